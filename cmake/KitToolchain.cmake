@@ -1,0 +1,36 @@
+# Compiler settings shared by every library of the kit.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_C_STANDARD 11)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo)
+endif()
+
+find_program(KIT_CCACHE ccache)
+if(KIT_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${KIT_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KIT_CCACHE})
+endif()
+
+# Many results are specified to the bit, so no fused multiply-add contraction
+# and no fast-math; no -march=native so binaries run on any x86_64.
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-strict-aliasing)
+
+option(KIT_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(KIT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+option(KIT_TSAN "Build with ThreadSanitizer" OFF)
+if(KIT_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

@@ -19,7 +19,9 @@ std::vector<std::vector<int64_t>> PythonRows(const std::string &script)
 	FILE *file = fdopen(fd, "w");
 	fputs(script.c_str(), file);
 	fclose(file);
-	std::string command = std::string("python3 ") + path;
+	// The Debian interpreter the setup installs, not whatever shim PATH finds.
+	const char *python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+	std::string command = std::string(python) + " " + path;
 	FILE *pipe = popen(command.c_str(), "r");
 	std::string output;
 	char buffer[4096];

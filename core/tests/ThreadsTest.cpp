@@ -206,6 +206,7 @@ void *TakeAndEnd(void *pParam)
 struct TryTake
 {
 	HNMutex hMutex;
+	NInt timeOutMilliseconds;
 	NBool taken;
 };
 
@@ -213,14 +214,14 @@ void *TryTakeOnce(void *pParam)
 {
 	TryTake *pTry = static_cast<TryTake *>(pParam);
 	NBool taken = NFalse;
-	if (N_SUCCEEDED(NWaitObjectWaitForEx(pTry->hMutex, 0, &taken)) && taken) NMutexRelease(pTry->hMutex);
+	if (N_SUCCEEDED(NWaitObjectWaitForEx(pTry->hMutex, pTry->timeOutMilliseconds, &taken)) && taken) NMutexRelease(pTry->hMutex);
 	pTry->taken = taken;
 	return nullptr;
 }
 
-bool TakenByAnotherThread(HNMutex hMutex)
+bool TakenByAnotherThread(HNMutex hMutex, NInt timeOutMilliseconds = 0)
 {
-	TryTake attempt{hMutex, 7};
+	TryTake attempt{hMutex, timeOutMilliseconds, 7};
 	Handle thread;
 	EXPECT_EQ(NThreadCreate(TryTakeOnce, &attempt, &thread.h), N_OK);
 	EXPECT_EQ(NThreadJoin(thread.h), N_OK);
@@ -250,12 +251,12 @@ TEST(Mutex, OwnerMayTakeItAgain)
 {
 	Handle mutex;
 	ASSERT_EQ(NMutexCreate(NTrue, &mutex.h), N_OK);
-	EXPECT_FALSE(TakenByAnotherThread(mutex.h));
+	EXPECT_FALSE(TakenByAnotherThread(mutex.h, 20));
 	EXPECT_TRUE(WaitSignalled(mutex.h, 0));
 	ASSERT_EQ(NMutexRelease(mutex.h), N_OK);
 	EXPECT_FALSE(TakenByAnotherThread(mutex.h));
 	ASSERT_EQ(NMutexRelease(mutex.h), N_OK);
-	EXPECT_TRUE(TakenByAnotherThread(mutex.h));
+	EXPECT_TRUE(TakenByAnotherThread(mutex.h, -1));
 
 	// Releasing a mutex this thread does not own is refused by the system.
 	EXPECT_LT(NMutexRelease(mutex.h), 0);

@@ -79,8 +79,8 @@ TEST(TimeSpan, ArithmeticRefusesSigned64BitOverflow)
 
 	ASSERT_EQ(NTimeSpanAdd(N_INT64_MAX, N_INT64_MIN, &result), N_OK);
 	EXPECT_EQ(result, -1);
-	ASSERT_EQ(NTimeSpanSubtract(-5, N_INT64_MAX, &result), N_OK);
-	EXPECT_EQ(result, N_INT64_MIN + 2);
+	ASSERT_EQ(NTimeSpanSubtract(-1, N_INT64_MAX, &result), N_OK);
+	EXPECT_EQ(result, N_INT64_MIN);
 	ASSERT_EQ(NTimeSpanNegate(N_INT64_MAX, &result), N_OK);
 	EXPECT_EQ(result, -N_INT64_MAX);
 	ASSERT_EQ(NTimeSpanDuration(-42, &result), N_OK);

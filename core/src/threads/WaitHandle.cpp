@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <new>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace
 {
@@ -27,6 +28,12 @@ struct WaitHandle
 	bool manualReset;
 	bool signalled;
 	NInt32 count;
+	// Mutexes: the owning thread's id (0 when free) and how often it took
+	// the mutex.  Only the owner writes them, so any thread can tell whether
+	// it is the owner; a release by another thread is refused here rather
+	// than handed to the system.
+	pid_t owner;
+	NInt32 depth;
 };
 
 namespace
@@ -100,6 +107,21 @@ namespace
 		return err;
 	}
 
+	bool IsOwnedByCaller(const WaitHandle *pHandle) noexcept
+	{
+		return __atomic_load_n(&pHandle->owner, __ATOMIC_RELAXED) == gettid();
+	}
+
+	void NoteTaken(WaitHandle *pHandle) noexcept
+	{
+		if (IsOwnedByCaller(pHandle)) pHandle->depth++;
+		else
+		{
+			__atomic_store_n(&pHandle->owner, gettid(), __ATOMIC_RELAXED);
+			pHandle->depth = 1;
+		}
+	}
+
 	int LockMutex(WaitHandle *pHandle, NInt32 timeOutMilliseconds) noexcept
 	{
 		if (timeOutMilliseconds < 0) return pthread_mutex_lock(&pHandle->lock);
@@ -114,6 +136,7 @@ namespace
 		switch (err)
 		{
 		case 0:
+			NoteTaken(pHandle);
 			*pOutcome = WaitOutcome::Signalled;
 			return 0;
 		case EBUSY:
@@ -123,8 +146,12 @@ namespace
 		case EOWNERDEAD:
 			// The lock is ours now; mark it usable again for later waiters.
 			err = pthread_mutex_consistent(&pHandle->lock);
-			if (!err) *pOutcome = WaitOutcome::Abandoned;
-			return err;
+			if (err) return err;
+			// The dead owner's count goes with it.
+			__atomic_store_n(&pHandle->owner, 0, __ATOMIC_RELAXED);
+			NoteTaken(pHandle);
+			*pOutcome = WaitOutcome::Abandoned;
+			return 0;
 		default:
 			return err;
 		}
@@ -179,6 +206,7 @@ int WaitHandleCreateMutex(bool initialOwner, WaitHandle **ppHandle) noexcept
 	{
 		err = pthread_mutex_lock(&pHandle->lock);
 		if (err) pthread_mutex_destroy(&pHandle->lock);
+		else NoteTaken(pHandle);
 	}
 	if (err)
 	{
@@ -237,5 +265,7 @@ int WaitHandleReleaseSemaphore(WaitHandle *pHandle) noexcept
 int WaitHandleReleaseMutex(WaitHandle *pHandle) noexcept
 {
 	if (!pHandle || pHandle->kind != Kind::Mutex) return EBADF;
+	if (!IsOwnedByCaller(pHandle)) return EPERM;
+	if (--pHandle->depth == 0) __atomic_store_n(&pHandle->owner, 0, __ATOMIC_RELAXED);
 	return pthread_mutex_unlock(&pHandle->lock);
 }

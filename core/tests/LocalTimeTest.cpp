@@ -120,6 +120,11 @@ TEST_F(LocalTime, RangeLimits)
 	EXPECT_EQ(NDateTimeToUniversalTime(before1601, &value), N_E_OVERFLOW);
 	// East of Greenwich the last day's evening lies beyond the calendar.
 	EXPECT_EQ(NDateTimeToLocalTime(MaxDateTime, &value), N_E_OVERFLOW);
+	// And local midnight of the first convertible day is still 1600 in UTC.
+	NDateTime firstDay;
+	ASSERT_EQ(NDateTimeCreate(1601, 1, 1, &firstDay), N_OK);
+	EXPECT_EQ(NDateTimeToUniversalTime(firstDay, &value), N_E_ARGUMENT);
+	EXPECT_EQ(KitTest::ErrorCallStack(NErrorGetLast()), "   at SystemTimeToFileTime");
 	EXPECT_EQ(value, 3u);
 
 	EXPECT_EQ(NDateTimeToLocalTime(MaxDateTime + 1, nullptr), N_E_ARGUMENT);

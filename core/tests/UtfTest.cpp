@@ -126,12 +126,12 @@ protected:
 TEST_F(TextOutTest, CallerBufferMeasuresAndNeedsRoomForTheTerminator)
 {
 	char buffer[6] = "xxxxx";
-	EXPECT_EQ(5, TextToDst<char>(FromWide<char>(u"h\u00E9ll", 4), nullptr, 0, true, "valueLength is insufficient"));
-	EXPECT_EQ(N_E_ARGUMENT, TextToDst<char>(FromWide<char>(u"h\u00E9ll", 4), buffer, 5, true, "valueLength is insufficient",
+	EXPECT_EQ(5, TextToDst<char>(Converted<char>(u"h\u00E9ll", 4), nullptr, 0, true, "valueLength is insufficient"));
+	EXPECT_EQ(N_E_ARGUMENT, TextToDst<char>(Converted<char>(u"h\u00E9ll", 4), buffer, 5, true, "valueLength is insufficient",
 		"valueLength"));
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, "valueLength is insufficient", "valueLength");
 	EXPECT_STREQ("xxxxx", buffer);
-	EXPECT_EQ(5, TextToDst<char>(FromWide<char>(u"h\u00E9ll", 4), buffer, 6, true, "valueLength is insufficient"));
+	EXPECT_EQ(5, TextToDst<char>(Converted<char>(u"h\u00E9ll", 4), buffer, 6, true, "valueLength is insufficient"));
 	EXPECT_STREQ("h\xC3\xA9ll", buffer);
 	EXPECT_EQ(5, TextToDst<char>(CopyOf("abcde", 5), buffer, 5, false, "dstLength is insufficient"));
 	EXPECT_EQ(0, std::string(buffer, 5).compare("abcde"));
@@ -140,7 +140,7 @@ TEST_F(TextOutTest, CallerBufferMeasuresAndNeedsRoomForTheTerminator)
 TEST_F(TextOutTest, AllocatedTextHasExactlyTheNeededSize)
 {
 	NChar *szText = nullptr;
-	EXPECT_EQ(3, TextToAllocated<NChar>(ToWide("a\xE2\x82\xAC" "b", 5), &szText, true));
+	EXPECT_EQ(3, TextToAllocated<NChar>(Converted<NChar>("a\xE2\x82\xAC" "b", 5), &szText, true));
 	EXPECT_EQ(u"a\u20ACb", std::u16string(szText));
 	NFree(szText);
 
@@ -149,7 +149,7 @@ TEST_F(TextOutTest, AllocatedTextHasExactlyTheNeededSize)
 	NFree(text);
 
 	auto failure = KitTest::AllocationFailure::After(0);
-	EXPECT_EQ(N_E_OUT_OF_MEMORY, TextToAllocated<NChar>(ToWide("abc", 3), &szText, true));
+	EXPECT_EQ(N_E_OUT_OF_MEMORY, TextToAllocated<NChar>(Converted<NChar>("abc", 3), &szText, true));
 	EXPECT_EQ(nullptr, szText);
 }
 

@@ -61,7 +61,7 @@ TEST(DateTime, CalendarArgumentChecks)
 	EXPECT_EQ(NDateTimeIsLeapYear(0, &leap), N_E_ARGUMENT_OUT_OF_RANGE);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, KitMessages::YearIsOutOfRange, "year");
 	EXPECT_EQ(NDateTimeIsLeapYear(2000, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pValue is NULL", "pValue");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PValueIsNull, "pValue");
 	EXPECT_EQ(NDateTimeGetDaysInMonth(10000, 0, &days), N_E_ARGUMENT_OUT_OF_RANGE);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, KitMessages::YearIsOutOfRange, "year");
 	EXPECT_EQ(NDateTimeGetDaysInMonth(2000, 0, &days), N_E_ARGUMENT_OUT_OF_RANGE);
@@ -166,7 +166,7 @@ TEST(DateTime, SingleComponentGetters)
 		ASSERT_EQ(c.getter(value, &component), N_OK);
 		EXPECT_EQ(component, c.expected);
 		EXPECT_EQ(c.getter(MaxDateTime + 1, nullptr), N_E_ARGUMENT_NULL);
-		EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pValue is NULL", "pValue");
+		EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PValueIsNull, "pValue");
 		EXPECT_EQ(c.getter(MaxDateTime + 1, &component), N_E_ARGUMENT);
 		EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::DateTimeIsInvalid, "dateTime");
 	}

@@ -130,7 +130,7 @@ TEST_F(LocalTime, RangeLimits)
 	EXPECT_EQ(NDateTimeToLocalTime(MaxDateTime + 1, nullptr), N_E_ARGUMENT);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::DateTimeIsInvalid, "dateTime");
 	EXPECT_EQ(NDateTimeToLocalTime(0, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pValue is NULL", "pValue");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PValueIsNull, "pValue");
 	EXPECT_EQ(NDateTimeToUniversalTime(0, nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PResultIsNull, "pResult");
 }
@@ -157,7 +157,7 @@ TEST_F(LocalTime, NowFollowsTheSystemClock)
 	EXPECT_EQ(timeOfDay, 0);
 
 	EXPECT_EQ(NDateTimeGetUtcNow(nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pValue is NULL", "pValue");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PValueIsNull, "pValue");
 	EXPECT_EQ(NDateTimeGetToday(nullptr), N_E_ARGUMENT_NULL);
 }
 

@@ -32,7 +32,7 @@ TEST(Stopwatch, TimerIsTheMonotonicClock)
 	ASSERT_EQ(NStopwatchGetTimestamp(&second), N_OK);
 	EXPECT_LE(first, second);
 	EXPECT_EQ(NStopwatchGetTimestamp(nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pValue is NULL", "pValue");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PValueIsNull, "pValue");
 }
 
 TEST(Stopwatch, RunsAddUpUntilReset)
@@ -115,7 +115,7 @@ TEST(Stopwatch, HandleChecks)
 	StopwatchHandle stopwatch;
 	ASSERT_EQ(NStopwatchCreate(&stopwatch.h), N_OK);
 	EXPECT_EQ(NStopwatchGetElapsedMilliseconds(stopwatch.h, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pValue is NULL", "pValue");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PValueIsNull, "pValue");
 	EXPECT_EQ(NStopwatchIsRunning(stopwatch.h, nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_EQ(NStopwatchCreate(nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PhStopwatchIsNull, "phStopwatch");

@@ -1,7 +1,31 @@
 #include <gtest/gtest.h>
+#include <NCore.h>
+
+namespace
+{
+
+// Starts the core once for the whole program and cleans it up at the end,
+// so that every test runs with error recording and the module registry in
+// place.
+class CoreEnvironment : public ::testing::Environment
+{
+public:
+	void SetUp() override
+	{
+		ASSERT_EQ(NCoreInit(), N_OK);
+	}
+
+	void TearDown() override
+	{
+		ASSERT_EQ(NCoreUninit(NFalse), N_OK);
+	}
+};
+
+}
 
 int main(int argc, char **argv)
 {
 	::testing::InitGoogleTest(&argc, argv);
+	::testing::AddGlobalTestEnvironment(new CoreEnvironment);
 	return RUN_ALL_TESTS();
 }

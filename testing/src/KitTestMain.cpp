@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <NCore.h>
+#include <NErrors.h>
 
 namespace
 {

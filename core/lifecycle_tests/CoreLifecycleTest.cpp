@@ -101,6 +101,36 @@ TEST_F(CoreLifecycleTest, ModuleOfBringsTheCoreUpAndALaterPairTakesItDown)
 	EXPECT_FALSE(CoreIsUp());
 }
 
+// Start-up that runs out of memory at any point leaves nothing behind, and the
+// next start-up works.
+TEST_F(CoreLifecycleTest, FailedStartUpIsUndone)
+{
+	for (NInt successes = 0;; successes++)
+	{
+		SCOPED_TRACE(successes);
+		NResult result;
+		{
+			KitTest::StderrCapture stderrText;
+			KitTest::AllocationFailure failure = KitTest::AllocationFailure::After(successes);
+			result = NCoreInit();
+		}
+		if (result == 0)
+		{
+			EXPECT_EQ(NCoreUninit(NFalse), 0);
+			EXPECT_GT(successes, 0);
+			break;
+		}
+		EXPECT_FALSE(CoreIsUp());
+		{
+			KitTest::AllocationFailure failure = KitTest::AllocationFailure::After(successes);
+			EXPECT_EQ(NCoreModuleOf(), nullptr);
+		}
+		EXPECT_FALSE(CoreIsUp());
+		ASSERT_EQ(NCoreInit(), 0);
+		EXPECT_EQ(NCoreUninit(NFalse), 0);
+	}
+}
+
 TEST_F(CoreLifecycleTest, RegistrationNeedsTheCore)
 {
 	EXPECT_EQ(TestModule::ModuleOf(), nullptr);

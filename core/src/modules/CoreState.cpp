@@ -70,10 +70,12 @@ void ReleaseCoreState() noexcept
 }
 
 // Brings the core up: state, the thread-init pass of modules registered so
-// far, and the core module.
-NResult StartCore() noexcept
+// far, and the core module.  *pCreatedState tells whether this call made the
+// state (and so has to take it down again on failure).
+NResult StartCore(bool *pCreatedState) noexcept
 {
-	if (!NModuleRegistryExists())
+	*pCreatedState = !NModuleRegistryExists();
+	if (*pCreatedState)
 		N_CHECK(CreateCoreState());
 	N_CHECK(NModulesThreadInit());
 	N_CHECK(NModuleRegister(NCoreModuleCreate, &hCoreModule));
@@ -103,7 +105,8 @@ NResult NCoreInit(void) noexcept
 	}
 	if (coreInitCount++ > 0 || __atomic_load_n(&hCoreModule, __ATOMIC_ACQUIRE))
 		return N_OK;
-	NResult result = StartCore();
+	bool createdState;
+	NResult result = StartCore(&createdState);
 	if (N_FAILED(result))
 	{
 		NErrorReport(result);
@@ -128,11 +131,13 @@ HNModule NCoreModuleOf(void) noexcept
 	if (hModule)
 		return hModule;
 	HNError hSavedError = NErrorRelease();
-	NResult result = StartCore();
+	bool createdState;
+	NResult result = StartCore(&createdState);
 	if (N_FAILED(result))
 	{
 		NErrorSuppress(result);
-		StopCore(NFalse);
+		if (createdState)
+			StopCore(NFalse);
 	}
 	NErrorSetAgain(hSavedError);
 	return __atomic_load_n(&hCoreModule, __ATOMIC_ACQUIRE);

@@ -23,4 +23,12 @@ NResult NSetErrorFromErrno(int err, const char *callSite, const char *param = nu
 // current error as it was.
 void NSuppressErrno(int err, const char *callSite, const char *message = nullptr) noexcept;
 
+// Call-site texts name the twin that failed ("   at LoadLibraryExA" or
+// "   at LoadLibraryExW").
+template <typename C>
+constexpr const char *ByWidth(const char *narrow, const char *wide) noexcept
+{
+	return sizeof(C) == 1 ? narrow : wide;
+}
+
 #endif

@@ -73,7 +73,7 @@ NResult Create(const C *szFileName, HNDll *phDll) noexcept
 		*pLibrary = dlopen(fileName.Text(), RTLD_NOW | RTLD_LOCAL);
 		if (*pLibrary) return 0;
 		return NSetErrorFromErrno(LoadFailureOf(fileName.Text()),
-			Kit::Files::ByWidth<C>("   at LoadLibraryExA", "   at LoadLibraryExW"), fileName.CallerText(), dlerror());
+			ByWidth<C>("   at LoadLibraryExA", "   at LoadLibraryExW"), fileName.CallerText(), dlerror());
 	});
 }
 
@@ -89,7 +89,7 @@ NResult CreateForModule(const C *szModuleName, HNDll *phDll) noexcept
 		*pLibrary = moduleName.IsEmpty() ? dlopen(nullptr, RTLD_NOW)
 			: dlopen(moduleName.Text(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
 		if (*pLibrary) return 0;
-		return NSetErrorFromErrno(ELIBACC, Kit::Files::ByWidth<C>("   at GetModuleHandleExA", "   at GetModuleHandleExW"),
+		return NSetErrorFromErrno(ELIBACC, ByWidth<C>("   at GetModuleHandleExA", "   at GetModuleHandleExW"),
 			moduleName.CallerText(), dlerror());
 	});
 }

@@ -15,7 +15,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-using Kit::Files::ByWidth;
 using Kit::Files::Utf8Text;
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "KitMessages.h"
 #include "KitTest.h"
+#include "SystemFailureSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -21,20 +22,8 @@ namespace fs = std::filesystem;
 using AnswerProc = int (*)(void);
 using RecordUnloadProc = void (*)(void (*)(const char *));
 
-std::string ChainCallStack()
-{
-	for (HNError hError = NErrorGetLast(); hError; hError = NErrorInnerError(hError))
-	{
-		std::string callStack = KitTest::ErrorCallStack(hError);
-		if (!callStack.empty()) return callStack;
-	}
-	return {};
-}
-
-std::u16string Widen(const std::string &text)
-{
-	return std::u16string(text.begin(), text.end());
-}
+using KitTest::ChainCallStack;
+using KitTest::Widen;
 
 // Whether the system still has the library loaded, asked without loading it.
 bool IsLoaded(const char *fileName)
@@ -83,12 +72,12 @@ TEST(DllTest, LoadFailuresTellAMissingLibraryFromABadOne)
 	EXPECT_EQ(NDllCreateA(missing.c_str(), &hDll), N_E_MODULE_NOT_FOUND);
 	EXPECT_EQ(hDll, nullptr);
 	EXPECT_EQ(KitTest::ErrorParam(NErrorGetLast()), missing);
-	EXPECT_EQ(ChainCallStack(), KitMessages::AtLoadLibraryExA);
+	EXPECT_EQ(ChainCallStack(), KitMessages::Dll::AtLoadLibraryExA);
 
 	std::string bad = directory + "\\bad.so";
 	EXPECT_EQ(NDllCreateW(Widen(bad).c_str(), &hDll), N_E_BAD_MODULE_FORMAT);
 	EXPECT_EQ(KitTest::ErrorParam(NErrorGetLast()), bad);
-	EXPECT_EQ(ChainCallStack(), KitMessages::AtLoadLibraryExW);
+	EXPECT_EQ(ChainCallStack(), KitMessages::Dll::AtLoadLibraryExW);
 	fs::remove_all(directory);
 }
 
@@ -96,27 +85,27 @@ TEST(DllTest, ArgumentChecks)
 {
 	HNDll hDll;
 	EXPECT_EQ(NDllCreateA(nullptr, &hDll), N_E_ARGUMENT);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::SzFileNameIsNullOrEmpty, "szFileName");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::Dll::SzFileNameIsNullOrEmpty, "szFileName");
 	EXPECT_EQ(NDllCreateW(u"", &hDll), N_E_ARGUMENT);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::SzFileNameIsNullOrEmpty, "szFileName");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::Dll::SzFileNameIsNullOrEmpty, "szFileName");
 	EXPECT_EQ(NDllCreateA("x", nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PhDllIsNull, "phDll");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Dll::PhDllIsNull, "phDll");
 	EXPECT_EQ(NDllCreateForModuleW(nullptr, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PhDllIsNull, "phDll");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Dll::PhDllIsNull, "phDll");
 	EXPECT_EQ(NDllCreateForAddress(nullptr, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PhDllIsNull, "phDll");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Dll::PhDllIsNull, "phDll");
 
 	// The name and the result pointer are tested before the handle.
 	void *address = reinterpret_cast<void *>(1);
 	EXPECT_EQ(NDllGetProcAddressA(nullptr, nullptr, &address), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::SzNameIsNull, "szName");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Dll::SzNameIsNull, "szName");
 	EXPECT_EQ(address, nullptr);
 	EXPECT_EQ(NDllGetProcAddressA(nullptr, "x", nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PAddrIsNull, "pAddr");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Dll::PAddrIsNull, "pAddr");
 	EXPECT_EQ(NDllGetProcAddressW(nullptr, u"x", &address), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::HDllIsNull, "hDll");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Dll::HDllIsNull, "hDll");
 	EXPECT_EQ(NDllGetProcAddressA(NDllTypeOf(), "x", &address), N_E_ARGUMENT);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::HDllTypeIsNotExpected, "hDll");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::Dll::HDllTypeIsNotExpected, "hDll");
 }
 
 TEST(DllTest, TheEmptyModuleNameIsTheProgramItself)
@@ -142,7 +131,7 @@ TEST(DllTest, ModuleAndAddressHandlesOnlyAddAReferenceToALoadedLibrary)
 	EXPECT_EQ(NDllCreateForModuleA(BINDING_FIXTURE_FIRST, &hDll), N_E_MODULE_NOT_FOUND);
 	EXPECT_EQ(hDll, nullptr);
 	EXPECT_EQ(KitTest::ErrorParam(NErrorGetLast()), BINDING_FIXTURE_FIRST);
-	EXPECT_EQ(ChainCallStack(), KitMessages::AtGetModuleHandleExA);
+	EXPECT_EQ(ChainCallStack(), KitMessages::Dll::AtGetModuleHandleExA);
 	EXPECT_FALSE(IsLoaded(BINDING_FIXTURE_FIRST));
 
 	HNDll hLoaded = nullptr;
@@ -196,12 +185,12 @@ TEST(DllTest, FileNameOfAddressNamesTheLibraryOrTheProgram)
 
 	// A buffer it would fill entirely is too small.
 	EXPECT_EQ(NDllGetFileNameOfAddressDstW(answer, nullptr, 100), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::SzFileNameIsNull, "szFileName");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Dll::SzFileNameIsNull, "szFileName");
 	std::vector<char16_t> wideBuffer(static_cast<size_t>(length));
 	EXPECT_EQ(NDllGetFileNameOfAddressDstW(answer, wideBuffer.data(), length), N_E_ARGUMENT);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::FileNameSizeIsInsufficient, "fileNameSize");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::Dll::FileNameSizeIsInsufficient, "fileNameSize");
 	EXPECT_EQ(NDllGetFileNameOfAddressA(answer, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PszFileNameIsNull, "pszFileName");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Dll::PszFileNameIsNull, "pszFileName");
 	NObjectFree(hDll);
 }
 
@@ -263,7 +252,7 @@ TEST_F(DynamicBindingsTest, AMissingRequiredSymbolLeavesNothingBound)
 	FixtureTable table;
 	EXPECT_EQ(NDynamicBindingsAddW(hBindings_, Widen(BINDING_FIXTURE_FIRST).c_str(), nullptr, symbols, 3, table.procs),
 		N_E_ENTRY_POINT_NOT_FOUND);
-	EXPECT_LAST_ERROR(N_E_ENTRY_POINT_NOT_FOUND, KitMessages::RequiredDynamicBindingsSymbolNotFound,
+	EXPECT_LAST_ERROR(N_E_ENTRY_POINT_NOT_FOUND, KitMessages::Dll::RequiredDynamicBindingsSymbolNotFound,
 		"BindingFixtureMissing");
 	EXPECT_TRUE(table.IsCleared());
 	EXPECT_FALSE(IsLoaded(BINDING_FIXTURE_FIRST));
@@ -299,19 +288,19 @@ TEST_F(DynamicBindingsTest, ArgumentChecks)
 {
 	void *procs[1];
 	EXPECT_EQ(NDynamicBindingsCreate(nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PhDynamicBindingsIsNull, "phDynamicBindings");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Dll::PhDynamicBindingsIsNull, "phDynamicBindings");
 	EXPECT_EQ(NDynamicBindingsAddA(nullptr, "x", nullptr, nullptr, 0, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::HDynamicBindingsIsNull, "hDynamicBindings");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Dll::HDynamicBindingsIsNull, "hDynamicBindings");
 	EXPECT_EQ(NDynamicBindingsAddW(NDllTypeOf(), u"x", nullptr, nullptr, 0, nullptr), N_E_ARGUMENT);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::HDynamicBindingsTypeIsNotExpected, "hDynamicBindings");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::Dll::HDynamicBindingsTypeIsNotExpected, "hDynamicBindings");
 	EXPECT_EQ(NDynamicBindingsAddA(hBindings_, "", nullptr, nullptr, 0, nullptr), N_E_ARGUMENT);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::SzFileNameIsNullOrEmpty, "szFileName");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::Dll::SzFileNameIsNullOrEmpty, "szFileName");
 	EXPECT_EQ(NDynamicBindingsAddA(hBindings_, "x", nullptr, nullptr, 1, procs), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::ArSymbolsIsNull, "arSymbols");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Dll::ArSymbolsIsNull, "arSymbols");
 	EXPECT_EQ(NDynamicBindingsAddA(hBindings_, "x", nullptr, fixtureSymbols, 1, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PFunctionTableIsNull, "pFunctionTable");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Dll::PFunctionTableIsNull, "pFunctionTable");
 	EXPECT_EQ(NDynamicBindingsTryAddW(hBindings_, u"x", nullptr, nullptr, 0, nullptr, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PResultIsNull, "pResult");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Dll::PResultIsNull, "pResult");
 }
 
 }

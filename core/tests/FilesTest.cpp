@@ -3,6 +3,7 @@
 
 #include "KitMessages.h"
 #include "KitTest.h"
+#include "SystemFailureSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -15,22 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The call-site text of the failure, wherever in the error's chain the
-// system failure is kept.
-std::string ChainCallStack()
-{
-	for (HNError hError = NErrorGetLast(); hError; hError = NErrorInnerError(hError))
-	{
-		std::string callStack = KitTest::ErrorCallStack(hError);
-		if (!callStack.empty()) return callStack;
-	}
-	return {};
-}
-
-std::u16string Widen(const std::string &text)
-{
-	return std::u16string(text.begin(), text.end());
-}
+using KitTest::ChainCallStack;
+using KitTest::Widen;
 
 // A temporary tree: a file "a", a file ".hidden", a directory "sub" and an
 // empty directory "empty".  Paths are given to the kit with "\" separators
@@ -95,9 +82,9 @@ TEST_F(FilesTest, AMissingDirectoryOnTheWayIsAnErrorNotAbsence)
 	NBool value = -1;
 	EXPECT_EQ(NFileExistsA(path.c_str(), &value), N_E_DIRECTORY_NOT_FOUND);
 	EXPECT_EQ(KitTest::ErrorParam(NErrorGetLast()), path);
-	EXPECT_EQ(ChainCallStack(), KitMessages::AtGetFileAttributesA);
+	EXPECT_EQ(ChainCallStack(), KitMessages::Files::AtGetFileAttributesA);
 	EXPECT_EQ(NDirectoryExistsW(Widen(path).c_str(), &value), N_E_DIRECTORY_NOT_FOUND);
-	EXPECT_EQ(ChainCallStack(), KitMessages::AtGetFileAttributesW);
+	EXPECT_EQ(ChainCallStack(), KitMessages::Files::AtGetFileAttributesW);
 	// A file where a directory should be is no directory either.
 	EXPECT_EQ(NFileExistsA(Path("a\\b").c_str(), &value), N_E_DIRECTORY_NOT_FOUND);
 	EXPECT_EQ(value, -1);
@@ -114,20 +101,20 @@ TEST_F(FilesTest, IsDirectoryNeedsAnExistingPath)
 	std::string missing = Path("missing");
 	EXPECT_EQ(NFileIsDirectoryA(missing.c_str(), &value), N_E_FILE_NOT_FOUND);
 	EXPECT_EQ(KitTest::ErrorParam(NErrorGetLast()), missing);
-	EXPECT_EQ(ChainCallStack(), KitMessages::AtGetFileAttributesA);
+	EXPECT_EQ(ChainCallStack(), KitMessages::Files::AtGetFileAttributesA);
 }
 
 TEST_F(FilesTest, ArgumentsAreCheckedPathFirst)
 {
 	NBool value;
 	EXPECT_EQ(NFileExistsA(nullptr, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::SzPathIsNull, "szPath");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Files::SzPathIsNull, "szPath");
 	EXPECT_EQ(NDirectoryExistsW(u"x", nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PValueIsNull, "pValue");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Files::PValueIsNull, "pValue");
 	EXPECT_EQ(NFileIsDirectoryW(nullptr, &value), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::SzPathIsNull, "szPath");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Files::SzPathIsNull, "szPath");
 	EXPECT_EQ(NFileDeleteA(nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::SzPathIsNull, "szPath");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Files::SzPathIsNull, "szPath");
 }
 
 TEST_F(FilesTest, DeleteRemovesFilesOnly)
@@ -138,9 +125,9 @@ TEST_F(FilesTest, DeleteRemovesFilesOnly)
 	std::string missing = Path("a");
 	EXPECT_EQ(NFileDeleteA(missing.c_str()), N_E_FILE_NOT_FOUND);
 	EXPECT_EQ(KitTest::ErrorParam(NErrorGetLast()), missing);
-	EXPECT_EQ(ChainCallStack(), KitMessages::AtNFileDeleteA);
+	EXPECT_EQ(ChainCallStack(), KitMessages::Files::AtNFileDeleteA);
 	EXPECT_EQ(NFileDeleteW(Widen(Path("missing\\a")).c_str()), N_E_DIRECTORY_NOT_FOUND);
-	EXPECT_EQ(ChainCallStack(), KitMessages::AtNFileDeleteW);
+	EXPECT_EQ(ChainCallStack(), KitMessages::Files::AtNFileDeleteW);
 
 	EXPECT_EQ(NFileDeleteA(Path("sub").c_str()), N_E_SECURITY);
 	EXPECT_TRUE(fs::is_directory(root_ + "/sub"));
@@ -207,7 +194,7 @@ TEST_F(FilesTest, EnumeratorNamesComeInBothWidthsWithTheDstConvention)
 	EXPECT_EQ(NFileEnumeratorGetFileNameW(hEnumerator, nullptr, 0), 7);
 	char16_t wide[8];
 	EXPECT_EQ(NFileEnumeratorGetFileNameW(hEnumerator, wide, 7), N_E_ARGUMENT);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::ValueSizeIsInsufficient, "valueSize");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::Files::ValueSizeIsInsufficient, "valueSize");
 	EXPECT_EQ(NFileEnumeratorGetFileNameW(hEnumerator, wide, 8), 7);
 	EXPECT_EQ(std::u16string(wide), u"\u00E9t\u00E9.txt");
 	EXPECT_EQ(NFileEnumeratorGetFileNameA(hEnumerator, nullptr, 0), 9);
@@ -221,26 +208,26 @@ TEST_F(FilesTest, EnumeratorOfAMissingDirectoryReportsThePattern)
 	EXPECT_EQ(NFileEnumeratorCreateA(directory.c_str(), &hEnumerator), N_E_DIRECTORY_NOT_FOUND);
 	EXPECT_EQ(hEnumerator, nullptr);
 	EXPECT_EQ(KitTest::ErrorParam(NErrorGetLast()), directory + "\\*");
-	EXPECT_EQ(ChainCallStack(), KitMessages::AtFindFirstFileW);
+	EXPECT_EQ(ChainCallStack(), KitMessages::Files::AtFindFirstFileW);
 }
 
 TEST_F(FilesTest, EnumeratorChecksItsArguments)
 {
 	EXPECT_EQ(NFileEnumeratorCreateA(root_.c_str(), nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PhFileEnumeratorIsNull, "phFileEnumerator");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Files::PhFileEnumeratorIsNull, "phFileEnumerator");
 
 	NBool value;
 	EXPECT_EQ(NFileEnumeratorMoveNext(nullptr, &value), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::HFileEnumeratorIsNull, "hFileEnumerator");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Files::HFileEnumeratorIsNull, "hFileEnumerator");
 	EXPECT_EQ(NFileEnumeratorMoveNext(NFileEnumeratorTypeOf(), &value), N_E_ARGUMENT);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::HFileEnumeratorTypeIsNotExpected, "hFileEnumerator");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::Files::HFileEnumeratorTypeIsNotExpected, "hFileEnumerator");
 
 	HNFileEnumerator hEnumerator = nullptr;
 	ASSERT_EQ(NFileEnumeratorCreateA(root_.c_str(), &hEnumerator), 0);
 	EXPECT_EQ(NFileEnumeratorMoveNext(hEnumerator, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PValueIsNull, "pValue");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Files::PValueIsNull, "pValue");
 	EXPECT_EQ(NFileEnumeratorIsDirectory(hEnumerator, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PValueIsNull, "pValue");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Files::PValueIsNull, "pValue");
 	NObjectFree(hEnumerator);
 }
 

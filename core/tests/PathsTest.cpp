@@ -104,10 +104,11 @@ protected:
 using Widths = ::testing::Types<char, char16_t>;
 TYPED_TEST_SUITE(PathTest, Widths);
 
-struct CombineCase
+// A path function of two texts: the inputs and the expected result.
+struct TwoTextCase
 {
-	const char *path1;
-	const char *path2;
+	const char *first;
+	const char *second;
 	const char *expected;
 };
 
@@ -115,7 +116,7 @@ TYPED_TEST(PathTest, CombineInsertsABackslashOnlyWhenThePathDoesNotEndInASeparat
 {
 	using C = TypeParam;
 	using Api = typename TestFixture::Api;
-	const CombineCase cases[] = {
+	const TwoTextCase cases[] = {
 		{"C:\\data", "a.txt", "C:\\data\\a.txt"},
 		{"C:\\data\\", "a.txt", "C:\\data\\a.txt"},
 		{"C:\\data/", "a.txt", "C:\\data/a.txt"},
@@ -128,10 +129,10 @@ TYPED_TEST(PathTest, CombineInsertsABackslashOnlyWhenThePathDoesNotEndInASeparat
 		{nullptr, "a.txt", "a.txt"},
 		{nullptr, nullptr, ""},
 	};
-	for (const CombineCase &c : cases)
+	for (const TwoTextCase &c : cases)
 	{
-		SCOPED_TRACE(std::string(c.path1 ? c.path1 : "NULL") + " + " + (c.path2 ? c.path2 : "NULL"));
-		Text<C> path1(c.path1), path2(c.path2);
+		SCOPED_TRACE(std::string(c.first ? c.first : "NULL") + " + " + (c.second ? c.second : "NULL"));
+		Text<C> path1(c.first), path2(c.second);
 		std::string combined = BothForms<C>([&](C **value) { return Api::Combine(path1, path2, value); },
 			[&](C *value, NInt size) { return Api::CombineDst(path1, path2, value, size); });
 		EXPECT_EQ(combined, c.expected);
@@ -147,7 +148,7 @@ TYPED_TEST(PathTest, DstFormMeasuresWithoutWritingAndNeedsRoomForTheTerminator)
 
 	std::basic_string<C> buffer(13, C('#'));
 	EXPECT_EQ(Api::CombineDst(path1, path2, buffer.data(), 13), N_E_ARGUMENT);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::ValueSizeIsInsufficient, "valueSize");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::Files::ValueSizeIsInsufficient, "valueSize");
 	EXPECT_EQ(buffer, std::basic_string<C>(13, C('#')));
 	EXPECT_EQ(Api::CombineDst(path1, path2, buffer.data(), -1), N_E_ARGUMENT);
 }
@@ -198,18 +199,11 @@ TYPED_TEST(PathTest, PartsFollowTheLastSeparatorAndTheLastDotOfTheFileName)
 	}
 }
 
-struct ChangeCase
-{
-	const char *path;
-	const char *extension;
-	const char *expected;
-};
-
 TYPED_TEST(PathTest, ChangeExtensionReplacesTheExtensionAndAddsADotWhenNeeded)
 {
 	using C = TypeParam;
 	using Api = typename TestFixture::Api;
-	const ChangeCase cases[] = {
+	const TwoTextCase cases[] = {
 		{"a\\b.txt", ".jpg", "a\\b.jpg"},
 		{"a\\b.txt", "jpg", "a\\b.jpg"},
 		{"a\\b.txt", nullptr, "a\\b"},
@@ -221,10 +215,10 @@ TYPED_TEST(PathTest, ChangeExtensionReplacesTheExtensionAndAddsADotWhenNeeded)
 		{".profile", ".bak", ".bak"},
 		{"", "jpg", ".jpg"},
 	};
-	for (const ChangeCase &c : cases)
+	for (const TwoTextCase &c : cases)
 	{
-		SCOPED_TRACE(std::string(c.path) + " to " + (c.extension ? c.extension : "NULL"));
-		Text<C> path(c.path), extension(c.extension);
+		SCOPED_TRACE(std::string(c.first) + " to " + (c.second ? c.second : "NULL"));
+		Text<C> path(c.first), extension(c.second);
 		EXPECT_EQ(BothForms<C>([&](C **value) { return Api::ChangeExtension(path, extension, value); },
 			[&](C *value, NInt size) { return Api::ChangeExtensionDst(path, extension, value, size); }), c.expected);
 	}
@@ -239,24 +233,24 @@ TYPED_TEST(PathTest, ArgumentFailuresAreRecordedAndLeaveTheResultPointerNull)
 
 	C *value = untouched;
 	EXPECT_EQ(Api::FileName(nullptr, &value), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::SzPathIsNull, "szPath");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Files::SzPathIsNull, "szPath");
 	EXPECT_EQ(value, nullptr);
 	EXPECT_EQ(Api::FileNameDst(nullptr, nullptr, 0), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::SzPathIsNull, "szPath");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Files::SzPathIsNull, "szPath");
 
 	EXPECT_EQ(Api::Extension(path, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::SzValueIsNull, "szValue");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Files::SzValueIsNull, "szValue");
 	EXPECT_EQ(Api::ChangeExtension(path, nullptr, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::SzValueIsNull, "szValue");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Files::SzValueIsNull, "szValue");
 	EXPECT_EQ(Api::Combine(path, path, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PSZValueIsNull, "pSZValue");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Files::PSZValueIsNull, "pSZValue");
 
 	// The result pointer is tested before the path.
 	EXPECT_EQ(Api::HasExtension(nullptr, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PValueIsNull, "pValue");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Files::PValueIsNull, "pValue");
 	NBool hasExtension;
 	EXPECT_EQ(Api::HasExtension(nullptr, &hasExtension), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::SzPathIsNull, "szPath");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::Files::SzPathIsNull, "szPath");
 }
 
 TYPED_TEST(PathTest, AllocationFailureLeavesNothingBehind)

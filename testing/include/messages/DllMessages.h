@@ -1,7 +1,7 @@
 #ifndef KIT_DLL_MESSAGES_H_INCLUDED
 #define KIT_DLL_MESSAGES_H_INCLUDED
 
-namespace KitMessages
+namespace KitMessages::Dll
 {
 
 inline constexpr char SzFileNameIsNullOrEmpty[] = "szFileName is NULL or an empty string";

@@ -1,7 +1,7 @@
 #ifndef KIT_FILE_MESSAGES_H_INCLUDED
 #define KIT_FILE_MESSAGES_H_INCLUDED
 
-namespace KitMessages
+namespace KitMessages::Files
 {
 
 inline constexpr char SzPathIsNull[] = "szPath is NULL";

@@ -216,7 +216,13 @@ protected:
 		unloaded.clear();
 		ASSERT_EQ(NDynamicBindingsCreate(&hBindings_), 0);
 	}
-	void TearDown() override { NObjectFree(hBindings_); }
+	void TearDown() override { Release(); }
+	// The callers' tables must outlive the bindings that fill them.
+	void Release()
+	{
+		NObjectFree(hBindings_);
+		hBindings_ = nullptr;
+	}
 
 	HNDynamicBindings hBindings_ = nullptr;
 };
@@ -235,8 +241,7 @@ TEST_F(DynamicBindingsTest, BindsRequiredAndOptionalSymbolsAndReleasesInReverse)
 	reinterpret_cast<RecordUnloadProc>(first.procs[1])(RecordUnload);
 	reinterpret_cast<RecordUnloadProc>(second.procs[1])(RecordUnload);
 
-	NObjectFree(hBindings_);
-	hBindings_ = nullptr;
+	Release();
 	EXPECT_EQ(unloaded, (std::vector<std::string> {"Second", "First"}));
 	EXPECT_TRUE(first.IsCleared());
 	EXPECT_TRUE(second.IsCleared());
@@ -282,6 +287,8 @@ TEST_F(DynamicBindingsTest, TryAddLetsAMissingLibraryPass)
 		table.procs, &bound), 0);
 	EXPECT_EQ(bound, 1);
 	EXPECT_EQ(reinterpret_cast<AnswerProc>(table.procs[0])(), 1);
+	Release();
+	EXPECT_TRUE(table.IsCleared());
 }
 
 TEST_F(DynamicBindingsTest, ArgumentChecks)

@@ -1,0 +1,17 @@
+#ifndef N_ALLOCATION_FAILURE_H_INCLUDED
+#define N_ALLOCATION_FAILURE_H_INCLUDED
+
+// Allocation-failure injection for tests.  The settings are per thread and
+// affect only the core heap's allocations on the calling thread; a refused
+// request behaves as an exhausted heap (NULL from the runtime).
+
+#include <NTypes.h>
+
+// Requests of more than maxSize bytes fail.
+N_EXTERN_C N_EXPORT void NTestSetAllocationLimit(NSizeType maxSize) N_NOEXCEPT;
+// The next `successes` allocations succeed, every later one fails.
+N_EXTERN_C N_EXPORT void NTestFailAllocationsAfter(NInt successes) N_NOEXCEPT;
+// Back to normal allocation.
+N_EXTERN_C N_EXPORT void NTestResetAllocationFailure(void) N_NOEXCEPT;
+
+#endif

@@ -7,5 +7,7 @@
 #include "messages/ErrorsMessages.h"
 #include "messages/ListMessages.h"
 #include "messages/MemoryMessages.h"
+#include "messages/ProcessorMessages.h"
+#include "messages/SocketMessages.h"
 
 #endif

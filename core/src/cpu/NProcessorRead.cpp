@@ -51,3 +51,9 @@ const NProcessorRecord *NProcessorGetRecord() noexcept
 	pthread_once(&processorRecordOnce, IdentifyProcessor);
 	return &processorRecord;
 }
+
+NResult NProcessorInfoInit() noexcept
+{
+	NProcessorGetRecord();
+	return 0;
+}

@@ -1,0 +1,15 @@
+#ifndef N_SOCKET_LAYER_H_INCLUDED
+#define N_SOCKET_LAYER_H_INCLUDED
+
+#include <NTypes.h>
+
+// The core module's deferred initialisation and its clean-up.  The POSIX
+// socket layer needs neither, so they only keep count of being started.
+NResult NSocketLayerStartUp() noexcept;
+void NSocketLayerCleanUp() noexcept;
+NBool NSocketLayerIsStarted() noexcept;
+
+// Makes sure the socket layer is started before a socket is created.
+NResult NSocketLayerEnsureStarted() noexcept;
+
+#endif

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "net/NSocketLayer.h"
 #include "net/NSocketObject.h"
 
 namespace M = KitMessages::Socket;
@@ -286,6 +287,8 @@ TEST(Socket, CreateChecksItsArgumentsInOrder)
 
 	// Protocol 0 lets the platform choose.
 	EXPECT_NE(nullptr, Create(nafIPv6, nstDatagram, 0));
+	// Creating a socket ran the core's deferred start of the socket layer.
+	EXPECT_TRUE(NSocketLayerIsStarted());
 }
 
 TEST(Socket, ArgumentErrors)

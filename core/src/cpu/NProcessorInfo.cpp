@@ -8,9 +8,11 @@
 
 namespace {
 
+// Obtaining the core module starts the core, and with it identifies the
+// processor.
 NResult CheckCoreModule()
 {
-	return N_OK;
+	return NModuleCheckInit(NCoreModuleOf(), NFalse);
 }
 
 const NProcessorRecord &Record()

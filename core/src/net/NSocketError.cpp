@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <netdb.h>
 
+#include <NExternalErrors.h>
+
 #include "NCheck.h"
 
 namespace {
@@ -111,10 +113,5 @@ NUInt32 NSocketErrorFromResolver(int result, int err) noexcept
 
 NResult NSocketSetError(NUInt32 socketError, const char *szCallSite) noexcept
 {
-	// Until the kit's Windows error translation is in, the socket numbers
-	// are recorded with the chain it makes: -31 over the external record.
-	NErrorSetLastA(N_E_WIN32, nullptr, nullptr, static_cast<NInt>(socketError), szCallSite, NFalse);
-	NResult code = socketError == 8 ? N_E_OUT_OF_MEMORY : N_E_SOCKET;
-	NErrorSetLastA(code, nullptr, nullptr, 0, nullptr, NTrue);
-	return NPassError(code);
+	return NPassError(NErrorSetWin32A(socketError, nullptr, nullptr, szCallSite, NFalse));
 }

@@ -1,5 +1,7 @@
 #include "net/NSocketLayer.h"
 
+#include <NModules.h>
+
 namespace {
 
 NBool socketLayerStarted;
@@ -24,7 +26,5 @@ NBool NSocketLayerIsStarted() noexcept
 
 NResult NSocketLayerEnsureStarted() noexcept
 {
-	if (NSocketLayerIsStarted())
-		return 0;
-	return NSocketLayerStartUp();
+	return NModuleCheckInit(NCoreModuleOf(), NTrue);
 }

@@ -9,7 +9,8 @@ NResult NSocketLayerStartUp() noexcept;
 void NSocketLayerCleanUp() noexcept;
 NBool NSocketLayerIsStarted() noexcept;
 
-// Makes sure the socket layer is started before a socket is created.
+// Runs the core module's deferred initialisation, which starts the socket
+// layer, once.
 NResult NSocketLayerEnsureStarted() noexcept;
 
 #endif

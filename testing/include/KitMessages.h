@@ -7,6 +7,8 @@
 #include "messages/ErrorsMessages.h"
 #include "messages/ListMessages.h"
 #include "messages/MemoryMessages.h"
+#include "messages/ModuleMessages.h"
+#include "messages/ExternalErrorMessages.h"
 #include "messages/ProcessorMessages.h"
 #include "messages/SocketMessages.h"
 

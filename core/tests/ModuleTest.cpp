@@ -197,7 +197,7 @@ TEST_F(ModuleTest, DeferredInitRunsOnceAndAgainAfterAFailure)
 TEST_F(ModuleTest, CheckInitRefusesWhatIsNotAModule)
 {
 	EXPECT_EQ(NModuleCheckInit(nullptr, NFalse), N_E_INVALID_OPERATION);
-	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, ModuleIsNotInitialized, nullptr);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, TheModuleIsNotInitialized, nullptr);
 	for (NBool bInit : {NFalse, NTrue})
 	{
 		EXPECT_EQ(NModuleCheckInit(NModuleTypeOf(), bInit), N_E_ARGUMENT);

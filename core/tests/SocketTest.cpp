@@ -67,6 +67,11 @@ struct Loopback
 	const char16_t *wideHost;
 };
 
+void PrintTo(const Loopback &loopback, std::ostream *os)
+{
+	*os << loopback.host;
+}
+
 const Loopback loopbacks[] = {
 	{nafIPv4, "127.0.0.1", u"127.0.0.1"},
 	{nafIPv6, "::1", u"::1"},
@@ -202,11 +207,13 @@ TEST_P(SocketLoopback, SilentPeerTimesOut)
 {
 	Socket receiver = Create(GetParam().family, nstDatagram, udp);
 	ASSERT_EQ(N_OK, NSocketBindA(receiver.get(), GetParam().host, 0));
-	SetReceiveTimeout(receiver.get(), 50);
+	// A whole number of clock ticks at every usual kernel tick rate, so the
+	// value reads back unchanged.
+	SetReceiveTimeout(receiver.get(), 100);
 	NUInt32 timeout = 0;
 	NInt size = sizeof(timeout);
 	ASSERT_EQ(N_OK, NSocketGetOption(receiver.get(), N_SOCKET_LEVEL_SOCKET, nsoReceiveTimeout, &timeout, &size));
-	EXPECT_EQ(50u, timeout);
+	EXPECT_EQ(100u, timeout);
 	EXPECT_EQ(static_cast<NInt>(sizeof(timeout)), size);
 
 	char buffer[16];

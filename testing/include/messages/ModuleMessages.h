@@ -6,7 +6,7 @@ namespace KitMessages
 
 inline constexpr char ModuleIsLocked[] = "The NModule is locked";
 inline constexpr char ModuleIsNotLocked[] = "The NModule is not locked";
-inline constexpr char ModuleIsNotInitialized[] = "The module is not initialized";
+inline constexpr char TheModuleIsNotInitialized[] = "The module is not initialized";
 inline constexpr char ModuleOptionsIncompatible[] = "The specified hModule options are incompatible with NCore module options";
 inline constexpr char ModuleVersionMajorLessThanZero[] = "The specified hModule VersionMajor is less than zero";
 inline constexpr char ModuleVersionMinorLessThanZero[] = "The specified hModule VersionMinor is less than zero";

@@ -79,6 +79,7 @@ std::string ModelName()
 
 TEST(ProcessorInfo, AgreesWithTheKernel)
 {
+	NErrorClear();
 	std::map<std::string, std::string> kernel = KernelCpuInfo();
 	ASSERT_FALSE(kernel["vendor_id"].empty());
 	EXPECT_EQ(kernel["vendor_id"], VendorName());

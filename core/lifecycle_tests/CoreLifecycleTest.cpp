@@ -201,11 +201,12 @@ int UninitWithAFlag()
 {
 	TestModule::spec.pUninit = [](NBool flag) {
 		calls.push_back("uninit " + std::to_string(flag));
-		return flag ? N_E_TIMEOUT : N_OK;
+		return N_E_TIMEOUT;
 	};
 	if (NCoreInit() != 0 || !TestModule::ModuleOf())
 		return 1;
-	if (NCoreUninit(NTrue) != N_E_TIMEOUT || calls != std::vector<std::string>{"uninit 1"})
+	// The result is the last uninit procedure's: the core module's.
+	if (NCoreUninit(NTrue) != N_OK || calls != std::vector<std::string>{"uninit 1"})
 		return 2;
 	// Locks, slots and module records stay; the list is empty.
 	if (!CoreIsUp() || !TestModule::hModule || !NCoreModuleOf() || !TestModule::RegisteredModules().empty())

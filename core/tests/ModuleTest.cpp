@@ -1,5 +1,6 @@
 #include <KitMessages.h>
 #include <KitTest.h>
+#include <messages/ObjectsMessages.h>
 #include <NCore.h>
 #include <NErrors.h>
 #include <NModules.h>
@@ -49,7 +50,7 @@ TEST_F(ModuleTest, SettersRefuseARegisteredModuleAndGettersAnUnregisteredOne)
 	EXPECT_EQ(NModuleSetFlags(hModule, 1), N_E_INVALID_OPERATION);
 	EXPECT_EQ(NModuleSetVersionMajor(hModule, 9), N_E_INVALID_OPERATION);
 	EXPECT_EQ(NModuleGetVersionMajor(hModule, nullptr), N_E_ARGUMENT_NULL);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pValue is NULL", "pValue");
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, PValueIsNull, "pValue");
 
 	EXPECT_EQ(TestModule::NameOf(hModule), "TestModule");
 	EXPECT_EQ(NModuleGetNameW(hModule, nullptr, 0), 10);

@@ -1,6 +1,7 @@
 #ifndef KIT_MODULE_MESSAGES_H_INCLUDED
 #define KIT_MODULE_MESSAGES_H_INCLUDED
 
+// CoreIsNotInitialized ("NCore is not initialized") is shared with the errors.
 namespace KitMessages
 {
 

@@ -101,45 +101,32 @@ TEST(ProcessorDecode, VendorTableInOrder)
 	}
 }
 
-TEST(ProcessorDecode, IntelSignatureAlwaysAddsExtendedFields)
+// Intel always adds the extended family and model.  For AMD they count
+// only when the base family is 15, as the vendor documents, and the
+// stepping is read as for Intel.
+TEST(ProcessorDecode, SignatureOfEachVendor)
 {
-	const struct { NUInt32 eax; NInt family, model, stepping; } rows[] = {
-		{Signature(0, 1, 6, 7, 10), 6, 23, 10},
-		{Signature(0, 9, 6, 14, 3), 6, 158, 3},
-		{Signature(0, 0, 15, 4, 1), 15, 4, 1},
-		{Signature(2, 3, 4, 5, 6), 6, 53, 6},
+	const struct { const char *vendor; NUInt32 eax; NInt family, model, stepping; } rows[] = {
+		{"GenuineIntel", Signature(0, 1, 6, 7, 10), 6, 23, 10},
+		{"GenuineIntel", Signature(0, 9, 6, 14, 3), 6, 158, 3},
+		{"GenuineIntel", Signature(0, 0, 15, 4, 1), 15, 4, 1},
+		{"GenuineIntel", Signature(2, 3, 4, 5, 6), 6, 53, 6},
+		{"AuthenticAMD", Signature(1, 0, 15, 2, 3), 16, 2, 3},
+		{"AuthenticAMD", Signature(0x0B, 0, 15, 2, 1), 26, 2, 1},
+		{"AuthenticAMD", Signature(8, 3, 15, 1, 0), 23, 49, 0},
+		{"AuthenticAMD", Signature(0, 0, 15, 15, 2), 15, 15, 2},
+		{"AuthenticAMD", Signature(3, 2, 6, 8, 1), 6, 8, 1},
+		{"AuthenticAMD", Signature(0, 0, 6, 15, 1), 6, 15, 1},
 	};
 	for (const auto &row : rows)
 	{
-		NCpuidAnswers answers = Answers("GenuineIntel");
+		NCpuidAnswers answers = Answers(row.vendor);
 		answers.leaf1.eax = row.eax;
 		NProcessorRecord record = Decode(answers);
-		EXPECT_EQ(row.family, record.family) << std::hex << row.eax;
-		EXPECT_EQ(row.model, record.model) << std::hex << row.eax;
-		EXPECT_EQ(row.stepping, record.stepping) << std::hex << row.eax;
-	}
-}
-
-// Extended family and model apply only when the base family is 15, as the
-// vendor documents; the stepping is read as for Intel.
-TEST(ProcessorDecode, AmdSignatureUsesExtendedFieldsForBaseFamily15)
-{
-	const struct { NUInt32 eax; NInt family, model, stepping; } rows[] = {
-		{Signature(1, 0, 15, 2, 3), 16, 2, 3},
-		{Signature(0x0B, 0, 15, 2, 1), 26, 2, 1},
-		{Signature(8, 3, 15, 1, 0), 23, 49, 0},
-		{Signature(0, 0, 15, 15, 2), 15, 15, 2},
-		{Signature(3, 2, 6, 8, 1), 6, 8, 1},
-		{Signature(0, 0, 6, 15, 1), 6, 15, 1},
-	};
-	for (const auto &row : rows)
-	{
-		NCpuidAnswers answers = Answers("AuthenticAMD");
-		answers.leaf1.eax = row.eax;
-		NProcessorRecord record = Decode(answers);
-		EXPECT_EQ(row.family, record.family) << std::hex << row.eax;
-		EXPECT_EQ(row.model, record.model) << std::hex << row.eax;
-		EXPECT_EQ(row.stepping, record.stepping) << std::hex << row.eax;
+		SCOPED_TRACE(::testing::Message() << row.vendor << " " << std::hex << row.eax);
+		EXPECT_EQ(row.family, record.family);
+		EXPECT_EQ(row.model, record.model);
+		EXPECT_EQ(row.stepping, record.stepping);
 	}
 }
 

@@ -439,3 +439,14 @@ TEST(Socket, OptionsAtTheSocketLevel)
 	EXPECT_TRUE(IsSocketError(NSocketSetOption(hSocket.get(), N_SOCKET_LEVEL_SOCKET, nsoAcceptConnections, &on,
 		sizeof(on)), 10042, M::AtSetSockOpt));
 }
+
+// Freeing shuts the connection down and closes it; what that does is never
+// reported to the caller, whose error record stays as it was.
+TEST(Socket, FreeingKeepsTheCallersError)
+{
+	Connection connection(loopbacks[0]);
+	NSocketSend(nullptr, "x", 1, 0, nullptr);
+	connection.client.reset();
+	connection.accepted.reset();
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, M::HSocketIsNull, "hSocket");
+}

@@ -11,8 +11,8 @@
 #include "net/NSocketOptions.h"
 #include "net/NSocketResolve.h"
 
-static_assert(SOCK_STREAM == nstStream && SOCK_DGRAM == nstDatagram && SOCK_RAW == nstRaw
-	&& SOCK_RDM == nstReliablyDeliveredMessages, "socket types reach the platform unchanged");
+static_assert(int{SOCK_STREAM} == int{nstStream} && int{SOCK_DGRAM} == int{nstDatagram} && int{SOCK_RAW} == int{nstRaw}
+	&& int{SOCK_RDM} == int{nstReliablyDeliveredMessages}, "socket types reach the platform unchanged");
 
 namespace {
 
@@ -53,6 +53,26 @@ int PlatformFlags(NInt flags)
 }
 
 const int sendFlags = MSG_NOSIGNAL;
+
+// The checks that sending and receiving share, in their order; the size
+// out-parameter reads 0 after any failure.
+NResult CheckTransfer(HNSocket hSocket, const void *pBuffer, NInt bufferSize, NInt *pSize, const char *szSizeName)
+{
+	NErrorClear();
+	if (pSize) *pSize = 0;
+	N_CHECK_TYPE(hSocket, NSocketTypeOf);
+	N_CHECK_NULL(pBuffer);
+	N_CHECK(CheckSize(bufferSize));
+	return pSize ? N_OK : NSetErrorArgNull(szSizeName);
+}
+
+NResult StoreTransferred(ssize_t count, int err, NInt *pSize, const char *szCallSite)
+{
+	if (count < 0)
+		return NSocketSetErrno(err, szCallSite);
+	*pSize = static_cast<NInt>(count);
+	return N_OK;
+}
 
 // Repeats a call that a signal interrupted before it transferred anything.
 template <typename TCall>
@@ -161,10 +181,7 @@ NResult SendTo(HNSocket hSocket, const void *pBuffer, NInt bufferSize, NInt flag
 	});
 	int err = errno;
 	freeaddrinfo(pList);
-	if (sent < 0)
-		return NSocketSetErrno(err, "   at sendto");
-	*pSizeSent = static_cast<NInt>(sent);
-	return N_OK;
+	return StoreTransferred(sent, err, pSizeSent, "   at sendto");
 }
 
 } // namespace
@@ -186,7 +203,7 @@ NResult NSocketCreate(NAddressFamily addressFamily, NSocketType type, NInt proto
 	HNSocket hSocket;
 	N_CHECK(NSocketCreateInstance(addressFamily, type, protocol, &hSocket));
 	NSocketInstance *pSocket = NSocketOf(hSocket);
-	pSocket->descriptor = socket(pSocket->platformFamily, type | SOCK_CLOEXEC, protocol);
+	pSocket->descriptor = socket(pSocket->platformFamily, static_cast<int>(type) | SOCK_CLOEXEC, protocol);
 	if (pSocket->descriptor < 0)
 	{
 		NResult result = NSocketSetErrno(errno, "   at socket");
@@ -257,40 +274,24 @@ NResult NSocketAccept(HNSocket hSocket, HNSocket *phAcceptedSocket) noexcept
 
 NResult NSocketSend(HNSocket hSocket, const void *pBuffer, NInt bufferSize, NInt flags, NInt *pSizeSent) noexcept
 {
-	NErrorClear();
-	if (pSizeSent) *pSizeSent = 0;
-	N_CHECK_TYPE(hSocket, NSocketTypeOf);
-	N_CHECK_NULL(pBuffer);
-	N_CHECK(CheckSize(bufferSize));
-	N_CHECK_NULL(pSizeSent);
+	N_CHECK(CheckTransfer(hSocket, pBuffer, bufferSize, pSizeSent, "pSizeSent"));
 	NSocketInstance *pSocket = NSocketOf(hSocket);
 	N_CHECK(CheckCanTransfer(pSocket));
 	ssize_t sent = RetryInterrupted([&] {
 		return send(pSocket->descriptor, pBuffer, static_cast<size_t>(bufferSize), PlatformFlags(flags) | sendFlags);
 	});
-	if (sent < 0)
-		return NSocketSetErrno(errno, "   at send");
-	*pSizeSent = static_cast<NInt>(sent);
-	return N_OK;
+	return StoreTransferred(sent, errno, pSizeSent, "   at send");
 }
 
 NResult NSocketReceive(HNSocket hSocket, void *pBuffer, NInt bufferSize, NInt flags, NInt *pSizeReceived) noexcept
 {
-	NErrorClear();
-	if (pSizeReceived) *pSizeReceived = 0;
-	N_CHECK_TYPE(hSocket, NSocketTypeOf);
-	N_CHECK_NULL(pBuffer);
-	N_CHECK(CheckSize(bufferSize));
-	N_CHECK_NULL(pSizeReceived);
+	N_CHECK(CheckTransfer(hSocket, pBuffer, bufferSize, pSizeReceived, "pSizeReceived"));
 	NSocketInstance *pSocket = NSocketOf(hSocket);
 	N_CHECK(CheckCanTransfer(pSocket));
 	ssize_t received = RetryInterrupted([&] {
 		return recv(pSocket->descriptor, pBuffer, static_cast<size_t>(bufferSize), PlatformFlags(flags));
 	});
-	if (received < 0)
-		return NSocketSetErrno(errno, "   at recv");
-	*pSizeReceived = static_cast<NInt>(received);
-	return N_OK;
+	return StoreTransferred(received, errno, pSizeReceived, "   at recv");
 }
 
 NResult NSocketSendToA(HNSocket hSocket, const void *pBuffer, NInt bufferSize, NInt flags, const NAChar *szHost,
@@ -309,21 +310,13 @@ NResult NSocketReceiveFrom(HNSocket hSocket, void *pBuffer, NInt bufferSize, NIn
 	NInt *pSizeReceived) noexcept
 {
 	(void)pReserved;
-	NErrorClear();
-	if (pSizeReceived) *pSizeReceived = 0;
-	N_CHECK_TYPE(hSocket, NSocketTypeOf);
-	N_CHECK_NULL(pBuffer);
-	N_CHECK(CheckSize(bufferSize));
-	N_CHECK_NULL(pSizeReceived);
+	N_CHECK(CheckTransfer(hSocket, pBuffer, bufferSize, pSizeReceived, "pSizeReceived"));
 	NSocketInstance *pSocket = NSocketOf(hSocket);
 	ssize_t received = RetryInterrupted([&] {
 		return recvfrom(pSocket->descriptor, pBuffer, static_cast<size_t>(bufferSize), PlatformFlags(flags),
 			nullptr, nullptr);
 	});
-	if (received < 0)
-		return NSocketSetErrno(errno, "   at recvfrom");
-	*pSizeReceived = static_cast<NInt>(received);
-	return N_OK;
+	return StoreTransferred(received, errno, pSizeReceived, "   at recvfrom");
 }
 
 NResult NSocketShutdown(HNSocket hSocket) noexcept

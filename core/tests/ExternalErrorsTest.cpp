@@ -248,9 +248,11 @@ TEST_F(ExternalErrorTest, SysErrorTextsComeFromTheCLibrary)
 	EXPECT_EQ(NErrorGetSysErrorMessageW(ENOENT, wide, 128), length);
 	EXPECT_EQ(std::u16string(wide), u"No such file or directory");
 
+	// Like the other error getters these leave the records alone.
+	NErrorSetLastA(N_E_IO, "kept", nullptr, 0, nullptr, NFalse);
 	EXPECT_EQ(NErrorGetSysErrorMessageA(ENOENT, text, length), N_E_ARGUMENT);
 	EXPECT_EQ(NErrorGetSysErrorMessageW(100000, nullptr, 0), N_E_ARGUMENT);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT, ErrnumIsInvalid, "errnum");
+	EXPECT_LAST_ERROR(N_E_IO, "kept", nullptr);
 }
 
 TEST_F(ExternalErrorTest, ThereAreNoMacOsTexts)
@@ -259,9 +261,7 @@ TEST_F(ExternalErrorTest, ThereAreNoMacOsTexts)
 	for (NInt32 err : {-43, 0, 100002})
 	{
 		EXPECT_EQ(NErrorGetMacErrorMessageA(err, text, sizeof(text)), N_E_ARGUMENT);
-		EXPECT_LAST_ERROR(N_E_ARGUMENT, ErrIsInvalid, "err");
 		EXPECT_EQ(NErrorGetMacErrorMessageW(err, nullptr, 0), N_E_ARGUMENT);
-		EXPECT_LAST_ERROR(N_E_ARGUMENT, ErrIsInvalid, "err");
 	}
 }
 

@@ -6,6 +6,7 @@
 #include <NModules.h>
 #include <NObject.h>
 
+#include <algorithm>
 #include <string>
 
 #include "TestModule.h"
@@ -117,7 +118,7 @@ TEST_P(ModuleValidationTest, RegistersOnlyCompatibleModules)
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, ModuleValidationTest, ::testing::Values(
-	RegistrationCase{"plug-in library", 0x04, {1, 0, 0, 0}, nullptr},
+	RegistrationCase{"plug_in library", 0x04, {1, 0, 0, 0}, nullptr},
 	RegistrationCase{"linked library", 0x24, {1, 0, 0, 0}, nullptr},
 	RegistrationCase{"no core bits", 0x00, {1, 0, 0, 0}, ModuleOptionsIncompatible},
 	RegistrationCase{"all core bits", 0x1C, {1, 0, 0, 0}, ModuleOptionsIncompatible},
@@ -125,7 +126,12 @@ INSTANTIATE_TEST_SUITE_P(Options, ModuleValidationTest, ::testing::Values(
 	RegistrationCase{"minor", 0x24, {0, -1, 0, 0}, ModuleVersionMinorLessThanZero},
 	RegistrationCase{"build", 0x24, {0, 0, -1, 0}, ModuleVersionBuildLessThanZero},
 	RegistrationCase{"revision", 0x24, {0, 0, 0, -1}, ModuleVersionRevisionLessThanZero},
-	RegistrationCase{"major before revision", 0x24, {-1, 0, 0, -1}, ModuleVersionMajorLessThanZero}));
+	RegistrationCase{"major before revision", 0x24, {-1, 0, 0, -1}, ModuleVersionMajorLessThanZero}),
+	[](const ::testing::TestParamInfo<RegistrationCase> &info) {
+		std::string name = info.param.what;
+		std::replace(name.begin(), name.end(), ' ', '_');
+		return name;
+	});
 
 TEST_F(ModuleTest, RegistrationChecksItsArguments)
 {

@@ -2,6 +2,7 @@
 #include <NExternalErrors.h>
 #include <NPlatformWin32Error.h>
 
+#include "errors/ErrorSlots.h"
 #include "errors/ExternalErrorTables.h"
 #include "errors/SysErrorText.h"
 #include "text/Utf.h"
@@ -35,13 +36,19 @@ template <typename TChar>
 class MessageOrSystemText
 {
 public:
-	// fill(buffer, size) writes the system text as terminated UTF-8.
+	// fill(buffer, size) writes the system text as terminated UTF-8.  It is
+	// looked up only when it can be recorded, that is when the guard is free.
 	template <typename TFill>
 	MessageOrSystemText(const TChar *szMessage, TFill fill) noexcept : message_(szMessage)
 	{
 		if (!IsEmpty(szMessage))
 			return;
-		fill(narrow_, sizeof(narrow_));
+		{
+			NErrorGuard guard;
+			if (!guard)
+				return;
+			fill(narrow_, sizeof(narrow_));
+		}
 		if constexpr (sizeof(TChar) == sizeof(char))
 			message_ = narrow_;
 		else

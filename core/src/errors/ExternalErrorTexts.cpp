@@ -1,6 +1,7 @@
 #include <NExternalErrors.h>
 
 #include "NCheck.h"
+#include "errors/ErrorSlots.h"
 #include "errors/SysErrorText.h"
 #include "text/TextOut.h"
 
@@ -19,14 +20,27 @@ auto FromUtf8(const char *text) noexcept
 	};
 }
 
+// Like the error getters these run under the guard: -1 at once when it is
+// set, and their own failures are returned, not recorded.
 template <typename TChar>
 NResult GetSysErrorMessage(NInt32 errnum, TChar *szValue, NInt valueSize) noexcept
 {
+	NErrorGuard guard;
+	if (!guard)
+		return N_E_FAILED;
 	char text[512];
 	if (!NSysErrorText(errnum, text, sizeof(text)))
 		return NSetError(N_E_ARGUMENT, "errnum is invalid", "errnum");
 	return NText::TextToDst(FromUtf8<TChar>(text), szValue, valueSize, true, "valueSize is insufficient",
 		"valueSize");
+}
+
+NResult GetMacErrorMessage() noexcept
+{
+	NErrorGuard guard;
+	if (!guard)
+		return N_E_FAILED;
+	return NSetError(N_E_ARGUMENT, "err is invalid", "err");
 }
 
 } // namespace
@@ -43,10 +57,10 @@ NResult NErrorGetSysErrorMessageW(NInt32 errnum, NWChar *szValue, NInt valueSize
 
 NResult NErrorGetMacErrorMessageA(NInt32, NAChar *, NInt) noexcept
 {
-	return NSetError(N_E_ARGUMENT, "err is invalid", "err");
+	return GetMacErrorMessage();
 }
 
 NResult NErrorGetMacErrorMessageW(NInt32, NWChar *, NInt) noexcept
 {
-	return NSetError(N_E_ARGUMENT, "err is invalid", "err");
+	return GetMacErrorMessage();
 }

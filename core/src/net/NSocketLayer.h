@@ -4,7 +4,7 @@
 #include <NTypes.h>
 
 // The core module's deferred initialisation and its clean-up.  The POSIX
-// socket layer needs neither, so they only keep count of being started.
+// socket layer needs neither, so they only record whether it is started.
 NResult NSocketLayerStartUp() noexcept;
 void NSocketLayerCleanUp() noexcept;
 NBool NSocketLayerIsStarted() noexcept;

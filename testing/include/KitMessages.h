@@ -12,5 +12,7 @@
 #include "messages/ObjectsMessages.h"
 #include "messages/ModuleMessages.h"
 #include "messages/ExternalErrorMessages.h"
+#include "messages/ProcessorMessages.h"
+#include "messages/SocketMessages.h"
 
 #endif

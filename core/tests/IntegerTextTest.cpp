@@ -348,7 +348,7 @@ const FormatParseCase kFormatParseCases[] = {
 	{"D", true, 1, 8},
 	{"G", false, 0, -1},
 	{"g", false, 0x20, -1},
-	{"d7", false, 1, 7},
+	{"d7", false, 0x21, 7},
 	{"X12", false, 2, 12},
 	{"o", false, 0x23, -1},
 	{"B", false, 4, -1},
@@ -480,7 +480,9 @@ for line in sys.stdin:
 			ASSERT_EQ(TextOf(outcome), expected[i]);
 			// Every text a formatter writes reads back to the value.
 			if (c.format[0] == 'G' || c.format[0] == 'D')
+			{
 				EXPECT_EQ(c.word->parse(outcome.text, nnsDecimal | nnsAllowSign).value, c.value);
+			}
 			continue;
 		}
 		IntegerParseResult outcome = c.word->parse(c.format, c.style);

@@ -7,6 +7,7 @@
 
 #include <KitMessages.h>
 #include <KitTest.h>
+#include <messages/ObjectsMessages.h>
 #include <NMemory.h>
 #include <NNumbers.h>
 
@@ -184,11 +185,17 @@ FormatOutcome FormatAll(const FormatTwins<T> &f, T value, const char *format)
 
 	NAChar *narrow = nullptr;
 	EXPECT_EQ(f.allocA(value, format, NTrue, &narrow), length);
-	if (narrow) EXPECT_STREQ(narrow, text.c_str());
+	if (narrow)
+	{
+		EXPECT_STREQ(narrow, text.c_str());
+	}
 	NFree(narrow);
 	NWChar *allocated = nullptr;
 	EXPECT_EQ(f.allocW(value, szWide, NTrue, &allocated), length);
-	if (allocated) EXPECT_EQ(Narrow(allocated, size_t(length)), text);
+	if (allocated)
+	{
+		EXPECT_EQ(Narrow(allocated, size_t(length)), text);
+	}
 	NFree(allocated);
 	return {length, text, {}};
 }

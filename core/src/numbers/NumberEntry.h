@@ -9,6 +9,8 @@
 #include "NumberFormat.h"
 #include "text/TextOut.h"
 
+#include <NNumbers.h>
+
 namespace NNumbers
 {
 

@@ -7,7 +7,6 @@ namespace KitMessages
 // Number parsers.
 inline constexpr char ValueLengthIsLessThanMinusOne[] = "valueLength is less than minus one";
 inline constexpr char ArValueIsNull[] = "arValue is NULL";
-inline constexpr char PValueIsNull[] = "pValue is NULL";
 inline constexpr char StyleIsInvalid[] = "style is invalid";
 inline constexpr char NullCharacterInsideString[] = "NULL character inside string";
 inline constexpr char NonAsciiCharacterInsideString[] = "Non-ASCII character inside string";

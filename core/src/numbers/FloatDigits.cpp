@@ -150,6 +150,15 @@ typename FloatTraits<F>::Bits NearestBits(uint64_t mantissa, int power)
 	constexpr int kPrecision = T::kFractionBits + 1;
 	constexpr int kMinLeadingBit = 1 - T::kBias;
 
+	// Both factors exact in F: the one IEEE operation rounds correctly.
+	if (mantissa < (uint64_t(1) << kPrecision) && power >= -T::kExactPowerOf10 && power <= T::kExactPowerOf10)
+	{
+		static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+			1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+		F scale = F(kPowers[power < 0 ? -power : power]);
+		return BitsOf(power < 0 ? F(mantissa) / scale : F(mantissa) * scale);
+	}
+
 	// Scale by 2^shift so that the integer part q has 61 or 62 bits; inexact
 	// records whether anything nonzero was dropped below it.
 	int approxBits = (64 - __builtin_clzll(mantissa)) + int(floor(power * 3.321928094887362));
@@ -205,7 +214,16 @@ NumberStatus ValueFromDigits(const NByte *digits, int count, int exponent, bool 
 	int used = count < T::kConsumedDigits ? count : T::kConsumedDigits;
 	uint64_t mantissa = 0;
 	for (int i = 0; i < used; i++) mantissa = mantissa * 10 + digits[i];
-	if (mantissa != 0 && exponent >= T::kMinExponent) bits |= NearestBits<F>(mantissa, exponent - used);
+	if (mantissa != 0 && exponent >= T::kMinExponent)
+	{
+		int power = exponent - used;
+		while (mantissa % 10 == 0)
+		{
+			mantissa /= 10;
+			power++;
+		}
+		bits |= NearestBits<F>(mantissa, power);
+	}
 	*value = FromBits<F>(bits);
 	return kNumberOk;
 }

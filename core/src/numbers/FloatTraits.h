@@ -21,6 +21,7 @@ struct FloatTraits<NSingle>
 	static constexpr int kBias = 127;
 	static constexpr int kDigits = 7;          // significant digits written and kept
 	static constexpr int kConsumedDigits = 8;  // digits read back by the assembly
+	static constexpr int kExactPowerOf10 = 10; // largest power of ten held exactly
 	static constexpr int kMaxExponent = 38;    // positional: values below 10^38
 	static constexpr int kMinExponent = -45;   // positional: smaller is zero
 	static constexpr int kGeneralThreshold = 6;
@@ -37,6 +38,7 @@ struct FloatTraits<NDouble>
 	static constexpr int kBias = 1023;
 	static constexpr int kDigits = 16;
 	static constexpr int kConsumedDigits = 17;
+	static constexpr int kExactPowerOf10 = 22;
 	static constexpr int kMaxExponent = 308;
 	static constexpr int kMinExponent = -324;
 	static constexpr int kGeneralThreshold = 15;

@@ -364,13 +364,5 @@ for line in sys.stdin:
 		actual.push_back(bits);
 	}
 	ASSERT_GT(lines.size(), 5900u);
-	std::vector<std::string> expected = RunPython(kScript, lines);
-	ASSERT_EQ(expected.size(), lines.size()) << "python3 must run";
-	int mismatches = 0;
-	for (size_t i = 0; i < lines.size() && mismatches < 10; i++)
-		if (actual[i] != expected[i])
-		{
-			ADD_FAILURE() << lines[i] << ": " << actual[i] << " instead of " << expected[i];
-			mismatches++;
-		}
+	ExpectSameLines(lines, actual, RunPython(kScript, lines));
 }

@@ -236,6 +236,20 @@ inline std::vector<std::string> RunPython(const char *script, const std::vector<
 	return output;
 }
 
+// One failure per differing line (at most ten), naming the input line.
+inline void ExpectSameLines(const std::vector<std::string> &inputs, const std::vector<std::string> &actual,
+	const std::vector<std::string> &expected)
+{
+	ASSERT_EQ(expected.size(), inputs.size()) << "python3 must run";
+	int mismatches = 0;
+	for (size_t i = 0; i < inputs.size() && mismatches < 10; i++)
+		if (actual[i] != expected[i])
+		{
+			ADD_FAILURE() << inputs[i] << ": " << actual[i] << " instead of " << expected[i];
+			mismatches++;
+		}
+}
+
 } // namespace NumberTest
 
 #endif

@@ -29,45 +29,5 @@ auto FloatFormatter(F value)
 
 } // namespace
 
-#define N_FLOAT_TEXT_FUNCTIONS(Word, Type) \
-	NResult N##Word##ParseA(const NAChar *arValue, NInt valueLength, NNumberStyle style, Type *pValue) noexcept \
-	{ \
-		return ParseFloat(arValue, valueLength, style, pValue, nullptr, false); \
-	} \
-	NResult N##Word##ParseW(const NWChar *arValue, NInt valueLength, NNumberStyle style, Type *pValue) noexcept \
-	{ \
-		return ParseFloat(arValue, valueLength, style, pValue, nullptr, false); \
-	} \
-	NResult N##Word##TryParseA(const NAChar *arValue, NInt valueLength, NNumberStyle style, Type *pValue, \
-		NBool *pResult) noexcept \
-	{ \
-		return ParseFloat(arValue, valueLength, style, pValue, pResult, true); \
-	} \
-	NResult N##Word##TryParseW(const NWChar *arValue, NInt valueLength, NNumberStyle style, Type *pValue, \
-		NBool *pResult) noexcept \
-	{ \
-		return ParseFloat(arValue, valueLength, style, pValue, pResult, true); \
-	} \
-	NResult N##Word##ToStringDstA(Type value, const NAChar *szFormat, NAChar *arValue, NInt valueLength, \
-		NBool bTerminate) noexcept \
-	{ \
-		return ToStringDstEntry<kMaxFloatText>(szFormat, false, arValue, valueLength, bTerminate, \
-			FloatFormatter(value)); \
-	} \
-	NResult N##Word##ToStringDstW(Type value, const NWChar *szFormat, NWChar *arValue, NInt valueLength, \
-		NBool bTerminate) noexcept \
-	{ \
-		return ToStringDstEntry<kMaxFloatText>(szFormat, false, arValue, valueLength, bTerminate, \
-			FloatFormatter(value)); \
-	} \
-	NResult N##Word##ToStringA(Type value, const NAChar *szFormat, NBool bTerminate, NAChar **parValue) noexcept \
-	{ \
-		return ToStringEntry<kMaxFloatText>(szFormat, false, bTerminate, parValue, FloatFormatter(value)); \
-	} \
-	NResult N##Word##ToStringW(Type value, const NWChar *szFormat, NBool bTerminate, NWChar **parValue) noexcept \
-	{ \
-		return ToStringEntry<kMaxFloatText>(szFormat, false, bTerminate, parValue, FloatFormatter(value)); \
-	}
-
-N_FLOAT_TEXT_FUNCTIONS(Single, NSingle)
-N_FLOAT_TEXT_FUNCTIONS(Double, NDouble)
+N_NUMBER_TEXT_FUNCTIONS(Single, NSingle, ParseFloat, FloatFormatter, kMaxFloatText, false)
+N_NUMBER_TEXT_FUNCTIONS(Double, NDouble, ParseFloat, FloatFormatter, kMaxFloatText, false)

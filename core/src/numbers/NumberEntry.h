@@ -80,4 +80,48 @@ NResult ToStringEntry(const C *szFormat, bool pointerDefaults, NBool bTerminate,
 
 } // namespace NNumbers
 
+// The eight exported functions of a type word: Parse and TryParse, caller
+// buffer and allocated ToString, each narrow and wide. Parse is called as
+// Parse(arValue, valueLength, style, pValue, pResult, isTry); Formatter(value)
+// gives the format callable of NumberEntry's ToString entries.
+#define N_NUMBER_TEXT_FUNCTIONS(Word, Type, Parse, Formatter, capacity, pointerDefaults) \
+	NResult N##Word##ParseA(const NAChar *arValue, NInt valueLength, NNumberStyle style, Type *pValue) noexcept \
+	{ \
+		return Parse(arValue, valueLength, style, pValue, nullptr, false); \
+	} \
+	NResult N##Word##ParseW(const NWChar *arValue, NInt valueLength, NNumberStyle style, Type *pValue) noexcept \
+	{ \
+		return Parse(arValue, valueLength, style, pValue, nullptr, false); \
+	} \
+	NResult N##Word##TryParseA(const NAChar *arValue, NInt valueLength, NNumberStyle style, Type *pValue, \
+		NBool *pResult) noexcept \
+	{ \
+		return Parse(arValue, valueLength, style, pValue, pResult, true); \
+	} \
+	NResult N##Word##TryParseW(const NWChar *arValue, NInt valueLength, NNumberStyle style, Type *pValue, \
+		NBool *pResult) noexcept \
+	{ \
+		return Parse(arValue, valueLength, style, pValue, pResult, true); \
+	} \
+	NResult N##Word##ToStringDstA(Type value, const NAChar *szFormat, NAChar *arValue, NInt valueLength, \
+		NBool bTerminate) noexcept \
+	{ \
+		return NNumbers::ToStringDstEntry<capacity>(szFormat, pointerDefaults, arValue, valueLength, bTerminate, \
+			Formatter(value)); \
+	} \
+	NResult N##Word##ToStringDstW(Type value, const NWChar *szFormat, NWChar *arValue, NInt valueLength, \
+		NBool bTerminate) noexcept \
+	{ \
+		return NNumbers::ToStringDstEntry<capacity>(szFormat, pointerDefaults, arValue, valueLength, bTerminate, \
+			Formatter(value)); \
+	} \
+	NResult N##Word##ToStringA(Type value, const NAChar *szFormat, NBool bTerminate, NAChar **parValue) noexcept \
+	{ \
+		return NNumbers::ToStringEntry<capacity>(szFormat, pointerDefaults, bTerminate, parValue, Formatter(value)); \
+	} \
+	NResult N##Word##ToStringW(Type value, const NWChar *szFormat, NBool bTerminate, NWChar **parValue) noexcept \
+	{ \
+		return NNumbers::ToStringEntry<capacity>(szFormat, pointerDefaults, bTerminate, parValue, Formatter(value)); \
+	}
+
 #endif

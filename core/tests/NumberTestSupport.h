@@ -7,7 +7,6 @@
 
 #include <KitMessages.h>
 #include <KitTest.h>
-#include <messages/ObjectsMessages.h>
 #include <NMemory.h>
 #include <NNumbers.h>
 

@@ -9,6 +9,7 @@
 #include "messages/FileMessages.h"
 #include "messages/ListMessages.h"
 #include "messages/MemoryMessages.h"
+#include "messages/NumberMessages.h"
 #include "messages/ObjectsMessages.h"
 #include "messages/ModuleMessages.h"
 #include "messages/ExternalErrorMessages.h"

@@ -2,7 +2,7 @@
 #include "NTypeDefinition.h"
 #include "NCreateVerified.h"
 #include "NMemory.h"
-#include "PlatformError.h"
+#include "files/SystemErrors.h"
 #include "threads/ThreadHandle.h"
 
 #include <errno.h>
@@ -63,7 +63,7 @@ NResult NThreadCreate(NThreadStartProc pThreadStart, void *pParam, HNThread *phT
 	NResult result = NCreateVerified(NThreadTypeOf(), phThread, [&](HNObject hObject) noexcept
 	{
 		int err = ThreadHandleStart(RunThreadStart, pStart, &reinterpret_cast<NThreadInstance *>(hObject)->pHandle);
-		return err ? NSetPlatformError(err, "   at CreateThread") : N_OK;
+		return err ? NSetErrorFromErrno(err, "   at CreateThread") : N_OK;
 	});
 	if (N_FAILED(result)) NFree(pStart);
 	return result;
@@ -73,7 +73,7 @@ NResult NThreadJoin(HNThread hThread) noexcept
 {
 	N_CHECK_TYPE(hThread, NThreadTypeOf);
 	int err = ThreadHandleJoin(reinterpret_cast<NThreadInstance *>(hThread)->pHandle);
-	return err ? NSetPlatformError(err, "   at WaitForSingleObject") : N_OK;
+	return err ? NSetErrorFromErrno(err, "   at WaitForSingleObject") : N_OK;
 }
 
 NResult NThreadSleep(NInt milliseconds) noexcept

@@ -13,7 +13,7 @@ namespace
 		N_CHECK_NULL(pResult);
 		WaitOutcome outcome;
 		int err = WaitHandleWait(NWaitObjectHandleOf(hWaitObject), timeOutMilliseconds, &outcome);
-		if (err) return NSetPlatformError(err, "   at WaitForSingleObject");
+		if (err) return NSetErrorFromErrno(err, "   at WaitForSingleObject");
 		if (outcome == WaitOutcome::Abandoned) return NSetError(N_E_ABANDONED_MUTEX);
 		*pResult = outcome == WaitOutcome::Signalled ? NTrue : NFalse;
 		return N_OK;

@@ -7,7 +7,7 @@
 #include "NThreads.h"
 #include "NTypeDefinition.h"
 #include "NCreateVerified.h"
-#include "PlatformError.h"
+#include "files/SystemErrors.h"
 #include "threads/WaitHandle.h"
 
 typedef NResult (*NWaitObjectWaitProc)(HNWaitObject hWaitObject, NInt timeOutMilliseconds, NBool *pResult);
@@ -58,7 +58,7 @@ NResult NWaitObjectCreate(HNType hType, HNObject *phObject, const char *callSite
 	return NCreateVerified(hType, phObject, [&](HNObject hObject) noexcept
 	{
 		int err = createHandle(&reinterpret_cast<NWaitObjectInstance *>(hObject)->pHandle);
-		return err ? NSetPlatformError(err, callSite) : N_OK;
+		return err ? NSetErrorFromErrno(err, callSite) : N_OK;
 	});
 }
 
@@ -70,7 +70,7 @@ NResult NWaitObjectChange(HNObject hObject, HNType hType, const char *name, cons
 {
 	N_CHECK(NCheckInstance(hObject, hType, name));
 	int err = change(NWaitObjectHandleOf(hObject));
-	return err ? NSetPlatformError(err, callSite) : N_OK;
+	return err ? NSetErrorFromErrno(err, callSite) : N_OK;
 }
 
 #endif

@@ -1,6 +1,6 @@
 #include "NTime.h"
 #include "NCheck.h"
-#include "PlatformError.h"
+#include "files/SystemErrors.h"
 #include "time/Calendar.h"
 
 #include <errno.h>
@@ -43,7 +43,7 @@ namespace
 	NResult FromUnixSeconds(NInt64 seconds, NInt millisecond, NDateTime *pValue)
 	{
 		NInt64 ticks = (seconds + UnixEpochSeconds) * TicksPerSecond + millisecond * TicksPerMillisecond;
-		if (ticks < FileTimeOffset) return NSetPlatformError(EINVAL, "   at SystemTimeToFileTime");
+		if (ticks < FileTimeOffset) return NSetErrorFromErrno(EINVAL, "   at SystemTimeToFileTime");
 		if ((NUInt64)ticks > MaxDateTime) return NSetError(N_E_OVERFLOW);
 		*pValue = (NDateTime)ticks;
 		return N_OK;
@@ -54,7 +54,7 @@ NResult NDateTimeGetUtcNow(NDateTime *pValue) noexcept
 {
 	N_CHECK_NULL(pValue);
 	struct timespec now;
-	if (clock_gettime(CLOCK_REALTIME, &now) != 0) return NSetPlatformError(errno, "   at GetSystemTimeAsFileTime");
+	if (clock_gettime(CLOCK_REALTIME, &now) != 0) return NSetErrorFromErrno(errno, "   at GetSystemTimeAsFileTime");
 	NInt64 ticks = UnixEpochTicks + (NInt64)now.tv_sec * TicksPerSecond + now.tv_nsec / 100;
 	if (ticks < 0 || (NUInt64)ticks > MaxDateTime) return NSetError(N_E_OVERFLOW);
 	*pValue = (NDateTime)ticks;
@@ -86,7 +86,7 @@ NResult NDateTimeToLocalTime(NDateTime dateTime, NDateTime *pValue) noexcept
 	tzset();
 	time_t seconds = (time_t)((NInt64)(dateTime / TicksPerSecond) - UnixEpochSeconds);
 	struct tm local;
-	if (!localtime_r(&seconds, &local)) return NSetPlatformError(errno, "   at SystemTimeToTzSpecificLocalTime");
+	if (!localtime_r(&seconds, &local)) return NSetErrorFromErrno(errno, "   at SystemTimeToTzSpecificLocalTime");
 	return FromBrokenDown(local, MillisecondOf(dateTime), pValue);
 }
 
@@ -106,6 +106,6 @@ NResult NDateTimeToUniversalTime(NDateTime dateTime, NDateTime *pResult) noexcep
 	errno = 0;
 	time_t seconds = mktime(&local);
 	// -1 is also one second before the epoch; only errno tells them apart.
-	if (seconds == (time_t)-1 && errno != 0) return NSetPlatformError(errno, "   at TzSpecificLocalTimeToSystemTime");
+	if (seconds == (time_t)-1 && errno != 0) return NSetErrorFromErrno(errno, "   at TzSpecificLocalTimeToSystemTime");
 	return FromUnixSeconds((NInt64)seconds, time.milliseconds, pResult);
 }

@@ -1,4 +1,5 @@
 #include "NTime.h"
+#include "NModules.h"
 #include "NTypeDefinition.h"
 #include "NCreateVerified.h"
 #include "time/Calendar.h"
@@ -15,6 +16,13 @@ namespace
 	};
 
 	NType stopwatchTypeRecord;
+
+	// Obtaining the core module starts the core, and with it the timer.
+	NResult CheckCoreModule() noexcept
+	{
+		N_CHECK(NModuleCheckInit(NCoreModuleOf(), NFalse));
+		return N_OK;
+	}
 
 	NStopwatchInstance *InstanceOf(HNStopwatch hStopwatch) noexcept
 	{
@@ -71,6 +79,9 @@ NResult NStopwatchCreate(HNStopwatch *phStopwatch) noexcept
 
 NResult NStopwatchStartNew(HNStopwatch *phStopwatch) noexcept
 {
+	N_CHECK_NULL(phStopwatch);
+	*phStopwatch = nullptr;
+	N_CHECK(CheckCoreModule());
 	N_CHECK(NStopwatchCreate(phStopwatch));
 	NResult result = NStopwatchStart(*phStopwatch);
 	if (N_FAILED(result))
@@ -155,6 +166,7 @@ NResult NStopwatchGetElapsedMilliseconds(HNStopwatch hStopwatch, NInt64 *pValue)
 NResult NStopwatchGetTimestamp(NInt64 *pValue) noexcept
 {
 	N_CHECK_NULL(pValue);
+	N_CHECK(CheckCoreModule());
 	N_CHECK(NTimerGetTimestamp(pValue));
 	return N_OK;
 }
@@ -162,6 +174,7 @@ NResult NStopwatchGetTimestamp(NInt64 *pValue) noexcept
 NResult NStopwatchIsHighResolution(NBool *pValue) noexcept
 {
 	N_CHECK_NULL(pValue);
+	N_CHECK(CheckCoreModule());
 	*pValue = NTimerGetState().highResolution ? NTrue : NFalse;
 	return N_OK;
 }
@@ -169,6 +182,7 @@ NResult NStopwatchIsHighResolution(NBool *pValue) noexcept
 NResult NStopwatchGetFrequency(NInt64 *pValue) noexcept
 {
 	N_CHECK_NULL(pValue);
+	N_CHECK(CheckCoreModule());
 	*pValue = NTimerGetState().frequency;
 	return N_OK;
 }

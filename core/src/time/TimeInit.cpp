@@ -2,7 +2,7 @@
 #include "time/Calendar.h"
 #include "NTime.h"
 #include "NCheck.h"
-#include "PlatformError.h"
+#include "files/SystemErrors.h"
 
 #include <errno.h>
 #include <pthread.h>
@@ -31,9 +31,10 @@ namespace
 	}
 }
 
-void NTimerInit() noexcept
+NResult NTimerInit() noexcept
 {
 	pthread_once(&timerOnce, InitOnce);
+	return N_OK;
 }
 
 const NTimerState &NTimerGetState() noexcept
@@ -52,7 +53,7 @@ NResult NTimerGetTimestamp(NInt64 *pValue) noexcept
 		return N_OK;
 	}
 	struct timespec now;
-	if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return NSetPlatformError(errno, "   at QueryPerformanceCounter");
+	if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return NSetErrorFromErrno(errno, "   at QueryPerformanceCounter");
 	*pValue = (NInt64)now.tv_sec * NanosecondsPerSecond + now.tv_nsec;
 	return N_OK;
 }

@@ -14,7 +14,8 @@ struct NTimerState
 	NInt64 frequency; // counts per second
 };
 
-void NTimerInit() noexcept;
+// A start-up step; always succeeds.
+NResult NTimerInit() noexcept;
 const NTimerState &NTimerGetState() noexcept;
 
 // The counter's current count (the UTC clock in ticks without a counter).

@@ -23,7 +23,6 @@ inline constexpr char HThreadIsNull[] = "hThread is NULL";
 inline constexpr char HThreadTypeIsNotExpected[] = "hThread type is not the one that is expected";
 inline constexpr char MillisecondsIsLessThanZero[] = "milliseconds is less than zero";
 inline constexpr char AbandonedMutex[] = "The wait completed due to an abandoned mutex";
-inline constexpr char MonitorSizeMismatch[] = "N_MONITOR_SIZE != sizeof(CRITICAL_SECTION).";
 
 inline constexpr char AtWaitForSingleObject[] = "   at WaitForSingleObject";
 inline constexpr char AtReleaseSemaphore[] = "   at ReleaseSemaphore";

@@ -22,7 +22,8 @@ std::string ErrorMessage(HNError hError);
 std::string ErrorParam(HNError hError);
 std::string ErrorCallStack(HNError hError);
 
-// Makes the core heap refuse requests on this thread while in scope.
+// Makes the core heap refuse requests on this thread while in scope (error
+// records are still written unless IncludeErrorRecords is called).
 class AllocationFailure
 {
 public:
@@ -30,6 +31,8 @@ public:
 	static AllocationFailure AboveSize(NSizeType maxSize);
 	// After `successes` more allocations every request fails.
 	static AllocationFailure After(NInt successes);
+	// Lets the failures reach the writing of error records too.
+	void IncludeErrorRecords() { NTestIncludeErrorRecords(NTrue); }
 	AllocationFailure(AllocationFailure &&other) noexcept : active_(other.active_) { other.active_ = false; }
 	AllocationFailure(const AllocationFailure &) = delete;
 	AllocationFailure &operator=(const AllocationFailure &) = delete;

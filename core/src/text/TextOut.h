@@ -78,6 +78,19 @@ auto CopyOf(const TChar *text, NSizeType length) noexcept
 	};
 }
 
+// A producer of a TChar text in wide units: copied as it is, or converted
+// from UTF-8.
+template <typename TChar>
+auto ToWide(const TChar *text, NSizeType length) noexcept
+{
+	if constexpr (sizeof(TChar) == sizeof(char16_t))
+		return CopyOf(text, length);
+	else
+		return [text, length](char16_t *dst) noexcept -> NSSizeType {
+			return static_cast<NSSizeType>(Utf8ToUtf16(text, length, dst));
+		};
+}
+
 // A producer of a wide text in TChar units: copied as it is, or converted
 // to UTF-8 for narrow results.
 template <typename TChar>

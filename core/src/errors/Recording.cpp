@@ -1,0 +1,143 @@
+#include "errors/DefaultMessages.h"
+#include "NCheck.h"
+#include "errors/ErrorRecord.h"
+#include "errors/ErrorSlots.h"
+#include <NMemory.h>
+
+namespace
+{
+
+template <typename TChar>
+NResult FillRecord(NErrorRecord *pRecord, NResult code, const TChar *szMessage, const TChar *szParam,
+	NInt externalError, const TChar *szCallStack) noexcept
+{
+	pRecord->code = code;
+	pRecord->externalError = externalError;
+	if (szMessage && *szMessage)
+		N_CHECK(NErrorCopyText(szMessage, &pRecord->szMessage));
+	else
+		N_CHECK(NErrorCopyText(NErrorDefaultMessageOf(code), &pRecord->szMessage));
+	N_CHECK(NErrorCopyText(szParam, &pRecord->szParam));
+	return NErrorCopyText(szCallStack, &pRecord->szCallStack);
+}
+
+// Makes the new current error, holding hPrevious (when given) as its inner
+// error.  On failure the thread is left without a current error.
+template <typename TChar>
+void RecordError(NResult code, const TChar *szMessage, const TChar *szParam, NInt externalError,
+	const TChar *szCallStack, HNError hPrevious) noexcept
+{
+	HNError hError;
+	if (N_FAILED(NObjectCreate(NErrorTypeOf(), &hError)))
+	{
+		NObjectFree(hPrevious);
+		return;
+	}
+	NErrorRecord *pRecord = NErrorRecordOf(hError);
+	if (hPrevious)
+	{
+		NObjectOwn(hError, hPrevious);
+		pRecord->hInnerError = hPrevious;
+	}
+	if (N_SUCCEEDED(FillRecord(pRecord, code, szMessage, szParam, externalError, szCallStack))
+		&& N_SUCCEEDED(NObjectOwn(hError, hError)))
+	{
+		if (NErrorStoreCurrent(hError)) return;
+		NObjectDisown(hError, hError);
+	}
+	NObjectFree(hError);
+}
+
+template <typename TChar>
+NResult SetLast(NResult code, const TChar *szMessage, const TChar *szParam, NInt externalError,
+	const TChar *szCallStack, NBool keepInner) noexcept
+{
+	NErrorGuard guard;
+	if (!guard) return code;
+	HNError hPrevious = NErrorTakeCurrent();
+	if (!keepInner)
+	{
+		NObjectFree(hPrevious);
+		hPrevious = nullptr;
+	}
+	RecordError(code, szMessage, szParam, externalError, szCallStack, hPrevious);
+	return code;
+}
+
+template <typename TFileChar>
+void Append(const NAChar *szFunction, const TFileChar *szFile, NInt line) noexcept
+{
+	if (!szFunction) return;
+	NErrorGuard guard;
+	if (!guard) return;
+	HNError hError = NErrorCurrent();
+	if (!hError) return;
+	NErrorFrame frame = {nullptr, nullptr, line};
+	if (N_FAILED(NErrorCopyText(szFunction, &frame.szFunction)) || N_FAILED(NErrorCopyText(szFile, &frame.szFile))
+		|| N_FAILED(NListAdd(&NErrorRecordOf(hError)->frames, sizeof(frame), &frame)))
+	{
+		NFree(frame.szFunction);
+		NFree(frame.szFile);
+	}
+}
+
+}
+
+NResult NErrorSetLastA(NResult code, const NAChar *szMessage, const NAChar *szParam, NInt externalError,
+	const NAChar *szCallStack, NBool keepInner) noexcept
+{
+	return SetLast(code, szMessage, szParam, externalError, szCallStack, keepInner);
+}
+
+NResult NErrorSetLastW(NResult code, const NWChar *szMessage, const NWChar *szParam, NInt externalError,
+	const NWChar *szCallStack, NBool keepInner) noexcept
+{
+	return SetLast(code, szMessage, szParam, externalError, szCallStack, keepInner);
+}
+
+void NErrorAppendA(const NAChar *szFunction, const NAChar *szFile, NInt line) noexcept
+{
+	Append(szFunction, szFile, line);
+}
+
+void NErrorAppendW(const NAChar *szFunction, const NWChar *szFile, NInt line) noexcept
+{
+	Append(szFunction, szFile, line);
+}
+
+HNError NErrorGetLast(void) noexcept
+{
+	NErrorGuard guard;
+	return guard ? NErrorCurrent() : nullptr;
+}
+
+HNError NErrorRelease(void) noexcept
+{
+	NErrorGuard guard;
+	return guard ? NErrorTakeCurrent() : nullptr;
+}
+
+void NErrorClear(void) noexcept
+{
+	NErrorGuard guard;
+	if (guard) NObjectFree(NErrorTakeCurrent());
+}
+
+void NErrorSetAgain(HNError hError) noexcept
+{
+	NErrorClear();
+	if (!hError) return;
+	{
+		NErrorGuard guard;
+		NBool isError = NFalse;
+		HNObject hOwner = nullptr;
+		if (guard && N_SUCCEEDED(NTypeIsInstance(NErrorTypeOf(), hError, &isError)) && isError
+			&& N_SUCCEEDED(NObjectGetOwner(hError, &hOwner)) && !hOwner
+			&& N_SUCCEEDED(NObjectOwn(hError, hError)))
+		{
+			if (NErrorStoreCurrent(hError)) return;
+			NObjectDisown(hError, hError);
+		}
+	}
+	NObjectFree(hError);
+}

@@ -1,0 +1,40 @@
+#include <NMonitor.h>
+#include <pthread.h>
+
+// The monitor is a recursive pthread mutex placed in the caller's bytes.
+static_assert(sizeof(pthread_mutex_t) == N_MONITOR_SIZE, "N_MONITOR_SIZE must be the platform mutex size");
+static_assert(alignof(pthread_mutex_t) <= alignof(NMonitor));
+
+static pthread_mutex_t *MutexOf(NMonitor *pMonitor) noexcept
+{
+	return reinterpret_cast<pthread_mutex_t *>(pMonitor);
+}
+
+void NMonitorInit(NMonitor *pMonitor) noexcept
+{
+	pthread_mutexattr_t attributes;
+	pthread_mutexattr_init(&attributes);
+	pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+	pthread_mutex_init(MutexOf(pMonitor), &attributes);
+	pthread_mutexattr_destroy(&attributes);
+}
+
+void NMonitorDispose(NMonitor *pMonitor) noexcept
+{
+	pthread_mutex_destroy(MutexOf(pMonitor));
+}
+
+void NMonitorEnter(NMonitor *pMonitor) noexcept
+{
+	pthread_mutex_lock(MutexOf(pMonitor));
+}
+
+NBool NMonitorTryEnter(NMonitor *pMonitor) noexcept
+{
+	return pthread_mutex_trylock(MutexOf(pMonitor)) == 0 ? NTrue : NFalse;
+}
+
+void NMonitorExit(NMonitor *pMonitor) noexcept
+{
+	pthread_mutex_unlock(MutexOf(pMonitor));
+}

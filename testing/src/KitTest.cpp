@@ -1,0 +1,108 @@
+#include "KitTest.h"
+
+#include <NObject.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace KitTest
+{
+
+namespace
+{
+
+std::string ReadText(HNError hError, NResult (*getText)(HNError, NAChar *, NInt))
+{
+	const NResult length = getText(hError, nullptr, 0);
+	if (length < 0) return "<failed: " + std::to_string(length) + ">";
+	std::string text(static_cast<size_t>(length) + 1, '\0');
+	getText(hError, text.data(), length + 1);
+	text.resize(static_cast<size_t>(length));
+	return text;
+}
+
+std::string DefaultMessage(NResult code)
+{
+	char text[256] = "";
+	NErrorGetDefaultMessageA(code, text, sizeof(text));
+	return text;
+}
+
+}
+
+std::string ErrorMessage(HNError hError)
+{
+	return ReadText(hError, NErrorGetMessageA);
+}
+
+std::string ErrorParam(HNError hError)
+{
+	return ReadText(hError, NErrorGetParamA);
+}
+
+std::string ErrorCallStack(HNError hError)
+{
+	return ReadText(hError, NErrorGetCallStackA);
+}
+
+::testing::AssertionResult LastErrorIs(NResult code, const char *message, const char *param)
+{
+	HNError hError = NErrorGetLast();
+	if (!hError) return ::testing::AssertionFailure() << "the thread has no current error";
+	const NResult actualCode = NErrorCode(hError);
+	const std::string expectedMessage = message ? message : DefaultMessage(code);
+	const std::string expectedParam = param ? param : "";
+	const std::string actualMessage = ErrorMessage(hError);
+	const std::string actualParam = ErrorParam(hError);
+	if (actualCode == code && actualMessage == expectedMessage && actualParam == expectedParam)
+		return ::testing::AssertionSuccess();
+	return ::testing::AssertionFailure() << "current error is (" << actualCode << ", \"" << actualMessage << "\", \""
+		<< actualParam << "\"), expected (" << code << ", \"" << expectedMessage << "\", \"" << expectedParam << "\")";
+}
+
+::testing::AssertionResult NoLastError()
+{
+	HNError hError = NErrorGetLast();
+	if (!hError) return ::testing::AssertionSuccess();
+	return ::testing::AssertionFailure() << "current error is (" << NErrorCode(hError) << ", \"" << ErrorMessage(hError)
+		<< "\")";
+}
+
+AllocationFailure AllocationFailure::AboveSize(NSizeType maxSize)
+{
+	NTestSetAllocationLimit(maxSize);
+	return AllocationFailure();
+}
+
+AllocationFailure AllocationFailure::After(NInt successes)
+{
+	NTestFailAllocationsAfter(successes);
+	return AllocationFailure();
+}
+
+AllocationFailure::~AllocationFailure()
+{
+	if (active_) NTestResetAllocationFailure();
+}
+
+StderrCapture::StderrCapture() : capturing_(true)
+{
+	::testing::internal::CaptureStderr();
+}
+
+StderrCapture::~StderrCapture()
+{
+	Text();
+}
+
+std::string StderrCapture::Text()
+{
+	if (capturing_)
+	{
+		fflush(stderr);
+		text_ = ::testing::internal::GetCapturedStderr();
+		capturing_ = false;
+	}
+	return text_;
+}
+
+}

@@ -7,5 +7,6 @@
 #include "messages/ErrorsMessages.h"
 #include "messages/ListMessages.h"
 #include "messages/MemoryMessages.h"
+#include "messages/TextMessages.h"
 
 #endif

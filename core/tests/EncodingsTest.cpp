@@ -1,6 +1,5 @@
 #include <KitMessages.h>
 #include <KitTest.h>
-#include <messages/ObjectsMessages.h>
 #include <NEncodings.h>
 
 #include <string>

@@ -97,63 +97,50 @@ TEST_F(ObjectTest, InitAndDisposeWorkInCallerMemory)
 	EXPECT_EQ(N_OK, NObjectDispose(nullptr));
 }
 
-TEST_F(ObjectTest, InitRefusesBadArgumentsAndLeavesTheMemoryUntouched)
+// Refused arguments leave the caller's memory untouched (init) or NULL in
+// the out-handle once it is known (create).
+TEST_F(ObjectTest, InitAndCreateRefuseBadArgumentsAndAbstractTypes)
 {
 	struct Case
 	{
+		bool create;
 		HNType hType;
-		bool withMemory;
+		bool withTarget;
 		NResult code;
 		const char *message;
 		const char *param;
 	};
 	HNObject hPlain = Create(TestBaseTypeOf());
 	const Case cases[] = {
-		{nullptr, true, N_E_ARGUMENT_NULL, HTypeIsNull, "hType"},
-		{hPlain, true, N_E_ARGUMENT, HTypeTypeIsNotExpected, "hType"},
-		{TestBaseTypeOf(), false, N_E_ARGUMENT_NULL, HObjectIsNull, "hObject"},
-		{TestAbstractTypeOf(), true, N_E_ARGUMENT, HTypeIsAnAbstractNType, "hType"},
-		{NObjectTypeOf(), true, N_E_ARGUMENT, HTypeIsAnAbstractNType, "hType"},
+		{false, nullptr, true, N_E_ARGUMENT_NULL, HTypeIsNull, "hType"},
+		{false, hPlain, true, N_E_ARGUMENT, HTypeTypeIsNotExpected, "hType"},
+		{false, TestBaseTypeOf(), false, N_E_ARGUMENT_NULL, HObjectIsNull, "hObject"},
+		{false, TestAbstractTypeOf(), true, N_E_ARGUMENT, HTypeIsAnAbstractNType, "hType"},
+		{false, NObjectTypeOf(), true, N_E_ARGUMENT, HTypeIsAnAbstractNType, "hType"},
+		{true, nullptr, true, N_E_ARGUMENT_NULL, HTypeIsNull, "hType"},
+		{true, hPlain, true, N_E_ARGUMENT, HTypeTypeIsNotExpected, "hType"},
+		{true, TestBaseTypeOf(), false, N_E_ARGUMENT_NULL, PhObjectIsNull, "phObject"},
+		{true, NObjectTypeOf(), true, N_E_ARGUMENT, HTypeIsAnAbstractNType, "hType"},
+		{true, TestAbstractTypeOf(), true, N_E_ARGUMENT, HTypeIsAnAbstractNType, "hType"},
 	};
 	for (const Case &c : cases)
 	{
-		SCOPED_TRACE(c.message);
-		TestBase memory = {};
-		EXPECT_EQ(c.code, NObjectInit(c.hType, c.withMemory ? &memory.object : nullptr));
-		EXPECT_LAST_ERROR(c.code, c.message, c.param);
-		const TestBase zero = {};
-		EXPECT_EQ(0, std::memcmp(&zero, &memory, sizeof(memory)));
-	}
-}
-
-TEST_F(ObjectTest, CreateRefusesBadArgumentsAndAbstractTypes)
-{
-	struct Case
-	{
-		HNType hType;
-		bool withOut;
-		NResult code;
-		const char *message;
-		const char *param;
-	};
-	HNObject hPlain = Create(TestBaseTypeOf());
-	const Case cases[] = {
-		{nullptr, true, N_E_ARGUMENT_NULL, HTypeIsNull, "hType"},
-		{hPlain, true, N_E_ARGUMENT, HTypeTypeIsNotExpected, "hType"},
-		{TestBaseTypeOf(), false, N_E_ARGUMENT_NULL, PhObjectIsNull, "phObject"},
-		{NObjectTypeOf(), true, N_E_ARGUMENT, HTypeIsAnAbstractNType, "hType"},
-		{TestAbstractTypeOf(), true, N_E_ARGUMENT, HTypeIsAnAbstractNType, "hType"},
-	};
-	for (const Case &c : cases)
-	{
-		SCOPED_TRACE(c.message);
-		HNObject hObject = garbageHandle;
-		EXPECT_EQ(c.code, NObjectCreate(c.hType, c.withOut ? &hObject : nullptr));
-		EXPECT_LAST_ERROR(c.code, c.message, c.param);
-		if (c.withOut && c.hType)
+		SCOPED_TRACE(std::string(c.create ? "create: " : "init: ") + c.message);
+		if (c.create)
 		{
-			EXPECT_EQ(c.hType == hPlain ? garbageHandle : nullptr, hObject);
+			HNObject hObject = garbageHandle;
+			EXPECT_EQ(c.code, NObjectCreate(c.hType, c.withTarget ? &hObject : nullptr));
+			const bool cleared = c.withTarget && c.hType && c.hType != hPlain;
+			EXPECT_EQ(cleared ? nullptr : garbageHandle, hObject);
 		}
+		else
+		{
+			TestBase memory = {};
+			EXPECT_EQ(c.code, NObjectInit(c.hType, c.withTarget ? &memory.object : nullptr));
+			const TestBase zero = {};
+			EXPECT_EQ(0, std::memcmp(&zero, &memory, sizeof(memory)));
+		}
+		EXPECT_LAST_ERROR(c.code, c.message, c.param);
 	}
 }
 

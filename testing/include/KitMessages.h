@@ -7,6 +7,7 @@
 #include "messages/ErrorsMessages.h"
 #include "messages/ListMessages.h"
 #include "messages/MemoryMessages.h"
+#include "messages/ObjectsMessages.h"
 #include "messages/TextMessages.h"
 
 #endif

@@ -15,10 +15,10 @@ namespace
 // A text producer (TextOut.h) that converts: the measuring call learns the
 // length, the writing call converts into exactly that room.
 template <typename TSrc, typename TDst>
-class Converted
+class EncodedText
 {
 public:
-	Converted(NEncoding from, const TSrc *src, NInt srcLength, NEncoding to) noexcept
+	EncodedText(NEncoding from, const TSrc *src, NInt srcLength, NEncoding to) noexcept
 		: from_(from), to_(to), src_(src), srcSize_(srcLength == -1 ? -1 : static_cast<NSSizeType>(srcLength) * sizeof(TSrc))
 	{
 	}
@@ -50,7 +50,7 @@ NResult ConvertToDst(NEncoding from, const TSrc *arSrc, NInt srcLength, NEncodin
 		return result;
 	if (NResult result = CheckDstLength(dstLength); result < 0)
 		return result;
-	return TextToDst(Converted<TSrc, TDst>(from, arSrc, srcLength, to), arDst, dstLength, bTerminate,
+	return TextToDst(EncodedText<TSrc, TDst>(from, arSrc, srcLength, to), arDst, dstLength, bTerminate,
 		"dstDataSize is insufficient", "dstDataSize");
 }
 
@@ -60,7 +60,7 @@ NResult ConvertToNew(NEncoding from, const TSrc *arSrc, NInt srcLength, NEncodin
 	if (NResult result = CheckSrcLength(srcLength); result < 0)
 		return result;
 	N_CHECK_NULL(parDst);
-	return TextToAllocated(Converted<TSrc, TDst>(from, arSrc, srcLength, to), parDst, bTerminate);
+	return TextToAllocated(EncodedText<TSrc, TDst>(from, arSrc, srcLength, to), parDst, bTerminate);
 }
 
 // One source unit into one destination unit.

@@ -2,6 +2,7 @@
 #include <KitTest.h>
 #include <NEncodings.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,11 @@ class GoodConversion : public ::testing::TestWithParam<GoodCase>
 {
 };
 
+void PrintTo(const GoodCase &c, std::ostream *out)
+{
+	*out << c.name;
+}
+
 }
 
 TEST_P(GoodConversion, WritesTheBytesAndMeasuresTheSame)
@@ -149,6 +155,13 @@ const BadCase badCases[] = {
 class BadConversion : public ::testing::TestWithParam<BadCase>
 {
 };
+
+void PrintTo(const BadCase &c, std::ostream *out)
+{
+	*out << "encoding " << c.from << ":";
+	for (NByte b : c.src)
+		*out << ' ' << std::hex << int(b);
+}
 
 }
 

@@ -15,5 +15,6 @@
 #include "messages/ExternalErrorMessages.h"
 #include "messages/ProcessorMessages.h"
 #include "messages/SocketMessages.h"
+#include "messages/TextMessages.h"
 
 #endif

@@ -8,5 +8,6 @@
 #include "messages/ErrorsMessages.h"
 #include "messages/ListMessages.h"
 #include "messages/MemoryMessages.h"
+#include "messages/ObjectsMessages.h"
 
 #endif

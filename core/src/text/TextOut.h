@@ -48,7 +48,8 @@ NResult TextToDst(TProducer &&produce, TChar *dst, NInt dstLength, bool terminat
 	return static_cast<NResult>(length);
 }
 
-// Into a new block of exactly the needed size.  *pDst is NULL after any
+// Into a new block of exactly the needed size.  pDst must not be NULL (the
+// caller checks it under its own parameter name); *pDst is NULL after any
 // failure, and may be NULL for an empty result without terminator.
 template <typename TChar, typename TProducer>
 NResult TextToAllocated(TProducer &&produce, TChar **pDst, bool terminate) noexcept
@@ -78,30 +79,28 @@ auto CopyOf(const TChar *text, NSizeType length) noexcept
 	};
 }
 
-// A producer of a TChar text in wide units: copied as it is, or converted
-// from UTF-8.
-template <typename TChar>
-auto ToWide(const TChar *text, NSizeType length) noexcept
+// A producer of a kit text (UTF-8 or UTF-16) in TDst units: copied when the
+// widths agree, converted otherwise.
+template <typename TDst, typename TSrc>
+auto Converted(const TSrc *text, NSizeType length) noexcept
 {
-	if constexpr (sizeof(TChar) == sizeof(char16_t))
+	if constexpr (sizeof(TDst) == sizeof(TSrc))
 		return CopyOf(text, length);
-	else
+	else if constexpr (sizeof(TDst) == sizeof(char16_t))
 		return [text, length](char16_t *dst) noexcept -> NSSizeType {
 			return static_cast<NSSizeType>(Utf8ToUtf16(text, length, dst));
 		};
-}
-
-// A producer of a wide text in TChar units: copied as it is, or converted
-// to UTF-8 for narrow results.
-template <typename TChar>
-auto FromWide(const char16_t *text, NSizeType length) noexcept
-{
-	if constexpr (sizeof(TChar) == sizeof(char16_t))
-		return CopyOf(text, length);
 	else
 		return [text, length](char *dst) noexcept -> NSSizeType {
 			return static_cast<NSSizeType>(Utf16ToUtf8(text, length, dst));
 		};
+}
+
+// A wide text (such as a record's stored text) in TChar units.
+template <typename TChar>
+auto FromWide(const char16_t *text, NSizeType length) noexcept
+{
+	return Converted<TChar>(text, length);
 }
 
 }

@@ -9,5 +9,7 @@
 #include "messages/ListMessages.h"
 #include "messages/MemoryMessages.h"
 #include "messages/ObjectsMessages.h"
+#include "messages/ModuleMessages.h"
+#include "messages/ExternalErrorMessages.h"
 
 #endif

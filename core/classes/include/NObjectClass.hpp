@@ -8,6 +8,7 @@
 // handle API call is thrown as the exception of its result code.
 
 #include <NExceptions.hpp>
+#include <NModules.h>
 #include <NMonitor.h>
 #include <NObject.h>
 
@@ -87,6 +88,18 @@ private:
 	explicit NType(HNType hType) : NObject(hType, NTypeTypeOf(), false) {}
 };
 N_CLASS_INFO_DEFINE(NType, NObject)
+
+class NModule : public NObject
+{
+public:
+	// A new NModule borrowing hModule; NULL for NULL.
+	static NModule *FromHandle(HNModule hModule);
+	N_CLASS_INFO_DECLARE
+
+protected:
+	NModule(HNModule hModule, HNType hRequiredType) : NObject(hModule, hRequiredType, false) {}
+};
+N_CLASS_INFO_DEFINE(NModule, NObject)
 
 namespace Internal
 {

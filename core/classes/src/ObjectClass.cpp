@@ -192,4 +192,9 @@ bool NType::IsInstance(HNObject hObject)
 	return result != NFalse;
 }
 
+NModule *NModule::FromHandle(HNModule hModule)
+{
+	return hModule ? new NModule(hModule, NModuleTypeOf()) : nullptr;
+}
+
 }

@@ -278,3 +278,17 @@ TEST_F(ObjectClassTest, TypesAreCachedAndCompared)
 	EXPECT_FALSE(other->IsInstance(hThing));
 	EXPECT_EQ(pType->GetClassInfo(), &Tessivar::NType::ClassInfo);
 }
+
+TEST_F(ObjectClassTest, ModulesAreWrappedByTheirHandle)
+{
+	EXPECT_EQ(NModule::FromHandle(nullptr), nullptr);
+	Owned<NModule> core(NModule::FromHandle(NCoreModuleOf()));
+	ASSERT_NE(core, nullptr);
+	EXPECT_EQ(core->GetClassInfo(), &NModule::ClassInfo);
+	EXPECT_EQ(core->GetHandle(), NCoreModuleOf());
+	EXPECT_EQ(core->GetOwner(), core.get()) << "a module owns itself";
+	core.reset();
+	EXPECT_NE(NModuleTypeOf(), nullptr) << "the module stays registered";
+
+	EXPECT_THROW_N(NModule::FromHandle(NewThing()), NArgumentException, -10);
+}

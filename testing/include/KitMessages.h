@@ -5,11 +5,16 @@
 // header per area.
 
 #include "messages/ClassMessages.h"
+#include "messages/DllMessages.h"
 #include "messages/ErrorsMessages.h"
+#include "messages/FileMessages.h"
 #include "messages/ListMessages.h"
 #include "messages/MemoryMessages.h"
+#include "messages/NumberMessages.h"
 #include "messages/ObjectsMessages.h"
 #include "messages/ModuleMessages.h"
 #include "messages/ExternalErrorMessages.h"
+#include "messages/ProcessorMessages.h"
+#include "messages/SocketMessages.h"
 
 #endif

@@ -1,5 +1,8 @@
 #include "modules/CoreStartup.h"
 
+#include "cpu/NProcessorRead.h"
+#include "net/NSocketLayer.h"
+
 // Subsystems add their start-up work here, in the place the order below gives.
 // No step may rely on static initialisation of another file.
 
@@ -17,7 +20,7 @@ struct Step
 // stream reader.  Clean-up runs the other way round.
 constexpr Step startupSteps[] = {
 	{nullptr, nullptr}, // run-time library bindings
-	{nullptr, nullptr}, // processor information
+	{NProcessorInfoInit, nullptr}, // processor information
 	{nullptr, nullptr}, // timer
 	{nullptr, nullptr}, // synchronisation (nothing to do)
 	{nullptr, nullptr}, // shared null stream
@@ -28,7 +31,7 @@ constexpr Step startupSteps[] = {
 };
 
 constexpr Step deferredSteps[] = {
-	{nullptr, nullptr}, // socket layer
+	{NSocketLayerStartUp, NSocketLayerCleanUp}, // socket layer
 };
 
 // How many steps of each table ran successfully.

@@ -4,6 +4,7 @@
 // The system's message texts, spelled exactly as the system gives them; one
 // header per area.
 
+#include "messages/ClassMessages.h"
 #include "messages/DllMessages.h"
 #include "messages/ErrorsMessages.h"
 #include "messages/FileMessages.h"

@@ -8,5 +8,6 @@
 #include "messages/ListMessages.h"
 #include "messages/MemoryMessages.h"
 #include "messages/ObjectsMessages.h"
+#include "messages/ParameterMessages.h"
 
 #endif

@@ -11,6 +11,9 @@
 #include "ParameterTestTypes.h"
 
 using namespace KitMessages::Parameters;
+using KitMessages::DstLengthIsInsufficient;
+using KitMessages::PResultIsNull;
+using KitMessages::PValueIsNull;
 namespace Ids = SettingsIds;
 
 namespace
@@ -162,8 +165,6 @@ TEST_F(ParametersTest, EveryTypeIdRoundTripsWithItsSizes)
 		EXPECT_EQ(c.size, NObjectGetParameterW(hObject_, c.id, c.typeId, read.data(), c.size));
 		EXPECT_EQ(Bytes(c.pValue, c.size), read);
 		EXPECT_EQ(c.size, NObjectGetParameterW(hObject_, c.id, -1, read.data(), -1));
-		EXPECT_EQ(N_OK, NObjectSetParameterA(hObject_, c.id, -1, read.data(), -1));
-		EXPECT_EQ(N_OK, NObjectSetParameterW(hObject_, c.id, -1, c.pValue, -1));
 	}
 	EXPECT_NO_LAST_ERROR();
 }

@@ -4,10 +4,17 @@
 // The system's message texts, spelled exactly as the system gives them; one
 // header per area.
 
+#include "messages/DllMessages.h"
 #include "messages/ErrorsMessages.h"
+#include "messages/FileMessages.h"
 #include "messages/ListMessages.h"
 #include "messages/MemoryMessages.h"
+#include "messages/NumberMessages.h"
 #include "messages/ObjectsMessages.h"
+#include "messages/ModuleMessages.h"
+#include "messages/ExternalErrorMessages.h"
 #include "messages/ParameterMessages.h"
+#include "messages/ProcessorMessages.h"
+#include "messages/SocketMessages.h"
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef KIT_PARAMETER_MESSAGES_H_INCLUDED
 #define KIT_PARAMETER_MESSAGES_H_INCLUDED
 
+// With PValueIsNull (objects), PResultIsNull and DstLengthIsInsufficient
+// (memory) of the enclosing namespace.
 namespace KitMessages::Parameters
 {
 
@@ -17,14 +19,11 @@ inline constexpr char LessThanMinimal[] = "Value pValue points to is less than m
 inline constexpr char GreaterThanMaximal[] = "Value pValue points to is greater than maximal parameter value";
 inline constexpr char NotStandardValue[] = "Value pValue points to is not in parameter standard values list";
 inline constexpr char PlaceIsNull[] = "Pointer to parameter value is NULL";
-inline constexpr char PValueIsNull[] = "pValue is NULL";
 inline constexpr char PRootParameterDataIsNull[] = "pRootParameterData is NULL";
 inline constexpr char PParamValueIsNull[] = "pParamValue is NULL";
 inline constexpr char PParameterIsNull[] = "pParameter is NULL";
-inline constexpr char PResultIsNull[] = "pResult is NULL";
 // Text conversions of String and Char values.
 inline constexpr char DstDataSizeIsInsufficient[] = "dstDataSize is insufficient";
-inline constexpr char DstLengthIsInsufficient[] = "dstLength is insufficient";
 inline constexpr char MissingTwoByteUtf8[] = "Missing two-byte UTF-8 sequence bytes";
 inline constexpr char InvalidUtf8[] = "Invalid UTF-8 sequence";
 

@@ -14,6 +14,7 @@
 #include "messages/ObjectsMessages.h"
 #include "messages/ModuleMessages.h"
 #include "messages/ExternalErrorMessages.h"
+#include "messages/ParameterMessages.h"
 #include "messages/ProcessorMessages.h"
 #include "messages/SocketMessages.h"
 #include "messages/TextMessages.h"

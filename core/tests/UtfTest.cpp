@@ -39,10 +39,13 @@ TEST(UtfTest, DecodesUtf8ByTheLeadByte)
 		{"\xC3\xA9", UtfStatus::Ok, 0xE9, 2, 2},
 		{"\xE2\x82\xAC", UtfStatus::Ok, 0x20AC, 3, 3},
 		{"\xF0\x9F\x98\x80", UtfStatus::Ok, 0x1F600, 4, 4},
-		// Overlong forms and encoded surrogates are structurally valid.
-		{"\xC0\x80", UtfStatus::Ok, 0, 2, 2},
-		{"\xED\xA0\x80", UtfStatus::Ok, 0xD800, 3, 3},
-		{"\xF7\xBF\xBF\xBF", UtfStatus::Ok, 0x1FFFFF, 4, 4},
+		// Overlong forms, encoded surrogates and values past U+10FFFF are refused at
+		// the first byte that makes them so.
+		{"\xC0\x80", UtfStatus::Invalid, 0, 1, 2},
+		{"\xE0\x80\x80", UtfStatus::Invalid, 0, 1, 3},
+		{"\xED\xA0\x80", UtfStatus::Invalid, 0, 1, 3},
+		{"\xF4\x90\x80\x80", UtfStatus::Invalid, 0, 1, 4},
+		{"\xF7\xBF\xBF\xBF", UtfStatus::Invalid, 0, 1, 4},
 		{"\xE2\x82", UtfStatus::Incomplete, 0, 2, 3},
 		{"\xF0", UtfStatus::Incomplete, 0, 1, 4},
 		{"\xE2" "A", UtfStatus::Invalid, 0, 1, 3},
@@ -81,7 +84,8 @@ TEST(UtfTest, ConversionsReplaceBadSequences)
 	EXPECT_EQ(u"a\uFFFDb", ToUtf16("a\x80" "b"));
 	EXPECT_EQ(u"a\uFFFD", ToUtf16("a\xE2\x82"));
 	EXPECT_EQ(u"\uFFFDA", ToUtf16("\xE2" "A"));
-	EXPECT_EQ(u"\uFFFD", ToUtf16("\xF7\xBF\xBF\xBF")) << "beyond U+10FFFF";
+	EXPECT_EQ(u"\uFFFD\uFFFD\uFFFD\uFFFD", ToUtf16("\xF7\xBF\xBF\xBF")) << "beyond U+10FFFF";
+	EXPECT_EQ(u"\uFFFD\uFFFD", ToUtf16("\xC0\xAF")) << "overlong";
 	EXPECT_EQ("a\xEF\xBF\xBD" "b", ToUtf8(std::u16string{u'a', char16_t(0xDC00), u'b'}));
 	EXPECT_EQ("\xEF\xBF\xBD", ToUtf8(std::u16string{char16_t(0xD800)}));
 }

@@ -15,6 +15,8 @@
 #include "NCheck.h"
 #include "text/Utf.h"
 
+#include <string.h>
+
 namespace NText
 {
 
@@ -43,7 +45,8 @@ NResult TextToDst(TProducer &&produce, TChar *dst, NInt dstLength, bool terminat
 	if (length < 0 || !dst) return static_cast<NResult>(length);
 	if (length + (terminate ? 1 : 0) > dstLength)
 		return NSetError(N_E_ARGUMENT, insufficientMessage, insufficientParam);
-	produce(dst);
+	const NSSizeType written = produce(dst);
+	if (written < 0) return NPassError(static_cast<NResult>(written));
 	if (terminate) dst[length] = 0;
 	return static_cast<NResult>(length);
 }
@@ -62,7 +65,12 @@ NResult TextToAllocated(TProducer &&produce, TChar **pDst, bool terminate) noexc
 	TChar *text = static_cast<TChar *>(block);
 	if (text)
 	{
-		produce(text);
+		const NSSizeType written = produce(text);
+		if (written < 0)
+		{
+			NFree(text);
+			return NPassError(static_cast<NResult>(written));
+		}
 		if (terminate) text[length] = 0;
 	}
 	*pDst = text;
@@ -74,7 +82,7 @@ template <typename TChar>
 auto CopyOf(const TChar *text, NSizeType length) noexcept
 {
 	return [text, length](TChar *dst) noexcept -> NSSizeType {
-		for (NSizeType i = 0; dst && i < length; ++i) dst[i] = text[i];
+		if (dst && length != 0) memcpy(dst, text, length * sizeof(TChar));
 		return static_cast<NSSizeType>(length);
 	};
 }

@@ -4,7 +4,9 @@
 // The system's message texts, spelled exactly as the system gives them; one
 // header per area.
 
+#include "messages/DllMessages.h"
 #include "messages/ErrorsMessages.h"
+#include "messages/FileMessages.h"
 #include "messages/ListMessages.h"
 #include "messages/MemoryMessages.h"
 

@@ -41,8 +41,8 @@ N_API NResult NReverseBitsBuffer(NByte *pDstBuffer, const NByte *pSrcBuffer, NUI
 N_API NResult NInvertBitsBuffer(NByte *pDstBuffer, const NByte *pSrcBuffer, NUInt32 length) N_NOEXCEPT;
 
 /* Exact widening conversions. */
-#define N_DECLARE_CONVERT_ROW(From, To, TFrom, TTo) \
-	N_API NResult NConvertRow##From##To##To(TTo *pDstRow, const TFrom *pSrcRow, NInt length) N_NOEXCEPT;
+#define N_DECLARE_CONVERT_ROW(Src, Dst, TSrc, TDst) \
+	N_API NResult NConvertRow##Src##To##Dst(TDst *pDstRow, const TSrc *pSrcRow, NInt length) N_NOEXCEPT;
 N_DECLARE_CONVERT_ROW(UInt8, UInt16, NUInt8, NUInt16)
 N_DECLARE_CONVERT_ROW(UInt8, Int16, NUInt8, NInt16)
 N_DECLARE_CONVERT_ROW(UInt8, UInt32, NUInt8, NUInt32)

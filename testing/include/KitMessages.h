@@ -9,5 +9,6 @@
 #include "messages/FileMessages.h"
 #include "messages/ListMessages.h"
 #include "messages/MemoryMessages.h"
+#include "messages/StreamMessages.h"
 
 #endif

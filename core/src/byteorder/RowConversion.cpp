@@ -22,8 +22,8 @@ NResult ConvertRow(TTo *pDstRow, const TFrom *pSrcRow, NInt length) noexcept
 
 }
 
-#define N_DEFINE_CONVERT_ROW(From, To, TFrom, TTo) \
-	NResult NConvertRow##From##To##To(TTo *pDstRow, const TFrom *pSrcRow, NInt length) noexcept \
+#define N_DEFINE_CONVERT_ROW(Src, Dst, TSrc, TDst) \
+	NResult NConvertRow##Src##To##Dst(TDst *pDstRow, const TSrc *pSrcRow, NInt length) noexcept \
 	{ \
 		return ConvertRow(pDstRow, pSrcRow, length); \
 	}

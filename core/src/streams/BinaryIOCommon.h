@@ -42,6 +42,7 @@ NResult CheckBinaryIO(HNObject hObject) noexcept
 template <typename Side>
 NResult BinaryIOCreate(HNStream hStream, NBool ownsStream, NByteOrder byteOrder, HNObject *phObject) noexcept
 {
+	NClearOutHandle(phObject);
 	N_CHECK_NULL(hStream);
 	if (!phObject) return NSetErrorArgNull(Side::outName);
 	*phObject = nullptr;

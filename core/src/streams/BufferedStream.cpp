@@ -318,12 +318,12 @@ HNType NBufferedStreamTypeOf(void) noexcept
 NResult NBufferedStreamCreate(HNStream hInnerStream, NBool ownsStream, NSSizeType bufferSize,
 	HNBufferedStream *phStream) noexcept
 {
+	NClearOutHandle(phStream);
 	N_CHECK_NULL(hInnerStream);
 	if (bufferSize < 1) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "bufferSize is less than one", "bufferSize");
 	if (bufferSize > N_INT32_MAX)
 		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "buffer size is larger than MAX_INT", "bufferSize");
 	N_CHECK_NULL(phStream);
-	*phStream = nullptr;
 	NBool canRead, canWrite, canSeek;
 	N_CHECK(NStreamGetCanRead(hInnerStream, &canRead));
 	N_CHECK(NStreamGetCanWrite(hInnerStream, &canWrite));

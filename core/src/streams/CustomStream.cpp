@@ -70,6 +70,7 @@ NResult NCustomStreamCreate(NBool canRead, NBool canWrite, NBool canSeek, NCusto
 	NCustomStreamReadByteProc pReadByte, NCustomStreamReadProc pRead, NCustomStreamWriteByteProc pWriteByte,
 	NCustomStreamWriteProc pWrite, void *pParam, HNCustomStream *phStream) noexcept
 {
+	NClearOutHandle(phStream);
 	N_CHECK_NULL(pFlush);
 	N_CHECK_NULL(pGetLength);
 	N_CHECK_NULL(pSetLength);
@@ -81,7 +82,6 @@ NResult NCustomStreamCreate(NBool canRead, NBool canWrite, NBool canSeek, NCusto
 	N_CHECK_NULL(pWriteByte);
 	N_CHECK_NULL(pWrite);
 	N_CHECK_NULL(phStream);
-	*phStream = nullptr;
 	NHalfMadeObject stream;
 	N_CHECK(NStreamKindCreate(NCustomStreamTypeOf(), canRead, canWrite, canSeek, stream));
 	*stream.As<NCustomStreamInstance>() = {*StreamOf(stream.Get()), pFlush, pGetLength, pSetLength, pGetPosition,

@@ -248,9 +248,9 @@ NResult OpenFile(NFileStreamInstance *fs, const SystemPath &path, NFileMode mode
 template <typename C>
 NResult CreateEx(const C *szPath, NFileMode mode, NFileAccess access, NFileShare share, HNFileStream *phStream) noexcept
 {
+	NClearOutHandle(phStream);
 	N_CHECK_NULL(szPath);
 	N_CHECK_NULL(phStream);
-	*phStream = nullptr;
 	N_CHECK(CheckOpenArguments(mode, access, share));
 	SystemPath path;
 	N_CHECK(path.Assign(szPath));
@@ -330,11 +330,11 @@ NResult NFileStreamCreateWithAccessW(const NWChar *szPath, NFileMode mode, NFile
 
 NResult NFileStreamCreateFromHandle(NIntPtr handle, NFileAccess access, NBool ownsHandle, HNFileStream *phStream) noexcept
 {
+	NClearOutHandle(phStream);
 	// Descriptor 0 is a file like any other; only a negative one is none.
 	if (handle < 0) return NSetErrorArgNull("handle");
 	if (!NFileAccessIsValid(access)) return NSetError(N_E_ARGUMENT, "access is invalid", "access");
 	N_CHECK_NULL(phStream);
-	*phStream = nullptr;
 	NHalfMadeObject stream;
 	N_CHECK(NStreamKindCreate(NFileStreamTypeOf(), (access & nfaRead) != 0, (access & nfaWrite) != 0, NTrue, stream));
 	NFileStreamInstance *fs = stream.As<NFileStreamInstance>();

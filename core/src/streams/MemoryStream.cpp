@@ -186,9 +186,9 @@ HNType NMemoryStreamTypeOf(void) noexcept
 
 NResult NMemoryStreamCreateEx(NUInt32 capacity, NUInt32 maxCapacity, NInt32 growth, HNMemoryStream *phStream) noexcept
 {
+	NClearOutHandle(phStream);
 	if (capacity > maxCapacity) return NSetError(N_E_ARGUMENT, "capacity is greater than maxCapacity");
 	N_CHECK_NULL(phStream);
-	*phStream = nullptr;
 	NHalfMadeObject stream;
 	N_CHECK(CreateOwnBlock(AtLeastMinimum(capacity), AtLeastMinimum(maxCapacity), growth, stream));
 	stream.Release(phStream);
@@ -213,9 +213,9 @@ NResult NMemoryStreamCreateWithMaxCapacity(NUInt32 capacity, NUInt32 maxCapacity
 NResult NMemoryStreamCreateFromBufferEx(void *pBuffer, NUInt32 bufferSize, NBool canWrite, NBool ownsBuffer,
 	NBool publiclyVisible, HNMemoryStream *phStream) noexcept
 {
+	NClearOutHandle(phStream);
 	if (bufferSize != 0) N_CHECK_NULL(pBuffer);
 	N_CHECK_NULL(phStream);
-	*phStream = nullptr;
 	NHalfMadeObject stream;
 	N_CHECK(NStreamKindCreate(NMemoryStreamTypeOf(), NTrue, canWrite, NTrue, stream));
 	NMemoryStreamInstance *ms = stream.As<NMemoryStreamInstance>();
@@ -241,8 +241,8 @@ NResult NMemoryStreamCreateFromBuffer(void *pBuffer, NUInt32 bufferSize, HNMemor
 NResult NMemoryStreamCreateEmbedded(NMemoryStreamCanLengthGrowToProc pCanLengthGrowTo,
 	NMemoryStreamLengthChangedProc pLengthChanged, void *pParam, HNMemoryStream *phStream) noexcept
 {
+	NClearOutHandle(phStream);
 	N_CHECK_NULL(phStream);
-	*phStream = nullptr;
 	N_CHECK_NULL(pCanLengthGrowTo);
 	N_CHECK_NULL(pLengthChanged);
 	NHalfMadeObject stream;

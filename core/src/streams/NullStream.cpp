@@ -32,8 +32,8 @@ HNType NNullStreamTypeOf(void) noexcept
 
 NResult NNullStreamCreate(HNStream *phStream) noexcept
 {
+	NClearOutHandle(phStream);
 	N_CHECK_NULL(phStream);
-	*phStream = nullptr;
 	NHalfMadeObject stream;
 	N_CHECK(NStreamKindCreate(NNullStreamTypeOf(), NTrue, NTrue, NTrue, stream));
 	stream.Release(phStream);

@@ -50,6 +50,13 @@ private:
 	HNObject hObject_ = nullptr;
 };
 
+// Creating functions clear the caller's out-handle before any check, so that
+// every failure leaves it NULL.
+inline void NClearOutHandle(HNObject *phObject) noexcept
+{
+	if (phObject) *phObject = nullptr;
+}
+
 // Creates an object of a stream kind with its capabilities.
 NResult NStreamKindCreate(HNType hType, NBool canRead, NBool canWrite, NBool canSeek, NHalfMadeObject &stream) noexcept;
 

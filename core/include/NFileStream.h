@@ -8,7 +8,7 @@
    a negative value stands for no file.  Streams over the same handle share
    its position. */
 
-typedef enum NFileMode_
+typedef enum NFileMode_ N_ENUM_INT32
 {
 	nfmAppend = 0,       /* open or create, then move to the end; not with nfaRead */
 	nfmCreate = 1,       /* create, replacing an existing file */
@@ -20,7 +20,7 @@ typedef enum NFileMode_
 
 /* What other openers of the same file may do meanwhile: bit 0 read, bit 1
    write.  Conflicting opens within the process fail with N_E_SECURITY. */
-typedef enum NFileShare_
+typedef enum NFileShare_ N_ENUM_INT32
 {
 	nfsNone = 0,
 	nfsRead = 1,

@@ -11,7 +11,7 @@
    or a call the stream does not support.  Counts never exceed N_UINT_MAX
    when they reach an operation. */
 
-typedef enum NSeekOrigin_
+typedef enum NSeekOrigin_ N_ENUM_INT32
 {
 	nsoBegin = 0,
 	nsoCurrent = 1,
@@ -19,7 +19,7 @@ typedef enum NSeekOrigin_
 	nsoEnd = 2
 } NSeekOrigin;
 
-typedef enum NFileAccess_
+typedef enum NFileAccess_ N_ENUM_INT32
 {
 	nfaRead = 1,
 	nfaWrite = 2,

@@ -9,6 +9,13 @@
 #include "messages/FileMessages.h"
 #include "messages/ListMessages.h"
 #include "messages/MemoryMessages.h"
+#include "messages/NumberMessages.h"
+#include "messages/ObjectsMessages.h"
+#include "messages/ModuleMessages.h"
+#include "messages/ExternalErrorMessages.h"
+#include "messages/ProcessorMessages.h"
+#include "messages/SocketMessages.h"
+#include "messages/TextMessages.h"
 #include "messages/StreamMessages.h"
 
 #endif

@@ -1,24 +1,24 @@
 #include <gtest/gtest.h>
+#include <NCore.h>
 #include <NErrors.h>
-#include "errors/ErrorsInit.h"
 
 namespace
 {
 
 // Starts the core once for the whole program and cleans it up at the end,
-// so that every test runs with error recording in place.
+// so that every test runs with error recording and the module registry in
+// place.
 class CoreEnvironment : public ::testing::Environment
 {
 public:
 	void SetUp() override
 	{
-		ASSERT_EQ(NErrorsInitialize(), N_OK);
+		ASSERT_EQ(NCoreInit(), N_OK);
 	}
 
 	void TearDown() override
 	{
-		NThreadLocalRunDestructors();
-		NErrorsUninitialize();
+		ASSERT_EQ(NCoreUninit(NFalse), N_OK);
 	}
 };
 

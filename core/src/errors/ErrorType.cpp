@@ -52,7 +52,7 @@ NResult NErrorCopyText(const TChar *szText, NChar **pszCopy) noexcept
 {
 	*pszCopy = nullptr;
 	if (!szText || !*szText) return N_OK;
-	return NText::TextToAllocated<NChar>(NText::ToWide(szText, NText::TextLength(szText)), pszCopy, true);
+	return NText::TextToAllocated<NChar>(NText::Converted<NChar>(szText, NText::TextLength(szText)), pszCopy, true);
 }
 
 template NResult NErrorCopyText<NAChar>(const NAChar *, NChar **) noexcept;

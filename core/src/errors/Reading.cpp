@@ -40,7 +40,7 @@ NResult ReadValue(HNError hError, TValue *pValue, const char *valueName, TGetter
 template <typename TChar>
 NResult RecordTextToDst(const NChar *szText, TChar *szValue, NInt valueSize) noexcept
 {
-	return NText::TextToDst(NText::FromWide<TChar>(szText, NText::TextLength(szText)), szValue, valueSize, true,
+	return NText::TextToDst(NText::Converted<TChar>(szText, NText::TextLength(szText)), szValue, valueSize, true,
 		"valueSize is insufficient", "valueSize");
 }
 

@@ -15,6 +15,8 @@
 #include "NCheck.h"
 #include "text/Utf.h"
 
+#include <string.h>
+
 namespace NText
 {
 
@@ -43,12 +45,14 @@ NResult TextToDst(TProducer &&produce, TChar *dst, NInt dstLength, bool terminat
 	if (length < 0 || !dst) return static_cast<NResult>(length);
 	if (length + (terminate ? 1 : 0) > dstLength)
 		return NSetError(N_E_ARGUMENT, insufficientMessage, insufficientParam);
-	produce(dst);
+	const NSSizeType written = produce(dst);
+	if (written < 0) return NPassError(static_cast<NResult>(written));
 	if (terminate) dst[length] = 0;
 	return static_cast<NResult>(length);
 }
 
-// Into a new block of exactly the needed size.  *pDst is NULL after any
+// Into a new block of exactly the needed size.  pDst must not be NULL (the
+// caller checks it under its own parameter name); *pDst is NULL after any
 // failure, and may be NULL for an empty result without terminator.
 template <typename TChar, typename TProducer>
 NResult TextToAllocated(TProducer &&produce, TChar **pDst, bool terminate) noexcept
@@ -61,7 +65,12 @@ NResult TextToAllocated(TProducer &&produce, TChar **pDst, bool terminate) noexc
 	TChar *text = static_cast<TChar *>(block);
 	if (text)
 	{
-		produce(text);
+		const NSSizeType written = produce(text);
+		if (written < 0)
+		{
+			NFree(text);
+			return NPassError(static_cast<NResult>(written));
+		}
 		if (terminate) text[length] = 0;
 	}
 	*pDst = text;
@@ -73,35 +82,33 @@ template <typename TChar>
 auto CopyOf(const TChar *text, NSizeType length) noexcept
 {
 	return [text, length](TChar *dst) noexcept -> NSSizeType {
-		for (NSizeType i = 0; dst && i < length; ++i) dst[i] = text[i];
+		if (dst && length != 0) memcpy(dst, text, length * sizeof(TChar));
 		return static_cast<NSSizeType>(length);
 	};
 }
 
-// A producer of a TChar text in wide units: copied as it is, or converted
-// from UTF-8.
-template <typename TChar>
-auto ToWide(const TChar *text, NSizeType length) noexcept
+// A producer of a kit text (UTF-8 or UTF-16) in TDst units: copied when the
+// widths agree, converted otherwise.
+template <typename TDst, typename TSrc>
+auto Converted(const TSrc *text, NSizeType length) noexcept
 {
-	if constexpr (sizeof(TChar) == sizeof(char16_t))
+	if constexpr (sizeof(TDst) == sizeof(TSrc))
 		return CopyOf(text, length);
-	else
+	else if constexpr (sizeof(TDst) == sizeof(char16_t))
 		return [text, length](char16_t *dst) noexcept -> NSSizeType {
 			return static_cast<NSSizeType>(Utf8ToUtf16(text, length, dst));
 		};
-}
-
-// A producer of a wide text in TChar units: copied as it is, or converted
-// to UTF-8 for narrow results.
-template <typename TChar>
-auto FromWide(const char16_t *text, NSizeType length) noexcept
-{
-	if constexpr (sizeof(TChar) == sizeof(char16_t))
-		return CopyOf(text, length);
 	else
 		return [text, length](char *dst) noexcept -> NSSizeType {
 			return static_cast<NSSizeType>(Utf16ToUtf8(text, length, dst));
 		};
+}
+
+// A wide text (such as a record's stored text) in TChar units.
+template <typename TChar>
+auto FromWide(const char16_t *text, NSizeType length) noexcept
+{
+	return Converted<TChar>(text, length);
 }
 
 }

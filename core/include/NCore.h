@@ -1,0 +1,59 @@
+#ifndef N_CORE_H_INCLUDED
+#define N_CORE_H_INCLUDED
+
+#include <NModules.h>
+
+/* Library information: texts in place, terminated, then the version. */
+#define N_LIBRARY_INFO_TITLE_LENGTH 128
+#define N_LIBRARY_INFO_PRODUCT_LENGTH 128
+#define N_LIBRARY_INFO_COMPANY_LENGTH 64
+#define N_LIBRARY_INFO_COPYRIGHT_LENGTH 192
+
+typedef struct NLibraryInfoA_
+{
+	NAChar Title[N_LIBRARY_INFO_TITLE_LENGTH];
+	NAChar Product[N_LIBRARY_INFO_PRODUCT_LENGTH];
+	NAChar Company[N_LIBRARY_INFO_COMPANY_LENGTH];
+	NAChar Copyright[N_LIBRARY_INFO_COPYRIGHT_LENGTH];
+	NInt32 VersionMajor;
+	NInt32 VersionMinor;
+	NInt32 VersionBuild;
+	NInt32 VersionRevision;
+} NLibraryInfoA;
+
+typedef struct NLibraryInfoW_
+{
+	NWChar Title[N_LIBRARY_INFO_TITLE_LENGTH];
+	NWChar Product[N_LIBRARY_INFO_PRODUCT_LENGTH];
+	NWChar Company[N_LIBRARY_INFO_COMPANY_LENGTH];
+	NWChar Copyright[N_LIBRARY_INFO_COPYRIGHT_LENGTH];
+	NInt32 VersionMajor;
+	NInt32 VersionMinor;
+	NInt32 VersionBuild;
+	NInt32 VersionRevision;
+} NLibraryInfoW;
+
+N_BEGIN_C
+
+/* Counted start-up and clean-up of the core, called from one thread (program
+   start and exit).  NCoreUninit with flag 0 takes the core down fully when
+   the count reaches zero; with a nonzero flag it only runs the modules'
+   uninit procedures and keeps the core's state. */
+N_API NResult NCoreInit(void) N_NOEXCEPT;
+N_API NResult NCoreUninit(NBool flag) N_NOEXCEPT;
+
+/* Every thread that uses the kit, other than the one that called NCoreInit,
+   calls NCoreThreadInit first and NCoreThreadUninit last. */
+N_API NResult NCoreThreadInit(void) N_NOEXCEPT;
+N_API void NCoreThreadUninit(void) N_NOEXCEPT;
+
+/* A new array (free with NFree) of the registered modules, in registration
+   order; the modules stay owned by themselves. */
+N_API NResult NCoreGetModules(HNModule **parhModules, NInt32 *pCount) N_NOEXCEPT;
+
+N_API NResult NCoreGetInfoA(NLibraryInfoA *pInfo) N_NOEXCEPT;
+N_API NResult NCoreGetInfoW(NLibraryInfoW *pInfo) N_NOEXCEPT;
+
+N_END_C
+
+#endif

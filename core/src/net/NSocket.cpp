@@ -1,0 +1,385 @@
+#include <NErrors.h>
+#include <NSockets.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "NCheck.h"
+#include "net/NSocketError.h"
+#include "net/NSocketLayer.h"
+#include "net/NSocketObject.h"
+#include "net/NSocketOptions.h"
+#include "net/NSocketResolve.h"
+
+static_assert(int{SOCK_STREAM} == int{nstStream} && int{SOCK_DGRAM} == int{nstDatagram} && int{SOCK_RAW} == int{nstRaw}
+	&& int{SOCK_RDM} == int{nstReliablyDeliveredMessages}, "socket types reach the platform unchanged");
+
+namespace {
+
+const NInt highestPort = 65535;
+const NInt highestProtocol = 142;
+
+NResult CheckPort(NInt port)
+{
+	if (static_cast<NUInt>(port) > static_cast<NUInt>(highestPort))
+		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "port is out of range", "port");
+	return N_OK;
+}
+
+NResult CheckSize(NInt size)
+{
+	return size < 0 ? NSetError(N_E_OVERFLOW) : N_OK;
+}
+
+NResult CheckCanTransfer(const NSocketInstance *pSocket)
+{
+	if (!pSocket->connected)
+		return NSetError(N_E_INVALID_OPERATION, "Socket is not connected");
+	if (pSocket->listening)
+		return NSetError(N_E_INVALID_OPERATION, "Socket is listening");
+	return N_OK;
+}
+
+// Only the four defined flags reach the platform; sends never raise
+// SIGPIPE, a peer that has gone makes them fail instead.
+int PlatformFlags(NInt flags)
+{
+	int platformFlags = 0;
+	if (flags & N_SOCKET_FLAG_OUT_OF_BAND) platformFlags |= MSG_OOB;
+	if (flags & N_SOCKET_FLAG_PEEK) platformFlags |= MSG_PEEK;
+	if (flags & N_SOCKET_FLAG_DONT_ROUTE) platformFlags |= MSG_DONTROUTE;
+	if (flags & N_SOCKET_FLAG_WAIT_ALL) platformFlags |= MSG_WAITALL;
+	return platformFlags;
+}
+
+const int sendFlags = MSG_NOSIGNAL;
+
+// The checks that sending and receiving share, in their order; the size
+// out-parameter reads 0 after any failure.
+NResult CheckTransfer(HNSocket hSocket, const void *pBuffer, NInt bufferSize, NInt *pSize, const char *szSizeName)
+{
+	NErrorClear();
+	if (pSize) *pSize = 0;
+	N_CHECK_TYPE(hSocket, NSocketTypeOf);
+	N_CHECK_NULL(pBuffer);
+	N_CHECK(CheckSize(bufferSize));
+	return pSize ? N_OK : NSetErrorArgNull(szSizeName);
+}
+
+NResult StoreTransferred(ssize_t count, int err, NInt *pSize, const char *szCallSite)
+{
+	if (count < 0)
+		return NSocketSetErrno(err, szCallSite);
+	*pSize = static_cast<NInt>(count);
+	return N_OK;
+}
+
+// Repeats a call that a signal interrupted before it transferred anything.
+template <typename TCall>
+auto RetryInterrupted(TCall call)
+{
+	decltype(call()) result;
+	do
+		result = call();
+	while (result < 0 && errno == EINTR);
+	return result;
+}
+
+void AbandonConnect(int descriptor)
+{
+	sockaddr unspecified{};
+	unspecified.sa_family = AF_UNSPEC;
+	connect(descriptor, &unspecified, sizeof(unspecified));
+}
+
+template <typename TChar>
+NResult Connect(HNSocket hSocket, const TChar *szHost, NInt port)
+{
+	NErrorClear();
+	N_CHECK_TYPE(hSocket, NSocketTypeOf);
+	N_CHECK_NULL(szHost);
+	N_CHECK(CheckPort(port));
+	NSocketInstance *pSocket = NSocketOf(hSocket);
+	if (pSocket->connected)
+		return NSetError(N_E_INVALID_OPERATION, "Socket is already connected");
+	if (pSocket->listening)
+		return NSetError(N_E_INVALID_OPERATION, "Socket is listening");
+	addrinfo *pList;
+	N_CHECK(NSocketResolve(pSocket, szHost, port, &pList));
+	int result = connect(pSocket->descriptor, pList->ai_addr, pList->ai_addrlen);
+	int err = errno;
+	freeaddrinfo(pList);
+	if (result != 0)
+	{
+		// A time-out leaves the attempt running in the background; dissolve
+		// it so that the socket really stays unconnected.
+		if (err == EINPROGRESS)
+			AbandonConnect(pSocket->descriptor);
+		return NSocketSetErrno(err, "   at connect");
+	}
+	pSocket->connected = NTrue;
+	return N_OK;
+}
+
+NResult BindAny(NSocketInstance *pSocket, NInt port)
+{
+	int result;
+	if (pSocket->platformFamily == AF_INET6)
+	{
+		sockaddr_in6 address{};
+		address.sin6_family = AF_INET6;
+		address.sin6_port = htons(static_cast<uint16_t>(port));
+		address.sin6_addr = in6addr_any;
+		result = bind(pSocket->descriptor, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+	}
+	else
+	{
+		sockaddr_in address{};
+		address.sin_family = AF_INET;
+		address.sin_port = htons(static_cast<uint16_t>(port));
+		address.sin_addr.s_addr = htonl(INADDR_ANY);
+		result = bind(pSocket->descriptor, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+	}
+	return result != 0 ? NSocketSetErrno(errno, "   at bind") : N_OK;
+}
+
+template <typename TChar>
+NResult Bind(HNSocket hSocket, const TChar *szHost, NInt port)
+{
+	NErrorClear();
+	N_CHECK_TYPE(hSocket, NSocketTypeOf);
+	N_CHECK(CheckPort(port));
+	NSocketInstance *pSocket = NSocketOf(hSocket);
+	if (!szHost)
+		return BindAny(pSocket, port);
+	addrinfo *pList;
+	N_CHECK(NSocketResolve(pSocket, szHost, port, &pList));
+	int result = bind(pSocket->descriptor, pList->ai_addr, pList->ai_addrlen);
+	int err = errno;
+	freeaddrinfo(pList);
+	return result != 0 ? NSocketSetErrno(err, "   at bind") : N_OK;
+}
+
+template <typename TChar>
+NResult SendTo(HNSocket hSocket, const void *pBuffer, NInt bufferSize, NInt flags, const TChar *szHost, NInt port,
+	NInt *pSizeSent)
+{
+	NErrorClear();
+	if (pSizeSent) *pSizeSent = 0;
+	N_CHECK_TYPE(hSocket, NSocketTypeOf);
+	N_CHECK_NULL(pBuffer);
+	N_CHECK(CheckSize(bufferSize));
+	N_CHECK_NULL(szHost);
+	N_CHECK(CheckPort(port));
+	N_CHECK_NULL(pSizeSent);
+	NSocketInstance *pSocket = NSocketOf(hSocket);
+	addrinfo *pList;
+	N_CHECK(NSocketResolve(pSocket, szHost, port, &pList));
+	ssize_t sent = RetryInterrupted([&] {
+		return sendto(pSocket->descriptor, pBuffer, static_cast<size_t>(bufferSize), PlatformFlags(flags) | sendFlags,
+			pList->ai_addr, pList->ai_addrlen);
+	});
+	int err = errno;
+	freeaddrinfo(pList);
+	return StoreTransferred(sent, err, pSizeSent, "   at sendto");
+}
+
+} // namespace
+
+NResult NSocketCreate(NAddressFamily addressFamily, NSocketType type, NInt protocol, NInt reserved,
+	HNSocket *phSocket) noexcept
+{
+	(void)reserved;
+	NErrorClear();
+	N_CHECK_NULL(phSocket);
+	*phSocket = nullptr;
+	if (addressFamily != nafIPv4 && addressFamily != nafIPv6)
+		return NSetError(N_E_INVALID_ENUM_ARGUMENT, "addressFamily is an invalid enum value", "addressFamily");
+	if (type < nstStream || type > nstReliablyDeliveredMessages)
+		return NSetError(N_E_INVALID_ENUM_ARGUMENT, "type is an invalid enum value", "type");
+	if (protocol < 0 || protocol > highestProtocol)
+		return NSetError(N_E_INVALID_ENUM_ARGUMENT, "protocol is an invalid enum value", "protocol");
+	N_CHECK(NSocketLayerEnsureStarted());
+	HNSocket hSocket;
+	N_CHECK(NSocketCreateInstance(addressFamily, type, protocol, &hSocket));
+	NSocketInstance *pSocket = NSocketOf(hSocket);
+	pSocket->descriptor = socket(pSocket->platformFamily, static_cast<int>(type) | SOCK_CLOEXEC, protocol);
+	if (pSocket->descriptor < 0)
+	{
+		NResult result = NSocketSetErrno(errno, "   at socket");
+		NObjectFree(hSocket);
+		return result;
+	}
+	*phSocket = hSocket;
+	return N_OK;
+}
+
+NResult NSocketConnectA(HNSocket hSocket, const NAChar *szHost, NInt port) noexcept
+{
+	return Connect(hSocket, szHost, port);
+}
+
+NResult NSocketConnectW(HNSocket hSocket, const NWChar *szHost, NInt port) noexcept
+{
+	return Connect(hSocket, szHost, port);
+}
+
+NResult NSocketBindA(HNSocket hSocket, const NAChar *szHost, NInt port) noexcept
+{
+	return Bind(hSocket, szHost, port);
+}
+
+NResult NSocketBindW(HNSocket hSocket, const NWChar *szHost, NInt port) noexcept
+{
+	return Bind(hSocket, szHost, port);
+}
+
+NResult NSocketListen(HNSocket hSocket, NInt backlog) noexcept
+{
+	NErrorClear();
+	N_CHECK_TYPE(hSocket, NSocketTypeOf);
+	NSocketInstance *pSocket = NSocketOf(hSocket);
+	if (listen(pSocket->descriptor, backlog) != 0)
+		return NSocketSetErrno(errno, "   at listen");
+	pSocket->listening = NTrue;
+	return N_OK;
+}
+
+NResult NSocketAccept(HNSocket hSocket, HNSocket *phAcceptedSocket) noexcept
+{
+	NErrorClear();
+	N_CHECK_TYPE(hSocket, NSocketTypeOf);
+	N_CHECK_NULL(phAcceptedSocket);
+	*phAcceptedSocket = nullptr;
+	NSocketInstance *pSocket = NSocketOf(hSocket);
+	if (pSocket->connected)
+		return NSetError(N_E_INVALID_OPERATION, "Socket is connected");
+	if (!pSocket->listening)
+		return NSetError(N_E_INVALID_OPERATION, "Socket is not listening");
+	HNSocket hAccepted;
+	N_CHECK(NSocketCreateInstance(static_cast<NAddressFamily>(pSocket->addressFamily),
+		static_cast<NSocketType>(pSocket->type), pSocket->protocol, &hAccepted));
+	NSocketInstance *pAccepted = NSocketOf(hAccepted);
+	pAccepted->descriptor = RetryInterrupted([&] { return accept4(pSocket->descriptor, nullptr, nullptr, SOCK_CLOEXEC); });
+	if (pAccepted->descriptor < 0)
+	{
+		NResult result = NSocketSetErrno(errno, "   at accept");
+		NObjectFree(hAccepted);
+		return result;
+	}
+	pAccepted->connected = NTrue;
+	*phAcceptedSocket = hAccepted;
+	return N_OK;
+}
+
+NResult NSocketSend(HNSocket hSocket, const void *pBuffer, NInt bufferSize, NInt flags, NInt *pSizeSent) noexcept
+{
+	N_CHECK(CheckTransfer(hSocket, pBuffer, bufferSize, pSizeSent, "pSizeSent"));
+	NSocketInstance *pSocket = NSocketOf(hSocket);
+	N_CHECK(CheckCanTransfer(pSocket));
+	ssize_t sent = RetryInterrupted([&] {
+		return send(pSocket->descriptor, pBuffer, static_cast<size_t>(bufferSize), PlatformFlags(flags) | sendFlags);
+	});
+	return StoreTransferred(sent, errno, pSizeSent, "   at send");
+}
+
+NResult NSocketReceive(HNSocket hSocket, void *pBuffer, NInt bufferSize, NInt flags, NInt *pSizeReceived) noexcept
+{
+	N_CHECK(CheckTransfer(hSocket, pBuffer, bufferSize, pSizeReceived, "pSizeReceived"));
+	NSocketInstance *pSocket = NSocketOf(hSocket);
+	N_CHECK(CheckCanTransfer(pSocket));
+	ssize_t received = RetryInterrupted([&] {
+		return recv(pSocket->descriptor, pBuffer, static_cast<size_t>(bufferSize), PlatformFlags(flags));
+	});
+	return StoreTransferred(received, errno, pSizeReceived, "   at recv");
+}
+
+NResult NSocketSendToA(HNSocket hSocket, const void *pBuffer, NInt bufferSize, NInt flags, const NAChar *szHost,
+	NInt port, NInt *pSizeSent) noexcept
+{
+	return SendTo(hSocket, pBuffer, bufferSize, flags, szHost, port, pSizeSent);
+}
+
+NResult NSocketSendToW(HNSocket hSocket, const void *pBuffer, NInt bufferSize, NInt flags, const NWChar *szHost,
+	NInt port, NInt *pSizeSent) noexcept
+{
+	return SendTo(hSocket, pBuffer, bufferSize, flags, szHost, port, pSizeSent);
+}
+
+NResult NSocketReceiveFrom(HNSocket hSocket, void *pBuffer, NInt bufferSize, NInt flags, void *pReserved,
+	NInt *pSizeReceived) noexcept
+{
+	(void)pReserved;
+	N_CHECK(CheckTransfer(hSocket, pBuffer, bufferSize, pSizeReceived, "pSizeReceived"));
+	NSocketInstance *pSocket = NSocketOf(hSocket);
+	ssize_t received = RetryInterrupted([&] {
+		return recvfrom(pSocket->descriptor, pBuffer, static_cast<size_t>(bufferSize), PlatformFlags(flags),
+			nullptr, nullptr);
+	});
+	return StoreTransferred(received, errno, pSizeReceived, "   at recvfrom");
+}
+
+NResult NSocketShutdown(HNSocket hSocket) noexcept
+{
+	NErrorClear();
+	N_CHECK_TYPE(hSocket, NSocketTypeOf);
+	return NSocketShutdownInstance(NSocketOf(hSocket));
+}
+
+NResult NSocketSetOption(HNSocket hSocket, NInt level, NInt optionName, const void *pValue,
+	NInt valueLength) noexcept
+{
+	NErrorClear();
+	N_CHECK_TYPE(hSocket, NSocketTypeOf);
+	N_CHECK(CheckSize(valueLength));
+	return NSocketSetPlatformOption(NSocketOf(hSocket)->descriptor, level, optionName, pValue, valueLength);
+}
+
+NResult NSocketGetOption(HNSocket hSocket, NInt level, NInt optionName, void *pValue, NInt *pOptionSize) noexcept
+{
+	NErrorClear();
+	N_CHECK_TYPE(hSocket, NSocketTypeOf);
+	N_CHECK_NULL(pOptionSize);
+	N_CHECK(CheckSize(*pOptionSize));
+	return NSocketGetPlatformOption(NSocketOf(hSocket)->descriptor, level, optionName, pValue, pOptionSize);
+}
+
+namespace {
+
+template <typename TValue, typename TField>
+NResult GetField(HNSocket hSocket, TValue *pValue, TField NSocketInstance::*field, const char *szValueName)
+{
+	NErrorClear();
+	N_CHECK_TYPE(hSocket, NSocketTypeOf);
+	if (!pValue)
+		return NSetErrorArgNull(szValueName);
+	*pValue = static_cast<TValue>(NSocketOf(hSocket)->*field);
+	return N_OK;
+}
+
+} // namespace
+
+NResult NSocketGetAddressFamily(HNSocket hSocket, NAddressFamily *pValue) noexcept
+{
+	return GetField(hSocket, pValue, &NSocketInstance::addressFamily, "pValue");
+}
+
+NResult NSocketGetType(HNSocket hSocket, NSocketType *pValue) noexcept
+{
+	return GetField(hSocket, pValue, &NSocketInstance::type, "pValue");
+}
+
+NResult NSocketGetProtocol(HNSocket hSocket, NInt *pValue) noexcept
+{
+	return GetField(hSocket, pValue, &NSocketInstance::protocol, "pValue");
+}
+
+NResult NSocketIsConnected(HNSocket hSocket, NBool *pResult) noexcept
+{
+	return GetField(hSocket, pResult, &NSocketInstance::connected, "pResult");
+}
+
+NResult NSocketIsListening(HNSocket hSocket, NBool *pResult) noexcept
+{
+	return GetField(hSocket, pResult, &NSocketInstance::listening, "pResult");
+}

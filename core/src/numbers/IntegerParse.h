@@ -1,0 +1,71 @@
+#ifndef N_INTEGER_PARSE_H_INCLUDED
+#define N_INTEGER_PARSE_H_INCLUDED
+
+// One pass over the text with a magnitude of the type's width; no detour
+// through floating point.
+
+#include "NumberMessages.h"
+#include "NumberStyle.h"
+#include "NumberText.h"
+
+#include <limits>
+
+namespace NNumbers
+{
+
+template <typename C, typename T>
+NumberStatus ParseIntegerText(const TextArg<C> &text, const IntegerGrammar &grammar, T *value)
+{
+	using U = std::make_unsigned_t<T>;
+	constexpr bool kSigned = std::is_signed_v<T>;
+	constexpr uint64_t kTypeMax = uint64_t(std::numeric_limits<T>::max());
+	// Decimal digits of a signed type may reach the magnitude of its minimum.
+	const uint64_t digitLimit = kSigned && grammar.base == 10 ? kTypeMax + 1 : uint64_t(U(~U(0)));
+	const uint64_t base = uint64_t(grammar.base);
+
+	bool started = false, trailing = false, digits = false, negative = false;
+	uint64_t magnitude = 0;
+	for (NInt i = 0; i < text.length; i++)
+	{
+		C c = text.chars[i];
+		if (c == 0) return FormatError(Messages::NullCharacter);
+		if (Unit(c) >= 128) return FormatError(Messages::NonAsciiCharacter);
+		if (IsNumberWhiteSpace(c))
+		{
+			if (started)
+			{
+				if (!grammar.trailingWhiteSpace) return FormatError(Messages::TrailingWhiteSpace);
+				trailing = true;
+			}
+			else if (!grammar.leadingWhiteSpace) return FormatError(Messages::LeadingWhiteSpace);
+			continue;
+		}
+		if (trailing) return FormatError(Messages::UnexpectedNonWhiteSpace);
+		int digit = DigitValue(c, grammar.base);
+		if (digit >= 0)
+		{
+			if (magnitude > (digitLimit - uint64_t(digit)) / base) return {-8, nullptr, nullptr};
+			magnitude = magnitude * base + uint64_t(digit);
+			started = digits = true;
+			continue;
+		}
+		if ((c == '+' || c == '-') && !started)
+		{
+			if (!grammar.sign) return FormatError(Messages::SignNotAllowed);
+			if (c == '-' && !kSigned) return FormatError(Messages::NegativeSignNotAllowed);
+			negative = c == '-';
+			started = true;
+			continue;
+		}
+		return FormatError(Messages::UnexpectedNonDigit);
+	}
+	if (!digits) return FormatError(Messages::NoDigits);
+	if (negative) *value = T(U(0) - U(magnitude));
+	else if (magnitude > kTypeMax) return {-8, nullptr, nullptr};
+	else *value = T(magnitude);
+	return kNumberOk;
+}
+
+} // namespace NNumbers
+
+#endif

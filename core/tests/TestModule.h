@@ -1,0 +1,93 @@
+#ifndef KIT_TEST_MODULE_H_INCLUDED
+#define KIT_TEST_MODULE_H_INCLUDED
+
+// A module for tests: what its create procedure builds is described by the
+// current TestModule::spec, and its procedures count their calls.
+
+#include <NCore.h>
+#include <NModules.h>
+#include <NMemory.h>
+#include <NObject.h>
+
+#include <atomic>
+#include <vector>
+#include <string>
+
+namespace TestModule
+{
+
+struct Spec
+{
+	NUInt32 options = 0x24;
+	NInt32 version[4] = {1, 2, 3, 4};
+	const NWChar *name = u"TestModule";
+	NModuleInitProc pInit = nullptr;
+	NModuleInitProc pDeferredInit = nullptr;
+	NModuleInitProc pThreadInit = nullptr;
+	NModuleThreadUninitProc pThreadUninit = nullptr;
+	NModuleUninitProc pUninit = nullptr;
+};
+
+inline Spec spec;
+inline std::atomic<int> createCalls{0};
+
+inline NResult Create(HNModule *phModule)
+{
+	createCalls++;
+	HNModule hModule = nullptr;
+	NResult result = NModuleCreate(&hModule);
+	if (result < 0)
+		return result;
+	NModuleSetOptions(hModule, spec.options);
+	NModuleSetName(hModule, spec.name);
+	NModuleSetVersionMajor(hModule, spec.version[0]);
+	NModuleSetVersionMinor(hModule, spec.version[1]);
+	NModuleSetVersionBuild(hModule, spec.version[2]);
+	NModuleSetVersionRevision(hModule, spec.version[3]);
+	NModuleSetInit(hModule, spec.pInit);
+	NModuleSetDeferredInit(hModule, spec.pDeferredInit);
+	NModuleSetThreadInit(hModule, spec.pThreadInit);
+	NModuleSetThreadUninit(hModule, spec.pThreadUninit);
+	NModuleSetUninit(hModule, spec.pUninit);
+	*phModule = hModule;
+	return 0;
+}
+
+// The module-of idiom of every library: register once, keep the caller's
+// error, report a failure and return NULL.
+inline HNModule hModule;
+
+inline HNModule ModuleOf()
+{
+	if (!__atomic_load_n(&hModule, __ATOMIC_ACQUIRE))
+	{
+		HNError hSavedError = NErrorRelease();
+		NResult result = NModuleRegister(Create, &hModule);
+		if (result < 0)
+			NErrorSuppress(result);
+		NErrorSetAgain(hSavedError);
+	}
+	return __atomic_load_n(&hModule, __ATOMIC_ACQUIRE);
+}
+
+inline std::string NameOf(HNModule hModule)
+{
+	char name[64];
+	NResult length = NModuleGetNameA(hModule, name, sizeof(name));
+	return length < 0 ? std::string() : std::string(name, static_cast<size_t>(length));
+}
+
+inline std::vector<HNModule> RegisteredModules()
+{
+	HNModule *arhModules = nullptr;
+	NInt32 count = 0;
+	if (NCoreGetModules(&arhModules, &count) < 0)
+		return {};
+	std::vector<HNModule> modules(arhModules, arhModules + count);
+	NFree(arhModules);
+	return modules;
+}
+
+}
+
+#endif

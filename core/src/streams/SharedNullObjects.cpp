@@ -1,19 +1,16 @@
 #include "streams/SharedNullObjects.h"
 
 #include <NBinaryIO.h>
+#include <NModules.h>
 #include <NStreams.h>
 
 #include "NCheck.h"
-
-#include <pthread.h>
 
 namespace {
 
 HNStream hSharedNullStream;
 HNBinaryReader hSharedNullReader;
 HNBinaryWriter hSharedNullWriter;
-
-pthread_mutex_t lazyInitLock = PTHREAD_MUTEX_INITIALIZER;
 
 NResult OwnItself(HNObject &hObject) noexcept
 {
@@ -90,18 +87,7 @@ void NStreamsNullBinaryWriterExit() noexcept
 
 NResult NStreamsGetSharedNull(NStreamsSharedNull which, HNObject *phValue) noexcept
 {
-	HNObject hObject = Shared(which);
-	if (!hObject)
-	{
-		pthread_mutex_lock(&lazyInitLock);
-		NResult result = N_OK;
-		if (!hSharedNullStream) result = NStreamsNullStreamInit();
-		if (N_SUCCEEDED(result) && !hSharedNullReader) result = NStreamsNullBinaryReaderInit();
-		if (N_SUCCEEDED(result) && !hSharedNullWriter) result = NStreamsNullBinaryWriterInit();
-		pthread_mutex_unlock(&lazyInitLock);
-		N_CHECK(result);
-		hObject = Shared(which);
-	}
-	*phValue = hObject;
+	N_CHECK(NModuleCheckInit(NCoreModuleOf(), NFalse));
+	*phValue = Shared(which);
 	return N_OK;
 }

@@ -22,8 +22,8 @@ void NStreamsNullBinaryReaderExit() noexcept;
 NResult NStreamsNullBinaryWriterInit() noexcept;
 void NStreamsNullBinaryWriterExit() noexcept;
 
-// The shared object of that kind; made on first use while core start-up does
-// not make them yet.
+// The shared object of that kind, once the core module is registered and
+// checked (which starts the core).
 NResult NStreamsGetSharedNull(NStreamsSharedNull which, HNObject *phValue) noexcept;
 
 #endif

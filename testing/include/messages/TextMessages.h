@@ -8,7 +8,6 @@ namespace KitMessages
 // MemoryMessages.h, PValueIsNull of ObjectsMessages.h).
 inline constexpr char ValueLengthBelowMinusOne[] = "valueLength is less than minus one";
 inline constexpr char SrcLengthBelowMinusOne[] = "srcLength is less than minus one";
-inline constexpr char ArValueIsNull[] = "arValue is NULL";
 inline constexpr char ArSrcIsNull[] = "arSrc is NULL";
 inline constexpr char ArValue1IsNull[] = "arValue1 is NULL";
 inline constexpr char ArValue2IsNull[] = "arValue2 is NULL";
@@ -17,7 +16,6 @@ inline constexpr char PHashCodeIsNull[] = "pHashCode is NULL";
 inline constexpr char PIndexIsNull[] = "pIndex is NULL";
 inline constexpr char PDstValueIsNull[] = "pDstValue is NULL";
 inline constexpr char ParDstIsNull[] = "parDst is NULL";
-inline constexpr char ParValueIsNull[] = "parValue is NULL";
 inline constexpr char CountBelowZero[] = "count is less than zero";
 inline constexpr char ArszValuesIsNull[] = "arszValues is NULL";
 inline constexpr char ValueLengthInsufficient[] = "valueLength is insufficient";

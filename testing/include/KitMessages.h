@@ -4,6 +4,7 @@
 // The system's message texts, spelled exactly as the system gives them; one
 // header per area.
 
+#include "messages/ClassMessages.h"
 #include "messages/DllMessages.h"
 #include "messages/ErrorsMessages.h"
 #include "messages/FileMessages.h"
@@ -13,6 +14,7 @@
 #include "messages/ObjectsMessages.h"
 #include "messages/ModuleMessages.h"
 #include "messages/ExternalErrorMessages.h"
+#include "messages/ParameterMessages.h"
 #include "messages/ProcessorMessages.h"
 #include "messages/SocketMessages.h"
 #include "messages/TextMessages.h"

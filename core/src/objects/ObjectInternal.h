@@ -36,11 +36,13 @@ inline bool IsInChain(HNType hStart, HNType hType) noexcept
 bool TypeHasPartZero(const NType *pType) noexcept;
 
 // The start of the data that the type's parameter descriptors address.  A
-// NULL object gives minus the native offset, which serves static
-// parameters only.
+// NULL object has no data (static parameters only): it stays NULL rather
+// than becoming an address below zero that the value checks would take for
+// an object.
 inline void *ParameterDataOf(const NType *pType, HNObject hObject) noexcept
 {
-	return reinterpret_cast<void *>(reinterpret_cast<NUIntPtr>(hObject) - static_cast<NUIntPtr>(pType->nativeOffset));
+	if (!hObject) return nullptr;
+	return reinterpret_cast<char *>(hObject) - pType->nativeOffset;
 }
 
 // Releases the object's parameter values, then runs the dispose procedures

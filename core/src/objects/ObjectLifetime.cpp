@@ -1,7 +1,7 @@
 #include <NMemory.h>
 #include "NCheck.h"
 #include "objects/ObjectInternal.h"
-#include "objects/ParameterValues.h"
+#include <NParameters.h>
 
 // Levels initialise from NObject down to the object's type, each after its
 // base; the first failure stops the chain.

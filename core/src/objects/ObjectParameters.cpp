@@ -1,7 +1,7 @@
 #include <type_traits>
 #include "NCheck.h"
 #include "objects/ObjectInternal.h"
-#include "objects/ParameterValues.h"
+#include <NParameters.h>
 
 bool TypeHasPartZero(const NType *pType) noexcept
 {

@@ -1,12 +1,13 @@
 #ifndef KIT_NUMBER_MESSAGES_H_INCLUDED
 #define KIT_NUMBER_MESSAGES_H_INCLUDED
 
+#include "CommonMessages.h"
+
 namespace KitMessages
 {
 
 // Number parsers.
 inline constexpr char ValueLengthIsLessThanMinusOne[] = "valueLength is less than minus one";
-inline constexpr char ArValueIsNull[] = "arValue is NULL";
 inline constexpr char StyleIsInvalid[] = "style is invalid";
 inline constexpr char NullCharacterInsideString[] = "NULL character inside string";
 inline constexpr char NonAsciiCharacterInsideString[] = "Non-ASCII character inside string";
@@ -27,7 +28,6 @@ inline constexpr char NumberExponentNotInteger[] = "Number exponent is not a val
 inline constexpr char ValueIsEitherToSmallOrToLarge[] = "Value is either to small or to large";
 
 // Number formatters.
-inline constexpr char ParValueIsNull[] = "parValue is NULL";
 inline constexpr char PFormatIsNull[] = "pFormat is NULL";
 inline constexpr char PPrecisionIsNull[] = "pPrecision is NULL";
 inline constexpr char ValueLengthIsInsufficient[] = "valueLength is insufficient";

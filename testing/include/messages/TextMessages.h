@@ -1,6 +1,8 @@
 #ifndef KIT_TEXT_MESSAGES_H_INCLUDED
 #define KIT_TEXT_MESSAGES_H_INCLUDED
 
+#include "CommonMessages.h"
+
 namespace KitMessages
 {
 

@@ -20,5 +20,6 @@
 #include "messages/TextMessages.h"
 #include "messages/ThreadMessages.h"
 #include "messages/TimeMessages.h"
+#include "messages/StreamMessages.h"
 
 #endif

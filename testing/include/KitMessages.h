@@ -15,6 +15,7 @@
 #include "messages/ModuleMessages.h"
 #include "messages/ExternalErrorMessages.h"
 #include "messages/ParameterMessages.h"
+#include "messages/PluginMessages.h"
 #include "messages/ProcessorMessages.h"
 #include "messages/SocketMessages.h"
 #include "messages/TextMessages.h"

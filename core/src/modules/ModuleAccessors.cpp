@@ -10,20 +10,16 @@ namespace {
 
 NResult GetUnlocked(HNModule hModule, NModuleInstance **ppModule) noexcept
 {
-	N_CHECK_TYPE(hModule, NModuleTypeOf);
-	if (NModuleFromHandle(hModule)->isLocked)
-		return NSetError(N_E_INVALID_OPERATION, "The NModule is locked");
+	const NResult result = NModuleCheckLocked(hModule, NModuleTypeOf(), false);
 	*ppModule = NModuleFromHandle(hModule);
-	return N_OK;
+	return result;
 }
 
 NResult GetLocked(HNModule hModule, NModuleInstance **ppModule) noexcept
 {
-	N_CHECK_TYPE(hModule, NModuleTypeOf);
-	if (!NModuleFromHandle(hModule)->isLocked)
-		return NSetError(N_E_INVALID_OPERATION, "The NModule is not locked");
+	const NResult result = NModuleCheckLocked(hModule, NModuleTypeOf(), true);
 	*ppModule = NModuleFromHandle(hModule);
-	return N_OK;
+	return result;
 }
 
 template <auto field, typename T>
@@ -51,11 +47,19 @@ NResult GetText(HNModule hModule, TChar *szValue, NInt valueSize) noexcept
 	NModuleInstance *module;
 	N_CHECK(GetLocked(hModule, &module));
 	const NWChar *text = module->*field;
-	return NText::TextToDst(NText::FromWide<TChar>(text, NText::TextLength(text)), szValue, valueSize, true,
-		"valueSize is insufficient", "valueSize");
+	return NText::WideTextToDst(text, szValue, valueSize, "valueSize is insufficient", "valueSize");
 }
 
 } // namespace
+
+NResult NModuleCheckLocked(HNModule hModule, HNType hType, bool mustBeLocked) noexcept
+{
+	N_CHECK(NCheckInstance(hModule, hType, "hModule"));
+	const bool isLocked = NModuleFromHandle(hModule)->isLocked != NFalse;
+	if (isLocked && !mustBeLocked) return NSetError(N_E_INVALID_OPERATION, "The NModule is locked");
+	if (!isLocked && mustBeLocked) return NSetError(N_E_INVALID_OPERATION, "The NModule is not locked");
+	return N_OK;
+}
 
 NResult NModuleCreate(HNModule *phModule) noexcept
 {

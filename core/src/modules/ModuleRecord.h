@@ -42,6 +42,11 @@ struct NModuleType
 // Runs the validation of the module's type (hModule checked as usual).
 NResult NModuleValidate(HNModule hModule) noexcept;
 
+// Checks hModule as an instance of hType ("hModule") that is locked (a
+// registered module, for getters) or not (for setters): -7 "The NModule is
+// not locked" / "The NModule is locked".
+NResult NModuleCheckLocked(HNModule hModule, HNType hType, bool mustBeLocked) noexcept;
+
 inline NModuleInstance *NModuleFromHandle(HNModule hModule) noexcept
 {
 	return reinterpret_cast<NModuleInstance *>(hModule);

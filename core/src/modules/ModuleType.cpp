@@ -15,8 +15,7 @@ template <typename TChar>
 NInt ModuleToString(HNObject hObject, const TChar *, TChar *szValue, NInt valueSize) noexcept
 {
 	const NWChar *name = NModuleFromHandle(hObject)->szName;
-	return NText::TextToDst(NText::FromWide<TChar>(name, NText::TextLength(name)), szValue, valueSize, true,
-		"valueSize is insufficient", "valueSize");
+	return NText::WideTextToDst(name, szValue, valueSize, "valueSize is insufficient", "valueSize");
 }
 
 NResult ValidateModule(HNModule hModule) noexcept

@@ -1,5 +1,6 @@
 #include <NMemory.h>
 #include "NCheck.h"
+#include "list/CallbackList.h"
 #include "objects/ObjectInternal.h"
 
 // The callback count is also read without the lock (an empty list needs
@@ -48,20 +49,18 @@ void ObjectDisposeDefault(HNObject hObject) noexcept
 	hObject->isLockInitialized = NFalse;
 }
 
-// Room for 4 at first, then half as much again.
 static NResult AppendCallback(HNObject hObject, NDisposeCallback pCallback, void *pParam) noexcept
 {
 	if (!pCallback) return NSetError(N_E_ARGUMENT_NULL, "pCallback is NULL");
 	NInt32 count = CallbackCount(hObject);
 	if (count == hObject->callbackCapacity)
 	{
-		const NInt64 capacity = hObject->callbackCapacity;
-		const NInt64 newCapacity = capacity == 0 ? 4 : capacity + capacity / 2;
-		if (newCapacity > N_INT32_MAX) return NSetError(N_E_OVERFLOW);
+		NInt32 newCapacity;
+		N_CHECK(NCallbackGrownCapacity(hObject->callbackCapacity, &newCapacity));
 		void *pBlock = hObject->arCallbacks;
 		N_CHECK(NReAllocRowRaw(&pBlock, static_cast<NSizeType>(newCapacity), sizeof(NDisposeCallbackEntry)));
 		hObject->arCallbacks = static_cast<NDisposeCallbackEntry *>(pBlock);
-		hObject->callbackCapacity = static_cast<NInt32>(newCapacity);
+		hObject->callbackCapacity = newCapacity;
 	}
 	hObject->arCallbacks[count] = {pCallback, pParam};
 	SetCallbackCount(hObject, count + 1);

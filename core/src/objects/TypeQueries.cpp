@@ -23,8 +23,7 @@ static NInt TypeGetName(HNType hType, TChar *szValue, NInt valueSize) noexcept
 	NErrorClear();
 	N_CHECK_TYPE(hType, NTypeTypeOf);
 	const NChar *szName = TypeRecordOf(hType)->szName;
-	return NText::TextToDst(NText::FromWide<TChar>(szName, NText::TextLength(szName)), szValue, valueSize, true,
-		"valueSize is insufficient", "valueSize");
+	return NText::WideTextToDst(szName, szValue, valueSize, "valueSize is insufficient", "valueSize");
 }
 
 NInt NTypeGetNameA(HNType hType, NAChar *szValue, NInt valueSize) noexcept

@@ -111,6 +111,16 @@ auto FromWide(const char16_t *text, NSizeType length) noexcept
 	return Converted<TChar>(text, length);
 }
 
+// A stored zero-terminated wide text (NULL is empty) into a caller buffer of
+// TChar units, with its terminator.
+template <typename TChar>
+NResult WideTextToDst(const char16_t *text, TChar *dst, NInt dstLength, const char *insufficientMessage,
+	const char *insufficientParam) noexcept
+{
+	return TextToDst(FromWide<TChar>(text, TextLength(text)), dst, dstLength, true, insufficientMessage,
+		insufficientParam);
+}
+
 }
 
 #endif

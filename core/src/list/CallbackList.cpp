@@ -1,0 +1,47 @@
+#include "list/CallbackList.h"
+
+#include <NMemory.h>
+#include "NCheck.h"
+
+NResult NCallbackGrownCapacity(NInt32 capacity, NInt32 *pNewCapacity) noexcept
+{
+	const NInt64 newCapacity = capacity == 0 ? 4 : static_cast<NInt64>(capacity) + capacity / 2;
+	if (newCapacity > N_INT32_MAX) return NSetError(N_E_OVERFLOW);
+	*pNewCapacity = static_cast<NInt32>(newCapacity);
+	return N_OK;
+}
+
+NResult NCallbackListAdd(NCallbackList *pList, void (*pCallback)(), void *pParam) noexcept
+{
+	if (!pCallback) return NSetError(N_E_ARGUMENT_NULL, "pCallback is NULL");
+	if (pList->count == pList->capacity)
+	{
+		NInt32 capacity;
+		N_CHECK(NCallbackGrownCapacity(pList->capacity, &capacity));
+		void *pBlock = pList->entries;
+		N_CHECK(NReAllocRowRaw(&pBlock, static_cast<NSizeType>(capacity), sizeof(NCallbackEntry)));
+		pList->entries = static_cast<NCallbackEntry *>(pBlock);
+		pList->capacity = capacity;
+	}
+	pList->entries[pList->count++] = {pCallback, pParam};
+	return N_OK;
+}
+
+NResult NCallbackListRemove(NCallbackList *pList, void (*pCallback)(), void *pParam) noexcept
+{
+	if (!pCallback) return NSetError(N_E_ARGUMENT_NULL, "pCallback is NULL");
+	for (NInt32 i = pList->count - 1; i >= 0; --i)
+	{
+		if (pList->entries[i].pCallback != pCallback || pList->entries[i].pParam != pParam) continue;
+		for (NInt32 j = i; j < pList->count - 1; ++j) pList->entries[j] = pList->entries[j + 1];
+		--pList->count;
+		break;
+	}
+	return N_OK;
+}
+
+void NCallbackListDispose(NCallbackList *pList) noexcept
+{
+	NFree(pList->entries);
+	*pList = {};
+}

@@ -45,6 +45,16 @@ NResult NErrorBoundary(TBody &&body) noexcept
 	}
 }
 
+// For code that must not fail (destructors, callbacks from the core): runs
+// body in NErrorBoundary and hands a failure's code to NErrorSuppress; the
+// failure stays recorded in the thread's error record.
+template <typename TBody>
+void NErrorBoundarySuppress(TBody &&body) noexcept
+{
+	const NResult result = NErrorBoundary(static_cast<TBody &&>(body));
+	if (N_FAILED(result)) NErrorSuppress(result);
+}
+
 }
 
 #endif

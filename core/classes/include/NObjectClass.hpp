@@ -40,6 +40,7 @@ public:
 	virtual HNObject ReleaseHandle();
 	virtual NObject *Clone();
 
+	bool IsDisposed() const noexcept { return disposed_; }
 	void CheckDisposed() const;
 	// The same check for a pointer that may be NULL (NNullReferenceException).
 	static void CheckDisposed(const NObject *pObject);
@@ -100,6 +101,24 @@ protected:
 	NModule(HNModule hModule, HNType hRequiredType) : NObject(hModule, hRequiredType, false) {}
 };
 N_CLASS_INFO_DEFINE(NModule, NObject)
+
+namespace Plugins
+{
+
+// The module of a plug-in library; made by NModule::FromHandle for every
+// handle of the NPluginModule type.
+class NPluginModule : public NModule
+{
+public:
+	N_CLASS_INFO_DECLARE
+
+private:
+	friend class ::Tessivar::NModule;
+	explicit NPluginModule(HNPluginModule hModule, HNType hRequiredType) : NModule(hModule, hRequiredType) {}
+};
+N_CLASS_INFO_DEFINE(NPluginModule, NModule)
+
+}
 
 namespace Internal
 {

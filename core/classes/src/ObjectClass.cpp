@@ -1,4 +1,5 @@
 #include <NObjectClass.hpp>
+#include <NPlugins.h>
 
 namespace Tessivar
 {
@@ -194,7 +195,11 @@ bool NType::IsInstance(HNObject hObject)
 
 NModule *NModule::FromHandle(HNModule hModule)
 {
-	return hModule ? new NModule(hModule, NModuleTypeOf()) : nullptr;
+	if (!hModule) return nullptr;
+	NBool isPluginModule = NFalse;
+	Check(NTypeIsInstance(NPluginModuleTypeOf(), hModule, &isPluginModule));
+	if (isPluginModule) return new Plugins::NPluginModule(hModule, NPluginModuleTypeOf());
+	return new NModule(hModule, NModuleTypeOf());
 }
 
 }

@@ -1,0 +1,190 @@
+#include <KitClassTest.h>
+#include <KitMessages.h>
+#include <KitTest.h>
+#include <NPluginClasses.hpp>
+
+#include "PluginTestSupport.h"
+
+#include <memory>
+#include <thread>
+
+using namespace Tessivar;
+using namespace Tessivar::Plugins;
+using KitClassTest::Catch;
+using KitClassTest::Text;
+using PluginTest::ModuleSpec;
+
+namespace
+{
+
+class PluginClassesTest : public PluginTest::PluginFixture
+{
+protected:
+	ModuleSpec Named(const char16_t *name)
+	{
+		ModuleSpec spec;
+		spec.name = name;
+		return spec;
+	}
+};
+
+TEST_F(PluginClassesTest, ModuleHandlesBecomeTheirClass)
+{
+	HNPluginModule hPluginModule = PluginTest::Register(ModuleSpec());
+	std::unique_ptr<NModule> pModule(NModule::FromHandle(hPluginModule));
+	EXPECT_EQ(pModule->GetClassInfo(), &NPluginModule::ClassInfo);
+	HNModule hPlain = nullptr;
+	ASSERT_EQ(NModuleCreate(&hPlain), 0);
+	std::unique_ptr<NModule> pPlain(NModule::FromHandle(hPlain));
+	EXPECT_EQ(pPlain->GetClassInfo(), &NModule::ClassInfo);
+	pPlain.reset();
+	NObjectFree(hPlain);
+}
+
+TEST_F(PluginClassesTest, ManagerListsExistingAndAddedPlugins)
+{
+	CreateManager();
+	HNPlugin hFirst = Add(Named(u"First"));
+	HNPlugin hSecond = Add(Named(u"Second"));
+	std::unique_ptr<NPluginManager> pManager(NPluginManager::FromHandle(hManager_));
+	NPluginManager::PluginCollection *pPlugins = pManager->GetPlugins();
+	ASSERT_EQ(pPlugins->GetCount(), 2);
+	EXPECT_EQ(pPlugins->Get(0)->GetHandle(), hFirst);
+	EXPECT_EQ(pPlugins->Get(1)->GetHandle(), hSecond);
+	EXPECT_EQ(pPlugins->Get(0)->GetOwner(), pManager.get());
+	EXPECT_EQ(pPlugins->Get(1)->GetModule()->GetHandle(), PluginTest::Slots()[1].hModule);
+	NPlugin *pFirst = pPlugins->Get(0);
+
+	static std::vector<NPlugin *> added;
+	added.clear();
+	pManager->AddPluginAddedHandler([](NPluginManager *, NPlugin *pPlugin, void *) { added.push_back(pPlugin); },
+		nullptr);
+	HNPlugin hThird = Add(Named(u"Third"));
+	ASSERT_EQ(pPlugins->GetCount(), 3);
+	EXPECT_EQ(pPlugins->Get(2)->GetHandle(), hThird);
+	EXPECT_EQ(pPlugins->Get(2)->GetOwner(), pManager.get());
+	EXPECT_EQ(added, std::vector<NPlugin *>{pPlugins->Get(2)});
+	// The plug-ins are the manager's: rebuilding keeps their objects.
+	pPlugins->Refresh();
+	EXPECT_EQ(pPlugins->Get(0), pFirst);
+
+	// Nobody is left subscribed to the manager afterwards.
+	pManager.reset();
+	HNPlugin hFourth = Add(Named(u"Fourth"));
+	EXPECT_NE(hFourth, nullptr);
+}
+
+TEST_F(PluginClassesTest, ErrorObjectFollowsTheKeptError)
+{
+	CreateManager();
+	ModuleSpec spec;
+	spec.plugResult = N_E_IO;
+	HNPlugin hPlugin = Add(spec);
+	std::unique_ptr<NPluginManager> pManager(NPluginManager::FromHandle(hManager_));
+	NPlugin *pPlugin = pManager->GetPlugins()->Get(0);
+	EXPECT_EQ(pPlugin->GetError(), nullptr);
+	ASSERT_EQ(NPluginPlug(hPlugin), 0);
+	ASSERT_NE(pPlugin->GetError(), nullptr);
+	EXPECT_EQ(pPlugin->GetError()->GetCode(), N_E_IO);
+	EXPECT_EQ(Text(pPlugin->GetError()->GetMessage()), u"Plug failed");
+	PluginTest::Slots()[0].spec.plugResult = 0;
+	ASSERT_EQ(NPluginPlug(hPlugin), 0);
+	EXPECT_EQ(pPlugin->GetError(), nullptr);
+}
+
+TEST_F(PluginClassesTest, StateChangesHoldThePluginLock)
+{
+	CreateManager();
+	HNPlugin hPlugin = Add(ModuleSpec());
+	std::unique_ptr<NPlugin> pPlugin(NPlugin::FromHandle(hPlugin));
+	static NPlugin *pWatched;
+	static bool heldDuringChange;
+	pWatched = pPlugin.get();
+	heldDuringChange = false;
+	// Registered after the object's own callback, so it runs inside the bracket.
+	const auto probe = [](HNPlugin, void *) {
+		std::thread other([] {
+			heldDuringChange = !NMonitorTryEnter(pWatched->GetLock());
+			if (!heldDuringChange) NMonitorExit(pWatched->GetLock());
+		});
+		other.join();
+	};
+	ASSERT_EQ(NPluginAddStateChangingCallback(hPlugin, probe, nullptr), 0);
+	ASSERT_EQ(NPluginPlug(hPlugin), 0);
+	EXPECT_TRUE(heldDuringChange);
+	EXPECT_TRUE(NMonitorTryEnter(pWatched->GetLock()));
+	NMonitorExit(pWatched->GetLock());
+	NPluginRemoveStateChangingCallback(hPlugin, probe, nullptr);
+}
+
+TEST_F(PluginClassesTest, DisabledNamesCollection)
+{
+	CreateManager();
+	HNPlugin hPlugin = Add(ModuleSpec());
+	ASSERT_EQ(NPluginPlug(hPlugin), 0);
+	std::unique_ptr<NPluginManager> pManager(NPluginManager::FromHandle(hManager_));
+	NPluginManager::DisabledPluginCollection *pNames = pManager->GetDisabledPlugins();
+	EXPECT_EQ(pNames->Add(u"Media"), 0);
+	EXPECT_EQ(pNames->Add(u"Camera"), 0);
+	EXPECT_EQ(PluginTest::StateOf(hPlugin), npsDisabled);
+	EXPECT_EQ(pNames->Add(u"Media"), -1);
+	EXPECT_EQ(pNames->GetCount(), 2);
+	EXPECT_EQ(Text(pNames->Get(1)), u"Media");
+	EXPECT_EQ(pNames->Remove(u"Absent"), -1);
+	EXPECT_EQ(pNames->Remove(u"Camera"), 0);
+	EXPECT_EQ(PluginTest::StateOf(hPlugin), npsPlugged);
+	NExceptionPtr pException = Catch([&] { pNames->Add(u"A;B"); });
+	ASSERT_TRUE(KitClassTest::IsException(pException.get(), NArgumentException::ClassInfo, N_E_ARGUMENT));
+	pNames->RemoveRange(0, 1);
+	EXPECT_EQ(pNames->GetCount(), 0);
+	EXPECT_THROW_N(pNames->RemoveAt(0), NArgumentOutOfRangeException, N_E_ARGUMENT_OUT_OF_RANGE);
+}
+
+int AlwaysThrows()
+{
+	throw new NInvalidOperationException(u"handler failed");
+}
+
+NResult lastReported = 0;
+
+void Report(NResult code, void *)
+{
+	lastReported = code;
+}
+
+TEST_F(PluginClassesTest, NotifierEndsAPendingChangeWithoutThrowing)
+{
+	HNModule hModule = nullptr;
+	ASSERT_EQ(NModuleCreate(&hModule), 0);
+	std::unique_ptr<NModule> pSender(NModule::FromHandle(hModule));
+	NMonitor senderLock;
+	NMonitorInit(&senderLock);
+	EXPECT_THROW_N(ChangeNotifier(nullptr, &senderLock), NArgumentNullException, N_E_ARGUMENT_NULL);
+
+	auto *pNotifier = new ChangeNotifier(pSender.get(), &senderLock);
+	pNotifier->BeginChange();
+	NExceptionPtr pException = Catch([&] { pNotifier->BeginChange(); });
+	ASSERT_TRUE(KitClassTest::IsException(pException.get(), NInvalidOperationException::ClassInfo,
+		N_E_INVALID_OPERATION));
+	EXPECT_EQ(Text(pException->GetMessage()), KitMessages::Plugins::AlreadyChanging);
+	pNotifier->AddChangedHandler([](Tessivar::NObject *, void *) { AlwaysThrows(); }, nullptr);
+
+	lastReported = 0;
+	ASSERT_EQ(NErrorAddReportCallback(Report, nullptr), 0);
+	delete pNotifier;
+	NErrorRemoveReportCallback(Report, nullptr);
+	EXPECT_EQ(lastReported, N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "handler failed", nullptr);
+	// The sender lock was released on the way.
+	bool free = false;
+	std::thread([&] {
+		free = NMonitorTryEnter(&senderLock);
+		if (free) NMonitorExit(&senderLock);
+	}).join();
+	EXPECT_TRUE(free);
+	NMonitorDispose(&senderLock);
+	pSender.reset();
+	NObjectFree(hModule);
+}
+
+}

@@ -293,6 +293,22 @@ TEST_F(DynamicBindingsTest, TryAddLetsAMissingLibraryPass)
 	EXPECT_TRUE(table.IsCleared());
 }
 
+TEST_F(DynamicBindingsTest, LibraryNamesWithTheirSuffixMustFitTheNameBuffer)
+{
+	// The name buffer holds 255 characters and the terminator.
+	const size_t room = 255 - (sizeof(N_DLL_SUFFIX_A) - 1);
+	const std::string fits(room, 'n'), tooLong(room + 1, 'n');
+	EXPECT_EQ(NDynamicBindingsAddA(hBindings_, fits.c_str(), nullptr, nullptr, 0, nullptr), N_E_MODULE_NOT_FOUND);
+	EXPECT_EQ(KitTest::ErrorParam(NErrorGetLast()), fits + N_DLL_SUFFIX_A);
+	EXPECT_EQ(NDynamicBindingsAddA(hBindings_, tooLong.c_str(), nullptr, nullptr, 0, nullptr), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::DstLengthIsInsufficient, "dstLength");
+	EXPECT_EQ(NDynamicBindingsAddW(hBindings_, Widen(tooLong).c_str(), nullptr, nullptr, 0, nullptr), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::DstLengthIsInsufficient, "dstLength");
+	// A name with an extension gets no suffix.
+	const std::string withExtension = fits + ".x";
+	EXPECT_EQ(NDynamicBindingsAddA(hBindings_, withExtension.c_str(), nullptr, nullptr, 0, nullptr), N_E_MODULE_NOT_FOUND);
+}
+
 TEST_F(DynamicBindingsTest, ArgumentChecks)
 {
 	void *procs[1];

@@ -133,10 +133,8 @@ NResult GetFileName(HNFileEnumerator hFileEnumerator, C *pValue, NInt valueSize)
 	N_CHECK(CurrentEntry(hFileEnumerator, &enumerator));
 	const char *name = enumerator->entryName;
 	NSizeType length = NText::TextLength(name);
-	return NText::TextToDst([name, length](C *dst) noexcept -> NSSizeType {
-		if constexpr (sizeof(C) == 1) return NText::CopyOf(name, length)(dst);
-		else return static_cast<NSSizeType>(NText::Utf8ToUtf16(name, length, dst));
-	}, pValue, valueSize, true, "valueSize is insufficient", "valueSize");
+	return NText::TextToDst(NText::Converted<C>(name, length), pValue, valueSize, true, "valueSize is insufficient",
+		"valueSize");
 }
 
 }

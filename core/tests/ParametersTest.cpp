@@ -272,6 +272,26 @@ TEST_F(ParametersTest, StringsStoreWideTextAndMeasureWithTheTerminator)
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, DstDataSizeIsInsufficient, "dstDataSize");
 }
 
+TEST_F(ParametersTest, NarrowStringsAreStrictUtf8)
+{
+	ASSERT_EQ(N_OK, SetW(Ids::Label, u"kept"));
+	const struct
+	{
+		const char *text;
+		const char *message;
+	} refused[] = {{"ab\x80", InvalidUtf8}, {"ab\xC3", MissingTwoByteUtf8}};
+	for (const auto &r : refused)
+	{
+		SCOPED_TRACE(r.text);
+		EXPECT_EQ(N_E_FORMAT, SetA(Ids::Label, r.text));
+		EXPECT_LAST_ERROR(N_E_FORMAT, r.message, nullptr);
+		EXPECT_EQ(u"kept", GetW(hObject_, Ids::Label));
+	}
+	// A lone surrogate stored by a wide caller has no UTF-8 form.
+	ASSERT_EQ(N_OK, SetW(Ids::Label, u"a\xD800"));
+	EXPECT_EQ(N_E_FORMAT, NObjectGetParameterA(hObject_, Ids::Label, nptString, nullptr, 0));
+}
+
 TEST_F(ParametersTest, StringSizesAreAlwaysExplicit)
 {
 	ASSERT_EQ(N_OK, SetW(Ids::Label, u"kept"));

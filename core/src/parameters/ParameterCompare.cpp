@@ -69,7 +69,7 @@ static NResult CompareString(NInt valueSize, const TChar *value, const void *pPa
 	if constexpr (IsNarrow<TChar>)
 	{
 		NWChar *wide;
-		const NResult wideLength = NText::TextToAllocated(NText::Converted<NWChar>(value, length), &wide, false);
+		const NResult wideLength = NText::TextToAllocated(StoredFrom(value, length), &wide, false);
 		if (wideLength < 0) return NPassError(wideLength);
 		*pResult = CompareTexts(StoredText(pParamValue), wide, static_cast<NSizeType>(wideLength));
 		NFree(wide);

@@ -78,7 +78,7 @@ protected:
 	std::u16string GetW(HNObject hObject, NUInt32 id)
 	{
 		const NInt size = NObjectGetParameterW(hObject, id, nptString, nullptr, 0);
-		if (size < 0) return u"<" + std::u16string(1, u'0' - size) + u">";
+		if (size < 0) return std::u16string{u'<', static_cast<char16_t>(u'0' - size), u'>'};
 		std::u16string text(static_cast<size_t>(size / 2), u'\0');
 		EXPECT_EQ(size, NObjectGetParameterW(hObject, id, nptString, text.data(), size));
 		text.pop_back();
@@ -88,7 +88,12 @@ protected:
 	std::string GetA(HNObject hObject, NUInt32 id)
 	{
 		const NInt size = NObjectGetParameterA(hObject, id, nptString, nullptr, 0);
-		if (size < 0) return "<" + std::to_string(size) + ">";
+		if (size < 0)
+		{
+			std::string marker = "<";
+			marker += std::to_string(size);
+			return marker += '>';
+		}
 		std::string text(static_cast<size_t>(size), '\0');
 		EXPECT_EQ(size, NObjectGetParameterA(hObject, id, nptString, text.data(), size));
 		text.pop_back();

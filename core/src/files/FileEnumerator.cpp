@@ -129,7 +129,7 @@ template <typename C>
 NResult GetFileName(HNFileEnumerator hFileEnumerator, C *pValue, NInt valueSize) noexcept
 {
 	N_CHECK_TYPE(hFileEnumerator, NFileEnumeratorTypeOf);
-	NFileEnumeratorInstance *enumerator;
+	NFileEnumeratorInstance *enumerator = nullptr;
 	N_CHECK(CurrentEntry(hFileEnumerator, &enumerator));
 	const char *name = enumerator->entryName;
 	NSizeType length = NText::TextLength(name);
@@ -186,7 +186,7 @@ NResult NFileEnumeratorIsDirectory(HNFileEnumerator hFileEnumerator, NBool *pVal
 {
 	N_CHECK_TYPE(hFileEnumerator, NFileEnumeratorTypeOf);
 	N_CHECK_NULL(pValue);
-	NFileEnumeratorInstance *enumerator;
+	NFileEnumeratorInstance *enumerator = nullptr;
 	N_CHECK(CurrentEntry(hFileEnumerator, &enumerator));
 	*pValue = enumerator->entryIsDirectory;
 	return 0;

@@ -25,8 +25,8 @@ struct TextArgName
 template <typename TChar>
 struct TextArg
 {
-	const TChar *chars;
-	NSSizeType length;
+	const TChar *chars = nullptr;
+	NSSizeType length = 0;
 };
 
 // Checks (length below -1: -12; NULL with a positive length: -11) and gives

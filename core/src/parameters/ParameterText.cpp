@@ -1,7 +1,7 @@
 #include <NMemory.h>
 #include "NCheck.h"
 #include "parameters/ParameterText.h"
-#include "text/TextOut.h"
+#include "text/EncodedText.h"
 
 namespace NParams
 {
@@ -9,7 +9,9 @@ namespace NParams
 template <typename TChar>
 NResult StoreText(void *pPlace, const TChar *text, NSizeType length) noexcept
 {
-	auto produce = StoredFrom(text, length);
+	// Narrow texts cross by the strict conversion: a bad sequence fails rather
+	// than being replaced.
+	auto produce = NText::StrictlyConverted<NWChar>(text, static_cast<NSSizeType>(length));
 	const NSSizeType storedLength = NText::MeasureText<NWChar>(produce);
 	if (storedLength < 0) return static_cast<NResult>(storedLength);
 	void **ppStored = static_cast<void **>(pPlace);
@@ -25,7 +27,7 @@ NResult StoreText(void *pPlace, const TChar *text, NSizeType length) noexcept
 template <typename TChar>
 NInt TextToCaller(const NWChar *text, void *pValue, NInt valueSize) noexcept
 {
-	auto produce = CallerFrom<TChar>(text, NText::TextLength(text));
+	auto produce = NText::StrictlyConverted<TChar>(text, static_cast<NSSizeType>(NText::TextLength(text)));
 	NResult length;
 	if constexpr (IsNarrow<TChar>)
 		length = NText::TextToDst(produce, static_cast<TChar *>(pValue), valueSize, true,

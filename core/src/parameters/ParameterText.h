@@ -6,8 +6,6 @@
 
 #include <NTypes.h>
 #include "parameters/ParameterInternal.h"
-#include "text/EncodedText.h"
-#include "text/TextOut.h"
 
 namespace NParams
 {
@@ -23,27 +21,6 @@ template <typename TChar>
 NSizeType CallerTextLength(NInt valueSize) noexcept
 {
 	return static_cast<NSizeType>(IsNarrow<TChar> ? valueSize : valueSize / 2);
-}
-
-// Narrow texts cross to and from the stored wide form by the string
-// library's strict conversion: a bad sequence fails rather than being
-// replaced.
-template <typename TChar>
-auto StoredFrom(const TChar *text, NSizeType length) noexcept
-{
-	if constexpr (IsNarrow<TChar>)
-		return NText::StrictlyConverted<NWChar>(text, static_cast<NSSizeType>(length));
-	else
-		return NText::CopyOf(text, length);
-}
-
-template <typename TChar>
-auto CallerFrom(const NWChar *text, NSizeType length) noexcept
-{
-	if constexpr (IsNarrow<TChar>)
-		return NText::StrictlyConverted<TChar>(text, static_cast<NSSizeType>(length));
-	else
-		return NText::CopyOf(text, length);
 }
 
 // Resizes the stored buffer to the text and copies (or converts) it with a

@@ -8,6 +8,7 @@
 #include <NEncodings.h>
 
 #include "text/CharEncoding.h"
+#include "text/TextOut.h"
 
 namespace NText
 {
@@ -41,16 +42,20 @@ private:
 	NSSizeType length_ = 0;
 };
 
-// A kit text converted strictly between narrow and wide: narrow texts are
+// A kit text in TDst units, copied when the widths agree and otherwise
+// converted strictly between narrow and wide: narrow texts are
 // read as UTF-8 proper, whose bad sequences fail, not as the system code
 // page, whose reading skips them.
 template <typename TChar>
 inline constexpr NEncoding StrictEncodingOf = sizeof(TChar) == 1 ? neUtf8 : EncodingOf<TChar>;
 
 template <typename TDst, typename TSrc>
-EncodedText<TSrc, TDst> StrictlyConverted(const TSrc *text, NSSizeType length) noexcept
+auto StrictlyConverted(const TSrc *text, NSSizeType length) noexcept
 {
-	return EncodedText<TSrc, TDst>(StrictEncodingOf<TSrc>, text, length, StrictEncodingOf<TDst>);
+	if constexpr (sizeof(TDst) == sizeof(TSrc))
+		return CopyOf(text, static_cast<NSizeType>(length));
+	else
+		return EncodedText<TSrc, TDst>(StrictEncodingOf<TSrc>, text, length, StrictEncodingOf<TDst>);
 }
 
 }

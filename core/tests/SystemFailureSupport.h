@@ -12,6 +12,18 @@
 namespace KitTest
 {
 
+// The call-site text of the current failure, wherever in the error's chain
+// the system failure is kept.
+inline std::string ChainCallStack()
+{
+	for (HNError hError = NErrorGetLast(); hError; hError = NErrorInnerError(hError))
+	{
+		std::string callStack = ErrorCallStack(hError);
+		if (!callStack.empty()) return callStack;
+	}
+	return {};
+}
+
 // Whether the current error is a failed system call as the kit records it: a
 // record with the kit code and the parameter name (nullptr: none) over a
 // Win32 record that carries the error number and the call-site text.

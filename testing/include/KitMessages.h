@@ -19,5 +19,8 @@
 #include "messages/ProcessorMessages.h"
 #include "messages/SocketMessages.h"
 #include "messages/TextMessages.h"
+#include "messages/ThreadMessages.h"
+#include "messages/TimeMessages.h"
+#include "messages/StreamMessages.h"
 
 #endif

@@ -2,6 +2,8 @@
 
 #include "cpu/NProcessorRead.h"
 #include "net/NSocketLayer.h"
+#include "time/TimeInit.h"
+#include "streams/SharedNullObjects.h"
 
 // Subsystems add their start-up work here, in the place the order below gives.
 // No step may rely on static initialisation of another file.
@@ -21,11 +23,11 @@ struct Step
 constexpr Step startupSteps[] = {
 	{nullptr, nullptr}, // run-time library bindings
 	{NProcessorInfoInit, nullptr}, // processor information
-	{nullptr, nullptr}, // timer
+	{NTimerInit, nullptr}, // timer
 	{nullptr, nullptr}, // synchronisation (nothing to do)
-	{nullptr, nullptr}, // shared null stream
-	{nullptr, nullptr}, // shared null binary reader
-	{nullptr, nullptr}, // shared null binary writer
+	{NStreamsNullStreamInit, NStreamsNullStreamExit}, // shared null stream
+	{NStreamsNullBinaryReaderInit, NStreamsNullBinaryReaderExit}, // shared null binary reader
+	{NStreamsNullBinaryWriterInit, NStreamsNullBinaryWriterExit}, // shared null binary writer
 	{nullptr, nullptr}, // shared null text reader
 	{nullptr, nullptr}, // shared null stream reader
 };

@@ -390,7 +390,7 @@ TEST(Format, AllocationFailureFreesEverything)
 			auto failure = KitTest::AllocationFailure::After(successes);
 			result = NStrFormatA(&text, "{I} {O} {B:yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy/n}", 1, NObjectTypeOf(), NTrue);
 		}
-		if (successes == 0) EXPECT_EQ(result, N_E_OUT_OF_MEMORY);
+		if (successes == 0) { EXPECT_EQ(result, N_E_OUT_OF_MEMORY); }
 		if (result < 0)
 		{
 			EXPECT_EQ(result, N_E_OUT_OF_MEMORY) << successes;

@@ -38,8 +38,8 @@ NResult MatchBoolean(const TextArg<C> &text, const NText::BooleanWords<C> &words
 	if (text.counted)
 		for (NInt i = 0; i < end; ++i)
 			if (text.chars[i] == 0) return N_OK;
-	while (start < end && IsNumberWhiteSpace(text.chars[start])) ++start;
-	while (end > start && IsNumberWhiteSpace(text.chars[end - 1])) --end;
+	while (start < end && NText::IsAsciiWhiteSpace(NText::UnitOf(text.chars[start]))) ++start;
+	while (end > start && NText::IsAsciiWhiteSpace(NText::UnitOf(text.chars[end - 1]))) --end;
 	const C *trimmed = text.chars ? text.chars + start : text.chars;
 	NBool equals = NFalse;
 	*pMatch = BooleanMatch::True;

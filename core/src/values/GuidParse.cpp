@@ -1,7 +1,7 @@
 // Text to NGuid: any of the written layouts, white space around.
 
 #include "NCheck.h"
-#include "numbers/NumberText.h"
+#include "text/AsciiChars.h"
 #include "text/Utf.h"
 #include "values/GuidLayout.h"
 #include "values/ValueMessages.h"
@@ -27,13 +27,13 @@ const char *ReadGuid(const TChar *szValue, NGuid *guid) noexcept
 {
 	const TChar *text = szValue;
 	NSizeType length = NText::TextLength(szValue);
-	while (length > 0 && NNumbers::IsNumberWhiteSpace(*text)) ++text, --length;
-	while (length > 0 && NNumbers::IsNumberWhiteSpace(text[length - 1])) --length;
+	while (length > 0 && NText::IsAsciiWhiteSpace(NText::UnitOf(*text))) ++text, --length;
+	while (length > 0 && NText::IsAsciiWhiteSpace(NText::UnitOf(text[length - 1]))) --length;
 
 	bool dashed = false;
 	for (NSizeType i = 0; i < length; ++i)
 	{
-		if (NNumbers::DigitValue(text[i], 16) < 0 && !IsGuidPunctuation(text[i])) return Messages::NonHexCharacter;
+		if (NText::AsciiDigitValue(NText::UnitOf(text[i]), 16) < 0 && !IsGuidPunctuation(text[i])) return Messages::NonHexCharacter;
 		dashed = dashed || text[i] == '-';
 	}
 	if (dashed)
@@ -55,7 +55,7 @@ const char *ReadGuid(const TChar *szValue, NGuid *guid) noexcept
 	for (NSizeType i = 0; i < length; ++i)
 	{
 		if (dashed && IsGuidDashPosition(i)) continue;
-		const int value = NNumbers::DigitValue(text[i], 16);
+		const int value = NText::AsciiDigitValue(NText::UnitOf(text[i]), 16);
 		if (value < 0) return Messages::NonHexCharacter;
 		bytes[digits / 2] = static_cast<NByte>(bytes[digits / 2] << 4 | value);
 		++digits;

@@ -5,42 +5,13 @@
 #include <NStrings.h>
 
 #include "text/CharEncoding.h"
+#include "text/EncodedText.h"
 #include "text/TextArgs.h"
 
 using namespace NText;
 
 namespace
 {
-
-// A text producer (TextOut.h) that converts: the measuring call learns the
-// length, the writing call converts into exactly that room.
-template <typename TSrc, typename TDst>
-class EncodedText
-{
-public:
-	EncodedText(NEncoding from, const TSrc *src, NInt srcLength, NEncoding to) noexcept
-		: from_(from), to_(to), src_(src), srcSize_(srcLength == -1 ? -1 : static_cast<NSSizeType>(srcLength) * sizeof(TSrc))
-	{
-	}
-
-	NSSizeType operator()(TDst *dst) noexcept
-	{
-		NSizeType used, written;
-		NBool completed;
-		const NResult result = NEncodingConvert(from_, src_, srcSize_, NFalse, &used, to_, dst,
-			dst ? static_cast<NSizeType>(length_) * sizeof(TDst) : 0, NFalse, &written, NFalse, &completed);
-		if (result < 0)
-			return result;
-		length_ = static_cast<NSSizeType>(written / sizeof(TDst));
-		return length_;
-	}
-
-private:
-	NEncoding from_, to_;
-	const TSrc *src_;
-	NSSizeType srcSize_;
-	NSSizeType length_ = 0;
-};
 
 template <typename TSrc, typename TDst>
 NResult ConvertToDst(NEncoding from, const TSrc *arSrc, NInt srcLength, NEncoding to, TDst *arDst, NInt dstLength,

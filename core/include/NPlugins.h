@@ -13,22 +13,7 @@
 
 #include <NTypes.h>
 #include <NTime.h>
-
-/* Major version in the high byte, minor in the low byte (1.2 is 0x0102);
-   versions compare as unsigned 16-bit numbers. */
-typedef NUInt16 NVersion;
-
-#define N_MAKE_VERSION(major, minor) ((NVersion)((((major) & 0xFF) << 8) | ((minor) & 0xFF)))
-#define N_VERSION_MAJOR(version) ((NInt)(((version) >> 8) & 0xFF))
-#define N_VERSION_MINOR(version) ((NInt)((version) & 0xFF))
-
-/* Valid when Lowest is not 0, both have the same major and Highest's minor
-   is at least Lowest's. */
-typedef struct NVersionRange_
-{
-	NVersion Highest;
-	NVersion Lowest;
-} NVersionRange;
+#include <NValueTypes.h>
 
 /* One range of an interface and the table that serves it. */
 typedef struct NInterfaceVersion_

@@ -41,6 +41,10 @@ typedef struct NInt32Range_
    unsigned 16-bit numbers. */
 typedef NUInt16 NVersion;
 
+#define N_MAKE_VERSION(major, minor) ((NVersion)((((major) & 0xFF) << 8) | ((minor) & 0xFF)))
+#define N_VERSION_MAJOR(version) ((NInt)(((version) >> 8) & 0xFF))
+#define N_VERSION_MINOR(version) ((NInt)((version) & 0xFF))
+
 /* As one 32-bit value: lowest in the high 16 bits, highest in the low 16. */
 typedef struct NVersionRange_
 {

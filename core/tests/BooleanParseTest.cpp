@@ -54,7 +54,7 @@ TEST(BooleanParse, TrueOrFalseTextIgnoringCaseAndSurroundingWhiteSpace)
 			                                  : NBooleanParseW(wideText.data(), length, szWideFormat, &value);
 			EXPECT_EQ(result, c.result) << c.text << " width " << width;
 			EXPECT_EQ(value, c.value) << c.text;
-			if (c.result < 0) EXPECT_LAST_ERROR(c.result, c.message, nullptr) << c.text;
+			if (c.result < 0) { EXPECT_LAST_ERROR(c.result, c.message, nullptr) << c.text; }
 
 			NErrorClear();
 			NBool tryValue = kUntouched, valid = kUntouched;

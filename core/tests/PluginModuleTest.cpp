@@ -65,9 +65,13 @@ TEST_F(PluginModuleTest, RegistrationRefusesAnInvalidDeclaration)
 		EXPECT_LAST_ERROR(N_E_ARGUMENT, c.message, "hModule");
 		const HNError hInner = NErrorInnerError(NErrorGetLast());
 		if (c.innerMessage)
+		{
 			EXPECT_EQ(KitTest::ErrorMessage(hInner), c.innerMessage);
+		}
 		else if (c.message != InterfaceInfoIsInvalid)
+		{
 			EXPECT_EQ(hInner, nullptr);
+		}
 	}
 }
 

@@ -5,6 +5,7 @@
 #include <NStrings.h>
 
 #include "text/CharEncoding.h"
+#include "text/EncodedText.h"
 #include "text/TextArgs.h"
 
 using namespace NText;
@@ -12,35 +13,12 @@ using namespace NText;
 namespace
 {
 
-// A text producer (TextOut.h) that converts: the measuring call learns the
-// length, the writing call converts into exactly that room.
-template <typename TSrc, typename TDst>
-class EncodedText
+// The byte size of a text argument of srcLength units (-1 stays -1).
+template <typename TSrc>
+NSSizeType SizeOf(NInt srcLength) noexcept
 {
-public:
-	EncodedText(NEncoding from, const TSrc *src, NInt srcLength, NEncoding to) noexcept
-		: from_(from), to_(to), src_(src), srcSize_(srcLength == -1 ? -1 : static_cast<NSSizeType>(srcLength) * sizeof(TSrc))
-	{
-	}
-
-	NSSizeType operator()(TDst *dst) noexcept
-	{
-		NSizeType used, written;
-		NBool completed;
-		const NResult result = NEncodingConvert(from_, src_, srcSize_, NFalse, &used, to_, dst,
-			dst ? static_cast<NSizeType>(length_) * sizeof(TDst) : 0, NFalse, &written, NFalse, &completed);
-		if (result < 0)
-			return result;
-		length_ = static_cast<NSSizeType>(written / sizeof(TDst));
-		return length_;
-	}
-
-private:
-	NEncoding from_, to_;
-	const TSrc *src_;
-	NSSizeType srcSize_;
-	NSSizeType length_ = 0;
-};
+	return srcLength == -1 ? -1 : static_cast<NSSizeType>(srcLength) * sizeof(TSrc);
+}
 
 template <typename TSrc, typename TDst>
 NResult ConvertToDst(NEncoding from, const TSrc *arSrc, NInt srcLength, NEncoding to, TDst *arDst, NInt dstLength,
@@ -50,7 +28,7 @@ NResult ConvertToDst(NEncoding from, const TSrc *arSrc, NInt srcLength, NEncodin
 		return result;
 	if (NResult result = CheckDstLength(dstLength); result < 0)
 		return result;
-	return TextToDst(EncodedText<TSrc, TDst>(from, arSrc, srcLength, to), arDst, dstLength, bTerminate,
+	return TextToDst(EncodedText<TDst>(from, arSrc, SizeOf<TSrc>(srcLength), to), arDst, dstLength, bTerminate,
 		"dstDataSize is insufficient", "dstDataSize");
 }
 
@@ -60,7 +38,7 @@ NResult ConvertToNew(NEncoding from, const TSrc *arSrc, NInt srcLength, NEncodin
 	if (NResult result = CheckSrcLength(srcLength); result < 0)
 		return result;
 	N_CHECK_NULL(parDst);
-	return TextToAllocated(EncodedText<TSrc, TDst>(from, arSrc, srcLength, to), parDst, bTerminate);
+	return TextToAllocated(EncodedText<TDst>(from, arSrc, SizeOf<TSrc>(srcLength), to), parDst, bTerminate);
 }
 
 // One source unit into one destination unit.

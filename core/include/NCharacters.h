@@ -60,6 +60,17 @@ N_API NResult NBooleanToStringDstW(NBool value, const NWChar *szFormat, NWChar *
 N_API NResult NBooleanToStringA(NBool value, const NAChar *szFormat, NBool bTerminate, NAChar **parValue) N_NOEXCEPT;
 N_API NResult NBooleanToStringW(NBool value, const NWChar *szFormat, NBool bTerminate, NWChar **parValue) N_NOEXCEPT;
 
+/* Text to boolean: the true or false text of szFormat (NULL: "True" and
+   "False"), ignoring case and the white space around the value.  Parse
+   records a text that is neither; TryParse gives *pResult false for it and
+   leaves *pValue as it was. */
+N_API NResult NBooleanParseA(const NAChar *arValue, NInt valueLength, const NAChar *szFormat, NBool *pValue) N_NOEXCEPT;
+N_API NResult NBooleanParseW(const NWChar *arValue, NInt valueLength, const NWChar *szFormat, NBool *pValue) N_NOEXCEPT;
+N_API NResult NBooleanTryParseA(const NAChar *arValue, NInt valueLength, const NAChar *szFormat, NBool *pValue,
+	NBool *pResult) N_NOEXCEPT;
+N_API NResult NBooleanTryParseW(const NWChar *arValue, NInt valueLength, const NWChar *szFormat, NBool *pValue,
+	NBool *pResult) N_NOEXCEPT;
+
 N_END_C
 
 #endif

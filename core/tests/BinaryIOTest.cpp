@@ -117,7 +117,10 @@ std::vector<std::pair<std::string, std::string>> PackedByPython(const std::vecto
 	EXPECT_NE(python, nullptr);
 	char little[64], big[64];
 	while (python && fscanf(python, "%63s %63s", little, big) == 2) packed.emplace_back(little, big);
-	if (python) EXPECT_EQ(pclose(python), 0);
+	if (python)
+	{
+		EXPECT_EQ(pclose(python), 0);
+	}
 	unlink(path);
 	return packed;
 }

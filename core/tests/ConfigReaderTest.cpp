@@ -188,18 +188,22 @@ struct TypedCase
 	NInt32 int32;
 	bool isDouble;
 	NDouble number;
+	bool isBoolean;
+	NBool boolean;
 };
 
-TEST(ConfigReaderTest, ValuesParseAsNumbers)
+TEST(ConfigReaderTest, ValuesParseAsNumbersAndBooleans)
 {
 	const TypedCase cases[] = {
-		{"42", true, 42, true, 42.0},
-		{"-7", true, -7, true, -7.0},
-		{"2.5", false, 0, true, 2.5},
-		{"1e3", false, 0, true, 1000.0},
-		{"2147483648", false, 0, true, 2147483648.0},
-		{"ten", false, 0, false, 0},
-		{"", false, 0, false, 0},
+		{"42", true, 42, true, 42.0, false, 0},
+		{"-7", true, -7, true, -7.0, false, 0},
+		{"2.5", false, 0, true, 2.5, false, 0},
+		{"1e3", false, 0, true, 1000.0, false, 0},
+		{"2147483648", false, 0, true, 2147483648.0, false, 0},
+		{"True", false, 0, false, 0, true, NTrue},
+		{"false", false, 0, false, 0, true, NFalse},
+		{"ten", false, 0, false, 0, false, 0},
+		{"", false, 0, false, 0, false, 0},
 	};
 	for (const TypedCase &c : cases)
 	{
@@ -222,6 +226,13 @@ TEST(ConfigReaderTest, ValuesParseAsNumbers)
 		const NResult doubleResult = NConfigReaderGetValueAsDouble(reader.get(), &number);
 		EXPECT_EQ(doubleResult == N_OK, c.isDouble);
 		if (c.isDouble) EXPECT_EQ(number, c.number);
+
+		NBool boolean = -1;
+		EXPECT_EQ(NConfigReaderTryGetValueAsBoolean(reader.get(), &boolean, &parsed), N_OK);
+		EXPECT_EQ(parsed != 0, c.isBoolean);
+		const NResult booleanResult = NConfigReaderGetValueAsBoolean(reader.get(), &boolean);
+		EXPECT_EQ(booleanResult == N_OK, c.isBoolean);
+		if (c.isBoolean) EXPECT_EQ(boolean, c.boolean);
 	}
 }
 

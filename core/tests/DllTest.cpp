@@ -22,8 +22,11 @@ namespace fs = std::filesystem;
 using AnswerProc = int (*)(void);
 using RecordUnloadProc = void (*)(void (*)(const char *));
 
-using KitTest::ChainCallStack;
+using KitTest::SystemFailureIs;
 using KitTest::Widen;
+
+// The Win32 numbers the load failures are recorded with.
+constexpr NUInt32 ModuleNotFound = 126, BadExeFormat = 193;
 
 // Whether the system still has the library loaded, asked without loading it.
 bool IsLoaded(const char *fileName)
@@ -71,13 +74,11 @@ TEST(DllTest, LoadFailuresTellAMissingLibraryFromABadOne)
 	std::string missing = directory + "\\missing.so";
 	EXPECT_EQ(NDllCreateA(missing.c_str(), &hDll), N_E_MODULE_NOT_FOUND);
 	EXPECT_EQ(hDll, nullptr);
-	EXPECT_EQ(KitTest::ErrorParam(NErrorGetLast()), missing);
-	EXPECT_EQ(ChainCallStack(), KitMessages::Dll::AtLoadLibraryExA);
+	EXPECT_TRUE(SystemFailureIs(N_E_MODULE_NOT_FOUND, ModuleNotFound, missing.c_str(), KitMessages::Dll::AtLoadLibraryExA));
 
 	std::string bad = directory + "\\bad.so";
 	EXPECT_EQ(NDllCreateW(Widen(bad).c_str(), &hDll), N_E_BAD_MODULE_FORMAT);
-	EXPECT_EQ(KitTest::ErrorParam(NErrorGetLast()), bad);
-	EXPECT_EQ(ChainCallStack(), KitMessages::Dll::AtLoadLibraryExW);
+	EXPECT_TRUE(SystemFailureIs(N_E_BAD_MODULE_FORMAT, BadExeFormat, bad.c_str(), KitMessages::Dll::AtLoadLibraryExW));
 	fs::remove_all(directory);
 }
 
@@ -130,8 +131,8 @@ TEST(DllTest, ModuleAndAddressHandlesOnlyAddAReferenceToALoadedLibrary)
 	HNDll hDll = reinterpret_cast<HNDll>(1);
 	EXPECT_EQ(NDllCreateForModuleA(BINDING_FIXTURE_FIRST, &hDll), N_E_MODULE_NOT_FOUND);
 	EXPECT_EQ(hDll, nullptr);
-	EXPECT_EQ(KitTest::ErrorParam(NErrorGetLast()), BINDING_FIXTURE_FIRST);
-	EXPECT_EQ(ChainCallStack(), KitMessages::Dll::AtGetModuleHandleExA);
+	EXPECT_TRUE(SystemFailureIs(N_E_MODULE_NOT_FOUND, ModuleNotFound, BINDING_FIXTURE_FIRST,
+		KitMessages::Dll::AtGetModuleHandleExA));
 	EXPECT_FALSE(IsLoaded(BINDING_FIXTURE_FIRST));
 
 	HNDll hLoaded = nullptr;
@@ -154,6 +155,7 @@ TEST(DllTest, ModuleAndAddressHandlesOnlyAddAReferenceToALoadedLibrary)
 
 	int onTheHeap = 0;
 	EXPECT_EQ(NDllCreateForAddress(&onTheHeap, &hDll), N_E_MODULE_NOT_FOUND);
+	EXPECT_TRUE(SystemFailureIs(N_E_MODULE_NOT_FOUND, ModuleNotFound, nullptr, KitMessages::Dll::AtGetModuleHandleExW));
 	EXPECT_EQ(hDll, nullptr);
 }
 
@@ -289,6 +291,22 @@ TEST_F(DynamicBindingsTest, TryAddLetsAMissingLibraryPass)
 	EXPECT_EQ(reinterpret_cast<AnswerProc>(table.procs[0])(), 1);
 	Release();
 	EXPECT_TRUE(table.IsCleared());
+}
+
+TEST_F(DynamicBindingsTest, LibraryNamesWithTheirSuffixMustFitTheNameBuffer)
+{
+	// The name buffer holds 255 characters and the terminator.
+	const size_t room = 255 - (sizeof(N_DLL_SUFFIX_A) - 1);
+	const std::string fits(room, 'n'), tooLong(room + 1, 'n');
+	EXPECT_EQ(NDynamicBindingsAddA(hBindings_, fits.c_str(), nullptr, nullptr, 0, nullptr), N_E_MODULE_NOT_FOUND);
+	EXPECT_EQ(KitTest::ErrorParam(NErrorGetLast()), fits + N_DLL_SUFFIX_A);
+	EXPECT_EQ(NDynamicBindingsAddA(hBindings_, tooLong.c_str(), nullptr, nullptr, 0, nullptr), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::DstLengthIsInsufficient, "dstLength");
+	EXPECT_EQ(NDynamicBindingsAddW(hBindings_, Widen(tooLong).c_str(), nullptr, nullptr, 0, nullptr), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::DstLengthIsInsufficient, "dstLength");
+	// A name with an extension gets no suffix.
+	const std::string withExtension = fits + ".x";
+	EXPECT_EQ(NDynamicBindingsAddA(hBindings_, withExtension.c_str(), nullptr, nullptr, 0, nullptr), N_E_MODULE_NOT_FOUND);
 }
 
 TEST_F(DynamicBindingsTest, ArgumentChecks)

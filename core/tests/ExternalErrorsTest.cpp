@@ -277,6 +277,7 @@ TEST_F(ExternalErrorTest, ErrnoValuesBecomeWin32Numbers)
 		{ENOTDIR, N_E_DIRECTORY_NOT_FOUND},
 		{EACCES, N_E_SECURITY},
 		{EROFS, N_E_SECURITY},
+		{EBUSY, N_E_SECURITY},
 		{EMFILE, N_E_IO},
 		{ENOSPC, N_E_IO},
 		{EINVAL, N_E_ARGUMENT},

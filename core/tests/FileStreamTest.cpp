@@ -128,7 +128,9 @@ TEST_F(FileStreamTest, ModesOpenAndCreateAsTheyPromise)
 	EXPECT_EQ(NFileStreamCreateA((root_ + "/no/dir.bin").c_str(), nfmCreate, &hStream), N_E_DIRECTORY_NOT_FOUND);
 	EXPECT_FALSE(fs::exists(missing));
 
-	EXPECT_EQ(NFileStreamCreateA(hundred_.c_str(), nfmCreateNew, &hStream), N_E_IO);
+	// "File exists" has no kit code of its own: the Win32 record is the error.
+	EXPECT_EQ(NFileStreamCreateA(hundred_.c_str(), nfmCreateNew, &hStream), N_E_WIN32);
+	EXPECT_EQ(NErrorExternalError(NErrorGetLast()), 80);
 	EXPECT_EQ(hStream, nullptr);
 	EXPECT_EQ(Content(hundred_).size(), 100u);
 	EXPECT_EQ(NFileStreamCreateA(root_.c_str(), nfmOpen, &hStream), N_E_SECURITY);

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using KitTest::ChainCallStack;
+using KitTest::SystemFailureIs;
 using KitTest::Widen;
 
 // A temporary tree: a file "a", a file ".hidden", a directory "sub" and an
@@ -42,6 +42,9 @@ protected:
 
 	std::string root_;
 };
+
+// The Win32 numbers the system failures are recorded with.
+constexpr NUInt32 FileNotFound = 2, PathNotFound = 3, AccessDenied = 5;
 
 struct ExistenceCase
 {
@@ -81,12 +84,15 @@ TEST_F(FilesTest, AMissingDirectoryOnTheWayIsAnErrorNotAbsence)
 	std::string path = Path("missing\\a.txt");
 	NBool value = -1;
 	EXPECT_EQ(NFileExistsA(path.c_str(), &value), N_E_DIRECTORY_NOT_FOUND);
-	EXPECT_EQ(KitTest::ErrorParam(NErrorGetLast()), path);
-	EXPECT_EQ(ChainCallStack(), KitMessages::Files::AtGetFileAttributesA);
+	EXPECT_TRUE(SystemFailureIs(N_E_DIRECTORY_NOT_FOUND, PathNotFound, path.c_str(),
+		KitMessages::Files::AtGetFileAttributesA));
 	EXPECT_EQ(NDirectoryExistsW(Widen(path).c_str(), &value), N_E_DIRECTORY_NOT_FOUND);
-	EXPECT_EQ(ChainCallStack(), KitMessages::Files::AtGetFileAttributesW);
+	EXPECT_TRUE(SystemFailureIs(N_E_DIRECTORY_NOT_FOUND, PathNotFound, path.c_str(),
+		KitMessages::Files::AtGetFileAttributesW));
 	// A file where a directory should be is no directory either.
 	EXPECT_EQ(NFileExistsA(Path("a\\b").c_str(), &value), N_E_DIRECTORY_NOT_FOUND);
+	EXPECT_TRUE(SystemFailureIs(N_E_DIRECTORY_NOT_FOUND, PathNotFound, Path("a\\b").c_str(),
+		KitMessages::Files::AtGetFileAttributesA));
 	EXPECT_EQ(value, -1);
 }
 
@@ -100,8 +106,8 @@ TEST_F(FilesTest, IsDirectoryNeedsAnExistingPath)
 
 	std::string missing = Path("missing");
 	EXPECT_EQ(NFileIsDirectoryA(missing.c_str(), &value), N_E_FILE_NOT_FOUND);
-	EXPECT_EQ(KitTest::ErrorParam(NErrorGetLast()), missing);
-	EXPECT_EQ(ChainCallStack(), KitMessages::Files::AtGetFileAttributesA);
+	EXPECT_TRUE(SystemFailureIs(N_E_FILE_NOT_FOUND, FileNotFound, missing.c_str(),
+		KitMessages::Files::AtGetFileAttributesA));
 }
 
 TEST_F(FilesTest, ArgumentsAreCheckedPathFirst)
@@ -124,12 +130,14 @@ TEST_F(FilesTest, DeleteRemovesFilesOnly)
 
 	std::string missing = Path("a");
 	EXPECT_EQ(NFileDeleteA(missing.c_str()), N_E_FILE_NOT_FOUND);
-	EXPECT_EQ(KitTest::ErrorParam(NErrorGetLast()), missing);
-	EXPECT_EQ(ChainCallStack(), KitMessages::Files::AtNFileDeleteA);
+	EXPECT_TRUE(SystemFailureIs(N_E_FILE_NOT_FOUND, FileNotFound, missing.c_str(), KitMessages::Files::AtNFileDeleteA));
 	EXPECT_EQ(NFileDeleteW(Widen(Path("missing\\a")).c_str()), N_E_DIRECTORY_NOT_FOUND);
-	EXPECT_EQ(ChainCallStack(), KitMessages::Files::AtNFileDeleteW);
+	EXPECT_TRUE(SystemFailureIs(N_E_DIRECTORY_NOT_FOUND, PathNotFound, Path("missing\\a").c_str(),
+		KitMessages::Files::AtNFileDeleteW));
 
+	// Access failures name no path.
 	EXPECT_EQ(NFileDeleteA(Path("sub").c_str()), N_E_SECURITY);
+	EXPECT_TRUE(SystemFailureIs(N_E_SECURITY, AccessDenied, nullptr, KitMessages::Files::AtNFileDeleteA));
 	EXPECT_TRUE(fs::is_directory(root_ + "/sub"));
 }
 
@@ -207,8 +215,8 @@ TEST_F(FilesTest, EnumeratorOfAMissingDirectoryReportsThePattern)
 	HNFileEnumerator hEnumerator = reinterpret_cast<HNFileEnumerator>(1);
 	EXPECT_EQ(NFileEnumeratorCreateA(directory.c_str(), &hEnumerator), N_E_DIRECTORY_NOT_FOUND);
 	EXPECT_EQ(hEnumerator, nullptr);
-	EXPECT_EQ(KitTest::ErrorParam(NErrorGetLast()), directory + "\\*");
-	EXPECT_EQ(ChainCallStack(), KitMessages::Files::AtFindFirstFileW);
+	EXPECT_TRUE(SystemFailureIs(N_E_DIRECTORY_NOT_FOUND, PathNotFound, (directory + "\\*").c_str(),
+		KitMessages::Files::AtFindFirstFileW));
 }
 
 TEST_F(FilesTest, EnumeratorChecksItsArguments)

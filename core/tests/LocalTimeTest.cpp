@@ -3,6 +3,7 @@
 #include <KitMessages.h>
 
 #include "PythonOutput.h"
+#include "SystemFailureSupport.h"
 
 #include <stdlib.h>
 #include <string>
@@ -124,7 +125,7 @@ TEST_F(LocalTime, RangeLimits)
 	NDateTime firstDay;
 	ASSERT_EQ(NDateTimeCreate(1601, 1, 1, &firstDay), N_OK);
 	EXPECT_EQ(NDateTimeToUniversalTime(firstDay, &value), N_E_ARGUMENT);
-	EXPECT_EQ(KitTest::ErrorCallStack(NErrorGetLast()), "   at SystemTimeToFileTime");
+	EXPECT_EQ(KitTest::ChainCallStack(), "   at SystemTimeToFileTime");
 	EXPECT_EQ(value, 3u);
 
 	EXPECT_EQ(NDateTimeToLocalTime(MaxDateTime + 1, nullptr), N_E_ARGUMENT);

@@ -344,8 +344,11 @@ TEST_F(MemoryTest, AlignedBlocksHonourAlignmentAndOffset)
 			ASSERT_EQ(N_OK, result);
 			ASSERT_NE(nullptr, pBlock);
 			EXPECT_EQ(0u, (reinterpret_cast<NUIntPtr>(pBlock) + c.offset) % c.effectiveAlignment);
-			if (zeroFill) EXPECT_EQ(std::vector<char>(c.size, 0), std::vector<char>(static_cast<char *>(pBlock),
-				static_cast<char *>(pBlock) + c.size));
+			if (zeroFill)
+			{
+				EXPECT_EQ(std::vector<char>(c.size, 0), std::vector<char>(static_cast<char *>(pBlock),
+					static_cast<char *>(pBlock) + c.size));
+			}
 			std::memset(pBlock, 0x5A, c.size);
 			NAlignedFree(pBlock);
 		}

@@ -78,7 +78,7 @@ protected:
 	std::u16string GetW(HNObject hObject, NUInt32 id)
 	{
 		const NInt size = NObjectGetParameterW(hObject, id, nptString, nullptr, 0);
-		if (size < 0) return u"<" + std::u16string(1, u'0' - size) + u">";
+		if (size < 0) return std::u16string{u'<', static_cast<char16_t>(u'0' - size), u'>'};
 		std::u16string text(static_cast<size_t>(size / 2), u'\0');
 		EXPECT_EQ(size, NObjectGetParameterW(hObject, id, nptString, text.data(), size));
 		text.pop_back();
@@ -88,7 +88,12 @@ protected:
 	std::string GetA(HNObject hObject, NUInt32 id)
 	{
 		const NInt size = NObjectGetParameterA(hObject, id, nptString, nullptr, 0);
-		if (size < 0) return "<" + std::to_string(size) + ">";
+		if (size < 0)
+		{
+			std::string marker = "<";
+			marker += std::to_string(size);
+			return marker += '>';
+		}
 		std::string text(static_cast<size_t>(size), '\0');
 		EXPECT_EQ(size, NObjectGetParameterA(hObject, id, nptString, text.data(), size));
 		text.pop_back();
@@ -270,6 +275,26 @@ TEST_F(ParametersTest, StringsStoreWideTextAndMeasureWithTheTerminator)
 	char narrow[3];
 	EXPECT_EQ(N_E_ARGUMENT, NObjectGetParameterA(hObject_, Ids::Label, nptString, narrow, sizeof(narrow)));
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, DstDataSizeIsInsufficient, "dstDataSize");
+}
+
+TEST_F(ParametersTest, NarrowStringsAreStrictUtf8)
+{
+	ASSERT_EQ(N_OK, SetW(Ids::Label, u"kept"));
+	const struct
+	{
+		const char *text;
+		const char *message;
+	} refused[] = {{"ab\x80", InvalidUtf8}, {"ab\xC3", MissingTwoByteUtf8}};
+	for (const auto &r : refused)
+	{
+		SCOPED_TRACE(r.text);
+		EXPECT_EQ(N_E_FORMAT, SetA(Ids::Label, r.text));
+		EXPECT_LAST_ERROR(N_E_FORMAT, r.message, nullptr);
+		EXPECT_EQ(u"kept", GetW(hObject_, Ids::Label));
+	}
+	// A lone surrogate stored by a wide caller has no UTF-8 form.
+	ASSERT_EQ(N_OK, SetW(Ids::Label, u"a\xD800"));
+	EXPECT_EQ(N_E_FORMAT, NObjectGetParameterA(hObject_, Ids::Label, nptString, nullptr, 0));
 }
 
 TEST_F(ParametersTest, StringSizesAreAlwaysExplicit)

@@ -87,9 +87,13 @@ TEST(ProcessorInfo, AgreesWithTheKernel)
 	NProcessorVendor vendor = npvOther;
 	ASSERT_EQ(N_OK, NProcessorInfoGetVendor(&vendor));
 	if (kernel["vendor_id"] == "GenuineIntel")
+	{
 		EXPECT_EQ(npvIntel, vendor);
+	}
 	if (kernel["vendor_id"] == "AuthenticAMD")
+	{
 		EXPECT_EQ(npvAmd, vendor);
+	}
 
 	NInt family = -1, model = -1, stepping = -1;
 	ASSERT_EQ(N_OK, NProcessorInfoGetModelInfo(&family, &model, &stepping));

@@ -3,6 +3,8 @@
 #include <KitTest.h>
 #include <KitMessages.h>
 
+#include "SystemFailureSupport.h"
+
 #include <atomic>
 #include <vector>
 
@@ -83,7 +85,10 @@ TEST(SyncEvent, AutomaticResetReleasesOneWaiterPerSet)
 			ASSERT_EQ(NSyncEventSet(event.h), N_OK);
 			waiters.AwaitOne();
 			EXPECT_EQ(waiters.Released(), set);
-			if (set < 3) EXPECT_FALSE(waiters.AnotherReports(50)) << "one set released two waiters";
+			if (set < 3)
+			{
+				EXPECT_FALSE(waiters.AnotherReports(50)) << "one set released two waiters";
+			}
 		}
 	}
 	// The last waiter took the signal with it.
@@ -157,7 +162,7 @@ TEST(Semaphore, RefusesCountsOutsideItsRange)
 	Handle full;
 	ASSERT_EQ(NSemaphoreCreate(N_INT32_MAX, &full.h), N_OK);
 	EXPECT_LT(NSemaphoreRelease(full.h), 0);
-	EXPECT_EQ(KitTest::ErrorCallStack(NErrorGetLast()), KitMessages::AtReleaseSemaphore);
+	EXPECT_EQ(KitTest::ChainCallStack(), KitMessages::AtReleaseSemaphore);
 	EXPECT_TRUE(WaitSignalled(full.h, 0));
 	EXPECT_EQ(NSemaphoreRelease(full.h), N_OK);
 }
@@ -260,7 +265,7 @@ TEST(Mutex, OwnerMayTakeItAgain)
 
 	// Releasing a mutex this thread does not own is refused by the system.
 	EXPECT_LT(NMutexRelease(mutex.h), 0);
-	EXPECT_EQ(KitTest::ErrorCallStack(NErrorGetLast()), KitMessages::AtReleaseMutex);
+	EXPECT_EQ(KitTest::ChainCallStack(), KitMessages::AtReleaseMutex);
 }
 
 TEST(Monitor, IsReentrantForItsOwner)

@@ -58,7 +58,10 @@ TEST(UtfTest, DecodesUtf8ByTheLeadByte)
 		const UtfDecoded decoded = DecodeUtf8(c.bytes.data(), c.bytes.size());
 		SCOPED_TRACE(testing::Message() << "first byte " << int(static_cast<unsigned char>(c.bytes[0])));
 		EXPECT_EQ(c.status, decoded.status);
-		if (c.status == UtfStatus::Ok) EXPECT_EQ(c.value, decoded.value);
+		if (c.status == UtfStatus::Ok)
+		{
+			EXPECT_EQ(c.value, decoded.value);
+		}
 		EXPECT_EQ(c.length, decoded.length);
 		EXPECT_EQ(c.expected, decoded.expected);
 	}

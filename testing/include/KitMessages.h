@@ -8,6 +8,7 @@
 #include "messages/DllMessages.h"
 #include "messages/ErrorsMessages.h"
 #include "messages/FileMessages.h"
+#include "messages/FormatMessages.h"
 #include "messages/ListMessages.h"
 #include "messages/MemoryMessages.h"
 #include "messages/NumberMessages.h"

@@ -20,25 +20,13 @@ const NProcessorRecord &Record()
 	return *NProcessorGetRecord();
 }
 
-// The record's texts are narrow; wide callers get them widened.
-template <typename TChar>
-auto FromNarrow(const NAChar *text, NSizeType length) noexcept
-{
-	if constexpr (sizeof(TChar) == sizeof(NAChar))
-		return NText::CopyOf(text, length);
-	else
-		return [text, length](TChar *dst) noexcept -> NSSizeType {
-			return static_cast<NSSizeType>(NText::Utf8ToUtf16(text, length, dst));
-		};
-}
-
 template <typename TChar>
 NResult GetText(const NAChar *text, TChar *buffer, NInt bufferLength)
 {
 	N_CHECK(CheckCoreModule());
 	if (bufferLength < 0)
 		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "dstLength is less than zero", "dstLength");
-	return NText::TextToDst(FromNarrow<TChar>(text, NText::TextLength(text)), buffer, bufferLength, true,
+	return NText::TextToDst(NText::Converted<TChar>(text, NText::TextLength(text)), buffer, bufferLength, true,
 		"dstLength is insufficient", "dstLength");
 }
 

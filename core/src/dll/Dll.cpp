@@ -7,7 +7,7 @@
 #include "dll/DllInstance.h"
 #include "files/SystemErrors.h"
 #include "files/SystemPath.h"
-#include "files/Utf8Text.h"
+#include "text/OwnedText.h"
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -17,7 +17,6 @@
 
 using namespace Kit::Dll;
 using Kit::Files::SystemPath;
-using Kit::Files::Utf8Text;
 
 namespace {
 
@@ -101,7 +100,7 @@ NResult GetProcAddress(HNDll hDll, const C *szName, void **pAddr) noexcept
 	N_CHECK_NULL(szName);
 	N_CHECK_NULL(pAddr);
 	N_CHECK_TYPE(hDll, NDllTypeOf);
-	Utf8Text name;
+	NText::Utf8Copy name;
 	N_CHECK(name.Assign(szName));
 	*pAddr = dlsym(InstanceOf(hDll)->library, name.Get());
 	return 0;

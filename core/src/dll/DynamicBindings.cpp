@@ -5,14 +5,11 @@
 #include <NFiles.h>
 #include <NList.h>
 #include <NMemory.h>
+#include <NStrings.h>
 #include <NTypeDefinition.h>
 
 #include "NCheck.h"
-#include "files/Utf8Text.h"
-#include "text/TextOut.h"
-#include "text/Utf.h"
-
-using Kit::Files::Utf8Text;
+#include "text/OwnedText.h"
 
 namespace {
 
@@ -74,6 +71,8 @@ NResult PathDirectoryNameLength(const NAChar *szPath) noexcept { return NPathGet
 NResult PathDirectoryNameLength(const NWChar *szPath) noexcept { return NPathGetDirectoryNameDstW(szPath, nullptr, 0); }
 NResult PathExtensionLength(const NAChar *szPath) noexcept { return NPathGetExtensionDstA(szPath, nullptr, 0); }
 NResult PathExtensionLength(const NWChar *szPath) noexcept { return NPathGetExtensionDstW(szPath, nullptr, 0); }
+NResult CopyDst(const NAChar *szSrc, NAChar *arDst, NInt dstLength) noexcept { return NStrOrCharsFromStrOrCharsDstA(szSrc, -1, arDst, dstLength, NTrue); }
+NResult CopyDst(const NWChar *szSrc, NWChar *arDst, NInt dstLength) noexcept { return NStrOrCharsFromStrOrCharsDstW(szSrc, -1, arDst, dstLength, NTrue); }
 
 template <typename C> inline constexpr const C *LibrarySuffix = nullptr;
 template <> inline constexpr const NAChar *LibrarySuffix<NAChar> = N_DLL_SUFFIX_A;
@@ -91,14 +90,11 @@ NResult BuildLibraryName(const C *szFileName, C (&name)[LibraryNameCapacity]) no
 	N_CHECK(directoryLength);
 	NResult extensionLength = PathExtensionLength(szFileName);
 	N_CHECK(extensionLength);
-	const C *suffix = directoryLength == 0 && extensionLength == 0 ? LibrarySuffix<C> : nullptr;
-	NSizeType fileNameLength = NText::TextLength(szFileName);
-	NSizeType suffixLength = NText::TextLength(suffix);
-	return NText::TextToDst([=](C *dst) noexcept -> NSSizeType {
-		NText::CopyOf(szFileName, fileNameLength)(dst);
-		NText::CopyOf(suffix, suffixLength)(dst ? dst + fileNameLength : nullptr);
-		return static_cast<NSSizeType>(fileNameLength + suffixLength);
-	}, name, LibraryNameCapacity, true, "dstLength is insufficient", "dstLength");
+	NResult fileNameLength = CopyDst(szFileName, name, LibraryNameCapacity);
+	N_CHECK(fileNameLength);
+	if (directoryLength == 0 && extensionLength == 0)
+		N_CHECK(CopyDst(LibrarySuffix<C>, name + fileNameLength, LibraryNameCapacity - fileNameLength));
+	return 0;
 }
 
 template <typename C, typename TSymbol>
@@ -109,7 +105,7 @@ NResult ResolveSymbols(HNDll hLibrary, const TSymbol *arSymbols, NInt symbolCoun
 		N_CHECK(DllGetProcAddress(hLibrary, arSymbols[i].szName, &pFunctionTable[i]));
 		if (!pFunctionTable[i] && !arSymbols[i].optional)
 		{
-			Utf8Text name;
+			NText::Utf8Copy name;
 			N_CHECK(name.Assign(arSymbols[i].szName));
 			return NSetError(N_E_ENTRY_POINT_NOT_FOUND, "Required dynamic bindings symbol not found", name.Get());
 		}

@@ -4,9 +4,8 @@
 
 #include "NCheck.h"
 #include "files/SystemErrors.h"
-#include "files/Utf8Text.h"
+#include "text/OwnedText.h"
 #include "text/TextOut.h"
-#include "text/Utf.h"
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -14,8 +13,6 @@
 #include <link.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-using Kit::Files::Utf8Text;
 
 namespace {
 
@@ -31,7 +28,7 @@ NResult FindModule(const void *pAddress, link_map **pModule) noexcept
 // The program's own entry has an empty name.  A library loaded by a
 // relative path is named relative to the working directory of that time.
 template <typename C>
-NResult FileNameOf(const link_map *module, Utf8Text &fileName) noexcept
+NResult FileNameOf(const link_map *module, NText::Utf8Copy &fileName) noexcept
 {
 	if (module->l_name[0] == '/') return fileName.Assign(module->l_name);
 	char *resolved = realpath(module->l_name[0] ? module->l_name : "/proc/self/exe", nullptr);
@@ -43,12 +40,9 @@ NResult FileNameOf(const link_map *module, Utf8Text &fileName) noexcept
 }
 
 template <typename C>
-auto ProducerOf(const Utf8Text &fileName) noexcept
+auto ProducerOf(const NText::Utf8Copy &fileName) noexcept
 {
-	return [&fileName](C *dst) noexcept -> NSSizeType {
-		if constexpr (sizeof(C) == 1) return NText::CopyOf(fileName.Get(), fileName.Length())(dst);
-		else return static_cast<NSSizeType>(NText::Utf8ToUtf16(fileName.Get(), fileName.Length(), dst));
-	};
+	return NText::Converted<C>(fileName.Get(), fileName.Length());
 }
 
 template <typename C>
@@ -57,7 +51,7 @@ NResult FileNameOfAddressDst(const void *pAddress, C *szFileName, NInt fileNameS
 	link_map *module;
 	N_CHECK(FindModule(pAddress, &module));
 	N_CHECK_NULL(szFileName);
-	Utf8Text fileName;
+	NText::Utf8Copy fileName;
 	N_CHECK(FileNameOf<C>(module, fileName));
 	return NText::TextToDst(ProducerOf<C>(fileName), szFileName, fileNameSize, true,
 		"fileNameSize is insufficient", "fileNameSize");
@@ -72,7 +66,7 @@ NResult FileNameOfAddress(const void *pAddress, C **pszFileName) noexcept
 	*pszFileName = nullptr;
 	link_map *module;
 	N_CHECK(FindModule(pAddress, &module));
-	Utf8Text fileName;
+	NText::Utf8Copy fileName;
 	N_CHECK(FileNameOf<C>(module, fileName));
 	return NText::TextToAllocated(ProducerOf<C>(fileName), pszFileName, true);
 }

@@ -7,19 +7,6 @@
 
 namespace {
 
-// A producer of a UTF-8 text in TChar units.
-template <typename TChar>
-auto FromUtf8(const char *text) noexcept
-{
-	const NSizeType length = NText::TextLength(text);
-	return [text, length](TChar *dst) noexcept -> NSSizeType {
-		if constexpr (sizeof(TChar) == sizeof(char))
-			return NText::CopyOf(text, length)(dst);
-		else
-			return static_cast<NSSizeType>(NText::Utf8ToUtf16(text, length, dst));
-	};
-}
-
 // Like the error getters these run under the guard: -1 at once when it is
 // set, and their own failures are returned, not recorded.
 template <typename TChar>
@@ -31,8 +18,8 @@ NResult GetSysErrorMessage(NInt32 errnum, TChar *szValue, NInt valueSize) noexce
 	char text[512];
 	if (!NSysErrorText(errnum, text, sizeof(text)))
 		return NSetError(N_E_ARGUMENT, "errnum is invalid", "errnum");
-	return NText::TextToDst(FromUtf8<TChar>(text), szValue, valueSize, true, "valueSize is insufficient",
-		"valueSize");
+	return NText::TextToDst(NText::Converted<TChar>(text, NText::TextLength(text)), szValue, valueSize, true,
+		"valueSize is insufficient", "valueSize");
 }
 
 NResult GetMacErrorMessage() noexcept

@@ -129,14 +129,12 @@ template <typename C>
 NResult GetFileName(HNFileEnumerator hFileEnumerator, C *pValue, NInt valueSize) noexcept
 {
 	N_CHECK_TYPE(hFileEnumerator, NFileEnumeratorTypeOf);
-	NFileEnumeratorInstance *enumerator;
+	NFileEnumeratorInstance *enumerator = nullptr;
 	N_CHECK(CurrentEntry(hFileEnumerator, &enumerator));
 	const char *name = enumerator->entryName;
 	NSizeType length = NText::TextLength(name);
-	return NText::TextToDst([name, length](C *dst) noexcept -> NSSizeType {
-		if constexpr (sizeof(C) == 1) return NText::CopyOf(name, length)(dst);
-		else return static_cast<NSSizeType>(NText::Utf8ToUtf16(name, length, dst));
-	}, pValue, valueSize, true, "valueSize is insufficient", "valueSize");
+	return NText::TextToDst(NText::Converted<C>(name, length), pValue, valueSize, true, "valueSize is insufficient",
+		"valueSize");
 }
 
 }
@@ -188,7 +186,7 @@ NResult NFileEnumeratorIsDirectory(HNFileEnumerator hFileEnumerator, NBool *pVal
 {
 	N_CHECK_TYPE(hFileEnumerator, NFileEnumeratorTypeOf);
 	N_CHECK_NULL(pValue);
-	NFileEnumeratorInstance *enumerator;
+	NFileEnumeratorInstance *enumerator = nullptr;
 	N_CHECK(CurrentEntry(hFileEnumerator, &enumerator));
 	*pValue = enumerator->entryIsDirectory;
 	return 0;

@@ -7,11 +7,12 @@
 
 #include <NTypes.h>
 
-// Records the result code closest to errno value err with the call-site text
-// (for example "   at FindFirstFileW") and returns it.  param names the
-// path or module concerned; it is kept only for codes about files,
-// directories, paths and modules.  message replaces the system's text for
-// err (dlerror's text, for example).
+// Records the failure as its Win32 error number would be recorded: a record
+// with the number and the call-site text (for example "   at FindFirstFileW")
+// under the kit code the number stands for, which is returned.  param names
+// the path or module concerned; it is kept only for codes about files,
+// directories, paths and modules.  message replaces the system's text for the
+// number (dlerror's text, for example).
 // Beyond the usual meanings: ENOTDIR stands for a missing directory on the way
 // to a path, ELIBACC for a library that cannot be found, ELIBBAD for a file
 // that is no loadable library.

@@ -8,7 +8,7 @@
 
 #include <NTypes.h>
 
-#include "files/Utf8Text.h"
+#include "text/OwnedText.h"
 
 namespace Kit::Files {
 
@@ -37,8 +37,8 @@ public:
 	int ClassifyMissing(int err) const noexcept;
 
 private:
-	Utf8Text caller_;
-	Utf8Text system_;
+	NText::Utf8Copy caller_;
+	NText::Utf8Copy system_;
 };
 
 }

@@ -54,7 +54,7 @@ NResult AlignedAlloc(NSizeType size, NSizeType alignment, NSizeType offset, void
 template <typename TAction>
 NResult WithAlignedRowSizes(NSizeType count, NSizeType offsetCount, NSizeType elementSize, TAction action) noexcept
 {
-	NSizeType size, offset;
+	NSizeType size = 0, offset = 0;
 	N_CHECK(NRowSize(count, elementSize, &size));
 	N_CHECK(NRowSize(offsetCount, elementSize, &offset));
 	return action(size, offset);

@@ -18,7 +18,7 @@ NResult SourceRowSize(const void *pSrcRow, NInt srcLength, NSizeType elementSize
 template <typename TAction>
 NResult WithRowSize(NSizeType count, NSizeType elementSize, TAction action) noexcept
 {
-	NSizeType size;
+	NSizeType size = 0;
 	N_CHECK(NRowSize(count, elementSize, &size));
 	return action(size);
 }
@@ -76,7 +76,7 @@ NResult NClearRowRaw(void *pBlock, NSizeType count, NSizeType elementSize) noexc
 
 NResult NCopyRowRawDst(const void *pSrcRow, NInt srcLength, NSizeType elementSize, void *pDstRow, NInt dstLength) noexcept
 {
-	NSizeType size;
+	NSizeType size = 0;
 	N_CHECK(SourceRowSize(pSrcRow, srcLength, elementSize, &size));
 	if (dstLength < 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "dstLength is less than zero", "dstLength");
 	if (!pDstRow) return srcLength;
@@ -87,7 +87,7 @@ NResult NCopyRowRawDst(const void *pSrcRow, NInt srcLength, NSizeType elementSiz
 
 NResult NCloneRowRaw(const void *pSrcRow, NInt srcLength, NSizeType elementSize, void **ppDstRow) noexcept
 {
-	NSizeType size;
+	NSizeType size = 0;
 	N_CHECK(SourceRowSize(pSrcRow, srcLength, elementSize, &size));
 	N_CHECK_NULL(ppDstRow);
 	N_CHECK(NAlloc(size, ppDstRow));

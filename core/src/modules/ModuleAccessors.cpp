@@ -29,7 +29,7 @@ NResult GetLocked(HNModule hModule, NModuleInstance **ppModule) noexcept
 template <auto field, typename T>
 NResult SetField(HNModule hModule, T value) noexcept
 {
-	NModuleInstance *module;
+	NModuleInstance *module = nullptr;
 	N_CHECK(GetUnlocked(hModule, &module));
 	module->*field = value;
 	return N_OK;
@@ -38,7 +38,7 @@ NResult SetField(HNModule hModule, T value) noexcept
 template <auto field, typename T>
 NResult GetField(HNModule hModule, T *pValue) noexcept
 {
-	NModuleInstance *module;
+	NModuleInstance *module = nullptr;
 	N_CHECK(GetLocked(hModule, &module));
 	N_CHECK_NULL(pValue);
 	*pValue = module->*field;
@@ -48,7 +48,7 @@ NResult GetField(HNModule hModule, T *pValue) noexcept
 template <auto field, typename TChar>
 NResult GetText(HNModule hModule, TChar *szValue, NInt valueSize) noexcept
 {
-	NModuleInstance *module;
+	NModuleInstance *module = nullptr;
 	N_CHECK(GetLocked(hModule, &module));
 	const NWChar *text = module->*field;
 	return NText::TextToDst(NText::FromWide<TChar>(text, NText::TextLength(text)), szValue, valueSize, true,
@@ -67,7 +67,7 @@ NResult NModuleCreate(HNModule *phModule) noexcept
 
 NResult NModuleSetFlags(HNModule hModule, NUInt32 flags) noexcept
 {
-	NModuleInstance *module;
+	NModuleInstance *module = nullptr;
 	N_CHECK(GetUnlocked(hModule, &module));
 	module->header.flags = flags;
 	return N_OK;

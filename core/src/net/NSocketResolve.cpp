@@ -1,12 +1,11 @@
 #include "net/NSocketResolve.h"
 
-#include <NMemory.h>
 #include <errno.h>
 #include <stdio.h>
 
 #include "NCheck.h"
 #include "net/NSocketError.h"
-#include "text/Utf.h"
+#include "text/OwnedText.h"
 
 namespace {
 
@@ -47,14 +46,7 @@ NResult NSocketResolveA(const NSocketInstance *pSocket, const NAChar *szHost, NI
 NResult NSocketResolveW(const NSocketInstance *pSocket, const NWChar *szHost, NInt port, addrinfo **ppList) noexcept
 {
 	*ppList = nullptr;
-	NSizeType length = NText::TextLength(szHost);
-	NSizeType narrowLength = NText::Utf16ToUtf8(szHost, length, nullptr);
-	void *pBlock;
-	N_CHECK(NAlloc(narrowLength + 1, &pBlock));
-	char *szNarrowHost = static_cast<char *>(pBlock);
-	NText::Utf16ToUtf8(szHost, length, szNarrowHost);
-	szNarrowHost[narrowLength] = '\0';
-	NResult result = Resolve(pSocket, szNarrowHost, port, "   at GetAddrInfoW", ppList);
-	NFree(szNarrowHost);
-	return result;
+	NText::Utf8Copy host;
+	N_CHECK(host.Assign(szHost));
+	return Resolve(pSocket, host.Get(), port, "   at GetAddrInfoW", ppList);
 }

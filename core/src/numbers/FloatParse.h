@@ -19,17 +19,17 @@ NumberStatus ParseFloatText(const TextArg<C> &text, const FloatGrammar &grammar,
 	for (NInt i = begin; i < end; i++)
 	{
 		if (s[i] == 0) return FormatError(Messages::NullCharacter);
-		if (Unit(s[i]) >= 128) return FormatError(Messages::NonAsciiCharacter);
+		if (NText::UnitOf(s[i]) >= 128) return FormatError(Messages::NonAsciiCharacter);
 	}
-	if (begin < end && IsNumberWhiteSpace(s[begin]))
+	if (begin < end && NText::IsAsciiWhiteSpace(NText::UnitOf(s[begin])))
 	{
 		if (!grammar.leadingWhiteSpace) return FormatError(Messages::LeadingWhiteSpace);
-		while (begin < end && IsNumberWhiteSpace(s[begin])) begin++;
+		while (begin < end && NText::IsAsciiWhiteSpace(NText::UnitOf(s[begin]))) begin++;
 	}
-	if (begin < end && IsNumberWhiteSpace(s[end - 1]))
+	if (begin < end && NText::IsAsciiWhiteSpace(NText::UnitOf(s[end - 1])))
 	{
 		if (!grammar.trailingWhiteSpace) return FormatError(Messages::TrailingWhiteSpace);
-		while (begin < end && IsNumberWhiteSpace(s[end - 1])) end--;
+		while (begin < end && NText::IsAsciiWhiteSpace(NText::UnitOf(s[end - 1]))) end--;
 	}
 	bool negative = false;
 	if (begin < end && (s[begin] == '+' || s[begin] == '-'))
@@ -39,13 +39,13 @@ NumberStatus ParseFloatText(const TextArg<C> &text, const FloatGrammar &grammar,
 	}
 	if (grammar.percent && begin < end && s[end - 1] == '%') end--;
 
-	if (EqualsWordIgnoringCase(s + begin, end - begin, "NaN"))
+	if (NText::EqualsAsciiWordIgnoringCase(s + begin, static_cast<NSizeType>(end - begin), "NaN"))
 	{
 		if (!grammar.nanAndInfinity) return FormatError(Messages::NaNNotAllowed);
 		*value = SpecialValue<F>(false, true);
 		return kNumberOk;
 	}
-	if (EqualsWordIgnoringCase(s + begin, end - begin, "Infinity"))
+	if (NText::EqualsAsciiWordIgnoringCase(s + begin, static_cast<NSizeType>(end - begin), "Infinity"))
 	{
 		if (!grammar.nanAndInfinity) return FormatError(Messages::InfinityNotAllowed);
 		*value = SpecialValue<F>(negative, false);

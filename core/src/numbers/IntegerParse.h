@@ -29,8 +29,8 @@ NumberStatus ParseIntegerText(const TextArg<C> &text, const IntegerGrammar &gram
 	{
 		C c = text.chars[i];
 		if (c == 0) return FormatError(Messages::NullCharacter);
-		if (Unit(c) >= 128) return FormatError(Messages::NonAsciiCharacter);
-		if (IsNumberWhiteSpace(c))
+		if (NText::UnitOf(c) >= 128) return FormatError(Messages::NonAsciiCharacter);
+		if (NText::IsAsciiWhiteSpace(NText::UnitOf(c)))
 		{
 			if (started)
 			{
@@ -41,7 +41,7 @@ NumberStatus ParseIntegerText(const TextArg<C> &text, const IntegerGrammar &gram
 			continue;
 		}
 		if (trailing) return FormatError(Messages::UnexpectedNonWhiteSpace);
-		int digit = DigitValue(c, grammar.base);
+		const NInt digit = NText::AsciiDigitValue(NText::UnitOf(c), static_cast<unsigned>(grammar.base));
 		if (digit >= 0)
 		{
 			if (magnitude > (digitLimit - uint64_t(digit)) / base) return {-8, nullptr, nullptr};

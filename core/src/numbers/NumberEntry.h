@@ -19,17 +19,25 @@ inline NResult RecordStatus(const NumberStatus &status)
 	return NSetError(status.code, status.message, status.param);
 }
 
-// parse: NumberStatus (const TextArg<C> &, T *). styleValid is decided by the
-// caller, but reported only after the other arguments were checked.
-template <typename C, typename T, typename TParse>
-NResult ParseEntry(const C *arValue, NInt valueLength, bool styleValid, T *pValue, NBool *pResult, bool isTry,
-	TParse &&parse) noexcept
+// The argument checks that every parser makes first, in their order.
+template <typename C, typename T>
+NResult CheckParseArguments(const C *arValue, NInt valueLength, T *pValue, NBool *pResult, bool isTry) noexcept
 {
 	if (valueLength < -1)
 		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, Messages::ValueLengthLessThanMinusOne, "valueLength");
 	if (!arValue && valueLength != -1 && valueLength != 0) return NSetErrorArgNull("arValue");
 	N_CHECK_NULL(pValue);
 	if (isTry) N_CHECK_NULL(pResult);
+	return N_OK;
+}
+
+// parse: NumberStatus (const TextArg<C> &, T *). styleValid is decided by the
+// caller, but reported only after the other arguments were checked.
+template <typename C, typename T, typename TParse>
+NResult ParseEntry(const C *arValue, NInt valueLength, bool styleValid, T *pValue, NBool *pResult, bool isTry,
+	TParse &&parse) noexcept
+{
+	if (NResult result = CheckParseArguments(arValue, valueLength, pValue, pResult, isTry); result < 0) return result;
 	if (!styleValid) return NSetError(N_E_ARGUMENT, Messages::StyleInvalid, "style");
 
 	*pValue = T(0);

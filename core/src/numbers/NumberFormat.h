@@ -50,11 +50,11 @@ NumberStatus ParseNumberFormat(const C *szFormat, bool pointerDefaults, NumberFo
 	} kLetters[] = {{'G', kKindGeneral}, {'D', kKindDecimal}, {'H', kKindHexadecimal}, {'X', kKindHexadecimal},
 		{'O', kKindOctal}, {'B', kKindBinary}, {'F', kKindDecimal | kFlagExact},
 		{'E', kKindExponent | kFlagExact}, {'P', kKindDecimal | kFlagExact | kFlagPercent}};
-	uint32_t first = Unit(szFormat[0]);
-	bool lower = first >= 'a' && first <= 'z';
-	uint32_t upper = lower ? first - ('a' - 'A') : first;
+	const unsigned first = NText::UnitOf(szFormat[0]);
+	const bool lower = NText::IsAsciiLower(first);
+	const unsigned upper = NText::AsciiToUpper(first);
 	const auto *entry = kLetters;
-	while (entry != std::end(kLetters) && uint32_t(entry->letter) != upper) entry++;
+	while (entry != std::end(kLetters) && unsigned(entry->letter) != upper) entry++;
 	if (entry == std::end(kLetters)) return FormatError(Messages::BadFormatCharacter);
 	format->word = entry->word | (lower ? kFlagLowerCase : 0);
 

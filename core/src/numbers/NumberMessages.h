@@ -20,6 +20,7 @@ inline constexpr char SignNotAllowed[] = "Sign is not allowed";
 inline constexpr char NegativeSignNotAllowed[] = "Negative sign character is not allowed";
 inline constexpr char UnexpectedNonDigit[] = "Unexpected non-digit character";
 inline constexpr char NoDigits[] = "No digits found in string";
+inline constexpr char BooleanNotRecognized[] = "Boolean value not recognized in the string";
 
 inline constexpr char NaNNotAllowed[] = "NaN is not allowed";
 inline constexpr char InfinityNotAllowed[] = "Infinity is not allowed";

@@ -2,19 +2,18 @@
 #define N_PARAMETERS_PARAMETER_CHARS_H_INCLUDED
 
 // Char values are stored as UTF-16 code units; narrow callers see them as
-// single system code page (UTF-8) bytes, so only ASCII crosses that way.
+// single UTF-8 bytes through the string library's single-character
+// conversions, so only ASCII crosses that way.  A narrow byte is read as
+// UTF-8 proper: a byte that is no character fails instead of being skipped.
 
-#include <NTypes.h>
+#include <NStrings.h>
 
 namespace NParams
 {
 
-NResult WideCharFromNarrow(NAChar value, NWChar *pResult) noexcept;
-NResult NarrowCharFromWide(NWChar value, NAChar *pResult) noexcept;
-
 inline NResult ToStoredChar(NAChar value, NWChar *pResult) noexcept
 {
-	return WideCharFromNarrow(value, pResult);
+	return NCharWFromCharUtf8(value, pResult);
 }
 
 inline NResult ToStoredChar(NWChar value, NWChar *pResult) noexcept
@@ -25,7 +24,7 @@ inline NResult ToStoredChar(NWChar value, NWChar *pResult) noexcept
 
 inline NResult FromStoredChar(NWChar value, NAChar *pResult) noexcept
 {
-	return NarrowCharFromWide(value, pResult);
+	return NCharAFromCharW(value, pResult);
 }
 
 inline NResult FromStoredChar(NWChar value, NWChar *pResult) noexcept

@@ -3,7 +3,7 @@
 #include "NCheck.h"
 #include "parameters/ParameterChars.h"
 #include "parameters/ParameterText.h"
-#include "text/TextOut.h"
+#include "text/EncodedText.h"
 
 namespace NParams
 {
@@ -69,7 +69,8 @@ static NResult CompareString(NInt valueSize, const TChar *value, const void *pPa
 	if constexpr (IsNarrow<TChar>)
 	{
 		NWChar *wide;
-		const NResult wideLength = NText::TextToAllocated(NText::Converted<NWChar>(value, length), &wide, false);
+		const NResult wideLength =
+			NText::TextToAllocated(NText::StrictlyConverted<NWChar>(value, static_cast<NSSizeType>(length)), &wide, false);
 		if (wideLength < 0) return NPassError(wideLength);
 		*pResult = CompareTexts(StoredText(pParamValue), wide, static_cast<NSizeType>(wideLength));
 		NFree(wide);

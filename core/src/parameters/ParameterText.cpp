@@ -1,7 +1,7 @@
 #include <NMemory.h>
 #include "NCheck.h"
 #include "parameters/ParameterText.h"
-#include "text/TextOut.h"
+#include "text/EncodedText.h"
 
 namespace NParams
 {
@@ -9,7 +9,9 @@ namespace NParams
 template <typename TChar>
 NResult StoreText(void *pPlace, const TChar *text, NSizeType length) noexcept
 {
-	auto produce = NText::Converted<NWChar>(text, length);
+	// Narrow texts cross by the strict conversion: a bad sequence fails rather
+	// than being replaced.
+	auto produce = NText::StrictlyConverted<NWChar>(text, static_cast<NSSizeType>(length));
 	const NSSizeType storedLength = NText::MeasureText<NWChar>(produce);
 	if (storedLength < 0) return static_cast<NResult>(storedLength);
 	void **ppStored = static_cast<void **>(pPlace);
@@ -17,15 +19,15 @@ NResult StoreText(void *pPlace, const TChar *text, NSizeType length) noexcept
 	N_CHECK(NReAllocRowRaw(&pBlock, static_cast<NSizeType>(storedLength) + 1, sizeof(NWChar)));
 	*ppStored = pBlock;
 	NWChar *stored = static_cast<NWChar *>(pBlock);
-	produce(stored);
-	stored[storedLength] = 0;
-	return 0;
+	const NSSizeType written = produce(stored);
+	stored[written < 0 ? 0 : storedLength] = 0;
+	return written < 0 ? NPassError(static_cast<NResult>(written)) : 0;
 }
 
 template <typename TChar>
 NInt TextToCaller(const NWChar *text, void *pValue, NInt valueSize) noexcept
 {
-	auto produce = NText::FromWide<TChar>(text, NText::TextLength(text));
+	auto produce = NText::StrictlyConverted<TChar>(text, static_cast<NSSizeType>(NText::TextLength(text)));
 	NResult length;
 	if constexpr (IsNarrow<TChar>)
 		length = NText::TextToDst(produce, static_cast<TChar *>(pValue), valueSize, true,

@@ -33,7 +33,7 @@ NResult GetValueSize(NInt typeId, NInt parameterTypeId, NInt valueSize, NInt cou
 {
 	if (typeId != -1 && typeId != parameterTypeId)
 		return NSetError(N_E_ARGUMENT, "Requested parameter value type id does not match parameter type id", "typeId");
-	NInt size;
+	NInt size = 0;
 	if (parameterTypeId == nptString)
 		size = valueSize;
 	else
@@ -59,7 +59,7 @@ template NResult GetValueSize<NWChar>(NInt, NInt, NInt, NInt, bool, NInt *) noex
 template <typename TChar>
 static NInt ValueSizeOrFailure(NInt typeId, NInt parameterTypeId, NInt valueSize, NInt count, bool check) noexcept
 {
-	NInt size;
+	NInt size = 0;
 	N_CHECK(GetValueSize<TChar>(typeId, parameterTypeId, valueSize, count, check, &size));
 	return size;
 }

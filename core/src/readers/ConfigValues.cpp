@@ -1,6 +1,7 @@
 // What the configuration reader gives of its current item: names compared
 // ignoring case, copies of the section, key and value, and the value parsed.
 
+#include <NCharacters.h>
 #include <NConfigReader.h>
 #include <NMemory.h>
 #include <NNumbers.h>
@@ -154,5 +155,19 @@ NResult NConfigReaderTryGetValueAsDouble(HNConfigReader hReader, NDouble *pValue
 {
 	return TryParseValue(hReader, pValue, pResult, [=](const NWChar *value) noexcept {
 		return NDoubleTryParseW(value, -1, nnsDefault, pValue, pResult);
+	});
+}
+
+NResult NConfigReaderGetValueAsBoolean(HNConfigReader hReader, NBool *pValue) noexcept
+{
+	return ParseValue(hReader, pValue, [=](const NWChar *value) noexcept {
+		return NBooleanParseW(value, -1, nullptr, pValue);
+	});
+}
+
+NResult NConfigReaderTryGetValueAsBoolean(HNConfigReader hReader, NBool *pValue, NBool *pResult) noexcept
+{
+	return TryParseValue(hReader, pValue, pResult, [=](const NWChar *value) noexcept {
+		return NBooleanTryParseW(value, -1, nullptr, pValue, pResult);
 	});
 }

@@ -36,8 +36,8 @@ struct WholeText
 		StringReaderInstance *reader = StringReaderOf(hReader);
 		TChar *&chars = CharsOf<TChar>(reader->characters);
 		if (chars) return N_OK;
-		const NResult count = NText::TextToAllocated(NText::EncodedText<TChar>(reader->encoding, reader->arValues,
-			reader->valueLength, NText::EncodingOf<TChar>), &chars, true);
+		const NResult count = NText::TextToAllocated(NText::EncodedText<NByte, TChar>(reader->encoding,
+			static_cast<const NByte *>(reader->arValues), reader->valueLength, NText::EncodingOf<TChar>), &chars, true);
 		if (N_FAILED(count)) return count;
 		reader->characters.count = count;
 		reader->characters.position = 0;

@@ -126,7 +126,7 @@ NResult ReadByte(HNStream hStream, NInt *pValue) noexcept
 {
 	N_CHECK(CheckFileStream(hStream));
 	NByte value;
-	NSizeType countRead;
+	NSizeType countRead = 0;
 	N_CHECK(ReadSome(hStream, &value, 1, &countRead));
 	*pValue = countRead == 1 ? value : -1;
 	return N_OK;

@@ -3,45 +3,21 @@
 #include <NCharacters.h>
 #include <NStrings.h>
 
-#include "text/TextArgs.h"
+#include "text/BooleanWords.h"
 
 using namespace NText;
 
 namespace
 {
 
-template <typename TChar>
-struct BooleanWords;
-
-template <>
-struct BooleanWords<NAChar>
-{
-	static constexpr const NAChar *True = "True", *False = "False";
-};
-
-template <>
-struct BooleanWords<NWChar>
-{
-	static constexpr const NWChar *True = u"True", *False = u"False";
-};
-
 // The chosen text as (pointer, length), or the format's failure.
 template <typename TChar>
 NResult ChooseText(bool value, const TChar *szFormat, TextArg<TChar> &text) noexcept
 {
-	if (!szFormat)
-	{
-		const TChar *word = value ? BooleanWords<TChar>::True : BooleanWords<TChar>::False;
-		text = {word, static_cast<NSSizeType>(TextLength(word))};
-		return N_OK;
-	}
-	NSSizeType slash = 0;
-	while (szFormat[slash] && szFormat[slash] != '/')
-		++slash;
-	if (!szFormat[slash])
-		return NSetError(N_E_FORMAT, "Format string specifies only True string");
-	const TChar *falseText = szFormat + slash + 1;
-	text = value ? TextArg<TChar>{szFormat, slash} : TextArg<TChar>{falseText, static_cast<NSSizeType>(TextLength(falseText))};
+	BooleanWords<TChar> words;
+	if (NResult result = GetBooleanWords(szFormat, words); result < 0)
+		return result;
+	text = value ? words.trueText : words.falseText;
 	return text.length > MaxTextLength<TChar> ? NSetError(N_E_OVERFLOW) : N_OK;
 }
 

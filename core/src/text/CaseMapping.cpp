@@ -7,6 +7,10 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include "text/AsciiChars.h"
+
+using namespace NText;
+
 namespace
 {
 
@@ -16,9 +20,6 @@ locale_t Utf8Locale() noexcept
 	static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
 	return locale;
 }
-
-constexpr bool IsAsciiLower(unsigned u) noexcept { return u >= 'a' && u <= 'z'; }
-constexpr bool IsAsciiUpper(unsigned u) noexcept { return u >= 'A' && u <= 'Z'; }
 
 // Applies a wide mapping of the locale, keeping units that map outside UTF-16's
 // basic plane (a 16-bit unit cannot hold them).  Without the locale, ASCII.
@@ -41,9 +42,6 @@ bool TestWide(NWChar value, TTest test, bool asciiResult) noexcept
 	const locale_t locale = Utf8Locale();
 	return locale ? test(static_cast<wint_t>(value), locale) != 0 : asciiResult;
 }
-
-constexpr unsigned AsciiToUpper(unsigned u) noexcept { return IsAsciiLower(u) ? u - 'a' + 'A' : u; }
-constexpr unsigned AsciiToLower(unsigned u) noexcept { return IsAsciiUpper(u) ? u - 'A' + 'a' : u; }
 
 } // namespace
 

@@ -1,23 +1,25 @@
 #ifndef N_TEXT_ENCODED_TEXT_H_INCLUDED
 #define N_TEXT_ENCODED_TEXT_H_INCLUDED
 
+// The conversions of the string library as a text producer (TextOut.h):
+// the measuring call learns the length, the writing call converts into
+// exactly that room.
+
 #include <NEncodings.h>
 
+#include "text/CharEncoding.h"
 #include "text/TextOut.h"
 
 namespace NText
 {
 
-// A text producer (TextOut.h) that converts srcSize bytes (-1: up to the
-// first zero character) of one encoding into TDst units of another: the
-// measuring call learns the length, the writing call converts into exactly
-// that room.
-template <typename TDst>
+template <typename TSrc, typename TDst>
 class EncodedText
 {
 public:
-	EncodedText(NEncoding from, const void *src, NSSizeType srcSize, NEncoding to) noexcept
-		: from_(from), to_(to), src_(src), srcSize_(srcSize)
+	// srcLength -1: a zero-terminated text.
+	EncodedText(NEncoding from, const TSrc *src, NSSizeType srcLength, NEncoding to) noexcept
+		: from_(from), to_(to), src_(src), srcSize_(srcLength == -1 ? -1 : srcLength * static_cast<NSSizeType>(sizeof(TSrc)))
 	{
 	}
 
@@ -35,10 +37,26 @@ public:
 
 private:
 	NEncoding from_, to_;
-	const void *src_;
+	const TSrc *src_;
 	NSSizeType srcSize_;
 	NSSizeType length_ = 0;
 };
+
+// A kit text in TDst units, copied when the widths agree and otherwise
+// converted strictly between narrow and wide: narrow texts are
+// read as UTF-8 proper, whose bad sequences fail, not as the system code
+// page, whose reading skips them.
+template <typename TChar>
+inline constexpr NEncoding StrictEncodingOf = sizeof(TChar) == 1 ? neUtf8 : EncodingOf<TChar>;
+
+template <typename TDst, typename TSrc>
+auto StrictlyConverted(const TSrc *text, NSSizeType length) noexcept
+{
+	if constexpr (sizeof(TDst) == sizeof(TSrc))
+		return CopyOf(text, static_cast<NSizeType>(length));
+	else
+		return EncodedText<TSrc, TDst>(StrictEncodingOf<TSrc>, text, length, StrictEncodingOf<TDst>);
+}
 
 }
 

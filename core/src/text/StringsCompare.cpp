@@ -36,21 +36,13 @@ NInt CompareTexts(const TextArg<TChar> &a, const TextArg<TChar> &b, bool ignoreC
 	return 0;
 }
 
-template <typename TChar>
-NResult CheckPair(const TChar *arValue1, NInt value1Length, const TChar *arValue2, NInt value2Length,
-	TextArg<TChar> &value1, TextArg<TChar> &value2) noexcept
-{
-	if (NResult result = CheckText(arValue1, value1Length, N_TEXT_ARG_NAME(arValue1, value1Length), value1); result < 0)
-		return result;
-	return CheckText(arValue2, value2Length, N_TEXT_ARG_NAME(arValue2, value2Length), value2);
-}
-
 template <typename TChar, typename TResult>
 NResult Compare(const TChar *arValue1, NInt value1Length, const TChar *arValue2, NInt value2Length, NBool bIgnoreCase,
 	NSizeType count, TResult *pResult, bool equality) noexcept
 {
 	TextArg<TChar> value1, value2;
-	if (NResult result = CheckPair(arValue1, value1Length, arValue2, value2Length, value1, value2); result < 0)
+	if (NResult result = TextArgPair(false, N_TEXT_ARG(arValue1, value1Length),
+			N_TEXT_ARG(arValue2, value2Length), value1, value2); result < 0)
 		return result;
 	N_CHECK_NULL(pResult);
 	*pResult = 0;

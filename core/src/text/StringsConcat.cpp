@@ -15,15 +15,6 @@ namespace
 constexpr const char *ValueLengthInsufficient = "valueLength is insufficient";
 
 template <typename TChar>
-NResult CheckPair(const TChar *arValue1, NInt value1Length, const TChar *arValue2, NInt value2Length,
-	TextArg<TChar> &value1, TextArg<TChar> &value2) noexcept
-{
-	if (NResult result = MeasureTextArg(arValue1, value1Length, N_TEXT_ARG_NAME(arValue1, value1Length), value1); result < 0)
-		return result;
-	return MeasureTextArg(arValue2, value2Length, N_TEXT_ARG_NAME(arValue2, value2Length), value2);
-}
-
-template <typename TChar>
 auto PairOf(const TextArg<TChar> &value1, const TextArg<TChar> &value2) noexcept
 {
 	return [first = CopyOf(value1.chars, value1.length), second = CopyOf(value2.chars, value2.length),
@@ -37,7 +28,8 @@ NResult ConcatPairToDst(const TChar *arValue1, NInt value1Length, const TChar *a
 	TChar *arValue, NInt valueLength, NBool bTerminate) noexcept
 {
 	TextArg<TChar> value1, value2;
-	if (NResult result = CheckPair(arValue1, value1Length, arValue2, value2Length, value1, value2); result < 0)
+	if (NResult result = TextArgPair(true, N_TEXT_ARG(arValue1, value1Length),
+			N_TEXT_ARG(arValue2, value2Length), value1, value2); result < 0)
 		return result;
 	return TextToDst(PairOf(value1, value2), arValue, valueLength, bTerminate, ValueLengthInsufficient, "valueLength");
 }
@@ -49,7 +41,8 @@ NResult ConcatPairToNew(const TChar *arValue1, NInt value1Length, const TChar *a
 	TextArg<TChar> value1, value2;
 	N_CHECK_NULL(parValue);
 	*parValue = nullptr;
-	if (NResult result = CheckPair(arValue1, value1Length, arValue2, value2Length, value1, value2); result < 0)
+	if (NResult result = TextArgPair(true, N_TEXT_ARG(arValue1, value1Length),
+			N_TEXT_ARG(arValue2, value2Length), value1, value2); result < 0)
 		return result;
 	return TextToAllocated(PairOf(value1, value2), parValue, bTerminate);
 }

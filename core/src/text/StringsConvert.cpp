@@ -13,13 +13,6 @@ using namespace NText;
 namespace
 {
 
-// The byte size of a text argument of srcLength units (-1 stays -1).
-template <typename TSrc>
-NSSizeType SizeOf(NInt srcLength) noexcept
-{
-	return srcLength == -1 ? -1 : static_cast<NSSizeType>(srcLength) * sizeof(TSrc);
-}
-
 template <typename TSrc, typename TDst>
 NResult ConvertToDst(NEncoding from, const TSrc *arSrc, NInt srcLength, NEncoding to, TDst *arDst, NInt dstLength,
 	NBool bTerminate) noexcept
@@ -28,7 +21,7 @@ NResult ConvertToDst(NEncoding from, const TSrc *arSrc, NInt srcLength, NEncodin
 		return result;
 	if (NResult result = CheckDstLength(dstLength); result < 0)
 		return result;
-	return TextToDst(EncodedText<TDst>(from, arSrc, SizeOf<TSrc>(srcLength), to), arDst, dstLength, bTerminate,
+	return TextToDst(EncodedText<TSrc, TDst>(from, arSrc, srcLength, to), arDst, dstLength, bTerminate,
 		"dstDataSize is insufficient", "dstDataSize");
 }
 
@@ -38,7 +31,7 @@ NResult ConvertToNew(NEncoding from, const TSrc *arSrc, NInt srcLength, NEncodin
 	if (NResult result = CheckSrcLength(srcLength); result < 0)
 		return result;
 	N_CHECK_NULL(parDst);
-	return TextToAllocated(EncodedText<TDst>(from, arSrc, SizeOf<TSrc>(srcLength), to), parDst, bTerminate);
+	return TextToAllocated(EncodedText<TSrc, TDst>(from, arSrc, srcLength, to), parDst, bTerminate);
 }
 
 // One source unit into one destination unit.

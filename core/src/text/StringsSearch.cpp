@@ -70,20 +70,12 @@ NInt FindSubstring(const TextArg<TChar> &value, const TextArg<TChar> &substring,
 }
 
 template <typename TChar>
-NResult MeasureSearch(const TChar *arValue, NInt valueLength, const TChar *arSubstring, NInt substringLength,
-	TextArg<TChar> &value, TextArg<TChar> &substring) noexcept
-{
-	if (NResult result = MeasureTextArg(arValue, valueLength, N_TEXT_ARG_NAME(arValue, valueLength), value); result < 0)
-		return result;
-	return MeasureTextArg(arSubstring, substringLength, N_TEXT_ARG_NAME(arSubstring, substringLength), substring);
-}
-
-template <typename TChar>
 NResult IndexOf(const TChar *arValue, NInt valueLength, const TChar *arSubstring, NInt substringLength, NBool bIgnoreCase,
 	NInt *pIndex, bool last) noexcept
 {
 	TextArg<TChar> value, substring;
-	if (NResult result = MeasureSearch(arValue, valueLength, arSubstring, substringLength, value, substring); result < 0)
+	if (NResult result = TextArgPair(true, N_TEXT_ARG(arValue, valueLength),
+			N_TEXT_ARG(arSubstring, substringLength), value, substring); result < 0)
 		return result;
 	N_CHECK_NULL(pIndex);
 	*pIndex = FindSubstring(value, substring, bIgnoreCase, last);
@@ -96,7 +88,8 @@ NResult Contains(const TChar *arValue, NInt valueLength, const TChar *arSubstrin
 {
 	TextArg<TChar> value, substring;
 	N_CHECK_NULL(pResult);
-	if (NResult result = MeasureSearch(arValue, valueLength, arSubstring, substringLength, value, substring); result < 0)
+	if (NResult result = TextArgPair(true, N_TEXT_ARG(arValue, valueLength),
+			N_TEXT_ARG(arSubstring, substringLength), value, substring); result < 0)
 		return result;
 	*pResult = FindSubstring(value, substring, bIgnoreCase, false) >= 0;
 	return N_OK;

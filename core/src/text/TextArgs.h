@@ -25,8 +25,8 @@ struct TextArgName
 template <typename TChar>
 struct TextArg
 {
-	const TChar *chars;
-	NSSizeType length;
+	const TChar *chars = nullptr;
+	NSSizeType length = 0;
 };
 
 // Checks (length below -1: -12; NULL with a positive length: -11) and gives
@@ -59,6 +59,21 @@ NResult MeasureTextArg(const TChar *chars, NInt length, const TextArgName &name,
 	if (arg.length > MaxTextLength<TChar>)
 		return NSetError(N_E_OVERFLOW);
 	return N_OK;
+}
+
+// A text argument spelled once: its pointer, its length and their names.
+#define N_TEXT_ARG(pointer, length) (pointer), (length), N_TEXT_ARG_NAME(pointer, length)
+
+// Two text arguments in order, checked as CheckText or, with measure, as
+// MeasureTextArg; the first failure is returned.
+template <typename TChar>
+NResult TextArgPair(bool measure, const TChar *chars1, NInt length1, const TextArgName &name1, const TChar *chars2,
+	NInt length2, const TextArgName &name2, TextArg<TChar> &arg1, TextArg<TChar> &arg2) noexcept
+{
+	const auto take = measure ? MeasureTextArg<TChar> : CheckText<TChar>;
+	if (const NResult result = take(chars1, length1, name1, arg1); result < 0)
+		return result;
+	return take(chars2, length2, name2, arg2);
 }
 
 // The copy and conversion functions test both lengths before anything else.

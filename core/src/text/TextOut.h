@@ -77,12 +77,15 @@ NResult TextToAllocated(TProducer &&produce, TChar **pDst, bool terminate) noexc
 	return static_cast<NResult>(length);
 }
 
-// A producer that copies length units of text.
+// A producer that copies length units of text.  A text above the limit is
+// refused by the measuring call before any write; the bound on the copy
+// says so to the compiler too.
 template <typename TChar>
 auto CopyOf(const TChar *text, NSizeType length) noexcept
 {
 	return [text, length](TChar *dst) noexcept -> NSSizeType {
-		if (dst && length != 0) memcpy(dst, text, length * sizeof(TChar));
+		if (dst && length != 0 && length <= static_cast<NSizeType>(MaxTextLength<TChar>))
+			memcpy(dst, text, length * sizeof(TChar));
 		return static_cast<NSSizeType>(length);
 	};
 }

@@ -149,7 +149,7 @@ NResult NStopwatchGetElapsedTicks(HNStopwatch hStopwatch, NInt64 *pValue) noexce
 
 NResult NStopwatchGetElapsed(HNStopwatch hStopwatch, NTimeSpan *pValue) noexcept
 {
-	NInt64 counts;
+	NInt64 counts = 0;
 	N_CHECK(GetElapsedCounts(hStopwatch, pValue ? &counts : nullptr));
 	*pValue = CountsToTicks(counts);
 	return N_OK;
@@ -157,7 +157,7 @@ NResult NStopwatchGetElapsed(HNStopwatch hStopwatch, NTimeSpan *pValue) noexcept
 
 NResult NStopwatchGetElapsedMilliseconds(HNStopwatch hStopwatch, NInt64 *pValue) noexcept
 {
-	NInt64 counts;
+	NInt64 counts = 0;
 	N_CHECK(GetElapsedCounts(hStopwatch, pValue ? &counts : nullptr));
 	*pValue = CountsToTicks(counts) / Calendar::TicksPerMillisecond;
 	return N_OK;

@@ -27,6 +27,7 @@ constexpr ErrnoToWin32 errnoTable[] = {
 	{ESPIPE, 25},        // seek error
 	{EIO, 30},           // read fault
 	{ETXTBSY, 32},       // sharing violation
+	{EBUSY, 32},
 	{ENOLCK, 33},        // lock violation
 	{ENOSYS, 50},        // not supported
 	{EOPNOTSUPP, 50},

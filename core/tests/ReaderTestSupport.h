@@ -67,33 +67,18 @@ TextResult<TChar> Taken(NResult result, TChar *sz)
 	return taken;
 }
 
-inline TextResult<char> ReadLineA(HNTextReader hReader)
+template <typename TChar>
+TextResult<TChar> ReadString(HNTextReader hReader, NResult (*read)(HNTextReader, TChar **))
 {
-	NAChar *sz = nullptr;
-	const NResult result = NTextReaderReadLineA(hReader, &sz);
+	TChar *sz = nullptr;
+	const NResult result = read(hReader, &sz);
 	return Taken(result, sz);
 }
 
-inline TextResult<char16_t> ReadLineW(HNTextReader hReader)
-{
-	NWChar *sz = nullptr;
-	const NResult result = NTextReaderReadLineW(hReader, &sz);
-	return Taken(result, sz);
-}
-
-inline TextResult<char> ReadToEndA(HNTextReader hReader)
-{
-	NAChar *sz = nullptr;
-	const NResult result = NTextReaderReadToEndA(hReader, &sz);
-	return Taken(result, sz);
-}
-
-inline TextResult<char16_t> ReadToEndW(HNTextReader hReader)
-{
-	NWChar *sz = nullptr;
-	const NResult result = NTextReaderReadToEndW(hReader, &sz);
-	return Taken(result, sz);
-}
+inline TextResult<char> ReadLineA(HNTextReader hReader) { return ReadString(hReader, NTextReaderReadLineA); }
+inline TextResult<char16_t> ReadLineW(HNTextReader hReader) { return ReadString(hReader, NTextReaderReadLineW); }
+inline TextResult<char> ReadToEndA(HNTextReader hReader) { return ReadString(hReader, NTextReaderReadToEndA); }
+inline TextResult<char16_t> ReadToEndW(HNTextReader hReader) { return ReadString(hReader, NTextReaderReadToEndW); }
 
 // Every line up to the end, which must come as NULL with the result 0.
 template <typename TChar>

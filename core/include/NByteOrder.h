@@ -11,17 +11,6 @@
    destination starts at the source's address; other overlaps are not
    supported. */
 
-/* Enumerations of the stream family are 32-bit values that callers may fill
-   from stored data, so every 32-bit value is representable (and refused by
-   the validity checks, not undefined). */
-#ifndef N_ENUM_INT32
-#ifdef __cplusplus
-#define N_ENUM_INT32 : NInt32
-#else
-#define N_ENUM_INT32
-#endif
-#endif
-
 typedef enum NByteOrder_ N_ENUM_INT32
 {
 	nboLittleEndian = 0,

@@ -8,7 +8,7 @@
 
 #include <NTypes.h>
 
-typedef enum NEncoding_
+typedef enum NEncoding_ N_ENUM_INT32
 {
 	neSystemCodePage = 0, /* the narrow texts of the kit: UTF-8 */
 	neUtf8 = 1,

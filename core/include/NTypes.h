@@ -76,6 +76,15 @@ typedef NWChar NChar;
 #define N_INT_MIN INT32_MIN
 #define N_INT_MAX INT32_MAX
 
+/* Enumerations that callers may fill from stored data or outside values are
+   32-bit, so every 32-bit value is representable (and refused by the validity
+   checks, not undefined). */
+#ifdef __cplusplus
+#define N_ENUM_INT32 : NInt32
+#else
+#define N_ENUM_INT32
+#endif
+
 #define N_SUCCEEDED(result) ((result) >= 0)
 #define N_FAILED(result) ((result) < 0)
 

@@ -22,6 +22,7 @@
 #include "messages/TextMessages.h"
 #include "messages/ThreadMessages.h"
 #include "messages/TimeMessages.h"
+#include "messages/ReaderMessages.h"
 #include "messages/StreamMessages.h"
 
 #endif

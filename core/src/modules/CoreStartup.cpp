@@ -28,8 +28,8 @@ constexpr Step startupSteps[] = {
 	{NStreamsNullStreamInit, NStreamsNullStreamExit}, // shared null stream
 	{NStreamsNullBinaryReaderInit, NStreamsNullBinaryReaderExit}, // shared null binary reader
 	{NStreamsNullBinaryWriterInit, NStreamsNullBinaryWriterExit}, // shared null binary writer
-	{nullptr, nullptr}, // shared null text reader
-	{nullptr, nullptr}, // shared null stream reader
+	{NStreamsNullTextReaderInit, NStreamsNullTextReaderExit}, // shared null text reader
+	{NStreamsNullStreamReaderInit, NStreamsNullStreamReaderExit}, // shared null stream reader
 };
 
 constexpr Step deferredSteps[] = {

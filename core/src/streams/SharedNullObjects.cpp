@@ -2,7 +2,9 @@
 
 #include <NBinaryIO.h>
 #include <NModules.h>
+#include <NStreamReader.h>
 #include <NStreams.h>
+#include <NTextReaders.h>
 
 #include "NCheck.h"
 
@@ -11,6 +13,8 @@ namespace {
 HNStream hSharedNullStream;
 HNBinaryReader hSharedNullReader;
 HNBinaryWriter hSharedNullWriter;
+HNTextReader hSharedNullTextReader;
+HNStreamReader hSharedNullStreamReader;
 
 NResult OwnItself(HNObject &hObject) noexcept
 {
@@ -35,7 +39,9 @@ HNObject Shared(NStreamsSharedNull which) noexcept
 	{
 	case NStreamsSharedNull::stream: return __atomic_load_n(&hSharedNullStream, __ATOMIC_ACQUIRE);
 	case NStreamsSharedNull::binaryReader: return __atomic_load_n(&hSharedNullReader, __ATOMIC_ACQUIRE);
-	default: return __atomic_load_n(&hSharedNullWriter, __ATOMIC_ACQUIRE);
+	case NStreamsSharedNull::binaryWriter: return __atomic_load_n(&hSharedNullWriter, __ATOMIC_ACQUIRE);
+	case NStreamsSharedNull::textReader: return __atomic_load_n(&hSharedNullTextReader, __ATOMIC_ACQUIRE);
+	default: return __atomic_load_n(&hSharedNullStreamReader, __ATOMIC_ACQUIRE);
 	}
 }
 
@@ -83,6 +89,30 @@ NResult NStreamsNullBinaryWriterInit() noexcept
 void NStreamsNullBinaryWriterExit() noexcept
 {
 	FreeShared(hSharedNullWriter);
+}
+
+NResult NStreamsNullTextReaderInit() noexcept
+{
+	return CreateShared(hSharedNullTextReader, [](HNObject *ph) noexcept {
+		return NObjectCreate(NNullTextReaderTypeOf(), ph);
+	});
+}
+
+void NStreamsNullTextReaderExit() noexcept
+{
+	FreeShared(hSharedNullTextReader);
+}
+
+NResult NStreamsNullStreamReaderInit() noexcept
+{
+	return CreateShared(hSharedNullStreamReader, [](HNObject *ph) noexcept {
+		return NObjectCreate(NNullStreamReaderTypeOf(), ph);
+	});
+}
+
+void NStreamsNullStreamReaderExit() noexcept
+{
+	FreeShared(hSharedNullStreamReader);
 }
 
 NResult NStreamsGetSharedNull(NStreamsSharedNull which, HNObject *phValue) noexcept

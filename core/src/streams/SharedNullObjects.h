@@ -2,9 +2,9 @@
 #define N_SHARED_NULL_OBJECTS_H_INCLUDED
 
 // The shared null objects of the stream family, each owning itself: the null
-// stream first, then the null binary reader and writer over it.  Core
-// start-up creates them in that order and clean-up frees them the other way
-// round.
+// stream first, then the null binary reader and writer over it, the null text
+// reader and the null stream reader.  Core start-up creates them in that
+// order and clean-up frees them the other way round.
 
 #include <NTypes.h>
 
@@ -12,7 +12,9 @@ enum class NStreamsSharedNull
 {
 	stream,
 	binaryReader,
-	binaryWriter
+	binaryWriter,
+	textReader,
+	streamReader
 };
 
 NResult NStreamsNullStreamInit() noexcept;
@@ -21,6 +23,10 @@ NResult NStreamsNullBinaryReaderInit() noexcept;
 void NStreamsNullBinaryReaderExit() noexcept;
 NResult NStreamsNullBinaryWriterInit() noexcept;
 void NStreamsNullBinaryWriterExit() noexcept;
+NResult NStreamsNullTextReaderInit() noexcept;
+void NStreamsNullTextReaderExit() noexcept;
+NResult NStreamsNullStreamReaderInit() noexcept;
+void NStreamsNullStreamReaderExit() noexcept;
 
 // The shared object of that kind, once the core module is registered and
 // checked (which starts the core).

@@ -35,7 +35,7 @@ protected:
 	void SetUp() override
 	{
 		ASSERT_FALSE(CoreIsUp());
-		TestModule::spec = {};
+		TestModule::recipe = {};
 		TestModule::createCalls = 0;
 		calls.clear();
 	}
@@ -76,7 +76,7 @@ TEST_F(CoreLifecycleTest, InitAndUninitAreCounted)
 
 TEST_F(CoreLifecycleTest, ModulesGoDownInReverseOrderWithTheCoreLast)
 {
-	TestModule::spec.pUninit = [](NBool) { calls.push_back("test module"); return N_OK; };
+	TestModule::recipe.pUninit = [](NBool) { calls.push_back("test module"); return N_OK; };
 	ASSERT_EQ(NCoreInit(), 0);
 	HNModule hCore = NCoreModuleOf();
 	ASSERT_NE(TestModule::ModuleOf(), nullptr);
@@ -154,7 +154,7 @@ TEST_F(CoreLifecycleTest, RacingModuleOfCallsRegisterOnce)
 {
 	ASSERT_EQ(NCoreInit(), 0);
 	// Slow creation widens the window in which the racers meet.
-	TestModule::spec.pInit = [] {
+	TestModule::recipe.pInit = [] {
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 		return N_OK;
 	};
@@ -179,8 +179,8 @@ TEST_F(CoreLifecycleTest, RacingModuleOfCallsRegisterOnce)
 
 TEST_F(CoreLifecycleTest, ThreadInitIsCountedPerThread)
 {
-	TestModule::spec.pThreadInit = [] { calls.push_back("thread init"); return N_OK; };
-	TestModule::spec.pThreadUninit = [](NBool flag) { calls.push_back("thread uninit " + std::to_string(flag)); };
+	TestModule::recipe.pThreadInit = [] { calls.push_back("thread init"); return N_OK; };
+	TestModule::recipe.pThreadUninit = [](NBool flag) { calls.push_back("thread uninit " + std::to_string(flag)); };
 	ASSERT_EQ(NCoreInit(), 0);
 	ASSERT_NE(TestModule::ModuleOf(), nullptr); // its thread init runs on this thread
 	calls.clear();
@@ -206,11 +206,11 @@ TEST_F(CoreLifecycleTest, ThreadInitIsCountedPerThread)
 
 TEST_F(CoreLifecycleTest, FailingThreadInitIsReportedAndUndone)
 {
-	TestModule::spec.pThreadInit = [] {
+	TestModule::recipe.pThreadInit = [] {
 		calls.push_back("thread init");
 		return calls.size() == 1 ? N_OK : N_E_NOT_SUPPORTED;
 	};
-	TestModule::spec.pThreadUninit = [](NBool) { calls.push_back("thread uninit"); };
+	TestModule::recipe.pThreadUninit = [](NBool) { calls.push_back("thread uninit"); };
 	ASSERT_EQ(NCoreInit(), 0);
 	ASSERT_NE(TestModule::ModuleOf(), nullptr);
 	std::thread worker([] {
@@ -229,7 +229,7 @@ TEST_F(CoreLifecycleTest, FailingThreadInitIsReportedAndUndone)
 // run and nothing is released, so this runs in a child process of its own.
 int UninitWithAFlag()
 {
-	TestModule::spec.pUninit = [](NBool flag) {
+	TestModule::recipe.pUninit = [](NBool flag) {
 		calls.push_back("uninit " + std::to_string(flag));
 		return N_E_TIMEOUT;
 	};

@@ -21,7 +21,7 @@ class ModuleTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		TestModule::spec = {};
+		TestModule::recipe = {};
 		TestModule::createCalls = 0;
 	}
 	void TearDown() override
@@ -99,8 +99,8 @@ class ModuleValidationTest : public ModuleTest, public ::testing::WithParamInter
 TEST_P(ModuleValidationTest, RegistersOnlyCompatibleModules)
 {
 	const RegistrationCase &c = GetParam();
-	TestModule::spec.options = c.options;
-	std::copy(std::begin(c.version), std::end(c.version), TestModule::spec.version);
+	TestModule::recipe.options = c.options;
+	std::copy(std::begin(c.version), std::end(c.version), TestModule::recipe.version);
 	NResult result = NModuleRegister(TestModule::Create, &TestModule::hModule);
 	if (!c.message)
 	{
@@ -112,7 +112,7 @@ TEST_P(ModuleValidationTest, RegistersOnlyCompatibleModules)
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, c.message, "hModule");
 	EXPECT_EQ(TestModule::hModule, nullptr);
 	// A failed registration is tried again by the next call.
-	TestModule::spec = {};
+	TestModule::recipe = {};
 	EXPECT_NE(TestModule::ModuleOf(), nullptr);
 	EXPECT_EQ(TestModule::createCalls, 2);
 }
@@ -161,10 +161,10 @@ TEST_F(ModuleTest, FailingInitUndoesTheRegistration)
 	using namespace Procedures;
 	calls.clear();
 	initResult = N_E_IO;
-	TestModule::spec.pInit = [] { calls.push_back("init"); return initResult; };
-	TestModule::spec.pThreadInit = [] { calls.push_back("thread init"); return N_OK; };
-	TestModule::spec.pThreadUninit = [](NBool flag) { calls.push_back("thread uninit " + std::to_string(flag)); };
-	TestModule::spec.pUninit = [](NBool flag) { calls.push_back("uninit " + std::to_string(flag)); return N_OK; };
+	TestModule::recipe.pInit = [] { calls.push_back("init"); return initResult; };
+	TestModule::recipe.pThreadInit = [] { calls.push_back("thread init"); return N_OK; };
+	TestModule::recipe.pThreadUninit = [](NBool flag) { calls.push_back("thread uninit " + std::to_string(flag)); };
+	TestModule::recipe.pUninit = [](NBool flag) { calls.push_back("uninit " + std::to_string(flag)); return N_OK; };
 
 	EXPECT_EQ(NModuleRegister(TestModule::Create, &TestModule::hModule), N_E_IO);
 	EXPECT_EQ(TestModule::hModule, nullptr);
@@ -189,7 +189,7 @@ TEST_F(ModuleTest, DeferredInitRunsOnceAndAgainAfterAFailure)
 	deferredResults[0] = N_E_TIMEOUT;
 	deferredResults[1] = N_OK;
 	deferredResults[2] = N_E_FAILED; // never reached
-	TestModule::spec.pDeferredInit = [] { return deferredResults[deferredCalls++]; };
+	TestModule::recipe.pDeferredInit = [] { return deferredResults[deferredCalls++]; };
 	HNModule hModule = TestModule::ModuleOf();
 	ASSERT_NE(hModule, nullptr);
 

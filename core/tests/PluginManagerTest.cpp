@@ -99,7 +99,7 @@ TEST_F(PluginManagerTest, PathsComeFromTheSearchDirectory)
 	ASSERT_GT(NPluginManagerGetPluginSearchDirectoryW(hManager_, directory, 4096), 0);
 	EXPECT_EQ(std::u16string(directory), ProgramDirectory());
 
-	HNPluginModule hModule = Register(ModuleSpec());
+	HNPluginModule hModule = Register(ModuleRecipe());
 	HNPlugin hPlugin = nullptr;
 	ASSERT_EQ(NPluginManagerAddModuleW(hManager_, hModule, u"Cameras/VgxProsillica", &hPlugin), 0);
 	EXPECT_EQ(StateOf(hPlugin), npsUnplugged);
@@ -113,13 +113,13 @@ TEST_F(PluginManagerTest, PathsComeFromTheSearchDirectory)
 	EXPECT_EQ(NPluginManagerSetPluginSearchDirectoryW(hManager_, u""), N_E_ARGUMENT);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, SzValueIsNullOrEmpty, "szValue");
 	EXPECT_EQ(NPluginManagerSetPluginSearchDirectoryA(hManager_, "/opt/kit/"), 0);
-	ModuleSpec second;
+	ModuleRecipe second;
 	second.name = u"Second";
 	HNPluginModule hSecond = Register(second);
 	ASSERT_EQ(NPluginManagerAddModuleA(hManager_, hSecond, "Vgx", &hPlugin), 0);
 	ASSERT_EQ(NPluginPlug(hPlugin), 0);
 	EXPECT_EQ(SlotOf(hSecond).lastPath, u"/opt/kit/Vgx");
-	ModuleSpec third;
+	ModuleRecipe third;
 	third.name = u"Third";
 	HNPluginModule hThird = Register(third);
 	ASSERT_EQ(NPluginManagerAddModuleW(hManager_, hThird, u"", &hPlugin), 0);
@@ -200,9 +200,9 @@ TEST_F(PluginManagerTest, DisabledNamesStaySorted)
 
 TEST_F(PluginManagerTest, WithoutUnplugPermissionNothingIsDisabled)
 {
-	HostSpec hostSpec;
-	hostSpec.allowUnplug = NFalse;
-	CreateManager(hostSpec);
+	HostRecipe hostRecipe;
+	hostRecipe.allowUnplug = NFalse;
+	CreateManager(hostRecipe);
 	CountDisabledCallbacks();
 	NInt index = -1;
 	EXPECT_EQ(NPluginManagerAddDisabledPluginW(hManager_, u"Media", &index), 0);
@@ -216,7 +216,7 @@ TEST_F(PluginManagerTest, WithoutUnplugPermissionNothingIsDisabled)
 TEST_F(PluginManagerTest, DisablingUnplugsAndFreesAnIncompatibleOne)
 {
 	CreateManager();
-	ModuleSpec camera, twin, video;
+	ModuleRecipe camera, twin, video;
 	camera.incompatible = u"Video";
 	twin.priority = -1;
 	video.name = u"Video";
@@ -239,9 +239,9 @@ TEST_F(PluginManagerTest, DisablingUnplugsAndFreesAnIncompatibleOne)
 TEST_F(PluginManagerTest, ReplugUnplugsAndPlugsTheActiveOnes)
 {
 	CreateManager();
-	ModuleSpec other;
+	ModuleRecipe other;
 	other.name = u"Other";
-	HNPlugin hCamera = Add(ModuleSpec());
+	HNPlugin hCamera = Add(ModuleRecipe());
 	HNPlugin hOther = Add(other);
 	ASSERT_EQ(NPluginPlug(hCamera), 0);
 	Log().clear();
@@ -268,7 +268,7 @@ TEST_F(PluginManagerTest, AddingRaisesChangingAddedAndChanged)
 	ASSERT_EQ(NPluginManagerAddPluginAddedCallback(hManager_, LogAdded, nullptr), 0);
 	EXPECT_EQ(NPluginManagerAddPluginAddedCallback(hManager_, nullptr, nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, PCallbackIsNull, nullptr);
-	HNPluginModule hModule = Register(ModuleSpec());
+	HNPluginModule hModule = Register(ModuleRecipe());
 	HNPlugin hPlugin = nullptr;
 	Log().clear();
 	ASSERT_EQ(NPluginManagerAddModuleW(hManager_, hModule, nullptr, &hPlugin), 0);
@@ -282,7 +282,7 @@ TEST_F(PluginManagerTest, AddingRaisesChangingAddedAndChanged)
 TEST_F(PluginManagerTest, FreeingTheManagerDoesNotUnplugThroughIt)
 {
 	CreateManager();
-	HNPlugin hPlugin = Add(ModuleSpec());
+	HNPlugin hPlugin = Add(ModuleRecipe());
 	ASSERT_EQ(NPluginPlug(hPlugin), 0);
 	Log().clear();
 	EXPECT_TRUE(NObjectFree(hManager_));

@@ -6,7 +6,7 @@
 
 using namespace KitMessages;
 using namespace KitMessages::Plugins;
-using PluginTest::ModuleSpec;
+using PluginTest::ModuleRecipe;
 using PluginTest::Range;
 
 namespace {
@@ -20,36 +20,36 @@ class PluginModuleTest : public PluginTest::PluginFixture
 struct ValidationCase
 {
 	const char *what;
-	void (*change)(ModuleSpec &spec);
+	void (*change)(ModuleRecipe &recipe);
 	const char *message;
 	const char *innerMessage; // nullptr: no inner error expected
 };
 
 const ValidationCase validationCases[] = {
-	{"no plug-in option", [](ModuleSpec &s) { s.options = 0x04; }, ModuleIsDll, nullptr},
-	{"empty name", [](ModuleSpec &s) { s.name = u""; }, PluginNameIsInvalid, SzValueIsNullOrEmpty},
-	{"non-ASCII name", [](ModuleSpec &s) { s.name = u"Kamera\u00e9"; }, PluginNameIsInvalid, SzValueIsNotAscii},
-	{"semicolon in name", [](ModuleSpec &s) { s.name = u"A;B"; }, PluginNameIsInvalid, SzValueContainsSemicolon},
-	{"empty interface type", [](ModuleSpec &s) { s.interfaceType = u""; }, InterfaceInfoIsInvalid,
+	{"no plug-in option", [](ModuleRecipe &s) { s.options = 0x04; }, ModuleIsDll, nullptr},
+	{"empty name", [](ModuleRecipe &s) { s.name = u""; }, PluginNameIsInvalid, SzValueIsNullOrEmpty},
+	{"non-ASCII name", [](ModuleRecipe &s) { s.name = u"Kamera\u00e9"; }, PluginNameIsInvalid, SzValueIsNotAscii},
+	{"semicolon in name", [](ModuleRecipe &s) { s.name = u"A;B"; }, PluginNameIsInvalid, SzValueContainsSemicolon},
+	{"empty interface type", [](ModuleRecipe &s) { s.interfaceType = u""; }, InterfaceInfoIsInvalid,
 		SzInterfaceTypeIsNullOrEmpty},
-	{"no versions", [](ModuleSpec &s) { s.versions.clear(); }, InterfaceInfoIsInvalid, nullptr},
-	{"lowest 0", [](ModuleSpec &s) { s.versions = {Range(0x0000, 0x0001, &table[0])}; }, InterfaceInfoIsInvalid,
+	{"no versions", [](ModuleRecipe &s) { s.versions.clear(); }, InterfaceInfoIsInvalid, nullptr},
+	{"lowest 0", [](ModuleRecipe &s) { s.versions = {Range(0x0000, 0x0001, &table[0])}; }, InterfaceInfoIsInvalid,
 		InvalidVersionRange},
-	{"majors differ", [](ModuleSpec &s) { s.versions = {Range(0x0100, 0x0200, &table[0])}; }, InterfaceInfoIsInvalid,
+	{"majors differ", [](ModuleRecipe &s) { s.versions = {Range(0x0100, 0x0200, &table[0])}; }, InterfaceInfoIsInvalid,
 		InvalidVersionRange},
-	{"highest below lowest", [](ModuleSpec &s) { s.versions = {Range(0x0103, 0x0101, &table[0])}; },
+	{"highest below lowest", [](ModuleRecipe &s) { s.versions = {Range(0x0103, 0x0101, &table[0])}; },
 		InterfaceInfoIsInvalid, InvalidVersionRange},
 	{"same major twice",
-		[](ModuleSpec &s) { s.versions = {Range(0x0100, 0x0101, &table[0]), Range(0x0103, 0x0104, &table[1])}; },
+		[](ModuleRecipe &s) { s.versions = {Range(0x0100, 0x0101, &table[0]), Range(0x0103, 0x0104, &table[1])}; },
 		InterfaceInfoIsInvalid, SameMajorVersion},
-	{"NULL interface", [](ModuleSpec &s) { s.versions = {Range(0x0100, 0x0101, nullptr)}; }, InterfaceInfoIsInvalid,
+	{"NULL interface", [](ModuleRecipe &s) { s.versions = {Range(0x0100, 0x0101, nullptr)}; }, InterfaceInfoIsInvalid,
 		NullInterface},
-	{"non-ASCII incompatibles", [](ModuleSpec &s) { s.incompatible = u"A;\u00c4"; }, IncompatiblePluginsIsInvalid,
+	{"non-ASCII incompatibles", [](ModuleRecipe &s) { s.incompatible = u"A;\u00c4"; }, IncompatiblePluginsIsInvalid,
 		SzValueIsNotAscii},
-	{"empty incompatibles", [](ModuleSpec &s) { s.incompatible = u""; }, IncompatiblePluginsIsInvalid,
+	{"empty incompatibles", [](ModuleRecipe &s) { s.incompatible = u""; }, IncompatiblePluginsIsInvalid,
 		SzValueIsNullOrEmpty},
-	{"no Plug", [](ModuleSpec &s) { s.hasPlug = false; }, PlugIsNull, nullptr},
-	{"no Unplug", [](ModuleSpec &s) { s.hasUnplug = false; }, UnplugIsNull, nullptr},
+	{"no Plug", [](ModuleRecipe &s) { s.hasPlug = false; }, PlugIsNull, nullptr},
+	{"no Unplug", [](ModuleRecipe &s) { s.hasUnplug = false; }, UnplugIsNull, nullptr},
 };
 
 TEST_F(PluginModuleTest, RegistrationRefusesAnInvalidDeclaration)
@@ -57,10 +57,10 @@ TEST_F(PluginModuleTest, RegistrationRefusesAnInvalidDeclaration)
 	for (const ValidationCase &c : validationCases)
 	{
 		SCOPED_TRACE(c.what);
-		ModuleSpec spec;
-		c.change(spec);
+		ModuleRecipe recipe;
+		c.change(recipe);
 		NResult result = 0;
-		EXPECT_EQ(PluginTest::Register(spec, &result), nullptr);
+		EXPECT_EQ(PluginTest::Register(recipe, &result), nullptr);
 		EXPECT_EQ(result, N_E_ARGUMENT);
 		EXPECT_LAST_ERROR(N_E_ARGUMENT, c.message, "hModule");
 		const HNError hInner = NErrorInnerError(NErrorGetLast());
@@ -77,12 +77,12 @@ TEST_F(PluginModuleTest, RegistrationRefusesAnInvalidDeclaration)
 
 TEST_F(PluginModuleTest, RegistrationAcceptsAValidDeclaration)
 {
-	ModuleSpec spec;
-	spec.incompatible = u"VgxVideo;Other";
-	spec.options = 0x44;
-	spec.versions = {Range(0x0200, 0x0203, &table[0]), Range(0x0100, 0x0105, &table[1])};
+	ModuleRecipe recipe;
+	recipe.incompatible = u"VgxVideo;Other";
+	recipe.options = 0x44;
+	recipe.versions = {Range(0x0200, 0x0203, &table[0]), Range(0x0100, 0x0105, &table[1])};
 	NResult result = -1;
-	EXPECT_NE(PluginTest::Register(spec, &result), nullptr);
+	EXPECT_NE(PluginTest::Register(recipe, &result), nullptr);
 	EXPECT_EQ(result, 0);
 }
 
@@ -95,11 +95,11 @@ TEST_F(PluginModuleTest, SettersBeforeAndGettersAfterRegistration)
 	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, ModuleIsNotLocked, nullptr);
 	EXPECT_TRUE(NObjectFree(hFresh));
 
-	ModuleSpec spec;
-	spec.priority = 7;
-	spec.incompatible = u"Video;Audio";
-	spec.versions = {Range(0x0200, 0x0203, &table[0]), Range(0x0100, 0x0105, &table[1])};
-	HNPluginModule hModule = PluginTest::Register(spec);
+	ModuleRecipe recipe;
+	recipe.priority = 7;
+	recipe.incompatible = u"Video;Audio";
+	recipe.versions = {Range(0x0200, 0x0203, &table[0]), Range(0x0100, 0x0105, &table[1])};
+	HNPluginModule hModule = PluginTest::Register(recipe);
 	ASSERT_NE(hModule, nullptr);
 	EXPECT_EQ(NPluginModuleSetPriority(hModule, 1), N_E_INVALID_OPERATION);
 	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, ModuleIsLocked, nullptr);

@@ -45,12 +45,12 @@ TEST_F(PluginStateTest, SelectsTheHighestCommonVersion)
 	for (const SelectionCase &c : cases)
 	{
 		SCOPED_TRACE(c.what);
-		HostSpec hostSpec;
-		hostSpec.versions = c.host;
-		CreateManager(hostSpec);
-		ModuleSpec spec;
-		spec.versions = c.module;
-		HNPlugin hPlugin = Add(spec);
+		HostRecipe hostRecipe;
+		hostRecipe.versions = c.host;
+		CreateManager(hostRecipe);
+		ModuleRecipe recipe;
+		recipe.versions = c.module;
+		HNPlugin hPlugin = Add(recipe);
 		EXPECT_EQ(StateOf(hPlugin), c.state);
 		NVersion version = 0xFFFF;
 		EXPECT_EQ(NPluginGetInterfaceVersion(hPlugin, &version), 0);
@@ -89,7 +89,7 @@ TEST_F(PluginStateTest, RefusedModulesGetFinalStates)
 	EXPECT_EQ(NPluginPlug(hPlugin), 0);
 	EXPECT_EQ(StateOf(hPlugin), npsNotPluginModule);
 
-	ModuleSpec other;
+	ModuleRecipe other;
 	other.interfaceType = u"OtherHost";
 	EXPECT_EQ(StateOf(Add(other)), npsInterfaceTypeMismatch);
 	EXPECT_EQ(Log(), std::vector<std::string>());
@@ -97,10 +97,10 @@ TEST_F(PluginStateTest, RefusedModulesGetFinalStates)
 
 TEST_F(PluginStateTest, FailedInterfaceCheckKeepsItsError)
 {
-	HostSpec hostSpec;
-	hostSpec.checkResult = N_E_NOT_IMPLEMENTED;
-	CreateManager(hostSpec);
-	HNPlugin hPlugin = Add(ModuleSpec());
+	HostRecipe hostRecipe;
+	hostRecipe.checkResult = N_E_NOT_IMPLEMENTED;
+	CreateManager(hostRecipe);
+	HNPlugin hPlugin = Add(ModuleRecipe());
 	ASSERT_NE(hPlugin, nullptr);
 	EXPECT_EQ(StateOf(hPlugin), npsInterfaceCheckFailed);
 	NResult code = 0;
@@ -115,9 +115,9 @@ TEST_F(PluginStateTest, FailedInterfaceCheckKeepsItsError)
 TEST_F(PluginStateTest, FailingPlugIsRecordedAndRetried)
 {
 	CreateManager();
-	ModuleSpec spec;
-	spec.plugResult = N_E_IO;
-	HNPlugin hPlugin = Add(spec);
+	ModuleRecipe recipe;
+	recipe.plugResult = N_E_IO;
+	HNPlugin hPlugin = Add(recipe);
 	Log().clear();
 	EXPECT_EQ(NPluginPlug(hPlugin), 0);
 	EXPECT_NO_LAST_ERROR();
@@ -136,7 +136,7 @@ TEST_F(PluginStateTest, FailingPlugIsRecordedAndRetried)
 	// Re-evaluation leaves a failed plug-in alone; a plug request tries again.
 	EXPECT_EQ(NPluginManagerRefresh(hManager_), 0);
 	EXPECT_EQ(StateOf(hPlugin), npsPlugFailed);
-	Slots()[0].spec.plugResult = 0;
+	Slots()[0].recipe.plugResult = 0;
 	Log().clear();
 	EXPECT_EQ(NPluginPlug(hPlugin), 0);
 	EXPECT_EQ(StateOf(hPlugin), npsPlugged);
@@ -150,7 +150,7 @@ TEST_F(PluginStateTest, FailingPlugIsRecordedAndRetried)
 TEST_F(PluginStateTest, HigherPriorityWinsAmongSameNames)
 {
 	CreateManager();
-	ModuleSpec low, high;
+	ModuleRecipe low, high;
 	low.priority = 0;
 	high.priority = 1;
 	HNPlugin hLow = Add(low);
@@ -173,20 +173,20 @@ TEST_F(PluginStateTest, HigherPriorityWinsAmongSameNames)
 TEST_F(PluginStateTest, IncompatibilityIsASubstringTest)
 {
 	CreateManager();
-	ModuleSpec plugged;
+	ModuleRecipe plugged;
 	plugged.name = u"Prosillica";
 	plugged.incompatible = u"VgxVideoCapture";
 	HNPlugin hPlugged = Add(plugged);
 	ASSERT_EQ(NPluginPlug(hPlugged), 0);
 	for (const char16_t *name : {u"VideoCapture", u"Video"})
 	{
-		ModuleSpec spec;
-		spec.name = name;
-		HNPlugin hPlugin = Add(spec);
+		ModuleRecipe recipe;
+		recipe.name = name;
+		HNPlugin hPlugin = Add(recipe);
 		EXPECT_EQ(NPluginPlug(hPlugin), 0);
 		EXPECT_EQ(StateOf(hPlugin), npsIncompatible);
 	}
-	ModuleSpec unrelated;
+	ModuleRecipe unrelated;
 	unrelated.name = u"Audio";
 	HNPlugin hAudio = Add(unrelated);
 	EXPECT_EQ(NPluginPlug(hAudio), 0);
@@ -196,7 +196,7 @@ TEST_F(PluginStateTest, IncompatibilityIsASubstringTest)
 TEST_F(PluginStateTest, DisableUnplugsAndEnablePlugsAgain)
 {
 	CreateManager();
-	HNPlugin hPlugin = Add(ModuleSpec());
+	HNPlugin hPlugin = Add(ModuleRecipe());
 	ASSERT_EQ(NPluginPlug(hPlugin), 0);
 	Log().clear();
 	EXPECT_EQ(NPluginDisable(hPlugin), 0);
@@ -213,10 +213,10 @@ TEST_F(PluginStateTest, DisableUnplugsAndEnablePlugsAgain)
 
 TEST_F(PluginStateTest, UnplugNeedsThePermission)
 {
-	HostSpec hostSpec;
-	hostSpec.allowUnplug = NFalse;
-	CreateManager(hostSpec);
-	HNPlugin hPlugin = Add(ModuleSpec());
+	HostRecipe hostRecipe;
+	hostRecipe.allowUnplug = NFalse;
+	CreateManager(hostRecipe);
+	HNPlugin hPlugin = Add(ModuleRecipe());
 	ASSERT_EQ(NPluginPlug(hPlugin), 0);
 	EXPECT_EQ(NPluginUnplug(hPlugin), N_E_NOT_SUPPORTED);
 	EXPECT_LAST_ERROR(N_E_NOT_SUPPORTED, nullptr, nullptr);
@@ -225,11 +225,11 @@ TEST_F(PluginStateTest, UnplugNeedsThePermission)
 
 TEST_F(PluginStateTest, RefusedPermissionHoldsThePluginPending)
 {
-	HostSpec hostSpec;
-	hostSpec.hasCanPlug = true;
-	hostSpec.canPlug = false;
-	CreateManager(hostSpec);
-	HNPlugin hPlugin = Add(ModuleSpec());
+	HostRecipe hostRecipe;
+	hostRecipe.hasCanPlug = true;
+	hostRecipe.canPlug = false;
+	CreateManager(hostRecipe);
+	HNPlugin hPlugin = Add(ModuleRecipe());
 	EXPECT_EQ(NPluginPlug(hPlugin), 0);
 	EXPECT_EQ(StateOf(hPlugin), npsPending);
 	host.canPlug = true;
@@ -257,7 +257,7 @@ void LogChanged(HNPlugin hPlugin, void *)
 TEST_F(PluginStateTest, StateCallbacksBracketEachChange)
 {
 	CreateManager();
-	HNPlugin hPlugin = Add(ModuleSpec());
+	HNPlugin hPlugin = Add(ModuleRecipe());
 	ASSERT_EQ(NPluginAddStateChangingCallback(hPlugin, LogChanging, nullptr), 0);
 	ASSERT_EQ(NPluginAddStateChangedCallback(hPlugin, LogChanged, nullptr), 0);
 	Log().clear();
@@ -279,7 +279,7 @@ TEST_F(PluginStateTest, StateCallbacksBracketEachChange)
 TEST_F(PluginStateTest, FreedModuleUnplugsItsPlugin)
 {
 	CreateManager();
-	HNPlugin hPlugin = Add(ModuleSpec());
+	HNPlugin hPlugin = Add(ModuleRecipe());
 	ASSERT_EQ(NPluginPlug(hPlugin), 0);
 	HNPluginModule hModule = nullptr;
 	ASSERT_EQ(NPluginGetModule(hPlugin, &hModule), 0);
@@ -301,7 +301,7 @@ TEST_F(PluginStateTest, FreedModuleUnplugsItsPlugin)
 TEST_F(PluginStateTest, CreateChecksItsArguments)
 {
 	CreateManager();
-	HNPluginModule hModule = Register(ModuleSpec());
+	HNPluginModule hModule = Register(ModuleRecipe());
 	HNPlugin hPlugin = hModule;
 	EXPECT_EQ(NPluginCreate(nullptr, hModule, nullptr, nullptr, &hPlugin), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, HPluginManagerIsNull, "hPluginManager");

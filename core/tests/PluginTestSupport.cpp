@@ -23,34 +23,34 @@ NResult Plug(const NWChar *szPath, NUInt32 version, const void *pHostInterface, 
 	slot.lastPath = szPath ? std::u16string(szPath) : std::u16string();
 	slot.lastVersion = version;
 	slot.lastHostInterface = pHostInterface;
-	Log().push_back("Plug " + Narrow(slot.spec.name));
-	if (slot.spec.plugResult < 0)
-		return NErrorSetLastA(slot.spec.plugResult, "Plug failed", nullptr, 0, nullptr, NFalse);
+	Log().push_back("Plug " + Narrow(slot.recipe.name));
+	if (slot.recipe.plugResult < 0)
+		return NErrorSetLastA(slot.recipe.plugResult, "Plug failed", nullptr, 0, nullptr, NFalse);
 	return 0;
 }
 
 template <int N>
 void Unplug()
 {
-	Log().push_back("Unplug " + Narrow(Slots()[N].spec.name));
+	Log().push_back("Unplug " + Narrow(Slots()[N].recipe.name));
 }
 
 template <int N>
 NResult Create(HNModule *phModule)
 {
-	const ModuleSpec &spec = Slots()[N].spec;
+	const ModuleRecipe &recipe = Slots()[N].recipe;
 	HNPluginModule hModule = nullptr;
 	NResult result = NPluginModuleCreate(&hModule);
 	if (result < 0) return result;
-	NModuleSetOptions(hModule, spec.options);
-	NModuleSetName(hModule, spec.name.c_str());
-	NPluginModuleSetPluginName(hModule, spec.name.c_str());
-	NPluginModuleSetInterfaceType(hModule, spec.interfaceType.c_str());
-	NPluginModuleSetInterfaceVersions(hModule, spec.versions.data(), static_cast<NInt>(spec.versions.size()));
-	NPluginModuleSetPriority(hModule, spec.priority);
-	NPluginModuleSetIncompatiblePlugins(hModule, spec.incompatible);
-	NPluginModuleSetPlug(hModule, spec.hasPlug ? Plug<N> : nullptr);
-	NPluginModuleSetUnplug(hModule, spec.hasUnplug ? Unplug<N> : nullptr);
+	NModuleSetOptions(hModule, recipe.options);
+	NModuleSetName(hModule, recipe.name.c_str());
+	NPluginModuleSetPluginName(hModule, recipe.name.c_str());
+	NPluginModuleSetInterfaceType(hModule, recipe.interfaceType.c_str());
+	NPluginModuleSetInterfaceVersions(hModule, recipe.versions.data(), static_cast<NInt>(recipe.versions.size()));
+	NPluginModuleSetPriority(hModule, recipe.priority);
+	NPluginModuleSetIncompatiblePlugins(hModule, recipe.incompatible);
+	NPluginModuleSetPlug(hModule, recipe.hasPlug ? Plug<N> : nullptr);
+	NPluginModuleSetUnplug(hModule, recipe.hasUnplug ? Unplug<N> : nullptr);
 	*phModule = hModule;
 	return 0;
 }
@@ -91,14 +91,14 @@ std::string NameOf(HNPlugin hPlugin)
 	return length < 0 ? "?" : std::string(name, static_cast<size_t>(length));
 }
 
-HNPluginModule Register(const ModuleSpec &spec, NResult *pResult)
+HNPluginModule Register(const ModuleRecipe &recipe, NResult *pResult)
 {
 	for (int i = 0; i < slotCount; ++i)
 	{
 		Slot &slot = Slots()[i];
 		if (slot.hModule) continue;
 		slot = Slot();
-		slot.spec = spec;
+		slot.recipe = recipe;
 		const NResult result = NModuleRegister(createProcs[i], &slot.hModule);
 		if (pResult) *pResult = result;
 		return slot.hModule;
@@ -164,7 +164,7 @@ NPluginState StateOf(HNPlugin hPlugin)
 
 void PluginFixture::SetUp()
 {
-	host = HostSpec();
+	host = HostRecipe();
 	Log().clear();
 	NMonitorInit(&monitor_);
 }
@@ -177,22 +177,22 @@ void PluginFixture::TearDown()
 	NErrorClear();
 }
 
-HNPluginManager PluginFixture::CreateManager(const HostSpec &spec)
+HNPluginManager PluginFixture::CreateManager(const HostRecipe &recipe)
 {
-	host = spec;
+	host = recipe;
 	NObjectFree(hManager_);
 	hManager_ = nullptr;
-	EXPECT_EQ(NPluginManagerCreate(u"TestHost", spec.versions.data(), static_cast<NInt>(spec.versions.size()), u"Vgx",
-		spec.allowUnplug, CheckInterface, spec.hasCanPlug ? CanPlug : nullptr, Plugged, Unplugging, Unplugged,
+	EXPECT_EQ(NPluginManagerCreate(u"TestHost", recipe.versions.data(), static_cast<NInt>(recipe.versions.size()), u"Vgx",
+		recipe.allowUnplug, CheckInterface, recipe.hasCanPlug ? CanPlug : nullptr, Plugged, Unplugging, Unplugged,
 		&monitor_, &hManager_), 0);
 	return hManager_;
 }
 
-HNPlugin PluginFixture::Add(const ModuleSpec &spec)
+HNPlugin PluginFixture::Add(const ModuleRecipe &recipe)
 {
 	if (!hManager_) CreateManager(host);
 	NResult result = 0;
-	HNPluginModule hModule = Register(spec, &result);
+	HNPluginModule hModule = Register(recipe, &result);
 	EXPECT_EQ(result, 0) << KitTest::ErrorMessage(NErrorGetLast());
 	HNPlugin hPlugin = nullptr;
 	EXPECT_EQ(NPluginManagerAddModuleW(hManager_, hModule, nullptr, &hPlugin), 0);

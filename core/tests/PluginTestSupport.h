@@ -29,7 +29,7 @@ inline NInterfaceVersion Range(NVersion lowest, NVersion highest, const void *pI
 	return {{highest, lowest}, pInterface};
 }
 
-struct ModuleSpec
+struct ModuleRecipe
 {
 	std::u16string name = u"Camera";
 	std::u16string interfaceType = u"TestHost";
@@ -49,7 +49,7 @@ constexpr int slotCount = 8;
 
 struct Slot
 {
-	ModuleSpec spec;
+	ModuleRecipe recipe;
 	HNModule hModule = nullptr;
 	std::u16string lastPath; // what Plug was given
 	bool pathWasNull = false;
@@ -59,15 +59,15 @@ struct Slot
 
 std::array<Slot, slotCount> &Slots();
 
-// Registers a module described by spec into the next free slot; the
+// Registers a module described by recipe into the next free slot; the
 // registration's result goes to *pResult.
-HNPluginModule Register(const ModuleSpec &spec, NResult *pResult = nullptr);
+HNPluginModule Register(const ModuleRecipe &recipe, NResult *pResult = nullptr);
 // Unregisters (and so frees) the module of a slot.
 void Unregister(HNPluginModule hModule);
 Slot &SlotOf(HNPluginModule hModule);
 void UnregisterAll();
 
-struct HostSpec
+struct HostRecipe
 {
 	std::vector<NInterfaceVersion> versions{Range(0x0100, 0x0102, &hostTable[0])};
 	NBool allowUnplug = NTrue;
@@ -76,7 +76,7 @@ struct HostSpec
 	bool hasCanPlug = false;
 };
 
-inline HostSpec host;
+inline HostRecipe host;
 
 // The manager's procedures, logging as "<what> <plug-in name>".
 NResult CheckInterface(HNPlugin hPlugin);
@@ -93,8 +93,8 @@ class PluginFixture : public ::testing::Test
 protected:
 	void SetUp() override;
 	void TearDown() override;
-	HNPluginManager CreateManager(const HostSpec &spec = HostSpec());
-	HNPlugin Add(const ModuleSpec &spec);
+	HNPluginManager CreateManager(const HostRecipe &recipe = HostRecipe());
+	HNPlugin Add(const ModuleRecipe &recipe);
 
 	NMonitor monitor_;
 	HNPluginManager hManager_ = nullptr;

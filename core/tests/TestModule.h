@@ -2,7 +2,7 @@
 #define KIT_TEST_MODULE_H_INCLUDED
 
 // A module for tests: what its create procedure builds is described by the
-// current TestModule::spec, and its procedures count their calls.
+// current TestModule::recipe, and its procedures count their calls.
 
 #include <NCore.h>
 #include <NModules.h>
@@ -16,7 +16,7 @@
 namespace TestModule
 {
 
-struct Spec
+struct Recipe
 {
 	NUInt32 options = 0x24;
 	NInt32 version[4] = {1, 2, 3, 4};
@@ -28,7 +28,7 @@ struct Spec
 	NModuleUninitProc pUninit = nullptr;
 };
 
-inline Spec spec;
+inline Recipe recipe;
 inline std::atomic<int> createCalls{0};
 
 inline NResult Create(HNModule *phModule)
@@ -38,17 +38,17 @@ inline NResult Create(HNModule *phModule)
 	NResult result = NModuleCreate(&hModule);
 	if (result < 0)
 		return result;
-	NModuleSetOptions(hModule, spec.options);
-	NModuleSetName(hModule, spec.name);
-	NModuleSetVersionMajor(hModule, spec.version[0]);
-	NModuleSetVersionMinor(hModule, spec.version[1]);
-	NModuleSetVersionBuild(hModule, spec.version[2]);
-	NModuleSetVersionRevision(hModule, spec.version[3]);
-	NModuleSetInit(hModule, spec.pInit);
-	NModuleSetDeferredInit(hModule, spec.pDeferredInit);
-	NModuleSetThreadInit(hModule, spec.pThreadInit);
-	NModuleSetThreadUninit(hModule, spec.pThreadUninit);
-	NModuleSetUninit(hModule, spec.pUninit);
+	NModuleSetOptions(hModule, recipe.options);
+	NModuleSetName(hModule, recipe.name);
+	NModuleSetVersionMajor(hModule, recipe.version[0]);
+	NModuleSetVersionMinor(hModule, recipe.version[1]);
+	NModuleSetVersionBuild(hModule, recipe.version[2]);
+	NModuleSetVersionRevision(hModule, recipe.version[3]);
+	NModuleSetInit(hModule, recipe.pInit);
+	NModuleSetDeferredInit(hModule, recipe.pDeferredInit);
+	NModuleSetThreadInit(hModule, recipe.pThreadInit);
+	NModuleSetThreadUninit(hModule, recipe.pThreadUninit);
+	NModuleSetUninit(hModule, recipe.pUninit);
 	*phModule = hModule;
 	return 0;
 }

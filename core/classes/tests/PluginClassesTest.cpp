@@ -12,7 +12,7 @@ using namespace Tessivar;
 using namespace Tessivar::Plugins;
 using KitClassTest::Catch;
 using KitClassTest::Text;
-using PluginTest::ModuleSpec;
+using PluginTest::ModuleRecipe;
 
 namespace
 {
@@ -20,17 +20,17 @@ namespace
 class PluginClassesTest : public PluginTest::PluginFixture
 {
 protected:
-	ModuleSpec Named(const char16_t *name)
+	ModuleRecipe Named(const char16_t *name)
 	{
-		ModuleSpec spec;
-		spec.name = name;
-		return spec;
+		ModuleRecipe recipe;
+		recipe.name = name;
+		return recipe;
 	}
 };
 
 TEST_F(PluginClassesTest, ModuleHandlesBecomeTheirClass)
 {
-	HNPluginModule hPluginModule = PluginTest::Register(ModuleSpec());
+	HNPluginModule hPluginModule = PluginTest::Register(ModuleRecipe());
 	std::unique_ptr<NModule> pModule(NModule::FromHandle(hPluginModule));
 	EXPECT_EQ(pModule->GetClassInfo(), &NPluginModule::ClassInfo);
 	HNModule hPlain = nullptr;
@@ -77,9 +77,9 @@ TEST_F(PluginClassesTest, ManagerListsExistingAndAddedPlugins)
 TEST_F(PluginClassesTest, ErrorObjectFollowsTheKeptError)
 {
 	CreateManager();
-	ModuleSpec spec;
-	spec.plugResult = N_E_IO;
-	HNPlugin hPlugin = Add(spec);
+	ModuleRecipe recipe;
+	recipe.plugResult = N_E_IO;
+	HNPlugin hPlugin = Add(recipe);
 	std::unique_ptr<NPluginManager> pManager(NPluginManager::FromHandle(hManager_));
 	NPlugin *pPlugin = pManager->GetPlugins()->Get(0);
 	EXPECT_EQ(pPlugin->GetError(), nullptr);
@@ -87,7 +87,7 @@ TEST_F(PluginClassesTest, ErrorObjectFollowsTheKeptError)
 	ASSERT_NE(pPlugin->GetError(), nullptr);
 	EXPECT_EQ(pPlugin->GetError()->GetCode(), N_E_IO);
 	EXPECT_EQ(Text(pPlugin->GetError()->GetMessage()), u"Plug failed");
-	PluginTest::Slots()[0].spec.plugResult = 0;
+	PluginTest::Slots()[0].recipe.plugResult = 0;
 	ASSERT_EQ(NPluginPlug(hPlugin), 0);
 	EXPECT_EQ(pPlugin->GetError(), nullptr);
 }
@@ -95,7 +95,7 @@ TEST_F(PluginClassesTest, ErrorObjectFollowsTheKeptError)
 TEST_F(PluginClassesTest, StateChangesHoldThePluginLock)
 {
 	CreateManager();
-	HNPlugin hPlugin = Add(ModuleSpec());
+	HNPlugin hPlugin = Add(ModuleRecipe());
 	std::unique_ptr<NPlugin> pPlugin(NPlugin::FromHandle(hPlugin));
 	static NPlugin *pWatched;
 	static bool heldDuringChange;
@@ -120,7 +120,7 @@ TEST_F(PluginClassesTest, StateChangesHoldThePluginLock)
 TEST_F(PluginClassesTest, DisabledNamesCollection)
 {
 	CreateManager();
-	HNPlugin hPlugin = Add(ModuleSpec());
+	HNPlugin hPlugin = Add(ModuleRecipe());
 	ASSERT_EQ(NPluginPlug(hPlugin), 0);
 	std::unique_ptr<NPluginManager> pManager(NPluginManager::FromHandle(hManager_));
 	NPluginManager::DisabledPluginCollection *pNames = pManager->GetDisabledPlugins();

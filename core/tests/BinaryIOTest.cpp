@@ -1,3 +1,4 @@
+#include <KitPython.h>
 #include <NBinaryIO.h>
 #include <NMemoryStream.h>
 
@@ -102,26 +103,19 @@ std::vector<TypedValue> Table()
 // process answers for the whole table.
 std::vector<std::pair<std::string, std::string>> PackedByPython(const std::vector<TypedValue> &table)
 {
-	char path[] = "/tmp/kit-pack-XXXXXX.py";
-	const int fd = mkstemps(path, 3);
-	EXPECT_GE(fd, 0);
 	std::ostringstream script;
 	script << "import struct\nfor f, v in [";
 	for (const TypedValue &value : table) script << "('" << value.format << "', " << value.literal << "), ";
 	script << "]:\n    print(struct.pack('<' + f, v).hex(), struct.pack('>' + f, v).hex())\n";
-	const std::string text = script.str();
-	EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-	close(fd);
+	const KitTest::PythonOutput output = KitTest::RunPython(script.str());
+	EXPECT_TRUE(output.succeeded) << "python3 failed";
 	std::vector<std::pair<std::string, std::string>> packed;
-	FILE *python = popen((std::string("python3 ") + path).c_str(), "r");
-	EXPECT_NE(python, nullptr);
-	char little[64], big[64];
-	while (python && fscanf(python, "%63s %63s", little, big) == 2) packed.emplace_back(little, big);
-	if (python)
+	for (const std::string &line : output.lines)
 	{
-		EXPECT_EQ(pclose(python), 0);
+		std::istringstream fields(line);
+		std::string little, big;
+		if (fields >> little >> big) packed.emplace_back(little, big);
 	}
-	unlink(path);
 	return packed;
 }
 

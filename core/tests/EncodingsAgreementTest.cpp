@@ -3,6 +3,7 @@
 // bytes or both refuse the source.
 
 #include <gtest/gtest.h>
+#include <KitPython.h>
 #include <NEncodings.h>
 #include <NErrors.h>
 
@@ -31,8 +32,9 @@ const NEncoding targetEncodings[] = {neUtf8, neUtf16LE, neUtf16BE, neUtf32LE, ne
 // ASCII drops what it cannot hold, so Python encodes with errors ignored there.
 const char pythonScript[] =
 	"import sys\n"
-	"targets = sys.argv[1].split(',')\n"
-	"for arg in sys.argv[2:]:\n"
+	"lines = sys.stdin.read().split()\n"
+	"targets = lines[0].split(',')\n"
+	"for arg in lines[1:]:\n"
 	"    codec, hexText = arg.split(':')\n"
 	"    try:\n"
 	"        text = bytes.fromhex(hexText).decode(codec)\n"
@@ -58,29 +60,10 @@ std::vector<std::string> RunPython(const std::vector<Source> &sources)
 	std::string targets;
 	for (const char *codec : targetCodecs)
 		targets += std::string(targets.empty() ? "" : ",") + codec;
-	// Every argument is made of codec names and hexadecimal digits only.
-	std::string command = "python3 -c \"$KIT_PY\" " + targets;
+	std::vector<std::string> input{targets};
 	for (const Source &source : sources)
-		command += std::string(" ") + source.pythonCodec + ":" + Hex(source.bytes);
-	setenv("KIT_PY", pythonScript, 1);
-	std::vector<std::string> lines;
-	FILE *pipe = popen(command.c_str(), "r");
-	if (!pipe)
-		return lines;
-	char buffer[4096];
-	std::string line;
-	while (fgets(buffer, sizeof buffer, pipe))
-	{
-		line += buffer;
-		if (!line.empty() && line.back() == '\n')
-		{
-			line.pop_back();
-			lines.push_back(line);
-			line.clear();
-		}
-	}
-	pclose(pipe);
-	return lines;
+		input.push_back(std::string(source.pythonCodec) + ":" + Hex(source.bytes));
+	return KitTest::RunPython(pythonScript, input).lines;
 }
 
 std::vector<Source> FixedSources()

@@ -2,7 +2,7 @@
 #include <KitTest.h>
 #include <KitMessages.h>
 
-#include "PythonOutput.h"
+#include "KitPython.h"
 #include "SystemFailureSupport.h"
 
 #include <stdlib.h>

@@ -6,6 +6,7 @@
 // the tests state each case once. Also runs python3 as an independent oracle.
 
 #include <KitMessages.h>
+#include <KitPython.h>
 #include <KitTest.h>
 #include <NMemory.h>
 #include <NNumbers.h>
@@ -208,31 +209,7 @@ inline std::string TextOf(const FormatOutcome &outcome)
 // input and returns its output lines.
 inline std::vector<std::string> RunPython(const char *script, const std::vector<std::string> &input)
 {
-	char scriptPath[] = "/tmp/kit-number-oracle-XXXXXX";
-	char inputPath[] = "/tmp/kit-number-input-XXXXXX";
-	close(mkstemp(scriptPath));
-	close(mkstemp(inputPath));
-	std::ofstream(scriptPath) << script;
-	{
-		std::ofstream lines(inputPath);
-		for (const std::string &line : input) lines << line << '\n';
-	}
-	std::string command = std::string("python3 ") + scriptPath + " < " + inputPath;
-	std::vector<std::string> output;
-	if (FILE *pipe = popen(command.c_str(), "r"))
-	{
-		char buffer[512];
-		while (fgets(buffer, sizeof buffer, pipe))
-		{
-			std::string line(buffer);
-			while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-			output.push_back(line);
-		}
-		pclose(pipe);
-	}
-	unlink(scriptPath);
-	unlink(inputPath);
-	return output;
+	return KitTest::RunPython(script, input).lines;
 }
 
 // One failure per differing line (at most ten), naming the input line.

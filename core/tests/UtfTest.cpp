@@ -1,3 +1,4 @@
+#include <KitPython.h>
 #include <KitMessages.h>
 #include <KitTest.h>
 #include <NMemory.h>
@@ -97,14 +98,10 @@ TEST(UtfTest, ConversionsReplaceBadSequences)
 TEST(UtfTest, ConversionsAgreeWithPython)
 {
 	const std::string codePoints = "0x41,0x7F,0x80,0xE9,0x7FF,0x800,0x20AC,0xFFFD,0xFFFF,0x10000,0x1F600,0x10FFFF";
-	const std::string command = "python3 -c \"import sys; s=''.join(chr(c) for c in [" + codePoints +
-		"]); sys.stdout.write(s.encode('utf-8').hex() + ' ' + s.encode('utf-16-le').hex())\" 2>/dev/null";
-	FILE *pipe = popen(command.c_str(), "r");
-	if (!pipe) GTEST_SKIP() << "python3 is not available";
-	char output[512] = "";
-	const size_t read = fread(output, 1, sizeof(output) - 1, pipe);
-	if (pclose(pipe) != 0 || read == 0) GTEST_SKIP() << "python3 is not available";
-	const std::string text(output, read);
+	const KitTest::PythonOutput output = KitTest::RunPython("import sys\ns = ''.join(chr(c) for c in [" + codePoints +
+		"])\nprint(s.encode('utf-8').hex() + ' ' + s.encode('utf-16-le').hex())\n");
+	if (!output.succeeded || output.lines.empty()) GTEST_SKIP() << "python3 is not available";
+	const std::string &text = output.lines[0];
 	const size_t space = text.find(' ');
 	ASSERT_NE(std::string::npos, space);
 	auto fromHex = [](const std::string &hex) {

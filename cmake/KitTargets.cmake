@@ -1,62 +1,116 @@
-# kit_library(<name> [SHARED_NAME <so-name>] [LINKS <targets...>])
-#   Builds every .cpp under src/ of the calling folder once (as an object
-#   library) and makes a static library <name> from it; with SHARED_NAME also a
-#   shared library of that name.  Public headers live in include/.
+# kit_library(<name> SHARED_NAME <so-name> [DIRS <dir>...]
+#             [LINKS <targets...>] [PRIVATE_LINKS <targets...>]
+#             [SHARED_LINKS <targets...>] [STATIC_LINKS <targets...>])
+#   Builds every .cpp/.c under src/ of each DIR (relative to the calling
+#   folder; the folder itself when no DIRS are given) once, as an object
+#   library, and links it twice:
+#   - <so-name>, the shared library that programs, plug-ins and other
+#     libraries link; a process holds one copy of it;
+#   - <name>, a static form that only the library's own unit tests link, so
+#     that they reach hidden internals.
+#   LINKS and PRIVATE_LINKS go to both forms; they name other kit libraries by
+#   their shared form only, never a static copy.  SHARED_LINKS and
+#   STATIC_LINKS go to one form each.  Public headers live in include/ of each
+#   DIR; src/ of each DIR is private to the library.
 function(kit_library name)
-  cmake_parse_arguments(KL "" "SHARED_NAME" "LINKS;PRIVATE_LINKS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  cmake_parse_arguments(KL "" "SHARED_NAME" "DIRS;LINKS;PRIVATE_LINKS;SHARED_LINKS;STATIC_LINKS" ${ARGN})
+  if(NOT KL_SHARED_NAME)
+    message(FATAL_ERROR "kit_library(${name}): SHARED_NAME is required")
+  endif()
+  if(NOT KL_DIRS)
+    set(KL_DIRS .)
+  endif()
+  set(srcs)
+  set(public_includes)
+  set(private_includes)
+  foreach(dir IN LISTS KL_DIRS)
+    get_filename_component(abs ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(GLOB_RECURSE dir_srcs CONFIGURE_DEPENDS ${abs}/src/*.cpp ${abs}/src/*.c)
+    list(APPEND srcs ${dir_srcs})
+    list(APPEND public_includes ${abs}/include)
+    list(APPEND private_includes ${abs}/src)
+  endforeach()
+
   add_library(${name}_objects OBJECT ${srcs})
   target_include_directories(${name}_objects
-    PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
-    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    PUBLIC ${public_includes}
+    PRIVATE ${private_includes})
   target_compile_definitions(${name}_objects PRIVATE N_BUILDING_KIT=1)
   target_link_libraries(${name}_objects PUBLIC ${KL_LINKS} PRIVATE ${KL_PRIVATE_LINKS})
 
-  add_library(${name} STATIC $<TARGET_OBJECTS:${name}_objects>)
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
-  target_link_libraries(${name} PUBLIC ${KL_LINKS} PRIVATE ${KL_PRIVATE_LINKS})
+  add_library(${KL_SHARED_NAME} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  target_include_directories(${KL_SHARED_NAME} PUBLIC ${public_includes})
+  target_link_libraries(${KL_SHARED_NAME} PUBLIC ${KL_LINKS} ${KL_SHARED_LINKS} PRIVATE ${KL_PRIVATE_LINKS})
 
-  if(KL_SHARED_NAME)
-    add_library(${KL_SHARED_NAME} SHARED $<TARGET_OBJECTS:${name}_objects>)
-    target_include_directories(${KL_SHARED_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
-    target_link_libraries(${KL_SHARED_NAME} PUBLIC ${KL_LINKS} PRIVATE ${KL_PRIVATE_LINKS})
-  endif()
+  add_library(${name} STATIC $<TARGET_OBJECTS:${name}_objects>)
+  target_include_directories(${name} PUBLIC ${public_includes})
+  target_link_libraries(${name} PUBLIC ${KL_LINKS} ${KL_STATIC_LINKS} PRIVATE ${KL_PRIVATE_LINKS})
+  # Unit tests of this library see its private headers through the static form.
+  set_property(TARGET ${name} PROPERTY KIT_PRIVATE_INCLUDES ${private_includes})
 endfunction()
 
-# kit_tests(<name> LINKS <targets...>)
-#   One GoogleTest program from every .cpp under tests/ of the calling folder,
-#   with the kit's test support; each test case becomes a CTest test.
+# kit_tests(<name> [DIR <dir>] LINKS <targets...>)
+#   One GoogleTest program from every .cpp under tests/ of DIR (the calling
+#   folder by default), with the kit's test support; each test case becomes a
+#   CTest test.  A test program links exactly one form of each kit library:
+#   the static form of the library under test and the shared form of the
+#   others.
 function(kit_tests name)
   if(NOT KIT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(KT "" "" "LINKS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  cmake_parse_arguments(KT "" "DIR" "LINKS" ${ARGN})
+  if(NOT KT_DIR)
+    set(KT_DIR .)
+  endif()
+  get_filename_component(dir ${KT_DIR} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${KT_LINKS} kit_testing GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${dir}/src ${dir}/tests)
+  foreach(lib IN LISTS KT_LINKS)
+    if(TARGET ${lib})
+      get_property(private_includes TARGET ${lib} PROPERTY KIT_PRIVATE_INCLUDES)
+      if(private_includes)
+        target_include_directories(${name} PRIVATE ${private_includes})
+      endif()
+    endif()
+  endforeach()
+  target_link_libraries(${name} PRIVATE ${KT_LINKS} kit_testing kit_testing_support GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "KIT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# kit_benchmarks(LINKS <targets...>)
-#   One Google Benchmark program per .cpp under bench/ of the calling folder,
-#   named after the file; all of them are built by the `bench` target.
+# kit_benchmarks([DIR <dir>] LINKS <targets...>)
+#   One Google Benchmark program per .cpp under bench/ of DIR (the calling
+#   folder by default), named after the file; all of them are built by the
+#   `bench` target.
 function(kit_benchmarks)
   if(NOT KIT_BUILD_BENCHMARKS)
     return()
   endif()
-  cmake_parse_arguments(KB "" "" "LINKS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
+  cmake_parse_arguments(KB "" "DIR" "LINKS" ${ARGN})
+  if(NOT KB_DIR)
+    set(KB_DIR .)
+  endif()
+  get_filename_component(dir ${KB_DIR} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/bench/*.cpp)
   foreach(src IN LISTS srcs)
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
-    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_include_directories(${name} PRIVATE ${dir}/src)
+    foreach(lib IN LISTS KB_LINKS)
+      if(TARGET ${lib})
+        get_property(private_includes TARGET ${lib} PROPERTY KIT_PRIVATE_INCLUDES)
+        if(private_includes)
+          target_include_directories(${name} PRIVATE ${private_includes})
+        endif()
+      endif()
+    endforeach()
     target_link_libraries(${name} PRIVATE ${KB_LINKS} benchmark::benchmark benchmark::benchmark_main)
     add_dependencies(bench ${name})
   endforeach()

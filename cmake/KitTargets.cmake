@@ -30,6 +30,10 @@ function(kit_library name)
     list(APPEND public_includes ${abs}/include)
     list(APPEND private_includes ${abs}/src)
   endforeach()
+  if(NOT srcs)
+    # A library folder laid out before its first source file.
+    return()
+  endif()
 
   add_library(${name}_objects OBJECT ${srcs})
   target_include_directories(${name}_objects

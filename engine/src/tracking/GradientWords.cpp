@@ -1,5 +1,7 @@
 #include "tracking/GradientWords.h"
 
+#include <opencv2/core/fast_math.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -45,15 +47,20 @@ void ComputeGradientWords(const cv::Mat &image, cv::Mat &words)
 	CV_Assert(image.type() == CV_32FC1);
 	const int rows = image.rows, cols = image.cols;
 	words.create(rows, cols, CV_32SC1);
-	words.setTo(0);
-	if (rows < 3 || cols < 3) return;
+	if (rows < 3 || cols < 3)
+	{
+		words.setTo(0);
+		return;
+	}
+	words.row(0).setTo(0);
+	words.row(rows - 1).setTo(0);
 	const std::uint32_t *table = Table();
 	const int rounded = cols / 16 * 16;
 	// Three integer rows at a time: above, this one, below.
 	std::vector<int> buffer(3 * static_cast<std::size_t>(cols));
 	const auto load = [&](int y, int *out) {
 		const float *in = image.ptr<float>(y);
-		for (int x = 0; x < rounded; ++x) out[x] = static_cast<int>(std::nearbyint(in[x]));
+		for (int x = 0; x < rounded; ++x) out[x] = cvRound(in[x]); // ties to even
 		for (int x = rounded; x < cols; ++x) out[x] = static_cast<int>(in[x]);
 	};
 	int *above = buffer.data(), *row = above + cols, *below = row + cols;
@@ -63,6 +70,7 @@ void ComputeGradientWords(const cv::Mat &image, cv::Mat &words)
 	{
 		load(y + 1, below);
 		std::int32_t *out = words.ptr<std::int32_t>(y);
+		out[0] = out[cols - 1] = 0;
 		for (int x = 1; x < cols - 1; ++x)
 		{
 			// Values outside [0, 255] would leave the table; clamp the index.

@@ -178,6 +178,8 @@ void PointTracker::RemovePoint(std::size_t index)
 float PointTracker::Track(const cv::Mat &image, TransformMatrix &transform)
 {
 	if (!initialised_ || image.cols != imageWidth_ || image.rows != imageHeight_ || pointCount_ == 0) return 0.0f;
+	// Nothing can be followed from a transform that is not a number.
+	if (!transform.IsFinite()) return 0.0f;
 
 	flow_.Compute(image, previousPoints_, currentPoints_, pointValid_, flowErrors_);
 	Smooth(image);

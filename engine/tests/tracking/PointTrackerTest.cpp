@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -131,6 +132,38 @@ TEST_F(PointTrackerSequence, OtherSizeOrNoPointsScoresZeroAndLeavesTheTransform)
 	// Two vertices enclose nothing.
 	tracker.Initialize({{100, 100}, {400, 300}}, FrameAt(0));
 	EXPECT_EQ(tracker.PointCount(), 0);
+}
+
+// The box leaves the frame over the right edge: the points drift towards and
+// past it, and the tracker reports the loss instead of failing.
+TEST_F(PointTrackerSequence, ObjectLeavingTheFrameIsLost)
+{
+	PointTracker tracker;
+	tracker.Initialize(OutlineAt(0), FrameAt(0));
+	TransformMatrix transform;
+	float score = 1;
+	bool lost = false;
+	// Carry on past the loss, as a caller that ignores the score would.
+	for (int k = 1; k <= 30; ++k)
+	{
+		const cv::Mat frame = TrackingImages::Frame(background, patch, 0, 1, {300.0f + 20 * k, 250.0f});
+		score = tracker.Track(frame, transform);
+		EXPECT_TRUE(transform.IsFinite());
+		lost = lost || score < 0.5f;
+	}
+	EXPECT_TRUE(lost);
+	EXPECT_LT(score, 0.5f);
+}
+
+TEST_F(PointTrackerSequence, TransformThatIsNotANumberIsLostAndKept)
+{
+	PointTracker tracker;
+	tracker.Initialize(OutlineAt(0), FrameAt(0));
+	TransformMatrix transform;
+	transform.m[0] = std::numeric_limits<float>::quiet_NaN();
+	EXPECT_EQ(tracker.Track(FrameAt(1), transform), 0.0f);
+	EXPECT_TRUE(std::isnan(transform.m[0]));
+	EXPECT_EQ(transform.m[4], 1.0f);
 }
 
 // Round dots on black, one corner point each, moved by an affine map with

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -84,15 +85,27 @@ TEST_F(PointTrackerSequence, FollowsTheBoxAndLosesItWhenItIsGone)
 	tracker.Initialize(start, FrameAt(0));
 	ASSERT_GT(tracker.PointCount(), 5);
 	TransformMatrix transform;
+	double worstError = 0, lowestScore = 1;
 	for (int k = 1; k < kFrames; ++k)
 	{
 		SCOPED_TRACE(k);
 		const float score = tracker.Track(FrameAt(k), transform);
 		EXPECT_GE(score, 0.5f);
+		lowestScore = std::min<double>(lowestScore, score);
 		const std::vector<cv::Point2f> truth = OutlineAt(k);
-		for (size_t i = 0; i < start.size(); ++i) EXPECT_LT(cv::norm(transform.Map(start[i]) - truth[i]), 2.0);
+		for (size_t i = 0; i < start.size(); ++i)
+		{
+			const double error = cv::norm(transform.Map(start[i]) - truth[i]);
+			EXPECT_LT(error, 2.0);
+			worstError = std::max(worstError, error);
+		}
 	}
-	EXPECT_LT(tracker.Track(background, transform), 0.5f);
+	const float gone = tracker.Track(background, transform);
+	EXPECT_LT(gone, 0.5f);
+	RecordProperty("points", tracker.PointCount());
+	RecordProperty("worst corner error", std::to_string(worstError));
+	RecordProperty("lowest score", std::to_string(lowestScore));
+	RecordProperty("score without the box", std::to_string(gone));
 }
 
 TEST_F(PointTrackerSequence, SameSeedSameTrack)

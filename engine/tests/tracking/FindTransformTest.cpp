@@ -263,6 +263,24 @@ TEST_F(OrientedEdges, AlignsWithAnEdgeAndMeasuresTheDistance)
 	EXPECT_FLOAT_EQ(estimator.MeanEdgeDistance(column, normals, edges), 4.0f);
 }
 
+// Four points find edges at 2, 2, 6 and 10 pixels (mean 5): only
+// floor(4 * 0.6) = 2 points nearest the mean pull, the one at 6 and one at 2,
+// so a halved translation step moves 0.5 * (6 + 2) / 2 = 2, not 2.5.
+TEST(FindTransformOriented, OnlyTheSixtyPercentNearestTheMeanPull)
+{
+	cv::Mat edges(200, 200, CV_8UC1, cv::Scalar(0));
+	const std::vector<cv::Point2f> points = {{100, 80}, {100, 90}, {100, 100}, {100, 110}};
+	const std::vector<cv::Point2f> normals(points.size(), {1, 0});
+	const int offsets[] = {2, 2, 6, 10};
+	for (size_t i = 0; i < points.size(); ++i)
+		edges.at<uchar>(static_cast<int>(points[i].y), 100 + offsets[i]) = 255;
+	FindTransformOriented estimator(25, kTolerance);
+	TransformMatrix m;
+	estimator.Estimate(points, {100, 95}, normals, edges, TransformTranslation(), m, 1);
+	EXPECT_NEAR(m.m[6], 2.0f, 1e-5);
+	EXPECT_NEAR(m.m[7], 0.0f, 1e-5);
+}
+
 TEST_F(OrientedEdges, NoEdgeWithinReachLeavesTheMatrixAndGivesTheReach)
 {
 	FindTransformOriented estimator(25, kTolerance);

@@ -21,7 +21,9 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace Tessivar::Lumivane::Internal

@@ -168,13 +168,12 @@ TEST(FindTransform, AgreesWithOpenCvOnNoisyPairs)
 
 	TransformMatrix similarity;
 	FindTransformProcrustes estimator(50, kTolerance);
+	const TransformTranslation translation;
+	const TransformRotation rotation;
+	const TransformUniformScale scale;
 	for (int pass = 0; pass < 3; ++pass)
-		for (const Transform *kind : std::initializer_list<const Transform *>{
-				 new TransformTranslation, new TransformRotation, new TransformUniformScale})
-		{
+		for (const Transform *kind : std::initializer_list<const Transform *>{&translation, &rotation, &scale})
 			estimator.Estimate(source, centre, target, mask, *kind, similarity);
-			delete kind;
-		}
 	std::vector<uchar> inliers;
 	const cv::Mat partial = cv::estimateAffinePartial2D(source, target, inliers, cv::LMEDS);
 	ASSERT_FALSE(partial.empty());

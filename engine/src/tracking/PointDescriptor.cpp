@@ -39,7 +39,11 @@ void ComputePointDescriptor(const cv::Mat &words, float scale, float x, float y,
 {
 	float histogram[kCells][kCells][kBins] = {};
 	const float hw = kWindowFactor * scale;
-	const int radius = static_cast<int>(static_cast<float>(hw * 1.414 * (kCells + 1) * 0.5) + 0.5f);
+	// Saturated, so that an absurd scale cannot overflow; the loops below
+	// visit only the part of the window inside the image, which is all that
+	// can contribute.
+	const float radiusValue = static_cast<float>(hw * 1.414 * (kCells + 1) * 0.5) + 0.5f;
+	const int radius = radiusValue < 1073741824.0f ? static_cast<int>(radiusValue) : 1 << 30;
 	const int centreY = static_cast<int>(y + 0.5f);
 	const int centreX = static_cast<int>(x + 0.5f);
 	const float dy = y - centreY;
@@ -50,20 +54,24 @@ void ComputePointDescriptor(const cv::Mat &words, float scale, float x, float y,
 	const int stepRow = static_cast<int>(static_cast<float>(s / hw) * kOne);
 	const int stepCol = static_cast<int>(static_cast<float>(c / hw) * kOne);
 	const int limit = kCells * kOne;
-	for (int i = -radius; i <= radius; ++i)
+	const int firstRow = std::max(-radius, -centreY), lastRow = std::min(radius, words.rows - 1 - centreY);
+	const int firstCol = std::max(-radius, -centreX), lastCol = std::min(radius, words.cols - 1 - centreX);
+	const std::int64_t skipped = static_cast<std::int64_t>(firstCol) + radius;
+	for (int i = firstRow; i <= lastRow; ++i)
 	{
-		const int row = centreY + i;
+		const std::int32_t *wordsRow = words.ptr<std::int32_t>(centreY + i);
+		// The bin coordinates at the window's first column, advanced by one
+		// step per column up to the first column inside the image.
 		int rho = static_cast<int>(
 			static_cast<float>((i * c - dy) / hw - radius * s / hw + 0.5f * kCells - 0.5f) * kOne);
 		int kappa = static_cast<int>(
 			static_cast<float>((-i * s - dx) / hw - radius * c / hw + 0.5f * kCells - 0.5f) * kOne);
-		const bool rowInside = row >= 0 && row < words.rows;
-		const std::int32_t *wordsRow = rowInside ? words.ptr<std::int32_t>(row) : nullptr;
-		for (int j = -radius; j <= radius; ++j, rho += stepRow, kappa += stepCol)
+		rho = static_cast<int>(rho + skipped * stepRow);
+		kappa = static_cast<int>(kappa + skipped * stepCol);
+		for (int j = firstCol; j <= lastCol; ++j, rho += stepRow, kappa += stepCol)
 		{
+			if (rho < 0 || rho >= limit || kappa < 0 || kappa >= limit) continue;
 			const int col = centreX + j;
-			if (rho < 0 || rho >= limit || kappa < 0 || kappa >= limit || !rowInside || col < 0 || col >= words.cols)
-				continue;
 			const std::uint32_t e = static_cast<std::uint32_t>(wordsRow[col]);
 			const int m = static_cast<int>((e >> 16) & 0xFFFF);
 			const int o = static_cast<int>((e - static_cast<std::uint32_t>(units) - 256u) & 511u);

@@ -192,7 +192,10 @@ float PointTracker::Track(const cv::Mat &image, TransformMatrix &transform)
 	transformScale_ = transform.GetScale();
 
 	searchRect_ = SearchRegion(currentPoints_, imageWidth_, imageHeight_);
-	const NInt32 blockSize = std::max<NInt32>(3, Truncate(kHarrisBlockSize * transformScale_));
+	// A neighbourhood larger than the frame means nothing (and a degenerate
+	// scale must not ask the filters for one).
+	const NInt32 blockSize = std::clamp<NInt32>(Truncate(kHarrisBlockSize * transformScale_), 3,
+		std::max<NInt32>(3, std::max(imageWidth_, imageHeight_)));
 	const NInt32 distance = std::max<NInt32>(5, Truncate(minDistance_ * transformScale_));
 	const float descriptorScale = std::max(2.0f, kDescriptorScale * transformScale_);
 
@@ -219,7 +222,7 @@ float PointTracker::Track(const cv::Mat &image, TransformMatrix &transform)
 	TransformMatrix fitted = transform;
 	if (valid > 4)
 		FitTransformRansac(fitted, 20, std::max(0.25f, 4.0f / static_cast<float>(valid)),
-			static_cast<float>(2 * distance), 0.9f);
+			2.0f * static_cast<float>(distance), 0.9f);
 	else if (valid >= 3)
 		Refine(fitted, pointValid_, {&translation_, &rotation_, &uniformScale_});
 	else if (valid >= 1)

@@ -179,6 +179,20 @@ TEST_F(PointTrackerSequence, TransformThatIsNotANumberIsLostAndKept)
 	EXPECT_EQ(transform.m[4], 1.0f);
 }
 
+// A finite but absurd incoming scale only makes the descriptor windows and
+// the corner neighbourhood as large as the frame.
+TEST_F(PointTrackerSequence, AbsurdScaleStaysBounded)
+{
+	PointTracker tracker;
+	tracker.Initialize(OutlineAt(0), FrameAt(0));
+	TransformMatrix transform;
+	transform.SetSimilarity(0, 320, 240, 1e8f, 1e8f, 0, 0);
+	const float score = tracker.Track(FrameAt(1), transform);
+	EXPECT_GE(score, 0.0f);
+	EXPECT_LE(score, 1.0f);
+	EXPECT_TRUE(transform.IsFinite());
+}
+
 // Round dots on black, one corner point each, moved by an affine map with
 // shear: how many points are valid decides which transform kinds the fit
 // may use.

@@ -154,13 +154,12 @@ void PointTracker::PruneByUniqueness()
 		}
 	const auto [minIt, maxIt] = std::minmax_element(nearest.begin(), nearest.end());
 	const double zMin = *minIt, zMax = *maxIt;
+	// All distances equal (one or two points, say) leave the relative
+	// distance undefined, and nothing is removed.
+	if (!(zMax > zMin)) return;
 	const float target = std::min(1.0f, static_cast<float>(kUniquenessTarget) / static_cast<float>(pointCount_));
 	for (std::size_t i = n; i-- > 0;)
-	{
-		// All distances equal leaves u undefined (0/0), which removes nothing.
-		const double u = (nearest[i] - zMin) / (zMax - zMin);
-		if (u > target) RemovePoint(i);
-	}
+		if ((nearest[i] - zMin) / (zMax - zMin) > target) RemovePoint(i);
 }
 
 void PointTracker::RemovePoint(std::size_t index)

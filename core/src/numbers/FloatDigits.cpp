@@ -1,6 +1,7 @@
 #include "FloatDigits.h"
 
 #include "BigUnsigned.h"
+#include "FastNearest.h"
 
 #include <math.h>
 
@@ -9,13 +10,6 @@ namespace NNumbers
 
 namespace
 {
-
-constexpr uint64_t Pow10(int power)
-{
-	uint64_t value = 1;
-	while (power-- > 0) value *= 10;
-	return value;
-}
 
 // floor(significand * 2^binaryExponent * 10^decimalShift), exactly.
 uint64_t ScaledFloor(uint64_t significand, int binaryExponent, int decimalShift)
@@ -158,6 +152,9 @@ typename FloatTraits<F>::Bits NearestBits(uint64_t mantissa, int power)
 		F scale = F(kPowers[power < 0 ? -power : power]);
 		return BitsOf(power < 0 ? F(mantissa) / scale : F(mantissa) * scale);
 	}
+	// Most others: the 128-bit product, whenever it is sure of the result.
+	Bits fast;
+	if (FastNearestBits<F>(mantissa, power, &fast)) return fast;
 
 	// Scale by 2^shift so that the integer part q has 61 or 62 bits; inexact
 	// records whether anything nonzero was dropped below it.
@@ -204,19 +201,16 @@ typename FloatTraits<F>::Bits NearestBits(uint64_t mantissa, int power)
 } // namespace
 
 template <typename F>
-NumberStatus ValueFromDigits(const NByte *digits, int count, int exponent, bool negative, F *value)
+NumberStatus ValueFromMantissa(uint64_t mantissa, int digits, int exponent, bool negative, F *value)
 {
 	using T = FloatTraits<F>;
 	using Bits = typename T::Bits;
 	if (exponent > T::kMaxExponent) return {-8, kValueRangeMessage, nullptr};
 
 	Bits bits = negative ? Bits(1) << (T::kFractionBits + T::kExponentBits) : 0;
-	int used = count < T::kConsumedDigits ? count : T::kConsumedDigits;
-	uint64_t mantissa = 0;
-	for (int i = 0; i < used; i++) mantissa = mantissa * 10 + digits[i];
 	if (mantissa != 0 && exponent >= T::kMinExponent)
 	{
-		int power = exponent - used;
+		int power = exponent - digits;
 		while (mantissa % 10 == 0)
 		{
 			mantissa /= 10;
@@ -228,9 +222,21 @@ NumberStatus ValueFromDigits(const NByte *digits, int count, int exponent, bool 
 	return kNumberOk;
 }
 
+template <typename F>
+NumberStatus ValueFromDigits(const NByte *digits, int count, int exponent, bool negative, F *value)
+{
+	using T = FloatTraits<F>;
+	int used = count < T::kConsumedDigits ? count : T::kConsumedDigits;
+	uint64_t mantissa = 0;
+	for (int i = 0; i < used; i++) mantissa = mantissa * 10 + digits[i];
+	return ValueFromMantissa(mantissa, used, exponent, negative, value);
+}
+
 template void ExactDigits<NSingle>(NSingle, NByte *, bool *, int *);
 template void ExactDigits<NDouble>(NDouble, NByte *, bool *, int *);
 template NumberStatus ValueFromDigits<NSingle>(const NByte *, int, int, bool, NSingle *);
 template NumberStatus ValueFromDigits<NDouble>(const NByte *, int, int, bool, NDouble *);
+template NumberStatus ValueFromMantissa<NSingle>(uint64_t, int, int, bool, NSingle *);
+template NumberStatus ValueFromMantissa<NDouble>(uint64_t, int, int, bool, NDouble *);
 
 } // namespace NNumbers

@@ -26,6 +26,11 @@ void RoundDigitArray(NByte *digits, int count, int *exponent, int decimals);
 template <typename F>
 NumberStatus ValueFromDigits(const NByte *digits, int count, int exponent, bool negative, F *value);
 
+// The same for the digits of mantissa (below 10^17) as an integer of
+// `digits` digits: the value nearest to mantissa x 10^(exponent - digits).
+template <typename F>
+NumberStatus ValueFromMantissa(uint64_t mantissa, int digits, int exponent, bool negative, F *value);
+
 } // namespace NNumbers
 
 #endif

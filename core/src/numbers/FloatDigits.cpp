@@ -130,12 +130,6 @@ void RoundDigitArray(NByte *digits, int count, int *exponent, int decimals)
 	}
 }
 
-namespace
-{
-
-// The bits (without sign) of the value nearest to mantissa * 10^power, ties to
-// even, subnormals included. mantissa is not zero and below 10^17; power keeps
-// the value between 10^-326 and 10^309.
 template <typename F>
 typename FloatTraits<F>::Bits NearestBits(uint64_t mantissa, int power)
 {
@@ -198,30 +192,6 @@ typename FloatTraits<F>::Bits NearestBits(uint64_t mantissa, int power)
 	return (Bits(leadingBit + T::kBias - 1) << T::kFractionBits) + Bits(rounded);
 }
 
-} // namespace
-
-template <typename F>
-NumberStatus ValueFromMantissa(uint64_t mantissa, int digits, int exponent, bool negative, F *value)
-{
-	using T = FloatTraits<F>;
-	using Bits = typename T::Bits;
-	if (exponent > T::kMaxExponent) return {-8, kValueRangeMessage, nullptr};
-
-	Bits bits = negative ? Bits(1) << (T::kFractionBits + T::kExponentBits) : 0;
-	if (mantissa != 0 && exponent >= T::kMinExponent)
-	{
-		int power = exponent - digits;
-		while (mantissa % 10 == 0)
-		{
-			mantissa /= 10;
-			power++;
-		}
-		bits |= NearestBits<F>(mantissa, power);
-	}
-	*value = FromBits<F>(bits);
-	return kNumberOk;
-}
-
 template <typename F>
 NumberStatus ValueFromDigits(const NByte *digits, int count, int exponent, bool negative, F *value)
 {
@@ -236,7 +206,7 @@ template void ExactDigits<NSingle>(NSingle, NByte *, bool *, int *);
 template void ExactDigits<NDouble>(NDouble, NByte *, bool *, int *);
 template NumberStatus ValueFromDigits<NSingle>(const NByte *, int, int, bool, NSingle *);
 template NumberStatus ValueFromDigits<NDouble>(const NByte *, int, int, bool, NDouble *);
-template NumberStatus ValueFromMantissa<NSingle>(uint64_t, int, int, bool, NSingle *);
-template NumberStatus ValueFromMantissa<NDouble>(uint64_t, int, int, bool, NDouble *);
+template FloatTraits<NSingle>::Bits NearestBits<NSingle>(uint64_t, int);
+template FloatTraits<NDouble>::Bits NearestBits<NDouble>(uint64_t, int);
 
 } // namespace NNumbers

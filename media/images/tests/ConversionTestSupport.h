@@ -5,6 +5,7 @@
 
 #include <NPixelFormatConversion.h>
 
+#include <string.h>
 #include <vector>
 
 namespace ConversionTest

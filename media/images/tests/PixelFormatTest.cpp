@@ -101,7 +101,7 @@ TEST(PixelFormat, Text)
 }
 
 // A prepared value as bytes, freed.
-std::vector<NByte> Prepared(NResult result, void *pValue, NSizeType size)
+std::vector<NByte> Prepared(NResult result, void *&pValue, NSizeType &size)
 {
 	EXPECT_EQ(result, 0);
 	std::vector<NByte> bytes(static_cast<const NByte *>(pValue), static_cast<const NByte *>(pValue) + size);

@@ -1,6 +1,7 @@
 // Converting a 1920x1080 RGB image to 8-bit gray and back through prepared
 // pixel-format conversions (one row per call, as images do), next to
-// OpenCV's cvtColor on the same pixels.
+// OpenCV's cvtColor on the same pixels, with its default threads (/0) and
+// with one thread (/1) as the kit converts.
 
 #include <NCore.h>
 #include <NPixelFormatConversion.h>
@@ -89,8 +90,26 @@ void KitGrayToRgb(benchmark::State &state)
 	}
 }
 
+// OpenCV with its default threads (argument 0) or with one thread, as the
+// kit converts.
+struct OpenCvThreads
+{
+	explicit OpenCvThreads(const benchmark::State &state) : saved_(cv::getNumThreads())
+	{
+		if (state.range(0) == 1) cv::setNumThreads(1);
+	}
+	~OpenCvThreads()
+	{
+		cv::setNumThreads(saved_);
+	}
+
+private:
+	int saved_;
+};
+
 void OpenCvRgbToGray(benchmark::State &state)
 {
+	OpenCvThreads threads(state);
 	cv::Mat rgb(height, width, CV_8UC3, const_cast<NByte *>(RgbPixels().data()));
 	cv::Mat gray(height, width, CV_8UC1);
 	for (auto _ : state)
@@ -102,6 +121,7 @@ void OpenCvRgbToGray(benchmark::State &state)
 
 void OpenCvGrayToRgb(benchmark::State &state)
 {
+	OpenCvThreads threads(state);
 	cv::Mat gray(height, width, CV_8UC1);
 	cv::cvtColor(cv::Mat(height, width, CV_8UC3, const_cast<NByte *>(RgbPixels().data())), gray, cv::COLOR_RGB2GRAY);
 	cv::Mat rgb(height, width, CV_8UC3);
@@ -115,6 +135,6 @@ void OpenCvGrayToRgb(benchmark::State &state)
 }
 
 BENCHMARK(KitRgbToGray)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenCvRgbToGray)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenCvRgbToGray)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(KitGrayToRgb)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenCvGrayToRgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenCvGrayToRgb)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -19,6 +19,31 @@ TEST(Conversion, RgbToGrayWeights)
 	EXPECT_EQ(Converted({npfGrayscale}, {npfRgb, {}, 0, true}, rgb, 4, 4), (Bytes8{29, 150, 76, 255}));
 }
 
+TEST(Conversion, LongRowsTakeTheVectorPathInEitherOrder)
+{
+	// 37 pixels: two blocks of 16 and a tail, in RGB and BGR order.
+	Bytes8 rgb(37 * 3);
+	for (size_t i = 0; i < rgb.size(); i++) rgb[i] = static_cast<NByte>(i * 97 + 13);
+	for (bool reversed : {false, true})
+	{
+		Bytes8 expected;
+		for (size_t p = 0; p < 37; p++)
+		{
+			const unsigned first = rgb[3 * p], second = rgb[3 * p + 1], third = rgb[3 * p + 2];
+			const unsigned r = reversed ? third : first, b = reversed ? first : third;
+			expected.push_back(static_cast<NByte>((299 * r + 587 * second + 114 * b + 500) / 1000));
+		}
+		EXPECT_EQ(Converted({npfGrayscale}, {npfRgb, {}, 0, reversed}, rgb, 37, 37), expected);
+	}
+	Bytes8 gray(37), tripled;
+	for (size_t i = 0; i < gray.size(); i++)
+	{
+		gray[i] = static_cast<NByte>(i * 7);
+		tripled.insert(tripled.end(), 3, gray[i]);
+	}
+	EXPECT_EQ(Converted({npfRgb}, {npfGrayscale}, gray, 37, 111), tripled);
+}
+
 TEST(Conversion, GrayToRgbAndSameFormat)
 {
 	EXPECT_EQ(Converted({npfRgb}, {npfGrayscale}, {0, 77, 255}, 3, 9), (Bytes8{0, 0, 0, 77, 77, 77, 255, 255, 255}));

@@ -4,8 +4,10 @@
 
 #include "conversion/Conversion.h"
 
+#include "conversion/PackedRowKernels.h"
 #include "formats/PixelFormatRules.h"
 
+#include <algorithm>
 #include <string.h>
 
 namespace NMediaConversion
@@ -36,7 +38,13 @@ void RgbToGray(const ChannelRows &dst, const ChannelRows &src, const Side &, con
 	NByte *gray = dst.channel[0];
 	if (src.step == 3 && dst.step == 1)
 	{
-		for (NInt i = 0; i < length; i++)
+		// Packed pixels: the byte at offset o of each pixel gets its weight.
+		const NByte *base = std::min({r, g, b});
+		NUInt32 weights[3];
+		weights[r - base] = 299;
+		weights[g - base] = 587;
+		weights[b - base] = 114;
+		for (NInt i = WeightedGrayFromPacked(base, gray, length, weights); i < length; i++)
 			gray[i] = static_cast<NByte>(WeightedGray(r[3 * i], g[3 * i], b[3 * i]));
 		return;
 	}
@@ -76,7 +84,8 @@ void GrayToRgb(const ChannelRows &dst, const ChannelRows &src, const Side &, con
 	NByte *r = dst.channel[0], *g = dst.channel[1], *b = dst.channel[2];
 	if (src.step == 1 && dst.step == 3)
 	{
-		for (NInt i = 0; i < length; i++) r[3 * i] = g[3 * i] = b[3 * i] = gray[i];
+		for (NInt i = PackedFromGray(gray, std::min({r, g, b}), length); i < length; i++)
+			r[3 * i] = g[3 * i] = b[3 * i] = gray[i];
 		return;
 	}
 	for (NInt i = 0; i < length; i++) r[i * dst.step] = g[i * dst.step] = b[i * dst.step] = gray[i * src.step];

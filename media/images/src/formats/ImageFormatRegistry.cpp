@@ -2,9 +2,9 @@
 
 #include <NImageFormats.h>
 #include <NMedia.h>
+#include <NStrings.h>
 
 #include "MediaCheck.h"
-#include "MediaText.h"
 #include "formats/ImageFileTypes.h"
 
 namespace

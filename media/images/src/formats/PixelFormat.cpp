@@ -4,6 +4,8 @@
 #include "MediaText.h"
 #include "formats/PixelFormatRules.h"
 
+#include <stdio.h>
+
 using namespace NMediaFormats;
 
 namespace

@@ -6,7 +6,6 @@
 
 #include <NPixelFormat.h>
 
-#include <stdio.h>
 
 namespace NMediaFormats
 {

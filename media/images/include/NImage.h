@@ -1,0 +1,77 @@
+#ifndef N_IMAGE_H_INCLUDED
+#define N_IMAGE_H_INCLUDED
+
+/* The image object: a rectangle of pixels in one pixel format, in one plane
+   or one plane per channel of a separated format, with the format's minimum
+   and maximum sample values, an optional palette and a resolution.  An
+   image owns its planes or wraps caller memory, which must then outlive it.
+   Rows are stored top row first, every plane holds height rows of stride
+   bytes, pixels narrower than a byte are packed most significant bits
+   first. */
+
+#include <NMediaHandles.h>
+#include <NObject.h>
+#include <NPixelFormat.h>
+
+/* Bits of the flags word of create, copy and conversion functions: the
+   caller-side (destination) layout, and the same for a source side. */
+#define nifReverseChannels 0x100
+#define nifExtraChannelFirst 0x200
+#define nifBottomToTop 0x400
+#define nifSrcReverseChannels 0x1000
+#define nifSrcExtraChannelFirst 0x2000
+#define nifSrcBottomToTop 0x4000
+
+N_BEGIN_C
+
+N_API HNType NImageTypeOf(void) N_NOEXCEPT;
+/* The typed subtypes the constructor picks by the exact pixel format. */
+N_API HNType NMonochromeImageTypeOf(void) N_NOEXCEPT;
+N_API HNType NGrayscaleImageTypeOf(void) N_NOEXCEPT;
+N_API HNType NRgbImageTypeOf(void) N_NOEXCEPT;
+
+/* Own, uncleared planes; a stride of 0 is the row size aligned to 4 bytes. */
+N_API NResult NImageCreateEx(NPixelFormat pixelFormat, const void *pMinValue, NSizeType minValueSize,
+	const void *pMaxValue, NSizeType maxValueSize, const void *pPalette, NSizeType paletteSize, NInt paletteLength,
+	NUInt32 width, NUInt32 height, NSizeType stride, NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
+N_API NResult NImageCreate(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NSizeType stride, NUInt32 flags,
+	HNImage *phImage) N_NOEXCEPT;
+N_API NResult NImageCreateWithResolution(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NSizeType stride,
+	NFloat horzResolution, NFloat vertResolution, HNImage *phImage) N_NOEXCEPT;
+/* Images over caller planes, each exactly stride * height bytes; with
+   ownsPixels the planes are core blocks that the image frees. */
+N_API NResult NImageCreateWrapperEx(NPixelFormat pixelFormat, const void *pMinValue, NSizeType minValueSize,
+	const void *pMaxValue, NSizeType maxValueSize, const void *pPalette, NSizeType paletteSize, NInt paletteLength,
+	NUInt32 width, NUInt32 height, NSizeType stride, void *const *arpPlanes, const NSizeType *arPlaneSizes,
+	NInt planeCount, NBool ownsPixels, NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
+N_API NResult NImageCreateWrapper(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NSizeType stride,
+	void *pPixels, NSizeType pixelsSize, NBool ownsPixels, NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
+
+N_API NResult NImageGetPixelFormat(HNImage hImage, NPixelFormat *pValue) N_NOEXCEPT;
+N_API NResult NImageGetWidth(HNImage hImage, NUInt32 *pValue) N_NOEXCEPT;
+N_API NResult NImageGetHeight(HNImage hImage, NUInt32 *pValue) N_NOEXCEPT;
+N_API NResult NImageGetStride(HNImage hImage, NSizeType *pValue) N_NOEXCEPT;
+N_API NResult NImageGetPlaneCount(HNImage hImage, NInt *pValue) N_NOEXCEPT;
+N_API NResult NImageGetPlaneSize(HNImage hImage, NSizeType *pValue) N_NOEXCEPT;
+N_API NResult NImageGetSize(HNImage hImage, NSizeType *pValue) N_NOEXCEPT;
+/* Copies the plane pointers; a NULL arpValues only counts; returns planeCount. */
+N_API NInt NImageGetPlanes(HNImage hImage, void **arpValues, NInt valuesLength) N_NOEXCEPT;
+N_API NResult NImageGetPixels(HNImage hImage, void **ppValue) N_NOEXCEPT;
+/* With pValue NULL: the value's size; else copies it and returns its size. */
+N_API NInt NImageGetMinValue(HNImage hImage, void *pValue, NSizeType valueSize) N_NOEXCEPT;
+N_API NInt NImageGetMaxValue(HNImage hImage, void *pValue, NSizeType valueSize) N_NOEXCEPT;
+N_API NResult NImageGetPaletteLength(HNImage hImage, NInt *pValue) N_NOEXCEPT;
+N_API NResult NImageGetPaletteSize(HNImage hImage, NSizeType *pValue) N_NOEXCEPT;
+N_API NResult NImageGetPalette(HNImage hImage, const void **ppValue) N_NOEXCEPT;
+N_API NResult NImageSetPalette(HNImage hImage, const void *pPalette, NSizeType paletteSize,
+	NInt paletteLength) N_NOEXCEPT;
+N_API NResult NImageGetHorzResolution(HNImage hImage, NFloat *pValue) N_NOEXCEPT;
+N_API NResult NImageGetVertResolution(HNImage hImage, NFloat *pValue) N_NOEXCEPT;
+N_API NResult NImageSetHorzResolution(HNImage hImage, NFloat value) N_NOEXCEPT;
+N_API NResult NImageSetVertResolution(HNImage hImage, NFloat value) N_NOEXCEPT;
+N_API NResult NImageGetResolutionIsAspectRatio(HNImage hImage, NBool *pValue) N_NOEXCEPT;
+N_API NResult NImageSetResolutionIsAspectRatio(HNImage hImage, NBool value) N_NOEXCEPT;
+
+N_END_C
+
+#endif

@@ -72,6 +72,17 @@ N_API NResult NImageSetVertResolution(HNImage hImage, NFloat value) N_NOEXCEPT;
 N_API NResult NImageGetResolutionIsAspectRatio(HNImage hImage, NBool *pValue) N_NOEXCEPT;
 N_API NResult NImageSetResolutionIsAspectRatio(HNImage hImage, NBool value) N_NOEXCEPT;
 
+/* Single pixels; x and y are compared unsigned, so negative ones fail the
+   range checks.  A value is one pixel value in canonical order (for an
+   indexed image: one palette colour); pixels narrower than a byte are one
+   byte holding the pixel in its low bits.  With pValue NULL the getter
+   returns the value's size; both return it on success. */
+N_API NInt NImageGetPixel(HNImage hImage, NInt x, NInt y, void *pValue, NSizeType valueSize) N_NOEXCEPT;
+/* An indexed image stores the nearest palette entry's index. */
+N_API NInt NImageSetPixel(HNImage hImage, NInt x, NInt y, const void *pValue, NSizeType valueSize) N_NOEXCEPT;
+N_API NResult NImageGetPixelIndex(HNImage hImage, NInt x, NInt y, NByte *pValue) N_NOEXCEPT;
+N_API NResult NImageSetPixelIndex(HNImage hImage, NInt x, NInt y, NInt value) N_NOEXCEPT;
+
 N_END_C
 
 #endif

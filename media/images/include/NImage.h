@@ -83,6 +83,39 @@ N_API NInt NImageSetPixel(HNImage hImage, NInt x, NInt y, const void *pValue, NS
 N_API NResult NImageGetPixelIndex(HNImage hImage, NInt x, NInt y, NByte *pValue) N_NOEXCEPT;
 N_API NResult NImageSetPixelIndex(HNImage hImage, NInt x, NInt y, NInt value) N_NOEXCEPT;
 
+/* Copies.  The new images own their planes; pixels are converted to the
+   new pixel format.  From caller data only the source bits of flags
+   (nifSrc...) describe the pixels; from another image only
+   nifReverseChannels and nifExtraChannelFirst matter, for the given
+   minimum, maximum and palette. */
+N_API NResult NImageCreateFromDataEx(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NSizeType stride,
+	NSizeType srcStride, const void *pSrcPixels, NSizeType srcPixelsSize, NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
+N_API NResult NImageCreateFromDataRect(NPixelFormat pixelFormat, NSizeType stride, NUInt32 srcWidth, NUInt32 srcHeight,
+	NSizeType srcStride, const void *pSrcPixels, NSizeType srcPixelsSize, NUInt32 left, NUInt32 top, NUInt32 width,
+	NUInt32 height, NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
+N_API NResult NImageCreateFromImageEx(NPixelFormat pixelFormat, const void *pMinValue, NSizeType minValueSize,
+	const void *pMaxValue, NSizeType maxValueSize, const void *pPalette, NSizeType paletteSize, NInt paletteLength,
+	NSizeType stride, HNImage hSrcImage, NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
+N_API NResult NImageCreateFromImage(NPixelFormat pixelFormat, NSizeType stride, HNImage hSrcImage, NUInt32 flags,
+	HNImage *phImage) N_NOEXCEPT;
+N_API NResult NImageCreateFromImageRect(NPixelFormat pixelFormat, NSizeType stride, HNImage hSrcImage, NUInt32 left,
+	NUInt32 top, NUInt32 width, NUInt32 height, NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
+/* The image type's clone operation. */
+N_API NResult NImageClone(HNObject hObject, HNObject *phClonedObject) N_NOEXCEPT;
+N_API NResult NImageCrop(HNImage hImage, NUInt32 left, NUInt32 top, NUInt32 width, NUInt32 height,
+	HNImage *phResultImage) N_NOEXCEPT;
+N_API NResult NImageToMonochrome(HNImage hImage, HNImage *phResultImage) N_NOEXCEPT;
+N_API NResult NImageToGrayscale(HNImage hImage, HNImage *phResultImage) N_NOEXCEPT;
+N_API NResult NImageToRgb(HNImage hImage, HNImage *phResultImage) N_NOEXCEPT;
+/* The whole hImage into hDstImage at (dstLeft, dstTop), converted. */
+N_API NResult NImageCopy(HNImage hImage, HNImage hDstImage, NUInt32 dstLeft, NUInt32 dstTop) N_NOEXCEPT;
+/* The whole image into a caller block of dstStride * dstHeight bytes at
+   (dstLeft, dstTop); nifReverseChannels, nifExtraChannelFirst and
+   nifBottomToTop describe the block. */
+N_API NResult NImageCopyToData(HNImage hImage, NPixelFormat dstPixelFormat, NUInt32 dstWidth, NUInt32 dstHeight,
+	NSizeType dstStride, void *pDstPixels, NSizeType dstPixelsSize, NUInt32 dstLeft, NUInt32 dstTop,
+	NUInt32 flags) N_NOEXCEPT;
+
 N_END_C
 
 #endif

@@ -32,6 +32,8 @@ void ImageDispose(HNObject hObject) noexcept
 void SetImageSlots(NType &type) noexcept
 {
 	type.pDispose = ImageDispose;
+	type.isCloneable = NTrue;
+	type.pClone = NImageClone;
 }
 
 HNType DefineTypedImage(NType &record, const NChar *szName, HNType *phGlobal) noexcept

@@ -72,6 +72,21 @@ N_API NResult NImageSetVertResolution(HNImage hImage, NFloat value) N_NOEXCEPT;
 N_API NResult NImageGetResolutionIsAspectRatio(HNImage hImage, NBool *pValue) N_NOEXCEPT;
 N_API NResult NImageSetResolutionIsAspectRatio(HNImage hImage, NBool value) N_NOEXCEPT;
 
+/* Images over a rectangle of caller planes or of another image's planes,
+   not owned: the memory must outlive the wrapper.  A wrapper's plane is
+   declared stride * height bytes from the rectangle's first pixel, which may
+   run past the memory it wraps; the kit touches only each row's pixels. */
+N_API NResult NImageCreateWrapperForRectEx(NPixelFormat pixelFormat, const void *pMinValue, NSizeType minValueSize,
+	const void *pMaxValue, NSizeType maxValueSize, const void *pPalette, NSizeType paletteSize, NInt paletteLength,
+	NUInt32 srcWidth, NUInt32 srcHeight, NSizeType stride, void *const *arpPlanes, const NSizeType *arPlaneSizes,
+	NInt planeCount, NUInt32 left, NUInt32 top, NUInt32 width, NUInt32 height, NUInt32 flags,
+	HNImage *phImage) N_NOEXCEPT;
+N_API NResult NImageCreateWrapperForDataRect(NPixelFormat pixelFormat, NUInt32 srcWidth, NUInt32 srcHeight,
+	NSizeType stride, void *pPixels, NSizeType pixelsSize, NUInt32 left, NUInt32 top, NUInt32 width, NUInt32 height,
+	NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
+N_API NResult NImageCreateWrapperForRect(HNImage hSrcImage, NUInt32 left, NUInt32 top, NUInt32 width, NUInt32 height,
+	NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
+
 /* Single pixels; x and y are compared unsigned, so negative ones fail the
    range checks.  A value is one pixel value in canonical order (for an
    indexed image: one palette colour); pixels narrower than a byte are one

@@ -132,3 +132,54 @@ TEST(ImageOperations, CopyToDataBottomToTop)
 }
 
 }
+
+namespace
+{
+
+TEST(ImageRectWrappers, BottomRightWrapperStaysInsideItsMemory)
+{
+	// A 7 x 5 gray buffer exactly its size on the heap; the wrapper's last
+	// row ends where the buffer ends, though its declared plane runs past.
+	Bytes8 buffer(7 * 5);
+	for (size_t i = 0; i < buffer.size(); i++) buffer[i] = static_cast<NByte>(i);
+	ImageScope wrapper, rgb, copy;
+	ASSERT_EQ(NImageCreateWrapperForDataRect(npfGrayscale, 7, 5, 7, buffer.data(), buffer.size(), 4, 3, 3, 2, 0,
+		&wrapper.hImage), 0);
+	ASSERT_EQ(NImageToRgb(wrapper.hImage, &rgb.hImage), 0);
+	NByte pixel[3] = {};
+	ASSERT_EQ(NImageGetPixel(rgb.hImage, 2, 1, pixel, 3), 3);
+	EXPECT_EQ(pixel[0], 34);
+	ASSERT_EQ(NObjectClone(wrapper.hImage, &copy.hImage), 0);
+	Bytes8 out(6);
+	ASSERT_EQ(NImageCopyToData(wrapper.hImage, npfGrayscale, 3, 2, 3, out.data(), out.size(), 0, 0, 0), 0);
+	EXPECT_EQ(out, (Bytes8{25, 26, 27, 32, 33, 34}));
+	// Writing into the wrapper writes the buffer.
+	const Bytes8 zeros(6, 0);
+	ImageScope source;
+	ASSERT_EQ(NImageCreateFromDataEx(npfGrayscale, 3, 2, 0, 3, zeros.data(), zeros.size(), 0, &source.hImage), 0);
+	ASSERT_EQ(NImageCopy(source.hImage, wrapper.hImage, 0, 0), 0);
+	EXPECT_EQ(buffer[34], 0);
+	EXPECT_EQ(buffer[24], 24);
+}
+
+TEST(ImageRectWrappers, Checks)
+{
+	Bytes8 bits(4 * 2);
+	HNImage hImage = nullptr;
+	EXPECT_EQ(NImageCreateWrapperForDataRect(npfMonochrome, 32, 2, 4, bits.data(), bits.size(), 3, 0, 8, 1, 0, &hImage),
+		-10);
+	EXPECT_LAST_ERROR(-10, "left does not start on byte boundary", nullptr);
+	ImageScope wrapper;
+	ASSERT_EQ(NImageCreateWrapperForDataRect(npfMonochrome, 32, 2, 4, bits.data(), bits.size(), 8, 0, 8, 1, 0,
+		&wrapper.hImage), 0);
+	void *pPixels = nullptr;
+	ASSERT_EQ(NImageGetPixels(wrapper.hImage, &pPixels), 0);
+	EXPECT_EQ(pPixels, bits.data() + 1);
+	EXPECT_EQ(NImageCreateWrapperForDataRect(npfMonochrome, 32, 2, 3, bits.data(), bits.size(), 8, 0, 8, 1, 0, &hImage),
+		-10);
+	EXPECT_LAST_ERROR(-10, "stide is less than expected for pixelFormat and srcWidth", nullptr);
+	EXPECT_EQ(NImageCreateWrapperForRect(wrapper.hImage, 1, 0, 8, 1, 0, &hImage), -10);
+	EXPECT_LAST_ERROR(-10, "left plus width is greater than hSrcImage width", nullptr);
+}
+
+}

@@ -72,6 +72,20 @@ N_API NResult NImageSetVertResolution(HNImage hImage, NFloat value) N_NOEXCEPT;
 N_API NResult NImageGetResolutionIsAspectRatio(HNImage hImage, NBool *pValue) N_NOEXCEPT;
 N_API NResult NImageSetResolutionIsAspectRatio(HNImage hImage, NBool value) N_NOEXCEPT;
 
+/* A prepared conversion from all of the image's planes (width pixels a row)
+   to the caller's planes, whose channel order nifReverseChannels and
+   nifExtraChannelFirst give; with nifBottomToTop the image's rows are taken
+   last row first.  The caller runs it once per row and frees it. */
+N_API NResult NImageCreatePixelFormatConversion(HNImage hImage, NPixelFormat dstPixelFormat, const void *pDstMinValue,
+	NSizeType dstMinValueSize, const void *pDstMaxValue, NSizeType dstMaxValueSize, const void *pDstPalette,
+	NSizeType dstPaletteSize, NInt dstPaletteLength, void *const *arpDstPlanes, NInt dstPlaneCount,
+	NSSizeType dstStride, NBool bMatchColors, NUInt32 flags, HNObject *phConversion) N_NOEXCEPT;
+/* The palette a conversion of the image to dstPixelFormat would use, in the
+   caller's channel order (free with NFree). */
+N_API NResult NImageConvertPalette(HNImage hImage, NPixelFormat dstPixelFormat, const void *pDstMinValue,
+	NSizeType dstMinValueSize, const void *pDstMaxValue, NSizeType dstMaxValueSize, NUInt32 flags, void **ppDstPalette,
+	NSizeType *pDstPaletteSize, NInt *pDstPaletteLength, NBool *pUseDstPalette) N_NOEXCEPT;
+
 /* Images over a rectangle of caller planes or of another image's planes,
    not owned: the memory must outlive the wrapper.  A wrapper's plane is
    declared stride * height bytes from the rectangle's first pixel, which may

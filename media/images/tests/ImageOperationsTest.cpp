@@ -1,5 +1,7 @@
 #include <KitTest.h>
 #include <NImage.h>
+#include <NMemory.h>
+#include <NPixelFormatConversion.h>
 
 #include <string.h>
 #include <vector>
@@ -180,6 +182,38 @@ TEST(ImageRectWrappers, Checks)
 	EXPECT_LAST_ERROR(-10, "stide is less than expected for pixelFormat and srcWidth", nullptr);
 	EXPECT_EQ(NImageCreateWrapperForRect(wrapper.hImage, 1, 0, 8, 1, 0, &hImage), -10);
 	EXPECT_LAST_ERROR(-10, "left plus width is greater than hSrcImage width", nullptr);
+}
+
+}
+
+namespace
+{
+
+TEST(ImageConversion, RowsOfAnImageBottomToTop)
+{
+	const Bytes8 data = {10, 20, 30, 40};
+	ImageScope image;
+	ASSERT_EQ(NImageCreateFromDataEx(npfGrayscale, 2, 2, 0, 2, data.data(), data.size(), 0, &image.hImage), 0);
+	Bytes8 rgb(12, 0);
+	void *const planes[1] = {rgb.data()};
+	HNObject hConversion = nullptr;
+	ASSERT_EQ(NImageCreatePixelFormatConversion(image.hImage, npfRgb, nullptr, 0, nullptr, 0, nullptr, 0, 0, planes, 1,
+		6, NFalse, nifBottomToTop, &hConversion), 0);
+	for (int row = 0; row < 2; row++) ASSERT_EQ(NPixelFormatConversionConvert(hConversion), 0);
+	NObjectFree(hConversion);
+	EXPECT_EQ(rgb, (Bytes8{30, 30, 30, 40, 40, 40, 10, 10, 10, 20, 20, 20}));
+	EXPECT_EQ(NImageCreatePixelFormatConversion(image.hImage, npfRgb, nullptr, 0, nullptr, 0, nullptr, 0, 0, planes, 1,
+		-6, NFalse, 0, &hConversion), -8);
+
+	void *pPalette = nullptr;
+	NSizeType size = 0;
+	NInt length = 0;
+	NBool useDst = NTrue;
+	ASSERT_EQ(NImageConvertPalette(image.hImage, npfRgbIndexed1, nullptr, 0, nullptr, 0, 0, &pPalette, &size, &length,
+		&useDst), 0);
+	EXPECT_EQ(length, 2);
+	EXPECT_EQ(useDst, NFalse);
+	NFree(pPalette);
 }
 
 }

@@ -78,7 +78,7 @@ NResult CheckValue(HNImage hImage, NInt x, NInt y, const void *pValue, NSizeType
 
 NInt NImageGetPixel(HNImage hImage, NInt x, NInt y, void *pValue, NSizeType valueSize) noexcept
 {
-	NSizeType size;
+	NSizeType size = 0;
 	N_CHECK(CheckValue(hImage, x, y, pValue, valueSize, false, &size));
 	if (!pValue) return static_cast<NInt>(size);
 	const NImageInstance &image = ImageOf(hImage);
@@ -86,7 +86,7 @@ NInt NImageGetPixel(HNImage hImage, NInt x, NInt y, void *pValue, NSizeType valu
 	const NPixelFormat format = image.pixelFormat;
 	if (NSampleFormatIsIndexed(format))
 	{
-		NUInt32 index;
+		NUInt32 index = 0;
 		N_CHECK(ReadIndex(image, x, y, &index));
 		// An index beyond the palette reads entry 0; without any entry (a
 		// palette emptied by NImageSetPalette) the value is all zero.
@@ -108,7 +108,7 @@ NInt NImageGetPixel(HNImage hImage, NInt x, NInt y, void *pValue, NSizeType valu
 
 NInt NImageSetPixel(HNImage hImage, NInt x, NInt y, const void *pValue, NSizeType valueSize) noexcept
 {
-	NSizeType size;
+	NSizeType size = 0;
 	N_CHECK(CheckValue(hImage, x, y, pValue, valueSize, true, &size));
 	const NImageInstance &image = ImageOf(hImage);
 	const NByte *in = static_cast<const NByte *>(pValue);
@@ -144,7 +144,7 @@ NResult NImageGetPixelIndex(HNImage hImage, NInt x, NInt y, NByte *pValue) noexc
 	if (!NSampleFormatIsIndexed(image.pixelFormat)) return NSetError(N_E_INVALID_OPERATION, "NImage is not indexed");
 	N_CHECK_NULL(pValue);
 	N_CHECK(CheckPoint(hImage, x, y));
-	NUInt32 index;
+	NUInt32 index = 0;
 	N_CHECK(ReadIndex(image, x, y, &index));
 	*pValue = static_cast<NByte>(index);
 	return N_OK;

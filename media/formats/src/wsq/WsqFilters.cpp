@@ -128,26 +128,16 @@ void SynthesiseLine(const NDouble *pSource, NDouble *pTarget, NInt32 n, NSizeTyp
 		for (NInt32 k = -pad; k < highCount + pad; k++)
 			high[k] = highSource[static_cast<NSizeType>(Fold(k, highCount, true, odd)) * step];
 	}
-	const NInt32 m0 = bank.lowpassLength;
-	const NInt32 m1 = bank.highpassLength;
-	const NInt32 c0 = (m0 - 1) / 2, c1 = (m1 - 1) / 2;
+	const NInt32 c0 = (bank.lowpassLength - 1) / 2, c1 = (bank.highpassLength - 1) / 2;
 	for (NInt32 x = 0; x < n; x++)
 	{
 		NDouble sum = 0;
-		// Filter index x - 2k + c0 within 0..m0-1.
-		for (NInt32 k = (x + c0 - (m0 - 1) + 1) >> 1; 2 * k <= x + c0; k++)
-		{
-			const NInt32 i = x - 2 * k + c0;
-			if (i >= 0 && i < m0) sum += low[k] * bank.lowpass[i];
-		}
+		// The k whose filter index x - 2k + c0 lies in 0..m0-1 (m0 = 2 c0 + 1).
+		for (NInt32 k = (x - c0 + 1) >> 1; 2 * k <= x + c0; k++) sum += low[k] * bank.lowpass[x - 2 * k + c0];
 		if (highCount > 0)
 		{
-			// Filter index x - 2k - 1 + c1 within 0..m1-1.
-			for (NInt32 k = (x + c1 - m1 + 1) >> 1; 2 * k <= x - 1 + c1; k++)
-			{
-				const NInt32 i = x - 2 * k - 1 + c1;
-				if (i >= 0 && i < m1) sum += high[k] * bank.highpass[i];
-			}
+			// The k whose filter index x - 2k - 1 + c1 lies in 0..m1-1.
+			for (NInt32 k = (x - c1) >> 1; 2 * k <= x - 1 + c1; k++) sum += high[k] * bank.highpass[x - 2 * k - 1 + c1];
 		}
 		buffers.pOutput[x] = sum;
 	}

@@ -253,3 +253,22 @@ TEST(WsqScaledValues, SixteenAndThirtyTwoBitForms)
 }
 
 }
+
+namespace {
+
+TEST(WsqEncoder, RefusesSidesTheTreeOrTheFrameCannotHold)
+{
+	std::vector<uint8_t> pixels(96 * 96, 7);
+	for (auto [width, height, code, message] :
+		{std::tuple{95, 96, N_E_ARGUMENT, "One of image dimensions is too small for WSQ format"},
+			std::tuple{96, 0, N_E_ARGUMENT, "One of image dimensions is too small for WSQ format"},
+			std::tuple{65536, 96, N_E_NOT_SUPPORTED, "WSQ format does not support images with dimensions greater than 65535"}})
+	{
+		Wsq::ByteSink sink;
+		EXPECT_EQ(Wsq::EncodeGray(pixels.data(), width, height, 96, Wsq::EncodeSettings(), sink), code) << width;
+		EXPECT_LAST_ERROR(code, message, nullptr) << width;
+		EXPECT_EQ(sink.Size(), 0u);
+	}
+}
+
+}

@@ -193,7 +193,10 @@ NResult EncodeGray(const NByte *pPixels, NInt32 width, NInt32 height, NSizeType 
 	const EncodeSettings &settings, ByteSink &sink) noexcept
 {
 	NF_CHECK_NULL(pPixels);
-	if (width < 1 || height < 1) return SetError(N_E_ARGUMENT_OUT_OF_RANGE, "width is out of range", "width");
+	// The wavelet tree needs 96 pixels a side; the frame header holds 16 bits.
+	if (width < 96 || height < 96) return SetError(N_E_ARGUMENT, "One of image dimensions is too small for WSQ format");
+	if (width > 65535 || height > 65535)
+		return SetError(N_E_NOT_SUPPORTED, "WSQ format does not support images with dimensions greater than 65535");
 	const NSizeType pixels = static_cast<NSizeType>(width) * static_cast<NSizeType>(height);
 	EncoderBuffers buffers;
 	NF_CHECK(NAllocRowRaw(pixels, sizeof(NDouble), reinterpret_cast<void **>(&buffers.pImage)));

@@ -18,8 +18,8 @@ struct EncodeSettings
 	bool writeImage = true;      // frame header and coded blocks
 };
 
-// Appends the whole stream, start to end of image, to the sink.  Width and
-// height must be at least 1; callers check the format's size limits.
+// Appends the whole stream, start to end of image, to the sink; sides of 96
+// to 65535 pixels.
 NResult EncodeGray(const NByte *pPixels, NInt32 width, NInt32 height, NSizeType stride,
 	const EncodeSettings &settings, ByteSink &sink) noexcept;
 

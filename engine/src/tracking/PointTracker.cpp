@@ -1,6 +1,7 @@
 #include "tracking/PointTracker.h"
 
 #include "tracking/GradientWords.h"
+#include "tracking/OutlineGeometry.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -17,33 +18,9 @@ namespace
 constexpr float kTwoPi = 6.2831854820251465f;
 constexpr float kPi = 3.14159265358979f;
 
-// Truncation toward zero that saturates far outside any image (and takes
-// NaN to the lower bound) instead of overflowing.
-NInt32 Truncate(float value) noexcept
-{
-	constexpr float kBound = 1073741824.0f; // 2^30
-	if (!(value > -kBound)) return -(1 << 30);
-	if (value > kBound) return 1 << 30;
-	return static_cast<NInt32>(value);
-}
-
 }
 
 PointTracker::PointTracker() = default;
-
-std::array<cv::Point2f, 4> PointTracker::BoundingBoxCorners(const std::vector<cv::Point2f> &points)
-{
-	float minX = std::numeric_limits<float>::max(), minY = minX;
-	float maxX = std::numeric_limits<float>::lowest(), maxY = maxX;
-	for (const cv::Point2f &p : points)
-	{
-		minX = std::min(minX, p.x);
-		minY = std::min(minY, p.y);
-		maxX = std::max(maxX, p.x);
-		maxY = std::max(maxY, p.y);
-	}
-	return {cv::Point2f(minX, minY), cv::Point2f(minX, maxY), cv::Point2f(maxX, maxY), cv::Point2f(maxX, minY)};
-}
 
 cv::Rect PointTracker::SearchRegion(const std::vector<cv::Point2f> &points, NInt32 width, NInt32 height)
 {
@@ -95,13 +72,8 @@ void PointTracker::Initialize(const std::vector<cv::Point2f> &vertices, const cv
 	// An outline of fewer than three vertices encloses nothing to follow.
 	if (vertices.size() < 3) return;
 
-	cv::Mat mask = cv::Mat::zeros(image.size(), CV_8UC1);
-	std::vector<cv::Point> polygon;
-	polygon.reserve(vertices.size());
-	for (const cv::Point2f &v : vertices) polygon.emplace_back(Truncate(v.x), Truncate(v.y));
-	const cv::Point *contour = polygon.data();
-	const int contourSize = static_cast<int>(polygon.size());
-	cv::fillPoly(mask, &contour, &contourSize, 1, cv::Scalar(255), cv::LINE_8, 0);
+	cv::Mat mask;
+	FillOutlineMask(vertices, image.size(), mask);
 
 	detector_.Detect(image, kHarrisBlockSize, static_cast<float>(kHarrisQuality),
 		cv::Rect(0, 0, imageWidth_, imageHeight_), mask);
@@ -122,8 +94,7 @@ void PointTracker::Initialize(const std::vector<cv::Point2f> &vertices, const cv
 	// Stores this frame and its pyramid as the flow's previous frame.
 	flow_.Compute(image, previousPoints_, currentPoints_, pointValid_, flowErrors_);
 
-	const std::array<cv::Point2f, 4> corners = BoundingBoxCorners(referencePoints_);
-	objectCentre_ = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
+	objectCentre_ = BoundingBoxCentre(referencePoints_);
 	currentCentre_ = objectCentre_;
 
 	ComputeGradientWords(smoothedImage_, gradientImage_);

@@ -57,8 +57,6 @@ public:
 	// 2 pixels from the top and left and 1 from the right and bottom edge;
 	// empty when nothing of it lies in the image.
 	static cv::Rect SearchRegion(const std::vector<cv::Point2f> &points, NInt32 width, NInt32 height);
-	// (min x, min y), (min x, max y), (max x, max y), (max x, min y).
-	static std::array<cv::Point2f, 4> BoundingBoxCorners(const std::vector<cv::Point2f> &points);
 
 private:
 	void Smooth(const cv::Mat &image);

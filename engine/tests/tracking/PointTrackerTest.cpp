@@ -1,3 +1,4 @@
+#include "tracking/OutlineGeometry.h"
 #include "tracking/PointTracker.h"
 
 #include "TrackingImages.h"
@@ -41,7 +42,7 @@ TEST(PointTracker, SearchRegion)
 			EXPECT_LE(r.y + r.height, 479);
 		}
 	}
-	const auto corners = PointTracker::BoundingBoxCorners({{5, 7}, {-1, 3}, {2, 9}});
+	const auto corners = BoundingBoxCorners({{5, 7}, {-1, 3}, {2, 9}});
 	EXPECT_EQ(corners[0], cv::Point2f(-1, 3));
 	EXPECT_EQ(corners[1], cv::Point2f(-1, 9));
 	EXPECT_EQ(corners[2], cv::Point2f(5, 9));

@@ -279,6 +279,12 @@ TEST(JpegLossless, DecodesHandMadeStandardStreams)
 	EXPECT_EQ(image.colourSpace, JPEG_CS_GRAYSCALE);
 	EXPECT_EQ(image.densityUnit, 0);
 	EXPECT_EQ(image.xDensity, 1);
+	// A single component's sampling factors change nothing.
+	const size_t samplingAt = head.size() - 2;
+	ASSERT_EQ(file[samplingAt], 0x11);
+	file[samplingAt] = 0x22;
+	ASSERT_EQ(JpegLosslessDecode(file.data(), file.size(), false, image), N_OK);
+	EXPECT_EQ(image.planes[0], (std::vector<NUInt16>{100, 101, 99, 100}));
 
 	// The same with a restart marker after every two samples (one row): the
 	// second row starts again from 128 and its second sample takes the left

@@ -204,7 +204,9 @@ private:
 		for (NInt32 i = 0; i < image_.components; i++)
 		{
 			components_[i].id = in_.Byte();
-			if (in_.Byte() != 0x11) Fail(N_E_NOT_SUPPORTED, "Subsampled components are not supported");
+			// A single component's sampling factors change nothing.
+			if (in_.Byte() != 0x11 && image_.components > 1)
+				Fail(N_E_NOT_SUPPORTED, "Subsampled components are not supported");
 			in_.Byte();
 			for (NInt32 j = 0; j < i; j++)
 				if (components_[j].id == components_[i].id) Fail(N_E_FILE_FORMAT, "Duplicate component identifier");

@@ -411,11 +411,12 @@ TEST(JpegLossless, HostileStreams)
 
 // Streams from two independent lossless encoders decode to their input:
 // pvrg-jpeg with every predictor and point transforms, grey and a scan per
-// colour component; gdcm's 16-bit grey and interleaved, Adobe-marked RGB.  pvrg-jpeg departs from the
-// standard where a line has no line above (it predicts the first line from
-// the middle value, and does not start over at restart markers), so its
-// pictures get a first line at the middle value, which both readings predict
-// alike, and restart intervals are checked with hand-made streams.
+// colour component; gdcm's 16-bit grey and interleaved, Adobe-marked RGB.
+// pvrg-jpeg departs from ISO/IEC 10918-1 where a line has no line above (it
+// predicts the first line from the middle value and does not start over at
+// restart markers), so its pictures get a first line at the middle value,
+// which both readings predict alike, and restart intervals are checked with
+// hand-made streams.
 TEST(JpegLossless, DecodesWhatOtherEncodersWrite)
 {
 	ScratchFolder folder;

@@ -29,12 +29,6 @@ if(KIT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Fuzzing builds instrument every library for coverage; only the targets
-# themselves link libFuzzer's main.
-if(KIT_BUILD_FUZZERS)
-  add_compile_options(-fsanitize=fuzzer-no-link)
-endif()
-
 option(KIT_TSAN "Build with ThreadSanitizer" OFF)
 if(KIT_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

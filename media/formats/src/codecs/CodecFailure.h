@@ -5,6 +5,8 @@
 // there leaves the loop as a CodecFailure and becomes the thread's error
 // record and result code at the codec's entry point (RunCodec).
 
+#include "FormatCheck.h"
+
 #include <NErrors.h>
 
 #include <new>
@@ -36,21 +38,9 @@ inline void Check(NResult result)
 	if (N_FAILED(result)) FailRecorded(result);
 }
 
-// Records code with message (nullptr: default message) and returns code.
-NResult CodecSetError(NResult code, const char *message = nullptr, const char *param = nullptr) noexcept;
-// -11 "<name> is NULL".
-NResult CodecSetErrorArgNull(const char *name) noexcept;
-
-// Returns a failing code from the enclosing function.
-#define N_CHECK_CODEC(expr) \
-	do \
-	{ \
-		const NResult nCodecResult_ = (expr); \
-		if (N_FAILED(nCodecResult_)) return nCodecResult_; \
-	} while (0)
-
 // Runs body (returning NResult) and turns a CodecFailure, an allocation
-// failure (-4) or any other exception (-96) into the thread's error record and its code.
+// failure (-4) or any other exception (-96) into the thread's error record
+// and its code.
 template <typename TBody>
 NResult RunCodec(TBody &&body) noexcept
 {
@@ -60,20 +50,16 @@ NResult RunCodec(TBody &&body) noexcept
 	}
 	catch (const CodecFailure &failure)
 	{
-		if (failure.recorded)
-		{
-			NErrorAppendW(nullptr, nullptr, 0);
-			return failure.code;
-		}
-		return CodecSetError(failure.code, failure.message);
+		if (failure.recorded) return NFormats::PassError(failure.code);
+		return NFormats::SetError(failure.code, failure.message);
 	}
 	catch (const std::bad_alloc &)
 	{
-		return CodecSetError(N_E_OUT_OF_MEMORY);
+		return NFormats::SetError(N_E_OUT_OF_MEMORY);
 	}
 	catch (...)
 	{
-		return CodecSetError(N_E_CLASS);
+		return NFormats::SetError(N_E_CLASS);
 	}
 }
 

@@ -5,19 +5,16 @@
 #include <codecs/TiffLzw.h>
 
 #include <NCore.h>
+#include <NErrors.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-	NCoreInit();
-	return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+	static const NResult started = NCoreInit();
+	if (N_FAILED(started)) return 0;
 	if (size < 4) return 0;
 	const NUInt codec = data[0] % 3;
 	const NUInt options = data[1] & 0x7;
@@ -33,5 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	case 1: CcittG3Decode(data, size, width, rowBytes, options & 0x5, out.data(), out.size()); break;
 	default: CcittG4Decode(data, size, width, rowBytes, 0, out.data(), out.size()); break;
 	}
+	NErrorClear();
 	return 0;
 }

@@ -59,7 +59,7 @@ NBool Compatible(HNObject a, HNObject b)
 	return result;
 }
 
-TEST(MediaFormatTest, NewFormatsHaveOnlyTheirMediaType)
+TEST(MediaFormat, NewFormatsHaveOnlyTheirMediaType)
 {
 	Format video, audio;
 	ASSERT_EQ(0, NVideoFormatCreate(&video.h));
@@ -78,7 +78,7 @@ TEST(MediaFormatTest, NewFormatsHaveOnlyTheirMediaType)
 	EXPECT_LAST_ERROR(-11, "phVideoFormat is NULL", "phVideoFormat");
 }
 
-TEST(MediaFormatTest, TextsOfVideoAndAudioFormats)
+TEST(MediaFormat, TextsOfVideoAndAudioFormats)
 {
 	Format h264;
 	MakeVideo(h264, fourCCH264, 640, 480, {30, 1}, nvimProgressive, {1, 1});
@@ -106,7 +106,7 @@ TEST(MediaFormatTest, TextsOfVideoAndAudioFormats)
 	EXPECT_LT(NObjectToStringA(pcm.h, nullptr, small, sizeof(small)), 0);
 }
 
-TEST(MediaFormatTest, SubtypeNamesDependOnTheKind)
+TEST(MediaFormat, SubtypeNamesDependOnTheKind)
 {
 	struct Case
 	{
@@ -127,7 +127,7 @@ TEST(MediaFormatTest, SubtypeNamesDependOnTheKind)
 	}
 }
 
-TEST(MediaFormatTest, StrictAndNonStrictComparison)
+TEST(MediaFormat, StrictAndNonStrictComparison)
 {
 	Format a, b, audio;
 	ASSERT_EQ(0, NVideoFormatCreate(&a.h));
@@ -172,7 +172,7 @@ TEST(MediaFormatTest, StrictAndNonStrictComparison)
 	EXPECT_EQ((1 << 16) ^ 1, hashA);
 }
 
-TEST(MediaFormatTest, ClonesEqualTheirSource)
+TEST(MediaFormat, ClonesEqualTheirSource)
 {
 	Format video, audio, videoClone, audioClone;
 	MakeVideo(video, fourCCH264, 1920, 1080, {25, 1}, nvimProgressive, {4, 3});
@@ -188,7 +188,7 @@ TEST(MediaFormatTest, ClonesEqualTheirSource)
 	EXPECT_EQ("H264, 1920x1080p, 25 fps, 4:3", Text(videoClone.h));
 }
 
-TEST(MediaFormatTest, SettersRefuseValuesOutOfTheirRange)
+TEST(MediaFormat, SettersRefuseValuesOutOfTheirRange)
 {
 	Format video, audio;
 	ASSERT_EQ(0, NVideoFormatCreate(&video.h));
@@ -217,7 +217,7 @@ TEST(MediaFormatTest, SettersRefuseValuesOutOfTheirRange)
 	EXPECT_EQ(-12, NAudioFormatSetSampleRate(audio.h, -1));
 }
 
-TEST(MediaFormatTest, HandleAndResultChecks)
+TEST(MediaFormat, HandleAndResultChecks)
 {
 	Format video, audio;
 	ASSERT_EQ(0, NVideoFormatCreate(&video.h));

@@ -57,7 +57,7 @@ void FromValues(Buffer &b, NSoundFormat format, NInt rate, const std::vector<T> 
 	ASSERT_EQ(0, NSoundBufferCreateFromData(format, rate, count, values.data(), values.size() * sizeof(T), 0, &b.h));
 }
 
-TEST(SoundBufferTest, AppendsGrowAnEmptyBufferToExactlyItsLength)
+TEST(SoundBuffer, AppendsGrowAnEmptyBufferToExactlyItsLength)
 {
 	Buffer b;
 	ASSERT_EQ(0, NSoundBufferCreate(mono16S, 8000, 0, 0, &b.h));
@@ -91,7 +91,7 @@ TEST(SoundBufferTest, AppendsGrowAnEmptyBufferToExactlyItsLength)
 	EXPECT_EQ((std::vector<NInt16>{0, 1, 2}), Samples<NInt16>(b.h));
 }
 
-TEST(SoundBufferTest, AppendingABufferToItselfDoublesItsSamples)
+TEST(SoundBuffer, AppendingABufferToItselfDoublesItsSamples)
 {
 	Buffer b;
 	FromValues<NInt16>(b, stereo16S, 44100, {1, -1, 2, -2, 3, -3});
@@ -110,7 +110,7 @@ TEST(SoundBufferTest, AppendingABufferToItselfDoublesItsSamples)
 	EXPECT_LAST_ERROR(-11, "hOther is NULL", "hOther");
 }
 
-TEST(SoundBufferTest, WrappersOverCallerMemoryAreReadOnly)
+TEST(SoundBuffer, WrappersOverCallerMemoryAreReadOnly)
 {
 	NInt16 memory[4] = {10, 20, 30, 40};
 	Buffer w;
@@ -147,7 +147,7 @@ TEST(SoundBufferTest, WrappersOverCallerMemoryAreReadOnly)
 	EXPECT_EQ(0, NSoundBufferClear(adopted.h));
 }
 
-TEST(SoundBufferTest, RangeWrappers)
+TEST(SoundBuffer, RangeWrappers)
 {
 	NInt16 memory[4] = {10, 20, 30, 40};
 	Buffer all, part, fail;
@@ -177,7 +177,7 @@ TEST(SoundBufferTest, RangeWrappers)
 	EXPECT_EQ(-8, NSoundBufferCreateWrapperForSoundBuffer(source.h, 3, N_INT32_MAX, 0, &fail.h));
 }
 
-TEST(SoundBufferTest, CopiesConvertAndKeepRatesApart)
+TEST(SoundBuffer, CopiesConvertAndKeepRatesApart)
 {
 	Buffer stereo, mono, other;
 	FromValues<NInt16>(stereo, stereo16S, 8000, {-32768, 32767, 100, 300});
@@ -223,7 +223,7 @@ TEST(SoundBufferTest, CopiesConvertAndKeepRatesApart)
 	EXPECT_EQ(0, Length(emptyCopy.h));
 }
 
-TEST(SoundBufferTest, OverlappingCopiesAndNegativeIndexes)
+TEST(SoundBuffer, OverlappingCopiesAndNegativeIndexes)
 {
 	Buffer b;
 	FromValues<NInt16>(b, mono16S, 8000, {1, 2, 3, 4, 5, 6});
@@ -265,7 +265,7 @@ TEST(SoundBufferTest, OverlappingCopiesAndNegativeIndexes)
 	EXPECT_EQ(-8, NSoundBufferAppendSamples(b.h, mono16S, 8000, -1, data, sizeof(data), 0));
 }
 
-TEST(SoundBufferTest, SingleSamplesAndRanges)
+TEST(SoundBuffer, SingleSamplesAndRanges)
 {
 	Buffer b;
 	FromValues<NInt16>(b, stereo16S, 8000, {1, 2, 3, 4});
@@ -305,7 +305,7 @@ TEST(SoundBufferTest, SingleSamplesAndRanges)
 	EXPECT_LAST_ERROR(-10, "hDstSoundBuffer type is not the one that is expected", "hDstSoundBuffer");
 }
 
-TEST(SoundBufferTest, TheWavImageOfThreeSamples)
+TEST(SoundBuffer, TheWavImageOfThreeSamples)
 {
 	Buffer b;
 	FromValues<NInt16>(b, mono16S, 8000, {0x0102, -2, 0x7FFF});
@@ -332,7 +332,7 @@ TEST(SoundBufferTest, TheWavImageOfThreeSamples)
 	EXPECT_EQ(-11, NSoundBufferGetWavSize(b.h, nullptr));
 }
 
-TEST(SoundBufferTest, WavSubFormats)
+TEST(SoundBuffer, WavSubFormats)
 {
 	struct Case
 	{
@@ -355,6 +355,52 @@ TEST(SoundBufferTest, WavSubFormats)
 		EXPECT_EQ(c.bits, image[38]);
 		EXPECT_EQ(80u + 2 * NSampleFormatGetBytesPerSample(c.format), written);
 	}
+}
+
+}
+
+namespace
+{
+
+// Every allocation of a converting copy fails in turn: the out-handle stays
+// NULL and nothing half-made is left behind (the leak check sees to that).
+TEST(SoundBuffer, FailedAllocationsLeaveNothingBehind)
+{
+	Buffer source;
+	FromValues<NInt16>(source, stereo16S, 8000, {1, 2, 3, 4});
+	bool succeeded = false;
+	for (NInt successes = 0; successes < 64 && !succeeded; successes++)
+	{
+		HNSoundBuffer hCopy = reinterpret_cast<HNSoundBuffer>(1);
+		NResult result;
+		{
+			auto failure = KitTest::AllocationFailure::After(successes);
+			result = NSoundBufferCreateFromSoundBufferInFormat(mono8U, source.h, 0, &hCopy);
+		}
+		if (result == 0)
+		{
+			succeeded = true;
+			EXPECT_EQ(2, Length(hCopy));
+			NObjectFree(hCopy);
+		}
+		else
+		{
+			EXPECT_EQ(-4, result);
+			EXPECT_EQ(nullptr, hCopy);
+		}
+	}
+	EXPECT_TRUE(succeeded);
+
+	// A failed growth leaves the buffer as it was.
+	Buffer b;
+	FromValues<NInt16>(b, mono16S, 8000, {7});
+	const NInt16 more[2] = {8, 9};
+	{
+		auto failure = KitTest::AllocationFailure::After(0);
+		EXPECT_EQ(-4, NSoundBufferAppendSamples(b.h, mono16S, 8000, 2, more, sizeof(more), 0));
+	}
+	EXPECT_EQ((std::vector<NInt16>{7}), Samples<NInt16>(b.h));
+	EXPECT_EQ(1, Capacity(b.h));
 }
 
 }

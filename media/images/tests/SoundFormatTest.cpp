@@ -69,7 +69,7 @@ std::vector<NByte> Convert(const Side &dst, const Side &src, const std::vector<N
 	return dstBytes;
 }
 
-TEST(SoundFormatTest, MakeChecksInOrder)
+TEST(SoundFormat, MakeChecksInOrder)
 {
 	struct Case
 	{
@@ -107,7 +107,7 @@ TEST(SoundFormatTest, MakeChecksInOrder)
 	}
 }
 
-TEST(SoundFormatTest, TwentyValidFormats)
+TEST(SoundFormat, TwentyValidFormats)
 {
 	int valid = 0;
 	for (NSoundType type : {nstMono, nstStereo})
@@ -127,7 +127,7 @@ TEST(SoundFormatTest, TwentyValidFormats)
 	EXPECT_TRUE(NSoundFormatIsValid(stereo16S));
 }
 
-TEST(SoundFormatTest, SizesAndTexts)
+TEST(SoundFormat, SizesAndTexts)
 {
 	NSizeType size = 0;
 	ASSERT_EQ(0, NSoundFormatGetSize(stereo16S, 10, &size));
@@ -158,7 +158,7 @@ TEST(SoundFormatTest, SizesAndTexts)
 	}
 }
 
-TEST(SoundFormatTest, DefaultRangesAndChannelOrder)
+TEST(SoundFormat, DefaultRangesAndChannelOrder)
 {
 	void *pValue = nullptr;
 	NSizeType size = 0;
@@ -207,7 +207,7 @@ TEST(SoundFormatTest, DefaultRangesAndChannelOrder)
 	EXPECT_LAST_ERROR(-10, "value2Size do not match soundFormat", nullptr);
 }
 
-TEST(SoundFormatTest, ConversionBetweenDefaultRanges)
+TEST(SoundFormat, ConversionBetweenDefaultRanges)
 {
 	// 128 / 255 * 65535 + 0.5 = 32896.5, truncated, less 32768.
 	EXPECT_EQ((std::vector<NInt16>{-32768, 32767, 128}),
@@ -227,7 +227,7 @@ TEST(SoundFormatTest, ConversionBetweenDefaultRanges)
 		Convert({mono8U}, {stereo16S}, Bytes<NInt16>({-32768, 32767, -32768, -32768}), 2));
 }
 
-TEST(SoundFormatTest, SixtyFourBitChannelsClampAtTheirLargestValue)
+TEST(SoundFormat, SixtyFourBitChannelsClampAtTheirLargestValue)
 {
 	const NSoundFormat mono64U = Make(nstMono, ncfUnsigned, 64), mono64S = Make(nstMono, ncfSigned, 64);
 	EXPECT_EQ((std::vector<NUInt64>{0, N_UINT64_MAX, 0x8080808080808000ull}),
@@ -240,7 +240,7 @@ TEST(SoundFormatTest, SixtyFourBitChannelsClampAtTheirLargestValue)
 		Values<NInt16>(Convert({mono16S}, {mono64S}, Bytes<NInt64>({N_INT64_MIN, N_INT64_MAX, 0}), 3)));
 }
 
-TEST(SoundFormatTest, ConversionWithGivenRanges)
+TEST(SoundFormat, ConversionWithGivenRanges)
 {
 	// Equal formats and ranges copy bytes, also floats outside -1 ... 1.
 	const std::vector<NByte> loud = Bytes<float>({3.5f, -7.0f, NAN});
@@ -267,7 +267,7 @@ TEST(SoundFormatTest, ConversionWithGivenRanges)
 			{mono8U}, Bytes<NByte>({0, 255}), 2)));
 }
 
-TEST(SoundFormatTest, ConversionObjectChecksAndWalksRuns)
+TEST(SoundFormat, ConversionObjectChecksAndWalksRuns)
 {
 	NByte dst[8] = {}, src[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 	void *const dstPlanes[1] = {dst};

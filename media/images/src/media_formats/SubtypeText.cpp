@@ -40,7 +40,7 @@ const char *NameOf(const SubtypeName (&names)[N], NUInt32 code) noexcept
 template <typename TChar, SubtypeKind kind>
 NInt SubtypeText(NFormatValue value, const TChar *, TChar *pBuffer, NInt bufferLength) noexcept
 {
-	const NUInt32 code = value.u32;
+	const NUInt32 code = static_cast<NUInt32>(value.i32);
 	if (code == 0) return NMediaText::CopyDst(N_MEDIA_LITERAL(TChar, "Unknown"), pBuffer, bufferLength);
 	if (code >= fourCCStart)
 	{

@@ -1,7 +1,10 @@
 #include <NSoundFormat.h>
 
 #include "MediaCheck.h"
+#include "MediaText.h"
 #include "sound/SoundFormatRules.h"
+
+#include <stdio.h>
 
 NResult NMediaSound::CheckSoundFormat(NSoundFormat soundFormat, const char *name) noexcept
 {

@@ -6,10 +6,6 @@
 
 #include <NSoundFormat.h>
 
-#include "MediaText.h"
-
-#include <stdio.h>
-
 namespace NMediaSound
 {
 

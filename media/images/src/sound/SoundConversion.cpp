@@ -8,6 +8,7 @@
 #include "sound/SoundChannels.h"
 #include "sound/SoundFormatRules.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string.h>
 
@@ -157,8 +158,8 @@ NResult ReadStep(SoundConversionInstance &c) noexcept
 	if (src.soundType == nstMono)
 	{
 		N_CHECK(NMediaSound::ReadChannel(src.soundFormat, src.planes[0], step, src.minValue, src.maxValue, c.length, c.mono));
-		memcpy(c.first, c.mono, static_cast<NSizeType>(c.length) * sizeof(double));
-		memcpy(c.second, c.mono, static_cast<NSizeType>(c.length) * sizeof(double));
+		std::copy(c.mono, c.mono + c.length, c.first);
+		std::copy(c.mono, c.mono + c.length, c.second);
 		return N_OK;
 	}
 	if (src.soundType != nstStereo) return NSetError(N_E_NOT_IMPLEMENTED);

@@ -302,4 +302,20 @@ TEST(SoundFormat, ConversionObjectChecksAndWalksRuns)
 	EXPECT_LAST_ERROR(-11, "hConversion is NULL", "hConversion");
 }
 
+TEST(SoundFormat, FlagsListASidesRangeInReverse)
+{
+	const NSoundFormat stereo8U = 0x302002;
+	const NByte min[2] = {0, 100}, max[2] = {255, 200}; // channel 1 first
+	const NByte src[2] = {0, 255};
+	NByte dst[4] = {};
+	void *const dstPlanes[1] = {dst};
+	const void *const srcPlanes[1] = {src};
+	HNSoundFormatConversion h = nullptr;
+	ASSERT_EQ(0, NSoundFormatConversionCreate(stereo8U, min, 2, max, 2, dstPlanes, 1, 0, 1, mono8U, nullptr, 0, nullptr,
+		0, srcPlanes, 1, 0, 0, 2, &h));
+	ASSERT_EQ(0, NSoundFormatConversionConvert(h));
+	NObjectFree(h);
+	EXPECT_EQ((std::vector<NByte>{100, 0, 200, 255}), std::vector<NByte>(dst, dst + 4));
+}
+
 }

@@ -40,11 +40,12 @@ long double FromTypeMin(T x) noexcept
 	return static_cast<long double>(static_cast<U>(static_cast<U>(x) - static_cast<U>(std::numeric_limits<T>::min())));
 }
 
+// 2^bits - 1, and 2^64 for 64-bit channels.
 template <typename T>
-long double DefaultScale() noexcept
+long double DefaultDenominator() noexcept
 {
-	if constexpr (sizeof(T) == 8) return 1.0L / two64;
-	else return 1.0L / static_cast<long double>(FromTypeMin(std::numeric_limits<T>::max()));
+	if constexpr (sizeof(T) == 8) return two64;
+	else return FromTypeMin(std::numeric_limits<T>::max());
 }
 
 template <typename T>
@@ -55,10 +56,10 @@ void ReadTyped(const NByte *pChannel, NSizeType step, T lo, T hi, NInt length, d
 		const bool exchanged = IsDefaultRange(hi, lo);
 		if (IsDefaultRange(lo, hi) || exchanged)
 		{
-			const long double scale = DefaultScale<T>();
+			const long double denominator = DefaultDenominator<T>();
 			for (NInt i = 0; i < length; i++, pChannel += step)
 			{
-				const long double v = FromTypeMin(LoadChannel<T>(pChannel, 0)) * scale;
+				const long double v = FromTypeMin(LoadChannel<T>(pChannel, 0)) / denominator;
 				pOut[i] = static_cast<double>(exchanged ? 1.0L - v : v);
 			}
 			return;

@@ -10,6 +10,7 @@
 #include "MediaCheck.h"
 
 #include <string.h>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -140,26 +141,26 @@ NResult FlipInto(const NImageInstance &src, const NImageInstance &dst, bool flip
 	return N_OK;
 }
 
-template <NSizeType size>
-void TurnUnits(const NImageInstance &src, const NImageInstance &dst, NInt p) noexcept
+// Source rows are taken in bands, so that a band's rows stay in cache while
+// each destination row receives the band's pixels in one run.
+template <typename TSize>
+void TurnPlane(const NImageInstance &src, const NImageInstance &dst, NInt p, TSize size) noexcept
 {
-	for (NUInt32 y = 0; y < src.height; y++)
+	constexpr NUInt32 band = 16;
+	for (NUInt32 y0 = 0; y0 < src.height; y0 += band)
 	{
-		const NByte *source = RowOf(src, p, y);
-		NByte *target = dst.planes[p] + static_cast<NSizeType>(src.height - 1 - y) * size;
-		for (NUInt32 x = 0; x < src.width; x++, source += size, target += dst.stride) memcpy(target, source, size);
+		const NUInt32 y1 = src.height - y0 < band ? src.height : y0 + band;
+		for (NUInt32 x = 0; x < src.width; x++)
+		{
+			NByte *target = RowOf(dst, p, x) + static_cast<NSizeType>(src.height - y1) * size;
+			const NByte *source = RowOf(src, p, y1 - 1) + static_cast<NSizeType>(x) * size;
+			for (NUInt32 y = y0; y < y1; y++, target += size, source -= src.stride) memcpy(target, source, size);
+		}
 	}
 }
 
-void TurnBlocks(const NImageInstance &src, const NImageInstance &dst, NInt p, NSizeType size) noexcept
-{
-	for (NUInt32 y = 0; y < src.height; y++)
-	{
-		const NByte *source = RowOf(src, p, y);
-		NByte *target = dst.planes[p] + static_cast<NSizeType>(src.height - 1 - y) * size;
-		for (NUInt32 x = 0; x < src.width; x++, source += size, target += dst.stride) memcpy(target, source, size);
-	}
-}
+template <NSizeType size>
+using NPixelSize = std::integral_constant<NSizeType, size>;
 
 // Destination row x is source column x read bottom to top.
 void TurnBits(const NImageInstance &src, const NImageInstance &dst, NUInt32 bits) noexcept
@@ -169,7 +170,8 @@ void TurnBits(const NImageInstance &src, const NImageInstance &dst, NUInt32 bits
 	{
 		NByte *target = RowOf(dst, 0, x);
 		memset(target, 0, rowBytes);
-		for (NUInt32 c = 0; c < dst.width; c++) WriteBits(target, c, bits, ReadBits(RowOf(src, 0, src.height - 1 - c), x, bits));
+		for (NUInt32 c = 0; c < dst.width; c++)
+			WriteBits(target, c, bits, ReadBits(RowOf(src, 0, src.height - 1 - c), x, bits));
 	}
 }
 
@@ -183,13 +185,13 @@ void Rotate90Into(const NImageInstance &src, const NImageInstance &dst) noexcept
 	{
 		switch (bits)
 		{
-		case 8: TurnUnits<1>(src, dst, p); break;
-		case 16: TurnUnits<2>(src, dst, p); break;
-		case 24: TurnUnits<3>(src, dst, p); break;
-		case 32: TurnUnits<4>(src, dst, p); break;
-		case 48: TurnUnits<6>(src, dst, p); break;
-		case 64: TurnUnits<8>(src, dst, p); break;
-		default: TurnBlocks(src, dst, p, bits / 8); break;
+		case 8: TurnPlane(src, dst, p, NPixelSize<1>()); break;
+		case 16: TurnPlane(src, dst, p, NPixelSize<2>()); break;
+		case 24: TurnPlane(src, dst, p, NPixelSize<3>()); break;
+		case 32: TurnPlane(src, dst, p, NPixelSize<4>()); break;
+		case 48: TurnPlane(src, dst, p, NPixelSize<6>()); break;
+		case 64: TurnPlane(src, dst, p, NPixelSize<8>()); break;
+		default: TurnPlane(src, dst, p, static_cast<NSizeType>(bits / 8)); break;
 		}
 	}
 }

@@ -77,6 +77,25 @@ TEST(ImageWrappers, WithResolution)
 		&hImage), -8);
 }
 
+TEST(ImageWrappers, RectangleOfAMonochromeImageStartsOnAByte)
+{
+	ImageScope source, wrapper;
+	ASSERT_EQ(NImageCreate(npfMonochrome, 24, 3, 0, 0, &source.hImage), 0);
+	HNImage hImage = source.hImage;
+	EXPECT_EQ(NImageCreateWrapperForRect(source.hImage, 3, 0, 8, 2, 0, &hImage), -10);
+	EXPECT_LAST_ERROR(-10, "left does not start on byte boundary", nullptr);
+	EXPECT_EQ(hImage, nullptr);
+	ASSERT_EQ(NImageCreateWrapperForRect(source.hImage, 8, 1, 8, 2, 0, &wrapper.hImage), 0);
+	NSizeType stride = 0;
+	ASSERT_EQ(NImageGetStride(source.hImage, &stride), 0);
+	EXPECT_EQ(PixelsOf(wrapper.hImage), static_cast<NByte *>(PixelsOf(source.hImage)) + stride + 1);
+
+	// A caller plane one byte short of stride * height is refused.
+	Bytes8 pixels(4 * 3);
+	EXPECT_EQ(NImageCreateWrapper(npfGrayscale, 4, 3, 4, pixels.data(), pixels.size() - 1, NFalse, 0, &hImage), -10);
+	EXPECT_LAST_ERROR(-10, "One of arPlaneSizes elements is not equal to stride * height", nullptr);
+}
+
 Bytes8 PaletteOf(HNImage hImage)
 {
 	NSizeType size = 0;

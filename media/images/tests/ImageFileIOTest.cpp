@@ -481,6 +481,17 @@ TEST_F(RawFormat, SavesToAStreamAfterWhatItHolds)
 	ASSERT_EQ(NImageFormatLoadImageFromStream(Format(), stream.get(), &hLoaded), 0);
 	Held loaded(hLoaded);
 	EXPECT_TRUE(SameGrayPixels(image.get(), hLoaded));
+
+	// A writer that owns its stream frees it with itself.
+	HNStream hOwned = nullptr;
+	ASSERT_EQ(NMemoryStreamCreate(&hOwned), 0);
+	HNImageWriter hWriter = nullptr;
+	ASSERT_EQ(NImageFormatCreateWriterToStream(Format(), hOwned, NTrue, 0, &hWriter), 0);
+	Held writer(hWriter);
+	ASSERT_EQ(NImageWriterWrite(hWriter, image.get(), nullptr, 0), 0);
+	NLong length = 0;
+	ASSERT_EQ(NStreamGetLength(hOwned, &length), 0);
+	EXPECT_EQ(length, 12 + 6);
 }
 
 // A failing Open frees the file stream the reader took over, exactly once.

@@ -53,12 +53,12 @@ NResult Read(HNImageReader hReader, NUInt32 flags, HNImageInfo *phInfo, HNImage 
 	reader.frameRead = NTrue;
 	NBool read = NFalse;
 	HNImage hImage = nullptr;
-	N_CHECK(operations.pRead(hReader, flags, info.Get(), phImage ? &hImage : nullptr, &read));
-	if (!read)
+	const NResult result = operations.pRead(hReader, flags, info.Get(), phImage ? &hImage : nullptr, &read);
+	if (N_FAILED(result) || !read)
 	{
-		// A reader that says it read nothing hands out nothing.
+		// A failed read, or one that says it read nothing, hands out nothing.
 		NObjectFree(hImage);
-		return N_OK;
+		return N_FAILED(result) ? NPassError(result) : N_OK;
 	}
 	if (phImage) *phImage = hImage;
 	if (phInfo) *phInfo = info.Release();
@@ -101,6 +101,7 @@ NResult NImageFormatCreateReader(HNImageFormat hImageFormat, HNStream hStream, N
 	NErrorClear();
 	N_CHECK_NULL(hStream);
 	N_CHECK_NULL(phReader);
+	*phReader = nullptr;
 	bool taken = false;
 	return NImageReaderCreate(hImageFormat, hStream, ownsStream, flags, phReader, &taken);
 }
@@ -152,9 +153,7 @@ NResult NImageReaderGetSize(HNImageReader hReader, NUInt32 *pSize) noexcept
 	N_CHECK_TYPE(hReader, NImageReaderTypeOf);
 	N_CHECK_NULL(pSize);
 	const NImageReaderInstance &reader = ReaderOf(hReader);
-	NLong position = 0;
-	N_CHECK(NStreamGetPosition(reader.hStream, &position));
-	*pSize = static_cast<NUInt32>(position - reader.startPosition);
+	NStreamGetSizeSincePosition(reader.hStream, reader.startPosition, pSize);
 	return N_OK;
 }
 

@@ -1,6 +1,7 @@
 #include <KitTest.h>
 #include <NFileStream.h>
 #include <NImage.h>
+#include <NImageFile.h>
 #include <NImageLoadSave.h>
 #include <NMemory.h>
 #include <NMemoryStream.h>
@@ -546,6 +547,52 @@ TEST_F(RawFormat, LoadAndSaveFindTheFormatThroughTheRegistry)
 	loaded.reset(hLoaded);
 	EXPECT_TRUE(SameGrayPixels(image.get(), hLoaded));
 	remove(path.c_str());
+}
+
+}
+
+namespace
+{
+
+TEST_F(RawFormat, ImageFileReadsFrameAfterFrameUntilClosed)
+{
+	Held first(GrayImage(2, 2, 1)), second(GrayImage(3, 1, 2));
+	HNImageWriter hWriter = nullptr;
+	ASSERT_EQ(NImageFormatCreateWriterToMemory(Format(), rawMultiFrameFlag, &hWriter), 0);
+	Held writer(hWriter);
+	ASSERT_EQ(NImageWriterWrite(hWriter, first.get(), nullptr, 0), 0);
+	ASSERT_EQ(NImageWriterWrite(hWriter, second.get(), nullptr, 0), 0);
+	void *pBuffer = nullptr;
+	NSizeType size = 0;
+	ASSERT_EQ(NImageWriterGetBuffer(hWriter, &pBuffer, &size), 0);
+	std::unique_ptr<void, void (*)(void *)> block(pBuffer, [](void *p) { NFree(p); });
+
+	HNImageFile hFile = nullptr;
+	ASSERT_EQ(NImageFormatCreateImageFileFromMemory(Format(), pBuffer, size, &hFile), 0);
+	Held file(hFile);
+	HNImageFormat hFormat = nullptr;
+	ASSERT_EQ(NImageFileGetFormat(hFile, &hFormat), 0);
+	EXPECT_EQ(hFormat, Format());
+	for (HNImage hExpected : {first.get(), second.get(), HNImage(nullptr)})
+	{
+		HNImage hImage = nullptr;
+		ASSERT_EQ(NImageFileReadImage(hFile, &hImage), 0);
+		Held image(hImage);
+		if (hExpected) EXPECT_TRUE(SameGrayPixels(hExpected, hImage));
+		else EXPECT_EQ(hImage, nullptr);
+	}
+	ASSERT_EQ(NImageFileClose(hFile), 0);
+	NBool open = NTrue;
+	ASSERT_EQ(NImageFileIsOpen(hFile, &open), 0);
+	EXPECT_FALSE(open);
+	HNImage hImage = nullptr;
+	EXPECT_EQ(NImageFileReadImage(hFile, &hImage), -7);
+	EXPECT_LAST_ERROR(-7, "NImageFile is closed", nullptr);
+
+	// A reader that cannot be made gives no image file and leaks nothing.
+	const NByte junk[16] = {'R', 'A', 'W', 'X'};
+	EXPECT_EQ(NImageFormatCreateImageFileFromMemory(Format(), junk, sizeof(junk), &hFile), -29);
+	EXPECT_EQ(NImageFormatCreateImageFile(Format(), nullptr, 0, &hFile), -11);
 }
 
 }

@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -208,6 +209,7 @@ Bytes Padded(Bytes head, size_t length)
 
 TEST(ImageFormatDetection, BySignatureFromTheStartPosition)
 {
+	ASSERT_EQ(NImageFormatRegistryCheck(), 0);
 	struct Case
 	{
 		Bytes content;
@@ -593,6 +595,31 @@ TEST_F(RawFormat, ImageFileReadsFrameAfterFrameUntilClosed)
 	const NByte junk[16] = {'R', 'A', 'W', 'X'};
 	EXPECT_EQ(NImageFormatCreateImageFileFromMemory(Format(), junk, sizeof(junk), &hFile), -29);
 	EXPECT_EQ(NImageFormatCreateImageFile(Format(), nullptr, 0, &hFile), -11);
+}
+
+}
+
+namespace
+{
+
+// Every sample picture is recognised by its content.
+TEST(ImageFormatDetection, SamplePicturesByContent)
+{
+	ASSERT_EQ(NImageFormatRegistryCheck(), 0);
+	int checked = 0;
+	for (const auto &entry : std::filesystem::directory_iterator("/usr/share/doc/opencv-doc/examples/data/"))
+	{
+		const std::string path = entry.path().string(), extension = entry.path().extension().string();
+		if (extension != ".png" && extension != ".jpg") continue;
+		HNStream hStream = nullptr;
+		ASSERT_EQ(NFileStreamOpenReadA(path.c_str(), &hStream), 0) << path;
+		Held stream(hStream);
+		HNImageFormat hFormat = nullptr;
+		ASSERT_EQ(NImageFormatDetect(hStream, &hFormat), 0) << path;
+		EXPECT_EQ(NameOf(hFormat), extension == ".png" ? "PNG" : "JPEG") << path;
+		checked++;
+	}
+	EXPECT_GT(checked, 50);
 }
 
 }

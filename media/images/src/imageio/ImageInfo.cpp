@@ -49,7 +49,6 @@ NResult NImageFormatCreateWriteInfo(HNImageFormat hImageFormat, HNImage hImage, 
 	NObjectScope info;
 	N_CHECK(NImageFormatCreateInfo(hImageFormat, info.Out()));
 	HNImageInfo hInfo = info.Get();
-	N_CHECK_TYPE(hInfo, NImageInfoTypeOf);
 	N_CHECK(TypeRecordOf<NImageInfoType>(hInfo).pFillForWriting(hInfo, hImage, nullptr, flags));
 	*phInfo = info.Release();
 	return N_OK;

@@ -1,5 +1,6 @@
 // NPluginManager: its record, creation, disposal, getters and callback lists.
 
+#include <NScoped.hpp>
 #include <NDll.h>
 #include <NFiles.h>
 #include <NStrings.h>
@@ -105,10 +106,9 @@ NResult GetSearchDirectory(HNPluginManager hPluginManager, TChar *szValue, NInt 
 {
 	NPluginManagerInstance *manager;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
-	NMonitorEnter(&manager->searchDirectoryLock);
+	NMonitorLock lock(&manager->searchDirectoryLock);
 	const NResult result = NText::WideTextToDst(manager->szSearchDirectory, szValue, valueLength,
 		"valueLength is insufficient", "valueLength");
-	NMonitorExit(&manager->searchDirectoryLock);
 	return result;
 }
 
@@ -120,12 +120,10 @@ NResult SetSearchDirectory(HNPluginManager hPluginManager, const TChar *szValue)
 	if (!szValue || !*szValue) return NSetError(N_E_ARGUMENT, "szValue is NULL or an empty string", "szValue");
 	NWChar *szDirectory;
 	N_CHECK(NPluginWideCopy(szValue, &szDirectory));
-	NMonitorEnter(manager->pMonitor);
-	NMonitorEnter(&manager->searchDirectoryLock);
+	NMonitorLock lock(manager->pMonitor);
+	NMonitorLock directoryLock(&manager->searchDirectoryLock);
 	NFree(manager->szSearchDirectory);
 	manager->szSearchDirectory = szDirectory;
-	NMonitorExit(&manager->searchDirectoryLock);
-	NMonitorExit(manager->pMonitor);
 	return N_OK;
 }
 
@@ -144,10 +142,9 @@ NResult ChangeCallbacks(HNPluginManager hPluginManager, TProc pCallback, void *p
 {
 	NPluginManagerInstance *manager;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
-	NMonitorEnter(&hPluginManager->lock);
+	NMonitorLock lock(&hPluginManager->lock);
 	NCallbackList *pList = &(manager->*list);
 	const NResult result = add ? NCallbackListAdd(pList, pCallback, pParam) : NCallbackListRemove(pList, pCallback, pParam);
-	NMonitorExit(&hPluginManager->lock);
 	return result < 0 ? NPassError(result) : N_OK;
 }
 
@@ -190,9 +187,8 @@ NResult NPluginWideCopy(const NWChar *szValue, NWChar **pszCopy) noexcept
 
 void NPluginManagerRaise(HNPluginManager hPluginManager, const NCallbackList &list) noexcept
 {
-	NMonitorEnter(&hPluginManager->lock);
+	NMonitorLock lock(&hPluginManager->lock);
 	NCallbackListRaise<NPluginManagerCallback>(list, hPluginManager);
-	NMonitorExit(&hPluginManager->lock);
 }
 
 NResult NPluginManagerCreate(const NWChar *szInterfaceType, const NInterfaceVersion *arInterfaceVersions,
@@ -238,11 +234,10 @@ NResult NPluginManagerGetPlugin(HNPluginManager hPluginManager, NInt index, HNPl
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
 	N_CHECK_NULL(phValue);
 	*phValue = nullptr;
-	NMonitorEnter(&manager->pluginsLock);
+	NMonitorLock lock(&manager->pluginsLock);
 	void *pItem = nullptr;
 	const NResult result = NListGet(&manager->plugins, sizeof(HNPlugin), index, &pItem);
 	if (N_SUCCEEDED(result)) *phValue = *static_cast<HNPlugin *>(pItem);
-	NMonitorExit(&manager->pluginsLock);
 	return result < 0 ? NPassError(result) : N_OK;
 }
 

@@ -95,7 +95,7 @@ NResult InitManager(NPluginManagerInstance *manager, const NWChar *szInterfaceTy
 template <typename TChar>
 NResult GetInterfaceType(HNPluginManager hPluginManager, TChar *szValue, NInt valueLength) noexcept
 {
-	NPluginManagerInstance *manager;
+	NPluginManagerInstance *manager = nullptr;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
 	return NText::WideTextToDst(manager->szInterfaceType, szValue, valueLength, "valueLength is insufficient",
 		"valueLength");
@@ -104,7 +104,7 @@ NResult GetInterfaceType(HNPluginManager hPluginManager, TChar *szValue, NInt va
 template <typename TChar>
 NResult GetSearchDirectory(HNPluginManager hPluginManager, TChar *szValue, NInt valueLength) noexcept
 {
-	NPluginManagerInstance *manager;
+	NPluginManagerInstance *manager = nullptr;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
 	NMonitorLock lock(&manager->searchDirectoryLock);
 	const NResult result = NText::WideTextToDst(manager->szSearchDirectory, szValue, valueLength,
@@ -115,7 +115,7 @@ NResult GetSearchDirectory(HNPluginManager hPluginManager, TChar *szValue, NInt 
 template <typename TChar>
 NResult SetSearchDirectory(HNPluginManager hPluginManager, const TChar *szValue) noexcept
 {
-	NPluginManagerInstance *manager;
+	NPluginManagerInstance *manager = nullptr;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
 	if (!szValue || !*szValue) return NSetError(N_E_ARGUMENT, "szValue is NULL or an empty string", "szValue");
 	NWChar *szDirectory;
@@ -130,7 +130,7 @@ NResult SetSearchDirectory(HNPluginManager hPluginManager, const TChar *szValue)
 template <typename TValue, typename TRead>
 NResult GetValue(HNPluginManager hPluginManager, TValue *pValue, TRead read) noexcept
 {
-	NPluginManagerInstance *manager;
+	NPluginManagerInstance *manager = nullptr;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
 	N_CHECK_NULL(pValue);
 	*pValue = read(manager);
@@ -140,7 +140,7 @@ NResult GetValue(HNPluginManager hPluginManager, TValue *pValue, TRead read) noe
 template <NCallbackList NPluginManagerInstance::*list, bool add, typename TProc>
 NResult ChangeCallbacks(HNPluginManager hPluginManager, TProc pCallback, void *pParam) noexcept
 {
-	NPluginManagerInstance *manager;
+	NPluginManagerInstance *manager = nullptr;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
 	NMonitorLock lock(&hPluginManager->lock);
 	NCallbackList *pList = &(manager->*list);
@@ -230,7 +230,7 @@ NResult NPluginManagerGetPluginCount(HNPluginManager hPluginManager, NInt *pValu
 
 NResult NPluginManagerGetPlugin(HNPluginManager hPluginManager, NInt index, HNPlugin *phValue) noexcept
 {
-	NPluginManagerInstance *manager;
+	NPluginManagerInstance *manager = nullptr;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
 	N_CHECK_NULL(phValue);
 	*phValue = nullptr;
@@ -254,7 +254,7 @@ NResult NPluginManagerGetInterfaceTypeW(HNPluginManager hPluginManager, NWChar *
 NResult NPluginManagerGetInterfaceVersions(HNPluginManager hPluginManager, NVersionRange *arValues,
 	NInt valueLength) noexcept
 {
-	NPluginManagerInstance *manager;
+	NPluginManagerInstance *manager = nullptr;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
 	return NPluginCopyVersionRanges(manager->arInterfaceVersions, manager->interfaceVersionCount, arValues, valueLength);
 }

@@ -23,7 +23,7 @@ cmake --build "$build"
 # build with AddressSanitizer: a second build of the core and its test
 # programs only, running only the tests that start threads.
 tsan="${KIT_TSAN_BUILD_DIR:-$root/build/tsan}"
-threaded='^(Thread|SyncEvent|Semaphore|Mutex|Monitor|WaitObject|ThreadLocalTest|ErrorThreadsTest)\.|Concurrent|Lock|Interrupted'
+threaded='^(Thread|SyncEvent|Semaphore|Mutex|Monitor|WaitObject|ThreadLocalTest|ErrorThreadsTest|PluginClassesTest)\.|Concurrent|Lock|Interrupted'
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKIT_TSAN=ON -DKIT_BUILD_TESTS=ON >/dev/null
 cmake --build "$tsan" --target core_tests core_classes_tests core_lifecycle_tests core_shared_tests

@@ -187,8 +187,7 @@ NResult NPluginWideCopy(const NWChar *szValue, NWChar **pszCopy) noexcept
 
 void NPluginManagerRaise(HNPluginManager hPluginManager, const NCallbackList &list) noexcept
 {
-	NMonitorLock lock(&hPluginManager->lock);
-	NCallbackListRaise<NPluginManagerCallback>(list, hPluginManager);
+	NCallbackListRaiseLocked<NPluginManagerCallback>(list, &hPluginManager->lock, hPluginManager);
 }
 
 NResult NPluginManagerCreate(const NWChar *szInterfaceType, const NInterfaceVersion *arInterfaceVersions,

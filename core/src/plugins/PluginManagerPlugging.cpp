@@ -28,10 +28,8 @@ NResult AddPlugin(HNPluginManager hPluginManager, HNPluginModule hModule, const 
 			NObjectFreeOwned(hPluginManager, hPlugin);
 		else
 		{
-			{
-				NMonitorLock lock(&hPluginManager->lock);
-				NCallbackListRaise<NPluginManagerPluginCallback>(manager->pluginAdded, hPluginManager, hPlugin);
-			}
+			NCallbackListRaiseLocked<NPluginManagerPluginCallback>(manager->pluginAdded, &hPluginManager->lock,
+				hPluginManager, hPlugin);
 			*phPlugin = hPlugin;
 		}
 	}

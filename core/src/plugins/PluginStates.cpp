@@ -17,8 +17,7 @@ namespace {
 
 void RaiseUnderLock(HNPlugin hPlugin, const NCallbackList &list) noexcept
 {
-	NMonitorLock lock(&hPlugin->lock);
-	NCallbackListRaise<NPluginStateCallback>(list, hPlugin);
+	NCallbackListRaiseLocked<NPluginStateCallback>(list, &hPlugin->lock, hPlugin);
 }
 
 void CallIfSet(NPluginManagerPluginProc pProc, HNPlugin hPlugin) noexcept

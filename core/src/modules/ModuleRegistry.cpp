@@ -190,7 +190,7 @@ HNModule NModuleOf(NModuleCreateProc pCreate, HNModule *phModule) noexcept
 	ModulesLock lock;
 	const NResult result = NModuleRegister(pCreate, phModule);
 	if (N_FAILED(result))
-		NErrorSuppress(result);
+		NErrorSuppress(NPassError(result));
 	return KnownHandle(phModule);
 }
 

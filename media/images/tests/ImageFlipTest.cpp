@@ -93,6 +93,9 @@ const FormatCase wholeByteFormats[] = {
 	{npfGrayscale16U, CV_16UC1},
 	{npfRgb, CV_8UC3},
 	{npfRgbA, CV_8UC4},
+	{npfRgb16U, CV_16UC3},
+	{npfRgbA16U, CV_16UC4},
+	{NPixelFormat{0x00524103}, CV_32FC4}, // 16-byte pixels
 };
 
 TEST(ImageRotateFlip, EveryTypeMatchesOpenCv)

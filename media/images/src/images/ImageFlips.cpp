@@ -49,23 +49,22 @@ void WriteBits(NByte *row, NUInt32 x, NUInt32 bits, NByte value) noexcept
 }
 
 template <NSizeType size>
-void ReverseUnits(NByte *row, NUInt32 width) noexcept
+using NPixelSize = std::integral_constant<NSizeType, size>;
+
+// The largest pixel: 15 channels of 64 bits.
+constexpr NSizeType maxPixelSize = 15 * 8;
+
+template <typename TSize>
+void ReversePixels(NByte *row, NUInt32 width, TSize size) noexcept
 {
 	NByte *left = row, *right = row + static_cast<NSizeType>(width - 1) * size;
-	NByte temp[size];
+	NByte temp[maxPixelSize];
 	for (; left < right; left += size, right -= size)
 	{
 		memcpy(temp, left, size);
 		memcpy(left, right, size);
 		memcpy(right, temp, size);
 	}
-}
-
-void ReverseBlocks(NByte *row, NUInt32 width, NSizeType size) noexcept
-{
-	NByte *left = row, *right = row + static_cast<NSizeType>(width - 1) * size;
-	for (; left < right; left += size, right -= size)
-		for (NSizeType i = 0; i < size; i++) std::swap(left[i], right[i]);
 }
 
 // Pixel x of the row ends at width - 1 - x.
@@ -83,15 +82,43 @@ void ReverseRow(NByte *row, NUInt32 width, NUInt32 bitsPerPixel) noexcept
 			WriteBits(row, y, bitsPerPixel, a);
 		}
 		return;
-	case 8: return ReverseUnits<1>(row, width);
-	case 16: return ReverseUnits<2>(row, width);
-	case 24: return ReverseUnits<3>(row, width);
-	case 32: return ReverseUnits<4>(row, width);
-	case 40: return ReverseUnits<5>(row, width);
-	case 48: return ReverseUnits<6>(row, width);
-	case 56: return ReverseUnits<7>(row, width);
-	case 64: return ReverseUnits<8>(row, width);
-	default: return ReverseBlocks(row, width, bitsPerPixel / 8);
+	case 8: return ReversePixels(row, width, NPixelSize<1>());
+	case 16: return ReversePixels(row, width, NPixelSize<2>());
+	case 24: return ReversePixels(row, width, NPixelSize<3>());
+	case 32: return ReversePixels(row, width, NPixelSize<4>());
+	case 40: return ReversePixels(row, width, NPixelSize<5>());
+	case 48: return ReversePixels(row, width, NPixelSize<6>());
+	case 56: return ReversePixels(row, width, NPixelSize<7>());
+	case 64: return ReversePixels(row, width, NPixelSize<8>());
+	default: return ReversePixels(row, width, static_cast<NSizeType>(bitsPerPixel / 8));
+	}
+}
+
+// A row of whole-byte pixels written reversed into another row.
+template <typename TSize>
+void CopyReversed(NByte *target, const NByte *source, NUInt32 width, TSize size) noexcept
+{
+	const NByte *from = source + static_cast<NSizeType>(width) * size;
+	for (NUInt32 x = 0; x < width; x++, target += size)
+	{
+		from -= size;
+		memcpy(target, from, size);
+	}
+}
+
+void CopyRowReversed(NByte *target, const NByte *source, NUInt32 width, NUInt32 bitsPerPixel,
+	NSizeType rowBytes) noexcept
+{
+	switch (bitsPerPixel)
+	{
+	case 8: return CopyReversed(target, source, width, NPixelSize<1>());
+	case 16: return CopyReversed(target, source, width, NPixelSize<2>());
+	case 24: return CopyReversed(target, source, width, NPixelSize<3>());
+	case 32: return CopyReversed(target, source, width, NPixelSize<4>());
+	default:
+		if (bitsPerPixel >= 8) return CopyReversed(target, source, width, static_cast<NSizeType>(bitsPerPixel / 8));
+		memcpy(target, source, rowBytes);
+		return ReverseRow(target, width, bitsPerPixel);
 	}
 }
 
@@ -106,8 +133,8 @@ NResult FlipInto(const NImageInstance &src, const NImageInstance &dst, bool flip
 			for (NUInt32 y = 0; y < height; y++)
 			{
 				NByte *target = RowOf(dst, p, flipVertical ? height - 1 - y : y);
-				memcpy(target, RowOf(src, p, y), rowBytes);
-				if (flipHorizontal) ReverseRow(target, width, bits);
+				if (flipHorizontal) CopyRowReversed(target, RowOf(src, p, y), width, bits, rowBytes);
+				else memcpy(target, RowOf(src, p, y), rowBytes);
 			}
 		return N_OK;
 	}
@@ -158,9 +185,6 @@ void TurnPlane(const NImageInstance &src, const NImageInstance &dst, NInt p, TSi
 		}
 	}
 }
-
-template <NSizeType size>
-using NPixelSize = std::integral_constant<NSizeType, size>;
 
 // Destination row x is source column x read bottom to top.
 void TurnBits(const NImageInstance &src, const NImageInstance &dst, NUInt32 bits) noexcept

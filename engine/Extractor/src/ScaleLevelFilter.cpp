@@ -52,7 +52,7 @@ void ScaleLevelFilter::Setup(NInt32 newWidth, NInt32 newHeight, NInt32 pitch, fl
 void ScaleLevelFilter::ComputeCoefficients()
 {
 	const double s = sigma;
-	const double q = s < 3.556 ? 0.0561 * s * s + 0.5784 * s - 0.2568 : 0.9804 * (s - 3.556) + 2.5091;
+	const double q = sigma < 3.556f ? 0.0561 * s * s + 0.5784 * s - 0.2568 : 0.9804 * (s - 3.556) + 2.5091;
 	const double scale = (q * q + 2.21566 * q + 3.2037296485) * (q + 1.1668);
 	const double b1 = q * (5.7889617365 + 6.76492 * q + 3 * q * q) / scale;
 	const double b2 = -q * q * (3.38246 + 3 * q) / scale;

@@ -1,4 +1,5 @@
 #include <KeypointDetector.hpp>
+#include "KeypointRefinement.h"
 #include <LVMemory.hpp>
 #include <NExceptions.hpp>
 #include <algorithm>
@@ -358,31 +359,8 @@ void KeypointDetector::Localise(Octave &octave, float factor, NInt32 level, NInt
 		h[1][2] = h[2][1] =
 			((pR->At(y + 1, x + 1) - pR->At(y + 1, x - 1)) - (pR->At(y - 1, x + 1) - pR->At(y - 1, x - 1))) * 0.25f;
 
-		// H · o = -g by elimination with partial pivoting; a singular system
-		// has no offset and drops the candidate.
-		float a[3][4];
-		for (int i = 0; i < 3; i++)
-		{
-			for (int j = 0; j < 3; j++) a[i][j] = h[i][j];
-			a[i][3] = -gradient[i];
-		}
-		for (int col = 0; col < 3; col++)
-		{
-			int pivot = col;
-			for (int i = col + 1; i < 3; i++)
-				if (std::fabs(a[i][col]) > std::fabs(a[pivot][col])) pivot = i;
-			if (a[pivot][col] == 0.0f) return;
-			if (pivot != col)
-				for (int j = 0; j < 4; j++) std::swap(a[col][j], a[pivot][j]);
-			for (int i = col + 1; i < 3; i++)
-			{
-				const float f = a[i][col] / a[col][col];
-				for (int j = col; j < 4; j++) a[i][j] -= f * a[col][j];
-			}
-		}
-		offset[2] = a[2][3] / a[2][2];
-		offset[1] = (a[1][3] - a[1][2] * offset[2]) / a[1][1];
-		offset[0] = (a[0][3] - a[0][1] * offset[1] - a[0][2] * offset[2]) / a[0][0];
+		// A singular system has no offset and drops the candidate.
+		if (!SolveRefinement(h, gradient, offset)) return;
 
 		NInt32 newY = y, newX = x;
 		if (offset[1] > 0.6f && y < octave.rows - 3)
@@ -403,8 +381,7 @@ void KeypointDetector::Localise(Octave &octave, float factor, NInt32 level, NInt
 	}
 
 	const float refined = value + 0.5f * (gradient[0] * offset[0] + gradient[1] * offset[1] + gradient[2] * offset[2]);
-	if (!std::isfinite(offset[0]) || !std::isfinite(offset[1]) || !std::isfinite(offset[2]) || !std::isfinite(refined))
-		return;
+	if (!std::isfinite(refined)) return;
 	if (std::fabs(offset[0]) > 1.5f || std::fabs(offset[1]) > 1.5f || std::fabs(offset[2]) > 1.5f ||
 		std::fabs(refined) < contrastThreshold_)
 		return;

@@ -183,3 +183,29 @@ TEST(KeypointDetectorTest, DescriptorsAtChosenPointsFollowTheGridSize)
 }
 
 }
+
+#include "KeypointRefinement.h"
+
+namespace
+{
+
+TEST(KeypointRefinementTest, SolvesTheLocalSystemAndRefusesSingularOnes)
+{
+	const float h[3][3] = {{2, 1, 0}, {1, 3, 1}, {0, 1, 4}};
+	const float g[3] = {-4, -10, -14}; // h · (1, 2, 3) = -g
+	float o[3];
+	ASSERT_TRUE(SolveRefinement(h, g, o));
+	EXPECT_NEAR(o[0], 1.0f, 1e-5f);
+	EXPECT_NEAR(o[1], 2.0f, 1e-5f);
+	EXPECT_NEAR(o[2], 3.0f, 1e-5f);
+
+	// A zero pivot (rows 0 and 1 equal), and one so small that the offset
+	// overflows: either would give a keypoint at a NaN or infinite position.
+	const float singular[3][3] = {{1, 2, 3}, {1, 2, 3}, {0, 1, 1}};
+	EXPECT_FALSE(SolveRefinement(singular, g, o));
+	const float tiny[3][3] = {{1e-30f, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+	const float large[3] = {1e20f, 0, 0};
+	EXPECT_FALSE(SolveRefinement(tiny, large, o));
+}
+
+}

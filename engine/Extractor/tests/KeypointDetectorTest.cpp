@@ -86,15 +86,20 @@ TEST(KeypointDetectorTest, KeypointsOfASampleImageAreSound)
 
 TEST(KeypointDetectorTest, VectorAndPlainRoutinesFindTheSameKeypoints)
 {
-	const cv::Mat grey = FeatureTest::LoadGrey("graf1.png");
-	ASSERT_FALSE(grey.empty());
-	KeypointDetector detector;
-	detector.simdLevel = SimdLevelPlain;
-	const std::vector<Found> plain = DetectIn(detector, grey);
-	detector.simdLevel = SimdLevelSse2;
-	const std::vector<Found> vector = DetectIn(detector, grey);
-	ASSERT_FALSE(plain.empty());
-	EXPECT_TRUE(plain == vector);
+	// box.png is 324 × 223: rows and columns that leave vector tails.
+	for (const char *name : {"graf1.png", "box.png"})
+	{
+		SCOPED_TRACE(name);
+		const cv::Mat grey = FeatureTest::LoadGrey(name);
+		ASSERT_FALSE(grey.empty());
+		KeypointDetector detector;
+		detector.simdLevel = SimdLevelPlain;
+		const std::vector<Found> plain = DetectIn(detector, grey);
+		detector.simdLevel = SimdLevelSse2;
+		const std::vector<Found> vector = DetectIn(detector, grey);
+		ASSERT_FALSE(plain.empty());
+		EXPECT_TRUE(plain == vector);
+	}
 }
 
 TEST(KeypointDetectorTest, DetectionScalesTheImageInPlaceAndReusesItsRecords)

@@ -32,7 +32,8 @@ FloatImage *CreateFloatImage(NInt32 rows, NInt32 cols)
 	pImage->block = nullptr;
 	try
 	{
-		const NSizeType padded = static_cast<NSizeType>(pImage->paddedRows) * static_cast<NSizeType>(pImage->paddedCols);
+		const NSizeType padded =
+			static_cast<NSizeType>(pImage->paddedRows) * static_cast<NSizeType>(pImage->paddedCols);
 		pImage->block = LVAllocateAlignedArray<float>(padded + 4, true);
 		pImage->rowPointers = LVAllocateArray<float *>(static_cast<NSizeType>(pImage->paddedRows));
 		for (NInt32 row = 0; row < pImage->paddedRows; row++) pImage->rowPointers[row] = pImage->Row(row);

@@ -86,7 +86,8 @@ void GradientTables::FillBinTable()
 		{
 			const float theta = static_cast<float>(std::atan2(a, i));
 			const NInt32 units = 256 - static_cast<NInt32>(static_cast<double>(theta * 256.0f) / -3.14159265);
-			const float squared = static_cast<float>(16384.0 * (static_cast<double>(i) * i + static_cast<double>(a) * a));
+			const double length2 = static_cast<double>(i) * i + static_cast<double>(a) * a;
+			const float squared = static_cast<float>(16384.0 * length2);
 			const NUInt32 magnitude = static_cast<NUInt32>(std::sqrt(squared));
 			*p++ = magnitude << 16 | static_cast<NUInt32>(units);
 		}

@@ -98,7 +98,8 @@ void KeypointDetector::BuildDescriptor(const NUInt32 *pGradients, NInt32 rows, N
 			clamped = true;
 		}
 	if (clamped) Normalise(values, length);
-	for (NInt32 i = 0; i < length; i++) pOut[i] = static_cast<NByte>(std::min(255, static_cast<NInt32>(values[i] * 512.0f)));
+	for (NInt32 i = 0; i < length; i++)
+		pOut[i] = static_cast<NByte>(std::min(255, static_cast<NInt32>(values[i] * 512.0f)));
 }
 
 }

@@ -196,7 +196,10 @@ void KeypointDetector::Prepare(NInt32 width, NInt32 height)
 
 		pOrientationWeights_ = LVAllocateArray<float>(OrientationWeightCount);
 		for (NInt32 i = 0; i < OrientationWeightCount; i++)
-			pOrientationWeights_[i] = static_cast<float>(std::exp(static_cast<double>(static_cast<float>(-i / 1024.0))));
+		{
+			const float exponent = static_cast<float>(-i / 1024.0);
+			pOrientationWeights_[i] = static_cast<float>(std::exp(static_cast<double>(exponent)));
+		}
 
 		const float baseSigma = std::sqrt(static_cast<float>(initialSigma * initialSigma - 0.25));
 

@@ -17,7 +17,8 @@ void KeypointScratch::ComputeResponse(const FloatImage *pLevel, FloatImage *pRes
 	if (levelRows > rows || levelCols > cols)
 	{
 		const NInt32 newRows = levelRows > rows ? levelRows : rows, newCols = levelCols > cols ? levelCols : cols;
-		float *pNew = LVAllocateAlignedArray<float>(static_cast<NSizeType>(newRows) * static_cast<NSizeType>(newCols) + 4);
+		float *pNew =
+			LVAllocateAlignedArray<float>(static_cast<NSizeType>(newRows) * static_cast<NSizeType>(newCols) + 4);
 		Release();
 		pBuffer = pNew;
 		rows = newRows;

@@ -69,7 +69,8 @@ void ScaleLevelFilter::ComputeBoundaryMatrix()
 	const double values[9] = {
 		d * (1 - a * c - c * c - b), d * (a + c) * (b + a * c), d * c * (a + b * c),
 		d * (a + b * c), -d * (b - 1) * (b + a * c), -d * c * (a * c + c * c + b - 1),
-		d * (a * c + b + a * a - b * b), d * (a * b + c * b * b - a * c * c - c * c * c - b * c + c), d * c * (a + b * c)};
+		d * (a * c + b + a * a - b * b), d * (a * b + c * b * b - a * c * c - c * c * c - b * c + c),
+		d * c * (a + b * c)};
 	std::memcpy(boundary, values, sizeof boundary);
 }
 

@@ -76,7 +76,8 @@ TEST(ScaleLevelFilterTest, AgreesWithOpenCvGaussianBlurAwayFromTheBorders)
 		const int margin = static_cast<int>(std::ceil(5 * sigma));
 		const cv::Rect inner(margin, margin, grey.cols - 2 * margin, grey.rows - 2 * margin);
 		const double relative =
-			cv::norm(FeatureTest::AsMat(*ours)(inner), reference(inner), cv::NORM_L2) / cv::norm(reference(inner), cv::NORM_L2);
+			cv::norm(FeatureTest::AsMat(*ours)(inner), reference(inner), cv::NORM_L2) /
+			cv::norm(reference(inner), cv::NORM_L2);
 		std::printf("sigma %.2f: relative L2 difference to GaussianBlur %.4f %%\n", sigma, 100 * relative);
 		EXPECT_LT(relative, 0.01);
 	}
@@ -112,7 +113,8 @@ TEST(ScaleLevelFilterTest, VectorAndPlainRoutinesAgreeBitForBit)
 	for (const auto &c : cases)
 	{
 		SCOPED_TRACE(::testing::Message() << c.rows << " x " << c.cols);
-		auto image = FeatureTest::RandomFloatImage(c.rows, c.cols, 0.0f, 255.0f, static_cast<unsigned>(c.rows * c.cols));
+		const unsigned seed = static_cast<unsigned>(c.rows * c.cols);
+		auto image = FeatureTest::RandomFloatImage(c.rows, c.cols, 0.0f, 255.0f, seed);
 		auto plain = Blur(*image, c.sigma, SimdLevelPlain);
 		auto vector = Blur(*image, c.sigma, SimdLevelSse2);
 		EXPECT_TRUE(FeatureTest::BitEqual(*plain, *vector));

@@ -15,6 +15,42 @@ namespace
 constexpr NInt32 Bins = 8;
 constexpr NInt32 FixedOne = 16384; // 14 fractional bits
 
+NInt64 FloorDiv(NInt64 a, NInt64 b) noexcept // b > 0
+{
+	return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+NInt64 CeilDiv(NInt64 a, NInt64 b) noexcept // b > 0
+{
+	return -FloorDiv(-a, b);
+}
+
+// Narrows [first, last) to the steps k at which start + k · step lies in
+// [0, limit): the samples that can fall inside the grid.
+void ClipSteps(NInt32 start, NInt32 step, NInt32 limit, NInt64 &first, NInt64 &last) noexcept
+{
+	NInt64 low, high; // inclusive
+	if (step > 0)
+	{
+		low = CeilDiv(-static_cast<NInt64>(start), step);
+		high = FloorDiv(static_cast<NInt64>(limit) - 1 - start, step);
+	}
+	else if (step < 0)
+	{
+		low = CeilDiv(static_cast<NInt64>(start) - limit + 1, -static_cast<NInt64>(step));
+		high = FloorDiv(start, -static_cast<NInt64>(step));
+	}
+	else if (start >= 0 && start < limit)
+		return;
+	else
+	{
+		last = first;
+		return;
+	}
+	first = std::max(first, low);
+	last = std::min(last, high + 1);
+}
+
 // Multiplies every element by 1 / length; false when all are 0.
 bool Normalise(float *pValues, NInt32 count) noexcept
 {
@@ -49,20 +85,26 @@ void KeypointDetector::BuildDescriptor(const NUInt32 *pGradients, NInt32 rows, N
 	for (NInt32 i = -radius; i <= radius; i++)
 	{
 		const float fi = static_cast<float>(i);
-		NInt32 rho = static_cast<NInt32>(((fi * c - dy) / hw - rowStart + centre) * FixedOne);
-		NInt32 kappa = static_cast<NInt32>(((-fi * s - dx) / hw - colStart + centre) * FixedOne);
+		const NInt32 rho = static_cast<NInt32>(((fi * c - dy) / hw - rowStart + centre) * FixedOne);
+		const NInt32 kappa = static_cast<NInt32>(((-fi * s - dx) / hw - colStart + centre) * FixedOne);
 		const NInt32 row = Y + i;
-		const bool rowInside = row >= 0 && row < rows;
-		for (NInt32 j = -radius; j <= radius; j++, rho += stepRow, kappa += stepCol)
+		if (row < 0 || row >= rows) continue;
+		// Only the columns whose sample lands in the grid and in the image;
+		// the fixed-point coordinates at step k are exact integer sums.
+		NInt64 first = std::max<NInt64>(0, static_cast<NInt64>(radius) - X);
+		NInt64 last = std::min<NInt64>(2 * static_cast<NInt64>(radius) + 1, static_cast<NInt64>(cols) + radius - X);
+		ClipSteps(rho, stepRow, limit, first, last);
+		ClipSteps(kappa, stepCol, limit, first, last);
+		const NInt64 rowBase = static_cast<NInt64>(row) * cols + X - radius;
+		for (NInt64 k = first; k < last; k++)
 		{
-			const NInt32 col = X + j;
-			if (rho < 0 || rho >= limit || kappa < 0 || kappa >= limit || !rowInside || col < 0 || col >= cols)
-				continue;
-			const NUInt32 entry = pGradients[static_cast<NSizeType>(row) * cols + col];
+			const NInt32 rhoK = rho + static_cast<NInt32>(k) * stepRow;
+			const NInt32 kappaK = kappa + static_cast<NInt32>(k) * stepCol;
+			const NUInt32 entry = pGradients[rowBase + k];
 			const NInt32 m = static_cast<NInt32>((entry >> 16) & 0xFFFF);
 			const NInt32 o = static_cast<NInt32>((entry - static_cast<NUInt32>(angleUnits) - 256u) & 511u);
-			const NInt32 r0 = rho >> 14, c0 = kappa >> 14;
-			const NInt32 fr = (rho >> 6) & 255, fc = (kappa >> 6) & 255;
+			const NInt32 r0 = rhoK >> 14, c0 = kappaK >> 14;
+			const NInt32 fr = (rhoK >> 6) & 255, fc = (kappaK >> 6) & 255;
 			const NInt32 o0 = o >> 6, o1 = (o0 + 1) & 7, fo = o & 63;
 			const NInt32 q = (fc * fr) >> 8;
 			const NInt32 weights[2][2] = {{256 - fc - fr + q, fc - q}, {fr - q, q}};

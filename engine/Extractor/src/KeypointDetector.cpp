@@ -21,7 +21,9 @@ constexpr NInt32 MaxLocalisationMoves = 5;
 
 // Whether v is the largest (v > 0) or smallest (v <= 0) of the 3 × 3
 // neighbourhood of (y, x) in level; ties pass.
-bool IsNeighbourhoodExtremum(const FloatImage *pLevel, NInt32 y, NInt32 x, float v) noexcept
+// Inlined: the scan calls it for every pixel above the contrast floor.
+[[gnu::always_inline]] inline bool IsNeighbourhoodExtremum(const FloatImage *pLevel, NInt32 y, NInt32 x,
+	float v) noexcept
 {
 	for (NInt32 dy = -1; dy <= 1; dy++)
 	{

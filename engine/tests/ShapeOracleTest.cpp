@@ -68,6 +68,10 @@ double ReferenceDistance(const std::vector<NPointD> &polygon, const NPointD &p)
 struct Box
 {
 	double cx, cy, width, height, angleDegrees;
+	// Whether a box in another direction has nearly the same area (every
+	// edge of an acute triangle gives the same one): then only the area
+	// decides.
+	bool tied;
 };
 
 double Cross(const NPointD &o, const NPointD &a, const NPointD &b)
@@ -101,6 +105,7 @@ Box BruteForceMinAreaRect(const std::vector<NPointD> &points)
 	const std::vector<NPointD> hull = ConvexHull(points);
 	Box best{};
 	double bestArea = INFINITY;
+	std::vector<std::pair<double, double>> areaByAngle;
 	for (size_t i = 0; i < hull.size(); ++i)
 	{
 		const NPointD &a = hull[i], &b = hull[(i + 1) % hull.size()];
@@ -118,13 +123,16 @@ Box BruteForceMinAreaRect(const std::vector<NPointD> &points)
 			minV = std::min(minV, v), maxV = std::max(maxV, v);
 		}
 		const double area = (maxU - minU) * (maxV - minV);
+		areaByAngle.emplace_back(area, angle);
 		if (area < bestArea)
 		{
 			bestArea = area;
 			const double mu = (minU + maxU) / 2, mv = (minV + maxV) / 2;
-			best = {mu * ux - mv * uy, mu * uy + mv * ux, maxU - minU, maxV - minV, angle * 180 / pi};
+			best = {mu * ux - mv * uy, mu * uy + mv * ux, maxU - minU, maxV - minV, angle * 180 / pi, false};
 		}
 	}
+	for (const auto &[area, angle] : areaByAngle)
+		if (std::fabs(angle - best.angleDegrees * pi / 180) > 1e-6 && area < bestArea * (1 + 1e-3)) best.tied = true;
 	return best;
 }
 
@@ -166,6 +174,7 @@ TEST(ShapeOracleTest, PointDistanceAgreesWithOpenCVAndAnExactDistance)
 TEST(ShapeOracleTest, MinAreaRectMatchesABruteForceSearchInTheOldConvention)
 {
 	std::mt19937 random(1214);
+	int untied = 0;
 	for (int polygon = 0; polygon < 60; ++polygon)
 	{
 		const std::vector<NPointD> points = RandomPolygon(random, 3 + polygon % 12);
@@ -176,14 +185,8 @@ TEST(ShapeOracleTest, MinAreaRectMatchesABruteForceSearchInTheOldConvention)
 		SCOPED_TRACE(polygon);
 		EXPECT_NEAR(box.size.width * box.size.height, expected.width * expected.height,
 			1e-4 * expected.width * expected.height);
-		EXPECT_NEAR(box.center.x, expected.cx, 1e-2);
-		EXPECT_NEAR(box.center.y, expected.cy, 1e-2);
-		EXPECT_NEAR(box.size.width, expected.width, 1e-2);
-		EXPECT_NEAR(box.size.height, expected.height, 1e-2);
-		EXPECT_NEAR(box.angle, expected.angleDegrees, 1e-3);
 		EXPECT_GE(box.angle, -90.0f);
 		EXPECT_LT(box.angle, 0.0f);
-
 		// The record turns that angle into 360 - a, less 180 once, in radians.
 		const MinAreaRect rect = shape->GetMinAreaRect();
 		float degrees = 360.0f - box.angle;
@@ -191,7 +194,16 @@ TEST(ShapeOracleTest, MinAreaRectMatchesABruteForceSearchInTheOldConvention)
 		EXPECT_EQ(rect.angle, double(degrees) * pi / 180);
 		EXPECT_EQ(rect.width, box.size.width);
 		EXPECT_EQ(rect.centerX, box.center.x);
+
+		if (expected.tied) continue;
+		++untied;
+		EXPECT_NEAR(box.center.x, expected.cx, 1e-2);
+		EXPECT_NEAR(box.center.y, expected.cy, 1e-2);
+		EXPECT_NEAR(box.size.width, expected.width, 1e-2);
+		EXPECT_NEAR(box.size.height, expected.height, 1e-2);
+		EXPECT_NEAR(box.angle, expected.angleDegrees, 1e-3);
 	}
+	EXPECT_GE(untied, 30);
 }
 
 TEST(ShapeOracleTest, MinAreaRectPinsTheOldAngleConvention)

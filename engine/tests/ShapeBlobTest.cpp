@@ -26,10 +26,10 @@ std::unique_ptr<LVShape> ShapeWith(const std::vector<NPointD> &points, double he
 
 Bytes Saved(const LVShape &shape)
 {
-	NSizeType size = 0;
+	NUInt32 size = 0;
 	shape.GetSize(&size);
 	Bytes bytes(size);
-	NSizeType written = 0;
+	NUInt32 written = 0;
 	shape.Save(bytes.data(), bytes.size(), &written);
 	EXPECT_EQ(written, size);
 	return bytes;
@@ -51,9 +51,9 @@ Bytes Legacy(const std::vector<NPointD> &points, double heading, NUInt32 total)
 }
 
 // Loads and returns what was thrown (NULL on success).
-NExceptionPtr LoadInto(LVShape &shape, const Bytes &bytes, NSizeType *pSize = nullptr)
+NExceptionPtr LoadInto(LVShape &shape, const Bytes &bytes, NUInt32 *pSize = nullptr)
 {
-	NSizeType size = 0;
+	NUInt32 size = 0;
 	return KitClassTest::Catch([&] { shape.Load(bytes.data(), bytes.size(), pSize ? pSize : &size); });
 }
 
@@ -89,7 +89,7 @@ TEST(ShapeBlobTest, RoundTripsAndConsumesOnlyItsTotal)
 	Bytes bytes = Saved(*shape);
 	bytes.insert(bytes.end(), {1, 2, 3, 4, 5});
 	std::unique_ptr<LVShape> loaded(new LVShape());
-	NSizeType size = 0;
+	NUInt32 size = 0;
 	ASSERT_EQ(LoadInto(*loaded, bytes, &size), nullptr);
 	EXPECT_EQ(size, 86u);
 	EXPECT_EQ(loaded->Points(), triangle);
@@ -113,7 +113,7 @@ TEST(ShapeBlobTest, ReadsTheLegacyForm)
 {
 	const Bytes bytes = Legacy(triangle, 0.5, 32 + 16 * 3);
 	std::unique_ptr<LVShape> loaded(new LVShape());
-	NSizeType size = 0;
+	NUInt32 size = 0;
 	ASSERT_EQ(LoadInto(*loaded, bytes, &size), nullptr);
 	EXPECT_EQ(size, 80u);
 	EXPECT_EQ(loaded->Points(), triangle);
@@ -180,7 +180,7 @@ TEST(ShapeBlobTest, MalformedBlobsFailAndLeaveAnEmptyShape)
 	{
 		SCOPED_TRACE(c.name);
 		auto shape = ShapeWith({{1, 1}}, 0.25);
-		NSizeType size = 12345;
+		NUInt32 size = 12345;
 		NExceptionPtr exception = LoadInto(*shape, c.bytes, &size);
 		ASSERT_TRUE(KitClassTest::IsException(exception.get(), c.type, c.code));
 		if (c.message)
@@ -195,7 +195,7 @@ TEST(ShapeBlobTest, MalformedBlobsFailAndLeaveAnEmptyShape)
 TEST(ShapeBlobTest, ArgumentChecks)
 {
 	auto shape = ShapeWith(triangle, 1.0);
-	NSizeType size = 0;
+	NUInt32 size = 0;
 	Bytes buffer(86);
 	EXPECT_THROW_N(shape->Save(nullptr, 86, &size), NArgumentNullException, N_E_ARGUMENT_NULL);
 	EXPECT_THROW_N(shape->Save(buffer.data(), 86, nullptr), NArgumentNullException, N_E_ARGUMENT_NULL);

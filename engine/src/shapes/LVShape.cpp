@@ -29,7 +29,7 @@ constexpr NDouble fullTurn = 2.0 * std::numbers::pi;
 
 }
 
-LVShape::LVShape() : NNativeObject(LVShapeTypeOf()), LVObject(Tag), heading_(InitialHeading)
+LVShape::LVShape() : NNativeObject(LVShapeTypeOf()), LVObject(&Tag), heading_(InitialHeading)
 {
 }
 

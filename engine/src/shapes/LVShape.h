@@ -29,7 +29,7 @@ struct MinAreaRect
 class LVShape : public Tessivar::Internal::NNativeObject, public LVObject
 {
 public:
-	static constexpr NByte Tag[4] = {'S', 'S', 'H', 0x20};
+	static constexpr LVTypeTag Tag = LVMakeTag('S', 'S', 'H', 2, 0);
 	// The heading of a new or reset shape, 3 * pi / 2.
 	static const NDouble InitialHeading;
 	// The stored form is BlobFixedSize + 16 bytes per point; the older
@@ -76,16 +76,17 @@ public:
 	// An unowned copy.
 	Tessivar::NObject *Clone() override;
 
-	void Load(const void *pBuffer, NSizeType bufferSize, NSizeType *pSize) override;
-	void Save(void *pBuffer, NSizeType bufferSize, NSizeType *pSize) const override;
-	void GetSize(NSizeType *pSize) const override;
+	void Load(const void *pBuffer, NSizeType bufferSize, NUInt32 *pSize) override;
+	void Save(void *pBuffer, NSizeType bufferSize, NUInt32 *pSize) const override;
+	void GetSize(NUInt32 *pSize) const override;
 
 private:
 	void CheckUnlocked();
 	void CheckIndex(NInt32 index) const;
 	NPointD Mean() const noexcept;
-	void ReadV2(const NByte *pBytes, NSizeType bufferSize, NSizeType *pSize);
-	void ReadLegacy(const NByte *pBytes, NSizeType bufferSize, NSizeType *pSize);
+	NUInt32 StoredSize() const;
+	void ReadV2(const NByte *pBytes, NSizeType bufferSize, NUInt32 *pSize);
+	void ReadLegacy(const NByte *pBytes, NSizeType bufferSize, NUInt32 *pSize);
 	void ReadPoints(const NByte *pBytes, NUInt32 count);
 
 	std::vector<NPointD> points_;

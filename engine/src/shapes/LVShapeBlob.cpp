@@ -30,7 +30,6 @@ constexpr NSizeType minimumBlobBytes = 8;
 constexpr NSizeType reservedOffset = 14;
 constexpr NSizeType headingOffset = 30;
 constexpr NSizeType legacyHeadingOffset = 24;
-constexpr NSizeType majorVersion = 2;
 
 NSizeType BlobSize(NSizeType fixedSize, NSizeType pointCount) noexcept
 {
@@ -39,24 +38,32 @@ NSizeType BlobSize(NSizeType fixedSize, NSizeType pointCount) noexcept
 
 }
 
-void LVShape::GetSize(NSizeType *pSize) const
-{
-	if (!pSize) ThrowArgumentNullException(u"pSize");
-	*pSize = BlobSize(BlobFixedSize, points_.size());
-}
-
-void LVShape::Save(void *pBuffer, NSizeType bufferSize, NSizeType *pSize) const
+NUInt32 LVShape::StoredSize() const
 {
 	const NSizeType total = BlobSize(BlobFixedSize, points_.size());
+	// The total field is 32 bits wide.
+	if (total > N_UINT32_MAX) throw new NOverflowException();
+	return static_cast<NUInt32>(total);
+}
+
+void LVShape::GetSize(NUInt32 *pSize) const
+{
+	if (!pSize) ThrowArgumentNullException(u"pSize");
+	*pSize = StoredSize();
+}
+
+void LVShape::Save(void *pBuffer, NSizeType bufferSize, NUInt32 *pSize) const
+{
+	const NUInt32 total = StoredSize();
 	if (!pBuffer) ThrowArgumentNullException(u"pBuffer");
 	if (!pSize) ThrowArgumentNullException(u"pSize");
 	if (bufferSize < total) ThrowArgumentException(u"bufferSize");
-	// The total field is 32 bits wide.
-	if (total > N_UINT32_MAX) throw new NOverflowException();
+	const LVTypeTag &tag = GetTypeTag();
 	auto *pBytes = static_cast<NByte *>(pBuffer);
-	memcpy(pBytes, GetTag(), sizeof(Tag));
+	memcpy(pBytes, tag.letters, sizeof(tag.letters));
+	pBytes[3] = tag.version;
 	WriteUInt16(pBytes + 4, HeaderSize);
-	WriteUInt32(pBytes + 6, static_cast<NUInt32>(total));
+	WriteUInt32(pBytes + 6, total);
 	WriteUInt32(pBytes + 10, static_cast<NUInt32>(points_.size()));
 	memset(pBytes + reservedOffset, 0, headingOffset - reservedOffset);
 	WriteDouble(pBytes + headingOffset, heading_);
@@ -70,7 +77,7 @@ void LVShape::Save(void *pBuffer, NSizeType bufferSize, NSizeType *pSize) const
 	*pSize = total;
 }
 
-void LVShape::Load(const void *pBuffer, NSizeType bufferSize, NSizeType *pSize)
+void LVShape::Load(const void *pBuffer, NSizeType bufferSize, NUInt32 *pSize)
 {
 	Reset();
 	try
@@ -79,9 +86,9 @@ void LVShape::Load(const void *pBuffer, NSizeType bufferSize, NSizeType *pSize)
 		if (!pSize) ThrowArgumentNullException(u"pSize");
 		if (bufferSize < minimumBlobBytes) throw new NException();
 		const auto *pBytes = static_cast<const NByte *>(pBuffer);
-		if (memcmp(pBytes, Tag, 3) == 0)
+		if (memcmp(pBytes, Tag.letters, sizeof(Tag.letters)) == 0)
 		{
-			if ((pBytes[3] >> 4) != majorVersion) throw new NFileFormatException();
+			if ((pBytes[3] >> 4) != (Tag.version >> 4)) throw new NFileFormatException();
 			ReadV2(pBytes, bufferSize, pSize);
 		}
 		else
@@ -94,7 +101,7 @@ void LVShape::Load(const void *pBuffer, NSizeType bufferSize, NSizeType *pSize)
 	}
 }
 
-void LVShape::ReadV2(const NByte *pBytes, NSizeType bufferSize, NSizeType *pSize)
+void LVShape::ReadV2(const NByte *pBytes, NSizeType bufferSize, NUInt32 *pSize)
 {
 	if (bufferSize < HeaderSize) ThrowArgumentException(u"bufferSize");
 	const NUInt16 headerSize = ReadUInt16(pBytes + 4);
@@ -110,7 +117,7 @@ void LVShape::ReadV2(const NByte *pBytes, NSizeType bufferSize, NSizeType *pSize
 	*pSize = total;
 }
 
-void LVShape::ReadLegacy(const NByte *pBytes, NSizeType bufferSize, NSizeType *pSize)
+void LVShape::ReadLegacy(const NByte *pBytes, NSizeType bufferSize, NUInt32 *pSize)
 {
 	const NUInt32 total = ReadUInt32(pBytes);
 	const NUInt32 count = ReadUInt32(pBytes + 4);

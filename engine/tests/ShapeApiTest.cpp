@@ -1,5 +1,6 @@
 #include <cmath>
 #include <functional>
+#include <NNativeObject.hpp>
 #include <numbers>
 
 #include "EngineTestSupport.h"
@@ -261,4 +262,35 @@ TEST_F(ShapeApiTest, PointDistanceOfASquare)
 		EXPECT_EQ(LVShapeGetPointDistance(shape, &c.point, c.measure, &distance), N_OK);
 		EXPECT_EQ(distance, c.expected) << c.point << " measure " << c.measure;
 	}
+}
+
+TEST_F(ShapeApiTest, TheShapeType)
+{
+	HNType hType = LVShapeTypeOf();
+	ASSERT_NE(hType, nullptr);
+	EXPECT_EQ(LVShapeTypeOf(), hType);
+	NWChar name[32] = {};
+	EXPECT_GT(NTypeGetNameW(hType, name, 32), 0);
+	EXPECT_EQ(std::u16string(name), u"LVShape");
+	NBool value = NFalse;
+	EXPECT_EQ(NTypeIsCloneable(hType, &value), N_OK);
+	EXPECT_EQ(value, NTrue);
+	EXPECT_EQ(NTypeIsAbstract(hType, &value), N_OK);
+	EXPECT_EQ(value, NFalse);
+	EXPECT_EQ(NTypeIsSubclassOf(hType, NNativeObjectTypeOf(), &value), N_OK);
+	EXPECT_EQ(value, NTrue);
+
+	// Shapes are made by the handle API, not by the core's create.
+	HNObject hObject = nullptr;
+	EXPECT_EQ(NObjectCreate(hType, &hObject), N_E_INVALID_OPERATION);
+	EXPECT_EQ(hObject, nullptr);
+
+	Handle shape(MakeShape({{1, 2}, {3, 5}}));
+	EXPECT_EQ(LVShapeSetHeading(shape, 0.5), N_OK);
+	Handle clone;
+	ASSERT_EQ(NObjectClone(shape, clone.Out()), N_OK);
+	EXPECT_EQ(PointsOf(clone), PointsOf(shape));
+	double heading = 0;
+	EXPECT_EQ(LVShapeGetHeading(clone, &heading), N_OK);
+	EXPECT_EQ(heading, 0.5);
 }

@@ -241,3 +241,43 @@ TEST(ShapeOracleTest, MinAreaRectPinsTheOldAngleConvention)
 	std::unique_ptr<LVShape> empty(new LVShape());
 	EXPECT_THROW_N((void)empty->GetMinAreaRect(), Tessivar::NInvalidOperationException, N_E_INVALID_OPERATION);
 }
+
+TEST(ShapeOracleTest, OutlinesOfOneOrTwoPoints)
+{
+	// A point or a segment: nothing is inside, the distance is to the points.
+	Handle dot(MakeShape({{3, 4}}));
+	Handle segment(MakeShape({{0, 0}, {6, 8}}));
+	const struct
+	{
+		HLVShape hShape;
+		NPointD query;
+		double measured, sign;
+	} cases[] = {
+		{dot, {3, 4}, 0, 0},
+		{dot, {0, 0}, -5, -1},
+		{segment, {3, 4}, 0, 0},
+		{segment, {6, 0}, -4.8, -1},
+		{segment, {12, 16}, -10, -1},
+	};
+	for (const auto &c : cases)
+	{
+		double distance = NAN;
+		EXPECT_EQ(LVShapeGetPointDistance(c.hShape, &c.query, NTrue, &distance), N_OK);
+		EXPECT_NEAR(distance, c.measured, 1e-5) << c.query;
+		EXPECT_EQ(LVShapeGetPointDistance(c.hShape, &c.query, NFalse, &distance), N_OK);
+		EXPECT_EQ(distance, c.sign) << c.query;
+	}
+
+	// Their rectangles have no area and follow the same angle convention.
+	auto *pSegment = static_cast<LVShape *>(Tessivar::Internal::NNativeObject::FromHandle(segment));
+	const MinAreaRect rect = pSegment->GetMinAreaRect();
+	EXPECT_EQ(rect.centerX, 3);
+	EXPECT_EQ(rect.centerY, 4);
+	EXPECT_EQ(rect.width * rect.height, 0);
+	EXPECT_NEAR(rect.width + rect.height, 10, 1e-5);
+	auto *pDot = static_cast<LVShape *>(Tessivar::Internal::NNativeObject::FromHandle(dot));
+	const MinAreaRect point = pDot->GetMinAreaRect();
+	EXPECT_EQ(point.centerX, 3);
+	EXPECT_EQ(point.width, 0);
+	EXPECT_EQ(point.angle, 270 * pi / 180);
+}

@@ -36,12 +36,19 @@ NResult CopyInfoText(const NWChar *szText, TChar (&arField)[fieldLength]) noexce
 	return CopyInfoText(szText, static_cast<TChar *>(arField), fieldLength);
 }
 
+NResult ArgumentNull(const char *szName, const char *szMessage) noexcept
+{
+	const NResult code = NErrorSetLastA(N_E_ARGUMENT_NULL, szMessage, szName, 0, nullptr, NFalse);
+	NErrorAppendW(nullptr, nullptr, 0);
+	return code;
+}
+
 template <typename TInfo>
 NResult GetInfo(TInfo *pInfo) noexcept
 {
 	NErrorClear();
 	// A NULL record is refused rather than written through.
-	if (!pInfo) return NErrorSetLastA(N_E_ARGUMENT_NULL, "pInfo is NULL", "pInfo", 0, nullptr, NFalse);
+	if (!pInfo) return ArgumentNull("pInfo", "pInfo is NULL");
 	NResult result;
 	if (N_FAILED(result = CopyInfoText(moduleTitle, pInfo->Title))) return result;
 	if (N_FAILED(result = CopyInfoText(moduleProduct, pInfo->Product))) return result;
@@ -74,7 +81,7 @@ NResult LumivaneDefineModule(HNModule hModule) noexcept
 
 NResult LumivaneCreateModule(HNModule *phModule) noexcept
 {
-	if (!phModule) return NErrorSetLastA(N_E_ARGUMENT_NULL, "phModule is NULL", "phModule", 0, nullptr, NFalse);
+	if (!phModule) return ArgumentNull("phModule", "phModule is NULL");
 	HNModule hModule = nullptr;
 	NResult result = NModuleCreate(&hModule);
 	if (N_SUCCEEDED(result)) result = LumivaneDefineModule(hModule);

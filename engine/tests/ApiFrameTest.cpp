@@ -67,6 +67,13 @@ TEST_F(ApiFrameTest, DiscardsTheOldErrorAndPassesTheResultThrough)
 	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "first", nullptr);
 	EXPECT_EQ(LVApiFrame([] {}), N_OK);
 	EXPECT_NO_LAST_ERROR();
+
+	// The clauses alone, as workers use them, leave the error record be.
+	NErrorSetLastA(N_E_INVALID_OPERATION, "left over", nullptr, 0, nullptr, NFalse);
+	EXPECT_EQ(LVCatchAll([] {}), N_OK);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "left over", nullptr);
+	EXPECT_EQ(LVCatchAll([]() -> NResult { throw std::invalid_argument("bad"); }), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "bad", nullptr);
 }
 
 TEST_F(ApiFrameTest, HandleChecks)

@@ -3,20 +3,24 @@
 
 // The frame of every engine handle API function:
 //
-//     N_API NResult LVShapeIsValid(HLVShape hShape, NBool *pIsValid) noexcept
+//     NResult LVShapeIsValid(HLVShape hShape, NBool *pIsValid) noexcept
 //     {
 //         return LVApiFrame([&] {
-//             CheckPointer(pIsValid, u"pIsValid");           // pointers in argument order,
-//             LVShape &shape = HandleToObject<LVShape>(hShape, u"hShape"); // then handles, last first
-//             const NBool isValid = shape.IsValid();        // one engine operation
-//             *pIsValid = isValid;                          // out values only after it succeeded
+//             CheckPointer(pIsValid, u"pIsValid");
+//             LVShape &shape = HandleToObject<LVShape>(hShape, u"hShape");
+//             const NBool isValid = shape.IsValid();
+//             *pIsValid = isValid;
 //         });
 //     }
 //
+// In the body: first the pointers the function requires, in argument order;
+// then the handles, from the last handle argument back to the first; then
+// the one engine operation; the out values only after it returned.  A load
+// function sets its optional pSize to 0 as the body's first statement.
+//
 // The caller's old error is discarded at entry, so after a successful call
 // the thread has no current error and after a failing one only that call's.
-// Out-handles are never cleared by the frame, neither at entry nor on
-// failure.
+// Out-handles are never cleared, neither at entry nor on failure.
 
 #include <NErrorBoundary.hpp>
 #include <NExceptions.hpp>
@@ -39,12 +43,13 @@ NResult SetErrorFromStdException(const std::exception &exception) noexcept;
 // inside a catch clause.
 NResult SetErrorFromUnknownException() noexcept;
 
-// Runs body (returning a result code, or nothing for N_OK) inside the
-// frame's try block and turns whatever it throws into a result code.
+// Runs body (returning a result code, or nothing for N_OK) and turns
+// whatever it throws into the thread's error record and a result code,
+// through the four clauses every engine border uses.  The engine's
+// parameter procedures and recognition workers run in it directly.
 template <typename TBody>
-NResult LVApiFrame(TBody &&body) noexcept
+NResult LVCatchAll(TBody &&body) noexcept
 {
-	NErrorClear();
 	try
 	{
 		if constexpr (std::is_void_v<decltype(body())>)
@@ -72,6 +77,14 @@ NResult LVApiFrame(TBody &&body) noexcept
 	{
 		return SetErrorFromUnknownException();
 	}
+}
+
+// A handle API function: the caller's old error discarded, then the body.
+template <typename TBody>
+NResult LVApiFrame(TBody &&body) noexcept
+{
+	NErrorClear();
+	return LVCatchAll(static_cast<TBody &&>(body));
 }
 
 // -11 "<name> is NULL" for a NULL required pointer.

@@ -122,6 +122,8 @@ void LVShape::ReadLegacy(const NByte *pBytes, NSizeType bufferSize, NUInt32 *pSi
 	const NUInt32 total = ReadUInt32(pBytes);
 	const NUInt32 count = ReadUInt32(pBytes + 4);
 	if (bufferSize < total) ThrowArgumentException(u"bufferSize");
+	// Readers of stored models have always seen a bad total in this form as
+	// "file not found"; the code stays what they test for.
 	if (total != BlobSize(LegacyFixedSize, count)) throw new NFileNotFoundException();
 	const NDouble heading = ReadDouble(pBytes + legacyHeadingOffset);
 	ReadPoints(pBytes + LegacyFixedSize, count);

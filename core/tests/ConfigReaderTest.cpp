@@ -7,6 +7,8 @@
 #include "ReaderTestSupport.h"
 #include "TextFileSupport.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -218,21 +220,30 @@ TEST(ConfigReaderTest, ValuesParseAsNumbersAndBooleans)
 		EXPECT_EQ(parsed != 0, c.isInt32);
 		const NResult int32Result = NConfigReaderGetValueAsInt32(reader.get(), &int32);
 		EXPECT_EQ(int32Result == N_OK, c.isInt32);
-		if (c.isInt32) EXPECT_EQ(int32, c.int32);
+		if (c.isInt32)
+		{
+			EXPECT_EQ(int32, c.int32);
+		}
 
 		NDouble number = -1;
 		EXPECT_EQ(NConfigReaderTryGetValueAsDouble(reader.get(), &number, &parsed), N_OK);
 		EXPECT_EQ(parsed != 0, c.isDouble);
 		const NResult doubleResult = NConfigReaderGetValueAsDouble(reader.get(), &number);
 		EXPECT_EQ(doubleResult == N_OK, c.isDouble);
-		if (c.isDouble) EXPECT_EQ(number, c.number);
+		if (c.isDouble)
+		{
+			EXPECT_EQ(number, c.number);
+		}
 
 		NBool boolean = -1;
 		EXPECT_EQ(NConfigReaderTryGetValueAsBoolean(reader.get(), &boolean, &parsed), N_OK);
 		EXPECT_EQ(parsed != 0, c.isBoolean);
 		const NResult booleanResult = NConfigReaderGetValueAsBoolean(reader.get(), &boolean);
 		EXPECT_EQ(booleanResult == N_OK, c.isBoolean);
-		if (c.isBoolean) EXPECT_EQ(boolean, c.boolean);
+		if (c.isBoolean)
+		{
+			EXPECT_EQ(boolean, c.boolean);
+		}
 	}
 }
 
@@ -290,6 +301,18 @@ TEST(ConfigReaderTest, FilesReadTheSameInEveryUnicodeForm)
 		ASSERT_EQ(NConfigReaderCreateFromFileW(KitTest::Widen16(path).c_str(), &hReader), N_OK);
 		Object wideNamed(hReader);
 		EXPECT_EQ(Items(hReader), expected);
+
+		// The same bytes read the same however few of them each read hands out.
+		std::ifstream file(path, std::ios::binary);
+		const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+		for (size_t chunk : KitTest::DribbleChunks)
+		{
+			SCOPED_TRACE(chunk);
+			KitTest::DribblingStream stream(bytes, chunk);
+			ASSERT_EQ(NConfigReaderCreate(stream.get(), NFalse, &hReader), N_OK);
+			Object dribbled(hReader);
+			EXPECT_EQ(Items(hReader), expected);
+		}
 	}
 }
 

@@ -149,9 +149,7 @@ std::string KitResult(const Source &source)
 void ExpectAgreement(const std::vector<Source> &sources)
 {
 	const std::vector<std::string> expected = RunPython(sources);
-	if (expected.empty())
-		GTEST_SKIP() << "python3 is not available";
-	ASSERT_EQ(sources.size(), expected.size());
+	ASSERT_EQ(sources.size(), expected.size()) << "python3 must answer every source";
 	for (size_t i = 0; i < sources.size(); ++i)
 		EXPECT_EQ(expected[i], KitResult(sources[i])) << sources[i].pythonCodec << ":" << Hex(sources[i].bytes);
 }

@@ -3,6 +3,7 @@
 
 #include "NumberTestSupport.h"
 
+#include <charconv>
 #include <cmath>
 #include <random>
 
@@ -218,6 +219,21 @@ const FloatParseCase kParseCases[] = {
 	{D, "-4.940656458412465e-324", kDefault, -4.9406564584124654e-324},
 	{D, "2.225073858507201e-308", kDefault, 2.225073858507201e-308},
 	{D, std::string("1\0", 2), kDefault, -13, Msg::NullCharacterInsideString},
+	{D, std::string("1.2.3\0", 6), kDefault, -13, Msg::NullCharacterInsideString},
+	{D, std::string("1e\0", 3), kDefault, -13, Msg::NullCharacterInsideString},
+	{D, "1e5\xc2\xb5", kDefault, -13, Msg::NonAsciiCharacterInsideString},
+	// Long runs of digits: the sixteen kept ones, rounded on the seventeenth.
+	{D, "99999999999999999999999", kDefault, 1e23},
+	{D, "0.000000001234567890123456789", kDefault, 1.234567890123457e-9},
+	{D, "12345678.12345678e-3", kDefault, 12345.67812345678},
+	{D, "1234567812345678.5", kDefault, 1234567812345678},
+	{D, "1234567812345679.5", kDefault, 1234567812345680},
+	// Exactly half-way between two doubles: ties go to the even one.
+	{D, "9007199254740993", kDefault, 9007199254740992},
+	{D, "9007199254740995", kDefault, 9007199254740996},
+	{D, "1e0000000005", kDefault, 100000},
+	{D, "1e+-5", kDefault, -13, Msg::NumberExponentNotInteger},
+	{D, "1e-0", kDefault, 1},
 	{D, "1\xc2\xb5", kDefault, -13, Msg::NonAsciiCharacterInsideString},
 	{S, "abc", kDefault, -13, Msg::NoIntegerOrFractionDigits},
 };
@@ -306,6 +322,55 @@ std::string RandomDecimal(std::mt19937_64 &random, int digits, int lowOrder, int
 }
 
 } // namespace
+
+// Plain decimal texts with no more digits than the kit keeps are read as
+// the standard library reads them (correctly rounded), through every path:
+// exact products, the fast 128-bit step and the exact big-number step.
+template <typename F>
+void ExpectSameAsFromChars(const char *name, int maxDigits, int lowOrder, int highOrder, F kitLimit,
+	NResult (*parse)(const NAChar *, NInt, NNumberStyle, F *), NResult (*parseW)(const NWChar *, NInt, NNumberStyle, F *))
+{
+	SCOPED_TRACE(name);
+	std::mt19937_64 random(57721);
+	int compared = 0;
+	for (int i = 0; i < 40000; i++)
+	{
+		std::string text = RandomDecimal(random, maxDigits, lowOrder, highOrder);
+		if (i % 4 == 0)
+		{
+			// Some as integers: without the point and the exponent.
+			const size_t point = text.find('.'), exponent = text.find('e');
+			text = text.substr(0, point) + text.substr(point + 1, exponent - point - 1);
+		}
+		SCOPED_TRACE(text);
+		F expected = 0;
+		const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), expected);
+		ASSERT_EQ(end, text.data() + text.size());
+		F value = 7, wideValue = 7;
+		const NResult result = parse(text.data(), NInt(text.size()), nnsDefault, &value);
+		const std::u16string wide(text.begin(), text.end());
+		EXPECT_EQ(parseW(wide.data(), NInt(wide.size()), nnsDefault, &wideValue), result);
+		// The kit's range ends at 10^38 or 10^308, and far below the smallest
+		// value from_chars has no result.
+		if (result == N_E_OVERFLOW)
+		{
+			EXPECT_TRUE(error != std::errc() || std::fabs(expected) >= kitLimit);
+			continue;
+		}
+		if (error != std::errc()) continue;
+		ASSERT_EQ(result, N_OK);
+		EXPECT_TRUE(SameBits(value, expected)) << value << " instead of " << expected;
+		EXPECT_TRUE(SameBits(wideValue, expected));
+		compared++;
+	}
+	EXPECT_GT(compared, 34000);
+}
+
+TEST(FloatParse, PlainDecimalsAgreeWithFromChars)
+{
+	ExpectSameAsFromChars<NDouble>("Double", 16, -330, 310, 1e308, NDoubleParseA, NDoubleParseW);
+	ExpectSameAsFromChars<NSingle>("Single", 7, -48, 40, 1e38f, NSingleParseA, NSingleParseW);
+}
 
 // Decimal texts over the whole range, subnormals included, read as the
 // nearest value: checked against python3's float() and an exact nearest

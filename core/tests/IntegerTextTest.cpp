@@ -3,6 +3,7 @@
 
 #include "NumberTestSupport.h"
 
+#include <charconv>
 #include <limits>
 #include <random>
 
@@ -127,6 +128,16 @@ const ParseCase kParseCases[] = {
 	{"UInt64", "FFFFFFFFFFFFFFFF", kHex, 0, "18446744073709551615"},
 	{"Int64", "-9223372036854775808", nnsDefault, 0, "-9223372036854775808"},
 	{"Int64", "9223372036854775808", nnsDefault, -8, nullptr},
+	// Long runs of digits: overflow is found wherever it happens, before what follows.
+	{"Int64", "000000000000000000000000009223372036854775807", nnsDefault, 0, "9223372036854775807"},
+	{"Int64", "-0000000000000000000009223372036854775808", nnsDefault, 0, "-9223372036854775808"},
+	{"Int64", "99999999999999999999x", nnsDefault, -8, nullptr},
+	{"Int64", "1234567890123456789 0", nnsDefault, -13, Msg::UnexpectedNonWhitespace},
+	{"Int64", std::string("12345678901234567890\0", 21), nnsDefault, -8, nullptr},
+	{"Int64", std::string("1234567\0" "90", 10), nnsDefault, -13, Msg::NullCharacterInsideString},
+	{"UInt64", "99999999999999999999", nnsDefault, -8, nullptr},
+	{"UInt64", "1777777777777777777777", nnsOctal, 0, "18446744073709551615"},
+	{"UInt64", "2000000000000000000000", nnsOctal, -8, nullptr},
 	// The size words and IntPtr are 64-bit.
 	{"SizeType", "18446744073709551615", nnsDefault, 0, "18446744073709551615"},
 	{"SSizeType", "-9223372036854775808", nnsDefault, 0, "-9223372036854775808"},
@@ -151,6 +162,47 @@ TEST(IntegerParse, ExamplesOfEveryKind)
 			EXPECT_EQ(outcome.error, ErrorOf(c.result, c.valueOrMessage));
 			EXPECT_EQ(outcome.value, "0");
 		}
+	}
+}
+
+// Plain decimal texts of every length read as the standard library reads
+// them, in both widths, overflow included.
+TEST(IntegerParse, DecimalTextsAgreeWithFromChars)
+{
+	std::mt19937_64 random(1618);
+	for (int i = 0; i < 20000; i++)
+	{
+		std::string text = random() % 3 == 0 ? "-" : "";
+		const int digits = 1 + int(random() % 22);
+		const int zeros = random() % 8 == 0 ? int(random() % 12) : 0;
+		text += std::string(size_t(zeros), '0');
+		for (int d = 0; d < digits; d++) text += char('0' + random() % 10);
+		SCOPED_TRACE(text);
+
+		int64_t expected = 0;
+		const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), expected);
+		ASSERT_EQ(end, text.data() + text.size());
+		NInt64 value = 7, wideValue = 7;
+		const NResult result = NInt64ParseA(text.data(), NInt(text.size()), nnsDefault, &value);
+		const std::u16string wide(text.begin(), text.end());
+		EXPECT_EQ(NInt64ParseW(wide.data(), NInt(wide.size()), nnsDefault, &wideValue), result);
+		if (error == std::errc::result_out_of_range)
+		{
+			EXPECT_EQ(result, N_E_OVERFLOW);
+			continue;
+		}
+		ASSERT_EQ(result, N_OK);
+		EXPECT_EQ(value, expected);
+		EXPECT_EQ(wideValue, expected);
+
+		if (text[0] == '-') continue;
+		uint64_t unsignedExpected = 0;
+		const auto [unsignedEnd, unsignedError] =
+			std::from_chars(text.data(), text.data() + text.size(), unsignedExpected);
+		NUInt64 unsignedValue = 7;
+		const NResult unsignedResult = NUInt64ParseA(text.data(), NInt(text.size()), nnsDefault, &unsignedValue);
+		if (unsignedError == std::errc::result_out_of_range) EXPECT_EQ(unsignedResult, N_E_OVERFLOW);
+		else EXPECT_EQ(unsignedValue, unsignedExpected);
 	}
 }
 

@@ -1,17 +1,22 @@
 #ifndef KIT_READER_TEST_SUPPORT_H_INCLUDED
 #define KIT_READER_TEST_SUPPORT_H_INCLUDED
 
-// Helpers of the reader tests: readers over texts held in the test, and the
-// lines and rest of a reader's text as standard strings.
+// Helpers of the reader tests: readers over texts held in the test, a stream
+// that hands out a few bytes per read, and the lines and rest of a reader's
+// text as standard strings.
 
+#include <NCustomStream.h>
 #include <NMemory.h>
 #include <NStreamReader.h>
 #include <NTextReaders.h>
 
 #include "StreamTestSupport.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace KitTest
@@ -43,6 +48,46 @@ inline Object StreamReaderOver(const std::string &bytes, NEncoding encoding = ne
 	stream.release();
 	return Object(hReader);
 }
+
+// A readable stream over bytes that hands out at most `chunk` bytes per read,
+// so that pieces end wherever a test wants.
+class DribblingStream
+{
+public:
+	DribblingStream(std::string bytes, size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk)
+	{
+		HNCustomStream hStream = nullptr;
+		EXPECT_EQ(NCustomStreamCreate(NTrue, NFalse, NFalse, [](void *) noexcept { return N_OK; },
+			[](void *, NLong *) noexcept { return N_OK; }, [](void *, NLong) noexcept { return N_OK; },
+			[](void *, NLong *) noexcept { return N_OK; }, [](void *, NLong) noexcept { return N_OK; },
+			[](void *, NLong, NSeekOrigin) noexcept { return N_OK; }, [](void *, NInt *) noexcept { return N_OK; },
+			[](void *pParam, void *pBuffer, NSizeType count, NSizeType *pCountRead) noexcept {
+				DribblingStream &d = *static_cast<DribblingStream *>(pParam);
+				const size_t n = std::min({static_cast<size_t>(count), d.chunk_, d.bytes_.size() - d.position_});
+				memcpy(pBuffer, d.bytes_.data() + d.position_, n);
+				d.position_ += n;
+				*pCountRead = n;
+				return N_OK;
+			},
+			[](void *, NByte) noexcept { return N_OK; }, [](void *, const void *, NSizeType) noexcept { return N_OK; },
+			this, &hStream), N_OK);
+		stream_.reset(hStream);
+	}
+	DribblingStream(const DribblingStream &) = delete;
+	DribblingStream &operator=(const DribblingStream &) = delete;
+
+	HNStream get() const { return stream_.get(); }
+
+private:
+	std::string bytes_;
+	size_t chunk_;
+	size_t position_ = 0;
+	Object stream_;
+};
+
+// The read sizes that cut a text at every kind of place: single bytes, and
+// pieces that end inside and between two- and four-byte units.
+inline constexpr size_t DribbleChunks[] = {1, 2, 3, 5};
 
 // A line or the rest of the text: no value for NULL, with the result code.
 template <typename TChar>

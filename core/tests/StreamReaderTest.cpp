@@ -1,4 +1,3 @@
-#include <NCustomStream.h>
 #include <NFileStream.h>
 #include <NMemoryStream.h>
 #include <NStreamReader.h>
@@ -8,8 +7,7 @@
 #include "ReaderTestSupport.h"
 #include "TextFileSupport.h"
 
-#include <algorithm>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,35 +56,6 @@ std::vector<std::string> SplitLines(const std::string &text)
 	}
 	if (!line.empty()) lines.push_back(line);
 	return lines;
-}
-
-// A stream that hands out at most `chunk` bytes per read, so that pieces end
-// wherever a test wants.
-struct Dribble
-{
-	std::string bytes;
-	size_t chunk;
-	size_t position = 0;
-};
-
-Object DribblingStream(Dribble &dribble)
-{
-	HNCustomStream hStream = nullptr;
-	EXPECT_EQ(NCustomStreamCreate(NTrue, NFalse, NFalse, [](void *) noexcept { return N_OK; },
-		[](void *, NLong *) noexcept { return N_OK; }, [](void *, NLong) noexcept { return N_OK; },
-		[](void *, NLong *) noexcept { return N_OK; }, [](void *, NLong) noexcept { return N_OK; },
-		[](void *, NLong, NSeekOrigin) noexcept { return N_OK; }, [](void *, NInt *) noexcept { return N_OK; },
-		[](void *pParam, void *pBuffer, NSizeType count, NSizeType *pCountRead) noexcept {
-			Dribble &d = *static_cast<Dribble *>(pParam);
-			const size_t n = std::min({static_cast<size_t>(count), d.chunk, d.bytes.size() - d.position});
-			memcpy(pBuffer, d.bytes.data() + d.position, n);
-			d.position += n;
-			*pCountRead = n;
-			return N_OK;
-		},
-		[](void *, NByte) noexcept { return N_OK; }, [](void *, const void *, NSizeType) noexcept { return N_OK; },
-		&dribble, &hStream), N_OK);
-	return Object(hStream);
 }
 
 TEST(StreamReaderTest, OwnPreambleIsSkipped)
@@ -158,11 +127,10 @@ TEST(StreamReaderTest, CharactersAndLineEndsCrossTheBuffersEdge)
 		EXPECT_EQ(AllLines<char>(lines.get()), SplitLines(text));
 		Object whole = StreamReaderOver(text);
 		EXPECT_EQ(ReadToEndA(whole.get()), (TextResult<char>{static_cast<NResult>(text.size()), text}));
-		for (size_t chunk : {1, 2, 3, 5})
+		for (size_t chunk : KitTest::DribbleChunks)
 		{
 			SCOPED_TRACE(chunk);
-			Dribble dribble{text, chunk};
-			Object stream = DribblingStream(dribble);
+			KitTest::DribblingStream stream(text, chunk);
 			HNStreamReader hReader = nullptr;
 			ASSERT_EQ(NStreamReaderCreate(stream.get(), NFalse, &hReader), N_OK);
 			Object reader(hReader);
@@ -175,12 +143,108 @@ TEST(StreamReaderTest, APreambleFurtherInIsText)
 {
 	// Two bytes in the first piece leave detection undecided; the U+FEFF that
 	// follows them is a character of the text, not a preamble.
-	Dribble dribble{"ab\xEF\xBB\xBF" "c", 2};
-	Object stream = DribblingStream(dribble);
+	KitTest::DribblingStream stream("ab\xEF\xBB\xBF" "c", 2);
 	HNStreamReader hReader = nullptr;
 	ASSERT_EQ(NStreamReaderCreate(stream.get(), NFalse, &hReader), N_OK);
 	Object reader(hReader);
 	EXPECT_EQ(ReadToEndW(hReader), (TextResult<char16_t>{4, u"ab\uFEFFc"}));
+}
+
+// The text a reader hands out, in each width, and the encoding it ends with.
+struct Outcome
+{
+	TextResult<char> narrow;
+	TextResult<char16_t> wide;
+	NEncoding encoding;
+	bool operator==(const Outcome &) const = default;
+};
+
+void PrintTo(const Outcome &outcome, std::ostream *os)
+{
+	*os << "{narrow " << testing::PrintToString(outcome.narrow.text) << " (" << outcome.narrow.result << "), wide "
+		<< testing::PrintToString(outcome.wide.text) << " (" << outcome.wide.result << "), encoding "
+		<< outcome.encoding << "}";
+}
+
+struct ReadSizeCase
+{
+	const char *name;
+	std::string bytes;
+	NEncoding encoding;
+	NBool detect;
+	TextResult<char16_t> wide; // what the memory stream gives
+	NEncoding decoded;
+};
+
+// Reads the case's bytes to the end through a reader of their own: over a
+// memory stream (which hands out all it has) for chunk 0, else over a stream
+// handing out chunk bytes per read.
+template <typename TChar>
+TextResult<TChar> ReadWhole(const ReadSizeCase &c, size_t chunk, NEncoding *pEncoding)
+{
+	std::optional<KitTest::DribblingStream> dribbling;
+	Object reader;
+	if (chunk == 0) reader = StreamReaderOver(c.bytes, c.encoding, c.detect);
+	else
+	{
+		dribbling.emplace(c.bytes, chunk);
+		HNStreamReader hReader = nullptr;
+		EXPECT_EQ(NStreamReaderCreateEx(dribbling->get(), NFalse, c.encoding, c.detect, &hReader), N_OK);
+		reader.reset(hReader);
+	}
+	TextResult<TChar> text;
+	if constexpr (sizeof(TChar) == 1)
+		text = ReadToEndA(reader.get());
+	else
+		text = ReadToEndW(reader.get());
+	*pEncoding = EncodingOf(reader.get());
+	return text;
+}
+
+Outcome OutcomeOf(const ReadSizeCase &c, size_t chunk)
+{
+	Outcome outcome;
+	NEncoding narrowEncoding;
+	outcome.narrow = ReadWhole<char>(c, chunk, &narrowEncoding);
+	outcome.wide = ReadWhole<char16_t>(c, chunk, &outcome.encoding);
+	EXPECT_EQ(narrowEncoding, outcome.encoding);
+	return outcome;
+}
+
+TEST(StreamReaderTest, TextDoesNotDependOnTheReadSize)
+{
+	const std::u16string nulAnul(u"\0A\0", 3);
+	const ReadSizeCase cases[] = {
+		{"UTF-16 BE mark and a lone byte", std::string("\xFE\xFF\0", 3), neUtf8, NTrue, {0, u""}, neUtf16BE},
+		{"the same from the code page", std::string("\xFE\xFF\0", 3), neSystemCodePage, NTrue, {0, u""}, neUtf16BE},
+		{"UTF-16 LE mark", std::string("\xFF\xFE" "A\0B\0", 6), neUtf8, NTrue, {2, u"AB"}, neUtf16LE},
+		{"UTF-16 LE mark alone", "\xFF\xFE", neUtf8, NTrue, {0, u""}, neUtf16LE},
+		{"UTF-16 LE mark and a lone byte", std::string("\xFF\xFE\0", 3), neUtf8, NTrue, {0, u""}, neUtf16LE},
+		{"UTF-32 LE mark", std::string("\xFF\xFE\0\0" "A\0\0\0", 8), neUtf8, NTrue, {1, u"A"}, neUtf32LE},
+		{"UTF-32 LE mark alone", std::string("\xFF\xFE\0\0", 4), neUtf8, NTrue, {0, u""}, neUtf32LE},
+		{"UTF-32 BE mark", std::string("\0\0\xFE\xFF\0\0\0A", 8), neUtf8, NTrue, {1, u"A"}, neUtf32BE},
+		{"UTF-8 mark found from the code page", "\xEF\xBB\xBFhi", neSystemCodePage, NTrue, {2, u"hi"}, neUtf8},
+		{"own mark before a longer one", std::string("\xFF\xFE\0\0" "A\0\0\0", 8), neUtf16LE, NTrue,
+			{3, nulAnul}, neUtf16LE},
+		{"start of the own mark only", "\xEF\xBB", neUtf8, NTrue, {0, u""}, neUtf8},
+		{"no detection", std::string("\xFF\xFE" "A\0", 4), neUtf16BE, NFalse, {2, u"\uFFFE\u4100"}, neUtf16BE},
+		{"one character", "a", neUtf8, NTrue, {1, u"a"}, neUtf8},
+		{"two characters", "ab", neUtf8, NTrue, {2, u"ab"}, neUtf8},
+		{"three characters", "abc", neUtf8, NTrue, {3, u"abc"}, neUtf8},
+		{"nothing", "", neUtf8, NTrue, {0, u""}, neUtf8},
+	};
+	for (const ReadSizeCase &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const Outcome whole = OutcomeOf(c, 0);
+		EXPECT_EQ(whole.wide, c.wide);
+		EXPECT_EQ(whole.encoding, c.decoded);
+		for (size_t chunk : KitTest::DribbleChunks)
+		{
+			SCOPED_TRACE(chunk);
+			EXPECT_EQ(OutcomeOf(c, chunk), whole);
+		}
+	}
 }
 
 TEST(StreamReaderTest, EmptyStreamIsAtItsEndAfterTheFirstRead)

@@ -100,7 +100,7 @@ TEST(UtfTest, ConversionsAgreeWithPython)
 	const std::string codePoints = "0x41,0x7F,0x80,0xE9,0x7FF,0x800,0x20AC,0xFFFD,0xFFFF,0x10000,0x1F600,0x10FFFF";
 	const KitTest::PythonOutput output = KitTest::RunPython("import sys\ns = ''.join(chr(c) for c in [" + codePoints +
 		"])\nprint(s.encode('utf-8').hex() + ' ' + s.encode('utf-16-le').hex())\n");
-	if (!output.succeeded || output.lines.empty()) GTEST_SKIP() << "python3 is not available";
+	ASSERT_TRUE(output.succeeded && !output.lines.empty()) << "python3 must run";
 	const std::string &text = output.lines[0];
 	const size_t space = text.find(' ');
 	ASSERT_NE(std::string::npos, space);

@@ -3,7 +3,9 @@
 
 // Runs python3 as an independent implementation to check the kit against:
 // one process per call, the script from a temporary file, the input lines on
-// its standard input.
+// its standard input. A run that fails (python3 missing, the script raising
+// or exiting with a non-zero status) also fails the current test: an oracle
+// check never passes or skips for want of its oracle.
 
 #include <cstdint>
 #include <string>

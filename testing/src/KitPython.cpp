@@ -1,5 +1,7 @@
 #include "KitPython.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -44,18 +46,31 @@ PythonOutput RunPython(const std::string &script, const std::vector<std::string>
 	for (const std::string &line : inputLines) input += line + '\n';
 	TempFile scriptFile("/tmp/kit-python-script-XXXXXX", script);
 	TempFile inputFile("/tmp/kit-python-input-XXXXXX", input);
-	if (scriptFile.path.empty() || inputFile.path.empty()) return result;
+	if (scriptFile.path.empty() || inputFile.path.empty())
+	{
+		ADD_FAILURE() << "python3 oracle: cannot write its script or input to /tmp";
+		return result;
+	}
 
 	// The Debian interpreter the setup installs, not whatever shim PATH finds.
 	const char *python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
 	const std::string command = std::string(python) + " " + scriptFile.path + " < " + inputFile.path;
 	FILE *pipe = popen(command.c_str(), "r");
-	if (!pipe) return result;
+	if (!pipe)
+	{
+		ADD_FAILURE() << "python3 oracle: cannot start " << python;
+		return result;
+	}
 	std::string output;
 	char buffer[4096];
 	size_t count;
 	while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0) output.append(buffer, count);
-	result.succeeded = pclose(pipe) == 0;
+	const int status = pclose(pipe);
+	result.succeeded = status == 0;
+	// An oracle that cannot answer leaves the kit unchecked: that fails the
+	// test, it never passes or skips it.
+	if (!result.succeeded)
+		ADD_FAILURE() << "python3 oracle failed (wait status " << status << "); its errors are above";
 
 	std::istringstream lines(output);
 	std::string line;

@@ -1,6 +1,7 @@
 #include "FloatDigits.h"
 
 #include "BigUnsigned.h"
+#include "FastNearest.h"
 
 #include <math.h>
 
@@ -9,13 +10,6 @@ namespace NNumbers
 
 namespace
 {
-
-constexpr uint64_t Pow10(int power)
-{
-	uint64_t value = 1;
-	while (power-- > 0) value *= 10;
-	return value;
-}
 
 // floor(significand * 2^binaryExponent * 10^decimalShift), exactly.
 uint64_t ScaledFloor(uint64_t significand, int binaryExponent, int decimalShift)
@@ -136,12 +130,6 @@ void RoundDigitArray(NByte *digits, int count, int *exponent, int decimals)
 	}
 }
 
-namespace
-{
-
-// The bits (without sign) of the value nearest to mantissa * 10^power, ties to
-// even, subnormals included. mantissa is not zero and below 10^17; power keeps
-// the value between 10^-326 and 10^309.
 template <typename F>
 typename FloatTraits<F>::Bits NearestBits(uint64_t mantissa, int power)
 {
@@ -158,6 +146,9 @@ typename FloatTraits<F>::Bits NearestBits(uint64_t mantissa, int power)
 		F scale = F(kPowers[power < 0 ? -power : power]);
 		return BitsOf(power < 0 ? F(mantissa) / scale : F(mantissa) * scale);
 	}
+	// Most others: the 128-bit product, whenever it is sure of the result.
+	Bits fast;
+	if (FastNearestBits<F>(mantissa, power, &fast)) return fast;
 
 	// Scale by 2^shift so that the integer part q has 61 or 62 bits; inexact
 	// records whether anything nonzero was dropped below it.
@@ -201,36 +192,21 @@ typename FloatTraits<F>::Bits NearestBits(uint64_t mantissa, int power)
 	return (Bits(leadingBit + T::kBias - 1) << T::kFractionBits) + Bits(rounded);
 }
 
-} // namespace
-
 template <typename F>
 NumberStatus ValueFromDigits(const NByte *digits, int count, int exponent, bool negative, F *value)
 {
 	using T = FloatTraits<F>;
-	using Bits = typename T::Bits;
-	if (exponent > T::kMaxExponent) return {-8, kValueRangeMessage, nullptr};
-
-	Bits bits = negative ? Bits(1) << (T::kFractionBits + T::kExponentBits) : 0;
 	int used = count < T::kConsumedDigits ? count : T::kConsumedDigits;
 	uint64_t mantissa = 0;
 	for (int i = 0; i < used; i++) mantissa = mantissa * 10 + digits[i];
-	if (mantissa != 0 && exponent >= T::kMinExponent)
-	{
-		int power = exponent - used;
-		while (mantissa % 10 == 0)
-		{
-			mantissa /= 10;
-			power++;
-		}
-		bits |= NearestBits<F>(mantissa, power);
-	}
-	*value = FromBits<F>(bits);
-	return kNumberOk;
+	return ValueFromMantissa(mantissa, used, exponent, negative, value);
 }
 
 template void ExactDigits<NSingle>(NSingle, NByte *, bool *, int *);
 template void ExactDigits<NDouble>(NDouble, NByte *, bool *, int *);
 template NumberStatus ValueFromDigits<NSingle>(const NByte *, int, int, bool, NSingle *);
 template NumberStatus ValueFromDigits<NDouble>(const NByte *, int, int, bool, NDouble *);
+template FloatTraits<NSingle>::Bits NearestBits<NSingle>(uint64_t, int);
+template FloatTraits<NDouble>::Bits NearestBits<NDouble>(uint64_t, int);
 
 } // namespace NNumbers

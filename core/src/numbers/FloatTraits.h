@@ -46,6 +46,13 @@ struct FloatTraits<NDouble>
 	static constexpr int kExponentPrecision = 15;
 };
 
+constexpr uint64_t Pow10(int power)
+{
+	uint64_t value = 1;
+	while (power-- > 0) value *= 10;
+	return value;
+}
+
 template <typename F>
 inline typename FloatTraits<F>::Bits BitsOf(F value)
 {

@@ -8,6 +8,7 @@
 #include "NumberStyle.h"
 #include "NumberText.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace NNumbers
@@ -23,11 +24,39 @@ NumberStatus ParseIntegerText(const TextArg<C> &text, const IntegerGrammar &gram
 	const uint64_t digitLimit = kSigned && grammar.base == 10 ? kTypeMax + 1 : uint64_t(U(~U(0)));
 	const uint64_t base = uint64_t(grammar.base);
 
+	// Digits 0 to 9 of the base: checked first, as most characters are.
+	const unsigned decimalDigits = grammar.base < 10 ? unsigned(grammar.base) : 10;
+
 	bool started = false, trailing = false, digits = false, negative = false;
 	uint64_t magnitude = 0;
 	for (NInt i = 0; i < text.length; i++)
 	{
 		C c = text.chars[i];
+		if (NText::UnitOf(c) - '0' < decimalDigits)
+		{
+			if (trailing) return FormatError(Messages::UnexpectedNonWhiteSpace);
+			// The whole run of them at once. The magnitude only grows, so the
+			// first 19 decimal digits (which cannot wrap 64 bits) are checked
+			// against the limit once, after them; later ones one by one.
+			if (grammar.base == 10 && magnitude == 0)
+			{
+				const NInt unchecked = std::min(text.length, i + 19);
+				if constexpr (sizeof(C) == 1)
+					for (uint64_t eight; unchecked - i >= 8 && EightDigits(text.chars + i, &eight); i += 8)
+						magnitude = magnitude * 100000000u + eight;
+				for (; i < unchecked && NText::UnitOf(text.chars[i]) - '0' < 10; i++)
+					magnitude = magnitude * 10 + uint64_t(text.chars[i] - '0');
+				if (magnitude > digitLimit) return {-8, nullptr, nullptr};
+			}
+			for (; i < text.length && NText::UnitOf(text.chars[i]) - '0' < decimalDigits; i++)
+				if (__builtin_mul_overflow(magnitude, base, &magnitude) ||
+					__builtin_add_overflow(magnitude, uint64_t(text.chars[i] - '0'), &magnitude) ||
+					magnitude > digitLimit)
+					return {-8, nullptr, nullptr};
+			i--;
+			started = digits = true;
+			continue;
+		}
 		if (c == 0) return FormatError(Messages::NullCharacter);
 		if (NText::UnitOf(c) >= 128) return FormatError(Messages::NonAsciiCharacter);
 		if (NText::IsAsciiWhiteSpace(NText::UnitOf(c)))
@@ -44,8 +73,9 @@ NumberStatus ParseIntegerText(const TextArg<C> &text, const IntegerGrammar &gram
 		const NInt digit = NText::AsciiDigitValue(NText::UnitOf(c), static_cast<unsigned>(grammar.base));
 		if (digit >= 0)
 		{
-			if (magnitude > (digitLimit - uint64_t(digit)) / base) return {-8, nullptr, nullptr};
-			magnitude = magnitude * base + uint64_t(digit);
+			if (__builtin_mul_overflow(magnitude, base, &magnitude) ||
+				__builtin_add_overflow(magnitude, uint64_t(digit), &magnitude) || magnitude > digitLimit)
+				return {-8, nullptr, nullptr};
 			started = digits = true;
 			continue;
 		}

@@ -9,6 +9,8 @@
 
 #include "text/AsciiChars.h"
 
+#include <string.h>
+
 namespace NNumbers
 {
 
@@ -47,6 +49,25 @@ TextArg<C> MakeTextArg(const C *arValue, NInt valueLength)
 	NInt length = 0;
 	while (arValue[length] != 0) length++;
 	return {arValue, length, false};
+}
+
+// The value of eight ASCII digits at p, all eight read at once; false when
+// one of them is not a digit.
+inline bool EightDigits(const NAChar *p, uint64_t *value)
+{
+	uint64_t word;
+	memcpy(&word, p, sizeof word);
+	if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) word = __builtin_bswap64(word);
+	// Every byte 0x30 to 0x39: its high half 3, and still 3 after adding 6.
+	constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kSix = 0x0606060606060606u;
+	if (((word & kHigh) | (((word + kSix) & kHigh) >> 4)) != 0x3333333333333333u) return false;
+	word -= 0x3030303030303030u;
+	// Pairs, then fours, then all eight, the first digit being the lowest byte.
+	word = word * 10 + (word >> 8);
+	constexpr uint64_t kPairs = 0x000000FF000000FFu;
+	word = (((word & kPairs) * (100 + (1000000ull << 32))) + (((word >> 16) & kPairs) * (1 + (10000ull << 32)))) >> 32;
+	*value = word;
+	return true;
 }
 
 } // namespace NNumbers

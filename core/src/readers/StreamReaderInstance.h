@@ -19,7 +19,8 @@ struct StreamReaderInstance
 	NByte *bytes;
 	NInt byteSize;
 	NInt byteCount;        // valid bytes from the buffer's start
-	NInt kept;             // undecoded bytes at the front, or preamble bytes matched so far
+	NInt kept;             // undecoded bytes at the front: an incomplete character, or the start
+	                       // of the text while its preamble is still undecided
 	NInt charCapacity;
 	ReaderCharacters characters;
 };

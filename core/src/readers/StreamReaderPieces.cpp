@@ -3,6 +3,10 @@
 // skipped or detected at the start, and the bytes are decoded into the
 // character buffer with partial sources allowed, so that a character cut by
 // the buffer's edge is completed by the next piece.
+//
+// The decoded text never depends on how many bytes each read hands out: the
+// start of the text is only examined once enough bytes to decide are there
+// (or the stream has ended), and nothing is decoded before that.
 
 #include "readers/StreamReaderInstance.h"
 
@@ -72,25 +76,43 @@ NResult SkipOwnPreamble(StreamReaderInstance *reader, bool &readOn) noexcept
 }
 
 // A preamble at the start of the text switches to its encoding; the
-// character buffers are made again for it.
+// character buffers are made again for it. Decided once, on the bytes there.
 template <typename TChar>
 NResult DetectEncoding(StreamReaderInstance *reader) noexcept
 {
+	reader->detectEncoding = NFalse;
 	NSizeType length = 0;
 	NEncoding found = neSystemCodePage;
 	N_CHECK(NEncodingFromPreamble(reader->bytes, static_cast<NSizeType>(reader->byteCount), &length, &found));
-	if (length == 0)
-	{
-		// Two bytes may be too few to tell; the next piece decides.
-		if (reader->byteCount != 2) reader->detectEncoding = NFalse;
-		return N_OK;
-	}
-	reader->detectEncoding = NFalse;
+	if (found == neSystemCodePage) return N_OK;
 	reader->encoding = found;
 	DropFront(reader, static_cast<NInt>(length));
 	FreeCharacters(reader->characters);
 	N_CHECK(AllocateChars<TChar>(reader));
 	return N_OK;
+}
+
+// The longest preamble: FF FE alone may still be the start of FF FE 00 00.
+inline constexpr NInt DetectionBytes = 4;
+
+// Skips the encoding's own preamble and detects another one while the start
+// of the text is being examined; readOn when more bytes are needed to decide.
+template <typename TChar>
+NResult ExamineStart(StreamReaderInstance *reader, bool atEnd, bool &readOn) noexcept
+{
+	readOn = false;
+	if (reader->preambleCheck)
+	{
+		N_CHECK(SkipOwnPreamble(reader, readOn));
+		if (readOn) return N_OK;
+	}
+	if (!reader->detectEncoding) return N_OK;
+	if (reader->byteCount < DetectionBytes && !atEnd)
+	{
+		readOn = true;
+		return N_OK;
+	}
+	return DetectEncoding<TChar>(reader);
 }
 
 template <typename TChar>
@@ -104,9 +126,6 @@ NResult DecodeBuffered(StreamReaderInstance *reader) noexcept
 	characters.count = decoded;
 	DropFront(reader, static_cast<NInt>(used));
 	reader->kept = reader->byteCount;
-	// Detection looks at the start of the text only: once characters have
-	// been handed on, a preamble further in is text.
-	if (decoded > 0) reader->detectEncoding = NFalse;
 	return N_OK;
 }
 
@@ -130,28 +149,26 @@ NResult StreamPieces::NextPiece(HNTextReader hReader) noexcept
 		NSizeType got = 0;
 		N_CHECK(NStreamRead(reader->hStream, reader->bytes + reader->kept,
 			static_cast<NSizeType>(reader->byteSize - reader->kept), &got));
-		if (got == 0)
+		const bool atEnd = got == 0;
+		reader->byteCount = reader->kept + static_cast<NInt>(got);
+		reader->kept = 0;
+		bool readOn = false;
+		if (reader->byteCount > 0) N_CHECK(ExamineStart<TChar>(reader, atEnd, readOn));
+		if (readOn && !atEnd)
 		{
-			// An incomplete character at the very end of the stream is dropped.
+			reader->kept = reader->byteCount;
+			continue;
+		}
+		if (!readOn && reader->byteCount > 0) N_CHECK(DecodeBuffered<TChar>(reader));
+		if (reader->characters.count > 0) return N_OK;
+		if (atEnd)
+		{
+			// An incomplete character, or a start of the own preamble, at the
+			// very end of the stream is dropped.
 			reader->kept = 0;
 			reader->byteCount = 0;
 			return N_OK;
 		}
-		reader->byteCount = reader->kept + static_cast<NInt>(got);
-		reader->kept = 0;
-		if (reader->preambleCheck)
-		{
-			bool readOn;
-			N_CHECK(SkipOwnPreamble(reader, readOn));
-			if (readOn)
-			{
-				reader->kept = reader->byteCount;
-				continue;
-			}
-		}
-		if (reader->detectEncoding && reader->byteCount >= 2) N_CHECK(DetectEncoding<TChar>(reader));
-		N_CHECK(DecodeBuffered<TChar>(reader));
-		if (reader->characters.count > 0) return N_OK;
 	}
 }
 

@@ -1,0 +1,58 @@
+#ifndef WSQ_DECODER_H_INCLUDED
+#define WSQ_DECODER_H_INCLUDED
+
+// Reads a WSQ stream: markers, table segments, the frame header and the
+// Huffman-coded blocks, then dequantises and reconstructs the pixels.
+
+#include "wsq/WsqBytes.h"
+#include "wsq/WsqTables.h"
+
+namespace Wsq
+{
+
+// The largest frame the decoder allocates for, in pixels: a frame header
+// is a few bytes, its buffers are 18 bytes per pixel.
+constexpr NUInt64 defaultMaxPixels = NUInt64{1} << 28;
+
+// One marker: FF, any number of fill FF bytes, then the marker's code.
+NResult ReadMarker(ByteSource &source, NUInt16 *pMarker) noexcept;
+
+// Reads the table segments that follow *pMarker (transform, quantisation,
+// Huffman, restart interval, comment) into the tables; *pMarker becomes the
+// first marker that is not one of them.
+NResult ReadTableSegments(ByteSource &source, Tables &tables, NUInt16 *pMarker) noexcept;
+
+// Start of image, the tables, then the frame header, or with tablesOnly
+// the end of image.
+NResult ReadHeaders(ByteSource &source, Tables &tables, bool tablesOnly) noexcept;
+
+// Checks a frame size read from a stream: 0 has no pixels, sides of 1 to
+// 95 are too small for the tree, and a frame above maxPixels is refused.
+NResult CheckFrameSize(NUInt32 width, NUInt32 height, NUInt64 maxPixels) noexcept;
+
+// Decodes the blocks that follow the frame header into count zero-filled
+// coefficients.
+NResult DecodeBlocks(ByteSource &source, Tables &tables, NInt16 *pCoefficients, NSizeType count) noexcept;
+
+struct DecodedImage
+{
+	NByte *pPixels = nullptr;         // width x height, rows of width bytes
+	NInt16 *pCoefficients = nullptr;  // the quantised values in stream order
+	~DecodedImage()
+	{
+		NFree(pPixels);
+		NFree(pCoefficients);
+	}
+};
+
+// Everything after the frame header: the blocks, dequantisation and
+// reconstruction into 8-bit pixels.
+NResult DecodeImage(ByteSource &source, Tables &tables, NUInt64 maxPixels, DecodedImage &image) noexcept;
+
+// Turns the reconstructed values into pixels: M + x R rounded, limited to
+// 0..255.
+void ToPixels(const NDouble *pImage, NSizeType count, NDouble meanShift, NDouble rescale, NByte *pPixels) noexcept;
+
+}
+
+#endif

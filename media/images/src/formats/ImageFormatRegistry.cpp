@@ -47,7 +47,9 @@ NResult CheckModule() noexcept
 	return N_OK;
 }
 
-NResult GetBuiltIn(HNImageFormat hFormat, HNImageFormat *phValue) noexcept
+// The handle is read only after the module check: the first call of any
+// getter is what builds the registry.
+NResult GetBuiltIn(const HNImageFormat &hFormat, HNImageFormat *phValue) noexcept
 {
 	NErrorClear();
 	N_CHECK_NULL(phValue);

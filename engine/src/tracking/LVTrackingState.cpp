@@ -1,5 +1,6 @@
 #include "tracking/LVTrackingState.h"
 
+#include "tracking/TrackingFrame.h"
 #include "tracking/ContourTracker.h"
 #include "tracking/PointTracker.h"
 
@@ -50,6 +51,31 @@ void LVTrackingState::CheckFrame(const cv::Mat &frame) const
 	const int channels = frame.channels();
 	if (frame.depth() != CV_8U || (channels != 1 && channels != 3 && channels != 4))
 		ThrowArgumentException(u"Not supported image format");
+}
+
+void LVTrackingState::Initialize(const LVShape &outline, HNImage hFrame)
+{
+	if (!sizeSet_) ThrowInvalidOperationException(u"Tracker is not Initialized");
+	if (!modeSet_ || !tracker_) ThrowInvalidOperationException(u"Tracking mode not set");
+	const cv::Mat frame = ViewTrackingFrame(hFrame, imageWidth_, imageHeight_, &colourHeader_);
+	std::vector<cv::Point2d> points;
+	points.reserve(outline.Points().size());
+	for (const NPointD &p : outline.Points()) points.emplace_back(p.X, p.Y);
+	Initialize(points, frame);
+}
+
+float LVTrackingState::Track(HNImage hFrame)
+{
+	if (!sizeSet_) ThrowInvalidOperationException(u"Tracker is not Initialized");
+	if (!initialised_) ThrowInvalidOperationException(u"Tracking oject is not set");
+	const float score = Track(ViewTrackingFrame(hFrame, imageWidth_, imageHeight_, &colourHeader_));
+	trackedShape_.Reset();
+	for (const cv::Point2d &p : trackedOutline_)
+	{
+		const NPointD point{p.x, p.y};
+		trackedShape_.AddPoint(&point);
+	}
+	return score;
 }
 
 void LVTrackingState::ConvertFrame(const cv::Mat &frame)

@@ -7,16 +7,19 @@
 // keeps the outline as it was when tracking started and the transform that
 // maps it into the current frame, and gives the tracked outline.
 //
-// Frames come as OpenCV views of the caller's pixels (no copy): 8-bit with
-// three or four channels in blue-green-red order, or one grey channel.
-// Outlines are points of two doubles.
+// Frames are images viewed through OpenCV headers over their own pixels (no
+// copy): 8-bit with three or four channels, converted in blue-green-red
+// order, or one grey channel, tracked as it is.
 
+#include "shapes/LVShape.h"
 #include "tracking/ITracker.h"
 #include "tracking/TransformMatrix.h"
 
+#include <NImage.h>
 #include <NTypes.h>
 
 #include <opencv2/core/mat.hpp>
+#include <opencv2/core/types_c.h>
 
 #include <memory>
 #include <span>
@@ -44,13 +47,18 @@ public:
 	// Throws NInvalidOperationException without a size or a mode (or with a
 	// mode that has no tracker), NArgumentException for a frame of another
 	// size or format; nothing changes then.
+	void Initialize(const LVShape &outline, HNImage hFrame);
 	void Initialize(std::span<const cv::Point2d> outline, const cv::Mat &frame);
 	// The score, and in trackedOutline the start outline mapped into this
 	// frame (valid until the next call).  Throws NInvalidOperationException
 	// without a size or an Initialize since the last SetMode,
 	// NArgumentException for a frame of another size or format.
+	float Track(HNImage hFrame);
 	float Track(const cv::Mat &frame);
 
+	// The tracked outline as a shape: the points of TrackedOutline() after the
+	// last Track(HNImage), with the initial heading.
+	const LVShape &TrackedShape() const noexcept { return trackedShape_; }
 	const std::vector<cv::Point2d> &TrackedOutline() const noexcept { return trackedOutline_; }
 	const TransformMatrix &Transform() const noexcept { return transform_; }
 	const std::vector<cv::Point2f> &InitialPoints() const noexcept { return initialPoints_; }
@@ -71,6 +79,8 @@ private:
 	NInt32 trackerMode_ = kPointMode;
 	std::vector<cv::Point2f> initialPoints_;
 	std::vector<cv::Point2d> trackedOutline_;
+	LVShape trackedShape_;
+	IplImage colourHeader_{};
 	TransformMatrix transform_;
 	cv::Mat greyImage_;
 	NInt32 imageWidth_ = 0, imageHeight_ = 0;

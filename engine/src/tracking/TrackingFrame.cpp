@@ -12,8 +12,8 @@ namespace Tessivar::Lumivane::Internal
 cv::Mat ViewTrackingFrame(HNImage hFrame, NInt32 width, NInt32 height, IplImage *pHeader)
 {
 	NUInt32 frameWidth = 0, frameHeight = 0;
-	CheckErrorCode(NImageGetWidth(hFrame, &frameWidth));
-	CheckErrorCode(NImageGetHeight(hFrame, &frameHeight));
+	for (const NResult result : {NImageGetWidth(hFrame, &frameWidth), NImageGetHeight(hFrame, &frameHeight)})
+		if (result < 0) ThrowLastError(result);
 	if (static_cast<NInt64>(frameWidth) != width || static_cast<NInt64>(frameHeight) != height)
 		ThrowArgumentException(u"Message size differs from set");
 	NImageToCvImage(hFrame, pHeader);

@@ -2,6 +2,9 @@
 #include "tracking/LVTrackingState.h"
 #include "tracking/PointTracker.h"
 
+#include <NObject.h>
+#include <NPixelFormat.h>
+
 #include <KitClassTest.h>
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -192,6 +195,61 @@ TEST(TrackingState, UnsupportedFrameIsRefusedBeforeAnythingChanges)
 	EXPECT_EQ(thrown->GetCode(), N_E_ARGUMENT);
 	EXPECT_FALSE(state.IsInitialised());
 	EXPECT_TRUE(state.InitialPoints().empty());
+}
+
+}
+
+namespace
+{
+
+struct ImageHolder
+{
+	HNImage h = nullptr;
+	~ImageHolder() { NObjectFree(h); }
+};
+
+// An image of the frame's pixels (a copy, rows as the image lays them out).
+void MakeImage(const cv::Mat &frame, ImageHolder &image)
+{
+	const NPixelFormat format = frame.channels() == 3 ? npfRgb : npfGrayscale;
+	ASSERT_GE(NImageCreate(format, static_cast<NUInt32>(frame.cols), static_cast<NUInt32>(frame.rows), 0, 0, &image.h), 0);
+	void *pPixels = nullptr;
+	NSizeType stride = 0;
+	ASSERT_GE(NImageGetPixels(image.h, &pPixels), 0);
+	ASSERT_GE(NImageGetStride(image.h, &stride), 0);
+	frame.copyTo(cv::Mat(frame.rows, frame.cols, frame.type(), pPixels, stride));
+}
+
+TEST(TrackingState, TracksImagesIntoItsShape)
+{
+	LVTrackingState state;
+	state.SetImageSize(200, 160);
+	state.SetMode(1);
+	LVShape outline;
+	for (const cv::Point2d &p : kOutline)
+	{
+		const NPointD point{p.x, p.y};
+		outline.AddPoint(&point);
+	}
+	ImageHolder first, second, wrong;
+	MakeImage(ColourFrame({200, 160}), first);
+	MakeImage(ColourFrame({200, 160}, {3, 2}), second);
+	MakeImage(ColourFrame({199, 160}), wrong);
+	EXPECT_EQ(MessageOf(KitClassTest::Catch([&] { state.Initialize(outline, wrong.h); })),
+		u"Message size differs from set");
+	state.Initialize(outline, first.h);
+	EXPECT_GE(state.Track(second.h), 0.5f);
+	const LVShape &tracked = state.TrackedShape();
+	ASSERT_EQ(tracked.Points().size(), kOutline.size());
+	NDouble heading = 0;
+	tracked.GetHeading(&heading);
+	EXPECT_EQ(heading, LVShape::InitialHeading);
+	for (size_t i = 0; i < kOutline.size(); ++i)
+	{
+		EXPECT_EQ(tracked.Points()[i].X, state.TrackedOutline()[i].x);
+		EXPECT_EQ(tracked.Points()[i].Y, state.TrackedOutline()[i].y);
+		EXPECT_LT(cv::norm(state.TrackedOutline()[i] - (kOutline[i] + cv::Point2d(3, 2))), 3.0);
+	}
 }
 
 }

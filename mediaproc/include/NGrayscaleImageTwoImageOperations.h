@@ -33,6 +33,20 @@ N_API NResult NGrayscaleImageGetCorrelation(HNImage hImage1, HNImage hImage2, NB
 N_API NResult NGrayscaleImageGetCorrelationRaw(NUInt32 width, NUInt32 height, const void *pPixels1,
 	NSizeType stride1, const void *pPixels2, NSizeType stride2, NByte *pValue) N_NOEXCEPT;
 
+/* The correlation byte over the clipped window around each pixel; 0 where
+   either window is uniform.  RawInPlace overwrites the first buffer. */
+N_API NResult NGrayscaleImageCorrelationLocal(HNImage hImage1, HNImage hImage2, NInt32 window,
+	HNImage *pHResultImage) N_NOEXCEPT;
+N_API NResult NGrayscaleImageCorrelationLocalDst(HNImage hImage1, HNImage hImage2, HNImage hDstImage,
+	NInt32 window) N_NOEXCEPT;
+N_API NResult NGrayscaleImageCorrelationLocalInPlace(HNImage hImage1, HNImage hImage2, NInt32 window) N_NOEXCEPT;
+N_API NResult NGrayscaleImageCorrelationLocalInPlaceSecond(HNImage hImage1, HNImage hImage2, NInt32 window) N_NOEXCEPT;
+N_API NResult NGrayscaleImageCorrelationLocalRaw(NUInt32 width, NUInt32 height, const void *pPixels1,
+	NSizeType stride1, const void *pPixels2, NSizeType stride2, void *pDstPixels, NSizeType dstStride,
+	NInt32 window) N_NOEXCEPT;
+N_API NResult NGrayscaleImageCorrelationLocalRawInPlace(NUInt32 width, NUInt32 height, void *pPixels1,
+	NSizeType stride1, const void *pPixels2, NSizeType stride2, NInt32 window) N_NOEXCEPT;
+
 /* Fades hImage toward white where the criteria value is low: at or below
    lo the pixel becomes 255, at or above hi it is kept, in between it is
    pulled toward 255 by the square of the remaining distance.  lo < hi. */

@@ -81,3 +81,31 @@ TEST(MediaProcTwoImages, CriteriaFade)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(MediaProcTwoImages, LocalCorrelationFormsAgreeAndWholeWindowIsGlobal)
+{
+	const uint32_t width = 17, height = 13;
+	const Pixels p1 = ScenePixels(width, height, 1), p2 = ScenePixels(width, height, 2);
+	Image a(MakeGray(width, height, p1)), b(MakeGray(width, height, p2));
+	NByte global = 0;
+	ASSERT_EQ(NGrayscaleImageGetCorrelation(a.get(), b.get(), &global), 0);
+	Image whole;
+	ASSERT_EQ(NGrayscaleImageCorrelationLocal(a.get(), b.get(), 30, whole.out()), 0);
+	EXPECT_EQ(ReadGray(whole.get()), Pixels(p1.size(), global));
+	Image created;
+	ASSERT_EQ(NGrayscaleImageCorrelationLocal(a.get(), b.get(), 2, created.out()), 0);
+	const Pixels expected = ReadGray(created.get());
+	Image first(MakeGray(width, height, p1)), second(MakeGray(width, height, p2));
+	ASSERT_EQ(NGrayscaleImageCorrelationLocalInPlace(first.get(), b.get(), 2), 0);
+	ASSERT_EQ(NGrayscaleImageCorrelationLocalInPlaceSecond(a.get(), second.get(), 2), 0);
+	EXPECT_EQ(ReadGray(first.get()), expected);
+	EXPECT_EQ(ReadGray(second.get()), expected);
+	Image self;
+	ASSERT_EQ(NGrayscaleImageCorrelationLocal(a.get(), a.get(), 1, self.out()), 0);
+	for (uint8_t v : ReadGray(self.get())) EXPECT_TRUE(v == 255 || v == 0);  // 0 only for uniform windows
+}
+
+} // namespace

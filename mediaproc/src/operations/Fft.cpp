@@ -53,9 +53,13 @@ public:
 			for (NUInt32 start = 0; start < n; start += length)
 				for (NUInt32 k = 0; k < half; ++k)
 				{
-					const Complex t = twiddles_[k * step] * a[start + k + half];
-					a[start + k + half] = a[start + k] - t;
-					a[start + k] += t;
+					// Written out: the library product checks for infinities
+					// and is many times slower.
+					const Complex w = twiddles_[k * step], b = a[start + k + half], c = a[start + k];
+					const double re = w.real() * b.real() - w.imag() * b.imag();
+					const double im = w.real() * b.imag() + w.imag() * b.real();
+					a[start + k + half] = Complex(c.real() - re, c.imag() - im);
+					a[start + k] = Complex(c.real() + re, c.imag() + im);
 				}
 		}
 	}
@@ -70,12 +74,20 @@ void Transform2D(std::vector<Complex> &data, NUInt32 width, NUInt32 height, int 
 {
 	const Transform transform(width > height ? width : height, sigma);
 	for (NUInt32 y = 0; y < height; ++y) transform.Run(data.data() + static_cast<size_t>(y) * width, width);
-	std::vector<Complex> column(height);
-	for (NUInt32 x = 0; x < width; ++x)
+	// Columns go through in bands of adjacent columns, copied out together,
+	// so each row of the array is read and written once per band.
+	constexpr NUInt32 band = 8;
+	std::vector<Complex> columns(static_cast<size_t>(height) * band);
+	for (NUInt32 x0 = 0; x0 < width; x0 += band)
 	{
-		for (NUInt32 y = 0; y < height; ++y) column[y] = data[static_cast<size_t>(y) * width + x];
-		transform.Run(column.data(), height);
-		for (NUInt32 y = 0; y < height; ++y) data[static_cast<size_t>(y) * width + x] = column[y];
+		const NUInt32 count = width - x0 < band ? width - x0 : band;
+		for (NUInt32 y = 0; y < height; ++y)
+			for (NUInt32 i = 0; i < count; ++i)
+				columns[static_cast<size_t>(i) * height + y] = data[static_cast<size_t>(y) * width + x0 + i];
+		for (NUInt32 i = 0; i < count; ++i) transform.Run(columns.data() + static_cast<size_t>(i) * height, height);
+		for (NUInt32 y = 0; y < height; ++y)
+			for (NUInt32 i = 0; i < count; ++i)
+				data[static_cast<size_t>(y) * width + x0 + i] = columns[static_cast<size_t>(i) * height + y];
 	}
 }
 

@@ -59,6 +59,15 @@ N_API NResult NGrayscaleImageCriteriaFadeRaw(NUInt32 width, NUInt32 height, cons
 	const void *pCriteriaPixels, NSizeType criteriaStride, void *pDstPixels, NSizeType dstStride, NByte lo,
 	NByte hi) N_NOEXCEPT;
 
+/* Fades the parts of hImage that neither changed since hPrevImage nor carry
+   local contrast, within the two images' common top-left rectangle: the
+   change is the local mean (differenceWindow) of the difference of both
+   images' local percentile stretches (window, percent), blended by weight
+   (percent) with the current image's local percentile range, smoothed by
+   mixWindow and used as the criteria of a fade between lo and hi. */
+N_API NResult NGrayscaleImageHighlightChanges(HNImage hPrevImage, HNImage hImage, NInt32 window, NInt32 percent,
+	NInt32 differenceWindow, NInt32 weight, NInt32 mixWindow, NByte lo, NByte hi) N_NOEXCEPT;
+
 N_END_C
 
 #endif

@@ -109,3 +109,27 @@ TEST(MediaProcTwoImages, LocalCorrelationFormsAgreeAndWholeWindowIsGlobal)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(MediaProcTwoImages, HighlightChangesTouchesOnlyTheCommonRectangle)
+{
+	const Pixels prevPixels = ScenePixels(12, 10, 4);
+	Pixels currentPixels = ScenePixels(14, 8, 4);
+	Image prev(MakeGray(12, 10, prevPixels)), current(MakeGray(14, 8, currentPixels));
+	ASSERT_EQ(NGrayscaleImageHighlightChanges(prev.get(), current.get(), 2, 10, 1, 50, 1, 10, 60), 0);
+	const Pixels out = ReadGray(current.get());
+	for (uint32_t y = 0; y < 8; ++y)
+		for (uint32_t x = 12; x < 14; ++x) EXPECT_EQ(out[y * 14 + x], currentPixels[y * 14 + x]) << x << "," << y;
+	EXPECT_NE(out, currentPixels);
+	// Identical uniform images: no change and no contrast, so all fades to
+	// 255 (at 50 percent even the 4-pixel corner windows have a target count).
+	Image same1(MakeGray(6, 6, Pixels(36, 90))), same2(MakeGray(6, 6, Pixels(36, 90)));
+	ASSERT_EQ(NGrayscaleImageHighlightChanges(same1.get(), same2.get(), 1, 50, 1, 50, 1, 10, 60), 0);
+	EXPECT_EQ(ReadGray(same2.get()), Pixels(36, 255));
+	EXPECT_EQ(NGrayscaleImageHighlightChanges(nullptr, same2.get(), 1, 10, 1, 50, 1, 10, 60), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "hPrevImage type is not the one that is expected", "hPrevImage");
+}
+
+} // namespace

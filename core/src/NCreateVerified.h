@@ -8,7 +8,7 @@
 
 #include <NScoped.hpp>
 
-#include "NCheck.h"
+#include <NCheck.h>
 
 NResult NObjectCreateVerified(HNType hType, HNObject *phObject) noexcept;
 

@@ -4,9 +4,8 @@
 // The handle forms of the grayscale operations, written once: each checks
 // and reads its handles, then hands the pixels to the operation's raw form.
 
+#include <NCheck.h>
 #include <NMediaProc.h>
-
-#include "ProcCheck.h"
 
 namespace MediaProc
 {

@@ -7,12 +7,11 @@
 // always reads original values.  Rows are loaded top to bottom; loading row
 // y + w reuses the slot of row y - w - 1, which the window has left.
 
+#include <NCheck.h>
 #include <NMemory.h>
 
 #include <cstdint>
 #include <cstring>
-
-#include "ProcCheck.h"
 
 namespace MediaProc
 {

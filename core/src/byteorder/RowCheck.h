@@ -4,7 +4,7 @@
 // The argument order shared by the row and buffer functions: the source is
 // tested before the destination, and an empty row accepts NULL pointers.
 
-#include "NCheck.h"
+#include <NCheck.h>
 
 #define N_CHECK_ROWS(pDstRow, pSrcRow, length) \
 	do \

@@ -3,7 +3,7 @@
 #include <NModules.h>
 #include <NProcessorInfo.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "cpu/NProcessorRead.h"
 #include "text/TextOut.h"
 

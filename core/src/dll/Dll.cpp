@@ -3,7 +3,7 @@
 #include <NDll.h>
 #include <NTypeDefinition.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "dll/DllInstance.h"
 #include "files/SystemErrors.h"
 #include "files/SystemPath.h"

@@ -8,7 +8,7 @@
 #include <NStrings.h>
 #include <NTypeDefinition.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "text/OwnedText.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <NDll.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "files/SystemErrors.h"
 #include "text/OwnedText.h"
 #include "text/TextOut.h"

@@ -1,4 +1,4 @@
-#include "NCheck.h"
+#include <NCheck.h>
 #include "errors/ErrorRecord.h"
 #include <NMemory.h>
 #include <NTypeDefinition.h>

@@ -1,6 +1,6 @@
 #include <NExternalErrors.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "errors/ErrorSlots.h"
 #include "errors/SysErrorText.h"
 #include "text/TextOut.h"

@@ -1,7 +1,7 @@
 #include "errors/DefaultMessages.h"
 #include "errors/ErrorRecord.h"
 #include "errors/ErrorSlots.h"
-#include "NCheck.h"
+#include <NCheck.h>
 #include "text/Utf.h"
 
 #include <stdio.h>

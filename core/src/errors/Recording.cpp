@@ -1,5 +1,5 @@
 #include "errors/DefaultMessages.h"
-#include "NCheck.h"
+#include <NCheck.h>
 #include "errors/ErrorRecord.h"
 #include "errors/ErrorSlots.h"
 #include <NMemory.h>

@@ -2,7 +2,7 @@
 #include <NErrors.h>
 #include <NMemory.h>
 #include <NMonitor.h>
-#include "NCheck.h"
+#include <NCheck.h>
 #include "errors/ErrorsInit.h"
 #include "list/CallbackList.h"
 

@@ -4,7 +4,7 @@
 #include <NFiles.h>
 #include <NTypeDefinition.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "files/SystemErrors.h"
 #include "files/SystemPath.h"
 #include "text/TextOut.h"

@@ -2,7 +2,7 @@
 
 #include <NFiles.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "files/SystemErrors.h"
 #include "files/SystemPath.h"
 

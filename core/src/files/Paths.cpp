@@ -3,7 +3,7 @@
 
 #include <NFiles.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "files/PathParts.h"
 #include "files/PathText.h"
 #include "text/Utf.h"

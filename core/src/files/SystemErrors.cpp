@@ -5,7 +5,7 @@
 #include <NExternalErrors.h>
 #include <NPlatformWin32Error.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 
 #include <errno.h>
 

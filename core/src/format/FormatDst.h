@@ -4,7 +4,7 @@
 // The caller-buffer format call in the width of a template, for the kit's own
 // writers; a failure gets the writer's (empty) call-site frame.
 
-#include "NCheck.h"
+#include <NCheck.h>
 
 #include <NFormat.h>
 

@@ -4,7 +4,7 @@
 // The text of one parsed item: measured with a NULL buffer, otherwise
 // written into a buffer of valueLength characters without terminator.
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "format/FormatCalls.h"
 #include "format/FormatItem.h"
 #include "format/FormatMessages.h"

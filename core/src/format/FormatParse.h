@@ -4,7 +4,7 @@
 // Parsing a format string into items, taking each placeholder's value from
 // the argument list as the placeholder is closed.
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "format/FormatItem.h"
 #include "format/FormatMessages.h"
 

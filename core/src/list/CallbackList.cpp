@@ -1,7 +1,7 @@
 #include "list/CallbackList.h"
 
 #include <NMemory.h>
-#include "NCheck.h"
+#include <NCheck.h>
 
 NResult NCallbackGrownCapacity(NInt32 capacity, NInt32 *pNewCapacity) noexcept
 {

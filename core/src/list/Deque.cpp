@@ -1,7 +1,7 @@
 #include <NDeque.h>
 #include <NMemory.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "list/Growth.h"
 
 #include <string.h>

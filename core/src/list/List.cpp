@@ -1,6 +1,6 @@
 #include <NList.h>
 #include <NMemory.h>
-#include "NCheck.h"
+#include <NCheck.h>
 
 #include <string.h>
 

@@ -1,5 +1,5 @@
 #include <NMemory.h>
-#include "NCheck.h"
+#include <NCheck.h>
 #include "memory/Heap.h"
 #include "memory/RowSize.h"
 

@@ -1,7 +1,7 @@
 #ifndef N_MEMORY_ROW_SIZE_H_INCLUDED
 #define N_MEMORY_ROW_SIZE_H_INCLUDED
 
-#include "NCheck.h"
+#include <NCheck.h>
 
 // The byte size of count elements, which must fit in 32 bits (else -8).  An
 // element size of 0 makes an empty row.

@@ -3,7 +3,7 @@
 #include <NCore.h>
 #include <NObject.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "modules/CoreStartup.h"
 #include "text/TextOut.h"
 

@@ -5,7 +5,7 @@
 
 #include <pthread.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "errors/ErrorsInit.h"
 #include "modules/CoreModule.h"
 #include "modules/ModuleRegistry.h"

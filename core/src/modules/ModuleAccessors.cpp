@@ -1,6 +1,6 @@
 #include "modules/ModuleRecord.h"
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "text/TextOut.h"
 
 // Setters refuse a registered (locked) module, getters an unregistered one:

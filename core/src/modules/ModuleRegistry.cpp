@@ -7,7 +7,7 @@
 
 #include <pthread.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "modules/ModuleRecord.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <NTypeDefinition.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "text/TextOut.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "net/NSocketError.h"
 #include "net/NSocketLayer.h"
 #include "net/NSocketObject.h"

@@ -5,7 +5,7 @@
 
 #include <NExternalErrors.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "net/NSocketError.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <errno.h>
 #include <stdio.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "net/NSocketError.h"
 #include "text/OwnedText.h"
 

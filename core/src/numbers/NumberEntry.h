@@ -5,7 +5,7 @@
 // the argument checks in their order, the Parse or TryParse outcome, and the
 // delivery of a formatted text into a caller buffer or a new block.
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "NumberFormat.h"
 #include "text/TextOut.h"
 

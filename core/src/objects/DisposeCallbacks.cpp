@@ -1,6 +1,6 @@
 #include <NScoped.hpp>
 #include <NMemory.h>
-#include "NCheck.h"
+#include <NCheck.h>
 #include "list/CallbackList.h"
 #include "objects/ObjectInternal.h"
 

@@ -1,4 +1,4 @@
-#include "NCheck.h"
+#include <NCheck.h>
 #include "objects/ObjectInternal.h"
 
 // The reads of one header field.

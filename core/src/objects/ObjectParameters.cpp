@@ -1,5 +1,5 @@
 #include <type_traits>
-#include "NCheck.h"
+#include <NCheck.h>
 #include "objects/ObjectInternal.h"
 #include <NParameters.h>
 

@@ -1,5 +1,5 @@
 #include <NTypeDefinition.h>
-#include "NCheck.h"
+#include <NCheck.h>
 #include "objects/ObjectInternal.h"
 
 // The two root records.  Their addresses are the NObject and NType handles,

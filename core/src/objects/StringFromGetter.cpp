@@ -1,5 +1,5 @@
 #include <NMemory.h>
-#include "NCheck.h"
+#include <NCheck.h>
 
 // Measures with the getter, allocates length + 1 characters and fills them.
 // getString(szValue, valueSize) calls the caller's getter with its own

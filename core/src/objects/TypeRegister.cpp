@@ -1,5 +1,5 @@
 #include <string.h>
-#include "NCheck.h"
+#include <NCheck.h>
 #include "objects/ObjectInternal.h"
 
 static NResult CheckBase(HNType hType, NModuleOfProc pModuleOf, NUInt32 size, NUInt32 instanceSize,

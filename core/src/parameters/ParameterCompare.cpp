@@ -1,6 +1,6 @@
 #include <NMemory.h>
 #include <string.h>
-#include "NCheck.h"
+#include <NCheck.h>
 #include "parameters/ParameterChars.h"
 #include "parameters/ParameterText.h"
 #include "text/EncodedText.h"

@@ -1,4 +1,4 @@
-#include "NCheck.h"
+#include <NCheck.h>
 #include "parameters/ParameterInternal.h"
 
 // Depth first in pre-order over the children of pStruct, whose data is

@@ -1,4 +1,4 @@
-#include "NCheck.h"
+#include <NCheck.h>
 #include "parameters/ParameterInternal.h"
 
 using namespace NParams;

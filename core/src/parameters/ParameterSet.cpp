@@ -1,5 +1,5 @@
 #include <string.h>
-#include "NCheck.h"
+#include <NCheck.h>
 #include "parameters/ParameterChars.h"
 #include "parameters/ParameterText.h"
 

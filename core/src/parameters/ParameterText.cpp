@@ -1,5 +1,5 @@
 #include <NMemory.h>
-#include "NCheck.h"
+#include <NCheck.h>
 #include "parameters/ParameterText.h"
 #include "text/EncodedText.h"
 

@@ -1,5 +1,5 @@
 #include <NErrors.h>
-#include "NCheck.h"
+#include <NCheck.h>
 #include "parameters/ParameterInternal.h"
 
 namespace NParams

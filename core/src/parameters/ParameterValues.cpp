@@ -1,6 +1,6 @@
 #include <NErrors.h>
 #include <string.h>
-#include "NCheck.h"
+#include <NCheck.h>
 #include "parameters/ParameterText.h"
 #include "text/Utf.h"
 

@@ -3,7 +3,7 @@
 #include <NScoped.hpp>
 #include <NTypeDefinition.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "plugins/PluginRecords.h"
 #include "text/TextOut.h"
 

@@ -6,7 +6,7 @@
 #include <NStrings.h>
 #include <NTypeDefinition.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "plugins/PluginRecords.h"
 #include "text/TextOut.h"
 

@@ -4,7 +4,7 @@
 #include <NScoped.hpp>
 #include <NMemory.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "plugins/PluginRecords.h"
 #include "text/TextOut.h"
 

@@ -4,7 +4,7 @@
 #include <NFiles.h>
 #include <NMemory.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "plugins/PluginRecords.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <NStrings.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "plugins/PluginRecords.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <NScoped.hpp>
 #include <NStrings.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "plugins/PluginRecords.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <NConfigReader.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 
 struct ConfigReaderInstance
 {

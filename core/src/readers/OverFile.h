@@ -7,7 +7,7 @@
 
 #include <NFileStream.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 
 inline NResult OpenForReading(const NAChar *szFileName, HNFileStream *phStream) noexcept
 {

@@ -17,7 +17,7 @@
 #include <NMemory.h>
 #include <NTextReaders.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "text/TextOut.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 
 #include <NTextReaders.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 
 inline const NTextReaderType *TextReaderTypeRecordOf(HNTextReader hReader) noexcept
 {

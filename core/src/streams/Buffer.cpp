@@ -2,7 +2,7 @@
 
 #include <NMemory.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "list/Growth.h"
 
 #include <string.h>

@@ -2,7 +2,7 @@
 
 #include <NList.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 
 #include <pthread.h>
 

@@ -6,7 +6,7 @@
 #include <NStreams.h>
 #include <NTextReaders.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 
 namespace {
 

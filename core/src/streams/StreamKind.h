@@ -7,7 +7,7 @@
 #include <NScoped.hpp>
 #include <NStreams.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 
 inline NStream *StreamOf(HNStream hStream) noexcept
 {

@@ -2,7 +2,7 @@
 
 #include <NEncodings.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "text/CharEncoding.h"
 
 using namespace NText;

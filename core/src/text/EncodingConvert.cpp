@@ -3,7 +3,7 @@
 
 #include <NEncodings.h>
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "text/AsciiRun.h"
 #include "text/EncodingCodecs.h"
 

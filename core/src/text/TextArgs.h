@@ -5,7 +5,7 @@
 // NULL with -1 or 0 for the empty text.  These helpers are called inside one
 // handle API function and return its failure without another frame.
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "text/TextOut.h"
 
 namespace NText

@@ -12,7 +12,7 @@
 
 #include <NErrors.h>
 #include <NMemory.h>
-#include "NCheck.h"
+#include <NCheck.h>
 #include "text/Utf.h"
 
 #include <string.h>

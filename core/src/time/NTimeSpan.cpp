@@ -1,5 +1,5 @@
 #include "NTime.h"
-#include "NCheck.h"
+#include <NCheck.h>
 #include "time/Calendar.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "time/TimeInit.h"
 #include "time/Calendar.h"
 #include "NTime.h"
-#include "NCheck.h"
+#include <NCheck.h>
 #include "files/SystemErrors.h"
 
 #include <errno.h>

@@ -1,6 +1,6 @@
 // Text to NGuid: any of the written layouts, white space around.
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "text/AsciiChars.h"
 #include "text/Utf.h"
 #include "values/GuidLayout.h"

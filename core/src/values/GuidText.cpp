@@ -1,6 +1,6 @@
 // NGuid to text in its four layouts.
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "format/FormatDst.h"
 #include "text/Literal.h"
 #include "text/Utf.h"

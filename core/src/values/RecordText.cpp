@@ -1,6 +1,6 @@
 // The text of rationals, pairs, ranges, versions and version ranges.
 
-#include "NCheck.h"
+#include <NCheck.h>
 #include "format/FormatDst.h"
 #include "text/Literal.h"
 

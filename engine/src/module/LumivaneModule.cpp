@@ -2,6 +2,7 @@
 // record, both filled from the one set of texts below.
 
 #include <Lumivane.h>
+#include <NCheck.h>
 #include <NErrors.h>
 #include <NObject.h>
 #include <NStrings.h>
@@ -36,19 +37,12 @@ NResult CopyInfoText(const NWChar *szText, TChar (&arField)[fieldLength]) noexce
 	return CopyInfoText(szText, static_cast<TChar *>(arField), fieldLength);
 }
 
-NResult ArgumentNull(const char *szName, const char *szMessage) noexcept
-{
-	const NResult code = NErrorSetLastA(N_E_ARGUMENT_NULL, szMessage, szName, 0, nullptr, NFalse);
-	NErrorAppendW(nullptr, nullptr, 0);
-	return code;
-}
-
 template <typename TInfo>
 NResult GetInfo(TInfo *pInfo) noexcept
 {
 	NErrorClear();
 	// A NULL record is refused rather than written through.
-	if (!pInfo) return ArgumentNull("pInfo", "pInfo is NULL");
+	N_CHECK_NULL(pInfo);
 	NResult result;
 	if (N_FAILED(result = CopyInfoText(moduleTitle, pInfo->Title))) return result;
 	if (N_FAILED(result = CopyInfoText(moduleProduct, pInfo->Product))) return result;
@@ -81,7 +75,7 @@ NResult LumivaneDefineModule(HNModule hModule) noexcept
 
 NResult LumivaneCreateModule(HNModule *phModule) noexcept
 {
-	if (!phModule) return ArgumentNull("phModule", "phModule is NULL");
+	N_CHECK_NULL(phModule);
 	HNModule hModule = nullptr;
 	NResult result = NModuleCreate(&hModule);
 	if (N_SUCCEEDED(result)) result = LumivaneDefineModule(hModule);

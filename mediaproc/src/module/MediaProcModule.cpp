@@ -1,8 +1,7 @@
+#include <NCheck.h>
 #include <NMediaProc.h>
 #include <NObject.h>
 #include <NStrings.h>
-
-#include "ProcCheck.h"
 
 namespace
 {

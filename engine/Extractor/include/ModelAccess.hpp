@@ -51,8 +51,9 @@ class IModelNodeAccess
 public:
 	// NULL when the node has no keypoint template.
 	virtual FtrTemplateNMSF *GetKeypointTemplate() const = 0;
-	// The minimum-area rectangle of the node's outline (OutlineMinAreaRect);
-	// an outline without points raises the invalid-operation error.
+	// The minimum-area rectangle of the node's outline, as the outline's
+	// GetMinAreaRect gives it (older angle convention); an outline without
+	// points raises the invalid-operation error.
 	virtual OutlineRect GetOutlineMinAreaRect() const = 0;
 	virtual NodeCrossMatchRows &GetCrossMatchRows() = 0;
 

@@ -65,7 +65,11 @@ bool FootprintsAgree(const InstanceFootprint &a, const InstanceFootprint &b) noe
 	const double areaDifference = 1.0 - ratio;
 	const double dx = b.centreX - a.centreX, dy = b.centreY - a.centreY;
 	const double distance = std::sqrt(dx * dx + dy * dy);
+	// A rectangle turned half a turn is the same rectangle: the difference
+	// is taken modulo pi before it is folded, so that angles more than pi
+	// apart are not all taken as agreeing.
 	double d = std::fabs(b.angle - a.angle);
+	if (d >= std::numbers::pi) d -= std::numbers::pi;
 	if (d > std::numbers::pi / 2) d = std::numbers::pi - d;
 	return areaDifference < 0.4 && distance / side < 0.2 && d / std::numbers::pi * 0.5 < 0.2;
 }

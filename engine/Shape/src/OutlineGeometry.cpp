@@ -3,39 +3,9 @@
 #include <NExceptions.hpp>
 #include <cmath>
 #include <numbers>
-#include <opencv2/imgproc.hpp>
-#include <utility>
 
 namespace Tessivar::Lumivane::Internal
 {
-
-cv::RotatedRect MinAreaRectLegacy(const cv::Point2f *arPoints, NInt32 count)
-{
-	if (!arPoints) ThrowArgumentNullException(u"arPoints");
-	if (count <= 0) throw new NInvalidOperationException();
-	const cv::Mat points(1, count, CV_32FC2, const_cast<cv::Point2f *>(arPoints));
-	cv::RotatedRect box = cv::minAreaRect(points);
-	// Only the side's direction matters, not which way along it points.
-	float angle = std::fmod(box.angle, 180.0f);
-	if (angle < -90.0f) angle += 180.0f;
-	if (angle >= 90.0f) angle -= 180.0f;
-	if (angle >= 0.0f)
-	{
-		angle -= 90.0f;
-		std::swap(box.size.width, box.size.height);
-	}
-	box.angle = angle;
-	return box;
-}
-
-OutlineRect OutlineMinAreaRect(const cv::Point2f *arPoints, NInt32 count)
-{
-	const cv::RotatedRect box = MinAreaRectLegacy(arPoints, count);
-	float degrees = 360.0f - box.angle;
-	if (degrees >= 180.0f) degrees -= 180.0f;
-	return {box.center.x, box.center.y, box.size.width, box.size.height,
-		static_cast<double>(degrees) * std::numbers::pi / 180.0};
-}
 
 void TransformPointsSimilarity(double angle, double centreX, double centreY, double scale, double shiftX,
 	double shiftY, const OutlineRect &rect, OutlineRect *pResult)

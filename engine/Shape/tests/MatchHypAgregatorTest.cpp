@@ -141,6 +141,9 @@ TEST(MatchHypAgregatorTest, FootprintAgreementThresholds)
 		{"areas 100 and 167", Footprint(50, 50, 10, 16.7, 1.0), false},
 		{"angles 0.1 and pi - 0.1", Footprint(50, 50, 10, 10, Pi - 0.1), true},
 		{"angles 0.1 and 1.4", Footprint(50, 50, 10, 10, 1.4), false},
+		{"angles 0.1 and 2 pi - 0.1", Footprint(50, 50, 10, 10, 2 * Pi - 0.1), true},
+		// Rectangles a quarter turn apart, their angles more than pi apart.
+		{"angles 0.1 and 3 pi / 2 + 0.1", Footprint(50, 50, 10, 10, 1.5 * Pi + 0.1), false},
 		{"a NaN centre", Footprint(std::numeric_limits<double>::quiet_NaN(), 50, 10, 10, 1.0), false},
 	};
 	for (const Case &c : cases)

@@ -12,7 +12,7 @@
 #include <opencv2/core/mat.hpp>
 #include <vector>
 
-#include "blob/LVObject.h"
+#include <LVObject.hpp>
 
 namespace Tessivar::Lumivane::Internal
 {

@@ -228,8 +228,9 @@ TEST(ShapeBlobTest, ArgumentChecks)
 	NByte version = 7;
 	shape->GetTypeId(&typeId);
 	shape->GetVersion(&version);
-	EXPECT_EQ(typeId, 7u);
-	EXPECT_EQ(version, 7);
+	// One engine object base for features and shapes: it reports the tag.
+	EXPECT_EQ(typeId, 0x485353u); // "SSH"
+	EXPECT_EQ(version, 0x20);
 	EXPECT_THROW_N(shape->GetTypeId(nullptr), NArgumentNullException, N_E_ARGUMENT_NULL);
 	EXPECT_THROW_N(shape->GetVersion(nullptr), NArgumentNullException, N_E_ARGUMENT_NULL);
 }

@@ -13,6 +13,8 @@
 #include <opencv2/core/mat.hpp>
 #include <vector>
 
+#include <LVObject.hpp>
+
 namespace Tessivar::Lumivane::Internal
 {
 

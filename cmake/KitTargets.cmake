@@ -73,6 +73,9 @@ function(kit_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # Test code is mostly assertions: unoptimised it compiles several times
+  # faster, and the libraries it calls keep their own optimisation.
+  target_compile_options(${name} PRIVATE -O0 -g1)
   target_include_directories(${name} PRIVATE ${dir}/src ${dir}/tests)
   foreach(lib IN LISTS KT_LINKS)
     if(TARGET ${lib})

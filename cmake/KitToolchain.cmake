@@ -23,6 +23,7 @@ endif()
 # and no fast-math; no -march=native so binaries run on any x86_64.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-strict-aliasing)
 
+
 option(KIT_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(KIT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -33,4 +34,11 @@ option(KIT_TSAN "Build with ThreadSanitizer" OFF)
 if(KIT_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+endif()
+
+# Sanitizer builds exist to run the tests: -O1 is what the sanitizers are
+# tuned for and compiles several times faster than -O2, and line tables are
+# all their reports need.
+if(KIT_SANITIZE OR KIT_TSAN)
+  add_compile_options(-O1 -g1)
 endif()

@@ -4,6 +4,13 @@
 #include <stdio.h>
 #include <unistd.h>
 
+// The allocation-failure hook exists only in the static core.  Binding to it
+// weakly lets programs that link the shared NCore use the rest of the
+// support; asking them for allocation failures fails the test.
+#pragma weak NTestSetAllocationLimit
+#pragma weak NTestFailAllocationsAfter
+#pragma weak NTestResetAllocationFailure
+
 namespace KitTest
 {
 
@@ -69,19 +76,29 @@ std::string ErrorCallStack(HNError hError)
 
 AllocationFailure AllocationFailure::AboveSize(NSizeType maxSize)
 {
+	if (!NTestSetAllocationLimit)
+	{
+		ADD_FAILURE() << "allocation failures need the static core";
+		return AllocationFailure();
+	}
 	NTestSetAllocationLimit(maxSize);
 	return AllocationFailure();
 }
 
 AllocationFailure AllocationFailure::After(NInt successes)
 {
+	if (!NTestFailAllocationsAfter)
+	{
+		ADD_FAILURE() << "allocation failures need the static core";
+		return AllocationFailure();
+	}
 	NTestFailAllocationsAfter(successes);
 	return AllocationFailure();
 }
 
 AllocationFailure::~AllocationFailure()
 {
-	if (active_) NTestResetAllocationFailure();
+	if (active_ && NTestResetAllocationFailure) NTestResetAllocationFailure();
 }
 
 StderrCapture::StderrCapture() : capturing_(true)

@@ -2,6 +2,7 @@
 // values normalised by each channel's minimum and maximum.
 
 #include "conversion/Conversion.h"
+#include "conversion/ChannelNormalise.h"
 
 #include "MediaCheck.h"
 #include "formats/ChannelValues.h"
@@ -15,29 +16,6 @@ namespace NMediaConversion
 
 namespace
 {
-
-// (x - m) / (M - m) in extended precision with x clamped between the
-// bounds; every value 0 when the bounds are equal.
-template <typename T>
-void NormaliseChannel(const NByte *pChannel, NSizeType step, T m, T M, NInt length, double *pOut) noexcept
-{
-	if (m == M)
-	{
-		std::fill(pOut, pOut + length, 0.0);
-		return;
-	}
-	const T lo = std::min(m, M), hi = std::max(m, M);
-	const long double lm = static_cast<long double>(m);
-	const long double range = static_cast<long double>(M) - lm;
-	for (NInt i = 0; i < length; i++, pChannel += step)
-	{
-		T x = LoadChannel<T>(pChannel, 0);
-		// A NaN sample clamps to the minimum: !(x >= lo) holds for it.
-		if (!(x >= lo)) x = lo;
-		else if (x > hi) x = hi;
-		pOut[i] = static_cast<double>((static_cast<long double>(x) - lm) / range);
-	}
-}
 
 // 1, 2 and 4 bits: consecutive bytes, most significant bits first.
 void NormaliseSubByte(const NByte *pRow, NInt bits, NByte m, NByte M, NInt length, double *pOut) noexcept

@@ -46,6 +46,10 @@ N_API NResult NImageCreateWrapperEx(NPixelFormat pixelFormat, const void *pMinVa
 	NInt planeCount, NBool ownsPixels, NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
 N_API NResult NImageCreateWrapper(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NSizeType stride,
 	void *pPixels, NSizeType pixelsSize, NBool ownsPixels, NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
+/* pPixels holds stride * height bytes. */
+N_API NResult NImageCreateWrapperWithResolution(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height,
+	NSizeType stride, NFloat horzResolution, NFloat vertResolution, void *pPixels, NBool ownsPixels,
+	HNImage *phImage) N_NOEXCEPT;
 
 N_API NResult NImageGetPixelFormat(HNImage hImage, NPixelFormat *pValue) N_NOEXCEPT;
 N_API NResult NImageGetWidth(HNImage hImage, NUInt32 *pValue) N_NOEXCEPT;
@@ -100,6 +104,15 @@ N_API NResult NImageCreateWrapperForDataRect(NPixelFormat pixelFormat, NUInt32 s
 	NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
 N_API NResult NImageCreateWrapperForRect(HNImage hSrcImage, NUInt32 left, NUInt32 top, NUInt32 width, NUInt32 height,
 	NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
+/* The rectangle (left, top, width, height) of a buffer of stride *
+   (top + height) bytes holding (left + width) x (top + height) pixels. */
+N_API NResult NImageCreateWrapperForDataRectWithResolution(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height,
+	NSizeType stride, NFloat horzResolution, NFloat vertResolution, void *pPixels, NUInt32 left, NUInt32 top,
+	HNImage *phImage) N_NOEXCEPT;
+/* The source's resolutions are replaced by the given ones, which are not an
+   aspect ratio. */
+N_API NResult NImageCreateWrapperForRectWithResolution(HNImage hSrcImage, NUInt32 left, NUInt32 top, NUInt32 width,
+	NUInt32 height, NFloat horzResolution, NFloat vertResolution, HNImage *phImage) N_NOEXCEPT;
 
 /* Single pixels; x and y are compared unsigned, so negative ones fail the
    range checks.  A value is one pixel value in canonical order (for an
@@ -144,6 +157,27 @@ N_API NResult NImageCopy(HNImage hImage, HNImage hDstImage, NUInt32 dstLeft, NUI
 N_API NResult NImageCopyToData(HNImage hImage, NPixelFormat dstPixelFormat, NUInt32 dstWidth, NUInt32 dstHeight,
 	NSizeType dstStride, void *pDstPixels, NSizeType dstPixelsSize, NUInt32 dstLeft, NUInt32 dstTop,
 	NUInt32 flags) N_NOEXCEPT;
+
+/* Mirrors in place: left-right, top-bottom, or both. */
+N_API NResult NImageFlipHorizontally(HNImage hImage) N_NOEXCEPT;
+N_API NResult NImageFlipVertically(HNImage hImage) N_NOEXCEPT;
+N_API NResult NImageFlipBoth(HNImage hImage) N_NOEXCEPT;
+/* A new image turned and flipped by rotateFlipType (0 to 15): bits 0 and 1
+   turn clockwise by quarters (0, 90, 180, 270 degrees), then bit 2 flips
+   horizontally and bit 3 vertically. */
+N_API NResult NImageRotateFlip(HNImage hImage, NInt rotateFlipType, HNImage *phResultImage) N_NOEXCEPT;
+
+/* hImage shown in pixelFormat with the value range [min, max]: an indexed
+   wrapper over hImage's planes whose palette maps its values, when one can
+   be made (required with requireWrapper, tried with preferWrapper), else a
+   converted copy.  A wrapper shares hImage's pixels: hImage must outlive it. */
+N_API NResult NImageCreateRecolorWrapper(HNImage hImage, NPixelFormat pixelFormat, const void *pMinValue,
+	NSizeType minValueSize, const void *pMaxValue, NSizeType maxValueSize, NBool requireWrapper, NBool preferWrapper,
+	HNImage *phDstImage) N_NOEXCEPT;
+/* A grayscale image of at most 8 bits shown as RGB indexed by its gray
+   levels, from pMinColor to pMaxColor (3 bytes each: R, G, B). */
+N_API NResult NImageCreateColorWrapper(HNImage hImage, const void *pMinColor, const void *pMaxColor,
+	HNImage *phDstImage) N_NOEXCEPT;
 
 N_END_C
 

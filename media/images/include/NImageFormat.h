@@ -8,6 +8,7 @@
 
 #include <NMediaHandles.h>
 #include <NObject.h>
+#include <NStreams.h>
 
 /* A pattern of length bytes at offset (from the stream's start when >= 0,
    back from its end when negative); with a mask only its set bits count. */
@@ -50,6 +51,26 @@ N_API NInt NImageFormatGetFileFilterW(HNImageFormat hImageFormat, NWChar *szValu
 N_API NResult NImageFormatCanRead(HNImageFormat hImageFormat, NBool *pValue) N_NOEXCEPT;
 N_API NResult NImageFormatCanWrite(HNImageFormat hImageFormat, NBool *pValue) N_NOEXCEPT;
 N_API NResult NImageFormatCanWriteMultipleFrames(HNImageFormat hImageFormat, NBool *pValue) N_NOEXCEPT;
+
+/* The first registered format that supports fileAccess (read, write or
+   both) and whose file filter matches the name, compared without case;
+   *phImageFormat is NULL, with result 0, when none does. */
+N_API NResult NImageFormatSelectByFileNameA(const NAChar *szFileName, NFileAccess fileAccess,
+	HNImageFormat *phImageFormat) N_NOEXCEPT;
+N_API NResult NImageFormatSelectByFileNameW(const NWChar *szFileName, NFileAccess fileAccess,
+	HNImageFormat *phImageFormat) N_NOEXCEPT;
+
+/* The reader of the first registered format whose signature the content
+   shows, starting at the stream's position; *phReader is NULL, with result
+   0, when none does.  Detection leaves the stream where it was; a stream
+   shorter than a tested signature fails with N_E_END_OF_STREAM. */
+N_API NResult NImageReaderCreateFromStream(HNStream hStream, NBool ownsStream, NUInt32 flags,
+	HNImageReader *phReader) N_NOEXCEPT;
+N_API NResult NImageReaderCreateFromFileA(const NAChar *szFileName, NUInt32 flags, HNImageReader *phReader) N_NOEXCEPT;
+N_API NResult NImageReaderCreateFromFileW(const NWChar *szFileName, NUInt32 flags, HNImageReader *phReader) N_NOEXCEPT;
+/* The buffer is not copied and must outlive the reader. */
+N_API NResult NImageReaderCreateFromMemory(const void *pBuffer, NSizeType bufferSize, NUInt32 flags,
+	HNImageReader *phReader) N_NOEXCEPT;
 
 N_END_C
 

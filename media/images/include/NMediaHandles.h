@@ -6,6 +6,7 @@
 #include <NTypes.h>
 
 typedef HNObject HNImage;
+typedef HNObject HNImageFile;
 typedef HNObject HNImageFormat;
 typedef HNObject HNImageInfo;
 typedef HNObject HNImageReader;

@@ -31,6 +31,11 @@ NResult NSetErrorArgType(const char *name) noexcept
 	return SetErrorNamed(N_E_ARGUMENT, name, " type is not the one that is expected");
 }
 
+NResult NSetErrorFileFormat(const char *message) noexcept
+{
+	return NSetError(N_E_FILE_FORMAT, message);
+}
+
 NResult NPassError(NResult code) noexcept
 {
 	NErrorAppendW(nullptr, nullptr, 0);

@@ -1,10 +1,10 @@
 #ifndef N_MEDIA_CHECK_H_INCLUDED
 #define N_MEDIA_CHECK_H_INCLUDED
 
-// The argument-check idiom of the media library's handle API, the same as
-// the core's: test the arguments in order before any work; a failure is
-// recorded in the calling thread's error record, gets the (empty) call-site
-// frame and its code is returned.
+// The argument-check idiom of the whole media library, images and formats
+// alike, the same as the core's: test the arguments in order before any
+// work; a failure is recorded in the calling thread's error record, gets the
+// (empty) call-site frame and its code is returned.
 
 #include <NErrors.h>
 #include <NObject.h>
@@ -16,6 +16,9 @@ NResult NSetError(NResult code, const char *message = nullptr, const char *param
 NResult NSetErrorArgNull(const char *name) noexcept;
 // -10 "<name> type is not the one that is expected", parameter <name>.
 NResult NSetErrorArgType(const char *name) noexcept;
+// -29 with the message (nullptr: the code's default): malformed content of a
+// stored format.
+NResult NSetErrorFileFormat(const char *message = nullptr) noexcept;
 // Passes a failure of a called kit function up: appends the empty frame and
 // returns code.
 NResult NPassError(NResult code) noexcept;

@@ -209,11 +209,11 @@ struct RowDecoder
 NResult CheckDecodeArguments(const NByte *pSrcBuffer, NSizeType srcLength, NUInt width, NSizeType rowBytes,
 	const NByte *pDstBuffer)
 {
-	if (!pSrcBuffer && srcLength != 0) return NFormats::ArgNull("pSrcBuffer");
-	if (!pDstBuffer) return NFormats::ArgNull("pDstBuffer");
-	if (width == 0 || width > 0x7FFFFFFFu) return NFormats::SetError(N_E_ARGUMENT_OUT_OF_RANGE, "width is out of range", "width");
+	if (!pSrcBuffer && srcLength != 0) return NSetErrorArgNull("pSrcBuffer");
+	if (!pDstBuffer) return NSetErrorArgNull("pDstBuffer");
+	if (width == 0 || width > 0x7FFFFFFFu) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "width is out of range", "width");
 	if (rowBytes < (static_cast<NSizeType>(width) + 7) / 8)
-		return NFormats::SetError(N_E_ARGUMENT, "rowBytes is smaller than the row", "rowBytes");
+		return NSetError(N_E_ARGUMENT, "rowBytes is smaller than the row", "rowBytes");
 	return N_OK;
 }
 
@@ -241,9 +241,9 @@ NResult DecodeRows(const NByte *pSrcBuffer, NSizeType srcLength, NUInt width, NS
 NResult CcittG3Decode(const NByte *pSrcBuffer, NSizeType srcLength, NUInt width, NSizeType rowBytes, NUInt options,
 	NByte *pDstBuffer, NSizeType dstSize) noexcept
 {
-	NF_CHECK(CheckDecodeArguments(pSrcBuffer, srcLength, width, rowBytes, pDstBuffer));
+	N_CHECK(CheckDecodeArguments(pSrcBuffer, srcLength, width, rowBytes, pDstBuffer));
 	if (options & ~static_cast<NUInt>(CCITT_OPTION_2D | CCITT_OPTION_FILL_BITS))
-		return NFormats::SetError(N_E_ARGUMENT, "Unsupported options");
+		return NSetError(N_E_ARGUMENT, "Unsupported options");
 	bool atRowStart = false; // the previous row ended on an end-of-line code
 	return DecodeRows(pSrcBuffer, srcLength, width, rowBytes, pDstBuffer, dstSize,
 		[&](RowDecoder &decoder, NByte *pRow) {
@@ -268,8 +268,8 @@ NResult CcittG3Decode(const NByte *pSrcBuffer, NSizeType srcLength, NUInt width,
 NResult CcittG4Decode(const NByte *pSrcBuffer, NSizeType srcLength, NUInt width, NSizeType rowBytes, NUInt options,
 	NByte *pDstBuffer, NSizeType dstSize) noexcept
 {
-	NF_CHECK(CheckDecodeArguments(pSrcBuffer, srcLength, width, rowBytes, pDstBuffer));
-	if (options != 0) return NFormats::SetError(N_E_ARGUMENT, "Unsupported options");
+	N_CHECK(CheckDecodeArguments(pSrcBuffer, srcLength, width, rowBytes, pDstBuffer));
+	if (options != 0) return NSetError(N_E_ARGUMENT, "Unsupported options");
 	return DecodeRows(pSrcBuffer, srcLength, width, rowBytes, pDstBuffer, dstSize,
 		[](RowDecoder &decoder, NByte *) { decoder.DecodeTwoD(); });
 }

@@ -145,11 +145,11 @@ void CcittEncodeRowTwoD(CcittBitWriter &writer, NUInt32 width, const CcittChange
 
 NResult CheckEncodeArguments(const NByte *pSrcBuffer, NUInt width, NSizeType rowBytes, HNStream hOutputStream)
 {
-	if (!pSrcBuffer) return NFormats::ArgNull("pSrcBuffer");
-	if (!hOutputStream) return NFormats::ArgNull("hOutputStream");
-	if (width == 0 || width > 0x7FFFFFFFu) return NFormats::SetError(N_E_ARGUMENT_OUT_OF_RANGE, "width is out of range", "width");
+	if (!pSrcBuffer) return NSetErrorArgNull("pSrcBuffer");
+	if (!hOutputStream) return NSetErrorArgNull("hOutputStream");
+	if (width == 0 || width > 0x7FFFFFFFu) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "width is out of range", "width");
 	if (rowBytes < (static_cast<NSizeType>(width) + 7) / 8)
-		return NFormats::SetError(N_E_ARGUMENT, "rowBytes is smaller than the row", "rowBytes");
+		return NSetError(N_E_ARGUMENT, "rowBytes is smaller than the row", "rowBytes");
 	return N_OK;
 }
 
@@ -158,9 +158,9 @@ NResult CheckEncodeArguments(const NByte *pSrcBuffer, NUInt width, NSizeType row
 NResult CcittG3Encode(const NByte *pSrcBuffer, NSizeType srcSize, NUInt width, NSizeType rowBytes, NUInt options,
 	HNStream hOutputStream) noexcept
 {
-	NF_CHECK(CheckEncodeArguments(pSrcBuffer, width, rowBytes, hOutputStream));
+	N_CHECK(CheckEncodeArguments(pSrcBuffer, width, rowBytes, hOutputStream));
 	if (options & ~static_cast<NUInt>(CCITT_OPTION_2D | CCITT_OPTION_FILL_BITS))
-		return NFormats::SetError(N_E_ARGUMENT, "Unsupported options");
+		return NSetError(N_E_ARGUMENT, "Unsupported options");
 	return RunCodec([&] {
 		const bool twoDOption = (options & CCITT_OPTION_2D) != 0;
 		const bool fillBits = (options & CCITT_OPTION_FILL_BITS) != 0;
@@ -189,8 +189,8 @@ NResult CcittG3Encode(const NByte *pSrcBuffer, NSizeType srcSize, NUInt width, N
 NResult CcittG4Encode(const NByte *pSrcBuffer, NSizeType srcSize, NUInt width, NSizeType rowBytes, NUInt options,
 	HNStream hOutputStream) noexcept
 {
-	NF_CHECK(CheckEncodeArguments(pSrcBuffer, width, rowBytes, hOutputStream));
-	if (options != 0) return NFormats::SetError(N_E_ARGUMENT, "Unsupported options");
+	N_CHECK(CheckEncodeArguments(pSrcBuffer, width, rowBytes, hOutputStream));
+	if (options != 0) return NSetError(N_E_ARGUMENT, "Unsupported options");
 	return RunCodec([&] {
 		CcittBitWriter writer(hOutputStream);
 		CcittChanges reference, coding;

@@ -5,7 +5,7 @@
 // there leaves the loop as a CodecFailure and becomes the thread's error
 // record and result code at the codec's entry point (RunCodec).
 
-#include "FormatCheck.h"
+#include "MediaCheck.h"
 
 #include <NErrors.h>
 
@@ -50,16 +50,16 @@ NResult RunCodec(TBody &&body) noexcept
 	}
 	catch (const CodecFailure &failure)
 	{
-		if (failure.recorded) return NFormats::PassError(failure.code);
-		return NFormats::SetError(failure.code, failure.message);
+		if (failure.recorded) return NPassError(failure.code);
+		return NSetError(failure.code, failure.message);
 	}
 	catch (const std::bad_alloc &)
 	{
-		return NFormats::SetError(N_E_OUT_OF_MEMORY);
+		return NSetError(N_E_OUT_OF_MEMORY);
 	}
 	catch (...)
 	{
-		return NFormats::SetError(N_E_CLASS);
+		return NSetError(N_E_CLASS);
 	}
 }
 

@@ -436,8 +436,8 @@ private:
 
 NResult JpegFindFrameMarker(const NByte *pData, NSizeType size, NUInt8 *pMarker) noexcept
 {
-	if (!pData && size != 0) return NFormats::ArgNull("pData");
-	if (!pMarker) return NFormats::ArgNull("pMarker");
+	if (!pData && size != 0) return NSetErrorArgNull("pData");
+	if (!pMarker) return NSetErrorArgNull("pMarker");
 	return RunCodec([&] {
 		SegmentReader in(pData, size);
 		if (in.Marker() != 0xD8) Fail(N_E_FILE_FORMAT, "Not a JPEG stream");
@@ -459,7 +459,7 @@ NResult JpegFindFrameMarker(const NByte *pData, NSizeType size, NUInt8 *pMarker)
 
 NResult JpegLosslessDecode(const NByte *pData, NSizeType size, bool headerOnly, JpegLosslessImage &image) noexcept
 {
-	if (!pData && size != 0) return NFormats::ArgNull("pData");
+	if (!pData && size != 0) return NSetErrorArgNull("pData");
 	image = JpegLosslessImage();
 	const NResult result = RunCodec([&] {
 		LosslessDecoder(pData, size, image).Run(headerOnly);
@@ -492,14 +492,14 @@ void YCbCrToRgb(NInt y, NInt cb, NInt cr, NByte *rgb)
 
 NResult JpegLosslessGetRows8(const JpegLosslessImage &image, NInt32 colourSpace, NByte *pDst, NSizeType stride) noexcept
 {
-	if (!pDst) return NFormats::ArgNull("pDst");
+	if (!pDst) return NSetErrorArgNull("pDst");
 	const NInt32 components = image.components;
 	const bool grey = colourSpace == JPEG_CS_GRAYSCALE && image.colourSpace == JPEG_CS_GRAYSCALE;
 	const bool rgb = colourSpace == JPEG_CS_RGB && (image.colourSpace == JPEG_CS_RGB || image.colourSpace == JPEG_CS_YCBCR);
-	if (!grey && !rgb && colourSpace != JPEG_CS_UNKNOWN) return NFormats::SetError(N_E_NOT_SUPPORTED);
+	if (!grey && !rgb && colourSpace != JPEG_CS_UNKNOWN) return NSetError(N_E_NOT_SUPPORTED);
 	for (NInt32 c = 0; c < components; c++)
 		if (image.planes[c].size() != static_cast<NSizeType>(image.width) * image.height)
-			return NFormats::SetError(N_E_FILE_FORMAT, "Component without image data");
+			return NSetError(N_E_FILE_FORMAT, "Component without image data");
 	const NInt shift = image.precision > 8 ? image.precision - 8 : 0;
 	const bool convert = rgb && image.colourSpace == JPEG_CS_YCBCR;
 	NSizeType index = 0;

@@ -229,7 +229,7 @@ NInt32 JpegLosslessDensity(NDouble resolution) noexcept
 
 NResult JpegLosslessWriteFile(const JpegLosslessParams &params, HNStream hStream) noexcept
 {
-	if (!hStream) return NFormats::ArgNull("hStream");
+	if (!hStream) return NSetErrorArgNull("hStream");
 	JpegOutput out(hStream);
 	const NResult result = RunCodec([&] {
 		out.Marker(0xD8);

@@ -114,8 +114,8 @@ void Decode(const NByte *pSrc, NSizeType srcLength, NByte *pDst, NSizeType dstSi
 
 NResult TiffDecodeLzw(const NByte *pSrc, NSizeType srcLength, NByte *pDst, NSizeType dstSize) noexcept
 {
-	if (!pSrc && srcLength != 0) return NFormats::ArgNull("pSrc");
-	if (!pDst && dstSize != 0) return NFormats::ArgNull("pDst");
+	if (!pSrc && srcLength != 0) return NSetErrorArgNull("pSrc");
+	if (!pDst && dstSize != 0) return NSetErrorArgNull("pDst");
 	if (srcLength == 0 || dstSize == 0) return N_OK;
 	Decode(pSrc, srcLength, pDst, dstSize);
 	return N_OK;

@@ -1,13 +1,12 @@
 #include "nist/IHeadLossless.h"
 
-#include "FormatCheck.h"
+#include "MediaCheck.h"
 
 namespace IHead
 {
 
 namespace {
 
-using namespace NFormats;
 
 constexpr int maxCodeLength = 10;
 constexpr int maxCategory = 9;
@@ -22,21 +21,21 @@ struct CategoryTable
 
 NResult ReadTable(const NByte *pData, NSizeType size, CategoryTable &table, NSizeType *pUsed) noexcept
 {
-	if (size < 1) return FormatError("IHead compressed data is too short");
+	if (size < 1) return NSetErrorFileFormat("IHead compressed data is too short");
 	const NSizeType length = pData[0];
-	if (length < maxCodeLength) return FormatError("IHead Huffman table length is invalid");
+	if (length < maxCodeLength) return NSetErrorFileFormat("IHead Huffman table length is invalid");
 	// The table, then the predictor byte.
-	if (size < 1 + length + 1) return FormatError("IHead compressed data is too short");
+	if (size < 1 + length + 1) return NSetErrorFileFormat("IHead compressed data is too short");
 	const NByte *counts = pData + 1;
 	const NSizeType valueCount = length - maxCodeLength;
-	if (valueCount > maxCodeLength) return FormatError("IHead Huffman table holds too many values");
+	if (valueCount > maxCodeLength) return NSetErrorFileFormat("IHead Huffman table holds too many values");
 	NSizeType codeCount = 0;
 	for (int i = 0; i < maxCodeLength; i++) codeCount += counts[i];
-	if (codeCount > valueCount) return FormatError("IHead Huffman table holds too many codes");
+	if (codeCount > valueCount) return NSetErrorFileFormat("IHead Huffman table holds too many codes");
 	for (NSizeType i = 0; i < valueCount; i++)
 	{
 		table.values[i] = pData[1 + maxCodeLength + i];
-		if (table.values[i] > maxCategory) return FormatError("IHead Huffman table value is invalid");
+		if (table.values[i] > maxCategory) return NSetErrorFileFormat("IHead Huffman table value is invalid");
 	}
 	NInt32 code = 0, index = 0;
 	for (int bits = 1; bits <= maxCodeLength; bits++)
@@ -45,7 +44,7 @@ NResult ReadTable(const NByte *pData, NSizeType size, CategoryTable &table, NSiz
 		table.firstIndex[bits] = index;
 		table.minCode[bits] = code;
 		table.maxCode[bits] = count ? code + count - 1 : -1;
-		if (code + count > (1 << bits)) return FormatError("IHead Huffman table code lengths are invalid");
+		if (code + count > (1 << bits)) return NSetErrorFileFormat("IHead Huffman table code lengths are invalid");
 		code = (code + count) << 1;
 		index += count;
 	}
@@ -66,7 +65,7 @@ public:
 		{
 			if (bit_ == 0)
 			{
-				if (position_ >= size_) return FormatError("IHead compressed data is too short");
+				if (position_ >= size_) return NSetErrorFileFormat("IHead compressed data is too short");
 				byte_ = pData_[position_++];
 				bit_ = 8;
 			}
@@ -88,13 +87,13 @@ private:
 NResult DecodeCategory(BitReader &bits, const CategoryTable &table, NInt32 *pCategory) noexcept
 {
 	NUInt32 bit = 0;
-	NF_CHECK(bits.Read(1, &bit));
+	N_CHECK(bits.Read(1, &bit));
 	NInt32 code = static_cast<NInt32>(bit);
 	int length = 1;
 	while (code > table.maxCode[length])
 	{
-		if (length == maxCodeLength) return FormatError("IHead Huffman code is invalid");
-		NF_CHECK(bits.Read(1, &bit));
+		if (length == maxCodeLength) return NSetErrorFileFormat("IHead Huffman code is invalid");
+		N_CHECK(bits.Read(1, &bit));
 		code = (code << 1) | static_cast<NInt32>(bit);
 		length++;
 	}
@@ -113,7 +112,7 @@ NResult Predict(int predictor, NInt32 a, NInt32 b, NInt32 c, NInt32 *pValue) noe
 	case 5: *pValue = a + b / 2 - c / 2; break;
 	case 6: *pValue = a / 2 - c / 2 + b; break;
 	case 7: *pValue = (a + b) / 2; break;
-	default: return SetError(N_E_ARGUMENT, "IHead predictor is invalid");
+	default: return NSetError(N_E_ARGUMENT, "IHead predictor is invalid");
 	}
 	return N_OK;
 }
@@ -124,7 +123,7 @@ NResult DecodeLossless(const NByte *pData, NSizeType size, NUInt32 width, NUInt3
 {
 	CategoryTable table;
 	NSizeType used = 0;
-	NF_CHECK(ReadTable(pData, size, table, &used));
+	N_CHECK(ReadTable(pData, size, table, &used));
 	const int predictor = pData[used];
 	BitReader bits(pData + used + 1, size - used - 1);
 	for (NUInt32 y = 0; y < height; y++)
@@ -134,9 +133,9 @@ NResult DecodeLossless(const NByte *pData, NSizeType size, NUInt32 width, NUInt3
 		for (NUInt32 x = 0; x < width; x++)
 		{
 			NInt32 category = 0;
-			NF_CHECK(DecodeCategory(bits, table, &category));
+			N_CHECK(DecodeCategory(bits, table, &category));
 			NUInt32 extra = 0;
-			NF_CHECK(bits.Read(category, &extra));
+			N_CHECK(bits.Read(category, &extra));
 			NInt32 difference = 0;
 			if (category > 0)
 			{
@@ -147,7 +146,7 @@ NResult DecodeLossless(const NByte *pData, NSizeType size, NUInt32 width, NUInt3
 			if (x == 0 && y == 0) prediction = 128;
 			else if (y == 0) prediction = row[x - 1];
 			else if (x == 0) prediction = above[0];
-			else NF_CHECK(Predict(predictor, row[x - 1], above[x], above[x - 1], &prediction));
+			else N_CHECK(Predict(predictor, row[x - 1], above[x], above[x - 1], &prediction));
 			row[x] = static_cast<NByte>((prediction + difference) & 0xFF);
 		}
 	}

@@ -3,19 +3,19 @@
 
 #include <NistCom.h>
 
+#include <NMedia.h>
 #include <NMemory.h>
 #include <NNumbers.h>
 #include <NTypeDefinition.h>
 
-#include "FormatCheck.h"
-#include "FormatsModule.h"
+#include "MediaCheck.h"
 
 #include <limits.h>
+#include <stdio.h>
 #include <string.h>
 
 namespace {
 
-using namespace NFormats;
 
 struct NistComEntry
 {
@@ -84,7 +84,7 @@ NResult CopyBytes(const NAChar *arSource, NInt length, bool terminate, NAChar **
 	*parCopy = nullptr;
 	if (length == 0 && !terminate) return N_OK;
 	void *pBlock = nullptr;
-	NF_CHECK(NAlloc(static_cast<NSizeType>(length) + (terminate ? 1 : 0), &pBlock));
+	N_CHECK(NAlloc(static_cast<NSizeType>(length) + (terminate ? 1 : 0), &pBlock));
 	NAChar *arCopy = static_cast<NAChar *>(pBlock);
 	if (length > 0) memcpy(arCopy, arSource, static_cast<size_t>(length));
 	if (terminate) arCopy[length] = '\0';
@@ -97,7 +97,7 @@ NResult CopyBytes(const NAChar *arSource, NInt length, bool terminate, NAChar **
 NResult ReplaceValue(NistComEntry &entry, const NAChar *arValue, NInt length) noexcept
 {
 	NAChar *arCopy = nullptr;
-	NF_CHECK(CopyBytes(arValue, length, false, &arCopy));
+	N_CHECK(CopyBytes(arValue, length, false, &arCopy));
 	NFree(entry.arValue);
 	entry.arValue = arCopy;
 	entry.valueLength = length;
@@ -106,10 +106,10 @@ NResult ReplaceValue(NistComEntry &entry, const NAChar *arValue, NInt length) no
 
 NResult SetSignature(NistComInstance *record, NInt count) noexcept
 {
-	if (count < 1) return SetError(N_E_ARGUMENT_OUT_OF_RANGE, "value is less than one", "value");
+	if (count < 1) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "value is less than one", "value");
 	NAChar digits[16];
 	const NResult length = NInt32ToStringDstA(count, nullptr, digits, static_cast<NInt>(sizeof(digits)), NFalse);
-	if (N_FAILED(length)) return PassError(length);
+	if (N_FAILED(length)) return NPassError(length);
 	return ReplaceValue(record->arEntries[0], digits, length);
 }
 
@@ -117,11 +117,11 @@ NResult SetSignature(NistComInstance *record, NInt count) noexcept
 NResult Reserve(NistComInstance *record) noexcept
 {
 	if (record->count < record->capacity) return N_OK;
-	if (record->capacity == INT_MAX) return SetError(N_E_OVERFLOW);
+	if (record->capacity == INT_MAX) return NSetError(N_E_OVERFLOW);
 	const long long wanted = record->capacity < initialCapacity ? initialCapacity : 2LL * record->capacity;
 	const NInt capacity = wanted > INT_MAX ? INT_MAX : static_cast<NInt>(wanted);
 	void *pEntries = record->arEntries;
-	NF_CHECK(NReAllocRowRaw(&pEntries, static_cast<NSizeType>(capacity), sizeof(NistComEntry)));
+	N_CHECK(NReAllocRowRaw(&pEntries, static_cast<NSizeType>(capacity), sizeof(NistComEntry)));
 	record->arEntries = static_cast<NistComEntry *>(pEntries);
 	record->capacity = capacity;
 	return N_OK;
@@ -129,23 +129,23 @@ NResult Reserve(NistComInstance *record) noexcept
 
 NResult CheckHandle(HNistCom hNistCom) noexcept
 {
-	return CheckInstance(hNistCom, NistComTypeOf(), "hNistCom");
+	return NCheckInstance(hNistCom, NistComTypeOf(), "hNistCom");
 }
 
 NResult CheckIndex(const NistComInstance *record, NInt index) noexcept
 {
-	if (index < 0) return SetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is less than zero", "index");
+	if (index < 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is less than zero", "index");
 	if (index >= record->count)
-		return SetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is greater than or equal to NList.Count", "index");
+		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is greater than or equal to NList.Count", "index");
 	return N_OK;
 }
 
 // The entry of a checked handle and index.
 NResult EntryOf(HNistCom hNistCom, NInt index, NistComEntry **ppEntry) noexcept
 {
-	NF_CHECK(CheckHandle(hNistCom));
+	N_CHECK(CheckHandle(hNistCom));
 	NistComInstance *record = NistComOf(hNistCom);
-	NF_CHECK(CheckIndex(record, index));
+	N_CHECK(CheckIndex(record, index));
 	*ppEntry = &record->arEntries[index];
 	return N_OK;
 }
@@ -160,12 +160,12 @@ NResult CheckValueBytes(const NAChar *arValue, NInt length, const char *name) no
 		if (!IsAscii(c))
 		{
 			snprintf(message, sizeof(message), "Non-ASCII char in %s", name);
-			return SetError(N_E_FORMAT, message);
+			return NSetError(N_E_FORMAT, message);
 		}
 		if (IsWhitespace(c))
 		{
 			snprintf(message, sizeof(message), "%s contains whitespace", name);
-			return SetError(N_E_FORMAT, message);
+			return NSetError(N_E_FORMAT, message);
 		}
 	}
 	return N_OK;
@@ -174,14 +174,14 @@ NResult CheckValueBytes(const NAChar *arValue, NInt length, const char *name) no
 NResult InsertChecked(NistComInstance *record, NInt index, const NAChar *szKey) noexcept
 {
 	const size_t keyLength = szKey ? strlen(szKey) : 0;
-	if (keyLength == 0) return SetError(N_E_FORMAT, "szKey has zero length");
-	if (keyLength > INT_MAX - 1) return SetError(N_E_OVERFLOW);
-	NF_CHECK(CheckValueBytes(szKey, static_cast<NInt>(keyLength), "szKey"));
-	if (index < 0) return SetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is less than zero", "index");
-	if (index > record->count) return SetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is greater than NList.Count", "index");
+	if (keyLength == 0) return NSetError(N_E_FORMAT, "szKey has zero length");
+	if (keyLength > INT_MAX - 1) return NSetError(N_E_OVERFLOW);
+	N_CHECK(CheckValueBytes(szKey, static_cast<NInt>(keyLength), "szKey"));
+	if (index < 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is less than zero", "index");
+	if (index > record->count) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is greater than NList.Count", "index");
 
 	NistComEntry entry = {};
-	NF_CHECK(CopyBytes(szKey, static_cast<NInt>(keyLength), true, &entry.szKey));
+	N_CHECK(CopyBytes(szKey, static_cast<NInt>(keyLength), true, &entry.szKey));
 	entry.keyLength = static_cast<NInt>(keyLength);
 	NResult result = Reserve(record);
 	if (N_SUCCEEDED(result) && record->count > 0) result = SetSignature(record, record->count + 1);
@@ -228,7 +228,7 @@ NResult Parse(NistComInstance *record, const NAChar *arText, NSizeType size) noe
 		const NSizeType keyStart = position;
 		while (position < size && !IsWhitespace(static_cast<NByte>(arText[position])))
 		{
-			if (!IsAscii(static_cast<NByte>(arText[position]))) return FormatError("Non-ASCII char in NIST_COM key");
+			if (!IsAscii(static_cast<NByte>(arText[position]))) return NSetErrorFileFormat("Non-ASCII char in NIST_COM key");
 			position++;
 		}
 		const NSizeType keyLength = position - keyStart;
@@ -236,28 +236,28 @@ NResult Parse(NistComInstance *record, const NAChar *arText, NSizeType size) noe
 		const NSizeType valueStart = position;
 		while (position < size && !IsWhitespace(static_cast<NByte>(arText[position])))
 		{
-			if (!IsAscii(static_cast<NByte>(arText[position]))) return FormatError("Non-ASCII char in NIST_COM value");
+			if (!IsAscii(static_cast<NByte>(arText[position]))) return NSetErrorFileFormat("Non-ASCII char in NIST_COM value");
 			position++;
 		}
 		const NSizeType valueLength = position - valueStart;
-		if (keyLength > INT_MAX - 1 || valueLength > INT_MAX) return SetError(N_E_OVERFLOW);
+		if (keyLength > INT_MAX - 1 || valueLength > INT_MAX) return NSetError(N_E_OVERFLOW);
 
 		if (record->count == 0)
 		{
 			if (keyLength < signatureKeyLength || memcmp(arText + keyStart, signatureKey, signatureKeyLength) != 0)
-				return FormatError("Invalid NIST_COM signature");
+				return NSetErrorFileFormat("Invalid NIST_COM signature");
 			NBool parsed = NFalse;
 			NInt32 number = 0;
 			if (valueLength > 0)
-				NF_CHECK(NInt32TryParseA(arText + valueStart, static_cast<NInt>(valueLength), nnsDecimal, &number, &parsed));
-			if (!parsed || number < 1) return FormatError("NIST_COM signature has invalid number of items");
+				N_CHECK(NInt32TryParseA(arText + valueStart, static_cast<NInt>(valueLength), nnsDecimal, &number, &parsed));
+			if (!parsed || number < 1) return NSetErrorFileFormat("NIST_COM signature has invalid number of items");
 			declared = number;
 		}
-		NF_CHECK(AppendParsed(record, arText + keyStart, static_cast<NInt>(keyLength), arText + valueStart,
+		N_CHECK(AppendParsed(record, arText + keyStart, static_cast<NInt>(keyLength), arText + valueStart,
 			static_cast<NInt>(valueLength)));
 		if (record->count == declared) return N_OK;
 	}
-	return SetError(N_E_END_OF_STREAM);
+	return NSetError(N_E_END_OF_STREAM);
 }
 
 // Writes the text form into arBuffer (NULL: measures only).
@@ -271,7 +271,7 @@ NResult Save(const NistComInstance *record, NAChar *arBuffer, NSizeType bufferSi
 		if (arBuffer)
 		{
 			if (size + entrySize > bufferSize)
-				return SetError(N_E_ARGUMENT, "bufferSize is less than size of the NIST_COM", "bufferSize");
+				return NSetError(N_E_ARGUMENT, "bufferSize is less than size of the NIST_COM", "bufferSize");
 			NAChar *p = arBuffer + size;
 			memcpy(p, entry.szKey, static_cast<size_t>(entry.keyLength));
 			p += entry.keyLength;
@@ -290,24 +290,24 @@ NResult Save(const NistComInstance *record, NAChar *arBuffer, NSizeType bufferSi
 
 HNType NistComTypeOf(void) noexcept
 {
-	return NTypeDefine<NistComInstance>(nistComTypeRecord, {.pModuleOf = NFormatsModuleOf,
+	return NTypeDefine<NistComInstance>(nistComTypeRecord, {.pModuleOf = NMediaModuleOf,
 		.pBaseTypeOf = NObjectTypeOf, .szName = u"NistCom", .pSetSlots = SetNistComSlots,
 		.phGlobal = &hNistComType});
 }
 
 NResult NistComCreate(NUInt, HNistCom *phNistCom) noexcept
 {
-	NF_CHECK_NULL(phNistCom);
+	N_CHECK_NULL(phNistCom);
 	*phNistCom = nullptr;
 	HNistCom hNistCom = nullptr;
-	NF_CHECK(NObjectCreate(NistComTypeOf(), &hNistCom));
+	N_CHECK(NObjectCreate(NistComTypeOf(), &hNistCom));
 	NistComInstance *record = NistComOf(hNistCom);
 	NResult result = InsertChecked(record, 0, signatureKey);
 	if (N_SUCCEEDED(result)) result = SetSignature(record, 1);
 	if (N_FAILED(result))
 	{
 		NObjectFree(hNistCom);
-		return PassError(result);
+		return NPassError(result);
 	}
 	*phNistCom = hNistCom;
 	return N_OK;
@@ -315,16 +315,16 @@ NResult NistComCreate(NUInt, HNistCom *phNistCom) noexcept
 
 NResult NistComCreateFromMemory(const void *arBuffer, NSizeType bufferSize, NUInt, HNistCom *phNistCom) noexcept
 {
-	NF_CHECK_NULL(phNistCom);
+	N_CHECK_NULL(phNistCom);
 	*phNistCom = nullptr;
-	if (!arBuffer && bufferSize != 0) return ArgNull("arBuffer");
+	if (!arBuffer && bufferSize != 0) return NSetErrorArgNull("arBuffer");
 	HNistCom hNistCom = nullptr;
-	NF_CHECK(NObjectCreate(NistComTypeOf(), &hNistCom));
+	N_CHECK(NObjectCreate(NistComTypeOf(), &hNistCom));
 	const NResult result = Parse(NistComOf(hNistCom), static_cast<const NAChar *>(arBuffer), bufferSize);
 	if (N_FAILED(result))
 	{
 		NObjectFree(hNistCom);
-		return PassError(result);
+		return NPassError(result);
 	}
 	*phNistCom = hNistCom;
 	return N_OK;
@@ -332,8 +332,8 @@ NResult NistComCreateFromMemory(const void *arBuffer, NSizeType bufferSize, NUIn
 
 NResult NistComGetCount(HNistCom hNistCom, NInt *pValue) noexcept
 {
-	NF_CHECK(CheckHandle(hNistCom));
-	NF_CHECK_NULL(pValue);
+	N_CHECK(CheckHandle(hNistCom));
+	N_CHECK_NULL(pValue);
 	*pValue = NistComOf(hNistCom)->count;
 	return N_OK;
 }
@@ -341,8 +341,8 @@ NResult NistComGetCount(HNistCom hNistCom, NInt *pValue) noexcept
 NResult NistComGetKey(HNistCom hNistCom, NInt index, const NAChar **pszValue) noexcept
 {
 	NistComEntry *pEntry = nullptr;
-	NF_CHECK(EntryOf(hNistCom, index, &pEntry));
-	NF_CHECK_NULL(pszValue);
+	N_CHECK(EntryOf(hNistCom, index, &pEntry));
+	N_CHECK_NULL(pszValue);
 	*pszValue = pEntry->szKey;
 	return N_OK;
 }
@@ -350,8 +350,8 @@ NResult NistComGetKey(HNistCom hNistCom, NInt index, const NAChar **pszValue) no
 NResult NistComGetKeyLength(HNistCom hNistCom, NInt index, NInt *pValue) noexcept
 {
 	NistComEntry *pEntry = nullptr;
-	NF_CHECK(EntryOf(hNistCom, index, &pEntry));
-	NF_CHECK_NULL(pValue);
+	N_CHECK(EntryOf(hNistCom, index, &pEntry));
+	N_CHECK_NULL(pValue);
 	*pValue = pEntry->keyLength;
 	return N_OK;
 }
@@ -359,8 +359,8 @@ NResult NistComGetKeyLength(HNistCom hNistCom, NInt index, NInt *pValue) noexcep
 NResult NistComGetValue(HNistCom hNistCom, NInt index, const NAChar **parValue) noexcept
 {
 	NistComEntry *pEntry = nullptr;
-	NF_CHECK(EntryOf(hNistCom, index, &pEntry));
-	NF_CHECK_NULL(parValue);
+	N_CHECK(EntryOf(hNistCom, index, &pEntry));
+	N_CHECK_NULL(parValue);
 	*parValue = pEntry->arValue;
 	return N_OK;
 }
@@ -368,8 +368,8 @@ NResult NistComGetValue(HNistCom hNistCom, NInt index, const NAChar **parValue) 
 NResult NistComGetValueLength(HNistCom hNistCom, NInt index, NInt *pValue) noexcept
 {
 	NistComEntry *pEntry = nullptr;
-	NF_CHECK(EntryOf(hNistCom, index, &pEntry));
-	NF_CHECK_NULL(pValue);
+	N_CHECK(EntryOf(hNistCom, index, &pEntry));
+	N_CHECK_NULL(pValue);
 	*pValue = pEntry->valueLength;
 	return N_OK;
 }
@@ -377,9 +377,9 @@ NResult NistComGetValueLength(HNistCom hNistCom, NInt index, NInt *pValue) noexc
 NResult NistComGetValueDst(HNistCom hNistCom, NInt index, NAChar *arValue, NInt valueLength) noexcept
 {
 	NistComEntry *pEntry = nullptr;
-	NF_CHECK(EntryOf(hNistCom, index, &pEntry));
+	N_CHECK(EntryOf(hNistCom, index, &pEntry));
 	if (!arValue) return pEntry->valueLength;
-	if (valueLength < pEntry->valueLength) return SetError(N_E_ARGUMENT, "dstLength is insufficient", "valueLength");
+	if (valueLength < pEntry->valueLength) return NSetError(N_E_ARGUMENT, "dstLength is insufficient", "valueLength");
 	if (pEntry->valueLength > 0) memcpy(arValue, pEntry->arValue, static_cast<size_t>(pEntry->valueLength));
 	return pEntry->valueLength;
 }
@@ -387,39 +387,39 @@ NResult NistComGetValueDst(HNistCom hNistCom, NInt index, NAChar *arValue, NInt 
 NResult NistComSetValue(HNistCom hNistCom, NInt index, const NAChar *arValue, NInt valueLength) noexcept
 {
 	NistComEntry *pEntry = nullptr;
-	NF_CHECK(EntryOf(hNistCom, index, &pEntry));
-	if (valueLength < -1) return SetError(N_E_ARGUMENT_OUT_OF_RANGE, "valueLength is less than zero", "valueLength");
-	if (!arValue && valueLength > 0) return ArgNull("arValue");
+	N_CHECK(EntryOf(hNistCom, index, &pEntry));
+	if (valueLength < -1) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "valueLength is less than zero", "valueLength");
+	if (!arValue && valueLength > 0) return NSetErrorArgNull("arValue");
 	if (valueLength == -1)
 	{
 		const size_t length = arValue ? strlen(arValue) : 0;
-		if (length > INT_MAX) return SetError(N_E_OVERFLOW);
+		if (length > INT_MAX) return NSetError(N_E_OVERFLOW);
 		valueLength = static_cast<NInt>(length);
 	}
-	NF_CHECK(CheckValueBytes(arValue, valueLength, "arValue"));
+	N_CHECK(CheckValueBytes(arValue, valueLength, "arValue"));
 	return ReplaceValue(*pEntry, arValue, valueLength);
 }
 
 NResult NistComSetValueW(HNistCom hNistCom, NInt index, const NWChar *szValue) noexcept
 {
 	NistComEntry *pEntry = nullptr;
-	NF_CHECK(EntryOf(hNistCom, index, &pEntry));
+	N_CHECK(EntryOf(hNistCom, index, &pEntry));
 	NSizeType length = 0;
 	if (szValue)
 	{
 		while (szValue[length] != 0)
 		{
 			const NUInt c = szValue[length];
-			if (!IsAscii(c)) return SetError(N_E_FORMAT, "Non-ASCII char in szValue");
-			if (IsWhitespace(c)) return SetError(N_E_FORMAT, "szValue contains whitespace");
-			if (++length >= (NSizeType{1} << 30)) return SetError(N_E_OVERFLOW);
+			if (!IsAscii(c)) return NSetError(N_E_FORMAT, "Non-ASCII char in szValue");
+			if (IsWhitespace(c)) return NSetError(N_E_FORMAT, "szValue contains whitespace");
+			if (++length >= (NSizeType{1} << 30)) return NSetError(N_E_OVERFLOW);
 		}
 	}
 	NAChar *arNarrow = nullptr;
 	if (length > 0)
 	{
 		void *pBlock = nullptr;
-		NF_CHECK(NAlloc(length, &pBlock));
+		N_CHECK(NAlloc(length, &pBlock));
 		arNarrow = static_cast<NAChar *>(pBlock);
 		for (NSizeType i = 0; i < length; i++) arNarrow[i] = static_cast<NAChar>(szValue[i]);
 	}
@@ -432,20 +432,20 @@ NResult NistComSetValueW(HNistCom hNistCom, NInt index, const NWChar *szValue) n
 NResult NistComSetValueInt32(HNistCom hNistCom, NInt index, NInt32 value) noexcept
 {
 	NistComEntry *pEntry = nullptr;
-	NF_CHECK(EntryOf(hNistCom, index, &pEntry));
+	N_CHECK(EntryOf(hNistCom, index, &pEntry));
 	NAChar digits[16];
 	const NResult length = NInt32ToStringDstA(value, nullptr, digits, static_cast<NInt>(sizeof(digits)), NFalse);
-	if (N_FAILED(length)) return PassError(length);
+	if (N_FAILED(length)) return NPassError(length);
 	return ReplaceValue(*pEntry, digits, length);
 }
 
 NResult NistComSetValueDouble(HNistCom hNistCom, NInt index, NDouble value) noexcept
 {
 	NistComEntry *pEntry = nullptr;
-	NF_CHECK(EntryOf(hNistCom, index, &pEntry));
+	N_CHECK(EntryOf(hNistCom, index, &pEntry));
 	NAChar *arText = nullptr;
 	const NResult length = NDoubleToStringA(value, "F6", NFalse, &arText);
-	if (N_FAILED(length)) return PassError(length);
+	if (N_FAILED(length)) return NPassError(length);
 	const NResult result = ReplaceValue(*pEntry, arText, length);
 	NFree(arText);
 	return result;
@@ -453,25 +453,25 @@ NResult NistComSetValueDouble(HNistCom hNistCom, NInt index, NDouble value) noex
 
 NResult NistComInsert(HNistCom hNistCom, NInt index, const NAChar *szKey) noexcept
 {
-	NF_CHECK(CheckHandle(hNistCom));
+	N_CHECK(CheckHandle(hNistCom));
 	return InsertChecked(NistComOf(hNistCom), index, szKey);
 }
 
 NResult NistComAdd(HNistCom hNistCom, const NAChar *szKey, NInt *pIndex) noexcept
 {
-	NF_CHECK(CheckHandle(hNistCom));
+	N_CHECK(CheckHandle(hNistCom));
 	NistComInstance *record = NistComOf(hNistCom);
 	const NInt index = record->count;
-	NF_CHECK(InsertChecked(record, index, szKey));
+	N_CHECK(InsertChecked(record, index, szKey));
 	if (pIndex) *pIndex = index;
 	return N_OK;
 }
 
 NResult NistComFind(HNistCom hNistCom, const NAChar *szKey, NInt *pIndex) noexcept
 {
-	NF_CHECK(CheckHandle(hNistCom));
-	NF_CHECK_NULL(szKey);
-	NF_CHECK_NULL(pIndex);
+	N_CHECK(CheckHandle(hNistCom));
+	N_CHECK_NULL(szKey);
+	N_CHECK_NULL(pIndex);
 	const NistComInstance *record = NistComOf(hNistCom);
 	const size_t keyLength = strlen(szKey);
 	*pIndex = -1;
@@ -489,8 +489,8 @@ NResult NistComFind(HNistCom hNistCom, const NAChar *szKey, NInt *pIndex) noexce
 
 NResult NistComSaveToMemory(HNistCom hNistCom, void *arBuffer, NSizeType bufferSize, NUInt, NSizeType *pSize) noexcept
 {
-	NF_CHECK(CheckHandle(hNistCom));
-	NF_CHECK_NULL(pSize);
+	N_CHECK(CheckHandle(hNistCom));
+	N_CHECK_NULL(pSize);
 	return Save(NistComOf(hNistCom), static_cast<NAChar *>(arBuffer), bufferSize, pSize);
 }
 

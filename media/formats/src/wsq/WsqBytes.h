@@ -6,7 +6,7 @@
 #include <NErrors.h>
 #include <NMemory.h>
 
-#include "FormatCheck.h"
+#include "MediaCheck.h"
 
 #include <string.h>
 
@@ -130,7 +130,7 @@ public:
 private:
 	static NResult EndOfStream() noexcept
 	{
-		return NFormats::SetError(N_E_END_OF_STREAM, "Unexpected end of stream");
+		return NSetError(N_E_END_OF_STREAM, "Unexpected end of stream");
 	}
 
 	const NByte *pData_;

@@ -4,7 +4,7 @@
 #include <NNumbers.h>
 #include <NObject.h>
 
-#include "FormatCheck.h"
+#include "MediaCheck.h"
 
 #include <string.h>
 
@@ -13,7 +13,6 @@ namespace Wsq
 
 namespace {
 
-using namespace NFormats;
 
 constexpr const char *standardKeys[] = {"PIX_WIDTH", "PIX_HEIGHT", "PIX_DEPTH", "PPI", "LOSSY", "COLORSPACE",
 	"COMPRESSION", "WSQ_BITRATE"};
@@ -28,43 +27,43 @@ bool IsStandardKey(const NAChar *szKey) noexcept
 NResult AddInt32(HNistCom h, const char *szKey, NInt32 value) noexcept
 {
 	NInt index = 0;
-	NF_CHECK(NistComAdd(h, szKey, &index));
+	N_CHECK(NistComAdd(h, szKey, &index));
 	return NistComSetValueInt32(h, index, value);
 }
 
 NResult AddText(HNistCom h, const char *szKey, const NWChar *szValue) noexcept
 {
 	NInt index = 0;
-	NF_CHECK(NistComAdd(h, szKey, &index));
+	N_CHECK(NistComAdd(h, szKey, &index));
 	return NistComSetValueW(h, index, szValue);
 }
 
 NResult Fill(HNistCom h, NInt32 width, NInt32 height, NInt32 pixelsPerInch, NSingle bitRate, HNistCom hExtra) noexcept
 {
-	NF_CHECK(AddInt32(h, "PIX_WIDTH", width));
-	NF_CHECK(AddInt32(h, "PIX_HEIGHT", height));
-	NF_CHECK(AddInt32(h, "PIX_DEPTH", 8));
-	NF_CHECK(AddInt32(h, "PPI", pixelsPerInch));
-	NF_CHECK(AddInt32(h, "LOSSY", 1));
-	NF_CHECK(AddText(h, "COLORSPACE", u"GRAY"));
-	NF_CHECK(AddText(h, "COMPRESSION", u"WSQ"));
+	N_CHECK(AddInt32(h, "PIX_WIDTH", width));
+	N_CHECK(AddInt32(h, "PIX_HEIGHT", height));
+	N_CHECK(AddInt32(h, "PIX_DEPTH", 8));
+	N_CHECK(AddInt32(h, "PPI", pixelsPerInch));
+	N_CHECK(AddInt32(h, "LOSSY", 1));
+	N_CHECK(AddText(h, "COLORSPACE", u"GRAY"));
+	N_CHECK(AddText(h, "COMPRESSION", u"WSQ"));
 	NInt index = 0;
-	NF_CHECK(NistComAdd(h, "WSQ_BITRATE", &index));
-	NF_CHECK(NistComSetValueDouble(h, index, bitRate));
+	N_CHECK(NistComAdd(h, "WSQ_BITRATE", &index));
+	N_CHECK(NistComSetValueDouble(h, index, bitRate));
 	if (!hExtra) return N_OK;
 	NInt count = 0;
-	NF_CHECK(NistComGetCount(hExtra, &count));
+	N_CHECK(NistComGetCount(hExtra, &count));
 	for (NInt i = 1; i < count; i++)
 	{
 		const NAChar *szKey = nullptr;
 		const NAChar *arValue = nullptr;
 		NInt valueLength = 0;
-		NF_CHECK(NistComGetKey(hExtra, i, &szKey));
+		N_CHECK(NistComGetKey(hExtra, i, &szKey));
 		if (IsStandardKey(szKey)) continue;
-		NF_CHECK(NistComGetValue(hExtra, i, &arValue));
-		NF_CHECK(NistComGetValueLength(hExtra, i, &valueLength));
-		NF_CHECK(NistComAdd(h, szKey, &index));
-		NF_CHECK(NistComSetValue(h, index, arValue, valueLength));
+		N_CHECK(NistComGetValue(hExtra, i, &arValue));
+		N_CHECK(NistComGetValueLength(hExtra, i, &valueLength));
+		N_CHECK(NistComAdd(h, szKey, &index));
+		N_CHECK(NistComSetValue(h, index, arValue, valueLength));
 	}
 	return N_OK;
 }
@@ -73,10 +72,10 @@ NResult Fill(HNistCom h, NInt32 width, NInt32 height, NInt32 pixelsPerInch, NSin
 NResult FindValue(HNistCom h, const char *szKey, const NAChar **parValue, NInt *pLength, bool *pFound) noexcept
 {
 	NInt index = -1;
-	NF_CHECK(NistComFind(h, szKey, &index));
+	N_CHECK(NistComFind(h, szKey, &index));
 	*pFound = index >= 0;
 	if (!*pFound) return N_OK;
-	NF_CHECK(NistComGetValue(h, index, parValue));
+	N_CHECK(NistComGetValue(h, index, parValue));
 	return NistComGetValueLength(h, index, pLength);
 }
 
@@ -92,15 +91,15 @@ NInt32 PixelsPerInch(NDouble resolution) noexcept
 NResult BuildComment(NInt32 width, NInt32 height, NInt32 pixelsPerInch, NSingle bitRate, HNistCom hExtra,
 	HNistCom *phComment) noexcept
 {
-	NF_CHECK_NULL(phComment);
+	N_CHECK_NULL(phComment);
 	*phComment = nullptr;
 	HNistCom h = nullptr;
-	NF_CHECK(NistComCreate(0, &h));
+	N_CHECK(NistComCreate(0, &h));
 	const NResult result = Fill(h, width, height, pixelsPerInch, bitRate, hExtra);
 	if (N_FAILED(result))
 	{
 		NObjectFree(h);
-		return PassError(result);
+		return NPassError(result);
 	}
 	*phComment = h;
 	return N_OK;
@@ -113,15 +112,15 @@ NResult ReadCommentSettings(HNistCom hComment, NSingle *pResolution, NSingle *pB
 	const NAChar *arValue = nullptr;
 	NInt length = 0;
 	bool found = false;
-	NF_CHECK(FindValue(hComment, "PPI", &arValue, &length, &found));
+	N_CHECK(FindValue(hComment, "PPI", &arValue, &length, &found));
 	if (found)
 	{
 		NInt32 ppi = 0;
 		NBool parsed = NFalse;
-		NF_CHECK(NInt32TryParseA(arValue, length, nnsDefault, &ppi, &parsed));
+		N_CHECK(NInt32TryParseA(arValue, length, nnsDefault, &ppi, &parsed));
 		*pResolution = parsed && ppi > 0 ? static_cast<NSingle>(ppi) : 500;
 	}
-	NF_CHECK(FindValue(hComment, "WSQ_BITRATE", &arValue, &length, &found));
+	N_CHECK(FindValue(hComment, "WSQ_BITRATE", &arValue, &length, &found));
 	if (found)
 	{
 		// Some writers use a decimal comma.
@@ -133,7 +132,7 @@ NResult ReadCommentSettings(HNistCom hComment, NSingle *pResolution, NSingle *pB
 			memcpy(text, arValue, static_cast<size_t>(length));
 			for (NInt i = 0; i < length; i++)
 				if (text[i] == ',') text[i] = '.';
-			NF_CHECK(NSingleTryParseA(text, length, nnsDefault, &rate, &parsed));
+			N_CHECK(NSingleTryParseA(text, length, nnsDefault, &rate, &parsed));
 		}
 		*pBitRate = parsed && rate > 0 && rate <= 8 ? rate : 0.75f;
 	}

@@ -9,7 +9,6 @@ namespace Wsq
 
 namespace {
 
-using namespace NFormats;
 
 bool IsValidMarker(NUInt16 marker) noexcept
 {
@@ -26,8 +25,8 @@ bool IsRestartMarker(NUInt16 marker) noexcept
 NResult ReadSegmentLength(ByteSource &source, NSizeType *pPayload) noexcept
 {
 	NUInt16 length = 0;
-	NF_CHECK(source.ReadUInt16(&length));
-	if (length < 2) return FormatError("WSQ segment length is invalid");
+	N_CHECK(source.ReadUInt16(&length));
+	if (length < 2) return NSetErrorFileFormat("WSQ segment length is invalid");
 	*pPayload = static_cast<NSizeType>(length) - 2;
 	return N_OK;
 }
@@ -35,8 +34,8 @@ NResult ReadSegmentLength(ByteSource &source, NSizeType *pPayload) noexcept
 NResult ReadFixedSegmentLength(ByteSource &source, NSizeType expected) noexcept
 {
 	NSizeType payload = 0;
-	NF_CHECK(ReadSegmentLength(source, &payload));
-	if (payload != expected) return FormatError("WSQ segment length is not equal to expected value");
+	N_CHECK(ReadSegmentLength(source, &payload));
+	if (payload != expected) return NSetErrorFileFormat("WSQ segment length is not equal to expected value");
 	return N_OK;
 }
 
@@ -50,8 +49,8 @@ NResult ReadScaled16(ByteSource &source, NDouble *pValue) noexcept
 {
 	NByte scale = 0;
 	NUInt16 integer = 0;
-	NF_CHECK(source.ReadByte(&scale));
-	NF_CHECK(source.ReadUInt16(&integer));
+	N_CHECK(source.ReadByte(&scale));
+	N_CHECK(source.ReadUInt16(&integer));
 	*pValue = Unscale(integer, scale);
 	return N_OK;
 }
@@ -60,9 +59,9 @@ NResult ReadScaled32(ByteSource &source, NDouble *pValue) noexcept
 {
 	NByte sign = 0, scale = 0;
 	NUInt32 integer = 0;
-	NF_CHECK(source.ReadByte(&sign));
-	NF_CHECK(source.ReadByte(&scale));
-	NF_CHECK(source.ReadUInt32(&integer));
+	N_CHECK(source.ReadByte(&sign));
+	N_CHECK(source.ReadByte(&scale));
+	N_CHECK(source.ReadUInt32(&integer));
 	const NDouble value = Unscale(integer, scale);
 	*pValue = sign ? -value : value;
 	return N_OK;
@@ -96,14 +95,14 @@ void PlaceTaps(const NDouble *taps, int length, bool highpass, NDouble *filter) 
 NResult ReadTransformTable(ByteSource &source, Tables &tables) noexcept
 {
 	NSizeType payload = 0;
-	NF_CHECK(ReadSegmentLength(source, &payload));
-	if (payload <= 1) return FormatError("WSQ transform table length is less than expected");
+	N_CHECK(ReadSegmentLength(source, &payload));
+	if (payload <= 1) return NSetErrorFileFormat("WSQ transform table length is less than expected");
 	NByte lengths[2];
-	NF_CHECK(source.ReadByte(&lengths[0]));
-	NF_CHECK(source.ReadByte(&lengths[1]));
+	N_CHECK(source.ReadByte(&lengths[0]));
+	N_CHECK(source.ReadByte(&lengths[1]));
 	payload -= 2;
 	// A filter without taps has no centre to place them around.
-	if (lengths[0] == 0 || lengths[1] == 0) return FormatError("WSQ transform table filter length is invalid");
+	if (lengths[0] == 0 || lengths[1] == 0) return NSetErrorFileFormat("WSQ transform table filter length is invalid");
 	FilterBank bank = {};
 	bank.highpassLength = lengths[0];
 	bank.lowpassLength = lengths[1];
@@ -114,13 +113,13 @@ NResult ReadTransformTable(ByteSource &source, Tables &tables) noexcept
 		NDouble taps[maxFilterLength / 2 + 1];
 		for (int i = 0; i < count; i++)
 		{
-			if (payload < 6) return FormatError("WSQ transform table coefficients length is less than expected");
-			NF_CHECK(ReadScaled32(source, &taps[i]));
+			if (payload < 6) return NSetErrorFileFormat("WSQ transform table coefficients length is less than expected");
+			N_CHECK(ReadScaled32(source, &taps[i]));
 			payload -= 6;
 		}
 		PlaceTaps(taps, length, group == 0, group == 0 ? bank.highpass : bank.lowpass);
 	}
-	if (payload != 0) return FormatError("WSQ transform table length is greater than expected");
+	if (payload != 0) return NSetErrorFileFormat("WSQ transform table length is greater than expected");
 	FillNegatedHighpass(bank);
 	tables.filters = bank;
 	tables.flags |= tableFlagTransform;
@@ -129,13 +128,13 @@ NResult ReadTransformTable(ByteSource &source, Tables &tables) noexcept
 
 NResult ReadQuantizationTable(ByteSource &source, Tables &tables) noexcept
 {
-	NF_CHECK(ReadFixedSegmentLength(source, 3 + 6 * subbandCount));
+	N_CHECK(ReadFixedSegmentLength(source, 3 + 6 * subbandCount));
 	QuantizationTable table;
-	NF_CHECK(ReadScaled16(source, &table.binCenter));
+	N_CHECK(ReadScaled16(source, &table.binCenter));
 	for (int k = 0; k < subbandCount; k++)
 	{
-		NF_CHECK(ReadScaled16(source, &table.binWidths[k]));
-		NF_CHECK(ReadScaled16(source, &table.zeroBinWidths[k]));
+		N_CHECK(ReadScaled16(source, &table.binWidths[k]));
+		N_CHECK(ReadScaled16(source, &table.zeroBinWidths[k]));
 	}
 	tables.quantization = table;
 	tables.flags |= tableFlagQuantization;
@@ -145,27 +144,27 @@ NResult ReadQuantizationTable(ByteSource &source, Tables &tables) noexcept
 NResult ReadHuffmanTables(ByteSource &source, Tables &tables) noexcept
 {
 	NSizeType payload = 0;
-	NF_CHECK(ReadSegmentLength(source, &payload));
+	N_CHECK(ReadSegmentLength(source, &payload));
 	while (payload > 0)
 	{
-		if (payload <= 16) return FormatError("WSQ Huffman table length is less than expected");
+		if (payload <= 16) return NSetErrorFileFormat("WSQ Huffman table length is less than expected");
 		NByte id = 0;
-		NF_CHECK(source.ReadByte(&id));
-		if (id >= huffmanTableSlots) return FormatError("Invalid WSQ Huffman table id");
+		N_CHECK(source.ReadByte(&id));
+		if (id >= huffmanTableSlots) return NSetErrorFileFormat("Invalid WSQ Huffman table id");
 		HuffmanTable table = {};
 		const NByte *counts = nullptr;
-		NF_CHECK(source.ReadBytes(maxCodeLength, &counts));
+		N_CHECK(source.ReadBytes(maxCodeLength, &counts));
 		memcpy(table.counts, counts, maxCodeLength);
 		payload -= 1 + maxCodeLength;
 		NSizeType valueCount = 0;
 		for (int i = 0; i < maxCodeLength; i++) valueCount += counts[i];
-		if (payload < valueCount) return FormatError("WSQ Huffman table values length is less than expected");
-		if (valueCount > sizeof(table.values)) return FormatError("WSQ Huffman table holds more than 256 values");
+		if (payload < valueCount) return NSetErrorFileFormat("WSQ Huffman table values length is less than expected");
+		if (valueCount > sizeof(table.values)) return NSetErrorFileFormat("WSQ Huffman table holds more than 256 values");
 		const NByte *values = nullptr;
-		NF_CHECK(source.ReadBytes(valueCount, &values));
+		N_CHECK(source.ReadBytes(valueCount, &values));
 		memcpy(table.values, values, valueCount);
 		payload -= valueCount;
-		NF_CHECK(PrepareDecoding(table));
+		N_CHECK(PrepareDecoding(table));
 		tables.huffman[id] = table;
 		tables.flags |= 1u << id;
 	}
@@ -174,38 +173,38 @@ NResult ReadHuffmanTables(ByteSource &source, Tables &tables) noexcept
 
 NResult ReadRestartInterval(ByteSource &source, Tables &tables) noexcept
 {
-	NF_CHECK(ReadFixedSegmentLength(source, 2));
-	NF_CHECK(source.ReadUInt16(&tables.restartInterval));
+	N_CHECK(ReadFixedSegmentLength(source, 2));
+	N_CHECK(source.ReadUInt16(&tables.restartInterval));
 	return N_OK;
 }
 
 NResult ReadComment(ByteSource &source, Tables &tables) noexcept
 {
 	NSizeType payload = 0;
-	NF_CHECK(ReadSegmentLength(source, &payload));
+	N_CHECK(ReadSegmentLength(source, &payload));
 	const NByte *text = nullptr;
-	NF_CHECK(source.ReadBytes(payload, &text));
+	N_CHECK(source.ReadBytes(payload, &text));
 	// Only the first NIST_COM comment counts.
 	if (tables.flags & tableFlagNistCom) return N_OK;
 	NObjectFree(tables.hNistCom);
 	tables.hNistCom = nullptr;
 	if (payload < 8 || memcmp(text, "NIST_COM", 8) != 0) return N_OK;
-	NF_CHECK(NistComCreateFromMemory(text, payload, 0, &tables.hNistCom));
+	N_CHECK(NistComCreateFromMemory(text, payload, 0, &tables.hNistCom));
 	tables.flags |= tableFlagNistCom;
 	return N_OK;
 }
 
 NResult ReadFrameHeader(ByteSource &source, FrameHeader &frame) noexcept
 {
-	NF_CHECK(ReadFixedSegmentLength(source, 15));
-	NF_CHECK(source.ReadByte(&frame.black));
-	NF_CHECK(source.ReadByte(&frame.white));
-	NF_CHECK(source.ReadUInt16(&frame.height));
-	NF_CHECK(source.ReadUInt16(&frame.width));
-	NF_CHECK(ReadScaled16(source, &frame.meanShift));
-	NF_CHECK(ReadScaled16(source, &frame.rescale));
-	NF_CHECK(source.ReadByte(&frame.encoder));
-	NF_CHECK(source.ReadUInt16(&frame.software));
+	N_CHECK(ReadFixedSegmentLength(source, 15));
+	N_CHECK(source.ReadByte(&frame.black));
+	N_CHECK(source.ReadByte(&frame.white));
+	N_CHECK(source.ReadUInt16(&frame.height));
+	N_CHECK(source.ReadUInt16(&frame.width));
+	N_CHECK(ReadScaled16(source, &frame.meanShift));
+	N_CHECK(ReadScaled16(source, &frame.rescale));
+	N_CHECK(source.ReadByte(&frame.encoder));
+	N_CHECK(source.ReadUInt16(&frame.software));
 	return N_OK;
 }
 
@@ -228,15 +227,15 @@ public:
 		if (count_ == 0)
 		{
 			NByte byte = 0;
-			NF_CHECK(source_.ReadByte(&byte));
+			N_CHECK(source_.ReadByte(&byte));
 			if (byte == 0xFF)
 			{
 				NByte next = 0;
-				NF_CHECK(source_.ReadByte(&next));
+				N_CHECK(source_.ReadByte(&next));
 				if (next != 0)
 				{
 					const NUInt16 marker = static_cast<NUInt16>(0xFF00 | next);
-					if (!IsValidMarker(marker)) return FormatError("Invalid WSQ marker");
+					if (!IsValidMarker(marker)) return NSetErrorFileFormat("Invalid WSQ marker");
 					marker_ = marker;
 					*pBit = -1;
 					return N_OK;
@@ -257,8 +256,8 @@ public:
 		for (int i = 0; i < count; i++)
 		{
 			int bit = 0;
-			NF_CHECK(NextBit(&bit));
-			if (bit < 0) return FormatError();
+			N_CHECK(NextBit(&bit));
+			if (bit < 0) return NSetErrorFileFormat();
 			value = (value << 1) | static_cast<NUInt32>(bit);
 		}
 		*pValue = value;
@@ -293,7 +292,7 @@ NResult DecodeSymbol(BitReader &bits, const HuffmanTable &table, NInt32 *pSymbol
 	for (int length = 1; length <= maxCodeLength; length++)
 	{
 		int bit = 0;
-		NF_CHECK(bits.NextBit(&bit));
+		N_CHECK(bits.NextBit(&bit));
 		if (bit < 0)
 		{
 			*pSymbol = symbolMarker;
@@ -327,14 +326,14 @@ public:
 	NResult Run() noexcept
 	{
 		NUInt16 marker = 0;
-		NF_CHECK(ReadMarker(source_, &marker));
+		N_CHECK(ReadMarker(source_, &marker));
 		while (marker != markerEndOfImage)
 		{
-			NF_CHECK(ReadTableSegments(source_, tables_, &marker));
+			N_CHECK(ReadTableSegments(source_, tables_, &marker));
 			if (marker == markerEndOfImage) break;
-			if (marker != markerStartOfBlock) return FormatError("WSQ SOB marker not found");
+			if (marker != markerStartOfBlock) return NSetErrorFileFormat("WSQ SOB marker not found");
 			bool finished = false;
-			NF_CHECK(DecodeBlock(&marker, &finished));
+			N_CHECK(DecodeBlock(&marker, &finished));
 			if (finished) break;
 		}
 		return N_OK;
@@ -343,13 +342,13 @@ public:
 private:
 	NResult SelectTable(const HuffmanTable **ppTable) noexcept
 	{
-		NF_CHECK(ReadFixedSegmentLength(source_, 1));
+		N_CHECK(ReadFixedSegmentLength(source_, 1));
 		NByte id = 0;
-		NF_CHECK(source_.ReadByte(&id));
-		if (id >= huffmanTableSlots) return FormatError("Invalid WSQ Huffman table selector value");
+		N_CHECK(source_.ReadByte(&id));
+		if (id >= huffmanTableSlots) return NSetErrorFileFormat("Invalid WSQ Huffman table selector value");
 		if (!(tables_.flags & (1u << id)))
 		{
-			if (!(tables_.flags & 1u)) return FormatError("WSQ Huffman table undefined");
+			if (!(tables_.flags & 1u)) return NSetErrorFileFormat("WSQ Huffman table undefined");
 			id = 0;
 		}
 		*ppTable = &tables_.huffman[id];
@@ -367,7 +366,7 @@ private:
 	NResult DecodeBlock(NUInt16 *pMarker, bool *pFinished) noexcept
 	{
 		const HuffmanTable *table = nullptr;
-		NF_CHECK(SelectTable(&table));
+		N_CHECK(SelectTable(&table));
 		NSizeType intervalStart = position_;
 		NSizeType intervalEnd = IntervalEnd(intervalStart);
 		NInt32 previousRestart = -1;
@@ -375,7 +374,7 @@ private:
 		while (true)
 		{
 			NInt32 symbol = 0;
-			NF_CHECK(DecodeSymbol(bits, *table, &symbol));
+			N_CHECK(DecodeSymbol(bits, *table, &symbol));
 			if (symbol == symbolMarker)
 			{
 				const NUInt16 marker = bits.Marker();
@@ -389,7 +388,7 @@ private:
 						if (intervals <= 0) intervals += 8;
 						previousRestart = number;
 						const NUInt64 start = static_cast<NUInt64>(intervalStart) + static_cast<NUInt64>(intervals) * restart;
-						if (start >= count_) return FormatError();
+						if (start >= count_) return NSetErrorFileFormat();
 						intervalStart = position_ = static_cast<NSizeType>(start);
 						intervalEnd = IntervalEnd(intervalStart);
 					}
@@ -404,11 +403,11 @@ private:
 			// a complete image; anywhere else it is malformed.
 			if (symbol == symbolTooLong || position_ == intervalEnd)
 			{
-				if (position_ != count_) return FormatError();
+				if (position_ != count_) return NSetErrorFileFormat();
 				*pFinished = true;
 				return N_OK;
 			}
-			NF_CHECK(Store(bits, symbol, intervalEnd));
+			N_CHECK(Store(bits, symbol, intervalEnd));
 		}
 	}
 
@@ -423,11 +422,11 @@ private:
 		NUInt32 value = 0;
 		if (symbol >= 1 && symbol <= 100) Zeros(static_cast<NUInt32>(symbol), intervalEnd);
 		else if (symbol >= 107) pCoefficients_[position_++] = static_cast<NInt16>(symbol - 180);
-		else if (symbol == 0) return FormatError();
+		else if (symbol == 0) return NSetErrorFileFormat();
 		else
 		{
 			const bool wide = symbol == 103 || symbol == 104 || symbol == 106;
-			NF_CHECK(bits.ReadBits(wide ? 16 : 8, &value));
+			N_CHECK(bits.ReadBits(wide ? 16 : 8, &value));
 			if (symbol == 105 || symbol == 106) Zeros(value, intervalEnd);
 			else if (symbol == 101 || symbol == 103) pCoefficients_[position_++] = ClampToInt16(static_cast<NInt32>(value));
 			else pCoefficients_[position_++] = ClampToInt16(-static_cast<NInt32>(value));
@@ -452,14 +451,14 @@ bool IsTableMarker(NUInt16 marker) noexcept
 NResult ReadMarker(ByteSource &source, NUInt16 *pMarker) noexcept
 {
 	NByte byte = 0;
-	NF_CHECK(source.ReadByte(&byte));
-	if (byte != 0xFF) return FormatError("Invalid WSQ marker start");
+	N_CHECK(source.ReadByte(&byte));
+	if (byte != 0xFF) return NSetErrorFileFormat("Invalid WSQ marker start");
 	do
 	{
-		NF_CHECK(source.ReadByte(&byte));
+		N_CHECK(source.ReadByte(&byte));
 	} while (byte == 0xFF);
 	const NUInt16 marker = static_cast<NUInt16>(0xFF00 | byte);
-	if (!IsValidMarker(marker)) return FormatError("Invalid WSQ marker");
+	if (!IsValidMarker(marker)) return NSetErrorFileFormat("Invalid WSQ marker");
 	*pMarker = marker;
 	return N_OK;
 }
@@ -470,13 +469,13 @@ NResult ReadTableSegments(ByteSource &source, Tables &tables, NUInt16 *pMarker) 
 	{
 		switch (*pMarker)
 		{
-		case markerTransformTable: NF_CHECK(ReadTransformTable(source, tables)); break;
-		case markerQuantizationTable: NF_CHECK(ReadQuantizationTable(source, tables)); break;
-		case markerHuffmanTable: NF_CHECK(ReadHuffmanTables(source, tables)); break;
-		case markerRestartInterval: NF_CHECK(ReadRestartInterval(source, tables)); break;
-		default: NF_CHECK(ReadComment(source, tables)); break;
+		case markerTransformTable: N_CHECK(ReadTransformTable(source, tables)); break;
+		case markerQuantizationTable: N_CHECK(ReadQuantizationTable(source, tables)); break;
+		case markerHuffmanTable: N_CHECK(ReadHuffmanTables(source, tables)); break;
+		case markerRestartInterval: N_CHECK(ReadRestartInterval(source, tables)); break;
+		default: N_CHECK(ReadComment(source, tables)); break;
 		}
-		NF_CHECK(ReadMarker(source, pMarker));
+		N_CHECK(ReadMarker(source, pMarker));
 	}
 	return N_OK;
 }
@@ -484,25 +483,25 @@ NResult ReadTableSegments(ByteSource &source, Tables &tables, NUInt16 *pMarker) 
 NResult ReadHeaders(ByteSource &source, Tables &tables, bool tablesOnly) noexcept
 {
 	NUInt16 marker = 0;
-	NF_CHECK(ReadMarker(source, &marker));
-	if (marker != markerStartOfImage) return FormatError("WSQ SOI marker not found");
+	N_CHECK(ReadMarker(source, &marker));
+	if (marker != markerStartOfImage) return NSetErrorFileFormat("WSQ SOI marker not found");
 	tables.restartInterval = 0;
-	NF_CHECK(ReadMarker(source, &marker));
-	NF_CHECK(ReadTableSegments(source, tables, &marker));
+	N_CHECK(ReadMarker(source, &marker));
+	N_CHECK(ReadTableSegments(source, tables, &marker));
 	if (tablesOnly)
 	{
-		if (marker != markerEndOfImage) return FormatError("WSQ EOI marker not found");
+		if (marker != markerEndOfImage) return NSetErrorFileFormat("WSQ EOI marker not found");
 		return N_OK;
 	}
-	if (marker != markerStartOfFrame) return FormatError("WSQ SOF marker not found");
+	if (marker != markerStartOfFrame) return NSetErrorFileFormat("WSQ SOF marker not found");
 	return ReadFrameHeader(source, tables.frame);
 }
 
 NResult CheckFrameSize(NUInt32 width, NUInt32 height, NUInt64 maxPixels) noexcept
 {
-	if (width == 0 || height == 0) return FormatError("WSQ frame has no pixels");
-	if (width < 96 || height < 96) return SetError(N_E_NOT_SUPPORTED, "One of WSQ image dimensions is too small");
-	if (static_cast<NUInt64>(width) * height > maxPixels) return SetError(N_E_OVERFLOW, "WSQ image is too large");
+	if (width == 0 || height == 0) return NSetErrorFileFormat("WSQ frame has no pixels");
+	if (width < 96 || height < 96) return NSetError(N_E_NOT_SUPPORTED, "One of WSQ image dimensions is too small");
+	if (static_cast<NUInt64>(width) * height > maxPixels) return NSetError(N_E_OVERFLOW, "WSQ image is too large");
 	return N_OK;
 }
 
@@ -525,16 +524,16 @@ void ToPixels(const NDouble *pImage, NSizeType count, NDouble meanShift, NDouble
 NResult DecodeImage(ByteSource &source, Tables &tables, NUInt64 maxPixels, DecodedImage &image) noexcept
 {
 	const FrameHeader &frame = tables.frame;
-	NF_CHECK(CheckFrameSize(frame.width, frame.height, maxPixels));
+	N_CHECK(CheckFrameSize(frame.width, frame.height, maxPixels));
 	const NSizeType count = static_cast<NSizeType>(frame.width) * frame.height;
-	NF_CHECK(NCAllocRowRaw(count, sizeof(NInt16), reinterpret_cast<void **>(&image.pCoefficients)));
-	NF_CHECK(DecodeBlocks(source, tables, image.pCoefficients, count));
-	if (!(tables.flags & tableFlagQuantization)) return FormatError("WSQ quantization table parameters are not defined");
+	N_CHECK(NCAllocRowRaw(count, sizeof(NInt16), reinterpret_cast<void **>(&image.pCoefficients)));
+	N_CHECK(DecodeBlocks(source, tables, image.pCoefficients, count));
+	if (!(tables.flags & tableFlagQuantization)) return NSetErrorFileFormat("WSQ quantization table parameters are not defined");
 	if ((tables.flags & tableFlagTransform) != tableFlagTransform)
-		return FormatError("WSQ transform table parameters are not defined");
+		return NSetErrorFileFormat("WSQ transform table parameters are not defined");
 
 	NDouble *pImage = nullptr;
-	NF_CHECK(NCAllocRowRaw(count, sizeof(NDouble), reinterpret_cast<void **>(&pImage)));
+	N_CHECK(NCAllocRowRaw(count, sizeof(NDouble), reinterpret_cast<void **>(&pImage)));
 	Tree tree;
 	BuildTree(frame.width, frame.height, tree);
 	Dequantize(image.pCoefficients, count, frame.width, tree, tables.quantization, pImage);
@@ -542,7 +541,7 @@ NResult DecodeImage(ByteSource &source, Tables &tables, NUInt64 maxPixels, Decod
 	if (N_SUCCEEDED(result)) result = NAllocRowRaw(count, 1, reinterpret_cast<void **>(&image.pPixels));
 	if (N_SUCCEEDED(result)) ToPixels(pImage, count, frame.meanShift, frame.rescale, image.pPixels);
 	NFree(pImage);
-	return N_FAILED(result) ? PassError(result) : N_OK;
+	return N_FAILED(result) ? NPassError(result) : N_OK;
 }
 
 }

@@ -11,7 +11,6 @@ namespace Wsq
 
 namespace {
 
-using namespace NFormats;
 
 constexpr NDouble epsilon = 2.220446049250313e-16;
 constexpr NSizeType maxSegmentPayload = 65534;
@@ -33,7 +32,7 @@ void Scale(NDouble value, NDouble limit, NByte *pScale, NDouble *pInteger) noexc
 NResult BeginSegment(ByteSink &sink, NUInt16 marker, NSizeType payload) noexcept
 {
 	if (payload >= maxSegmentPayload)
-		return SetError(N_E_ARGUMENT_OUT_OF_RANGE, "segmentLength is out of range", "segmentLength");
+		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "segmentLength is out of range", "segmentLength");
 	sink.PutUInt16(marker);
 	sink.PutUInt16(static_cast<NUInt16>(payload + 2));
 	return N_OK;
@@ -42,12 +41,12 @@ NResult BeginSegment(ByteSink &sink, NUInt16 marker, NSizeType payload) noexcept
 NResult PutComment(ByteSink &sink, HNistCom hComment) noexcept
 {
 	NSizeType size = 0;
-	NF_CHECK(NistComGetSize(hComment, 0, &size));
+	N_CHECK(NistComGetSize(hComment, 0, &size));
 	if (size >= maxSegmentPayload)
-		return SetError(N_E_OVERFLOW, "NIST_COM length exceeds maximal WSQ segment length");
+		return NSetError(N_E_OVERFLOW, "NIST_COM length exceeds maximal WSQ segment length");
 	NByte text[maxSegmentPayload];
-	NF_CHECK(NistComSaveToMemory(hComment, text, sizeof(text), 0, &size));
-	NF_CHECK(BeginSegment(sink, markerComment, size));
+	N_CHECK(NistComSaveToMemory(hComment, text, sizeof(text), 0, &size));
+	N_CHECK(BeginSegment(sink, markerComment, size));
 	sink.PutBytes(text, size);
 	return N_OK;
 }
@@ -55,17 +54,17 @@ NResult PutComment(ByteSink &sink, HNistCom hComment) noexcept
 NResult PutTransformTable(ByteSink &sink, const FilterBank &bank) noexcept
 {
 	const int lowTaps = (bank.lowpassLength + 1) / 2, highTaps = (bank.highpassLength + 1) / 2;
-	NF_CHECK(BeginSegment(sink, markerTransformTable, 2 + 6 * static_cast<NSizeType>(lowTaps + highTaps)));
+	N_CHECK(BeginSegment(sink, markerTransformTable, 2 + 6 * static_cast<NSizeType>(lowTaps + highTaps)));
 	sink.PutByte(bank.lowpassLength);
 	sink.PutByte(bank.highpassLength);
-	for (int i = bank.lowpassLength / 2; i < bank.lowpassLength; i++) NF_CHECK(PutScaled32(sink, bank.lowpass[i]));
-	for (int i = bank.highpassLength / 2; i < bank.highpassLength; i++) NF_CHECK(PutScaled32(sink, bank.highpass[i]));
+	for (int i = bank.lowpassLength / 2; i < bank.lowpassLength; i++) N_CHECK(PutScaled32(sink, bank.lowpass[i]));
+	for (int i = bank.highpassLength / 2; i < bank.highpassLength; i++) N_CHECK(PutScaled32(sink, bank.highpass[i]));
 	return N_OK;
 }
 
 NResult PutQuantizationTable(ByteSink &sink, const QuantizationTable &table) noexcept
 {
-	NF_CHECK(BeginSegment(sink, markerQuantizationTable, 3 + 6 * subbandCount));
+	N_CHECK(BeginSegment(sink, markerQuantizationTable, 3 + 6 * subbandCount));
 	// The bin centre is written at scale 2 whatever its digits.
 	sink.PutByte(2);
 	sink.PutUInt16(static_cast<NUInt16>(floor(table.binCenter * 100 + 0.5)));
@@ -76,21 +75,21 @@ NResult PutQuantizationTable(ByteSink &sink, const QuantizationTable &table) noe
 			for (int i = 0; i < 6; i++) sink.PutByte(0);
 			continue;
 		}
-		NF_CHECK(PutScaled16(sink, table.binWidths[k]));
-		NF_CHECK(PutScaled16(sink, table.zeroBinWidths[k]));
+		N_CHECK(PutScaled16(sink, table.binWidths[k]));
+		N_CHECK(PutScaled16(sink, table.zeroBinWidths[k]));
 	}
 	return N_OK;
 }
 
 NResult PutFrameHeader(ByteSink &sink, NInt32 width, NInt32 height, NDouble meanShift, NDouble rescale) noexcept
 {
-	NF_CHECK(BeginSegment(sink, markerStartOfFrame, 15));
+	N_CHECK(BeginSegment(sink, markerStartOfFrame, 15));
 	sink.PutByte(0);
 	sink.PutByte(255);
 	sink.PutUInt16(static_cast<NUInt16>(height));
 	sink.PutUInt16(static_cast<NUInt16>(width));
-	NF_CHECK(PutScaled16(sink, meanShift));
-	NF_CHECK(PutScaled16(sink, rescale));
+	N_CHECK(PutScaled16(sink, meanShift));
+	N_CHECK(PutScaled16(sink, rescale));
 	sink.PutByte(2);
 	sink.PutUInt16(softwareImplementation);
 	return N_OK;
@@ -98,7 +97,7 @@ NResult PutFrameHeader(ByteSink &sink, NInt32 width, NInt32 height, NDouble mean
 
 NResult PutHuffmanTable(ByteSink &sink, NByte id, const HuffmanTable &table) noexcept
 {
-	NF_CHECK(BeginSegment(sink, markerHuffmanTable, 17 + static_cast<NSizeType>(table.valueCount)));
+	N_CHECK(BeginSegment(sink, markerHuffmanTable, 17 + static_cast<NSizeType>(table.valueCount)));
 	sink.PutByte(id);
 	sink.PutBytes(table.counts, maxCodeLength);
 	sink.PutBytes(table.values, static_cast<NSizeType>(table.valueCount));
@@ -140,7 +139,7 @@ private:
 NResult PutBlock(ByteSink &sink, NByte tableId, const HuffmanCodes &codes, const NInt16 *pCoefficients,
 	NSizeType count) noexcept
 {
-	NF_CHECK(BeginSegment(sink, markerStartOfBlock, 1));
+	N_CHECK(BeginSegment(sink, markerStartOfBlock, 1));
 	sink.PutByte(tableId);
 	BitWriter bits(sink);
 	ForEachSymbol(pCoefficients, count, [&](NInt32 symbol, NUInt32 extra, int extraCount) {
@@ -167,7 +166,7 @@ struct EncoderBuffers
 
 NResult PutScaled16(ByteSink &sink, NDouble value) noexcept
 {
-	if (!(value >= -epsilon && value < 65535)) return SetError(N_E_ARGUMENT_OUT_OF_RANGE, "value is out of range", "value");
+	if (!(value >= -epsilon && value < 65535)) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "value is out of range", "value");
 	NByte scale = 0;
 	NDouble integer = 0;
 	if (value >= epsilon) Scale(value, 65535, &scale, &integer);
@@ -179,7 +178,7 @@ NResult PutScaled16(ByteSink &sink, NDouble value) noexcept
 NResult PutScaled32(ByteSink &sink, NDouble value) noexcept
 {
 	const NDouble magnitude = fabs(value);
-	if (!(magnitude < 4294967295.0)) return SetError(N_E_OVERFLOW, "WSQ filter value out of range");
+	if (!(magnitude < 4294967295.0)) return NSetError(N_E_OVERFLOW, "WSQ filter value out of range");
 	NByte scale = 0;
 	NDouble integer = 0;
 	if (magnitude != 0) Scale(magnitude, 4294967295.0, &scale, &integer);
@@ -192,28 +191,28 @@ NResult PutScaled32(ByteSink &sink, NDouble value) noexcept
 NResult EncodeGray(const NByte *pPixels, NInt32 width, NInt32 height, NSizeType stride,
 	const EncodeSettings &settings, ByteSink &sink) noexcept
 {
-	NF_CHECK_NULL(pPixels);
+	N_CHECK_NULL(pPixels);
 	// The wavelet tree needs 96 pixels a side; the frame header holds 16 bits.
-	if (width < 96 || height < 96) return SetError(N_E_ARGUMENT, "One of image dimensions is too small for WSQ format");
+	if (width < 96 || height < 96) return NSetError(N_E_ARGUMENT, "One of image dimensions is too small for WSQ format");
 	if (width > 65535 || height > 65535)
-		return SetError(N_E_NOT_SUPPORTED, "WSQ format does not support images with dimensions greater than 65535");
+		return NSetError(N_E_NOT_SUPPORTED, "WSQ format does not support images with dimensions greater than 65535");
 	const NSizeType pixels = static_cast<NSizeType>(width) * static_cast<NSizeType>(height);
 	EncoderBuffers buffers;
-	NF_CHECK(NAllocRowRaw(pixels, sizeof(NDouble), reinterpret_cast<void **>(&buffers.pImage)));
-	NF_CHECK(NCAllocRowRaw(pixels, sizeof(NInt16), reinterpret_cast<void **>(&buffers.pCoefficients)));
+	N_CHECK(NAllocRowRaw(pixels, sizeof(NDouble), reinterpret_cast<void **>(&buffers.pImage)));
+	N_CHECK(NCAllocRowRaw(pixels, sizeof(NInt16), reinterpret_cast<void **>(&buffers.pCoefficients)));
 
 	NDouble meanShift = 0, rescale = 0;
 	Normalize(pPixels, width, height, stride, buffers.pImage, &meanShift, &rescale);
 	Tree tree;
 	BuildTree(width, height, tree);
 	const FilterBank &bank = AnalysisBank();
-	NF_CHECK(Decompose(buffers.pImage, width, height, bank, tree));
+	N_CHECK(Decompose(buffers.pImage, width, height, bank, tree));
 	NDouble variances[codedSubbandCount];
 	SubbandVariances(buffers.pImage, width, tree, variances);
 	QuantizationTable quantization;
 	ChooseBinWidths(variances, settings.bitRate, quantization);
 	NSizeType count = 0, blockSizes[blockCount];
-	NF_CHECK(Quantize(buffers.pImage, width, tree, quantization, buffers.pCoefficients, &count, blockSizes));
+	N_CHECK(Quantize(buffers.pImage, width, tree, quantization, buffers.pCoefficients, &count, blockSizes));
 
 	const NInt16 *blocks[blockCount] = {buffers.pCoefficients, buffers.pCoefficients + blockSizes[0],
 		buffers.pCoefficients + blockSizes[0] + blockSizes[1]};
@@ -222,8 +221,8 @@ NResult EncodeGray(const NByte *pPixels, NInt32 width, NInt32 height, NSizeType 
 	CountSymbols(blocks[1], blockSizes[1], counts1);
 	CountSymbols(blocks[2], blockSizes[2], counts1);
 	HuffmanTable table0, table1;
-	NF_CHECK(BuildTable(counts0, table0));
-	NF_CHECK(BuildTable(counts1, table1));
+	N_CHECK(BuildTable(counts0, table0));
+	N_CHECK(BuildTable(counts1, table1));
 	HuffmanCodes codes0, codes1;
 	MakeCodes(table0, codes0);
 	MakeCodes(table1, codes1);
@@ -231,21 +230,21 @@ NResult EncodeGray(const NByte *pPixels, NInt32 width, NInt32 height, NSizeType 
 	sink.PutUInt16(markerStartOfImage);
 	if (settings.writeTables)
 	{
-		if (settings.hComment) NF_CHECK(PutComment(sink, settings.hComment));
-		NF_CHECK(PutTransformTable(sink, bank));
-		NF_CHECK(PutQuantizationTable(sink, quantization));
+		if (settings.hComment) N_CHECK(PutComment(sink, settings.hComment));
+		N_CHECK(PutTransformTable(sink, bank));
+		N_CHECK(PutQuantizationTable(sink, quantization));
 	}
-	if (settings.writeImage) NF_CHECK(PutFrameHeader(sink, width, height, meanShift, rescale));
-	if (settings.writeTables) NF_CHECK(PutHuffmanTable(sink, 0, table0));
-	if (settings.writeImage) NF_CHECK(PutBlock(sink, 0, codes0, blocks[0], blockSizes[0]));
-	if (settings.writeTables) NF_CHECK(PutHuffmanTable(sink, 1, table1));
+	if (settings.writeImage) N_CHECK(PutFrameHeader(sink, width, height, meanShift, rescale));
+	if (settings.writeTables) N_CHECK(PutHuffmanTable(sink, 0, table0));
+	if (settings.writeImage) N_CHECK(PutBlock(sink, 0, codes0, blocks[0], blockSizes[0]));
+	if (settings.writeTables) N_CHECK(PutHuffmanTable(sink, 1, table1));
 	if (settings.writeImage)
 	{
-		NF_CHECK(PutBlock(sink, 1, codes1, blocks[1], blockSizes[1]));
-		NF_CHECK(PutBlock(sink, 1, codes1, blocks[2], blockSizes[2]));
+		N_CHECK(PutBlock(sink, 1, codes1, blocks[1], blockSizes[1]));
+		N_CHECK(PutBlock(sink, 1, codes1, blocks[2], blockSizes[2]));
 	}
 	sink.PutUInt16(markerEndOfImage);
-	return sink.Result() < 0 ? PassError(sink.Result()) : N_OK;
+	return sink.Result() < 0 ? NPassError(sink.Result()) : N_OK;
 }
 
 }

@@ -5,7 +5,7 @@
 
 #include <NMemory.h>
 
-#include "FormatCheck.h"
+#include "MediaCheck.h"
 
 #include <string.h>
 
@@ -14,7 +14,6 @@ namespace Wsq
 
 namespace {
 
-using namespace NFormats;
 
 FilterBank MakeAnalysisBank() noexcept
 {
@@ -64,9 +63,9 @@ struct LineBuffers
 	{
 		pad = padding;
 		const NSizeType extended = static_cast<NSizeType>(maxLength) + 2 * static_cast<NSizeType>(padding);
-		NF_CHECK(NAllocRowRaw(extended, sizeof(NDouble), reinterpret_cast<void **>(&pExtended)));
-		NF_CHECK(NAllocRowRaw(extended, sizeof(NDouble), reinterpret_cast<void **>(&pExtendedHigh)));
-		NF_CHECK(NAllocRowRaw(static_cast<NSizeType>(maxLength), sizeof(NDouble), reinterpret_cast<void **>(&pOutput)));
+		N_CHECK(NAllocRowRaw(extended, sizeof(NDouble), reinterpret_cast<void **>(&pExtended)));
+		N_CHECK(NAllocRowRaw(extended, sizeof(NDouble), reinterpret_cast<void **>(&pExtendedHigh)));
+		N_CHECK(NAllocRowRaw(static_cast<NSizeType>(maxLength), sizeof(NDouble), reinterpret_cast<void **>(&pOutput)));
 		return N_OK;
 	}
 };
@@ -157,7 +156,7 @@ NResult TransformNodes(NDouble *pImage, NInt32 width, NInt32 height, const Filte
 {
 	const NSizeType pixels = static_cast<NSizeType>(width) * static_cast<NSizeType>(height);
 	NDouble *pScratch = nullptr;
-	NF_CHECK(NAllocRowRaw(pixels, sizeof(NDouble), reinterpret_cast<void **>(&pScratch)));
+	N_CHECK(NAllocRowRaw(pixels, sizeof(NDouble), reinterpret_cast<void **>(&pScratch)));
 	LineBuffers buffers;
 	const NInt32 longest = width > height ? width : height;
 	// Half the longest filter on either side, for analysis and synthesis.
@@ -210,14 +209,14 @@ void FillNegatedHighpass(FilterBank &bank) noexcept
 
 NResult Decompose(NDouble *pImage, NInt32 width, NInt32 height, const FilterBank &bank, const Tree &tree) noexcept
 {
-	if (bank.lowpassLength % 2 == 0) return SetError(N_E_ARGUMENT, "Even encoding filters not supported");
+	if (bank.lowpassLength % 2 == 0) return NSetError(N_E_ARGUMENT, "Even encoding filters not supported");
 	return TransformNodes(pImage, width, height, bank, tree, Direction::analysis);
 }
 
 NResult Reconstruct(NDouble *pImage, NInt32 width, NInt32 height, const FilterBank &bank, const Tree &tree) noexcept
 {
 	if (bank.lowpassLength % 2 == 0 || bank.highpassLength % 2 == 0)
-		return SetError(N_E_NOT_SUPPORTED, "Even-length WSQ filters are not supported");
+		return NSetError(N_E_NOT_SUPPORTED, "Even-length WSQ filters are not supported");
 	return TransformNodes(pImage, width, height, bank, tree, Direction::synthesis);
 }
 

@@ -1,6 +1,6 @@
 #include "wsq/WsqHuffman.h"
 
-#include "FormatCheck.h"
+#include "MediaCheck.h"
 
 #include <string.h>
 
@@ -71,7 +71,7 @@ NResult BuildTable(const SymbolCounts &symbolCounts, HuffmanTable &table) noexce
 		{
 			int j = i - 2;
 			while (j > 0 && bits[j] == 0) j--;
-			if (j == 0 || bits[i] < 2) return NFormats::SetError(N_E_FAILED, "WSQ Huffman code length greater than 16");
+			if (j == 0 || bits[i] < 2) return NSetError(N_E_FAILED, "WSQ Huffman code length greater than 16");
 			bits[i] -= 2;
 			bits[i - 1]++;
 			bits[j + 1] += 2;
@@ -88,7 +88,7 @@ NResult BuildTable(const SymbolCounts &symbolCounts, HuffmanTable &table) noexce
 		}
 	}
 	for (int i = maxCodeLength + 1; i <= maxBuiltLength; i++)
-		if (bits[i]) return NFormats::SetError(N_E_FAILED, "WSQ Huffman code length greater than 16");
+		if (bits[i]) return NSetError(N_E_FAILED, "WSQ Huffman code length greater than 16");
 
 	NInt32 valueCount = 0;
 	for (int i = 1; i <= maxCodeLength; i++)
@@ -108,7 +108,7 @@ NResult PrepareDecoding(HuffmanTable &table) noexcept
 {
 	NInt32 total = 0;
 	for (int i = 0; i < maxCodeLength; i++) total += table.counts[i];
-	if (total > 256) return NFormats::FormatError("WSQ Huffman table holds more than 256 values");
+	if (total > 256) return NSetErrorFileFormat("WSQ Huffman table holds more than 256 values");
 	table.valueCount = total;
 	NInt32 code = 0, index = 0;
 	for (int length = 1; length <= maxCodeLength; length++)
@@ -122,7 +122,7 @@ NResult PrepareDecoding(HuffmanTable &table) noexcept
 		}
 		else
 		{
-			if (code + count > (1 << length)) return NFormats::FormatError("WSQ Huffman table code lengths are invalid");
+			if (code + count > (1 << length)) return NSetErrorFileFormat("WSQ Huffman table code lengths are invalid");
 			table.firstIndex[length] = index;
 			table.minCode[length] = code;
 			code += count;

@@ -1,6 +1,6 @@
 #include "wsq/WsqQuantizer.h"
 
-#include "FormatCheck.h"
+#include "MediaCheck.h"
 
 #include <math.h>
 
@@ -182,7 +182,7 @@ NResult Quantize(const NDouble *pImage, NInt32 width, const Tree &tree, const Qu
 		total += size;
 	}
 	*pCount = count;
-	if (total != count) return NFormats::SetError(N_E_FAILED, "Problem with quantization block sizes");
+	if (total != count) return NSetError(N_E_FAILED, "Problem with quantization block sizes");
 	return N_OK;
 }
 

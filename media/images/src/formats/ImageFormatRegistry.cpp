@@ -6,6 +6,7 @@
 
 #include "MediaCheck.h"
 #include "formats/ImageFileTypes.h"
+#include "imageio/ImageIO.h"
 
 namespace
 {
@@ -41,19 +42,13 @@ const BuiltInFormat builtInFormats[] = {
 	{NImageFormatCreateIHead, &hIHeadFormat},
 };
 
-NResult CheckModule() noexcept
-{
-	N_CHECK(NModuleCheckInit(NMediaModuleOf(), NFalse));
-	return N_OK;
-}
-
 // The handle is read only after the module check: the first call of any
 // getter is what builds the registry.
 NResult GetBuiltIn(const HNImageFormat &hFormat, HNImageFormat *phValue) noexcept
 {
 	NErrorClear();
 	N_CHECK_NULL(phValue);
-	N_CHECK(CheckModule());
+	N_CHECK(NImageFormatRegistryCheck());
 	*phValue = hFormat;
 	return N_OK;
 }
@@ -86,6 +81,22 @@ NResult GetAbility(HNImageFormat hImageFormat, NBool *pValue, bool (*pHas)(const
 }
 
 } // namespace
+
+NResult NImageFormatRegistryCheck() noexcept
+{
+	N_CHECK(NModuleCheckInit(NMediaModuleOf(), NFalse));
+	return N_OK;
+}
+
+NInt NImageFormatRegistryGetCount() noexcept
+{
+	return registryCount;
+}
+
+HNImageFormat NImageFormatRegistryGetAt(NInt index) noexcept
+{
+	return registry[index];
+}
 
 NResult NImageFormatRegistryInit() noexcept
 {
@@ -124,7 +135,7 @@ NResult NImageFormatGetCount(NInt *pValue) noexcept
 {
 	NErrorClear();
 	N_CHECK_NULL(pValue);
-	N_CHECK(CheckModule());
+	N_CHECK(NImageFormatRegistryCheck());
 	*pValue = registryCount;
 	return N_OK;
 }
@@ -133,7 +144,7 @@ NResult NImageFormatGet(NInt index, HNImageFormat *phValue) noexcept
 {
 	NErrorClear();
 	N_CHECK_NULL(phValue);
-	N_CHECK(CheckModule());
+	N_CHECK(NImageFormatRegistryCheck());
 	if (index < 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is less than zero");
 	if (index >= registryCount)
 		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is greater than or equal to NList.Count");

@@ -150,10 +150,10 @@ NResult NImageCreate(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NS
 	return NImageCreateEx(pixelFormat, nullptr, 0, nullptr, 0, nullptr, 0, 0, width, height, stride, flags, phImage);
 }
 
-NResult NImageCreateWithResolution(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NSizeType stride,
-	NFloat horzResolution, NFloat vertResolution, HNImage *phImage) noexcept
+NResult NImageSetResolutionOrFree(NResult created, NFloat horzResolution, NFloat vertResolution,
+	HNImage *phImage) noexcept
 {
-	N_CHECK(NImageCreate(pixelFormat, width, height, stride, 0, phImage));
+	N_CHECK(created);
 	NResult result = NImageSetHorzResolution(*phImage, horzResolution);
 	if (N_SUCCEEDED(result)) result = NImageSetVertResolution(*phImage, vertResolution);
 	if (N_FAILED(result))
@@ -162,6 +162,13 @@ NResult NImageCreateWithResolution(NPixelFormat pixelFormat, NUInt32 width, NUIn
 		*phImage = nullptr;
 	}
 	return result;
+}
+
+NResult NImageCreateWithResolution(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NSizeType stride,
+	NFloat horzResolution, NFloat vertResolution, HNImage *phImage) noexcept
+{
+	return NImageSetResolutionOrFree(NImageCreate(pixelFormat, width, height, stride, 0, phImage), horzResolution,
+		vertResolution, phImage);
 }
 
 NResult NImageCreateWrapperEx(NPixelFormat pixelFormat, const void *pMinValue, NSizeType minValueSize,
@@ -194,4 +201,11 @@ NResult NImageCreateWrapper(NPixelFormat pixelFormat, NUInt32 width, NUInt32 hei
 	const NSizeType sizes[1] = {pixelsSize};
 	return NImageCreateWrapperEx(pixelFormat, nullptr, 0, nullptr, 0, nullptr, 0, 0, width, height, stride, planes,
 		sizes, 1, ownsPixels, flags, phImage);
+}
+
+NResult NImageCreateWrapperWithResolution(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NSizeType stride,
+	NFloat horzResolution, NFloat vertResolution, void *pPixels, NBool ownsPixels, HNImage *phImage) noexcept
+{
+	return NImageSetResolutionOrFree(NImageCreateWrapper(pixelFormat, width, height, stride, pPixels,
+		static_cast<NSizeType>(stride) * height, ownsPixels, 0, phImage), horzResolution, vertResolution, phImage);
 }

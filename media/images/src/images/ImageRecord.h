@@ -46,4 +46,9 @@ NResult NImageCreateInternal(NPixelFormat pixelFormat, const void *pMinValue, NS
 	NSizeType srcMinValueSize, const void *pSrcMaxValue, NSizeType srcMaxValueSize, const void *pSrcPalette,
 	NSizeType srcPaletteSize, NInt srcPaletteLength, NUInt32 flags, NBool *pUseDstPalette, HNImage *phImage) noexcept;
 
+// Ends a create form "with resolution": sets both resolutions on the image
+// that created made, or frees it and clears *phImage when they are refused.
+NResult NImageSetResolutionOrFree(NResult created, NFloat horzResolution, NFloat vertResolution,
+	HNImage *phImage) noexcept;
+
 #endif

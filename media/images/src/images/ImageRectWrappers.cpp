@@ -93,3 +93,28 @@ NResult NImageCreateWrapperForRect(HNImage hSrcImage, NUInt32 left, NUInt32 top,
 	image.resolutionIsAspectRatio = source.resolutionIsAspectRatio;
 	return N_OK;
 }
+
+NResult NImageCreateWrapperForDataRectWithResolution(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height,
+	NSizeType stride, NFloat horzResolution, NFloat vertResolution, void *pPixels, NUInt32 left, NUInt32 top,
+	HNImage *phImage) noexcept
+{
+	// The buffer holds the rectangle and the pixels left of and above it.
+	if (Overflows(left, width) || Overflows(top, height))
+	{
+		NErrorClear();
+		if (phImage) *phImage = nullptr;
+		return NSetError(N_E_OVERFLOW);
+	}
+	return NImageSetResolutionOrFree(NImageCreateWrapperForDataRect(pixelFormat, width + left, height + top, stride,
+		pPixels, stride * (static_cast<NSizeType>(height) + top), left, top, width, height, 0, phImage),
+		horzResolution, vertResolution, phImage);
+}
+
+NResult NImageCreateWrapperForRectWithResolution(HNImage hSrcImage, NUInt32 left, NUInt32 top, NUInt32 width,
+	NUInt32 height, NFloat horzResolution, NFloat vertResolution, HNImage *phImage) noexcept
+{
+	N_CHECK(NImageSetResolutionOrFree(NImageCreateWrapperForRect(hSrcImage, left, top, width, height, 0, phImage),
+		horzResolution, vertResolution, phImage));
+	ImageOf(*phImage).resolutionIsAspectRatio = NFalse;
+	return N_OK;
+}

@@ -275,3 +275,36 @@ TEST(SampleImagesTest, ReadAsOpenCvReadsThem)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(JpegShortcutsTest, SaveAndLoadThroughTheRegisteredFormat)
+{
+	ImageHolder image;
+	ASSERT_EQ(NImageCreate(npfRgb, 9, 5, 0, 0, &image.h), N_OK);
+	void *pPixels = nullptr;
+	NSizeType size = 0;
+	NImageGetPixels(image.h, &pPixels);
+	NImageGetSize(image.h, &size);
+	for (NSizeType i = 0; i < size; i++) static_cast<NByte *>(pPixels)[i] = static_cast<NByte>(i * 37);
+
+	void *pBuffer = nullptr;
+	NSizeType bufferSize = 0;
+	ASSERT_EQ(NImageSaveToLosslessJpegMemory(image.h, &pBuffer, &bufferSize), N_OK);
+	ImageHolder back;
+	EXPECT_EQ(NImageCreateFromJpegMemory(pBuffer, bufferSize, &back.h), N_OK);
+	NFree(pBuffer);
+	ASSERT_NE(back.h, nullptr);
+	EXPECT_EQ(Samples(back.h), Samples(image.h));
+
+	for (NInt quality : {0, 101})
+	{
+		pBuffer = nullptr;
+		EXPECT_EQ(NImageSaveToJpegMemory(image.h, quality, &pBuffer, &bufferSize), N_E_ARGUMENT_OUT_OF_RANGE);
+		EXPECT_EQ(pBuffer, nullptr);
+	}
+	EXPECT_EQ(NImageCreateFromJpegMemory(pBuffer, 0, nullptr), N_E_ARGUMENT_NULL);
+}
+
+} // namespace

@@ -256,3 +256,30 @@ TEST(PngInfoTest, CompressionLevelIsZeroToNine)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(PngShortcutsTest, SaveAndLoadThroughTheRegisteredFormat)
+{
+	ImageHolder image;
+	ASSERT_EQ(NImageCreate(npfRgbA, 6, 3, 0, 0, &image.h), N_OK);
+	void *pPixels = nullptr;
+	NSizeType size = 0;
+	NImageGetPixels(image.h, &pPixels);
+	NImageGetSize(image.h, &size);
+	for (NSizeType i = 0; i < size; i++) static_cast<NByte *>(pPixels)[i] = static_cast<NByte>(i * 29);
+	void *pBuffer = nullptr;
+	NSizeType bufferSize = 0;
+	ASSERT_EQ(NImageSaveToPngMemory(image.h, 9, &pBuffer, &bufferSize), N_OK);
+	ImageHolder back;
+	EXPECT_EQ(NImageCreateFromPngMemory(pBuffer, bufferSize, &back.h), N_OK);
+	NFree(pBuffer);
+	ASSERT_NE(back.h, nullptr);
+	EXPECT_EQ(Samples(back.h), Samples(image.h));
+	pBuffer = nullptr;
+	EXPECT_EQ(NImageSaveToPngMemory(image.h, 10, &pBuffer, &bufferSize), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_EQ(pBuffer, nullptr);
+}
+
+} // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every library and test with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the whole suite through CTest.
-# Any failing test or sanitizer report fails the run.
+# UndefinedBehaviorSanitizer and runs the whole suite through CTest, then
+# runs the core's threaded tests under ThreadSanitizer.  Any failing test or
+# sanitizer report fails the run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -11,7 +12,23 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKIT_SANITIZE=ON -DKIT_BUILD_TESTS=ON >/dev/null
 cmake --build "$build"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cd "$build"
-ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@"
+(
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  cd "$build"
+  ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@"
+)
+
+# The threaded suites once more under ThreadSanitizer, which cannot share a
+# build with AddressSanitizer: a second build of the core and its test
+# programs only, running only the tests that start threads.
+tsan="${KIT_TSAN_BUILD_DIR:-$root/build/tsan}"
+threaded='^(Thread|SyncEvent|Semaphore|Mutex|Monitor|WaitObject|ThreadLocalTest|ErrorThreadsTest|PluginClassesTest)\.|Concurrent|Lock|Interrupted'
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKIT_TSAN=ON -DKIT_BUILD_TESTS=ON >/dev/null
+cmake --build "$tsan" --target core_tests core_classes_tests core_lifecycle_tests core_shared_tests
+(
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+  cd "$tsan"
+  ctest --output-on-failure --timeout 300 -j "$(nproc)" -R "$threaded"
+)

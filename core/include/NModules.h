@@ -70,6 +70,16 @@ N_API void NModuleUnregister(HNModule *phModule) N_NOEXCEPT;
    module's deferred init once (again on the next call after a failure). */
 N_API NResult NModuleCheckInit(HNModule hModule, NBool bInit) N_NOEXCEPT;
 
+/* The module-of helper of every library: the handle in *phModule, registering
+   the module that pCreate builds on first use.  A handle is published only
+   once its module's init and thread init have run, so no other thread sees a
+   module before it is ready; the registering thread itself gets it during
+   that init (so init may define the module's types).  The caller's error
+   record is kept; a failure goes to the error-report callbacks and gives
+   NULL.  A library's module-of function is one line:
+       HNModule NFooModuleOf(void) { return NModuleOf(NFooModuleCreate, &hFooModule); } */
+N_API HNModule NModuleOf(NModuleCreateProc pCreate, HNModule *phModule) N_NOEXCEPT;
+
 N_API HNModule NCoreModuleOf(void) N_NOEXCEPT;
 
 N_END_C

@@ -22,6 +22,11 @@
    libraries; everything else stays hidden (-fvisibility=hidden). */
 #define N_EXPORT __attribute__((visibility("default")))
 #define N_API N_EXTERN_C N_EXPORT
+/* The C++ classes of a library's class layer, and its free functions, are
+   exported whole (vtables, type information, static records), so that every
+   shared library and plug-in of a process shares one copy of them: write
+   `class N_CLASS_EXPORT NFoo` and `N_CLASS_EXPORT void NFooHelper()`. */
+#define N_CLASS_EXPORT N_EXPORT
 
 typedef int8_t NInt8;
 typedef uint8_t NUInt8;

@@ -177,6 +177,32 @@ TEST_F(CoreLifecycleTest, RacingModuleOfCallsRegisterOnce)
 	EXPECT_EQ(NCoreUninit(NFalse), 0);
 }
 
+// The first callers of the core module's module-of function start the core
+// once: one state, one core module, the same handle for all of them.
+TEST_F(CoreLifecycleTest, ConcurrentFirstModuleOfStartsTheCoreOnce)
+{
+	constexpr int racerCount = 8;
+	std::atomic<int> ready{0};
+	HNModule seen[racerCount] = {};
+	std::vector<std::thread> racers;
+	for (HNModule &h : seen)
+		racers.emplace_back([&ready, &h] {
+			ready++;
+			while (ready < racerCount)
+				std::this_thread::yield();
+			h = NCoreModuleOf();
+		});
+	for (std::thread &racer : racers)
+		racer.join();
+	ASSERT_NE(seen[0], nullptr);
+	for (HNModule h : seen)
+		EXPECT_EQ(h, seen[0]);
+	EXPECT_EQ(TestModule::RegisteredModules(), std::vector<HNModule>{seen[0]});
+	ASSERT_EQ(NCoreInit(), 0);
+	EXPECT_EQ(NCoreUninit(NFalse), 0);
+	EXPECT_FALSE(CoreIsUp());
+}
+
 TEST_F(CoreLifecycleTest, ThreadInitIsCountedPerThread)
 {
 	TestModule::recipe.pThreadInit = [] { calls.push_back("thread init"); return N_OK; };

@@ -6,6 +6,8 @@
 // caller set it up, and hand it out.  On any failure *phObject is NULL and
 // the half-made object is freed, which releases whatever setUp stored.
 
+#include <NScoped.hpp>
+
 #include "NCheck.h"
 
 NResult NObjectCreateVerified(HNType hType, HNObject *phObject) noexcept;
@@ -13,16 +15,12 @@ NResult NObjectCreateVerified(HNType hType, HNObject *phObject) noexcept;
 template <typename TSetUp>
 NResult NCreateVerified(HNType hType, HNObject *phObject, TSetUp setUp) noexcept
 {
-	HNObject hObject = nullptr;
-	NResult result = NObjectCreateVerified(hType, &hObject);
-	if (N_SUCCEEDED(result)) result = setUp(hObject);
-	if (N_FAILED(result))
-	{
-		NObjectFree(hObject);
-		*phObject = nullptr;
-		return result;
-	}
-	*phObject = hObject;
+	*phObject = nullptr;
+	NHalfMadeObject object;
+	NResult result = NObjectCreateVerified(hType, object.Out());
+	if (N_SUCCEEDED(result)) result = setUp(object.Get());
+	if (N_FAILED(result)) return result;
+	object.Release(phObject);
 	return N_OK;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -272,6 +274,33 @@ TEST_F(FileStreamTest, HandlesAreClosedOnlyWhenOwned)
 	Object reading = Open(hundred_, nfmOpen, nfaRead);
 	EXPECT_EQ(NFileStreamGetHandle(reading.get(), nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, M::PhValueIsNull, "phValue");
+}
+
+// A pipe or socket whose reader has gone makes a write fail; it must not end
+// the process with SIGPIPE, nor leave the signal pending for the thread.
+TEST_F(FileStreamTest, WritingToAGoneReaderFails)
+{
+	struct Kind
+	{
+		const char *name;
+		bool socket;
+	};
+	for (const Kind kind : {Kind{"pipe", false}, Kind{"socket", true}})
+	{
+		SCOPED_TRACE(kind.name);
+		int ends[2];
+		ASSERT_EQ(kind.socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, ends) : pipe(ends), 0);
+		close(ends[0]);
+		HNFileStream hStream = nullptr;
+		ASSERT_EQ(NFileStreamCreateFromHandle(ends[1], nfaWrite, NTrue, &hStream), N_OK);
+		Object stream(hStream);
+		const Bytes bytes(16, 'x');
+		EXPECT_LT(NStreamWrite(hStream, bytes.data(), bytes.size()), 0);
+		EXPECT_LT(NStreamWriteByte(hStream, 1), 0);
+		sigset_t pending;
+		sigpending(&pending);
+		EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+	}
 }
 
 }

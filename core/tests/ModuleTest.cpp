@@ -7,6 +7,9 @@
 #include <NObject.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <string>
 
 #include "TestModule.h"
@@ -180,6 +183,69 @@ TEST_F(ModuleTest, FailingInitUndoesTheRegistration)
 	NModuleUnregister(&TestModule::hModule);
 	EXPECT_EQ(TestModule::hModule, nullptr);
 	EXPECT_EQ(calls, (std::vector<std::string>{"thread uninit 0", "uninit 0"}));
+}
+
+namespace Publication {
+std::atomic<bool> inInit;
+std::atomic<bool> releaseInit;
+std::atomic<bool> initDone;
+HNModule seenByInit;
+}
+
+// No other thread sees a module's handle before its init and thread init
+// have run; the module-of helper of a second thread waits for them, and the
+// registering thread's own init already gets the handle.
+TEST_F(ModuleTest, ConcurrentModuleOfSeesOnlyAReadyModule)
+{
+	using namespace Publication;
+	inInit = false;
+	releaseInit = false;
+	initDone = false;
+	seenByInit = nullptr;
+	TestModule::recipe.pInit = [] {
+		seenByInit = TestModule::ModuleOf();
+		inInit = true;
+		while (!releaseInit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		return N_OK;
+	};
+	TestModule::recipe.pThreadInit = [] {
+		initDone = true;
+		return N_OK;
+	};
+	std::thread registering([] { TestModule::ModuleOf(); });
+	while (!inInit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	EXPECT_EQ(__atomic_load_n(&TestModule::hModule, __ATOMIC_ACQUIRE), nullptr);
+	std::atomic<bool> readyWhenSeen{false};
+	HNModule hSeen = nullptr;
+	std::thread asking([&] {
+		hSeen = TestModule::ModuleOf();
+		readyWhenSeen = initDone.load();
+	});
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	releaseInit = true;
+	registering.join();
+	asking.join();
+	ASSERT_NE(hSeen, nullptr);
+	EXPECT_TRUE(readyWhenSeen);
+	EXPECT_EQ(seenByInit, hSeen);
+	EXPECT_EQ(TestModule::createCalls, 1);
+}
+
+// A module whose init fails is never seen, not even for a moment.
+TEST_F(ModuleTest, FailingInitPublishesNoHandle)
+{
+	using namespace Publication;
+	seenByInit = nullptr;
+	TestModule::recipe.pInit = [] {
+		seenByInit = __atomic_load_n(&TestModule::hModule, __ATOMIC_ACQUIRE);
+		return N_E_IO;
+	};
+	NErrorClear();
+	EXPECT_EQ(TestModule::ModuleOf(), nullptr);
+	EXPECT_EQ(seenByInit, nullptr);
+	EXPECT_EQ(TestModule::hModule, nullptr);
+	// The module-of helper keeps the caller's error record.
+	EXPECT_EQ(NErrorGetLast(), nullptr);
 }
 
 TEST_F(ModuleTest, DeferredInitRunsOnceAndAgainAfterAFailure)

@@ -130,8 +130,8 @@ TEST_F(ObjectTest, InitAndCreateRefuseBadArgumentsAndAbstractTypes)
 		{
 			HNObject hObject = garbageHandle;
 			EXPECT_EQ(c.code, NObjectCreate(c.hType, c.withTarget ? &hObject : nullptr));
-			const bool cleared = c.withTarget && c.hType && c.hType != hPlain;
-			EXPECT_EQ(cleared ? nullptr : garbageHandle, hObject);
+			// Every failure leaves a given out-handle NULL, whichever argument is wrong.
+			EXPECT_EQ(c.withTarget ? nullptr : garbageHandle, hObject);
 		}
 		else
 		{
@@ -467,6 +467,12 @@ NInt GetJoined(void *pFirst, void *pSecond, NAChar *szValue, NInt valueSize)
 
 NInt measuredCalls = 0;
 
+NInt GetLongestMeasure(NAChar *szValue, NInt)
+{
+	++measuredCalls;
+	return szValue ? 0 : N_INT_MAX;
+}
+
 NInt GetFailingSecondTime(NWChar *szValue, NInt)
 {
 	++measuredCalls;
@@ -509,6 +515,13 @@ TEST_F(ObjectTest, StringFromGetterFailures)
 	EXPECT_EQ(nullptr, szWide);
 	EXPECT_EQ(2, measuredCalls);
 	EXPECT_LAST_ERROR(N_E_IO, "second call failed", nullptr);
+
+	// A text that its buffer size cannot count with the terminator.
+	measuredCalls = 0;
+	NAChar *szNarrow = reinterpret_cast<NAChar *>(garbageHandle);
+	EXPECT_EQ(N_E_OVERFLOW, NStrFromGetStringNoParamA(GetLongestMeasure, &szNarrow));
+	EXPECT_EQ(nullptr, szNarrow);
+	EXPECT_EQ(1, measuredCalls);
 
 	std::u16string text = u"abc";
 	auto failure = KitTest::AllocationFailure::After(0);

@@ -9,8 +9,14 @@
 #include <string.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include <pthread.h>
+#include <signal.h>
 
 #include "net/NSocketLayer.h"
 #include "net/NSocketObject.h"
@@ -270,6 +276,47 @@ TEST_P(SocketLoopback, AddressInUseIsASocketError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, SocketLoopback, ::testing::ValuesIn(loopbacks), LoopbackName);
+
+// A signal that interrupts connect does not end the attempt: the kernel goes
+// on connecting, and so must the call, instead of failing and leaving the
+// socket neither connected nor free to connect again.
+TEST(Socket, InterruptedConnectFollowsTheConnectionToItsEnd)
+{
+	struct sigaction action{}, previous{};
+	action.sa_handler = [](int) {};
+	sigemptyset(&action.sa_mask);
+	action.sa_flags = 0; // no SA_RESTART: the signal makes connect return EINTR
+	ASSERT_EQ(0, sigaction(SIGUSR1, &action, &previous));
+
+	// With the accept queue full the kernel drops the next SYN, so the next
+	// connect blocks until a repeated SYN finds room.
+	Socket server = Create(nafIPv4, nstStream, tcp);
+	ASSERT_EQ(N_OK, NSocketBindA(server.get(), "127.0.0.1", 0));
+	ASSERT_EQ(N_OK, NSocketListen(server.get(), 0));
+	const NInt port = BoundPort(server.get());
+	Socket first = Create(nafIPv4, nstStream, tcp);
+	ASSERT_EQ(N_OK, NSocketConnectA(first.get(), "127.0.0.1", port));
+	Socket second = Create(nafIPv4, nstStream, tcp);
+	std::atomic<bool> started{false};
+	NResult result = 1;
+	std::thread connecting([&] {
+		started = true;
+		result = NSocketConnectA(second.get(), "127.0.0.1", port);
+	});
+	while (!started) std::this_thread::yield();
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	pthread_kill(connecting.native_handle(), SIGUSR1);
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	HNSocket hAccepted = nullptr;
+	ASSERT_EQ(N_OK, NSocketAccept(server.get(), &hAccepted));
+	Socket accepted(hAccepted);
+	connecting.join();
+	sigaction(SIGUSR1, &previous, nullptr);
+	EXPECT_EQ(N_OK, result);
+	NBool connected = NFalse;
+	EXPECT_EQ(N_OK, NSocketIsConnected(second.get(), &connected));
+	EXPECT_TRUE(connected);
+}
 
 TEST(Socket, CreateChecksItsArgumentsInOrder)
 {

@@ -53,21 +53,12 @@ inline NResult Create(HNModule *phModule)
 	return 0;
 }
 
-// The module-of idiom of every library: register once, keep the caller's
-// error, report a failure and return NULL.
+// The module-of function of a library, as every library writes it.
 inline HNModule hModule;
 
 inline HNModule ModuleOf()
 {
-	if (!__atomic_load_n(&hModule, __ATOMIC_ACQUIRE))
-	{
-		HNError hSavedError = NErrorRelease();
-		NResult result = NModuleRegister(Create, &hModule);
-		if (result < 0)
-			NErrorSuppress(result);
-		NErrorSetAgain(hSavedError);
-	}
-	return __atomic_load_n(&hModule, __ATOMIC_ACQUIRE);
+	return NModuleOf(Create, &hModule);
 }
 
 inline std::string NameOf(HNModule hModule)

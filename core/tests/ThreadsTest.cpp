@@ -1,5 +1,6 @@
 #include <NThreads.h>
 #include <NObject.h>
+#include <NThreadLocal.h>
 #include <KitTest.h>
 #include <KitMessages.h>
 
@@ -320,6 +321,31 @@ TEST(Thread, JoinCanBeRepeated)
 	EXPECT_EQ(runs.load(), 1);
 	EXPECT_EQ(NThreadJoin(thread.h), N_OK);
 	EXPECT_EQ(runs.load(), 1);
+}
+
+// What a thread leaves in thread-local slots (its error record among them) is
+// destroyed before a join returns, so that clean-up after the join (core
+// clean-up included) never races the ended thread.
+TEST(Thread, JoinReturnsAfterTheThreadsValuesAreDestroyed)
+{
+	static std::atomic<bool> destroyed{false};
+	destroyed = false;
+	HNThreadLocal hSlot = nullptr;
+	ASSERT_TRUE(NThreadLocalCreate([](void *) noexcept
+	{
+		// Slow, so that a join that does not wait for it returns first.
+		NThreadSleep(100);
+		destroyed = true;
+	}, &hSlot));
+	Handle thread;
+	ASSERT_EQ(NThreadCreate([](void *pParam) -> void *
+	{
+		NThreadLocalSetValue(static_cast<HNThreadLocal>(pParam), pParam);
+		return nullptr;
+	}, hSlot, &thread.h), N_OK);
+	EXPECT_EQ(NThreadJoin(thread.h), N_OK);
+	EXPECT_TRUE(destroyed.load());
+	NThreadLocalFree(hSlot);
 }
 
 TEST(Thread, ManyThreadsJoinOneThread)

@@ -8,6 +8,7 @@
 
 #include <NMemory.h>
 #include <NObjectClass.hpp>
+#include <NScoped.hpp>
 
 #include <type_traits>
 
@@ -16,19 +17,6 @@ namespace Tessivar
 
 namespace Internal
 {
-
-// Holds a monitor for the scope.
-class NMonitorGuard
-{
-public:
-	explicit NMonitorGuard(NMonitor *pMonitor) noexcept : pMonitor_(pMonitor) { NMonitorEnter(pMonitor_); }
-	NMonitorGuard(const NMonitorGuard &) = delete;
-	NMonitorGuard &operator=(const NMonitorGuard &) = delete;
-	~NMonitorGuard() { NMonitorExit(pMonitor_); }
-
-private:
-	NMonitor *pMonitor_;
-};
 
 // A growable array of plain values on the core heap.
 template <typename T>

@@ -14,13 +14,13 @@ namespace Tessivar
 // Each records the exception in the thread's error record and returns the
 // code it recorded.  NErrorFromException records the inner chain first and
 // keeps it as the inner errors; it does not delete the exception.
-NResult NErrorFromException(NException *pException) noexcept;
-NResult NErrorFromStdException(const std::exception &e) noexcept;
+N_CLASS_EXPORT NResult NErrorFromException(NException *pException) noexcept;
+N_CLASS_EXPORT NResult NErrorFromStdException(const std::exception &e) noexcept;
 
 // Call only from a catch block: records the exception being handled (an
 // NException * is deleted, anything unknown becomes a -96 record), appends
 // the empty call-site frame and returns the code.
-NResult NErrorFromCurrentException() noexcept;
+N_CLASS_EXPORT NResult NErrorFromCurrentException() noexcept;
 
 // Runs body, which returns a result code (or nothing, for N_OK), and turns
 // any exception that leaves it into the thread's error record and its code.

@@ -17,9 +17,10 @@ namespace Tessivar
 
 class NException;
 using NExceptionPtr = std::unique_ptr<NException>;
-NResult NErrorFromException(NException *pException) noexcept;
+N_CLASS_EXPORT NResult NErrorFromException(NException *pException) noexcept;
+N_CLASS_EXPORT NException *NExceptionFromError(HNError hError);
 
-class NException : public NObjectBase
+class N_CLASS_EXPORT NException : public NObjectBase
 {
 public:
 	static constexpr NResult ClassCode = N_E_FAILED;
@@ -59,7 +60,6 @@ private:
 	NWString message_;
 	NWString stackTrace_;
 };
-N_CLASS_INFO_DEFINE(NException, NObjectBase)
 
 namespace Internal
 {
@@ -95,7 +95,7 @@ T *NewWithInner(NException *inner, TArgs &&...args)
 
 // Classes whose public constructor takes (message, inner).
 #define N_EXCEPTION_PLAIN(Name, Base, code) \
-	class Name : public Base \
+	class N_CLASS_EXPORT Name : public Base \
 	{ \
 	public: \
 		static constexpr NResult ClassCode = code; \
@@ -107,8 +107,7 @@ T *NewWithInner(NException *inner, TArgs &&...args)
 		} \
 	protected: \
 		Name(NResult derivedCode, const NChar *message, NException *inner) : Base(derivedCode, message, inner) {} \
-	}; \
-	N_CLASS_INFO_DEFINE(Name, Base)
+	};
 
 // The public constructor of a class with a text field, by argument order.
 #define N_EXCEPTION_CONSTRUCTOR_MessageFirst(Name, code) \
@@ -122,7 +121,7 @@ T *NewWithInner(NException *inner, TArgs &&...args)
 // text when the text is not empty (else the base class's details); the
 // field is what an error record made from the exception names as parameter.
 #define N_EXCEPTION_WITH_TEXT(Name, Base, code, Field, label, Order) \
-	class Name : public Base \
+	class N_CLASS_EXPORT Name : public Base \
 	{ \
 	public: \
 		static constexpr NResult ClassCode = code; \
@@ -146,13 +145,12 @@ T *NewWithInner(NException *inner, TArgs &&...args)
 		template <typename T, typename... TArgs> \
 		friend T *Internal::NewWithInner(NException *inner, TArgs &&...args); \
 		NWString text_; \
-	}; \
-	N_CLASS_INFO_DEFINE(Name, Base)
+	};
 
 // Subclasses of the argument family, whose constructor takes
 // (paramName, message, inner).
 #define N_EXCEPTION_PARAM_FIRST(Name, Base, code) \
-	class Name : public Base \
+	class N_CLASS_EXPORT Name : public Base \
 	{ \
 	public: \
 		static constexpr NResult ClassCode = code; \
@@ -163,8 +161,7 @@ T *NewWithInner(NException *inner, TArgs &&...args)
 		{ \
 			return Internal::NewWithInner<Name>(inner, param, message); \
 		} \
-	}; \
-	N_CLASS_INFO_DEFINE(Name, Base)
+	};
 
 N_EXCEPTION_PLAIN(NCoreException, NException, N_E_CORE)
 N_EXCEPTION_PLAIN(NNullReferenceException, NCoreException, N_E_NULL_REFERENCE)
@@ -223,7 +220,7 @@ N_EXCEPTION_PLAIN(NSocketException, IO::NIOException, N_E_SOCKET)
 }
 
 // Failures of another system, with that system's error number (0: none).
-class NExternalException : public NCoreException
+class N_CLASS_EXPORT NExternalException : public NCoreException
 {
 public:
 	static constexpr NResult ClassCode = N_E_EXTERNAL;
@@ -245,11 +242,10 @@ private:
 	friend T *Internal::NewWithInner(NException *inner, TArgs &&...args);
 	NInt errorCode_;
 };
-N_CLASS_INFO_DEFINE(NExternalException, NCoreException)
 
 // The external classes whose constructor takes (errorCode, message, inner).
 #define N_EXCEPTION_EXTERNAL(Name, code) \
-	class Name : public NExternalException \
+	class N_CLASS_EXPORT Name : public NExternalException \
 	{ \
 	public: \
 		static constexpr NResult ClassCode = code; \
@@ -260,8 +256,7 @@ N_CLASS_INFO_DEFINE(NExternalException, NCoreException)
 		{ \
 			return Internal::NewWithInner<Name>(inner, externalError, message); \
 		} \
-	}; \
-	N_CLASS_INFO_DEFINE(Name, NExternalException)
+	};
 
 N_EXCEPTION_EXTERNAL(NWin32Exception, N_E_WIN32)
 N_EXCEPTION_EXTERNAL(NComException, N_E_COM)
@@ -271,7 +266,7 @@ N_EXCEPTION_EXTERNAL(NMacException, N_E_MAC)
 // The external classes that never carry an error number; their
 // constructor takes (message, inner).
 #define N_EXCEPTION_EXTERNAL_WITHOUT_NUMBER(Name, code) \
-	class Name : public NExternalException \
+	class N_CLASS_EXPORT Name : public NExternalException \
 	{ \
 	public: \
 		static constexpr NResult ClassCode = code; \
@@ -282,14 +277,13 @@ N_EXCEPTION_EXTERNAL(NMacException, N_E_MAC)
 		{ \
 			return Internal::NewWithInner<Name>(inner, message); \
 		} \
-	}; \
-	N_CLASS_INFO_DEFINE(Name, NExternalException)
+	};
 
 N_EXCEPTION_EXTERNAL_WITHOUT_NUMBER(NCppException, N_E_CLASS)
 N_EXCEPTION_EXTERNAL_WITHOUT_NUMBER(NJvmException, N_E_JVM)
 
 // Any negative code without a class of its own.
-class TessivarException : public NCoreException
+class N_CLASS_EXPORT TessivarException : public NCoreException
 {
 public:
 	explicit TessivarException(NResult code, const NChar *message = nullptr, NException *inner = nullptr)
@@ -297,33 +291,32 @@ public:
 	N_CLASS_INFO_DECLARE
 	NWString GetDetails() const override;
 };
-N_CLASS_INFO_DEFINE(TessivarException, NCoreException)
 
 // Construction from result codes and error records.
-NException *NExceptionCreate(NResult code, const NChar *message, const NChar *param, NInt externalError,
+N_CLASS_EXPORT NException *NExceptionCreate(NResult code, const NChar *message, const NChar *param, NInt externalError,
 	NException *inner);
-NException *NExceptionFromError(HNError hError);
-NException *NExceptionFromCode(NResult code, HNError hError);
-[[noreturn]] void ThrowLastError(NResult code);
-void CheckErrorCode(NResult code);
+N_CLASS_EXPORT NException *NExceptionFromError(HNError hError);
+N_CLASS_EXPORT NException *NExceptionFromCode(NResult code, HNError hError);
+[[noreturn]] N_CLASS_EXPORT void ThrowLastError(NResult code);
+N_CLASS_EXPORT void CheckErrorCode(NResult code);
 
 // Texts of an error record; a failing query gives the empty text.
-NWString NErrorGetMessageString(HNError hError);
-NWString NErrorGetParamString(HNError hError);
-NWString NErrorGetDefaultMessageString(NResult code);
-NWString NErrorGetStackTraceString(HNError hError);
+N_CLASS_EXPORT NWString NErrorGetMessageString(HNError hError);
+N_CLASS_EXPORT NWString NErrorGetParamString(HNError hError);
+N_CLASS_EXPORT NWString NErrorGetDefaultMessageString(NResult code);
+N_CLASS_EXPORT NWString NErrorGetStackTraceString(HNError hError);
 
 // Raise functions.
-[[noreturn]] void ThrowArgumentException(const NChar *message, NException *inner = nullptr);
-[[noreturn]] void ThrowArgumentException(const NChar *message, const NChar *paramName, NException *inner = nullptr);
-[[noreturn]] void ThrowArgumentNullException(const NChar *paramName);
-[[noreturn]] void ThrowArgumentNotNullException(const NChar *paramName);
-[[noreturn]] void ThrowArgumentTypeException(const NChar *paramName);
-[[noreturn]] void ThrowArgumentLessThanZeroException(const NChar *paramName);
-[[noreturn]] void ThrowArgumentOutOfRangeException(const NChar *paramName, const NChar *message,
+[[noreturn]] N_CLASS_EXPORT void ThrowArgumentException(const NChar *message, NException *inner = nullptr);
+[[noreturn]] N_CLASS_EXPORT void ThrowArgumentException(const NChar *message, const NChar *paramName, NException *inner = nullptr);
+[[noreturn]] N_CLASS_EXPORT void ThrowArgumentNullException(const NChar *paramName);
+[[noreturn]] N_CLASS_EXPORT void ThrowArgumentNotNullException(const NChar *paramName);
+[[noreturn]] N_CLASS_EXPORT void ThrowArgumentTypeException(const NChar *paramName);
+[[noreturn]] N_CLASS_EXPORT void ThrowArgumentLessThanZeroException(const NChar *paramName);
+[[noreturn]] N_CLASS_EXPORT void ThrowArgumentOutOfRangeException(const NChar *paramName, const NChar *message,
 	NException *inner = nullptr);
-[[noreturn]] void ThrowInvalidOperationException(const NChar *message, NException *inner = nullptr);
-[[noreturn]] void ThrowNullReferenceException();
+[[noreturn]] N_CLASS_EXPORT void ThrowInvalidOperationException(const NChar *message, NException *inner = nullptr);
+[[noreturn]] N_CLASS_EXPORT void ThrowNullReferenceException();
 
 }
 

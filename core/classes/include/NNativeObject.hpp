@@ -18,7 +18,7 @@ N_END_C
 namespace Tessivar::Internal
 {
 
-class NNativeObject : public NObject
+class N_CLASS_EXPORT NNativeObject : public NObject
 {
 public:
 	// Initialises the embedded header as an object of hType.
@@ -42,7 +42,6 @@ public:
 private:
 	struct NObject_ header_;
 };
-N_CLASS_INFO_DEFINE(NNativeObject, NObject)
 
 // What a native class's type registers as its instance: a header followed by
 // the rest of the class object (the record's sizes come from it).

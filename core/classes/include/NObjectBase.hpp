@@ -8,7 +8,7 @@ namespace Tessivar
 {
 
 // The constant record that describes one class of the class layer.
-struct NClassInfo
+struct N_CLASS_EXPORT NClassInfo
 {
 	const NChar *szName;
 	const NClassInfo *pBase; // NULL for NObjectBase
@@ -17,13 +17,13 @@ struct NClassInfo
 
 // Whether pClass is pInfo or derives from it; a NULL pClass throws the
 // argument-null exception for "pClass".
-bool NClassInfoIsKindOf(const NClassInfo *pClass, const NClassInfo *pInfo);
+N_CLASS_EXPORT bool NClassInfoIsKindOf(const NClassInfo *pClass, const NClassInfo *pInfo);
 
 // The root of every object and exception class of the layer.  Its objects
 // live on the core heap: the allocation operators below serve every class
 // derived from it (the global ones stay untouched), and a failed allocation
 // throws the exception of the allocator's result code.
-class NObjectBase
+class N_CLASS_EXPORT NObjectBase
 {
 public:
 	static const NClassInfo ClassInfo;
@@ -40,10 +40,11 @@ public:
 	static void operator delete[](void *pBlock) noexcept;
 };
 
-inline const NClassInfo NObjectBase::ClassInfo = {u"NObjectBase", nullptr, sizeof(NObjectBase)};
-
-// The record and record getter of a class; follow with the record's
-// definition through N_CLASS_INFO_DEFINE after the class.
+// The record and record getter of a class.  N_CLASS_INFO_DEFINE, after the
+// class, defines the record inline; with the class exported (N_CLASS_EXPORT)
+// every library of the process shares one copy of it, so that
+// NClassInfoIsKindOf's pointer comparison holds across libraries.  The core's
+// own classes declare their records only and define them in NCore.
 #define N_CLASS_INFO_DECLARE \
 public: \
 	static const ::Tessivar::NClassInfo ClassInfo; \

@@ -12,12 +12,14 @@
 #include <NMonitor.h>
 #include <NObject.h>
 
+#include <atomic>
+
 namespace Tessivar
 {
 
 class NType;
 
-class NObject : public NObjectBase
+class N_CLASS_EXPORT NObject : public NObjectBase
 {
 public:
 	// With hRequiredType the handle must be an instance of it; without, the
@@ -40,7 +42,7 @@ public:
 	virtual HNObject ReleaseHandle();
 	virtual NObject *Clone();
 
-	bool IsDisposed() const noexcept { return disposed_; }
+	bool IsDisposed() const noexcept { return disposed_.load(std::memory_order_acquire); }
 	void CheckDisposed() const;
 	// The same check for a pointer that may be NULL (NNullReferenceException).
 	static void CheckDisposed(const NObject *pObject);
@@ -56,27 +58,27 @@ private:
 	void AttachTo(HNType hRequiredType);
 	void DeleteDummyOwner() noexcept;
 
-	bool disposed_ = false;
+	// Set by the core's dispose callback, on whichever thread disposes.
+	std::atomic<bool> disposed_{false};
 	HNObject handle_;
 	bool claimed_;
 	bool typeKnown_ = false;
 	NType *type_ = nullptr;
 	bool ownerKnown_ = false;
 	NObject *owner_ = nullptr;
+	// Guards the lazy caches (type_, owner_ and their flags).
 	NMonitor lock_;
 };
-N_CLASS_INFO_DEFINE(NObject, NObjectBase)
 
 // Stands for an owner that has no class object of its own.
-class NDummyObject : public NObject
+class N_CLASS_EXPORT NDummyObject : public NObject
 {
 public:
 	explicit NDummyObject(HNObject hOwner) : NObject(hOwner, NObjectTypeOf(), false) {}
 	N_CLASS_INFO_DECLARE
 };
-N_CLASS_INFO_DEFINE(NDummyObject, NObject)
 
-class NType : public NObject
+class N_CLASS_EXPORT NType : public NObject
 {
 public:
 	// A new NType borrowing hType; NULL for NULL.
@@ -88,9 +90,8 @@ public:
 private:
 	explicit NType(HNType hType) : NObject(hType, NTypeTypeOf(), false) {}
 };
-N_CLASS_INFO_DEFINE(NType, NObject)
 
-class NModule : public NObject
+class N_CLASS_EXPORT NModule : public NObject
 {
 public:
 	// A new NModule borrowing hModule; NULL for NULL.
@@ -100,14 +101,13 @@ public:
 protected:
 	NModule(HNModule hModule, HNType hRequiredType) : NObject(hModule, hRequiredType, false) {}
 };
-N_CLASS_INFO_DEFINE(NModule, NObject)
 
 namespace Plugins
 {
 
 // The module of a plug-in library; made by NModule::FromHandle for every
 // handle of the NPluginModule type.
-class NPluginModule : public NModule
+class N_CLASS_EXPORT NPluginModule : public NModule
 {
 public:
 	N_CLASS_INFO_DECLARE
@@ -116,7 +116,6 @@ private:
 	friend class ::Tessivar::NModule;
 	explicit NPluginModule(HNPluginModule hModule, HNType hRequiredType) : NModule(hModule, hRequiredType) {}
 };
-N_CLASS_INFO_DEFINE(NPluginModule, NModule)
 
 }
 

@@ -17,7 +17,7 @@ namespace Tessivar::Plugins
 
 // Brackets a change made by the core: BeginChange takes the sender lock and
 // keeps it until EndChange.
-class ChangeNotifier
+class N_CLASS_EXPORT ChangeNotifier
 {
 public:
 	using Handler = void (*)(NObject *pSender, void *pUserData);
@@ -60,7 +60,7 @@ private:
 	Handlers changedHandlers_;
 };
 
-class NPlugin : public NObject
+class N_CLASS_EXPORT NPlugin : public NObject
 {
 public:
 	// A new NPlugin borrowing hPlugin; NULL for NULL.
@@ -90,9 +90,8 @@ private:
 	NMonitor lock_;
 	ChangeNotifier *pStateNotifier_ = nullptr;
 };
-N_CLASS_INFO_DEFINE(NPlugin, NObject)
 
-class NPluginManager : public NObject
+class N_CLASS_EXPORT NPluginManager : public NObject
 {
 public:
 	// The manager's plug-ins, in its order, each owned by the manager object.
@@ -150,7 +149,6 @@ private:
 	NMonitor lock_;
 	Internal::NValueArray<AddedEntry> pluginAddedHandlers_;
 };
-N_CLASS_INFO_DEFINE(NPluginManager, NObject)
 
 }
 

@@ -9,7 +9,7 @@ namespace Tessivar
 // A wide text of the class layer, kept on the core heap.  A failed
 // allocation throws the out-of-memory exception like every allocation of
 // the layer.
-class NWString
+class N_CLASS_EXPORT NWString
 {
 public:
 	NWString() noexcept = default;

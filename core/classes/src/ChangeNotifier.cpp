@@ -17,18 +17,27 @@ ChangeNotifier::~ChangeNotifier()
 	NMonitorDispose(&lock_);
 }
 
+// The sender lock is public (readers take it to see a whole change), so it
+// always comes before this notifier's own lock: taking them the other way
+// round deadlocks against a reader that holds the sender lock and touches
+// the handlers.
 void ChangeNotifier::BeginChange()
 {
-	Internal::NMonitorGuard guard(&lock_);
-	if (changing_) ThrowInvalidOperationException(u"Already changing");
 	NMonitorEnter(pSenderLock_);
+	NMonitorLock lock(&lock_);
+	if (changing_)
+	{
+		NMonitorExit(pSenderLock_);
+		ThrowInvalidOperationException(u"Already changing");
+	}
 	changing_ = true;
+	// The sender lock stays held until EndChange, also when a handler throws.
 	Raise(changingHandlers_);
 }
 
 void ChangeNotifier::EndChange()
 {
-	Internal::NMonitorGuard guard(&lock_);
+	NMonitorLock lock(&lock_);
 	if (!changing_) return;
 	changing_ = false;
 	struct SenderLockRelease
@@ -47,26 +56,26 @@ void ChangeNotifier::Raise(const Handlers &handlers)
 void ChangeNotifier::AddChangingHandler(Handler pHandler, void *pUserData)
 {
 	if (!pHandler) ThrowArgumentNullException(u"pHandler");
-	Internal::NMonitorGuard guard(&lock_);
+	NMonitorLock lock(&lock_);
 	changingHandlers_.Add({pHandler, pUserData});
 }
 
 void ChangeNotifier::AddChangedHandler(Handler pHandler, void *pUserData)
 {
 	if (!pHandler) ThrowArgumentNullException(u"pHandler");
-	Internal::NMonitorGuard guard(&lock_);
+	NMonitorLock lock(&lock_);
 	changedHandlers_.Add({pHandler, pUserData});
 }
 
 void ChangeNotifier::RemoveChangingHandler(Handler pHandler, void *pUserData) noexcept
 {
-	Internal::NMonitorGuard guard(&lock_);
+	NMonitorLock lock(&lock_);
 	RemoveLast(changingHandlers_, pHandler, pUserData);
 }
 
 void ChangeNotifier::RemoveChangedHandler(Handler pHandler, void *pUserData) noexcept
 {
-	Internal::NMonitorGuard guard(&lock_);
+	NMonitorLock lock(&lock_);
 	RemoveLast(changedHandlers_, pHandler, pUserData);
 }
 

@@ -1,5 +1,6 @@
 #include <NObjectClass.hpp>
 #include <NPlugins.h>
+#include <NScoped.hpp>
 
 namespace Tessivar
 {
@@ -37,7 +38,7 @@ void NObject::AttachTo(HNType hRequiredType)
 
 NObject::~NObject()
 {
-	if (!disposed_ && handle_)
+	if (!IsDisposed() && handle_)
 	{
 		// A claimed handle of an owned object is left to its owner.
 		if (!claimed_ || !NObjectFree(handle_)) NObjectRemoveDisposeCallback(handle_, OnDispose, this);
@@ -49,12 +50,12 @@ NObject::~NObject()
 
 void NObject::OnDispose(HNObject, void *pParam) noexcept
 {
-	static_cast<NObject *>(pParam)->disposed_ = true;
+	static_cast<NObject *>(pParam)->disposed_.store(true, std::memory_order_release);
 }
 
 void NObject::CheckDisposed() const
 {
-	if (disposed_) ThrowInvalidOperationException(u"Native object is disposed");
+	if (IsDisposed()) ThrowInvalidOperationException(u"Native object is disposed");
 }
 
 void NObject::CheckDisposed(const NObject *pObject)
@@ -101,6 +102,7 @@ void NObject::SetOwner(NObject *pValue)
 			u"pValue");
 	if (!pValue && hOwner)
 		ThrowArgumentException(u"The native NObject wrapped by this has an owner and pValue is NULL", u"pValue");
+	NMonitorLock lock(&lock_);
 	DeleteDummyOwner();
 	owner_ = pValue;
 	ownerKnown_ = true;
@@ -114,7 +116,9 @@ void NObject::Own(NObject *pObject)
 
 void NObject::Disown(NObject *pObject)
 {
-	if (!pObject || !pObject->owner_) return;
+	if (!pObject) return;
+	NMonitorLock lock(&pObject->lock_);
+	if (!pObject->owner_) return;
 	if (pObject->owner_ != this)
 		ThrowArgumentException(u"The specified pObject is not owned by this NObject", u"pObject");
 	pObject->owner_ = nullptr;
@@ -143,6 +147,7 @@ NObject *NObject::Clone()
 NObject *NObject::GetOwner()
 {
 	CheckDisposed();
+	NMonitorLock lock(&lock_);
 	if (!ownerKnown_)
 	{
 		const HNObject handle = GetHandle();
@@ -160,6 +165,7 @@ NObject *NObject::GetOwner()
 NType *NObject::GetType()
 {
 	CheckDisposed();
+	NMonitorLock lock(&lock_);
 	if (!typeKnown_)
 	{
 		HNType hType = nullptr;

@@ -5,7 +5,6 @@ namespace Tessivar::Plugins
 {
 
 using Internal::Check;
-using Internal::NMonitorGuard;
 
 namespace
 {
@@ -46,7 +45,7 @@ NPlugin::NPlugin(HNPlugin hPlugin) : NObject(hPlugin, NPluginTypeOf(), false)
 	{
 		Check(NPluginAddStateChangingCallback(hPlugin, OnStateChanging, this));
 		Check(NPluginAddStateChangedCallback(hPlugin, OnStateChanged, this));
-		NMonitorGuard guard(&lock_);
+		NMonitorLock lock(&lock_);
 		pStateNotifier_ = new ChangeNotifier(this, &lock_);
 		RefreshError();
 	}
@@ -159,14 +158,14 @@ void NPluginManager::Subscribe()
 	Check(NPluginManagerAddPluginsChangingCallback(hManager, OnPluginsChanging, this));
 	Check(NPluginManagerAddPluginsChangedCallback(hManager, OnPluginsChanged, this));
 	{
-		NMonitorGuard guard(pPlugins_->GetLock());
+		NMonitorLock lock(pPlugins_->GetLock());
 		pPluginsNotifier_ = new ChangeNotifier(this, pPlugins_->GetLock());
 		Check(NPluginManagerAddPluginAddedCallback(hManager, OnPluginAdded, this));
 		pPlugins_->Refresh();
 	}
 	Check(NPluginManagerAddDisabledPluginsChangingCallback(hManager, OnDisabledChanging, this));
 	Check(NPluginManagerAddDisabledPluginsChangedCallback(hManager, OnDisabledChanged, this));
-	NMonitorGuard guard(pDisabledPlugins_->GetLock());
+	NMonitorLock lock(pDisabledPlugins_->GetLock());
 	pDisabledNotifier_ = new ChangeNotifier(this, pDisabledPlugins_->GetLock());
 }
 
@@ -209,13 +208,13 @@ void NPluginManager::Unhook(NPluginManager *pManager)
 void NPluginManager::AddPluginAddedHandler(PluginAddedHandler pHandler, void *pUserData)
 {
 	if (!pHandler) ThrowArgumentNullException(u"pHandler");
-	NMonitorGuard guard(&lock_);
+	NMonitorLock lock(&lock_);
 	pluginAddedHandlers_.Add({pHandler, pUserData});
 }
 
 void NPluginManager::RemovePluginAddedHandler(PluginAddedHandler pHandler, void *pUserData) noexcept
 {
-	NMonitorGuard guard(&lock_);
+	NMonitorLock lock(&lock_);
 	pluginAddedHandlers_.RemoveLast(
 		[&](const AddedEntry &entry) { return entry.pHandler == pHandler && entry.pUserData == pUserData; });
 }
@@ -243,7 +242,7 @@ void NPluginManager::OnPluginAdded(HNPluginManager, HNPlugin hPlugin, void *pPar
 	NErrorBoundarySuppress([pManager, hPlugin] {
 		if (!pManager->pPluginsNotifier_ || !pManager->pPluginsNotifier_->IsChanging()) return;
 		NPlugin *pPlugin = pManager->pPlugins_->InsertNew(pManager->pPlugins_->GetCount(), hPlugin);
-		NMonitorGuard guard(&pManager->lock_);
+		NMonitorLock lock(&pManager->lock_);
 		for (NInt i = 0; i < pManager->pluginAddedHandlers_.GetCount(); ++i)
 		{
 			const AddedEntry entry = pManager->pluginAddedHandlers_[i];

@@ -3,8 +3,11 @@
 #include <KitTest.h>
 #include <NObjectClass.hpp>
 #include <NTypeDefinition.h>
+#include <atomic>
 #include <deque>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace Tessivar;
 using KitClassTest::Text;
@@ -277,6 +280,34 @@ TEST_F(ObjectClassTest, TypesAreCachedAndCompared)
 	EXPECT_TRUE(pType->IsInstance(hThing));
 	EXPECT_FALSE(other->IsInstance(hThing));
 	EXPECT_EQ(pType->GetClassInfo(), &Tessivar::NType::ClassInfo);
+}
+
+// Class objects are shared between threads: the lazy caches are filled once,
+// and a disposal on one thread is seen by a reader on another.
+TEST_F(ObjectClassTest, ConcurrentCacheReadsAndDisposal)
+{
+	HNObject hThing = NewThing();
+	Owned<Tessivar::NObject> object(new Tessivar::NObject(hThing, ThingTypeOf(), false));
+	Tessivar::NType *seen[2] = {};
+	std::atomic<int> ready{0};
+	std::vector<std::thread> readers;
+	for (Tessivar::NType *&pSeen : seen)
+		readers.emplace_back([&] {
+			ready++;
+			while (ready < 2) std::this_thread::yield();
+			pSeen = object->GetType();
+		});
+	for (std::thread &reader : readers) reader.join();
+	EXPECT_NE(seen[0], nullptr);
+	EXPECT_EQ(seen[0], seen[1]);
+
+	std::thread watcher([&] {
+		while (!object->IsDisposed()) std::this_thread::yield();
+	});
+	std::thread freeing([&] { NObjectFree(hThing); });
+	freeing.join();
+	watcher.join();
+	EXPECT_TRUE(object->IsDisposed());
 }
 
 TEST_F(ObjectClassTest, ModulesAreWrappedByTheirHandle)

@@ -6,6 +6,8 @@
 #include "PluginTestSupport.h"
 
 #include <memory>
+#include <chrono>
+#include <future>
 #include <thread>
 
 using namespace Tessivar;
@@ -182,6 +184,37 @@ TEST_F(PluginClassesTest, NotifierEndsAPendingChangeWithoutThrowing)
 		if (free) NMonitorExit(&senderLock);
 	}).join();
 	EXPECT_TRUE(free);
+	NMonitorDispose(&senderLock);
+	pSender.reset();
+	NObjectFree(hModule);
+}
+
+// The sender lock is public: a thread that holds it may touch the handlers
+// while another thread begins a change, without a lock-order deadlock.
+TEST_F(PluginClassesTest, NotifierTakesTheSenderLockBeforeItsOwn)
+{
+	using namespace std::chrono_literals;
+	HNModule hModule = nullptr;
+	ASSERT_EQ(NModuleCreate(&hModule), 0);
+	std::unique_ptr<NModule> pSender(NModule::FromHandle(hModule));
+	NMonitor senderLock;
+	NMonitorInit(&senderLock);
+	{
+		ChangeNotifier notifier(pSender.get(), &senderLock);
+		NMonitorEnter(&senderLock);
+		std::thread changer([&] {
+			notifier.BeginChange();
+			notifier.EndChange();
+		});
+		// Let the changer reach the sender lock and wait for it.
+		std::this_thread::sleep_for(100ms);
+		auto adding = std::async(std::launch::async,
+			[&] { notifier.AddChangedHandler([](Tessivar::NObject *, void *) {}, nullptr); });
+		EXPECT_EQ(adding.wait_for(5s), std::future_status::ready);
+		NMonitorExit(&senderLock);
+		changer.join();
+		adding.get();
+	}
 	NMonitorDispose(&senderLock);
 	pSender.reset();
 	NObjectFree(hModule);

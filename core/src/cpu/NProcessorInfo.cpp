@@ -1,3 +1,4 @@
+#include <NScoped.hpp>
 #include <NErrors.h>
 #include <NModules.h>
 #include <NProcessorInfo.h>
@@ -43,7 +44,7 @@ NResult GetFlag(NBool *pValue)
 // error record stays as it was.
 NBool QuietFlag(NResult (*pQuery)(NBool *pValue) noexcept)
 {
-	HNError hSavedError = NErrorRelease();
+	NKeptError keptError;
 	NBool value = NFalse;
 	NResult result = pQuery(&value);
 	if (N_FAILED(result))
@@ -51,7 +52,6 @@ NBool QuietFlag(NResult (*pQuery)(NBool *pValue) noexcept)
 		NErrorSuppress(result);
 		value = NFalse;
 	}
-	NErrorSetAgain(hSavedError);
 	return value;
 }
 

@@ -1,3 +1,4 @@
+#include <NScoped.hpp>
 #include <NErrors.h>
 #include <NMemory.h>
 #include <NMonitor.h>
@@ -21,10 +22,8 @@ NResult UnderLock(TAction action) noexcept
 {
 	if (!isLockInitialized.load(std::memory_order_acquire))
 		return NSetError(N_E_INVALID_OPERATION, "NCore is not initialized");
-	NMonitorEnter(&lock);
-	const NResult result = action();
-	NMonitorExit(&lock);
-	return result;
+	NMonitorLock held(&lock);
+	return action();
 }
 
 }
@@ -42,12 +41,11 @@ NResult NErrorRemoveReportCallback(NErrorReportCallback pCallback, void *pParam)
 void NErrorSuppress(NResult code) noexcept
 {
 	if (!isLockInitialized.load(std::memory_order_acquire)) return;
-	NMonitorEnter(&lock);
+	NMonitorLock held(&lock);
 	// Callbacks may add or remove callbacks, so the list is read afresh for
 	// every call.
 	for (NInt i = 0; isLockInitialized.load(std::memory_order_relaxed) && i < callbacks.count; ++i)
 		reinterpret_cast<NErrorReportCallback>(callbacks.entries[i].pCallback)(code, callbacks.entries[i].pParam);
-	NMonitorExit(&lock);
 }
 
 NResult NErrorReportCallbacksInit() noexcept
@@ -60,9 +58,10 @@ NResult NErrorReportCallbacksInit() noexcept
 void NErrorReportCallbacksUninit() noexcept
 {
 	if (!isLockInitialized.load(std::memory_order_acquire)) return;
-	NMonitorEnter(&lock);
-	isLockInitialized.store(false, std::memory_order_release);
-	NCallbackListDispose(&callbacks);
-	NMonitorExit(&lock);
+	{
+		NMonitorLock held(&lock);
+		isLockInitialized.store(false, std::memory_order_release);
+		NCallbackListDispose(&callbacks);
+	}
 	NMonitorDispose(&lock);
 }

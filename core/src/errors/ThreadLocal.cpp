@@ -17,8 +17,26 @@ struct NThreadLocalSlot_
 namespace
 {
 
-// Newest first.  Changed only by core start-up and clean-up.
+// Newest first.  Changed only by core start-up and clean-up, but read by
+// every ending thread, so under the lock; a thread's destructors run under
+// the read lock, so that clean-up waits for them before a slot goes.
 NThreadLocalSlot_ *slots = nullptr;
+pthread_rwlock_t slotsLock = PTHREAD_RWLOCK_INITIALIZER;
+
+class SlotsLock
+{
+public:
+	explicit SlotsLock(bool write) noexcept
+	{
+		if (write)
+			pthread_rwlock_wrlock(&slotsLock);
+		else
+			pthread_rwlock_rdlock(&slotsLock);
+	}
+	~SlotsLock() { pthread_rwlock_unlock(&slotsLock); }
+	SlotsLock(const SlotsLock &) = delete;
+	SlotsLock &operator=(const SlotsLock &) = delete;
+};
 
 }
 
@@ -33,6 +51,7 @@ NBool NThreadLocalCreate(NThreadLocalDestructor pDestructor, HNThreadLocal *phSl
 		return NFalse;
 	}
 	pSlot->pDestructor = pDestructor;
+	SlotsLock lock(true);
 	pSlot->pNext = slots;
 	slots = pSlot;
 	*phSlot = pSlot;
@@ -42,6 +61,7 @@ NBool NThreadLocalCreate(NThreadLocalDestructor pDestructor, HNThreadLocal *phSl
 void NThreadLocalFree(HNThreadLocal hSlot) noexcept
 {
 	if (!hSlot) return;
+	SlotsLock lock(true);
 	for (NThreadLocalSlot_ **ppLink = &slots; *ppLink; ppLink = &(*ppLink)->pNext)
 	{
 		if (*ppLink == hSlot)
@@ -66,6 +86,7 @@ NBool NThreadLocalSetValue(HNThreadLocal hSlot, void *pValue) noexcept
 
 void NThreadLocalRunDestructors(void) noexcept
 {
+	SlotsLock lock(false);
 	for (NThreadLocalSlot_ *pSlot = slots; pSlot; pSlot = pSlot->pNext)
 	{
 		void *pValue = pthread_getspecific(pSlot->key);

@@ -1,3 +1,4 @@
+#include <NScoped.hpp>
 #include "files/SystemErrors.h"
 
 #include <NErrors.h>
@@ -31,7 +32,6 @@ NResult NSetErrorFromErrno(int err, const char *callSite, const char *param, con
 
 void NSuppressErrno(int err, const char *callSite, const char *message) noexcept
 {
-	HNError hCallersError = NErrorRelease();
+	NKeptError keptError;
 	NErrorSuppress(NSetErrorFromErrno(err, callSite, nullptr, message));
-	NErrorSetAgain(hCallersError);
 }

@@ -16,7 +16,7 @@ NResult NCallbackListAdd(NCallbackList *pList, void (*pCallback)(), void *pParam
 	if (!pCallback) return NSetError(N_E_ARGUMENT_NULL, "pCallback is NULL");
 	if (pList->count == pList->capacity)
 	{
-		NInt32 capacity;
+		NInt32 capacity = 0;
 		N_CHECK(NCallbackGrownCapacity(pList->capacity, &capacity));
 		void *pBlock = pList->entries;
 		N_CHECK(NReAllocRowRaw(&pBlock, static_cast<NSizeType>(capacity), sizeof(NCallbackEntry)));

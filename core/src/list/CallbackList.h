@@ -6,6 +6,7 @@
 // and a full list grows by half its capacity.  The owner guards the list
 // with its own lock.
 
+#include <NScoped.hpp>
 #include <NTypes.h>
 
 struct NCallbackEntry
@@ -31,14 +32,22 @@ NResult NCallbackListAdd(NCallbackList *pList, void (*pCallback)(), void *pParam
 NResult NCallbackListRemove(NCallbackList *pList, void (*pCallback)(), void *pParam) noexcept;
 void NCallbackListDispose(NCallbackList *pList) noexcept;
 
-// Calls every procedure as TProc(args..., pParam).  The list is read afresh
-// for every call, so a procedure may add or remove entries meanwhile.
+// Calls every procedure as TProc(args..., pParam), for a list guarded by
+// pLock.  The list is read afresh for every call, so a procedure may add or
+// remove entries meanwhile; each entry is read under the lock and its
+// procedure runs outside it, so that a procedure may take locks of its own
+// (the class layer's) without a lock-order cycle against this one.
 template <typename TProc, typename... TArgs>
-void NCallbackListRaise(const NCallbackList &list, TArgs... args) noexcept
+void NCallbackListRaiseLocked(const NCallbackList &list, NMonitor *pLock, TArgs... args) noexcept
 {
-	for (NInt32 i = 0; i < list.count; ++i)
+	for (NInt32 i = 0;; ++i)
 	{
-		const NCallbackEntry entry = list.entries[i];
+		NCallbackEntry entry;
+		{
+			NMonitorLock lock(pLock);
+			if (i >= list.count) return;
+			entry = list.entries[i];
+		}
 		reinterpret_cast<TProc>(entry.pCallback)(args..., entry.pParam);
 	}
 }

@@ -1,5 +1,6 @@
 #include <NCore.h>
 #include <NErrors.h>
+#include <NScoped.hpp>
 #include <NThreadLocal.h>
 
 #include <pthread.h>
@@ -14,8 +15,9 @@ static_assert(N_MONITOR_SIZE == sizeof(pthread_mutex_t), "N_MONITOR_SIZE != size
 
 namespace {
 
-// NCoreInit and NCoreUninit are called from one thread (program start and
-// exit); the core module's handle is also read by NCoreModuleOf on any thread.
+// Changed under the registry lock only (start-up and clean-up run under it,
+// whichever thread starts the core); the core module's handle is also read
+// without it by NCoreModuleOf.
 NInt32 coreInitCount;
 HNModule hCoreModule;
 
@@ -97,6 +99,7 @@ NResult StopCore(NBool flag) noexcept
 
 NResult NCoreInit(void) noexcept
 {
+	NModuleRegistryLock lock;
 	if (coreInitCount == N_INT32_MAX)
 	{
 		NResult result = NSetError(N_E_OVERFLOW);
@@ -118,6 +121,7 @@ NResult NCoreInit(void) noexcept
 
 NResult NCoreUninit(NBool flag) noexcept
 {
+	NModuleRegistryLock lock;
 	if (coreInitCount == 0)
 		return N_OK;
 	if (--coreInitCount > 0)
@@ -130,7 +134,13 @@ HNModule NCoreModuleOf(void) noexcept
 	HNModule hModule = __atomic_load_n(&hCoreModule, __ATOMIC_ACQUIRE);
 	if (hModule)
 		return hModule;
-	HNError hSavedError = NErrorRelease();
+	// Once only: the first caller starts the core under the lock, the others
+	// wait for it; the core module's own init finds its pending handle.
+	NModuleRegistryLock lock;
+	hModule = NModuleRegistryFind(&hCoreModule);
+	if (hModule)
+		return hModule;
+	NKeptError keptError;
 	bool createdState;
 	NResult result = StartCore(&createdState);
 	if (N_FAILED(result))
@@ -139,8 +149,7 @@ HNModule NCoreModuleOf(void) noexcept
 		if (createdState)
 			StopCore(NFalse);
 	}
-	NErrorSetAgain(hSavedError);
-	return __atomic_load_n(&hCoreModule, __ATOMIC_ACQUIRE);
+	return NModuleRegistryFind(&hCoreModule);
 }
 
 NResult NCoreThreadInit(void) noexcept

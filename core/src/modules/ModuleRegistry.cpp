@@ -3,29 +3,61 @@
 #include <NCore.h>
 #include <NList.h>
 #include <NMemory.h>
-#include <NMonitor.h>
+#include <NScoped.hpp>
+
+#include <pthread.h>
 
 #include "NCheck.h"
 #include "modules/ModuleRecord.h"
 
 namespace {
 
-NMonitor modulesLock;
-// Read without the lock by registration and the module list copy, so that a
-// call before core start-up fails instead of touching a lock that is not there.
-NBool modulesLockExists;
+// Statically made, so that it exists before core start-up and after core
+// clean-up: start-up, clean-up and registration all run under it, and one
+// lock for all of them has no order to get wrong.
+pthread_mutex_t modulesLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+// Whether the registry (the core state) exists; read without the lock by
+// the module-of fast paths.
+NBool registryExists;
 NList moduleList; // of HNModule *: the modules' handle variables
 bool moduleListExists;
 
-bool LockExists() noexcept
+bool RegistryExists() noexcept
 {
-	return __atomic_load_n(&modulesLockExists, __ATOMIC_ACQUIRE) != 0;
+	return __atomic_load_n(&registryExists, __ATOMIC_ACQUIRE) != 0;
 }
 
-// The handle variable of a module-of function is read without a lock.
+// The handle variable of a module-of function is read without a lock, so a
+// handle is published only once its module is fully set up.
 void PublishHandle(HNModule *phModule, HNModule hModule) noexcept
 {
 	__atomic_store_n(phModule, hModule, __ATOMIC_RELEASE);
+}
+
+// Modules being registered, innermost first.  Only the registering thread
+// sees them (it holds the lock), so a module's own init can reach its
+// handle through the module-of helper before the handle is published.
+struct Pending
+{
+	HNModule *phModule;
+	HNModule hModule;
+	Pending *pOuter;
+};
+Pending *pendingModules;
+
+HNModule PendingHandle(HNModule *phModule) noexcept
+{
+	for (Pending *pEntry = pendingModules; pEntry; pEntry = pEntry->pOuter)
+		if (pEntry->phModule == phModule)
+			return pEntry->hModule;
+	return nullptr;
+}
+
+// The handle of a published or pending module; call under the lock.
+HNModule KnownHandle(HNModule *phModule) noexcept
+{
+	HNModule hModule = __atomic_load_n(phModule, __ATOMIC_ACQUIRE);
+	return hModule ? hModule : PendingHandle(phModule);
 }
 
 HNModule *EntryAt(NInt index) noexcept
@@ -33,14 +65,7 @@ HNModule *EntryAt(NInt index) noexcept
 	return static_cast<HNModule **>(moduleList.items)[index];
 }
 
-class ModulesLock
-{
-public:
-	ModulesLock() noexcept { NMonitorEnter(&modulesLock); }
-	~ModulesLock() { NMonitorExit(&modulesLock); }
-	ModulesLock(const ModulesLock &) = delete;
-	ModulesLock &operator=(const ModulesLock &) = delete;
-};
+using ModulesLock = NModuleRegistryLock;
 
 // Uninitialises and frees a module that counted as registered.
 void DropModule(HNModule hModule, NBool flag) noexcept
@@ -60,7 +85,7 @@ void DropModule(HNModule hModule, NBool flag) noexcept
 // Steps 2 to 8 of registration, under the modules lock.
 NResult RegisterLocked(NModuleCreateProc pCreate, HNModule *phModule) noexcept
 {
-	if (*phModule)
+	if (KnownHandle(phModule))
 		return N_OK;
 	HNModule hModule = nullptr;
 	NResult result = pCreate(&hModule);
@@ -74,7 +99,8 @@ NResult RegisterLocked(NModuleCreateProc pCreate, HNModule *phModule) noexcept
 
 	NModuleInstance *module = NModuleFromHandle(hModule);
 	module->isLocked = NTrue;
-	PublishHandle(phModule, hModule);
+	Pending pending{phModule, hModule, pendingModules};
+	pendingModules = &pending;
 	if (module->pInit)
 		result = module->pInit();
 	if (N_SUCCEEDED(result) && module->pThreadInit)
@@ -83,11 +109,11 @@ NResult RegisterLocked(NModuleCreateProc pCreate, HNModule *phModule) noexcept
 		result = NObjectOwn(hModule, hModule);
 	if (N_SUCCEEDED(result))
 		result = NListAdd(&moduleList, sizeof(HNModule *), &phModule);
+	pendingModules = pending.pOuter;
 	if (N_FAILED(result))
-	{
 		DropModule(hModule, NFalse);
-		PublishHandle(phModule, nullptr);
-	}
+	else
+		PublishHandle(phModule, hModule);
 	return result;
 }
 
@@ -101,10 +127,20 @@ bool RemoveEntry(HNModule *phModule) noexcept
 
 } // namespace
 
+NModuleRegistryLock::NModuleRegistryLock() noexcept
+{
+	pthread_mutex_lock(&modulesLock);
+}
+
+NModuleRegistryLock::~NModuleRegistryLock()
+{
+	pthread_mutex_unlock(&modulesLock);
+}
+
 NResult NModuleRegistryCreate() noexcept
 {
-	NMonitorInit(&modulesLock);
-	__atomic_store_n(&modulesLockExists, NTrue, __ATOMIC_RELEASE);
+	ModulesLock lock;
+	__atomic_store_n(&registryExists, NTrue, __ATOMIC_RELEASE);
 	N_CHECK(NListInit(&moduleList, sizeof(HNModule *)));
 	moduleListExists = true;
 	return N_OK;
@@ -112,39 +148,57 @@ NResult NModuleRegistryCreate() noexcept
 
 void NModuleRegistryRelease() noexcept
 {
+	ModulesLock lock;
 	if (moduleListExists)
 	{
 		NListDispose(&moduleList);
 		moduleListExists = false;
 	}
-	if (LockExists())
-	{
-		__atomic_store_n(&modulesLockExists, NFalse, __ATOMIC_RELEASE);
-		NMonitorDispose(&modulesLock);
-	}
+	__atomic_store_n(&registryExists, NFalse, __ATOMIC_RELEASE);
 }
 
 bool NModuleRegistryExists() noexcept
 {
-	return LockExists();
+	return RegistryExists();
+}
+
+HNModule NModuleRegistryFind(HNModule *phModule) noexcept
+{
+	ModulesLock lock;
+	return KnownHandle(phModule);
 }
 
 NResult NModuleRegister(NModuleCreateProc pCreate, HNModule *phModule) noexcept
 {
 	N_CHECK_NULL(pCreate);
 	N_CHECK_NULL(phModule);
-	if (!LockExists())
-		return NSetError(N_E_INVALID_OPERATION, "NCore is not initialized");
 	ModulesLock lock;
+	if (!RegistryExists())
+		return NSetError(N_E_INVALID_OPERATION, "NCore is not initialized");
 	N_CHECK(RegisterLocked(pCreate, phModule));
 	return N_OK;
 }
 
+HNModule NModuleOf(NModuleCreateProc pCreate, HNModule *phModule) noexcept
+{
+	if (!phModule)
+		return nullptr;
+	HNModule hModule = __atomic_load_n(phModule, __ATOMIC_ACQUIRE);
+	if (hModule)
+		return hModule;
+	NKeptError keptError;
+	ModulesLock lock;
+	const NResult result = NModuleRegister(pCreate, phModule);
+	if (N_FAILED(result))
+		NErrorSuppress(NPassError(result));
+	return KnownHandle(phModule);
+}
+
 void NModuleUnregister(HNModule *phModule) noexcept
 {
-	if (!phModule || !LockExists())
+	if (!phModule || !RegistryExists())
 		return;
-	HNError hSavedError = NErrorRelease();
+	NKeptError keptError;
 	bool removed;
 	{
 		ModulesLock lock;
@@ -158,11 +212,10 @@ void NModuleUnregister(HNModule *phModule) noexcept
 			NErrorSuppress(result);
 		else
 		{
-			DropModule(hModule, NFalse);
 			PublishHandle(phModule, nullptr);
+			DropModule(hModule, NFalse);
 		}
 	}
-	NErrorSetAgain(hSavedError);
 }
 
 NResult NModuleCheckInit(HNModule hModule, NBool bInit) noexcept
@@ -173,7 +226,7 @@ NResult NModuleCheckInit(HNModule hModule, NBool bInit) noexcept
 	NModuleInstance *module = NModuleFromHandle(hModule);
 	if (!bInit || __atomic_load_n(&module->isInitialized, __ATOMIC_ACQUIRE))
 		return N_OK;
-	if (!LockExists())
+	if (!RegistryExists())
 		return NSetError(N_E_INVALID_OPERATION, "NCore is not initialized");
 
 	ModulesLock lock;
@@ -207,7 +260,7 @@ NResult NModulesThreadInit() noexcept
 
 void NModulesThreadUninit(NBool flag) noexcept
 {
-	if (LockExists())
+	if (RegistryExists())
 	{
 		ModulesLock lock;
 		for (NInt i = moduleList.count - 1; i >= 0; i--)
@@ -224,7 +277,7 @@ void NModulesThreadUninit(NBool flag) noexcept
 NResult NModulesUninit(NBool flag) noexcept
 {
 	NResult result = N_OK;
-	while (LockExists())
+	while (RegistryExists())
 	{
 		HNModule *phModule;
 		{
@@ -239,8 +292,9 @@ NResult NModulesUninit(NBool flag) noexcept
 			result = module->pUninit(flag);
 		if (!flag)
 		{
-			NObjectFreeOwned(*phModule, *phModule);
+			HNModule hModule = *phModule;
 			PublishHandle(phModule, nullptr);
+			NObjectFreeOwned(hModule, hModule);
 		}
 	}
 	return result;
@@ -252,7 +306,7 @@ NResult NCoreGetModules(HNModule **parhModules, NInt32 *pCount) noexcept
 	N_CHECK_NULL(pCount);
 	*parhModules = nullptr;
 	*pCount = 0;
-	if (!LockExists())
+	if (!RegistryExists())
 		return NSetError(N_E_INVALID_OPERATION, "NCore is not initialized");
 	ModulesLock lock;
 	void *block;

@@ -4,14 +4,29 @@
 #include <NModules.h>
 
 // The process-wide module registry: a recursive lock and the list of the
-// registered modules' handle variables, in registration order.  Part of the
-// core state; created and released by core start-up and clean-up.
+// registered modules' handle variables, in registration order.  The list is
+// part of the core state, created and released by core start-up and
+// clean-up; the lock always exists and also serialises start-up and
+// clean-up.
+
+// Holds the registry lock for the scope.
+class NModuleRegistryLock
+{
+public:
+	NModuleRegistryLock() noexcept;
+	~NModuleRegistryLock();
+	NModuleRegistryLock(const NModuleRegistryLock &) = delete;
+	NModuleRegistryLock &operator=(const NModuleRegistryLock &) = delete;
+};
 
 // Creates the lock, then the list with its first 16 places.
 NResult NModuleRegistryCreate() noexcept;
 // Frees the list and deletes the lock; safe after a partial create.
 void NModuleRegistryRelease() noexcept;
 bool NModuleRegistryExists() noexcept;
+// The module's handle once published; during its registration, also for
+// the registering thread (its init may ask for it).  NULL otherwise.
+HNModule NModuleRegistryFind(HNModule *phModule) noexcept;
 
 // The thread-init procedure of every registered module, in registration
 // order, stopping at the first failure.

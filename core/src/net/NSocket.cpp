@@ -1,8 +1,11 @@
 #include <NErrors.h>
 #include <NSockets.h>
 #include <errno.h>
+#include <limits.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include "NCheck.h"
 #include "net/NSocketError.h"
@@ -92,6 +95,32 @@ void AbandonConnect(int descriptor)
 	connect(descriptor, &unspecified, sizeof(unspecified));
 }
 
+// An interrupted connect goes on in the kernel: wait for its end as an
+// uninterrupted one would (up to the socket's send time-out, which limits
+// connect too) and take its outcome.  0 or the errno of the failure.
+int FinishInterruptedConnect(int descriptor)
+{
+	timeval limit{};
+	socklen_t limitSize = sizeof(limit);
+	int timeoutMs = -1;
+	if (getsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, &limitSize) == 0 && (limit.tv_sec || limit.tv_usec))
+	{
+		const long long ms = static_cast<long long>(limit.tv_sec) * 1000 + (limit.tv_usec + 999) / 1000;
+		timeoutMs = ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+	}
+	pollfd entry{descriptor, POLLOUT, 0};
+	const int ready = RetryInterrupted([&] { return poll(&entry, 1, timeoutMs); });
+	if (ready < 0)
+		return errno;
+	if (ready == 0)
+		return EINPROGRESS;
+	int err = 0;
+	socklen_t errSize = sizeof(err);
+	if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &err, &errSize) != 0)
+		return errno;
+	return err;
+}
+
 template <typename TChar>
 NResult Connect(HNSocket hSocket, const TChar *szHost, NInt port)
 {
@@ -107,9 +136,11 @@ NResult Connect(HNSocket hSocket, const TChar *szHost, NInt port)
 	addrinfo *pList;
 	N_CHECK(NSocketResolve(pSocket, szHost, port, &pList));
 	int result = connect(pSocket->descriptor, pList->ai_addr, pList->ai_addrlen);
-	int err = errno;
+	int err = result == 0 ? 0 : errno;
 	freeaddrinfo(pList);
-	if (result != 0)
+	if (err == EINTR)
+		err = FinishInterruptedConnect(pSocket->descriptor);
+	if (err != 0)
 	{
 		// A time-out leaves the attempt running in the background; dissolve
 		// it so that the socket really stays unconnected.

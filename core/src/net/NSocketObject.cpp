@@ -1,3 +1,4 @@
+#include <NScoped.hpp>
 #include "net/NSocketObject.h"
 
 #include <NErrors.h>
@@ -27,14 +28,13 @@ void SocketDispose(HNObject hObject)
 	NSocketInstance *pSocket = NSocketOf(hObject);
 	if (pSocket->descriptor < 0)
 		return;
-	HNError hSavedError = NErrorRelease();
+	NKeptError keptError;
 	NResult result = NSocketShutdownInstance(pSocket);
 	if (N_FAILED(result))
 		NErrorSuppress(result);
 	if (close(pSocket->descriptor) != 0)
 		NErrorSuppress(NSocketSetErrno(errno, "   at closesocket"));
 	pSocket->descriptor = -1;
-	NErrorSetAgain(hSavedError);
 }
 
 void SetSocketSlots(NType &type) noexcept

@@ -1,3 +1,4 @@
+#include <NScoped.hpp>
 #include <NMemory.h>
 #include "NCheck.h"
 #include "list/CallbackList.h"
@@ -30,16 +31,14 @@ void ObjectDisposeDefault(HNObject hObject) noexcept
 	if (!hObject->isLockInitialized) return;
 	for (;;)
 	{
-		NMonitorEnter(&hObject->lock);
-		NInt32 count = CallbackCount(hObject);
-		if (count <= 0)
+		NDisposeCallbackEntry entry;
 		{
-			NMonitorExit(&hObject->lock);
-			break;
+			NMonitorLock lock(&hObject->lock);
+			NInt32 count = CallbackCount(hObject);
+			if (count <= 0) break;
+			entry = hObject->arCallbacks[count - 1];
+			SetCallbackCount(hObject, count - 1);
 		}
-		NDisposeCallbackEntry entry = hObject->arCallbacks[count - 1];
-		SetCallbackCount(hObject, count - 1);
-		NMonitorExit(&hObject->lock);
 		entry.pCallback(hObject, entry.pParam);
 	}
 	NFree(hObject->arCallbacks);
@@ -88,18 +87,14 @@ NResult NObjectAddDisposeCallback(HNObject hObject, NDisposeCallback pCallback, 
 {
 	N_CHECK_TYPE(hObject, NObjectTypeOf);
 	if (IsTypeObject(hObject)) return 0;
-	NMonitorEnter(&hObject->lock);
-	NResult result = AppendCallback(hObject, pCallback, pParam);
-	NMonitorExit(&hObject->lock);
-	return result;
+	NMonitorLock lock(&hObject->lock);
+	return AppendCallback(hObject, pCallback, pParam);
 }
 
 NResult NObjectRemoveDisposeCallback(HNObject hObject, NDisposeCallback pCallback, void *pParam) noexcept
 {
 	N_CHECK_TYPE(hObject, NObjectTypeOf);
 	if (IsTypeObject(hObject) || CallbackCount(hObject) == 0) return 0;
-	NMonitorEnter(&hObject->lock);
-	NResult result = RemoveCallback(hObject, pCallback, pParam);
-	NMonitorExit(&hObject->lock);
-	return result;
+	NMonitorLock lock(&hObject->lock);
+	return RemoveCallback(hObject, pCallback, pParam);
 }

@@ -74,9 +74,11 @@ void ObjectFreeDefault(HNObject hObject) noexcept
 
 NResult NObjectCreate(HNType hType, HNObject *phObject) noexcept
 {
-	N_CHECK_TYPE(hType, NTypeTypeOf);
+	// The out-handle is cleared before the type is checked, so that every
+	// failure leaves it NULL.
 	N_CHECK_NULL(phObject);
 	*phObject = nullptr;
+	N_CHECK_TYPE(hType, NTypeTypeOf);
 	HNObject hObject = nullptr;
 	NResult result = TypeRecordOf(hType)->pCreate(hType, &hObject);
 	if (N_FAILED(result))

@@ -12,6 +12,8 @@ static NInt StringFromGetter(bool hasGetter, TGetString getString, TChar **pszVa
 	*pszValue = nullptr;
 	const NInt length = getString(nullptr, 0);
 	if (N_FAILED(length)) return NPassError(length);
+	// The buffer size handed back to the getter counts the terminator too.
+	if (length == N_INT_MAX) return NSetError(N_E_OVERFLOW);
 	void *pBlock;
 	N_CHECK(NAllocRowRaw(static_cast<NSizeType>(length) + 1, sizeof(TChar), &pBlock));
 	TChar *szValue = static_cast<TChar *>(pBlock);

@@ -1,5 +1,6 @@
 // NPlugin: a plug-in manager's record of one module offered to it.
 
+#include <NScoped.hpp>
 #include <NTypeDefinition.h>
 
 #include "NCheck.h"
@@ -19,10 +20,9 @@ void PluginDispose(HNObject hObject) noexcept
 	NPluginUnplugStep(hObject);
 	if (plugin->hModule)
 	{
-		HNError hSavedError = NErrorRelease();
+		NKeptError keptError;
 		const NResult result = NObjectRemoveDisposeCallback(plugin->hModule, OnModuleFreed, hObject);
 		if (N_FAILED(result)) NErrorSuppress(result);
-		NErrorSetAgain(hSavedError);
 		plugin->hModule = nullptr;
 	}
 	NFree(plugin->szPath);
@@ -64,14 +64,13 @@ void OnModuleFreed(HNObject, void *pParam) noexcept
 {
 	const HNPlugin hPlugin = static_cast<HNPlugin>(pParam);
 	NPluginInstance *plugin = NPluginOf(hPlugin);
-	HNError hSavedError = NErrorRelease();
+	NKeptError keptError;
 	plugin->hModule = nullptr;
 	plugin->interfaceVersion = 0;
 	plugin->pInterface = nullptr;
 	plugin->pHostInterface = nullptr;
 	const NResult result = NPluginUnplug(hPlugin);
 	if (N_FAILED(result)) NErrorSuppress(result);
-	NErrorSetAgain(hSavedError);
 }
 
 // The highest major version both sides serve, with the smaller of the two
@@ -155,11 +154,10 @@ NResult Request(HNPlugin hPlugin, bool unplug, NPluginState lowest, NPluginState
 	NPluginManagerInstance *manager;
 	N_CHECK(NPluginGetManager(hPlugin, &manager));
 	if (unplug && !manager->allowUnplug) return NSetError(N_E_NOT_SUPPORTED);
-	NMonitorEnter(manager->pMonitor);
+	NMonitorLock lock(manager->pMonitor);
 	NBool hasChanged = NFalse;
 	NResult result = NPluginChangeState(hPlugin, lowest, target, &hasChanged);
 	if (N_SUCCEEDED(result) && hasChanged) result = NPluginManagerReevaluate(hPlugin->hOwner);
-	NMonitorExit(manager->pMonitor);
 	return result < 0 ? NPassError(result) : N_OK;
 }
 
@@ -191,10 +189,9 @@ NResult ChangeCallbacks(HNPlugin hPlugin, NPluginStateCallback pCallback, void *
 {
 	NErrorClear();
 	N_CHECK_TYPE(hPlugin, NPluginTypeOf);
-	NMonitorEnter(&hPlugin->lock);
+	NMonitorLock lock(&hPlugin->lock);
 	NCallbackList *pList = &(NPluginOf(hPlugin)->*list);
 	const NResult result = add ? NCallbackListAdd(pList, pCallback, pParam) : NCallbackListRemove(pList, pCallback, pParam);
-	NMonitorExit(&hPlugin->lock);
 	return result < 0 ? NPassError(result) : N_OK;
 }
 

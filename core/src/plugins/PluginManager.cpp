@@ -1,5 +1,6 @@
 // NPluginManager: its record, creation, disposal, getters and callback lists.
 
+#include <NScoped.hpp>
 #include <NDll.h>
 #include <NFiles.h>
 #include <NStrings.h>
@@ -94,7 +95,7 @@ NResult InitManager(NPluginManagerInstance *manager, const NWChar *szInterfaceTy
 template <typename TChar>
 NResult GetInterfaceType(HNPluginManager hPluginManager, TChar *szValue, NInt valueLength) noexcept
 {
-	NPluginManagerInstance *manager;
+	NPluginManagerInstance *manager = nullptr;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
 	return NText::WideTextToDst(manager->szInterfaceType, szValue, valueLength, "valueLength is insufficient",
 		"valueLength");
@@ -103,36 +104,33 @@ NResult GetInterfaceType(HNPluginManager hPluginManager, TChar *szValue, NInt va
 template <typename TChar>
 NResult GetSearchDirectory(HNPluginManager hPluginManager, TChar *szValue, NInt valueLength) noexcept
 {
-	NPluginManagerInstance *manager;
+	NPluginManagerInstance *manager = nullptr;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
-	NMonitorEnter(&manager->searchDirectoryLock);
+	NMonitorLock lock(&manager->searchDirectoryLock);
 	const NResult result = NText::WideTextToDst(manager->szSearchDirectory, szValue, valueLength,
 		"valueLength is insufficient", "valueLength");
-	NMonitorExit(&manager->searchDirectoryLock);
 	return result;
 }
 
 template <typename TChar>
 NResult SetSearchDirectory(HNPluginManager hPluginManager, const TChar *szValue) noexcept
 {
-	NPluginManagerInstance *manager;
+	NPluginManagerInstance *manager = nullptr;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
 	if (!szValue || !*szValue) return NSetError(N_E_ARGUMENT, "szValue is NULL or an empty string", "szValue");
 	NWChar *szDirectory;
 	N_CHECK(NPluginWideCopy(szValue, &szDirectory));
-	NMonitorEnter(manager->pMonitor);
-	NMonitorEnter(&manager->searchDirectoryLock);
+	NMonitorLock lock(manager->pMonitor);
+	NMonitorLock directoryLock(&manager->searchDirectoryLock);
 	NFree(manager->szSearchDirectory);
 	manager->szSearchDirectory = szDirectory;
-	NMonitorExit(&manager->searchDirectoryLock);
-	NMonitorExit(manager->pMonitor);
 	return N_OK;
 }
 
 template <typename TValue, typename TRead>
 NResult GetValue(HNPluginManager hPluginManager, TValue *pValue, TRead read) noexcept
 {
-	NPluginManagerInstance *manager;
+	NPluginManagerInstance *manager = nullptr;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
 	N_CHECK_NULL(pValue);
 	*pValue = read(manager);
@@ -142,12 +140,11 @@ NResult GetValue(HNPluginManager hPluginManager, TValue *pValue, TRead read) noe
 template <NCallbackList NPluginManagerInstance::*list, bool add, typename TProc>
 NResult ChangeCallbacks(HNPluginManager hPluginManager, TProc pCallback, void *pParam) noexcept
 {
-	NPluginManagerInstance *manager;
+	NPluginManagerInstance *manager = nullptr;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
-	NMonitorEnter(&hPluginManager->lock);
+	NMonitorLock lock(&hPluginManager->lock);
 	NCallbackList *pList = &(manager->*list);
 	const NResult result = add ? NCallbackListAdd(pList, pCallback, pParam) : NCallbackListRemove(pList, pCallback, pParam);
-	NMonitorExit(&hPluginManager->lock);
 	return result < 0 ? NPassError(result) : N_OK;
 }
 
@@ -190,9 +187,7 @@ NResult NPluginWideCopy(const NWChar *szValue, NWChar **pszCopy) noexcept
 
 void NPluginManagerRaise(HNPluginManager hPluginManager, const NCallbackList &list) noexcept
 {
-	NMonitorEnter(&hPluginManager->lock);
-	NCallbackListRaise<NPluginManagerCallback>(list, hPluginManager);
-	NMonitorExit(&hPluginManager->lock);
+	NCallbackListRaiseLocked<NPluginManagerCallback>(list, &hPluginManager->lock, hPluginManager);
 }
 
 NResult NPluginManagerCreate(const NWChar *szInterfaceType, const NInterfaceVersion *arInterfaceVersions,
@@ -234,15 +229,14 @@ NResult NPluginManagerGetPluginCount(HNPluginManager hPluginManager, NInt *pValu
 
 NResult NPluginManagerGetPlugin(HNPluginManager hPluginManager, NInt index, HNPlugin *phValue) noexcept
 {
-	NPluginManagerInstance *manager;
+	NPluginManagerInstance *manager = nullptr;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
 	N_CHECK_NULL(phValue);
 	*phValue = nullptr;
-	NMonitorEnter(&manager->pluginsLock);
+	NMonitorLock lock(&manager->pluginsLock);
 	void *pItem = nullptr;
 	const NResult result = NListGet(&manager->plugins, sizeof(HNPlugin), index, &pItem);
 	if (N_SUCCEEDED(result)) *phValue = *static_cast<HNPlugin *>(pItem);
-	NMonitorExit(&manager->pluginsLock);
 	return result < 0 ? NPassError(result) : N_OK;
 }
 
@@ -259,7 +253,7 @@ NResult NPluginManagerGetInterfaceTypeW(HNPluginManager hPluginManager, NWChar *
 NResult NPluginManagerGetInterfaceVersions(HNPluginManager hPluginManager, NVersionRange *arValues,
 	NInt valueLength) noexcept
 {
-	NPluginManagerInstance *manager;
+	NPluginManagerInstance *manager = nullptr;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
 	return NPluginCopyVersionRanges(manager->arInterfaceVersions, manager->interfaceVersionCount, arValues, valueLength);
 }

@@ -1,6 +1,7 @@
 // The manager's disabled plug-in names: kept sorted, changed under the
 // host's monitor, each change bracketed by the disabled-plug-ins callbacks.
 
+#include <NScoped.hpp>
 #include <NMemory.h>
 
 #include "NCheck.h"
@@ -35,10 +36,9 @@ NResult UnderMonitor(HNPluginManager hPluginManager, NInt *pIndex, TChange chang
 	if (pIndex) *pIndex = -1;
 	NPluginManagerInstance *manager;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
-	NMonitorEnter(manager->pMonitor);
+	NMonitorLock lock(manager->pMonitor);
 	NInt index = -1;
 	const NResult result = change(manager, &index);
-	NMonitorExit(manager->pMonitor);
 	if (N_FAILED(result)) return result;
 	if (pIndex) *pIndex = index;
 	return N_OK;
@@ -89,9 +89,11 @@ NResult AddDisabled(HNPluginManager hPluginManager, const TChar *szValue, NInt *
 			return N_OK;
 		}
 		NPluginManagerRaise(hPluginManager, manager->disabledPluginsChanging);
-		NMonitorEnter(&manager->disabledNamesLock);
-		NResult result = NListInsert(&manager->disabledNames, sizeof(NWChar *), position, &szName);
-		NMonitorExit(&manager->disabledNamesLock);
+		NResult result;
+		{
+			NMonitorLock lock(&manager->disabledNamesLock);
+			result = NListInsert(&manager->disabledNames, sizeof(NWChar *), position, &szName);
+		}
 		if (N_FAILED(result))
 			NFree(szName);
 		else
@@ -107,15 +109,17 @@ NResult RemoveAt(HNPluginManager hPluginManager, NPluginManagerInstance *manager
 {
 	NPluginManagerRaise(hPluginManager, manager->disabledPluginsChanging);
 	NWChar *szName = nullptr;
-	NMonitorEnter(&manager->disabledNamesLock);
-	void *pItem;
-	NResult result = NListGet(&manager->disabledNames, sizeof(NWChar *), index, &pItem);
-	if (N_SUCCEEDED(result))
+	NResult result;
 	{
-		szName = *static_cast<NWChar **>(pItem);
-		result = NListRemoveAt(&manager->disabledNames, sizeof(NWChar *), index);
+		NMonitorLock lock(&manager->disabledNamesLock);
+		void *pItem;
+		result = NListGet(&manager->disabledNames, sizeof(NWChar *), index, &pItem);
+		if (N_SUCCEEDED(result))
+		{
+			szName = *static_cast<NWChar **>(pItem);
+			result = NListRemoveAt(&manager->disabledNames, sizeof(NWChar *), index);
+		}
 	}
-	NMonitorExit(&manager->disabledNamesLock);
 	if (N_SUCCEEDED(result)) result = NPluginManagerReevaluate(hPluginManager);
 	NFree(szName);
 	NPluginManagerRaise(hPluginManager, manager->disabledPluginsChanged);
@@ -153,13 +157,12 @@ NResult NPluginManagerGetDisabledPluginW(HNPluginManager hPluginManager, NInt in
 {
 	NPluginManagerInstance *manager;
 	N_CHECK(NPluginManagerBegin(hPluginManager, &manager));
-	NMonitorEnter(&manager->disabledNamesLock);
+	NMonitorLock lock(&manager->disabledNamesLock);
 	void *pItem;
 	NResult result = NListGet(&manager->disabledNames, sizeof(NWChar *), index, &pItem);
 	if (N_SUCCEEDED(result))
 		result = NText::WideTextToDst(*static_cast<NWChar **>(pItem), szValue, valueLength,
 			"valueLength is insufficient", "valueLength");
-	NMonitorExit(&manager->disabledNamesLock);
 	return result;
 }
 
@@ -194,10 +197,11 @@ NResult NPluginManagerClearDisabledPlugins(HNPluginManager hPluginManager) noexc
 {
 	return UnderMonitor(hPluginManager, nullptr, [&](NPluginManagerInstance *manager, NInt *) noexcept {
 		NPluginManagerRaise(hPluginManager, manager->disabledPluginsChanging);
-		NMonitorEnter(&manager->disabledNamesLock);
-		for (NInt32 i = 0; i < manager->disabledNames.count; ++i) NFree(NameAt(manager, i));
-		manager->disabledNames.count = 0;
-		NMonitorExit(&manager->disabledNamesLock);
+		{
+			NMonitorLock lock(&manager->disabledNamesLock);
+			for (NInt32 i = 0; i < manager->disabledNames.count; ++i) NFree(NameAt(manager, i));
+			manager->disabledNames.count = 0;
+		}
 		const NResult result = NPluginManagerReevaluate(hPluginManager);
 		NPluginManagerRaise(hPluginManager, manager->disabledPluginsChanged);
 		return result < 0 ? NPassError(result) : N_OK;

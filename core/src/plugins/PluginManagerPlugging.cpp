@@ -1,5 +1,6 @@
 // The manager's plug-ins: adding them, and the requests over all of them.
 
+#include <NScoped.hpp>
 #include <NFiles.h>
 #include <NMemory.h>
 
@@ -19,16 +20,16 @@ NResult AddPlugin(HNPluginManager hPluginManager, HNPluginModule hModule, const 
 	NResult result = NPluginCreate(hPluginManager, hModule, szPath, szFileName, &hPlugin);
 	if (N_SUCCEEDED(result))
 	{
-		NMonitorEnter(&manager->pluginsLock);
-		result = NListAdd(&manager->plugins, sizeof(HNPlugin), &hPlugin);
-		NMonitorExit(&manager->pluginsLock);
+		{
+			NMonitorLock lock(&manager->pluginsLock);
+			result = NListAdd(&manager->plugins, sizeof(HNPlugin), &hPlugin);
+		}
 		if (N_FAILED(result))
 			NObjectFreeOwned(hPluginManager, hPlugin);
 		else
 		{
-			NMonitorEnter(&hPluginManager->lock);
-			NCallbackListRaise<NPluginManagerPluginCallback>(manager->pluginAdded, hPluginManager, hPlugin);
-			NMonitorExit(&hPluginManager->lock);
+			NCallbackListRaiseLocked<NPluginManagerPluginCallback>(manager->pluginAdded, &hPluginManager->lock,
+				hPluginManager, hPlugin);
 			*phPlugin = hPlugin;
 		}
 	}
@@ -40,9 +41,8 @@ NResult AddPlugin(HNPluginManager hPluginManager, HNPluginModule hModule, const 
 template <typename TWork>
 NResult WithMonitor(NPluginManagerInstance *manager, TWork work) noexcept
 {
-	NMonitorEnter(manager->pMonitor);
+	NMonitorLock lock(manager->pMonitor);
 	const NResult result = work(manager);
-	NMonitorExit(manager->pMonitor);
 	return result;
 }
 

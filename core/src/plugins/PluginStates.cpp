@@ -7,6 +7,7 @@
 //   re-evaluate  65  68   65..68 are evaluated again
 //   re-check     65 128   65 and up, plugged included, are evaluated again
 
+#include <NScoped.hpp>
 #include <NStrings.h>
 
 #include "NCheck.h"
@@ -16,9 +17,7 @@ namespace {
 
 void RaiseUnderLock(HNPlugin hPlugin, const NCallbackList &list) noexcept
 {
-	NMonitorEnter(&hPlugin->lock);
-	NCallbackListRaise<NPluginStateCallback>(list, hPlugin);
-	NMonitorExit(&hPlugin->lock);
+	NCallbackListRaiseLocked<NPluginStateCallback>(list, &hPlugin->lock, hPlugin);
 }
 
 void CallIfSet(NPluginManagerPluginProc pProc, HNPlugin hPlugin) noexcept
@@ -33,7 +32,7 @@ void UnplugStep(HNPlugin hPlugin) noexcept
 	NPluginInstance *plugin = NPluginOf(hPlugin);
 	if (plugin->state == npsPlugged)
 	{
-		HNError hSavedError = NErrorRelease();
+		NKeptError keptError;
 		NPluginManagerInstance *manager;
 		const NResult result = NPluginGetManager(hPlugin, &manager);
 		if (N_FAILED(result))
@@ -44,7 +43,6 @@ void UnplugStep(HNPlugin hPlugin) noexcept
 			if (plugin->hModule) NPluginModuleOf(plugin->hModule)->pUnplug();
 			CallIfSet(manager->pUnplugged, hPlugin);
 		}
-		NErrorSetAgain(hSavedError);
 	}
 	plugin->state = npsPending;
 	plugin->errorCode = N_OK;

@@ -4,6 +4,7 @@
 // pending writes (writeCount above 0), never both; the inner stream stands
 // after the unread bytes or at the start of the pending writes.
 
+#include <NScoped.hpp>
 #include <NCustomStream.h>
 #include <NErrors.h>
 #include <NMemory.h>
@@ -279,7 +280,7 @@ NResult Write(HNStream hStream, const void *pBuffer, NSizeType count) noexcept
 void Dispose(HNObject hObject) noexcept
 {
 	Buffered *bs = InstanceOf(hObject);
-	HNError hCallersError = NErrorRelease();
+	NKeptError keptError;
 	if (bs->hInnerStream)
 	{
 		const NResult result = FlushBuffered(bs);
@@ -289,7 +290,6 @@ void Dispose(HNObject hObject) noexcept
 	bs->buffer = nullptr;
 	if (bs->ownsStream) NObjectFreeOwned(hObject, bs->hInnerStream);
 	bs->hInnerStream = nullptr;
-	NErrorSetAgain(hCallersError);
 }
 
 void SetBufferedStreamSlots(NStreamType &record) noexcept

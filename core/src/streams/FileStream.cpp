@@ -10,6 +10,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +24,39 @@ struct NFileStreamInstance
 	NStream stream;
 	NIntPtr handle; // the file descriptor; negative: none
 	NBool ownsHandle;
+	// A pipe or socket: its reader can go away while we write.
+	bool canBreak;
 };
+
+bool CanBreak(const struct stat &status) noexcept
+{
+	return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+}
+
+// A write to a pipe or socket whose reader has gone fails with EPIPE instead
+// of ending the process: SIGPIPE is blocked on this thread for the write, and
+// one that the write raised is taken back before the old mask returns.
+ssize_t WriteUnbroken(int fd, const void *pBuffer, size_t count) noexcept
+{
+	sigset_t pipeSignal, pending, previous;
+	sigemptyset(&pipeSignal);
+	sigaddset(&pipeSignal, SIGPIPE);
+	sigpending(&pending);
+	const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+	pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+	const ssize_t n = write(fd, pBuffer, count);
+	const int err = errno;
+	if (n < 0 && err == EPIPE && !pendingBefore)
+	{
+		const struct timespec noWait = {0, 0};
+		while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR)
+		{
+		}
+	}
+	pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+	errno = err;
+	return n;
+}
 
 NStreamType fileStreamTypeRecord;
 
@@ -144,7 +178,9 @@ NResult WriteAll(HNStream hStream, const void *pBuffer, NSizeType count, const c
 	NSizeType done = 0;
 	while (done < count)
 	{
-		const ssize_t n = write(Descriptor(hStream), static_cast<const char *>(pBuffer) + done, count - done);
+		const char *pNext = static_cast<const char *>(pBuffer) + done;
+		const ssize_t n = InstanceOf(hStream)->canBreak ? WriteUnbroken(Descriptor(hStream), pNext, count - done)
+														: write(Descriptor(hStream), pNext, count - done);
 		if (n < 0 && errno == EINTR) continue;
 		if (n < 0) return SystemFailure("   at WriteFile");
 		if (n == 0) return NSetError(N_E_IO, shortWriteMessage);
@@ -239,6 +275,7 @@ NResult OpenFile(NFileStreamInstance *fs, const SystemPath &path, NFileMode mode
 	fs->ownsHandle = NTrue;
 	if (fstat(fd, &status) != 0) return NSetErrorFromErrno(errno, callSite, path.CallerText());
 	if (S_ISDIR(status.st_mode)) return NSetErrorFromErrno(EISDIR, callSite, path.CallerText());
+	fs->canBreak = CanBreak(status);
 	if (!NFileShareAllows(KeyOf(status), access, share))
 		return NSetErrorFromErrno(EBUSY, callSite, path.CallerText(), "The file is in use by another stream");
 	N_CHECK(NFileShareRegister(KeyOf(status), access, share, fs));
@@ -340,6 +377,8 @@ NResult NFileStreamCreateFromHandle(NIntPtr handle, NFileAccess access, NBool ow
 	NFileStreamInstance *fs = stream.As<NFileStreamInstance>();
 	fs->handle = handle;
 	fs->ownsHandle = ownsHandle;
+	struct stat status;
+	fs->canBreak = fstat(static_cast<int>(handle), &status) != 0 || CanBreak(status);
 	stream.Release(phStream);
 	return N_OK;
 }

@@ -1,6 +1,7 @@
 // The abstract stream: argument and capability checks in front of the
 // operations of the stream's kind.
 
+#include <NScoped.hpp>
 #include <NErrors.h>
 #include <NTypeDefinition.h>
 
@@ -224,7 +225,7 @@ void NStreamGetSizeSincePosition(HNStream hStream, NLong startPosition, NUInt *p
 {
 	if (pSize) *pSize = 0;
 	if (!hStream || startPosition < 0 || !pSize) return;
-	HNError hCallersError = NErrorRelease();
+	NKeptError keptError;
 	NLong position = 0;
 	NResult result = NStreamGetPosition(hStream, &position);
 	if (N_SUCCEEDED(result))
@@ -235,7 +236,6 @@ void NStreamGetSizeSincePosition(HNStream hStream, NLong startPosition, NUInt *p
 			result = NSetError(N_E_ARGUMENT);
 	}
 	if (N_FAILED(result)) NErrorSuppress(result);
-	NErrorSetAgain(hCallersError);
 }
 
 NResult NStreamGetNull(HNStream *phValue) noexcept

@@ -1,5 +1,6 @@
 #include "threads/ThreadHandle.h"
 #include "NMemory.h"
+#include "NThreadLocal.h"
 
 #include <errno.h>
 #include <new>
@@ -31,6 +32,10 @@ namespace
 	{
 		ThreadHandle *pHandle = static_cast<ThreadHandle *>(pArg);
 		pHandle->pRoutine(pHandle->pArg);
+		// The thread's values (its error record among them) go before a
+		// joiner is woken, not after the routine returns to the platform, so
+		// that nothing of the thread runs once the join has returned.
+		NThreadLocalRunDestructors();
 		pthread_mutex_lock(&pHandle->lock);
 		pHandle->finished = true;
 		pthread_cond_broadcast(&pHandle->ended);

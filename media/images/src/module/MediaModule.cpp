@@ -108,17 +108,7 @@ NResult GetMediaInfo(TInfo *pInfo) noexcept
 
 HNModule NMediaModuleOf(void) noexcept
 {
-	HNModule hModule = __atomic_load_n(&hMediaModule, __ATOMIC_ACQUIRE);
-	if (hModule) return hModule;
-	HNError hSavedError = NErrorRelease();
-	const NResult result = NModuleRegister(MediaModuleCreate, &hMediaModule);
-	if (N_FAILED(result))
-	{
-		NErrorAppendW(nullptr, nullptr, 0);
-		NErrorSuppress(result);
-	}
-	NErrorSetAgain(hSavedError);
-	return __atomic_load_n(&hMediaModule, __ATOMIC_ACQUIRE);
+	return NModuleOf(MediaModuleCreate, &hMediaModule);
 }
 
 NResult NMediaGetInfoA(NLibraryInfoA *pInfo) noexcept

@@ -1,0 +1,68 @@
+#ifndef N_SCOPED_HPP_INCLUDED
+#define N_SCOPED_HPP_INCLUDED
+
+// The scope helpers of C++ code over the handle API, one for each job, for
+// the core and every library above it:
+//   NHalfMadeObject  an object being made by a creating function: freed on
+//                    every way out unless handed to the caller;
+//   NMonitorLock     holds a monitor for the scope;
+//   NKeptError       keeps the caller's error record around work that may
+//                    record errors of its own (module-of functions, clean-up,
+//                    callbacks), and puts it back afterwards.
+
+#include <NErrors.h>
+#include <NMonitor.h>
+#include <NObject.h>
+
+class NHalfMadeObject
+{
+public:
+	NHalfMadeObject() noexcept = default;
+	NHalfMadeObject(const NHalfMadeObject &) = delete;
+	NHalfMadeObject &operator=(const NHalfMadeObject &) = delete;
+	~NHalfMadeObject() { NObjectFree(hObject_); }
+
+	HNObject *Out() noexcept { return &hObject_; }
+	HNObject Get() const noexcept { return hObject_; }
+	template <typename TInstance>
+	TInstance *As() const noexcept
+	{
+		return reinterpret_cast<TInstance *>(hObject_);
+	}
+
+	// Hands the object to the caller; this guard forgets it.
+	void Release(HNObject *phObject) noexcept
+	{
+		*phObject = hObject_;
+		hObject_ = nullptr;
+	}
+
+private:
+	HNObject hObject_ = nullptr;
+};
+
+class NMonitorLock
+{
+public:
+	explicit NMonitorLock(NMonitor *pMonitor) noexcept : pMonitor_(pMonitor) { NMonitorEnter(pMonitor_); }
+	NMonitorLock(const NMonitorLock &) = delete;
+	NMonitorLock &operator=(const NMonitorLock &) = delete;
+	~NMonitorLock() { NMonitorExit(pMonitor_); }
+
+private:
+	NMonitor *pMonitor_;
+};
+
+class NKeptError
+{
+public:
+	NKeptError() noexcept : hError_(NErrorRelease()) {}
+	NKeptError(const NKeptError &) = delete;
+	NKeptError &operator=(const NKeptError &) = delete;
+	~NKeptError() { NErrorSetAgain(hError_); }
+
+private:
+	HNError hError_;
+};
+
+#endif

@@ -1,0 +1,62 @@
+#ifndef LV_MEMORY_HPP_INCLUDED
+#define LV_MEMORY_HPP_INCLUDED
+
+// Blocks of the engine's feature code on the core heap.  A failed request
+// throws the kit exception of the failure (out of memory, or overflow for a
+// size that does not fit), never std::bad_alloc.
+
+#include <NTypes.h>
+#include <new>
+#include <utility>
+
+namespace Tessivar::Lumivane::Internal
+{
+
+// count elements of elementSize bytes; count · elementSize is checked for
+// overflow.  Zeroed when asked.
+void *LVAllocate(NSizeType count, NSizeType elementSize, bool zeroed = false);
+void LVFree(void *pBlock) noexcept;
+
+// The same, starting on a 16-byte boundary; free with LVFreeAligned.
+void *LVAllocateAligned(NSizeType count, NSizeType elementSize, bool zeroed = false);
+void LVFreeAligned(void *pBlock) noexcept;
+
+template <typename T>
+T *LVAllocateArray(NSizeType count, bool zeroed = false)
+{
+	return static_cast<T *>(LVAllocate(count, sizeof(T), zeroed));
+}
+
+template <typename T>
+T *LVAllocateAlignedArray(NSizeType count, bool zeroed = false)
+{
+	return static_cast<T *>(LVAllocateAligned(count, sizeof(T), zeroed));
+}
+
+// One object on the core heap, released by LVDelete.
+template <typename T, typename... TArgs>
+T *LVNew(TArgs &&...args)
+{
+	void *pBlock = LVAllocate(1, sizeof(T));
+	try
+	{
+		return ::new (pBlock) T(std::forward<TArgs>(args)...);
+	}
+	catch (...)
+	{
+		LVFree(pBlock);
+		throw;
+	}
+}
+
+template <typename T>
+void LVDelete(T *pObject) noexcept
+{
+	if (!pObject) return;
+	pObject->~T();
+	LVFree(pObject);
+}
+
+}
+
+#endif

@@ -1,0 +1,92 @@
+#ifndef ENGINE_TEST_SUPPORT_H_INCLUDED
+#define ENGINE_TEST_SUPPORT_H_INCLUDED
+
+// What the engine's tests share: the thread's error record read as a chain
+// (current error first, then its inner errors) and shapes made through the
+// handle API.
+
+#include <KitTest.h>
+#include <LVShape.h>
+#include <NErrors.h>
+#include <NObject.h>
+#include <string>
+#include <vector>
+
+namespace EngineTest
+{
+
+struct ErrorRecord
+{
+	NResult code;
+	std::string message;
+	std::string param;
+	NInt externalError;
+	std::string callStack;
+};
+
+inline std::vector<ErrorRecord> LastErrorChain()
+{
+	std::vector<ErrorRecord> chain;
+	for (HNError hError = NErrorGetLast(); hError;)
+	{
+		ErrorRecord record{};
+		NErrorGetCode(hError, &record.code);
+		NErrorGetExternalError(hError, &record.externalError);
+		record.message = KitTest::ErrorMessage(hError);
+		record.param = KitTest::ErrorParam(hError);
+		record.callStack = KitTest::ErrorCallStack(hError);
+		chain.push_back(record);
+		HNError hInner = nullptr;
+		if (NErrorGetInnerError(hError, &hInner) < 0) break;
+		hError = hInner;
+	}
+	return chain;
+}
+
+// Frees an unowned object handle when it goes out of scope.
+class Handle
+{
+public:
+	explicit Handle(HNObject handle = nullptr) noexcept : handle_(handle) {}
+	Handle(const Handle &) = delete;
+	Handle &operator=(const Handle &) = delete;
+	~Handle() { NObjectFree(handle_); }
+	HNObject Get() const noexcept { return handle_; }
+	HNObject *Out() noexcept { return &handle_; }
+	operator HNObject() const noexcept { return handle_; }
+
+private:
+	HNObject handle_;
+};
+
+// A new shape with these points.
+inline HLVShape MakeShape(const std::vector<NPointD> &points)
+{
+	HLVShape hShape = nullptr;
+	EXPECT_EQ(LVShapeCreate(&hShape), N_OK);
+	for (const NPointD &point : points) EXPECT_EQ(LVShapeAddPoint(hShape, &point), N_OK);
+	return hShape;
+}
+
+inline std::vector<NPointD> PointsOf(HLVShape hShape)
+{
+	const NResult count = LVShapeGetPoints(hShape, nullptr, 0);
+	EXPECT_GE(count, 0);
+	std::vector<NPointD> points(static_cast<size_t>(count > 0 ? count : 0));
+	EXPECT_EQ(LVShapeGetPoints(hShape, points.data(), count), count);
+	return points;
+}
+
+}
+
+inline bool operator==(const NPointD &a, const NPointD &b)
+{
+	return a.X == b.X && a.Y == b.Y;
+}
+
+inline std::ostream &operator<<(std::ostream &stream, const NPointD &point)
+{
+	return stream << "(" << point.X << ", " << point.Y << ")";
+}
+
+#endif

@@ -243,6 +243,21 @@ TEST_F(PngFormatTest, TruncatedFileFailsWithTheStreamMessage)
 	}
 }
 
+TEST_F(PngFormatTest, HugeHeaderIsRefusedBeforeAllocating)
+{
+	const char *const makeHuge = R"(
+import sys, zlib, struct
+def chunk(kind, data): return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+header = struct.pack('>IIBBBBB', 900000, 900000, 16, 6, 0, 0, 0)
+open(sys.stdin.readline().strip(), 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
+    chunk(b'IDAT', zlib.compress(bytes(100))) + chunk(b'IEND', b''))
+)";
+	ASSERT_TRUE(KitTest::RunPython(makeHuge, {scratch.Path("huge.png")}).succeeded);
+	ImageHolder image;
+	EXPECT_EQ(NImageCreateFromFileA(scratch.Path("huge.png").c_str(), nullptr, 0, nullptr, &image.h), N_E_NOT_SUPPORTED);
+	EXPECT_EQ(image.h, nullptr);
+}
+
 TEST(PngInfoTest, CompressionLevelIsZeroToNine)
 {
 	HNImageInfo hInfo = nullptr;

@@ -19,6 +19,8 @@ namespace
 // PNG decoding is not bounded by the file size (zlib expands about 1000:1),
 // so chunks that libpng buffers whole are capped instead.
 constexpr png_alloc_size_t chunkMallocMax = 16u << 20;
+// Nor is the image a header announces: its pixels are capped.
+constexpr NUInt64 maxImageBytes = NUInt64(1) << 30;
 
 struct PngSession
 {
@@ -77,6 +79,8 @@ NResult CreateImage(PngSession &s, PngInfoInstance &info) noexcept
 {
 	NPixelFormat pixelFormat = 0;
 	N_CHECK(PngInfoValidate(&info.base.header, nullptr, &pixelFormat));
+	if (NUInt64(info.width) * info.height * NPixelFormatGetBitsPerPixel(pixelFormat) / 8 > maxImageBytes)
+		return NSetError(N_E_NOT_SUPPORTED, "Image too large");
 	if (info.colourType == PNG_COLOR_TYPE_PALETTE)
 	{
 		png_colorp palette = nullptr;

@@ -6,6 +6,7 @@
 
 #include <KitPython.h>
 #include <NBmp.h>
+#include <NDib.h>
 #include <NErrors.h>
 #include <NImage.h>
 #include <NImageFormat.h>
@@ -308,6 +309,40 @@ TEST(BmpHostile, RleWithoutItsEndIsPartial)
 	const auto *p = static_cast<const NByte *>(pPixels);
 	EXPECT_EQ(Bytes(p + stride, p + stride + 4), (Bytes{1, 1, 1, 0}));
 	EXPECT_EQ(Bytes(p, p + 4), (Bytes{0, 0, 0, 0}));
+}
+
+// DIBs cut out of files, packed and with the bits apart, read as the files do.
+TEST(BmpDib, CutFromFilesReadsAsTheFile)
+{
+	const char *const options[] = {"BMP3:", "-colors 100 -type Palette -compress RLE BMP3:", "-alpha set BMP:",
+		"-colors 16 -type Palette BMP2:"};
+	CodecTest::ScratchFolder folder;
+	for (const char *option : options)
+	{
+		const std::string file = folder.Path("dib.bmp");
+		ASSERT_TRUE(CodecTest::RunTool("convert " + samples + "graf1.png -resize 13x11! " + option + file));
+		const Bytes bytes = CodecTest::ReadFileBytes(file);
+		ImageHolder fromFile, packed, apart;
+		ASSERT_EQ(Load(bytes, fromFile), 0) << option;
+		const Bytes expected = RgbaOf(fromFile.hImage);
+		ASSERT_EQ(NImageCreateFromDib(bytes.data() + 14, bytes.size() - 14, nullptr, 0, 0, &packed.hImage), 0)
+			<< option;
+		EXPECT_TRUE(RgbaOf(packed.hImage) == expected) << option;
+		const size_t offset = bytes[10] | bytes[11] << 8;
+		ASSERT_EQ(NImageCreateFromDib(bytes.data() + 14, offset - 14, bytes.data() + offset, bytes.size() - offset, 0,
+			&apart.hImage), 0) << option;
+		EXPECT_TRUE(RgbaOf(apart.hImage) == expected) << option;
+	}
+}
+
+TEST(BmpDib, ChecksItsArguments)
+{
+	const Bytes header(40, 0);
+	HNImage hImage = reinterpret_cast<HNImage>(1);
+	EXPECT_EQ(NImageCreateFromDib(header.data(), header.size(), nullptr, 10, 0, &hImage), N_E_ARGUMENT_NULL);
+	EXPECT_EQ(NImageCreateFromDib(nullptr, 0, nullptr, 0, 0, &hImage), N_E_ARGUMENT_NULL);
+	EXPECT_EQ(NImageCreateFromDib(header.data(), header.size(), nullptr, 0, 0, &hImage), N_E_FILE_FORMAT);
+	EXPECT_EQ(hImage, nullptr);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "MediaCheck.h"
 #include "bmp/BmpCodec.h"
+#include "bmp/BmpImage.h"
 #include "formats/ImageFileTypes.h"
 
 namespace
@@ -41,7 +42,6 @@ HNType hWriterType;
 
 // Files beyond this are refused before any of them is read.
 constexpr NLong maxFileSize = NLong{1} << 30;
-constexpr double metresPerInch = 0.0254;
 
 template <typename F>
 NResult Guarded(F &&body) noexcept
@@ -97,36 +97,6 @@ NResult ReadRest(HNStream hStream, std::vector<uint8_t> &bytes) noexcept
 	});
 }
 
-NResult ToImage(const NBmp::Picture &picture, HNImage *phImage) noexcept
-{
-	const NBmp::Header &header = picture.header;
-	const NPixelFormat pixelFormat = picture.channels == 1 ? npfRgbIndexed8 : picture.channels == 4 ? npfRgbA : npfRgb;
-	HNImage hImage = nullptr;
-	N_CHECK(NImageCreateWithResolution(pixelFormat, header.width, header.height, 0,
-		static_cast<NFloat>(header.xPixelsPerMetre * metresPerInch),
-		static_cast<NFloat>(header.yPixelsPerMetre * metresPerInch), &hImage));
-	const auto fail = [hImage](NResult result) {
-		NObjectFree(hImage);
-		return NPassError(result);
-	};
-	NResult result = N_OK;
-	if (picture.channels == 1)
-	{
-		result = NImageSetPalette(hImage, header.palette.data(), header.palette.size(),
-			static_cast<NInt>(header.palette.size() / 3));
-		if (N_FAILED(result)) return fail(result);
-	}
-	NSizeType stride = 0;
-	void *pPixels = nullptr;
-	if (N_FAILED(result = NImageGetStride(hImage, &stride)) || N_FAILED(result = NImageGetPixels(hImage, &pPixels)))
-		return fail(result);
-	const size_t rowBytes = static_cast<size_t>(header.width) * picture.channels;
-	for (uint32_t y = 0; y < header.height; ++y)
-		std::copy_n(picture.pixels.data() + y * rowBytes, rowBytes, static_cast<uint8_t *>(pPixels) + y * stride);
-	*phImage = hImage;
-	return N_OK;
-}
-
 NResult ReaderOpen(HNImageReader, NUInt32) noexcept
 {
 	return N_OK;
@@ -152,7 +122,7 @@ NResult ReaderRead(HNImageReader hReader, NUInt32, HNImageInfo hInfo, HNImage *p
 				return NSetErrorFileFormat(error.c_str());
 		}
 		FillInfo(hInfo, picture.header);
-		if (phImage) N_CHECK(ToImage(picture, phImage));
+		if (phImage) N_CHECK(NBmpPictureToImage(picture, phImage));
 		*pRead = NTrue;
 		return N_OK;
 	});
@@ -203,7 +173,7 @@ NResult WriterCheck(HNImageWriter, HNImage hImage, HNImageInfo, NUInt32) noexcep
 
 uint32_t PixelsPerMetre(NFloat dotsPerInch) noexcept
 {
-	const double value = std::lround(dotsPerInch / metresPerInch);
+	const double value = std::lround(dotsPerInch / NBmp::metresPerInch);
 	return value > 0 && value < 4294967295.0 ? static_cast<uint32_t>(value) : 0;
 }
 

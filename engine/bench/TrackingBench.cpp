@@ -1,7 +1,8 @@
-// Point tracking through 640 x 480 frames: a textured box moving over a
-// smooth background.  Next to it OpenCV's pyramidal Lucas-Kanade flow alone
+// Point and contour tracking through 640 x 480 frames: a textured box moving
+// over a smooth background.  Next to it OpenCV's pyramidal Lucas-Kanade flow alone
 // on the same points, the part of a tracking step that any tracker pays.
 
+#include "tracking/ContourTracker.h"
 #include "tracking/PointTracker.h"
 
 #include <benchmark/benchmark.h>
@@ -100,6 +101,35 @@ void PointTrackerTrack(benchmark::State &state)
 	state.counters["mean score"] = scores / static_cast<double>(state.iterations());
 }
 BENCHMARK(PointTrackerTrack)->Unit(benchmark::kMillisecond);
+
+void ContourTrackerStart(benchmark::State &state)
+{
+	ContourTracker tracker;
+	for (auto _ : state)
+	{
+		tracker.Initialize(Frames().outline, Frames().frames[0]);
+		benchmark::DoNotOptimize(tracker.SampleCount());
+	}
+	state.counters["samples"] = tracker.SampleCount();
+	state.counters["points"] = static_cast<double>(tracker.FeaturePoints().size());
+}
+BENCHMARK(ContourTrackerStart)->Unit(benchmark::kMillisecond);
+
+void ContourTrackerTrack(benchmark::State &state)
+{
+	ContourTracker tracker;
+	tracker.Initialize(Frames().outline, Frames().frames[0]);
+	TransformMatrix transform;
+	long step = 1;
+	double scores = 0;
+	for (auto _ : state)
+	{
+		scores += tracker.Track(FrameOfStep(step++), transform);
+	}
+	state.counters["samples"] = tracker.SampleCount();
+	state.counters["mean score"] = scores / static_cast<double>(state.iterations());
+}
+BENCHMARK(ContourTrackerTrack)->Unit(benchmark::kMillisecond);
 
 // The flow alone on the tracker's points, with OpenCV building both pyramids
 // per call as a plain caller would, and with the previous pyramid reused.

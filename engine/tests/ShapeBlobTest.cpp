@@ -4,7 +4,6 @@
 #include <numbers>
 
 #include "EngineTestSupport.h"
-#include "blob/LittleEndian.h"
 #include "shapes/LVShape.h"
 
 using namespace Tessivar;
@@ -13,6 +12,21 @@ using Bytes = std::vector<NByte>;
 
 namespace
 {
+
+void PutUInt32(Bytes &bytes, size_t offset, NUInt32 value)
+{
+	LVBlobWriter(&bytes[offset], 4).WriteUInt32(value);
+}
+
+void PutDouble(Bytes &bytes, size_t offset, double value)
+{
+	LVBlobWriter(&bytes[offset], 8).WriteDouble(value);
+}
+
+double DoubleAt(const Bytes &bytes, size_t offset)
+{
+	return LVBlobReader(&bytes[offset], 8).ReadDouble();
+}
 
 const std::vector<NPointD> triangle = {{1.5, -2.0}, {100.25, 3.0}, {7.0, 1e10}};
 
@@ -39,13 +53,13 @@ Bytes Saved(const LVShape &shape)
 Bytes Legacy(const std::vector<NPointD> &points, double heading, NUInt32 total)
 {
 	Bytes bytes(32 + 16 * points.size(), 0xEE);
-	LittleEndian::WriteUInt32(&bytes[0], total);
-	LittleEndian::WriteUInt32(&bytes[4], static_cast<NUInt32>(points.size()));
-	LittleEndian::WriteDouble(&bytes[24], heading);
+	PutUInt32(bytes, 0, total);
+	PutUInt32(bytes, 4, static_cast<NUInt32>(points.size()));
+	PutDouble(bytes, 24, heading);
 	for (size_t i = 0; i < points.size(); ++i)
 	{
-		LittleEndian::WriteDouble(&bytes[32 + 16 * i], points[i].X);
-		LittleEndian::WriteDouble(&bytes[40 + 16 * i], points[i].Y);
+		PutDouble(bytes, 32 + 16 * i, points[i].X);
+		PutDouble(bytes, 40 + 16 * i, points[i].Y);
 	}
 	return bytes;
 }
@@ -75,9 +89,9 @@ TEST(ShapeBlobTest, SavesVersionTwoByteExactly)
 	const Bytes header = {'S', 'S', 'H', 0x20, 14, 0, 86, 0, 0, 0, 3, 0, 0, 0};
 	EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 14), header);
 	EXPECT_EQ(Bytes(bytes.begin() + 14, bytes.begin() + 30), Bytes(16, 0));
-	EXPECT_EQ(LittleEndian::ReadDouble(&bytes[30]), 0.75);
-	EXPECT_EQ(LittleEndian::ReadDouble(&bytes[38 + 16]), 100.25);
-	EXPECT_EQ(LittleEndian::ReadDouble(&bytes[38 + 40]), 1e10);
+	EXPECT_EQ(DoubleAt(bytes, 30), 0.75);
+	EXPECT_EQ(DoubleAt(bytes, 38 + 16), 100.25);
+	EXPECT_EQ(DoubleAt(bytes, 38 + 40), 1e10);
 
 	std::unique_ptr<LVShape> empty(new LVShape());
 	EXPECT_EQ(Saved(*empty).size(), 38u);
@@ -139,11 +153,11 @@ TEST(ShapeBlobTest, MalformedBlobsFailAndLeaveAnEmptyShape)
 	};
 	Bytes hugeCount = good;
 	// 38 + 16 N wraps to 38 in 32 bits for N = 2^28; it must not pass.
-	LittleEndian::WriteUInt32(&hugeCount[10], 0x10000000u);
-	LittleEndian::WriteUInt32(&hugeCount[6], 38u);
+	PutUInt32(hugeCount, 10, 0x10000000u);
+	PutUInt32(hugeCount, 6, 38u);
 	Bytes largeButConsistent = good;
-	LittleEndian::WriteUInt32(&largeButConsistent[10], 1000000u);
-	LittleEndian::WriteUInt32(&largeButConsistent[6], 38u + 16000000u);
+	PutUInt32(largeButConsistent, 10, 1000000u);
+	PutUInt32(largeButConsistent, 6, 38u + 16000000u);
 
 	const struct
 	{
@@ -214,8 +228,9 @@ TEST(ShapeBlobTest, ArgumentChecks)
 	NByte version = 7;
 	shape->GetTypeId(&typeId);
 	shape->GetVersion(&version);
-	EXPECT_EQ(typeId, 7u);
-	EXPECT_EQ(version, 7);
+	// One engine object base for features and shapes: it reports the tag.
+	EXPECT_EQ(typeId, 0x485353u); // "SSH"
+	EXPECT_EQ(version, 0x20);
 	EXPECT_THROW_N(shape->GetTypeId(nullptr), NArgumentNullException, N_E_ARGUMENT_NULL);
 	EXPECT_THROW_N(shape->GetVersion(nullptr), NArgumentNullException, N_E_ARGUMENT_NULL);
 }

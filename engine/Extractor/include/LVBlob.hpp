@@ -40,6 +40,10 @@ public:
 	void WriteFloat(float value);
 	void WriteDouble(double value);
 
+	// Passes over count bytes that another object's Save wrote at
+	// GetCursor(); past the end is the plain engine error.
+	void Skip(NSizeType count);
+	NByte *GetCursor() const noexcept { return p_ + position_; }
 	NSizeType GetPosition() const noexcept { return position_; }
 
 private:
@@ -75,6 +79,7 @@ public:
 	float ReadFloat();
 	double ReadDouble();
 
+	const NByte *GetCursor() const noexcept { return p_ + position_; }
 	NSizeType GetPosition() const noexcept { return position_; }
 	NSizeType GetRemaining() const noexcept { return size_ - position_; }
 

@@ -31,6 +31,12 @@ void LVBlobWriter::WriteBytes(const void *pData, NSizeType count)
 	position_ += count;
 }
 
+void LVBlobWriter::Skip(NSizeType count)
+{
+	if (count > size_ - position_) LVThrowEngineError();
+	position_ += count;
+}
+
 void LVBlobWriter::WriteFloat(float value)
 {
 	NUInt32 bits;

@@ -7,12 +7,13 @@
 // exactly while it has an owner; the user-level changes refuse a locked
 // shape, Load and Copy do not, so the engine can fill the outlines it owns.
 
+#include <LVBlob.hpp>
 #include <LVShape.h>
 #include <NNativeObject.hpp>
 #include <opencv2/core/mat.hpp>
 #include <vector>
 
-#include "blob/LVObject.h"
+#include <LVObject.hpp>
 
 namespace Tessivar::Lumivane::Internal
 {
@@ -85,9 +86,9 @@ private:
 	void CheckIndex(NInt32 index) const;
 	NPointD Mean() const noexcept;
 	NUInt32 StoredSize() const;
-	void ReadV2(const NByte *pBytes, NSizeType bufferSize, NUInt32 *pSize);
-	void ReadLegacy(const NByte *pBytes, NSizeType bufferSize, NUInt32 *pSize);
-	void ReadPoints(const NByte *pBytes, NUInt32 count);
+	void ReadV2(LVBlobReader &reader, NUInt32 *pSize);
+	void ReadLegacy(LVBlobReader &reader, NUInt32 *pSize);
+	void ReadPoints(LVBlobReader &reader, NUInt32 count);
 
 	std::vector<NPointD> points_;
 	NDouble heading_;

@@ -8,16 +8,14 @@
 // Every size is checked in 64 bits against the bytes present before a point
 // is read.
 
+#include <LVBlob.hpp>
 #include <NExceptions.hpp>
-#include <cstring>
 
-#include "blob/LittleEndian.h"
 #include "shapes/LVShape.h"
 
 namespace Tessivar::Lumivane::Internal
 {
 
-using namespace LittleEndian;
 using IO::NEndOfStreamException;
 using IO::NFileFormatException;
 using IO::NFileNotFoundException;
@@ -27,9 +25,7 @@ namespace
 
 constexpr NSizeType pointBytes = 16;
 constexpr NSizeType minimumBlobBytes = 8;
-constexpr NSizeType reservedOffset = 14;
-constexpr NSizeType headingOffset = 30;
-constexpr NSizeType legacyHeadingOffset = 24;
+constexpr NSizeType reservedBytes = 16;
 
 NSizeType BlobSize(NSizeType fixedSize, NSizeType pointCount) noexcept
 {
@@ -58,21 +54,16 @@ void LVShape::Save(void *pBuffer, NSizeType bufferSize, NUInt32 *pSize) const
 	if (!pBuffer) ThrowArgumentNullException(u"pBuffer");
 	if (!pSize) ThrowArgumentNullException(u"pSize");
 	if (bufferSize < total) ThrowArgumentException(u"bufferSize");
-	const LVTypeTag &tag = GetTypeTag();
-	auto *pBytes = static_cast<NByte *>(pBuffer);
-	memcpy(pBytes, tag.letters, sizeof(tag.letters));
-	pBytes[3] = tag.version;
-	WriteUInt16(pBytes + 4, HeaderSize);
-	WriteUInt32(pBytes + 6, total);
-	WriteUInt32(pBytes + 10, static_cast<NUInt32>(points_.size()));
-	memset(pBytes + reservedOffset, 0, headingOffset - reservedOffset);
-	WriteDouble(pBytes + headingOffset, heading_);
-	NByte *pPoint = pBytes + BlobFixedSize;
+	LVBlobWriter writer(pBuffer, bufferSize);
+	writer.WriteFrame(GetTypeTag(), HeaderSize, total);
+	writer.WriteUInt32(static_cast<NUInt32>(points_.size()));
+	const NByte reserved[reservedBytes] = {};
+	writer.WriteBytes(reserved, reservedBytes);
+	writer.WriteDouble(heading_);
 	for (const NPointD &point : points_)
 	{
-		WriteDouble(pPoint, point.X);
-		WriteDouble(pPoint + 8, point.Y);
-		pPoint += pointBytes;
+		writer.WriteDouble(point.X);
+		writer.WriteDouble(point.Y);
 	}
 	*pSize = total;
 }
@@ -85,14 +76,15 @@ void LVShape::Load(const void *pBuffer, NSizeType bufferSize, NUInt32 *pSize)
 		if (!pBuffer) ThrowArgumentNullException(u"pBuffer");
 		if (!pSize) ThrowArgumentNullException(u"pSize");
 		if (bufferSize < minimumBlobBytes) throw new NException();
-		const auto *pBytes = static_cast<const NByte *>(pBuffer);
-		if (memcmp(pBytes, Tag.letters, sizeof(Tag.letters)) == 0)
+		LVBlobReader reader(pBuffer, bufferSize);
+		const auto &tag = *static_cast<const LVTypeTag *>(pBuffer);
+		if (LVTagHasLetters(tag, "SSH"))
 		{
-			if ((pBytes[3] >> 4) != (Tag.version >> 4)) throw new NFileFormatException();
-			ReadV2(pBytes, bufferSize, pSize);
+			if ((tag.version >> 4) != (Tag.version >> 4)) throw new NFileFormatException();
+			ReadV2(reader, pSize);
 		}
 		else
-			ReadLegacy(pBytes, bufferSize, pSize);
+			ReadLegacy(reader, pSize);
 	}
 	catch (...)
 	{
@@ -101,43 +93,46 @@ void LVShape::Load(const void *pBuffer, NSizeType bufferSize, NUInt32 *pSize)
 	}
 }
 
-void LVShape::ReadV2(const NByte *pBytes, NSizeType bufferSize, NUInt32 *pSize)
+void LVShape::ReadV2(LVBlobReader &reader, NUInt32 *pSize)
 {
-	if (bufferSize < HeaderSize) ThrowArgumentException(u"bufferSize");
-	const NUInt16 headerSize = ReadUInt16(pBytes + 4);
-	if (headerSize < HeaderSize) throw new NFileFormatException();
-	if (bufferSize < headerSize) throw new NEndOfStreamException();
-	const NUInt32 total = ReadUInt32(pBytes + 6);
-	const NUInt32 count = ReadUInt32(pBytes + 10);
-	if (total != BlobSize(BlobFixedSize, count)) throw new NFileFormatException();
-	if (bufferSize < total) throw new NEndOfStreamException();
-	const NDouble heading = ReadDouble(pBytes + headingOffset);
-	ReadPoints(pBytes + BlobFixedSize, count);
+	if (reader.GetRemaining() < HeaderSize) ThrowArgumentException(u"bufferSize");
+	const NSizeType bufferSize = reader.GetRemaining();
+	const LVBlobFrame frame = reader.ReadFrame();
+	if (frame.headerSize < HeaderSize) throw new NFileFormatException();
+	if (bufferSize < frame.headerSize) throw new NEndOfStreamException();
+	const NUInt32 count = reader.ReadUInt32();
+	if (frame.totalSize != BlobSize(BlobFixedSize, count)) throw new NFileFormatException();
+	if (bufferSize < frame.totalSize) throw new NEndOfStreamException();
+	reader.Skip(reservedBytes);
+	const NDouble heading = reader.ReadDouble();
+	ReadPoints(reader, count);
 	heading_ = heading;
-	*pSize = total;
+	*pSize = frame.totalSize;
 }
 
-void LVShape::ReadLegacy(const NByte *pBytes, NSizeType bufferSize, NUInt32 *pSize)
+void LVShape::ReadLegacy(LVBlobReader &reader, NUInt32 *pSize)
 {
-	const NUInt32 total = ReadUInt32(pBytes);
-	const NUInt32 count = ReadUInt32(pBytes + 4);
+	const NSizeType bufferSize = reader.GetRemaining();
+	const NUInt32 total = reader.ReadUInt32();
+	const NUInt32 count = reader.ReadUInt32();
 	if (bufferSize < total) ThrowArgumentException(u"bufferSize");
 	// Readers of stored models have always seen a bad total in this form as
 	// "file not found"; the code stays what they test for.
 	if (total != BlobSize(LegacyFixedSize, count)) throw new NFileNotFoundException();
-	const NDouble heading = ReadDouble(pBytes + legacyHeadingOffset);
-	ReadPoints(pBytes + LegacyFixedSize, count);
+	reader.Skip(reservedBytes);
+	const NDouble heading = reader.ReadDouble();
+	ReadPoints(reader, count);
 	heading_ = heading;
 	*pSize = total;
 }
 
-void LVShape::ReadPoints(const NByte *pBytes, NUInt32 count)
+void LVShape::ReadPoints(LVBlobReader &reader, NUInt32 count)
 {
 	points_.resize(count);
 	for (NPointD &point : points_)
 	{
-		point = {ReadDouble(pBytes), ReadDouble(pBytes + 8)};
-		pBytes += pointBytes;
+		const NDouble x = reader.ReadDouble();
+		point = {x, reader.ReadDouble()};
 	}
 }
 

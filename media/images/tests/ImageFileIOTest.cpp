@@ -299,10 +299,16 @@ TEST(ImageFormatDetection, NoMatchGivesNoReaderAndFreesOpenedStreams)
 	HNImage hImage = nullptr;
 	EXPECT_EQ(NImageCreateFromMemory(unknown.data(), unknown.size(), nullptr, 0, nullptr, nullptr, &hImage), -6);
 	EXPECT_LAST_ERROR(-6, "No image format found that supports the specified stream", nullptr);
-	// A stand-in format is found by its signature, and its reader is what fails.
+	// A format is found by its signature alone; reading the rest is what fails.
 	const Bytes png = Padded({0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}, 32);
-	EXPECT_EQ(NImageReaderCreateFromMemory(png.data(), png.size(), 0, &hReader), -5);
-	EXPECT_EQ(hReader, nullptr);
+	ASSERT_EQ(NImageReaderCreateFromMemory(png.data(), png.size(), 0, &hReader), 0);
+	ASSERT_NE(hReader, nullptr);
+	HNImageInfo hInfo = nullptr;
+	EXPECT_LT(NImageReaderRead(hReader, 0, &hInfo, &hImage), 0);
+	EXPECT_EQ(hImage, nullptr);
+	NObjectFree(hInfo);
+	NObjectFree(hReader);
+	hReader = nullptr;
 	EXPECT_EQ(NImageReaderCreateFromStream(nullptr, NFalse, 0, &hReader), -11);
 	EXPECT_LAST_ERROR(-11, "hStream is NULL", "hStream");
 }
@@ -427,14 +433,17 @@ TEST_F(RawFormat, InfosMustBeOfTheWritersFormat)
 	HNImageFormat hPng = nullptr;
 	ASSERT_EQ(NImageFormatGetPng(&hPng), 0);
 	HNImageInfo hPngInfo = nullptr;
-	ASSERT_EQ(NImageFormatCreateInfo(hPng, &hPngInfo), 0);
+	ASSERT_EQ(NImageFormatCreateWriteInfo(hPng, image.get(), 0, &hPngInfo), 0);
 	Held pngInfo(hPngInfo);
 	void *pBuffer = nullptr;
 	NSizeType size = 0;
 	EXPECT_EQ(NImageSaveToMemory(image.get(), Format(), hPngInfo, 0, &pBuffer, &size), -10);
 	EXPECT_LAST_ERROR(-10, "Wrong hInfo type", nullptr);
-	// Without a format the info's format is used; a stand-in writes nothing.
-	EXPECT_EQ(NImageSaveToMemory(image.get(), nullptr, hPngInfo, 0, &pBuffer, &size), -5);
+	// Without a format the info's format is used.
+	ASSERT_EQ(NImageSaveToMemory(image.get(), nullptr, hPngInfo, 0, &pBuffer, &size), 0);
+	ASSERT_GE(size, 8u);
+	EXPECT_EQ(memcmp(pBuffer, "\x89PNG", 4), 0);
+	NFree(pBuffer);
 
 	HNImageInfo hInfo = nullptr;
 	ASSERT_EQ(NImageFormatCreateWriteInfo(Format(), image.get(), 0, &hInfo), 0);

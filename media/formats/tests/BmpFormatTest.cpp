@@ -1,0 +1,348 @@
+// The BMP format through the public load and save calls, with ImageMagick
+// writing the files of every header kind and python3-PIL as the independent
+// reader of both theirs and ours.
+
+#include "CodecTestSupport.h"
+
+#include <KitPython.h>
+#include <NBmp.h>
+#include <NDib.h>
+#include <NErrors.h>
+#include <NImage.h>
+#include <NImageFormat.h>
+#include <NImageLoadSave.h>
+#include <NMemory.h>
+#include <NPixelFormat.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using CodecTest::Bytes;
+
+const std::string samples = "/usr/share/doc/opencv-doc/examples/data/";
+
+HNImageFormat Bmp()
+{
+	HNImageFormat hFormat = nullptr;
+	EXPECT_EQ(NImageFormatGetBmp(&hFormat), 0);
+	return hFormat;
+}
+
+struct ImageHolder
+{
+	HNImage hImage = nullptr;
+	~ImageHolder() { NObjectFree(hImage); }
+};
+
+NResult Load(const Bytes &bytes, ImageHolder &image)
+{
+	return NImageCreateFromMemory(bytes.data(), bytes.size(), Bmp(), 0, nullptr, nullptr, &image.hImage);
+}
+
+// The image as tightly packed RGBA rows.
+Bytes RgbaOf(HNImage hImage)
+{
+	ImageHolder converted;
+	EXPECT_EQ(NImageCreateFromImage(npfRgbA, 0, hImage, 0, &converted.hImage), 0);
+	NUInt32 width = 0, height = 0;
+	NSizeType stride = 0;
+	void *pPixels = nullptr;
+	NImageGetWidth(converted.hImage, &width);
+	NImageGetHeight(converted.hImage, &height);
+	NImageGetStride(converted.hImage, &stride);
+	NImageGetPixels(converted.hImage, &pPixels);
+	Bytes rgba;
+	for (NUInt32 y = 0; y < height; ++y)
+	{
+		const auto *row = static_cast<const NByte *>(pPixels) + y * stride;
+		rgba.insert(rgba.end(), row, row + static_cast<size_t>(width) * 4);
+	}
+	return rgba;
+}
+
+// What PIL reads from the file, as "width height" and RGBA bytes.
+Bytes PilRgba(const std::string &path, const std::string &rawPath, NUInt32 &width, NUInt32 &height)
+{
+	const KitTest::PythonOutput output = KitTest::RunPython("from PIL import Image\n"
+		"im = Image.open('" + path + "')\n"
+		"im.load()\n"
+		"open('" + rawPath + "', 'wb').write(im.convert('RGBA').tobytes())\n"
+		"print(im.size[0], im.size[1])\n");
+	EXPECT_TRUE(output.succeeded);
+	width = height = 0;
+	if (!output.lines.empty()) sscanf(output.lines[0].c_str(), "%u %u", &width, &height);
+	return CodecTest::ReadFileBytes(rawPath);
+}
+
+struct MagickCase
+{
+	const char *name;
+	const char *options; // between the source and the output
+	const char *prefix;
+	uint16_t bitsPerPixel;
+	uint32_t headerSize;
+	int tolerance = 0; // fewer than 8 bits per channel scale by rounding here, by bit copies in PIL
+};
+
+class BmpFromMagick : public ::testing::TestWithParam<MagickCase>
+{
+};
+
+TEST_P(BmpFromMagick, ReadsAsPilDoes)
+{
+	const MagickCase &c = GetParam();
+	CodecTest::ScratchFolder folder;
+	const std::string file = folder.Path("in.bmp");
+	ASSERT_TRUE(CodecTest::RunTool("convert " + samples + "graf1.png -resize 37x23! " + c.options + " " + c.prefix +
+		file));
+	const Bytes bytes = CodecTest::ReadFileBytes(file);
+	ASSERT_GT(bytes.size(), 30u);
+	// The case really is the header kind and depth it means to test.
+	ASSERT_EQ(bytes[14] | bytes[15] << 8, static_cast<int>(c.headerSize));
+	ASSERT_EQ(c.headerSize == 12 ? bytes[24] : bytes[28], c.bitsPerPixel);
+	ImageHolder image;
+	ASSERT_EQ(Load(bytes, image), 0);
+	NUInt32 width = 0, height = 0;
+	const Bytes expected = PilRgba(file, folder.Path("pil.raw"), width, height);
+	NUInt32 ourWidth = 0, ourHeight = 0;
+	NImageGetWidth(image.hImage, &ourWidth);
+	NImageGetHeight(image.hImage, &ourHeight);
+	EXPECT_EQ(ourWidth, width);
+	EXPECT_EQ(ourHeight, height);
+	const Bytes ours = RgbaOf(image.hImage);
+	ASSERT_EQ(ours.size(), expected.size());
+	int worst = 0;
+	for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - expected[i]));
+	EXPECT_LE(worst, c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeaderKinds, BmpFromMagick,
+	::testing::Values(MagickCase{"Core24", "", "BMP2:", 24, 12}, MagickCase{"Core8", "-colors 60 -type Palette", "BMP2:", 8, 12},
+		MagickCase{"Info24", "", "BMP3:", 24, 40}, MagickCase{"Info8", "-colors 200 -type Palette", "BMP3:", 8, 40},
+		MagickCase{"Info4", "-colors 16 -type Palette", "BMP3:", 4, 40},
+		MagickCase{"Info1", "-monochrome", "BMP3:", 1, 40},
+		MagickCase{"Rle8", "-colors 200 -type Palette -compress RLE", "BMP3:", 8, 40},
+		MagickCase{"V5Rgb", "", "BMP:", 24, 124},
+		MagickCase{"V5Alpha", "-alpha set -channel A -fx 'i/w' +channel", "BMP:", 32, 124},
+		MagickCase{"V5Rgb565", "-define bmp:subtype=RGB565", "BMP:", 16, 124, 1}),
+	[](const auto &info) { return std::string(info.param.name); });
+
+struct SaveCase
+{
+	const char *name;
+	NPixelFormat pixelFormat;
+	uint16_t bitsPerPixel;
+	uint32_t headerSize;
+};
+
+class BmpToOthers : public ::testing::TestWithParam<SaveCase>
+{
+};
+
+// Ours written, PIL and ImageMagick reading it, and ours reading it back.
+TEST_P(BmpToOthers, ReadsTheSame)
+{
+	const SaveCase &c = GetParam();
+	CodecTest::ScratchFolder folder;
+	const std::string source = folder.Path("source.bmp");
+	ASSERT_TRUE(CodecTest::RunTool("convert " + samples + "graf1.png -resize 29x17! -alpha set -channel A -fx "
+		"'0.2+j/h' +channel BMP:" + source));
+	ImageHolder loaded, image;
+	ASSERT_EQ(Load(CodecTest::ReadFileBytes(source), loaded), 0);
+	ASSERT_EQ(NImageCreateFromImage(c.pixelFormat, 0, loaded.hImage, 0, &image.hImage), 0);
+	NImageSetHorzResolution(image.hImage, 300);
+	NImageSetVertResolution(image.hImage, 300);
+	void *pBuffer = nullptr;
+	NSizeType size = 0;
+	ASSERT_EQ(BmpSaveToMemory(image.hImage, &pBuffer, &size), 0);
+	const Bytes bytes(static_cast<NByte *>(pBuffer), static_cast<NByte *>(pBuffer) + size);
+	NFree(pBuffer);
+	ASSERT_GT(bytes.size(), 30u);
+	EXPECT_EQ(bytes[14] | bytes[15] << 8, static_cast<int>(c.headerSize));
+	EXPECT_EQ(bytes[28], c.bitsPerPixel);
+	const std::string file = folder.Path("ours.bmp");
+	CodecTest::WriteFileBytes(file, bytes);
+	const Bytes expected = RgbaOf(image.hImage);
+	NUInt32 width = 0, height = 0;
+	EXPECT_TRUE(PilRgba(file, folder.Path("pil.raw"), width, height) == expected);
+	EXPECT_EQ(width, 29u);
+	EXPECT_EQ(height, 17u);
+	const std::string magickRaw = folder.Path("magick.rgba");
+	ASSERT_TRUE(CodecTest::RunTool("convert " + file + " -depth 8 RGBA:" + magickRaw));
+	EXPECT_TRUE(CodecTest::ReadFileBytes(magickRaw) == expected);
+	ImageHolder back;
+	ASSERT_EQ(Load(bytes, back), 0);
+	EXPECT_TRUE(RgbaOf(back.hImage) == expected);
+	NFloat resolution = 0;
+	NImageGetHorzResolution(back.hImage, &resolution);
+	EXPECT_NEAR(resolution, 300, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(PixelFormats, BmpToOthers,
+	::testing::Values(SaveCase{"Rgb", npfRgb, 24, 40}, SaveCase{"Gray", npfGrayscale, 8, 40},
+		SaveCase{"RgbA", npfRgbA, 32, 108}, SaveCase{"Monochrome", npfMonochrome, 24, 40}),
+	[](const auto &info) { return std::string(info.param.name); });
+
+// A small hand-made file: 40-byte header, 8 bits, palette of four entries.
+Bytes SmallFile(uint32_t width, uint32_t height, uint32_t compression, const Bytes &pixels)
+{
+	Bytes bytes(14 + 40 + 16, 0);
+	const auto put32 = [&](size_t at, uint32_t v) {
+		for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<NByte>(v >> (8 * i));
+	};
+	bytes[0] = 'B';
+	bytes[1] = 'M';
+	put32(2, static_cast<uint32_t>(bytes.size() + pixels.size()));
+	put32(10, 14 + 40 + 16);
+	put32(14, 40);
+	put32(18, width);
+	put32(22, height);
+	bytes[26] = 1;
+	bytes[28] = 8;
+	put32(30, compression);
+	put32(46, 4);
+	for (int i = 0; i < 4; ++i) bytes[54 + i * 4] = bytes[55 + i * 4] = bytes[56 + i * 4] = static_cast<NByte>(i * 80);
+	bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+	return bytes;
+}
+
+void Patch32(Bytes &bytes, size_t at, uint32_t v)
+{
+	for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<NByte>(v >> (8 * i));
+}
+
+TEST(BmpHostile, RefusesWhatLiesAboutItsSize)
+{
+	struct Case
+	{
+		const char *name;
+		Bytes bytes;
+	};
+	std::vector<Case> cases;
+	const Bytes base = SmallFile(4, 2, 0, Bytes(8, 1));
+	{
+		Bytes b = base;
+		Patch32(b, 14, 200);
+		cases.push_back({"header size past the file", b});
+	}
+	{
+		Bytes b = base;
+		Patch32(b, 14, 30);
+		cases.push_back({"header size of no kind", b});
+	}
+	{
+		Bytes b = base;
+		Patch32(b, 10, 0x7FFFFFF0);
+		cases.push_back({"pixel offset past the file", b});
+	}
+	{
+		Bytes b = base;
+		Patch32(b, 22, 1000);
+		cases.push_back({"rows past the file", b});
+	}
+	{
+		Bytes b = base;
+		Patch32(b, 18, 0x7FFFFFFF);
+		Patch32(b, 22, 0x7FFFFFFF);
+		cases.push_back({"huge uncompressed", b});
+	}
+	cases.push_back({"huge RLE from a tiny file", SmallFile(60000, 60000, 1, {0, 1})});
+	{
+		Bytes b = base;
+		b[28] = 7;
+		cases.push_back({"bits per pixel", b});
+	}
+	{
+		Bytes b = base;
+		b[26] = 2;
+		cases.push_back({"planes", b});
+	}
+	{
+		Bytes b = SmallFile(4, 2, 3, {});
+		b[28] = 32;
+		b.resize(14 + 40 + 4);
+		Patch32(b, 10, 0);
+		cases.push_back({"bit fields past the file", b});
+	}
+	cases.push_back({"truncated", Bytes(base.begin(), base.begin() + 20)});
+	for (const Case &c : cases)
+	{
+		ImageHolder image;
+		EXPECT_EQ(Load(c.bytes, image), N_E_FILE_FORMAT) << c.name;
+		EXPECT_EQ(image.hImage, nullptr) << c.name;
+	}
+}
+
+// Runs and literals past the row end are cut there, a delta past the last
+// row ends the image, and what no code reaches stays index 0.
+TEST(BmpHostile, RleRunsPastTheRowAreClamped)
+{
+	const Bytes rle = {9, 2, 0, 3, 7, 7, 7, 0, 0, 2, 1, 200};
+	ImageHolder image;
+	ASSERT_EQ(Load(SmallFile(4, 2, 1, rle), image), 0);
+	void *pPixels = nullptr;
+	NSizeType stride = 0;
+	NImageGetPixels(image.hImage, &pPixels);
+	NImageGetStride(image.hImage, &stride);
+	const auto *p = static_cast<const NByte *>(pPixels);
+	// Bottom row first in the file: the bottom row is 2 2 2 2, the top row is never reached.
+	EXPECT_EQ(Bytes(p + stride, p + stride + 4), (Bytes{2, 2, 2, 2}));
+	EXPECT_EQ(Bytes(p, p + 4), (Bytes{0, 0, 0, 0}));
+}
+
+// Data that stops before its end-of-bitmap code gives what it holds.
+TEST(BmpHostile, RleWithoutItsEndIsPartial)
+{
+	ImageHolder image;
+	ASSERT_EQ(Load(SmallFile(4, 2, 1, {3, 1, 0}), image), 0);
+	void *pPixels = nullptr;
+	NSizeType stride = 0;
+	NImageGetPixels(image.hImage, &pPixels);
+	NImageGetStride(image.hImage, &stride);
+	const auto *p = static_cast<const NByte *>(pPixels);
+	EXPECT_EQ(Bytes(p + stride, p + stride + 4), (Bytes{1, 1, 1, 0}));
+	EXPECT_EQ(Bytes(p, p + 4), (Bytes{0, 0, 0, 0}));
+}
+
+// DIBs cut out of files, packed and with the bits apart, read as the files do.
+TEST(BmpDib, CutFromFilesReadsAsTheFile)
+{
+	const char *const options[] = {"BMP3:", "-colors 100 -type Palette -compress RLE BMP3:", "-alpha set BMP:",
+		"-colors 16 -type Palette BMP2:"};
+	CodecTest::ScratchFolder folder;
+	for (const char *option : options)
+	{
+		const std::string file = folder.Path("dib.bmp");
+		ASSERT_TRUE(CodecTest::RunTool("convert " + samples + "graf1.png -resize 13x11! " + option + file));
+		const Bytes bytes = CodecTest::ReadFileBytes(file);
+		ImageHolder fromFile, packed, apart;
+		ASSERT_EQ(Load(bytes, fromFile), 0) << option;
+		const Bytes expected = RgbaOf(fromFile.hImage);
+		ASSERT_EQ(NImageCreateFromDib(bytes.data() + 14, bytes.size() - 14, nullptr, 0, 0, &packed.hImage), 0)
+			<< option;
+		EXPECT_TRUE(RgbaOf(packed.hImage) == expected) << option;
+		const size_t offset = bytes[10] | bytes[11] << 8;
+		ASSERT_EQ(NImageCreateFromDib(bytes.data() + 14, offset - 14, bytes.data() + offset, bytes.size() - offset, 0,
+			&apart.hImage), 0) << option;
+		EXPECT_TRUE(RgbaOf(apart.hImage) == expected) << option;
+	}
+}
+
+TEST(BmpDib, ChecksItsArguments)
+{
+	const Bytes header(40, 0);
+	HNImage hImage = reinterpret_cast<HNImage>(1);
+	EXPECT_EQ(NImageCreateFromDib(header.data(), header.size(), nullptr, 10, 0, &hImage), N_E_ARGUMENT_NULL);
+	EXPECT_EQ(NImageCreateFromDib(nullptr, 0, nullptr, 0, 0, &hImage), N_E_ARGUMENT_NULL);
+	EXPECT_EQ(NImageCreateFromDib(header.data(), header.size(), nullptr, 0, 0, &hImage), N_E_FILE_FORMAT);
+	EXPECT_EQ(hImage, nullptr);
+}
+
+} // namespace

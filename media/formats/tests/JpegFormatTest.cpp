@@ -1,0 +1,310 @@
+#include "CodecTestSupport.h"
+
+#include <KitPython.h>
+#include <KitTest.h>
+#include <NImage.h>
+#include <NImageFormats.h>
+#include <NImageLoadSave.h>
+#include <NJpegFormat.h>
+#include <NMemory.h>
+#include <NPixelFormat.h>
+#include <codecs/JpegLossless.h>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+using CodecTest::Bytes;
+using CodecTest::ScratchFolder;
+
+namespace
+{
+
+struct ImageHolder
+{
+	HNImage h = nullptr;
+	~ImageHolder() { NObjectFree(h); }
+};
+
+struct InfoHolder
+{
+	HNImageInfo h = nullptr;
+	~InfoHolder() { NObjectFree(h); }
+};
+
+HNImageFormat Jpeg()
+{
+	HNImageFormat hFormat = nullptr;
+	EXPECT_EQ(NImageFormatGetJpeg(&hFormat), N_OK);
+	return hFormat;
+}
+
+// The 8-bit samples of the image, rows without padding.
+Bytes Samples(HNImage hImage)
+{
+	NPixelFormat pixelFormat = 0;
+	NUInt32 width = 0, height = 0;
+	NSizeType stride = 0;
+	void *pPixels = nullptr;
+	NImageGetPixelFormat(hImage, &pixelFormat);
+	NImageGetWidth(hImage, &width);
+	NImageGetHeight(hImage, &height);
+	NImageGetStride(hImage, &stride);
+	NImageGetPixels(hImage, &pPixels);
+	const NSizeType rowBytes = NSizeType(width) * NPixelFormatGetBytesPerPixel(pixelFormat);
+	Bytes samples;
+	for (NUInt32 y = 0; y < height; y++)
+	{
+		const NByte *row = static_cast<const NByte *>(pPixels) + y * stride;
+		samples.insert(samples.end(), row, row + rowBytes);
+	}
+	return samples;
+}
+
+const char *const makeFiles = R"(
+import sys, random
+from PIL import Image
+folder = sys.stdin.readline().strip()
+random.seed(3)
+im = Image.new('RGB', (37, 29))
+im.putdata([(x * 7 % 256, y * 9 % 256, (x * y) % 256) for y in range(29) for x in range(37)])
+im.save(folder + '/source.ppm')
+im.save(folder + '/dpi.jpg', dpi=(300, 300), quality=90)
+im.convert('L').save(folder + '/gray.jpg', dpi=(72, 72))
+)";
+
+const char *const pilSamples = R"(
+import sys
+from PIL import Image
+for path in sys.stdin.read().split():
+    im = Image.open(path)
+    print(im.size[0], im.size[1], *im.tobytes())
+)";
+
+class JpegFormatTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(KitTest::RunPython(makeFiles, {scratch.Path("")}).succeeded);
+		const std::string source = scratch.Path("source.ppm");
+		ASSERT_TRUE(CodecTest::RunTool("cjpeg -quality 80 -outfile " + scratch.Path("baseline.jpg") + " " + source));
+		ASSERT_TRUE(CodecTest::RunTool("cjpeg -progressive -outfile " + scratch.Path("progressive.jpg") + " " + source));
+		ASSERT_TRUE(CodecTest::RunTool("cjpeg -grayscale -restart 1 -outfile " + scratch.Path("restart.jpg") + " " +
+			source));
+		ASSERT_TRUE(CodecTest::RunTool("convert " + source + " -units PixelsPerCentimeter -density 100 " +
+			scratch.Path("dpcm.jpg")));
+	}
+
+	ScratchFolder scratch;
+};
+
+TEST_F(JpegFormatTest, ReadsLossyFilesAsPilDoesWithTheirDensities)
+{
+	struct Case
+	{
+		const char *name;
+		NPixelFormat pixelFormat;
+		NFloat resolution;
+		NBool aspect;
+	} cases[] = {{"baseline.jpg", npfRgb, 1, NTrue}, {"progressive.jpg", npfRgb, 1, NTrue},
+		{"restart.jpg", npfGrayscale, 1, NTrue}, {"dpi.jpg", npfRgb, 300, NFalse}, {"gray.jpg", npfGrayscale, 72, NFalse},
+		{"dpcm.jpg", npfRgb, 254, NFalse}};
+	std::string input;
+	for (const Case &c : cases) input += scratch.Path(c.name) + " ";
+	const KitTest::PythonOutput pil = KitTest::RunPython(pilSamples, {input});
+	ASSERT_EQ(pil.lines.size(), std::size(cases));
+	for (size_t i = 0; i < std::size(cases); i++)
+	{
+		const Case &c = cases[i];
+		SCOPED_TRACE(c.name);
+		ImageHolder image;
+		InfoHolder info;
+		ASSERT_EQ(NImageCreateFromFileA(scratch.Path(c.name).c_str(), nullptr, 0, &info.h, &image.h), N_OK);
+		NPixelFormat pixelFormat = 0;
+		NFloat horz = 0;
+		NBool aspect = NFalse, lossless = NTrue;
+		NImageGetPixelFormat(image.h, &pixelFormat);
+		NImageGetHorzResolution(image.h, &horz);
+		NImageGetResolutionIsAspectRatio(image.h, &aspect);
+		JpegInfoGetIsLossless(info.h, &lossless);
+		EXPECT_EQ(pixelFormat, c.pixelFormat);
+		EXPECT_FLOAT_EQ(horz, c.resolution);
+		EXPECT_EQ(aspect, c.aspect);
+		EXPECT_FALSE(lossless);
+		std::istringstream in(pil.lines[i]);
+		Bytes expected;
+		int width = 0, height = 0;
+		in >> width >> height;
+		for (int v; in >> v;) expected.push_back(static_cast<NByte>(v));
+		EXPECT_EQ(Samples(image.h), expected);
+	}
+}
+
+TEST_F(JpegFormatTest, ReadingWithoutAnImageFillsTheInfoOnly)
+{
+	HNImageReader hReader = nullptr;
+	ASSERT_EQ(NImageFormatCreateReaderFromFileA(Jpeg(), scratch.Path("gray.jpg").c_str(), 0, &hReader), N_OK);
+	InfoHolder info;
+	ASSERT_EQ(NImageReaderReadInfo(hReader, 0, &info.h), N_OK);
+	NObjectFree(hReader);
+	ASSERT_NE(info.h, nullptr);
+	NInt quality = 0;
+	JpegInfoGetQuality(info.h, &quality);
+	EXPECT_EQ(quality, 75);
+}
+
+TEST_F(JpegFormatTest, JplExtensionWritesLosslessFilesThatReadBackExactly)
+{
+	std::mt19937 random(11);
+	for (NPixelFormat pixelFormat : {npfGrayscale, npfRgb})
+	{
+		ImageHolder image;
+		ASSERT_EQ(NImageCreate(pixelFormat, 23, 17, 0, 0, &image.h), N_OK);
+		void *pPixels = nullptr;
+		NSizeType size = 0;
+		NImageGetPixels(image.h, &pPixels);
+		NImageGetSize(image.h, &size);
+		for (NSizeType i = 0; i < size; i++) static_cast<NByte *>(pPixels)[i] = static_cast<NByte>(random());
+		NImageSetHorzResolution(image.h, 500);
+		NImageSetVertResolution(image.h, 500);
+		struct Case
+		{
+			const char *name;
+			NUInt8 frameMarker;
+		} cases[] = {{"out.jpl", 0xC3}, {"out.JPL", 0xC0}, {"out.jpg", 0xC0}};
+		for (const Case &c : cases)
+		{
+			SCOPED_TRACE(c.name);
+			const std::string path = scratch.Path(c.name);
+			ASSERT_EQ(NImageSaveToFileA(image.h, path.c_str(), nullptr, nullptr, 0), N_OK);
+			const Bytes file = CodecTest::ReadFileBytes(path);
+			NUInt8 marker = 0;
+			ASSERT_EQ(JpegFindFrameMarker(file.data(), file.size(), &marker), N_OK);
+			EXPECT_EQ(marker, c.frameMarker);
+			if (marker != 0xC3) continue;
+			ImageHolder back;
+			ASSERT_EQ(NImageCreateFromFileA(path.c_str(), nullptr, 0, nullptr, &back.h), N_OK);
+			NPixelFormat backFormat = 0;
+			NFloat horz = 0;
+			NImageGetPixelFormat(back.h, &backFormat);
+			NImageGetHorzResolution(back.h, &horz);
+			EXPECT_EQ(backFormat, pixelFormat);
+			EXPECT_FLOAT_EQ(horz, 500);
+			EXPECT_EQ(Samples(back.h), Samples(image.h));
+		}
+	}
+}
+
+TEST_F(JpegFormatTest, BrokenStreamsFailWithTheCodecMessage)
+{
+	const Bytes file = CodecTest::ReadFileBytes(scratch.Path("progressive.jpg"));
+	for (NSizeType keep : {NSizeType(2), NSizeType(30)})
+	{
+		ImageHolder image;
+		EXPECT_EQ(NImageCreateFromMemory(file.data(), keep, Jpeg(), 0, nullptr, nullptr, &image.h), N_E_EXTERNAL);
+		EXPECT_EQ(image.h, nullptr);
+	}
+}
+
+TEST(JpegInfoTest, QualityIsOneToHundred)
+{
+	InfoHolder info;
+	ASSERT_EQ(NImageFormatCreateInfo(Jpeg(), &info.h), N_OK);
+	for (NInt bad : {0, 101})
+	{
+		EXPECT_EQ(JpegInfoSetQuality(info.h, bad), N_E_ARGUMENT_OUT_OF_RANGE);
+		EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "Quality must be in range 1..100.", "value");
+	}
+	for (NInt good : {1, 100}) EXPECT_EQ(JpegInfoSetQuality(info.h, good), N_OK);
+}
+
+TEST(JpegWriterTest, RgbWithAlphaIsRefusedByTheCodec)
+{
+	ImageHolder image;
+	ASSERT_EQ(NImageCreate(npfRgbA, 4, 4, 0, 0, &image.h), N_OK);
+	void *pBuffer = nullptr;
+	NSizeType size = 0;
+	EXPECT_EQ(NImageSaveToMemory(image.h, Jpeg(), nullptr, 0, &pBuffer, &size), N_E_EXTERNAL);
+	NFree(pBuffer);
+}
+
+// The sample images as OpenCV decodes them: PNG exactly, JPEG within the
+// rounding of the decoders.
+TEST(SampleImagesTest, ReadAsOpenCvReadsThem)
+{
+	const std::filesystem::path folder = "/usr/share/doc/opencv-doc/examples/data";
+	int checked = 0;
+	for (const auto &entry : std::filesystem::directory_iterator(folder))
+	{
+		const std::string extension = entry.path().extension().string();
+		if (extension != ".png" && extension != ".jpg") continue;
+		SCOPED_TRACE(entry.path().string());
+		const cv::Mat expected = cv::imread(entry.path().string(), cv::IMREAD_UNCHANGED);
+		ASSERT_FALSE(expected.empty());
+		ASSERT_EQ(expected.depth(), CV_8U);
+		ImageHolder image, converted;
+		ASSERT_EQ(NImageCreateFromFileA(entry.path().c_str(), nullptr, 0, nullptr, &image.h), N_OK);
+		const int channels = expected.channels();
+		const NPixelFormat target = channels == 1 ? npfGrayscale : channels == 3 ? npfRgb : npfRgbA;
+		ASSERT_EQ(NImageCreateFromImage(target, 0, image.h, 0, &converted.h), N_OK);
+		const Bytes ours = Samples(converted.h);
+		ASSERT_EQ(ours.size(), expected.total() * channels);
+		const int tolerance = extension == ".png" ? 0 : 1;
+		int worst = 0;
+		for (int y = 0; y < expected.rows; y++)
+		{
+			const NByte *row = expected.ptr<NByte>(y);
+			for (int x = 0; x < expected.cols; x++)
+				for (int c = 0; c < channels; c++)
+				{
+					// OpenCV keeps blue first.
+					const int theirs = row[x * channels + (channels >= 3 && c < 3 ? 2 - c : c)];
+					const int mine = ours[(NSizeType(y) * expected.cols + x) * channels + c];
+					worst = std::max(worst, std::abs(theirs - mine));
+				}
+		}
+		EXPECT_LE(worst, tolerance);
+		checked++;
+	}
+	EXPECT_EQ(checked, 91);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(JpegShortcutsTest, SaveAndLoadThroughTheRegisteredFormat)
+{
+	ImageHolder image;
+	ASSERT_EQ(NImageCreate(npfRgb, 9, 5, 0, 0, &image.h), N_OK);
+	void *pPixels = nullptr;
+	NSizeType size = 0;
+	NImageGetPixels(image.h, &pPixels);
+	NImageGetSize(image.h, &size);
+	for (NSizeType i = 0; i < size; i++) static_cast<NByte *>(pPixels)[i] = static_cast<NByte>(i * 37);
+
+	void *pBuffer = nullptr;
+	NSizeType bufferSize = 0;
+	ASSERT_EQ(NImageSaveToLosslessJpegMemory(image.h, &pBuffer, &bufferSize), N_OK);
+	ImageHolder back;
+	EXPECT_EQ(NImageCreateFromJpegMemory(pBuffer, bufferSize, &back.h), N_OK);
+	NFree(pBuffer);
+	ASSERT_NE(back.h, nullptr);
+	EXPECT_EQ(Samples(back.h), Samples(image.h));
+
+	for (NInt quality : {0, 101})
+	{
+		pBuffer = nullptr;
+		EXPECT_EQ(NImageSaveToJpegMemory(image.h, quality, &pBuffer, &bufferSize), N_E_ARGUMENT_OUT_OF_RANGE);
+		EXPECT_EQ(pBuffer, nullptr);
+	}
+	EXPECT_EQ(NImageCreateFromJpegMemory(pBuffer, 0, nullptr), N_E_ARGUMENT_NULL);
+}
+
+} // namespace

@@ -1,0 +1,297 @@
+// WSQ through the image file API: round trips, detection, the info's
+// settings, the format's flags and refused streams and images.
+
+#include "CodecTestSupport.h"
+#include "WsqTestSupport.h"
+
+#include <KitTest.h>
+#include <NImage.h>
+#include <NImageLoadSave.h>
+#include <NMemory.h>
+#include <NWsq.h>
+#include <NistCom.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using namespace WsqTest;
+using KitTest::LastErrorIs;
+
+struct Handle
+{
+	HNObject h = nullptr;
+	~Handle() { NObjectFree(h); }
+};
+
+struct Block
+{
+	void *p = nullptr;
+	NSizeType size = 0;
+	~Block() { NFree(p); }
+	std::vector<uint8_t> Bytes() const { return {static_cast<uint8_t *>(p), static_cast<uint8_t *>(p) + size}; }
+};
+
+HNImage ToImage(const GrayImage &image, NFloat resolution = 500)
+{
+	HNImage hImage = nullptr;
+	EXPECT_EQ(NImageCreate(npfGrayscale, image.width, image.height, 0, 0, &hImage), N_OK);
+	void *pPixels = nullptr;
+	NSizeType stride = 0;
+	NImageGetPixels(hImage, &pPixels);
+	NImageGetStride(hImage, &stride);
+	for (int y = 0; y < image.height; y++)
+		std::memcpy(static_cast<uint8_t *>(pPixels) + y * stride, &image.pixels[y * image.width], image.width);
+	NImageSetHorzResolution(hImage, resolution);
+	NImageSetVertResolution(hImage, resolution);
+	return hImage;
+}
+
+GrayImage FromImage(HNImage hImage)
+{
+	GrayImage image;
+	NUInt32 width = 0, height = 0;
+	NPixelFormat pixelFormat = 0;
+	NImageGetWidth(hImage, &width);
+	NImageGetHeight(hImage, &height);
+	NImageGetPixelFormat(hImage, &pixelFormat);
+	EXPECT_EQ(pixelFormat, npfGrayscale);
+	void *pPixels = nullptr;
+	NSizeType stride = 0;
+	NImageGetPixels(hImage, &pPixels);
+	NImageGetStride(hImage, &stride);
+	image.width = static_cast<int>(width);
+	image.height = static_cast<int>(height);
+	for (NUInt32 y = 0; y < height; y++)
+	{
+		const uint8_t *row = static_cast<uint8_t *>(pPixels) + y * stride;
+		image.pixels.insert(image.pixels.end(), row, row + width);
+	}
+	return image;
+}
+
+HNImageFormat Wsq()
+{
+	HNImageFormat hFormat = nullptr;
+	EXPECT_EQ(NImageFormatGetWsq(&hFormat), N_OK);
+	return hFormat;
+}
+
+TEST(WsqFormat, SavedImagesLoadByContentWithQualityRisingWithTheRate)
+{
+	const GrayImage ridges = RidgeImage(240, 200);
+	Handle image;
+	image.h = ToImage(ridges, 1000.4f);
+	double previousPsnr = 0;
+	for (NFloat rate : {0.75f, 2.25f})
+	{
+		Block stream;
+		ASSERT_EQ(NImageSaveToWsqMemory(image.h, rate, &stream.p, &stream.size), N_OK);
+		Handle info, loaded;
+		ASSERT_EQ(NImageCreateFromMemory(stream.p, stream.size, nullptr, 0, nullptr, &info.h, &loaded.h), N_OK);
+		ASSERT_NE(loaded.h, nullptr);
+		const GrayImage decoded = FromImage(loaded.h);
+		ASSERT_EQ(decoded.width, 240);
+		ASSERT_EQ(decoded.height, 200);
+		const double psnr = Psnr(ridges.pixels, decoded.pixels);
+		EXPECT_GT(psnr, previousPsnr + 3) << rate;
+		previousPsnr = psnr;
+		NFloat resolution = 0, bitRate = 0;
+		NImageGetHorzResolution(loaded.h, &resolution);
+		EXPECT_EQ(resolution, 1000);
+		ASSERT_EQ(WsqInfoGetBitRate(info.h, &bitRate), N_OK);
+		EXPECT_NEAR(bitRate, rate, 1e-6);
+		NBool useNistCom = NFalse;
+		WsqInfoGetUseNistCom(info.h, &useNistCom);
+		EXPECT_TRUE(useNistCom);
+	}
+	EXPECT_GT(previousPsnr, 30);
+}
+
+TEST(WsqFormat, FilesAreChosenByNameAndColourImagesWrittenGray)
+{
+	CodecTest::ScratchFolder folder;
+	const std::string path = folder.Path("print.wsq");
+	const GrayImage ridges = RidgeImage(120, 130);
+	Handle gray, rgb;
+	gray.h = ToImage(ridges, 0);
+	ASSERT_EQ(NImageCreateFromImage(npfRgb, 0, gray.h, 0, &rgb.h), N_OK);
+	ASSERT_EQ(NImageSaveToFileA(rgb.h, path.c_str(), nullptr, nullptr, 0), N_OK);
+	const CodecTest::Bytes bytes = CodecTest::ReadFileBytes(path);
+	ASSERT_GE(bytes.size(), 2u);
+	EXPECT_EQ(bytes[0], 0xFF);
+	EXPECT_EQ(bytes[1], 0xA0);
+	Handle loaded;
+	ASSERT_EQ(NImageCreateFromWsqFileA(path.c_str(), &loaded.h), N_OK);
+	const GrayImage decoded = FromImage(loaded.h);
+	EXPECT_GT(Psnr(ridges.pixels, decoded.pixels), 25);
+	// Resolution 0 is written as 500 pixels per inch.
+	NFloat resolution = 0;
+	NImageGetHorzResolution(loaded.h, &resolution);
+	EXPECT_EQ(resolution, 500);
+}
+
+TEST(WsqFormat, ImageSizesTheWriterRefuses)
+{
+	struct Case
+	{
+		NUInt32 width, height;
+		NResult code;
+		const char *message;
+	};
+	const Case cases[] = {
+		{95, 200, N_E_ARGUMENT, "One of image dimensions is too small for WSQ format"},
+		{96, 96, N_OK, nullptr},
+		{65536, 96, N_E_NOT_SUPPORTED, "WSQ format does not support images with dimensions greater than 65535"},
+	};
+	for (const Case &c : cases)
+	{
+		Handle image;
+		ASSERT_EQ(NImageCreate(npfGrayscale, c.width, c.height, 0, 0, &image.h), N_OK);
+		void *pPixels = nullptr;
+		NSizeType stride = 0;
+		NImageGetPixels(image.h, &pPixels);
+		NImageGetStride(image.h, &stride);
+		std::memset(pPixels, 128, stride * c.height);
+		Block stream;
+		const NResult result = NImageSaveToWsqMemory(image.h, 0.75f, &stream.p, &stream.size);
+		EXPECT_EQ(result, c.code) << c.width << "x" << c.height;
+		if (c.message)
+		{
+			EXPECT_TRUE(LastErrorIs(c.code, c.message, nullptr));
+		}
+	}
+}
+
+TEST(WsqFormat, BitRateSetterKeepsItsRange)
+{
+	Handle info;
+	ASSERT_EQ(NImageFormatCreateInfo(Wsq(), &info.h), N_OK);
+	NFloat value = 0;
+	ASSERT_EQ(WsqInfoGetBitRate(info.h, &value), N_OK);
+	EXPECT_EQ(value, 0.75f);
+	for (NFloat bad : {0.0f, 8.5f, -1.0f})
+	{
+		EXPECT_EQ(WsqInfoSetBitRate(info.h, bad), N_E_ARGUMENT_OUT_OF_RANGE);
+		EXPECT_TRUE(LastErrorIs(N_E_ARGUMENT_OUT_OF_RANGE, "value is out of range", "value"));
+	}
+	EXPECT_EQ(WsqInfoSetBitRate(info.h, 8), N_OK);
+	WsqInfoGetBitRate(info.h, &value);
+	EXPECT_EQ(value, 8);
+	EXPECT_EQ(WsqInfoGetBitRate(nullptr, &value), N_E_ARGUMENT_NULL);
+	EXPECT_EQ(WsqInfoGetBitRate(info.h, nullptr), N_E_ARGUMENT_NULL);
+	Handle image;
+	NImageCreate(npfGrayscale, 100, 100, 0, 0, &image.h);
+	EXPECT_EQ(WsqInfoSetBitRate(image.h, 1), N_E_ARGUMENT);
+	Block stream;
+	EXPECT_EQ(NImageSaveToWsqMemory(image.h, 9, &stream.p, &stream.size), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_EQ(stream.p, nullptr);
+}
+
+TEST(WsqFormat, TablesOnlyStreamsAndKeptCoefficients)
+{
+	Handle image, info;
+	image.h = ToImage(RidgeImage(128, 112));
+	ASSERT_EQ(NImageFormatCreateWriteInfo(Wsq(), image.h, 0, &info.h), N_OK);
+	Block both, tables, full;
+	EXPECT_EQ(NImageSaveToMemory(image.h, Wsq(), info.h, WSQ_TABLES_ONLY | WSQ_NO_IMAGE_DATA, &both.p, &both.size),
+		N_E_ARGUMENT);
+	EXPECT_TRUE(LastErrorIs(N_E_ARGUMENT, "flags is invalid", "flags"));
+	ASSERT_EQ(NImageSaveToMemory(image.h, Wsq(), info.h, WSQ_NO_IMAGE_DATA, &tables.p, &tables.size), N_OK);
+	ASSERT_EQ(NImageSaveToMemory(image.h, Wsq(), info.h, 0, &full.p, &full.size), N_OK);
+
+	// Tables only: the reader wants the end of image after the tables.
+	for (const Block *block : {&tables, &full})
+	{
+		Handle reader, readInfo;
+		ASSERT_EQ(NImageFormatCreateReaderFromMemory(Wsq(), block->p, block->size, 0, &reader.h), N_OK);
+		const NResult result = NImageReaderReadInfo(reader.h, WSQ_TABLES_ONLY, &readInfo.h);
+		if (block == &tables)
+			EXPECT_EQ(result, N_OK);
+		else
+			EXPECT_TRUE(result == N_E_FILE_FORMAT && LastErrorIs(N_E_FILE_FORMAT, "WSQ EOI marker not found", nullptr));
+	}
+
+	// Kept coefficients: one per pixel, in the 64 subbands.
+	Handle keptInfo, loaded;
+	ASSERT_EQ(NImageCreateFromMemory(full.p, full.size, Wsq(), WSQ_KEEP_COEFFICIENTS, nullptr, &keptInfo.h, &loaded.h),
+		N_OK);
+	ASSERT_EQ(WsqInfoGetCoefficients(keptInfo.h, nullptr, 0), 128 * 112);
+	std::vector<NInt16> coefficients(128 * 112);
+	EXPECT_EQ(WsqInfoGetCoefficients(keptInfo.h, coefficients.data(), 10), N_E_ARGUMENT);
+	ASSERT_EQ(WsqInfoGetCoefficients(keptInfo.h, coefficients.data(), 128 * 112), 128 * 112);
+	EXPECT_NE(std::count(coefficients.begin(), coefficients.end(), 0), 128 * 112);
+	WsqSubband subbands[64];
+	ASSERT_EQ(WsqInfoGetSubbands(keptInfo.h, subbands, 64), 64);
+	long area = 0;
+	for (const WsqSubband &s : subbands) area += static_cast<long>(s.width) * s.height;
+	EXPECT_EQ(area, 128 * 112);
+	double binWidths[64];
+	ASSERT_EQ(WsqInfoGetBinWidths(keptInfo.h, binWidths, 64), 64);
+	EXPECT_GT(binWidths[0], 0);
+	EXPECT_EQ(WsqInfoGetZeroBinWidths(keptInfo.h, nullptr, 0), 64);
+
+	// An info without kept coefficients has none to give.
+	EXPECT_EQ(WsqInfoGetCoefficients(info.h, nullptr, 0), 0);
+}
+
+TEST(WsqFormat, ExtraCommentEntriesAreKeptAndPpiComesFromTheImage)
+{
+	Handle comment;
+	ASSERT_EQ(NistComCreate(0, &comment.h), N_OK);
+	NInt index = 0;
+	NistComAdd(comment.h, "PPI", &index);
+	NistComSetValueInt32(comment.h, index, 1000);
+	NistComAdd(comment.h, "SOURCE", &index);
+	NistComSetValue(comment.h, index, "scanner7", -1);
+	const std::vector<uint8_t> scanned = Encode(RidgeImage(100, 100), 0.75, comment.h);
+	Handle info, read;
+	ASSERT_EQ(NImageCreateFromMemory(scanned.data(), scanned.size(), Wsq(), 0, nullptr, &info.h, &read.h), N_OK);
+	NFloat resolution = 0;
+	NImageGetHorzResolution(read.h, &resolution);
+	EXPECT_EQ(resolution, 1000);
+
+	Handle image;
+	image.h = ToImage(RidgeImage(100, 100), 499.6f);
+	Block saved;
+	ASSERT_EQ(NImageSaveToMemory(image.h, Wsq(), info.h, 0, &saved.p, &saved.size), N_OK);
+	const std::vector<uint8_t> bytes = saved.Bytes();
+	const std::string text(bytes.begin(), bytes.end());
+	const size_t ppi = text.find("PPI 500\n"), rate = text.find("WSQ_BITRATE 0.750000\n");
+	const size_t source = text.find("SOURCE scanner7");
+	EXPECT_NE(ppi, std::string::npos);
+	EXPECT_EQ(text.find("PPI 1000"), std::string::npos);
+	ASSERT_NE(rate, std::string::npos);
+	ASSERT_NE(source, std::string::npos);
+	EXPECT_LT(rate, source);
+}
+
+TEST(WsqFormat, HostileStreamsFailWithoutAnImage)
+{
+	Handle image;
+	image.h = ToImage(RidgeImage(100, 100));
+	Block stream;
+	ASSERT_EQ(NImageSaveToWsqMemory(image.h, 0.75f, &stream.p, &stream.size), N_OK);
+	const std::vector<uint8_t> good = stream.Bytes();
+	for (size_t cut : {size_t{2}, size_t{40}, good.size() / 2, good.size() - 3})
+	{
+		HNImage hImage = reinterpret_cast<HNImage>(1);
+		const std::vector<uint8_t> truncated(good.begin(), good.begin() + cut);
+		EXPECT_LT(NImageCreateFromWsqMemory(truncated.data(), truncated.size(), &hImage), 0) << cut;
+		EXPECT_EQ(hImage, nullptr);
+	}
+	// A frame of 0 x 0 pixels.
+	std::vector<uint8_t> empty = good;
+	const auto segments = Segments(good);
+	for (const Segment &s : segments)
+		if (s.marker == 0xFFA2) std::memset(&empty[s.offset + 6], 0, 4);
+	HNImage hImage = nullptr;
+	EXPECT_EQ(NImageCreateFromWsqMemory(empty.data(), empty.size(), &hImage), N_E_FILE_FORMAT);
+	EXPECT_EQ(hImage, nullptr);
+	EXPECT_EQ(NImageCreateFromWsqMemory(good.data(), good.size(), nullptr), N_E_ARGUMENT_NULL);
+}
+
+}

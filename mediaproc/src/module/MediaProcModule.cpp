@@ -1,5 +1,6 @@
 #include <NCheck.h>
 #include <NMediaProc.h>
+#include <NModules.h>
 #include <NObject.h>
 #include <NStrings.h>
 
@@ -79,17 +80,7 @@ NResult NMediaProcModuleCreate(HNModule *phModule) noexcept
 
 HNModule NMediaProcModuleOf(void) noexcept
 {
-	HNModule hModule = __atomic_load_n(&hMediaProcModule, __ATOMIC_ACQUIRE);
-	if (hModule) return hModule;
-	HNError hSavedError = NErrorRelease();
-	const NResult result = NModuleRegister(NMediaProcModuleCreate, &hMediaProcModule);
-	if (N_FAILED(result))
-	{
-		NErrorAppendW(nullptr, nullptr, 0);
-		NErrorSuppress(result);
-	}
-	NErrorSetAgain(hSavedError);
-	return __atomic_load_n(&hMediaProcModule, __ATOMIC_ACQUIRE);
+	return NModuleOf(NMediaProcModuleCreate, &hMediaProcModule);
 }
 
 NResult NMediaProcGetInfoA(NLibraryInfoA *pInfo) noexcept

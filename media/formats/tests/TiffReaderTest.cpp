@@ -6,6 +6,7 @@
 #include "CodecTestSupport.h"
 
 #include <codecs/Ccitt.h>
+#include <tiff/TiffTypes.h>
 
 #include <KitTest.h>
 #include <NErrors.h>
@@ -561,6 +562,47 @@ TEST(TiffReader, HostileFilesFailBeforeLargeAllocations)
 		const Frames frames = ReadAll(c.file, TIFF_READ_KEEP_UNKNOWN_TAGS);
 		EXPECT_EQ(frames.result, c.code) << LastErrorText();
 		EXPECT_TRUE(frames.images.empty());
+	}
+}
+
+TEST(TiffReader, InfoKeepsTextsAndUnknownTagsOnRequest)
+{
+	TiffBuilder builder = Gray(1, 1, {9});
+	const std::string software = "kit test";
+	builder.Raw(305, 2, static_cast<NUInt32>(software.size() + 1), 0).Add(40000, 3, {1, 2, 3}).Add(40000, 4, {5});
+	Bytes file = builder.Build();
+	// The software text goes at the end, where the raw entry points.
+	const NUInt32 textOffset = static_cast<NUInt32>(file.size());
+	file.insert(file.end(), software.begin(), software.end());
+	file.push_back(0);
+	for (size_t at = 8 + 1 + 2; at + 12 <= file.size(); at += 12)
+		if (file[at] == 0x31 && file[at + 1] == 0x01)
+		{
+			for (int i = 0; i < 4; i++) file[at + 8 + i] = static_cast<NByte>(textOffset >> (8 * i));
+			break;
+		}
+	for (const NUInt32 flags : {0u, static_cast<NUInt32>(TIFF_READ_KEEP_UNKNOWN_TAGS)})
+	{
+		Object reader, info;
+		ASSERT_EQ(NImageFormatCreateReaderFromMemory(Tiff(), file.data(), file.size(), flags, &reader.h), N_OK);
+		ASSERT_EQ(NImageReaderReadInfo(reader.h, flags, &info.h), N_OK) << LastErrorText();
+		const NTiff::Ifd &ifd = NTiff::IfdOf(info.h);
+		EXPECT_EQ(ifd.software.value, software);
+		EXPECT_EQ(ifd.software.strings, 1u);
+		if (!flags)
+		{
+			EXPECT_TRUE(ifd.unknownTags.empty());
+			continue;
+		}
+		// The repeated tag is an unknown tag too.
+		ASSERT_EQ(ifd.unknownTags.size(), 2u);
+		EXPECT_EQ(ifd.unknownTags[0].tag, 40000);
+		EXPECT_EQ(ifd.unknownTags[0].field.count, 3u);
+		EXPECT_EQ(ifd.unknownTags[0].field.values, (Bytes{1, 0, 2, 0, 3, 0}));
+		EXPECT_EQ(ifd.unknownTags[1].field.type, 4u);
+		NPixelFormat pixelFormat = 0;
+		EXPECT_EQ(TiffInfoGetPixelFormat(info.h, 0, &pixelFormat), N_OK);
+		EXPECT_EQ(pixelFormat, npfGrayscale);
 	}
 }
 

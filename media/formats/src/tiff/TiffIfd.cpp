@@ -365,6 +365,14 @@ void DecodeImage(Cursor &cursor, const Ifd &ifd, HNImage hImage)
 	job.predictor = ifd.predictor;
 	job.ccittOptions = ifd.compression == 3 ? ifd.t4Options : ifd.t6Options;
 
+	// The blocks write every pixel; the padding at the row ends is cleared
+	// so that no earlier heap content shows in the image's planes.
+	const NSizeType rowBytes = static_cast<NSizeType>(RowBytesOf(job.bits, job.samplesPerPixel, ifd.width));
+	if (stride > rowBytes)
+		for (NInt plane = 0; plane < planeCount; plane++)
+			for (NUInt32 y = 0; y < ifd.length; y++)
+				memset(static_cast<NByte *>(planes[plane]) + y * stride + rowBytes, 0, stride - rowBytes);
+
 	std::vector<NByte> buffer, data;
 	size_t index = 0;
 	for (NUInt32 plane = 0; plane < planesStored; plane++)

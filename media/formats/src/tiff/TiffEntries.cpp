@@ -81,7 +81,7 @@ EntryHeader TiffReadEntryHeader(Cursor &cursor)
 	return entry;
 }
 
-void TiffSeekToValue(Cursor &cursor, const EntryHeader &, NUInt64 size)
+void TiffSeekToValue(Cursor &cursor, NUInt64 size)
 {
 	if (size <= 4) return;
 	cursor.SeekTo(cursor.ReadUInt32(), size);
@@ -104,7 +104,7 @@ bool IsIntegerType(NUInt32 type)
 std::vector<NByte> ReadRawValues(Cursor &cursor, const EntryHeader &entry, NUInt32 elementSize)
 {
 	const NUInt64 size = static_cast<NUInt64>(entry.count) * elementSize;
-	TiffSeekToValue(cursor, entry, size);
+	TiffSeekToValue(cursor, size);
 	std::vector<NByte> bytes(static_cast<size_t>(size));
 	cursor.Read(bytes.data(), bytes.size());
 	SkipEntry(cursor, entry);
@@ -140,7 +140,7 @@ Rational TiffReadRational(Cursor &cursor)
 {
 	const EntryHeader entry = TiffReadEntryHeader(cursor);
 	if (entry.type != ftRational || entry.count != 1) Fail(N_E_FILE_FORMAT);
-	TiffSeekToValue(cursor, entry, 8);
+	TiffSeekToValue(cursor, 8);
 	Rational value;
 	value.numerator = cursor.ReadUInt32();
 	value.denominator = cursor.ReadUInt32();

@@ -51,9 +51,10 @@ struct EntryHeader
 };
 
 EntryHeader TiffReadEntryHeader(Cursor &cursor);
-// Moves to the values of an entry: the value field itself when they fit in
-// it, else the offset it holds.
-void TiffSeekToValue(Cursor &cursor, const EntryHeader &entry, NUInt64 size);
+// With the cursor on an entry's value field, moves to its size bytes of
+// values: they are the field itself when they fit in it, else they lie at
+// the offset it holds.
+void TiffSeekToValue(Cursor &cursor, NUInt64 size);
 
 // BYTE, SHORT or LONG with count 1.
 NUInt32 TiffReadValue(Cursor &cursor);

@@ -182,7 +182,7 @@ NResult ReadLine(HNTextReader hReader, TChar **pszValue) noexcept
 	bool collected = false;
 	for (;;)
 	{
-		bool available;
+		bool available = false;
 		N_CHECK((HasChars<Source, TChar>(hReader, available)));
 		if (!available) break;
 		collected = true;
@@ -213,7 +213,7 @@ NResult ReadToEnd(HNTextReader hReader, TChar **pszValue) noexcept
 	Collector<TChar> text(characters.count - characters.position + 1);
 	for (;;)
 	{
-		bool available;
+		bool available = false;
 		N_CHECK((HasChars<Source, TChar>(hReader, available)));
 		if (!available) break;
 		N_CHECK(text.Append(CharsOf<TChar>(characters) + characters.position, characters.count - characters.position));

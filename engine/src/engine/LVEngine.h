@@ -27,6 +27,7 @@
 #include <FtrMatcherNEF.hpp>
 #include <FtrTemplateNEF.hpp>
 #include <MatchingDetailsNEF.hpp>
+#include <FtrExtractorTexture.hpp>
 #include <FtrTemplateTexture.hpp>
 #include <NImage.h>
 #include <NNativeObject.hpp>
@@ -80,6 +81,7 @@ public:
 	FtrMatcherNMSF nmsfMatchers[MatcherCount];
 	FtrExtractorNEF nefExtractor;
 	FtrMatcherNEF nefMatchers[MatcherCount];
+	FtrExtractorTexture textureExtractor;
 	LVTrackingState trackingState;
 	LVQuantizer quantizer;
 	FtrTemplateNEF nefTestTemplate;

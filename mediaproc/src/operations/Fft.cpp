@@ -1,6 +1,6 @@
 #include <NGrayscaleImageFft.h>
 
-#include "GrayForms.h"
+#include "ImageForms.h"
 
 #include <cmath>
 #include <complex>

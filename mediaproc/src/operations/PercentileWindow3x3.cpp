@@ -15,10 +15,10 @@ namespace MediaProc
 namespace
 {
 
-// The output for a window of n values sorted ascending, by the general
-// filter's rules: t = (n percent + 50) / 100; the lower percentile is the
-// t-th smallest value (0 when t is 0), the upper the t-th largest (255 when
-// t is 0), and the range's upper end is never below its lower end.
+// The percentiles of a window of n values sorted ascending, by the sliding
+// histogram's rules: with t = (n percent + 50) / 100 the lower percentile is
+// the t-th smallest value (0 when t is 0), the upper the t-th largest (255
+// when t is 0).
 struct Ranks
 {
 	uint64_t t;
@@ -27,6 +27,7 @@ struct Ranks
 	NByte Upper(const NByte *sorted, uint64_t n) const noexcept { return t == 0 ? 255 : sorted[n - t]; }
 };
 
+// The range's upper end is searched no lower than its lower end.
 NByte Output(PercentileOutput output, NByte lo, NByte upper, NByte centre) noexcept
 {
 	if (output == PercentileOutput::lower) return lo;

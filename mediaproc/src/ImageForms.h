@@ -7,6 +7,7 @@
 
 #include <NCheck.h>
 #include <NMediaProc.h>
+#include <NScoped.hpp>
 #include <NTypedImages.h>
 
 namespace MediaProc
@@ -94,24 +95,19 @@ NResult CheckAndReadPair(HNImage hImage, const char *name, HNImage hDstImage, co
 	return N_OK;
 }
 
-// Creates the result like hImage and runs raw(src, dst) into it; the result
-// is freed when raw fails.
+// Creates the result like hImage and runs raw(dst) into it; the result is
+// freed when raw fails.
 template <typename Kind, typename Raw>
 NResult IntoNewLike(HNImage hImage, const char *resultName, HNImage *pHResultImage, Raw raw) noexcept
 {
 	if (!pHResultImage) return NSetErrorArgNull(resultName);
 	*pHResultImage = nullptr;
-	HNImage hResult = nullptr;
-	N_CHECK(Kind::CreateLike(hImage, &hResult));
+	NHalfMadeObject result;
+	N_CHECK(Kind::CreateLike(hImage, result.Out()));
 	KindImage<Kind> dst;
-	NResult result = ReadImage(hResult, dst);
-	if (N_SUCCEEDED(result)) result = raw(dst);
-	if (N_FAILED(result))
-	{
-		NObjectFree(hResult);
-		return NPassError(result);
-	}
-	*pHResultImage = hResult;
+	N_CHECK(ReadImage(result.Get(), dst));
+	N_CHECK(raw(dst));
+	result.Release(pHResultImage);
 	return N_OK;
 }
 

@@ -1,6 +1,7 @@
 #include <NSoundLevel.h>
 
 #include <NCheck.h>
+#include <NScoped.hpp>
 
 #include <cmath>
 
@@ -8,21 +9,6 @@ namespace
 {
 
 constexpr NSoundFormat monoFloat = 0x521001;
-
-// The mono float copy lives for one call.
-class MonoCopy
-{
-public:
-	MonoCopy() = default;
-	MonoCopy(const MonoCopy &) = delete;
-	MonoCopy &operator=(const MonoCopy &) = delete;
-	~MonoCopy() { NObjectFree(h_); }
-	HNSoundBuffer *out() noexcept { return &h_; }
-	HNSoundBuffer get() const noexcept { return h_; }
-
-private:
-	HNSoundBuffer h_ = nullptr;
-};
 
 } // namespace
 
@@ -33,13 +19,14 @@ NResult NSoundBufferGetLevel(HNSoundBuffer hSoundBuffer, NDouble *pSoundLevel) n
 	N_CHECK_NULL(pSoundLevel);
 	*pSoundLevel = 0;
 	const NFloat minValue = -1.0f, maxValue = 1.0f;
-	MonoCopy mono;
+	// The mono copy lives for this call only: it is freed on every way out.
+	NHalfMadeObject mono;
 	N_CHECK(NSoundBufferCreateFromSoundBuffer(monoFloat, &minValue, sizeof(minValue), &maxValue, sizeof(maxValue),
-		hSoundBuffer, 0, mono.out()));
+		hSoundBuffer, 0, mono.Out()));
 	NInt length = 0;
 	void *samples = nullptr;
-	N_CHECK(NSoundBufferGetLength(mono.get(), &length));
-	N_CHECK(NSoundBufferGetSamples(mono.get(), &samples));
+	N_CHECK(NSoundBufferGetLength(mono.Get(), &length));
+	N_CHECK(NSoundBufferGetSamples(mono.Get(), &samples));
 	if (length <= 0) return N_OK;
 	// Single precision throughout, each partial sum rounded to a float.
 	const NFloat *s = static_cast<const NFloat *>(samples);

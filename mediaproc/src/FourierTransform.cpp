@@ -74,7 +74,10 @@ void TransformBand(Complex *band, uint32_t width, uint32_t n,
 	const std::vector<std::pair<uint32_t, uint32_t>> &swaps, const Complex *twiddles) noexcept
 {
 	for (const auto &[i, j] : swaps)
-		for (uint32_t c = 0; c < width; ++c) std::swap(band[static_cast<size_t>(i) * width + c], band[static_cast<size_t>(j) * width + c]);
+	{
+		Complex *rowI = band + static_cast<size_t>(i) * width, *rowJ = band + static_cast<size_t>(j) * width;
+		for (uint32_t c = 0; c < width; ++c) std::swap(rowI[c], rowJ[c]);
+	}
 	for (uint32_t h = 1; h < n; h <<= 1)
 		for (uint32_t start = 0; start < n; start += 2 * h)
 			for (uint32_t k = 0; k < h; ++k)

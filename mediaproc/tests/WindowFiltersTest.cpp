@@ -254,7 +254,8 @@ TEST(MediaProcPercentileFilters, ThreeByThreePathEqualsTheSlidingHistogram)
 		{PercentileOutput::stretch, NGrayscaleImageStretchPercentileLocalRaw,
 			NGrayscaleImageStretchPercentileLocalRawInPlace},
 	};
-	const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {3, 3}, {2, 9}, {9, 2}, {18, 5}, {31, 17}, {50, 4}};
+	const std::pair<uint32_t, uint32_t> sizes[] = {
+		{1, 1}, {1, 7}, {7, 1}, {2, 2}, {3, 3}, {2, 9}, {9, 2}, {18, 5}, {31, 17}, {50, 4}};
 	uint32_t seed = 1;
 	for (const auto &[width, height] : sizes)
 		for (const auto &[lo, hi] : {std::pair{0, 255}, std::pair{100, 103}})

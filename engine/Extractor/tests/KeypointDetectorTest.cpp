@@ -20,7 +20,10 @@ struct Found
 
 	bool operator==(const Found &other) const
 	{
-		return std::memcmp(this, &other, offsetof(Found, descriptor)) == 0 && descriptor == other.descriptor;
+		// Bit for bit, up to the last field before the padding that precedes
+		// the descriptor (padding bytes hold whatever the heap held).
+		return std::memcmp(this, &other, offsetof(Found, angleUnits) + sizeof angleUnits) == 0 &&
+			descriptor == other.descriptor;
 	}
 };
 

@@ -55,6 +55,7 @@ void LVEngine::AddModel(LVModel *pModel, NUInt32 modelId, NInt32 *pStatus)
 	nefModelDetails.push_back(std::move(nefDetails));
 	aggregationSlots.push_back(nullptr);
 	trackerNeedsInit = 1;
+	recognitionSetVersion++;
 }
 
 void LVEngine::RemoveModel(NUInt32 modelId)
@@ -78,6 +79,7 @@ void LVEngine::RemoveModel(NUInt32 modelId)
 	for (auto &entry : modelIndexById)
 		if (entry.second > position) entry.second--;
 	trackerNeedsInit = 1;
+	recognitionSetVersion++;
 }
 
 void LVEngine::ClearModels()
@@ -90,6 +92,7 @@ void LVEngine::ClearModels()
 	modelIndexById.clear();
 	aggregationSlots.clear();
 	trackerNeedsInit = 1;
+	recognitionSetVersion++;
 }
 
 NInt32 LVEngine::GetModelIds(NUInt32 *arModelIds) const

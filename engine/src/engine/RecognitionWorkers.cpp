@@ -72,12 +72,6 @@ void FreeErrors(std::vector<WorkerTask> &tasks) noexcept
 
 }
 
-NInt32 RecognitionWorkerCount(NInt32 numThreads) noexcept
-{
-	if (numThreads < 1) return 1;
-	return numThreads > MaxRecognitionWorkers ? MaxRecognitionWorkers : numThreads;
-}
-
 void RunRecognitionWorkers(NInt32 count, const std::function<void(NInt32)> &body,
 	NResult (*startThread)(NThreadStartProc, void *, HNThread *))
 {

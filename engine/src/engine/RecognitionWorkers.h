@@ -16,12 +16,6 @@
 namespace Tessivar::Lumivane::Internal
 {
 
-// The engine holds one matcher of each kind per worker.
-constexpr NInt32 MaxRecognitionWorkers = 8;
-
-// The workers a pass runs for a numThreads setting: 1 to 8.
-NInt32 RecognitionWorkerCount(NInt32 numThreads) noexcept;
-
 // Calls visit(model index) for every model worker handles, in order.
 template <typename TVisit>
 void ForEachModelOfWorker(NInt32 worker, NInt32 workerCount, NInt32 modelCount, TVisit &&visit)

@@ -172,9 +172,16 @@ NResult CheckEngineObject(HNObject hObject, NInt, NUInt32)
 	});
 }
 
+// The mechanism copies the plain values; the two behind setters are copied
+// here, each through its setter.
 NResult CopyEngineParameters(HNObject hDstObject, HNObject hSrcObject)
 {
-	return LVCatchAll([&] { EngineOf(hDstObject)->SetUseTracking(EngineOf(hSrcObject)->useTracking); });
+	return LVCatchAll([&] {
+		LVEngine &destination = *EngineOf(hDstObject);
+		const LVEngine &source = *EngineOf(hSrcObject);
+		destination.SetUseTracking(source.useTracking);
+		destination.SetNumThreads(source.numThreads);
+	});
 }
 
 const NTypeParameters engineTypeParameters = {&engineParameterRoot, ResetEngineParameters, CheckEngineObject,

@@ -126,6 +126,10 @@ public:
 	// the set of the pass that built them.
 	NUInt32 recognitionSetVersion = 0;
 	NUInt32 resultsSetVersion = 0;
+	// Keypoint matcher 0 holds a reference model's template as its test
+	// template (SetReferenceModel); a pass that gives matcher 0 its own
+	// test template clears it.
+	NInt32 hasReferenceModel = 0;
 
 	LVEngine();
 	~LVEngine() override;
@@ -149,6 +153,17 @@ public:
 	// in set order.
 	NInt32 GetModelIds(NUInt32 *arModelIds) const;
 	NInt32 GetModelCount() const noexcept { return static_cast<NInt32>(models.size()); }
+	// The index, within its model, of the node whose keypoint template the
+	// result matched; -7 for a result without a keypoint part or one that
+	// the aggregator's lists no longer hold.
+	NInt32 GetModelTemplateIndex(const LVRecognitionDetails &details) const;
+	// The keypoint template of the model's first node becomes keypoint
+	// matcher 0's test template; -7 for a model without nodes or whose first
+	// node has no keypoint template.
+	void SetReferenceModel(LVModel *pModel);
+	// The best score of the model's nodes against the reference, truncated;
+	// -7 without a reference.
+	NInt32 GetModelSimilarity(LVModel *pModel);
 
 	// The processor count, asked once per process.
 	static NInt32 GetProcessorCount();

@@ -101,4 +101,50 @@ NInt32 LVEngine::GetModelIds(NUInt32 *arModelIds) const
 	return static_cast<NInt32>(modelIds.size());
 }
 
+NInt32 LVEngine::GetModelTemplateIndex(const LVRecognitionDetails &details) const
+{
+	// Results name the aggregator's lists by position; after the set or the
+	// lists changed, the position may name nothing.
+	const auto stale = [] { ThrowInvalidOperationException(u"Recognition details are out of date"); };
+	if (details.modelIndex < 0 || details.modelIndex >= aggregator.GetModelCount()) stale();
+	const MatchHypAgregator::CandidateList &candidates = aggregator.GetCandidates(details.modelIndex);
+	if (details.instanceIndex < 0 || details.instanceIndex >= candidates.count) stale();
+	const MatchHypAgregator::AgregatorDetailsInstance &instance = *candidates[details.instanceIndex];
+	const NInt32 member = instance.bestNmsfMember;
+	if (member < 0 || member >= instance.members.count || instance.members[member].kind != InstanceKindNmsf)
+		ThrowInvalidOperationException(u"Recognition details have no keypoint part");
+	return instance.members[member].nodeIndex;
+}
+
+void LVEngine::SetReferenceModel(LVModel *pModel)
+{
+	if (!pModel) ThrowArgumentNullException(u"pModel");
+	if (pModel->nodes.count == 0) ThrowInvalidOperationException(u"Model is empty");
+	FtrTemplateNMSF *pTemplate = pModel->nodes[0]->keypointTemplate;
+	if (!pTemplate) ThrowInvalidOperationException(u"Model has no keypoint template");
+	hasReferenceModel = 0;
+	nmsfMatchers[0].SetTestTemplate(pTemplate);
+	hasReferenceModel = 1;
+}
+
+NInt32 LVEngine::GetModelSimilarity(LVModel *pModel)
+{
+	if (!pModel) ThrowArgumentNullException(u"pModel");
+	if (!hasReferenceModel) ThrowInvalidOperationException(u"Reference model is not set");
+	FtrMatcherNMSF &matcher = nmsfMatchers[0];
+	matcher.exploreAllPeaks = recSpeed == 0 ? 1 : 0;
+	double best = 0.0;
+	for (NInt32 i = 0; i < pModel->nodes.count; i++)
+	{
+		IMatchingDetails *pDetails = nullptr;
+		matcher.Match(pModel->nodes[i]->keypointTemplate, &pDetails);
+		for (NInt32 j = 0; j < pDetails->GetCount(); j++)
+		{
+			const double score = static_cast<const SimilarityInstance *>(pDetails->GetInstance(j))->score;
+			if (score > best) best = score;
+		}
+	}
+	return best < 2147483647.0 ? static_cast<NInt32>(best) : 2147483647;
+}
+
 }

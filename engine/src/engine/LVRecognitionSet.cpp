@@ -106,6 +106,7 @@ NInt32 LVEngine::GetModelTemplateIndex(const LVRecognitionDetails &details) cons
 	// Results name the aggregator's lists by position; after the set or the
 	// lists changed, the position may name nothing.
 	const auto stale = [] { ThrowInvalidOperationException(u"Recognition details are out of date"); };
+	if (!IsCurrentResult(details)) stale();
 	if (details.modelIndex < 0 || details.modelIndex >= aggregator.GetModelCount()) stale();
 	const MatchHypAgregator::CandidateList &candidates = aggregator.GetCandidates(details.modelIndex);
 	if (details.instanceIndex < 0 || details.instanceIndex >= candidates.count) stale();

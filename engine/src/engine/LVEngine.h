@@ -27,8 +27,10 @@
 #include <FtrMatcherNEF.hpp>
 #include <FtrTemplateNEF.hpp>
 #include <MatchingDetailsNEF.hpp>
+#include <FtrTemplateTexture.hpp>
 #include <NImage.h>
 #include <NNativeObject.hpp>
+#include <ObjectColorModel.hpp>
 
 #include "engine/LVRecognitionDetails.h"
 #include "engine/NodeMatchingDetails.h"
@@ -79,6 +81,8 @@ public:
 	NInt32 recShapeScalingLevel = 0;
 	NInt32 lrnShapeScalingLevel = 0;
 
+	// Segmentation's background and object colours.
+	ObjectColorModel colorModel;
 	MatchHypAgregator aggregator;
 	FtrExtractorNMSF nmsfExtractor;
 	FtrMatcherNMSF nmsfMatchers[MatcherCount];
@@ -89,6 +93,7 @@ public:
 	FtrTemplateNEF nefTestTemplate;
 	FtrTemplateNMSF nmsfLearnTemplate;
 	FtrTemplateNMSF nmsfTestTemplate;
+	FtrTemplateTexture textureLearnTemplate;
 
 	// Segmentation's work images, owned by the engine.
 	std::vector<HNImage> colorImages;

@@ -221,7 +221,28 @@ public:
 	ResultMatch GetResultMatch(const LVRecognitionDetails &details) const;
 	bool IsCurrentResult(const LVRecognitionDetails &details) const noexcept;
 
+	// Segmentation (LVEngineSegmentation.cpp).  The images handed out are
+	// the engine's own work images: borrowed, overwritten by the next call
+	// and freed by the next change of size.
+	void SetSegmentationImageSize(NInt32 width, NInt32 height);
+	void GetSegmentationImageSize(NInt32 *pWidth, NInt32 *pHeight) const noexcept;
+	void LearnBackground(HNImage hImage, HNImage *phBackground, NInt32 *pNeedMoreFrames);
+	void SegmentImage(HNImage hImage, HNImage *phMask, HNImage *phBackground, HNImage *phSegmented,
+		NInt32 *pIsForeground);
+	void ResetObjectModel();
+	void ResetHolderModel();
+	void ResetBackgroundModel();
+	NInt32 GetObjectModelSize() const noexcept;
+	// Each returns the colour model's blob size, the bytes read or written.
+	NInt32 LoadObjectModel(const void *pBuffer, NSizeType bufferSize);
+	NInt32 LoadHolderModel(const void *pBuffer, NSizeType bufferSize);
+	NInt32 SaveObjectModel(void *pBuffer, NSizeType bufferSize);
+
 private:
+	void FreeSegmentationImages() noexcept;
+	// A frame of the segmentation size in 24-bit RGB; segmenting selects
+	// the failures of segmentation, else those of background learning.
+	void CheckSegmentationFrame(HNImage hImage, const NChar *szSizeMessage, bool segmenting) const;
 	void LearnObject(LVModel &model, HNImage hImage, HNImage hMask, const LVShape *pOutline, NUInt32 *pRefId,
 		NInt32 *pStatus);
 	// A new texture template of the media's image, or NULL when none could

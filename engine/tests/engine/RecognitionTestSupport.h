@@ -24,6 +24,7 @@ namespace RecognitionTest
 {
 
 using EngineTest::EnginePtr;
+using EngineTest::NewEngine;
 using EngineTest::ModelPtr;
 using Tessivar::Lumivane::Internal::LVEngine;
 using Tessivar::Lumivane::Internal::LVModel;

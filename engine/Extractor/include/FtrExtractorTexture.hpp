@@ -9,6 +9,7 @@
 #include <LVInterfaces.hpp>
 #include <NMediaHandles.h>
 #include <TextureFilterBank.hpp>
+#include <opencv2/core/types.hpp>
 #include <opencv2/core/mat.hpp>
 
 namespace Tessivar::Lumivane::Internal
@@ -43,11 +44,10 @@ public:
 	static NInt32 WindowSize(NInt32 scale) noexcept;
 };
 
-// The bounding rectangle (x, y, maxX - minX, maxY - minY) of a mask's set
-// pixels, or the whole mask when none is set.
-void MaskBoundingRect(const cv::Mat &mask, NInt32 *pX, NInt32 *pY, NInt32 *pWidth, NInt32 *pHeight);
-// The largest square centred in a rectangle.
-void CenterSquareRect(NInt32 x, NInt32 y, NInt32 width, NInt32 height, NInt32 *pResult);
+// The region a mask selects for texture: the bounding rectangle of its set
+// pixels, (minX, minY, maxX - minX, maxY - minY), or the whole mask when none
+// is set (*pBounds), and the largest square centred in it (*pSquare).
+void TextureMaskSquare(const cv::Mat &mask, cv::Rect *pBounds, cv::Rect *pSquare);
 
 }
 

@@ -109,6 +109,8 @@ private:
 	float **smoothed_ = nullptr;
 	float **filtered_ = nullptr;
 	float *scratchRows_ = nullptr;
+	// The averaged row pairs of the first sub-band's smoothing.
+	float *halfRows_ = nullptr;
 	NInt32 simdLevel_ = -1;
 };
 

@@ -27,6 +27,7 @@
 #include <FtrMatcherNEF.hpp>
 #include <FtrTemplateNEF.hpp>
 #include <MatchingDetailsNEF.hpp>
+#include <FtrExtractorTexture.hpp>
 #include <FtrTemplateTexture.hpp>
 #include <NImage.h>
 #include <NNativeObject.hpp>
@@ -88,6 +89,8 @@ public:
 	FtrMatcherNMSF nmsfMatchers[MatcherCount];
 	FtrExtractorNEF nefExtractor;
 	FtrMatcherNEF nefMatchers[MatcherCount];
+	// Texture templates for learning mode 2 and the check of fast passes.
+	FtrExtractorTexture textureExtractor;
 	LVTrackingState trackingState;
 	LVQuantizer quantizer;
 	FtrTemplateNEF nefTestTemplate;

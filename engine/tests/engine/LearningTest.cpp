@@ -9,7 +9,6 @@
 
 using namespace RecognitionTest;
 using Tessivar::Lumivane::Internal::LVCatchAll;
-using Tessivar::Lumivane::Internal::ModelNodeHasFeatures;
 
 namespace
 {
@@ -98,7 +97,7 @@ TEST_F(LearningTest, EachObjectGetsItsStatus)
 	EXPECT_EQ(learned.statuses, (std::vector<NInt32>{2, 3, 1, 1, 1, 3}));
 	EXPECT_EQ(learned.refIds, (std::vector<NUInt32>{0, 0, 0, 1, 2, 0}));
 	ASSERT_EQ(model->nodes.count, 3);
-	EXPECT_EQ(model->nodes[0]->outline->Points(), right->Points());
+	EXPECT_EQ(PointsOf(*model->nodes[0]->outline), PointsOf(*right));
 	// A mask's outline is the hull of its set pixels.
 	const std::vector<cv::Point2d> hull = PointsOf(*model->nodes[2]->outline);
 	ASSERT_FALSE(hull.empty());

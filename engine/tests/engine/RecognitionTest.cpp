@@ -209,14 +209,23 @@ TEST_F(BoxRecognitionTest, ResultAccessChecksItsArguments)
 	EXPECT_EQ(handles[0], engine->GetDetails(0)->GetHandle());
 }
 
-TEST_F(BoxRecognitionTest, RescalingTheImageFindsTheBoxAtItsScale)
+TEST_F(BoxRecognitionTest, LearningAndRecognitionAtHalfScaleFindTheBox)
 {
+	engine->ClearModels();
+	engine->lrnImageRescaleFactor = 0.5;
 	engine->recImageRescaleFactor = 0.5;
+	ModelPtr halfBox = LearnWhole(*engine, boxPixels);
+	const double w = boxPixels.cols / 2 - 1, h = boxPixels.rows / 2 - 1;
+	EXPECT_EQ(PointsOf(*halfBox->nodes[0]->outline), (std::vector<cv::Point2d>{{0, 0}, {w, 0}, {w, h}, {0, h}}));
+	NInt32 status = 0;
+	engine->AddModel(halfBox.get(), BoxId, &status);
 	ASSERT_TRUE(Recognize(*engine, scenePixels));
 	ASSERT_EQ(engine->GetDetailsCount(), 1);
+	// The outline lies in the half-size working image.
 	const std::vector<cv::Point2d> sift = SiftPlacement(boxPixels, scenePixels);
 	const std::vector<cv::Point2d> ours = PointsOf(engine->GetDetails(0)->outline);
 	EXPECT_LE(cv::norm(Centre(ours) * 2.0 - Centre(sift)), 20.0);
+	engine->ClearModels();
 }
 
 // The scene moved by a few pixels each frame, then the box taken away.

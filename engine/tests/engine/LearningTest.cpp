@@ -60,8 +60,9 @@ protected:
 	}
 
 	const cv::Mat boxPixels = Sample("box.png");
+	// Models outlive the engine, which lets them go first.
+	ModelPtr model{new LVModel()};
 	EnginePtr engine = NewEngine();
-	ModelPtr model{engine->CreateModel()};
 };
 
 TEST_F(LearningTest, TheWholeImageBecomesOneNodeWithTheImageBorder)
@@ -176,7 +177,6 @@ TEST_F(LearningTest, GeneralisingAModelInTheSetIsRefusedButACopyCanBeMade)
 	EXPECT_EQ(copy->isGeneralized, 1u);
 	EXPECT_EQ(copy->nodes.count, 1);
 	EXPECT_TRUE(model->IsLocked());
-	engine->ClearModels();
 }
 
 TEST_F(LearningTest, AModelWithoutNodesHasNothingToGeneralise)
@@ -228,7 +228,6 @@ TEST_F(NodeRemovalTest, RemovingANodeKeepsTheModelGeneralised)
 	engine->AddModel(model.get(), 3, &status);
 	EXPECT_EQ(status, LVEngine::ModelAdded);
 	EXPECT_TRUE(Recognize(*engine, Sample("box_in_scene.png")));
-	engine->ClearModels();
 }
 
 TEST_F(NodeRemovalTest, AModelInTheSetKeepsItsNodes)
@@ -239,7 +238,6 @@ TEST_F(NodeRemovalTest, AModelInTheSetKeepsItsNodes)
 	EXPECT_EQ(result, N_E_INVALID_OPERATION);
 	EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), "Model is locked");
 	EXPECT_EQ(model->nodes.count, 3);
-	engine->ClearModels();
 }
 
 TEST_F(NodeRemovalTest, TheLastNodesGoWithoutDividingByZero)

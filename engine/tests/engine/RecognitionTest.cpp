@@ -50,7 +50,9 @@ protected:
 
 	const cv::Mat boxPixels = Sample("box.png");
 	const cv::Mat scenePixels = Sample("box_in_scene.png");
+	// Models outlive the engine, which lets them go first.
 	ModelPtr box;
+	std::vector<ModelPtr> more;
 	EnginePtr engine = NewEngine();
 };
 
@@ -144,11 +146,11 @@ TEST_F(BoxRecognitionTest, AFeaturelessImageKeepsThePreviousResultsButReportsNot
 TEST_F(BoxRecognitionTest, TheSameResultsWithOneTwoAndEightWorkers)
 {
 	// Three models, so that workers share them out unevenly.
-	ModelPtr graf = LearnWhole(*engine, Sample("graf1.png"));
-	ModelPtr fruits = LearnWhole(*engine, Sample("fruits.jpg"));
+	more.push_back(LearnWhole(*engine, Sample("graf1.png")));
+	more.push_back(LearnWhole(*engine, Sample("fruits.jpg")));
 	NInt32 status = 0;
-	engine->AddModel(graf.get(), 7, &status);
-	engine->AddModel(fruits.get(), 9, &status);
+	engine->AddModel(more[0].get(), 7, &status);
+	engine->AddModel(more[1].get(), 9, &status);
 	std::vector<std::vector<Result>> runs;
 	for (NInt32 workers : {1, 2, 8})
 	{
@@ -168,7 +170,6 @@ TEST_F(BoxRecognitionTest, TheSameResultsWithOneTwoAndEightWorkers)
 			EXPECT_EQ(run[i].outline, runs[0][i].outline);
 		}
 	}
-	engine->ClearModels();
 }
 
 TEST_F(BoxRecognitionTest, MoreThreadsThanMatchersRunEightWorkers)
@@ -209,23 +210,23 @@ TEST_F(BoxRecognitionTest, ResultAccessChecksItsArguments)
 	EXPECT_EQ(handles[0], engine->GetDetails(0)->GetHandle());
 }
 
-TEST_F(BoxRecognitionTest, LearningAndRecognitionAtHalfScaleFindTheBox)
+TEST_F(BoxRecognitionTest, LearningAndRecognitionAtAReducedScaleFindTheBox)
 {
 	engine->ClearModels();
-	engine->lrnImageRescaleFactor = 0.5;
-	engine->recImageRescaleFactor = 0.5;
-	ModelPtr halfBox = LearnWhole(*engine, boxPixels);
-	const double w = boxPixels.cols / 2 - 1, h = boxPixels.rows / 2 - 1;
-	EXPECT_EQ(PointsOf(*halfBox->nodes[0]->outline), (std::vector<cv::Point2d>{{0, 0}, {w, 0}, {w, h}, {0, h}}));
+	engine->lrnImageRescaleFactor = 0.75;
+	engine->recImageRescaleFactor = 0.75;
+	more.push_back(LearnWhole(*engine, boxPixels));
+	LVModel *smallBox = more.back().get();
+	const double w = static_cast<int>(boxPixels.cols * 0.75) - 1, h = static_cast<int>(boxPixels.rows * 0.75) - 1;
+	EXPECT_EQ(PointsOf(*smallBox->nodes[0]->outline), (std::vector<cv::Point2d>{{0, 0}, {w, 0}, {w, h}, {0, h}}));
 	NInt32 status = 0;
-	engine->AddModel(halfBox.get(), BoxId, &status);
+	engine->AddModel(smallBox, BoxId, &status);
 	ASSERT_TRUE(Recognize(*engine, scenePixels));
 	ASSERT_EQ(engine->GetDetailsCount(), 1);
-	// The outline lies in the half-size working image.
+	// The outline lies in the reduced working image.
 	const std::vector<cv::Point2d> sift = SiftPlacement(boxPixels, scenePixels);
 	const std::vector<cv::Point2d> ours = PointsOf(engine->GetDetails(0)->outline);
-	EXPECT_LE(cv::norm(Centre(ours) * 2.0 - Centre(sift)), 20.0);
-	engine->ClearModels();
+	EXPECT_LE(cv::norm(Centre(ours) / 0.75 - Centre(sift)), 15.0);
 }
 
 // The scene moved by a few pixels each frame, then the box taken away.

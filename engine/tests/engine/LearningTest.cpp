@@ -151,6 +151,33 @@ TEST_F(LearningTest, RescalingLearnsTheOutlineAtTheWorkingScale)
 	}
 }
 
+TEST_F(LearningTest, TheThirdLearningModeAddsTextures)
+{
+	engine->lrnMode = 2;
+	const ShapePtr left = Outline(Corners(0, 0, 160, 222));
+	const Learned learned = Learn(boxPixels, {nullptr, nullptr}, {nullptr, left.get()});
+	EXPECT_EQ(learned.statuses, (std::vector<NInt32>{1, 1}));
+	ASSERT_EQ(model->nodes.count, 2);
+	for (NInt32 i = 0; i < 2; i++)
+	{
+		const auto *pTexture =
+			static_cast<const Tessivar::Lumivane::Internal::FtrTemplateTexture *>(model->nodes[i]->textureTemplate);
+		ASSERT_NE(pTexture, nullptr);
+		ASSERT_NE(pTexture->header, nullptr);
+		EXPECT_EQ(pTexture->header->count, 96u);
+	}
+	// The two regions differ, and so do their textures.
+	const auto *pWhole = static_cast<const Tessivar::Lumivane::Internal::FtrTemplateTexture *>(
+		model->nodes[0]->textureTemplate);
+	const auto *pLeft = static_cast<const Tessivar::Lumivane::Internal::FtrTemplateTexture *>(
+		model->nodes[1]->textureTemplate);
+	EXPECT_FALSE(std::equal(pWhole->values, pWhole->values + 96, pLeft->values));
+
+	engine->lrnMode = 1;
+	Learn(boxPixels, {nullptr}, {nullptr});
+	EXPECT_EQ(model->nodes[2]->textureTemplate, nullptr);
+}
+
 TEST_F(LearningTest, EdgeFeaturesAloneMakeNodesToo)
 {
 	engine->lrnFeatureType = 2;

@@ -5,6 +5,7 @@
 
 #include "RecognitionTestSupport.h"
 #include "api/LVApiFrame.h"
+#include "engine/ResultRules.h"
 #include "models/LVModel.h"
 
 using namespace RecognitionTest;
@@ -170,6 +171,28 @@ TEST_F(BoxRecognitionTest, TheSameResultsWithOneTwoAndEightWorkers)
 			EXPECT_EQ(run[i].outline, runs[0][i].outline);
 		}
 	}
+}
+
+// A fast pass checks the texture under the result against the model's.
+TEST_F(BoxRecognitionTest, FastPassesWeighTheTextureIn)
+{
+	engine->ClearModels();
+	engine->lrnMode = 2;
+	more.push_back(LearnWhole(*engine, boxPixels));
+	NInt32 status = 0;
+	engine->AddModel(more.back().get(), BoxId, &status);
+	engine->recSpeed = 0;
+	ASSERT_TRUE(Recognize(*engine, scenePixels));
+	ASSERT_EQ(engine->GetDetailsCount(), 1);
+	const LVRecognitionDetails &result = *engine->GetDetails(0);
+	// The score is the mean of the match score and the texture vote, which
+	// is 0 at worst and 10 x 100000 at best; the box's own texture votes.
+	const auto &instance = *engine->aggregator.GetCandidates(0)[result.instanceIndex];
+	const float matchScore = Tessivar::Lumivane::Internal::ResultScore(true, instance.bestNmsfScore,
+		instance.bestNefMember >= 0, instance.bestNefScore, engine->GetResultMatch(result).pNode->keypointTemplate->meanEdgeMeasure);
+	const double vote = 2.0 * result.score - matchScore;
+	EXPECT_GT(vote, 0.0) << result.score << " from " << matchScore;
+	EXPECT_LE(vote, 1000000.0);
 }
 
 TEST_F(BoxRecognitionTest, MoreThreadsThanMatchersRunEightWorkers)

@@ -99,6 +99,21 @@ struct RowPairWeights
 	}
 };
 
+// The columns the Gabor pass does not compute hold 0.1 in every Apply: the
+// transpose of the previous Apply moved other sub-bands' values there, and
+// the responses must not depend on the images measured before.
+void ResetMargins(float *pImage, NInt32 side, NInt32 halfWidth)
+{
+	const NInt32 margin = std::min(halfWidth, side);
+	for (NInt32 row = 0; row < side; row++)
+	{
+		float *pRow = pImage + static_cast<NSizeType>(row) * static_cast<NSizeType>(side) * Lanes;
+		std::fill(pRow, pRow + static_cast<NSizeType>(margin) * Lanes, FilledValue);
+		const NInt32 right = std::max(side - halfWidth, margin);
+		std::fill(pRow + static_cast<NSizeType>(right) * Lanes, pRow + static_cast<NSizeType>(side) * Lanes, FilledValue);
+	}
+}
+
 const RowPairWeights &FirstSubBandWeights()
 {
 	static const RowPairWeights weights;
@@ -375,6 +390,7 @@ void TextureFilterBank::Filter(NInt32 octave, NInt32 group)
 				recursive_[k][2], recursive_[k][1], recursive_[k][0], recursive_[k][3], boundary_[k]};
 			kernels.recursiveColumns(Smoothed(octave, group, k - 1), c, filter, scratchRows_, Smoothed(octave, group, k));
 		}
+		ResetMargins(Filtered(octave, group, k), c, halfWidths_[k]);
 		kernels.gaborRows(Smoothed(octave, group, k), c, kernels_[k], halfWidths_[k], Filtered(octave, group, k));
 	}
 	float *images[SubBandCount];

@@ -274,3 +274,20 @@ TEST(TextureFilterBank, RecursiveGaussianKeepsLevelsAndSpreadsImpulses)
 	LVFreeAligned(pOut);
 	LVFreeAligned(pScratch);
 }
+
+TEST(TextureFilterBank, RepeatedApplyGivesTheSameResponses)
+{
+	TextureFilterBank bank;
+	bank.Initialize(6, 16, 112, 112);
+	const std::vector<NInt32> first = RandomImage(112, 112, 31), second = RandomImage(112, 112, 32);
+	bank.Apply(first.data(), 112, 112);
+	const std::vector<float> before = Responses(bank);
+	bank.Apply(second.data(), 112, 112);
+	bank.Apply(first.data(), 112, 112);
+	const std::vector<float> after = Responses(bank);
+	ASSERT_EQ(before.size(), after.size());
+	size_t differ = 0, firstDiff = 0;
+	for (size_t i = 0; i < before.size(); i++)
+		if (std::memcmp(&before[i], &after[i], sizeof(float)) != 0 && differ++ == 0) firstDiff = i;
+	EXPECT_EQ(differ, 0u) << "first at " << firstDiff;
+}

@@ -29,16 +29,11 @@ NInt32 SupportedSimdLevel()
 LVEngine::LVEngine()
 	: NNativeObject(LVEngineTypeOf()), results(LVNew<LVRecognitionDetails::AllocatorWithOwner>(this))
 {
+	// The members start empty, with the tracker and segmentation sizes unset
+	// and the tracker to be started by a full recognition.
 	simdLevel = SupportedSimdLevel();
 	SetDefaultParameters();
 	for (FtrMatcherNMSF &matcher : nmsfMatchers) matcher.simdLevel = simdLevel;
-	trackingScoreFloor = 0.5f;
-	backgroundReady = 0;
-	trackingImageSize = {};
-	segmentationImageSize = {};
-	trackingSizeSet = 0;
-	segmentationSizeSet = 0;
-	trackerNeedsInit = 1;
 	nmsfExtractor.SetQuantizer(&quantizer);
 }
 

@@ -121,6 +121,7 @@ bool LVEngine::CanTrack() const noexcept
 
 void LVEngine::Recognize(HNImage hImage, const double *pThreshold, NBool *pRecognized)
 {
+	if (!hImage) ThrowArgumentNullException(u"hImage");
 	if (!pRecognized) ThrowArgumentNullException(u"pRecognized");
 	NHalfMadeObject rescaled;
 	HNImage hWork = hImage;

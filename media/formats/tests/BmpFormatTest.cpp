@@ -14,6 +14,7 @@
 #include <NMemory.h>
 #include <NPixelFormat.h>
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -89,6 +90,9 @@ struct MagickCase
 	uint16_t bitsPerPixel;
 	uint32_t headerSize;
 	int tolerance = 0; // fewer than 8 bits per channel scale by rounding here, by bit copies in PIL
+	// OpenCV 4.6 reads ImageMagick's RLE8 rows differently from PIL, ImageMagick and us, and cannot read
+	// 16-bit bit fields in a 124-byte header.
+	bool openCvReads = true;
 };
 
 class BmpFromMagick : public ::testing::TestWithParam<MagickCase>
@@ -121,17 +125,26 @@ TEST_P(BmpFromMagick, ReadsAsPilDoes)
 	int worst = 0;
 	for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - expected[i]));
 	EXPECT_LE(worst, c.tolerance);
+	if (!c.openCvReads) return;
+	// OpenCV reads the colours the same.
+	const cv::Mat bgr = cv::imread(file, cv::IMREAD_COLOR);
+	ASSERT_FALSE(bgr.empty());
+	ASSERT_EQ(bgr.total(), ours.size() / 4);
+	worst = 0;
+	for (size_t i = 0; i < bgr.total(); ++i)
+		for (int c3 = 0; c3 < 3; ++c3) worst = std::max(worst, std::abs(ours[i * 4 + c3] - bgr.data[i * 3 + 2 - c3]));
+	EXPECT_LE(worst, c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(HeaderKinds, BmpFromMagick,
 	::testing::Values(MagickCase{"Core24", "", "BMP2:", 24, 12}, MagickCase{"Core8", "-colors 60 -type Palette", "BMP2:", 8, 12},
-		MagickCase{"Info24", "", "BMP3:", 24, 40}, MagickCase{"Info8", "-colors 200 -type Palette", "BMP3:", 8, 40},
+		MagickCase{"Info24", "", "BMP3:", 24, 40}, MagickCase{"Info8", "-colors 200 -type Palette -compress None", "BMP3:", 8, 40},
 		MagickCase{"Info4", "-colors 16 -type Palette", "BMP3:", 4, 40},
 		MagickCase{"Info1", "-monochrome", "BMP3:", 1, 40},
-		MagickCase{"Rle8", "-colors 200 -type Palette -compress RLE", "BMP3:", 8, 40},
+		MagickCase{"Rle8", "-colors 200 -type Palette -compress RLE", "BMP3:", 8, 40, 0, false},
 		MagickCase{"V5Rgb", "", "BMP:", 24, 124},
 		MagickCase{"V5Alpha", "-alpha set -channel A -fx 'i/w' +channel", "BMP:", 32, 124},
-		MagickCase{"V5Rgb565", "-define bmp:subtype=RGB565", "BMP:", 16, 124, 1}),
+		MagickCase{"V5Rgb565", "-define bmp:subtype=RGB565", "BMP:", 16, 124, 1, false}),
 	[](const auto &info) { return std::string(info.param.name); });
 
 struct SaveCase
@@ -187,8 +200,70 @@ TEST_P(BmpToOthers, ReadsTheSame)
 
 INSTANTIATE_TEST_SUITE_P(PixelFormats, BmpToOthers,
 	::testing::Values(SaveCase{"Rgb", npfRgb, 24, 40}, SaveCase{"Gray", npfGrayscale, 8, 40},
-		SaveCase{"RgbA", npfRgbA, 32, 108}, SaveCase{"Monochrome", npfMonochrome, 24, 40}),
+		SaveCase{"RgbA", npfRgbA, 32, 108}, SaveCase{"Monochrome", npfMonochrome, 1, 40}),
 	[](const auto &info) { return std::string(info.param.name); });
+
+// Indexed images keep their index size: 1- and 4-bit files read as such,
+// are written back at that size, and PIL reads ours as the original.
+TEST(BmpIndexed, KeepsItsIndexSize)
+{
+	struct Case
+	{
+		const char *options;
+		NPixelFormat pixelFormat;
+		NByte bitsPerPixel;
+	};
+	const Case cases[] = {{"-monochrome", npfRgbIndexed1, 1}, {"-colors 16 -type Palette", npfRgbIndexed4, 4}};
+	CodecTest::ScratchFolder folder;
+	for (const Case &c : cases)
+	{
+		const std::string source = folder.Path("source.bmp");
+		ASSERT_TRUE(CodecTest::RunTool("convert " + samples + "graf1.png -resize 21x9! " + c.options + " BMP3:" + source));
+		ImageHolder image;
+		ASSERT_EQ(Load(CodecTest::ReadFileBytes(source), image), 0) << c.options;
+		NPixelFormat pixelFormat = 0;
+		NImageGetPixelFormat(image.hImage, &pixelFormat);
+		EXPECT_EQ(pixelFormat, c.pixelFormat) << c.options;
+		void *pBuffer = nullptr;
+		NSizeType size = 0;
+		ASSERT_EQ(BmpSaveToMemory(image.hImage, &pBuffer, &size), 0);
+		const Bytes bytes(static_cast<NByte *>(pBuffer), static_cast<NByte *>(pBuffer) + size);
+		NFree(pBuffer);
+		ASSERT_GT(bytes.size(), 30u);
+		EXPECT_EQ(bytes[28], c.bitsPerPixel) << c.options;
+		const std::string ours = folder.Path("ours.bmp");
+		CodecTest::WriteFileBytes(ours, bytes);
+		NUInt32 width = 0, height = 0;
+		EXPECT_TRUE(PilRgba(ours, folder.Path("pil.raw"), width, height) == RgbaOf(image.hImage)) << c.options;
+		EXPECT_TRUE(PilRgba(source, folder.Path("pil.raw"), width, height) == RgbaOf(image.hImage)) << c.options;
+	}
+}
+
+// A Windows 1.x/2.x file: a 10-byte header, word-aligned rows bottom first,
+// no colours (indices read as a grey ramp).
+TEST(BmpLegacy, ReadsTheOldFileLayout)
+{
+	const Bytes file = {0, 0, 10, 0, 2, 0, 2, 0, 1, 1, 0xF0, 0x00, 0x0F, 0xC0};
+	ImageHolder image;
+	ASSERT_EQ(Load(file, image), 0);
+	NPixelFormat pixelFormat = 0;
+	NImageGetPixelFormat(image.hImage, &pixelFormat);
+	EXPECT_EQ(pixelFormat, npfRgbIndexed1);
+	const Bytes rgba = RgbaOf(image.hImage);
+	ASSERT_EQ(rgba.size(), 10u * 2 * 4);
+	// The top row is the second stored row: 0000 1111 11.
+	const int top[10] = {0, 0, 0, 0, 255, 255, 255, 255, 255, 255};
+	const int bottom[10] = {255, 255, 255, 255, 0, 0, 0, 0, 0, 0};
+	for (int x = 0; x < 10; ++x)
+	{
+		EXPECT_EQ(rgba[x * 4], top[x]) << x;
+		EXPECT_EQ(rgba[40 + x * 4], bottom[x]) << x;
+	}
+	Bytes shortRows = file;
+	shortRows[6] = 1; // a row of one byte cannot hold ten pixels
+	ImageHolder refused;
+	EXPECT_EQ(Load(shortRows, refused), N_E_FILE_FORMAT);
+}
 
 // A small hand-made file: 40-byte header, 8 bits, palette of four entries.
 Bytes SmallFile(uint32_t width, uint32_t height, uint32_t compression, const Bytes &pixels)
@@ -280,21 +355,46 @@ TEST(BmpHostile, RefusesWhatLiesAboutItsSize)
 	}
 }
 
-// Runs and literals past the row end are cut there, a delta past the last
-// row ends the image, and what no code reaches stays index 0.
-TEST(BmpHostile, RleRunsPastTheRowAreClamped)
+// The rows of an 8-bit image, top row first, width bytes each.
+Bytes IndexRows(HNImage hImage, size_t width)
 {
-	const Bytes rle = {9, 2, 0, 3, 7, 7, 7, 0, 0, 2, 1, 200};
-	ImageHolder image;
-	ASSERT_EQ(Load(SmallFile(4, 2, 1, rle), image), 0);
 	void *pPixels = nullptr;
 	NSizeType stride = 0;
-	NImageGetPixels(image.hImage, &pPixels);
-	NImageGetStride(image.hImage, &stride);
-	const auto *p = static_cast<const NByte *>(pPixels);
-	// Bottom row first in the file: the bottom row is 2 2 2 2, the top row is never reached.
-	EXPECT_EQ(Bytes(p + stride, p + stride + 4), (Bytes{2, 2, 2, 2}));
-	EXPECT_EQ(Bytes(p, p + 4), (Bytes{0, 0, 0, 0}));
+	NUInt32 height = 0;
+	NImageGetPixels(hImage, &pPixels);
+	NImageGetStride(hImage, &stride);
+	NImageGetHeight(hImage, &height);
+	Bytes rows;
+	for (NUInt32 y = 0; y < height; ++y)
+	{
+		const auto *row = static_cast<const NByte *>(pPixels) + y * stride;
+		rows.insert(rows.end(), row, row + width);
+	}
+	return rows;
+}
+
+// A row has as many positions as its padded size: a run past the last one
+// goes on in the next row, an end of line right after a run that ended
+// there does not skip a row, and a delta past the last row ends the image.
+TEST(BmpHostile, RleRunsWrapAtThePaddedRowEnd)
+{
+	struct Case
+	{
+		const char *name;
+		Bytes rle;
+		Bytes rows; // top row first, 3 x 3
+	};
+	const Case cases[] = {
+		{"run wraps, delta leaves", {6, 2, 0, 0, 0, 2, 1, 5, 1, 9}, {0, 0, 0, 2, 2, 0, 2, 2, 2}},
+		{"end of line after a full row", {4, 7, 0, 0, 1, 9, 0, 1}, {0, 0, 0, 9, 0, 0, 7, 7, 7}},
+		{"literal wraps", {0, 5, 1, 2, 3, 4, 5, 0, 0, 1}, {0, 0, 0, 5, 0, 0, 1, 2, 3}},
+	};
+	for (const Case &c : cases)
+	{
+		ImageHolder image;
+		ASSERT_EQ(Load(SmallFile(3, 3, 1, c.rle), image), 0) << c.name;
+		EXPECT_EQ(IndexRows(image.hImage, 3), c.rows) << c.name;
+	}
 }
 
 // Data that stops before its end-of-bitmap code gives what it holds.

@@ -446,3 +446,99 @@ TEST(BmpDib, ChecksItsArguments)
 }
 
 } // namespace
+
+namespace
+{
+
+// A packed DIB: an information header of headerSize bytes (the first 40 laid
+// out as every Windows and OS/2 2.x header has them), a grey palette of
+// paletteEntries four-byte entries, then the data.
+Bytes PackedDib(uint32_t headerSize, int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+	uint32_t coloursUsed, uint32_t paletteEntries, const Bytes &data)
+{
+	Bytes dib(std::max<uint32_t>(headerSize, 40), 0);
+	Patch32(dib, 0, headerSize);
+	Patch32(dib, 4, static_cast<uint32_t>(width));
+	Patch32(dib, 8, static_cast<uint32_t>(height));
+	dib[12] = 1;
+	dib[14] = static_cast<NByte>(bits);
+	if (headerSize >= 20) Patch32(dib, 16, compression);
+	if (headerSize >= 36) Patch32(dib, 32, coloursUsed);
+	dib.resize(headerSize);
+	for (uint32_t i = 0; i < paletteEntries; ++i)
+	{
+		const auto grey = static_cast<NByte>(i * 16);
+		dib.insert(dib.end(), {grey, grey, grey, 0});
+	}
+	dib.insert(dib.end(), data.begin(), data.end());
+	return dib;
+}
+
+// Pixels in row order: the index of indexed images, else R, G, B.
+Bytes PixelValues(HNImage hImage)
+{
+	NPixelFormat pixelFormat = 0;
+	NImageGetPixelFormat(hImage, &pixelFormat);
+	if (pixelFormat != npfRgbIndexed1 && pixelFormat != npfRgbIndexed4 && pixelFormat != npfRgbIndexed8)
+	{
+		Bytes rgb;
+		const Bytes rgba = RgbaOf(hImage);
+		for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), rgba.begin() + i, rgba.begin() + i + 3);
+		return rgb;
+	}
+	NUInt32 width = 0, height = 0;
+	NImageGetWidth(hImage, &width);
+	NImageGetHeight(hImage, &height);
+	Bytes indices;
+	for (NUInt32 y = 0; y < height; ++y)
+		for (NUInt32 x = 0; x < width; ++x)
+		{
+			NByte index = 0;
+			NImageGetPixelIndex(hImage, static_cast<NInt>(x), static_cast<NInt>(y), &index);
+			indices.push_back(index);
+		}
+	return indices;
+}
+
+TEST(BmpHeaders, DecodeEveryLayout)
+{
+	struct Case
+	{
+		const char *name;
+		Bytes dib;
+		NResult result;
+		NUInt32 width, height;
+		Bytes pixels; // top row first
+	};
+	const Case cases[] = {
+		{"RLE4 run", PackedDib(40, 5, 1, 4, 2, 0, 16, {5, 0x12, 0, 1}), 0, 5, 1, {1, 2, 1, 2, 1}},
+		{"RLE4 literal", PackedDib(40, 3, 1, 4, 2, 0, 16, {0, 3, 0x34, 0x50, 0, 1}), 0, 3, 1, {3, 4, 5}},
+		{"RLE24 in an OS/2 header", PackedDib(64, 2, 1, 24, 4, 0, 0, {2, 30, 20, 10, 0, 1}), 0, 2, 1,
+			{10, 20, 30, 10, 20, 30}},
+		{"OS/2 header uncompressed 24-bit", PackedDib(64, 1, 1, 24, 0, 0, 0, {3, 2, 1, 0}), 0, 1, 1, {1, 2, 3}},
+		{"top-down rows", PackedDib(40, 1, -2, 8, 0, 0, 256, {7, 0, 0, 0, 9, 0, 0, 0}), 0, 1, 2, {7, 9}},
+		{"zero width becomes one, filled with zeros", PackedDib(40, 0, 3, 24, 0, 0, 0, {}), 0, 1, 3, Bytes(9, 0)},
+		{"extra header bytes skipped", PackedDib(200, 2, 1, 8, 0, 2, 2, {1, 0, 0, 0}), 0, 2, 1, {1, 0}},
+		{"header size 13", PackedDib(13, 1, 1, 8, 0, 0, 0, Bytes(8, 0)), N_E_FILE_FORMAT, 0, 0, {}},
+		{"more colours than indices", PackedDib(40, 1, 1, 8, 0, 300, 300, Bytes(4, 0)), N_E_FILE_FORMAT, 0, 0, {}},
+		{"height of no magnitude", PackedDib(40, 1, INT32_MIN, 24, 0, 0, 0, Bytes(4, 0)), N_E_FILE_FORMAT, 0, 0, {}},
+		{"RLE8 with 4 bits", PackedDib(40, 1, 1, 4, 1, 0, 16, {0, 1}), N_E_FILE_FORMAT, 0, 0, {}},
+		{"bit fields in a core-sized OS/2 header", PackedDib(64, 1, 1, 16, 3, 0, 0, Bytes(4, 0)), N_E_FILE_FORMAT,
+			0, 0, {}},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		ImageHolder image;
+		ASSERT_EQ(NImageCreateFromDib(c.dib.data(), c.dib.size(), nullptr, 0, 0, &image.hImage), c.result);
+		if (c.result != 0) continue;
+		NUInt32 width = 0, height = 0;
+		NImageGetWidth(image.hImage, &width);
+		NImageGetHeight(image.hImage, &height);
+		EXPECT_EQ(width, c.width);
+		EXPECT_EQ(height, c.height);
+		EXPECT_EQ(PixelValues(image.hImage), c.pixels);
+	}
+}
+
+} // namespace

@@ -474,9 +474,10 @@ private:
 	{
 		if (header_.compression == Compression::Rle24)
 		{
-			if (!Has(3)) return;
-			const uint8_t *bgr = span_.data + at_;
-			at_ += 3;
+			// The colour is B, G, R from the byte after the count on.
+			if (!Has(2)) return;
+			const uint8_t *bgr = span_.data + at_ - 1;
+			at_ += 2;
 			for (uint32_t i = 0; i < count && line_ < header_.height; ++i) Put(bgr);
 			return;
 		}

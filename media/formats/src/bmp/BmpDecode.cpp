@@ -449,25 +449,35 @@ private:
 		++line_;
 	}
 
-	// One pixel from value (an index, or B, G, R for RLE24) at the position.
-	void Put(const uint8_t *value) noexcept
+	// Where the pixel at the position goes; NULL past the width.
+	uint8_t *Target() noexcept
 	{
-		if (x_ < header_.width)
-		{
-			const uint32_t y = header_.bottomUp ? header_.height - 1 - line_ : line_;
-			uint8_t *out = picture_.pixels.data() + (static_cast<size_t>(y) * header_.width + x_) * bytesPerPixel_;
-			if (bytesPerPixel_ == 1)
-			{
-				out[0] = value[0];
-			}
-			else
-			{
-				out[0] = value[2];
-				out[1] = value[1];
-				out[2] = value[0];
-			}
-		}
+		if (x_ >= header_.width) return nullptr;
+		const uint32_t y = header_.bottomUp ? header_.height - 1 - line_ : line_;
+		return picture_.pixels.data() + (static_cast<size_t>(y) * header_.width + x_) * bytesPerPixel_;
+	}
+
+	void Advance() noexcept
+	{
 		if (++x_ == positions_) NextLine();
+	}
+
+	void PutIndex(uint8_t index) noexcept
+	{
+		if (uint8_t *out = Target()) out[0] = index;
+		Advance();
+	}
+
+	// RLE24 stores B, G, R.
+	void PutColour(const uint8_t *bgr) noexcept
+	{
+		if (uint8_t *out = Target())
+		{
+			out[0] = bgr[2];
+			out[1] = bgr[1];
+			out[2] = bgr[0];
+		}
+		Advance();
 	}
 
 	void RepeatRun(uint32_t count)
@@ -478,15 +488,14 @@ private:
 			if (!Has(2)) return;
 			const uint8_t *bgr = span_.data + at_ - 1;
 			at_ += 2;
-			for (uint32_t i = 0; i < count && line_ < header_.height; ++i) Put(bgr);
+			for (uint32_t i = 0; i < count && line_ < header_.height; ++i) PutColour(bgr);
 			return;
 		}
 		const uint8_t value = span_.data[at_ - 1];
 		const bool four = header_.compression == Compression::Rle4;
 		for (uint32_t i = 0; i < count && line_ < header_.height; ++i)
 		{
-			const uint8_t index = four ? ((i & 1) ? value & 0x0F : value >> 4) : value;
-			Put(&index);
+			PutIndex(four ? ((i & 1) ? value & 0x0F : value >> 4) : value);
 		}
 	}
 
@@ -501,14 +510,11 @@ private:
 			const size_t byte = four ? i / 2 : static_cast<size_t>(i) * bytesPerPixel_;
 			if (byte + bytesPerPixel_ > present) return false;
 			if (four)
-			{
-				const uint8_t index = (i & 1) ? data[byte] & 0x0F : data[byte] >> 4;
-				Put(&index);
-			}
+				PutIndex((i & 1) ? data[byte] & 0x0F : data[byte] >> 4);
+			else if (bytesPerPixel_ == 1)
+				PutIndex(data[byte]);
 			else
-			{
-				Put(data + byte);
-			}
+				PutColour(data + byte);
 		}
 		at_ += std::min(bytes + (bytes & 1), span_.size - at_);
 		return true;

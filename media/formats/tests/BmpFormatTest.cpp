@@ -542,3 +542,37 @@ TEST(BmpHeaders, DecodeEveryLayout)
 }
 
 } // namespace
+
+namespace
+{
+
+// Masks wider than 8 bits give 16-bit channels; wider than 16 are refused.
+TEST(BmpHeaders, WideBitFieldsGiveSixteenBitChannels)
+{
+	Bytes data(16);
+	Patch32(data, 0, 0x3FF00000);
+	Patch32(data, 4, 0x000FFC00);
+	Patch32(data, 8, 0x000003FF);
+	Patch32(data, 12, 1023u << 20 | 512u << 10 | 0); // R 1023, G 512, B 0
+	Bytes dib = PackedDib(40, 1, 1, 32, 3, 0, 0, data);
+	ImageHolder image;
+	ASSERT_EQ(NImageCreateFromDib(dib.data(), dib.size(), nullptr, 0, 0, &image.hImage), 0);
+	NPixelFormat pixelFormat = 0;
+	NImageGetPixelFormat(image.hImage, &pixelFormat);
+	EXPECT_EQ(pixelFormat, npfRgb16U);
+	void *pPixels = nullptr;
+	NImageGetPixels(image.hImage, &pPixels);
+	uint16_t rgb[3] = {};
+	std::memcpy(rgb, pPixels, sizeof rgb);
+	EXPECT_EQ(rgb[0], 65535);
+	EXPECT_EQ(rgb[1], 32800);
+	EXPECT_EQ(rgb[2], 0);
+
+	Patch32(dib, 40, 0xFFFFFF00); // a 24-bit red mask
+	Patch32(dib, 44, 0x000000F0);
+	Patch32(dib, 48, 0x0000000F);
+	ImageHolder refused;
+	EXPECT_EQ(NImageCreateFromDib(dib.data(), dib.size(), nullptr, 0, 0, &refused.hImage), N_E_FILE_FORMAT);
+}
+
+} // namespace

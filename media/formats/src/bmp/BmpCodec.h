@@ -61,11 +61,13 @@ struct Header
 };
 
 // Decoded pixels, top row first: one index byte per pixel when the header
-// has a palette, else R, G, B (and A when the alpha mask is set).
+// has a palette, else R, G, B (and A when the alpha mask is set), in 8-bit
+// samples, or in 16-bit ones (host order) when a mask is wider than 8 bits.
 struct Picture
 {
 	Header header;
 	uint32_t channels = 0; // 1 indexed, 3 RGB, 4 RGBA
+	uint32_t sampleBytes = 1;
 	std::vector<uint8_t> pixels;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace NBmp
 {
@@ -339,8 +340,9 @@ void DecodeRows(const Header &header, Span span, Picture &picture)
 	{
 		const uint32_t storedRow = header.bottomUp ? header.height - 1 - y : y;
 		const uint8_t *row = span.data + storedRow * rowBytes;
-		uint8_t *out = picture.pixels.data() + static_cast<size_t>(y) * header.width * channels;
-		for (uint32_t x = 0; x < header.width; ++x, out += channels)
+		const size_t pixelBytes = static_cast<size_t>(channels) * picture.sampleBytes;
+		uint8_t *out = picture.pixels.data() + static_cast<size_t>(y) * header.width * pixelBytes;
+		for (uint32_t x = 0; x < header.width; ++x, out += pixelBytes)
 		{
 			if (bits <= 8)
 			{
@@ -363,15 +365,16 @@ void DecodeRows(const Header &header, Span span, Picture &picture)
 				{
 					// A colour without a mask reads 0.
 					const uint32_t mask = header.masks[c];
-					if (!mask)
-					{
-						out[c] = 0;
-						continue;
-					}
-					const uint32_t shift = static_cast<uint32_t>(std::countr_zero(mask));
+					const uint32_t shift = mask ? static_cast<uint32_t>(std::countr_zero(mask)) : 0;
 					const uint64_t maximum = mask >> shift;
 					const uint64_t sample = (value & mask) >> shift;
-					out[c] = static_cast<uint8_t>((sample * 255 + maximum / 2) / maximum);
+					if (picture.sampleBytes == 1)
+					{
+						out[c] = mask ? static_cast<uint8_t>((sample * 255 + maximum / 2) / maximum) : 0;
+						continue;
+					}
+					const auto wide = mask ? static_cast<uint16_t>((sample * 65535 + maximum / 2) / maximum) : uint16_t{0};
+					std::memcpy(out + static_cast<size_t>(c) * 2, &wide, 2);
 				}
 			}
 		}
@@ -556,6 +559,13 @@ bool DecodePixels(const Header &header, const uint8_t *data, size_t size, Pictur
 {
 	picture.header = header;
 	picture.channels = header.bitsPerPixel <= 8 ? 1 : header.masks[3] ? 4 : 3;
+	picture.sampleBytes = 1;
+	for (uint32_t mask : header.masks)
+	{
+		const int width = std::popcount(mask);
+		if (width > 16) return Fail(error, "More that 16 bits per mask are not supported in BMP");
+		if (width > 8) picture.sampleBytes = 2;
+	}
 	const Span span{data, size};
 	const uint64_t pixelCount = static_cast<uint64_t>(header.width) * header.height;
 	const bool rle = IsRle(header.compression);
@@ -564,7 +574,7 @@ bool DecodePixels(const Header &header, const uint8_t *data, size_t size, Pictur
 	const uint64_t lastRowBytes = (static_cast<uint64_t>(header.bitsPerPixel) * header.width + 7) / 8;
 	if (!rle && pixelCount && header.rowBytes * (header.height - 1) + lastRowBytes > span.size)
 		return Fail(error, "Pixel data past the end of the data");
-	picture.pixels.assign(static_cast<size_t>(pixelCount * picture.channels), 0);
+	picture.pixels.assign(static_cast<size_t>(pixelCount * picture.channels * picture.sampleBytes), 0);
 	if (pixelCount == 0) return true;
 	if (rle)
 		RleDecoder(header, span, picture).Run();

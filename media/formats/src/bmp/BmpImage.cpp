@@ -134,8 +134,9 @@ NResult Encode(HNImage hImage, const StoredLayout &stored, bool withFileHeader, 
 NResult NBmpPictureToImage(const NBmp::Picture &picture, HNImage *phImage) noexcept
 {
 	const NBmp::Header &header = picture.header;
+	const bool wide = picture.sampleBytes == 2;
 	const NPixelFormat pixelFormat = picture.channels == 1 ? IndexedFormatOf(header.bitsPerPixel)
-		: picture.channels == 4 ? npfRgbA : npfRgb;
+		: picture.channels == 4 ? (wide ? npfRgbA16U : npfRgbA) : (wide ? npfRgb16U : npfRgb);
 	HNImage hImage = nullptr;
 	N_CHECK(NImageCreateWithResolution(pixelFormat, std::max(header.width, 1u), std::max(header.height, 1u), 0,
 		static_cast<NFloat>(header.xPixelsPerMetre * NBmp::metresPerInch),
@@ -163,7 +164,7 @@ NResult NBmpPictureToImage(const NBmp::Picture &picture, HNImage *phImage) noexc
 		return N_OK;
 	}
 	const uint32_t bits = picture.channels == 1 ? header.bitsPerPixel : 8;
-	const size_t rowBytes = static_cast<size_t>(header.width) * picture.channels;
+	const size_t rowBytes = static_cast<size_t>(header.width) * picture.channels * picture.sampleBytes;
 	for (uint32_t y = 0; y < header.height; ++y)
 	{
 		const uint8_t *in = picture.pixels.data() + y * rowBytes;

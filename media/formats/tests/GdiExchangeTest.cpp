@@ -194,4 +194,47 @@ TEST(GdiExchange, DibArgumentsAsDocumented)
 	EXPECT_STREQ(message, "pBits is NULL");
 }
 
+// The stand-in keeps Windows' rules for selection, deletion and records.
+TEST(GdiStandIn, SelectionDeletionAndRecords)
+{
+	struct
+	{
+		BITMAPINFOHEADER header;
+		RGBQUAD colours[2];
+	} info{{40, 3, -2, 1, 1, BI_RGB, 0, 0, 0, 2, 0}, {{1, 2, 3, 0}, {4, 5, 6, 0}}};
+	void *pBits = nullptr;
+	BitmapHolder section;
+	section.hBitmap = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO *>(&info), DIB_RGB_COLORS, &pBits,
+		nullptr, 0);
+	ASSERT_NE(section.hBitmap, nullptr);
+	ASSERT_NE(pBits, nullptr);
+	EXPECT_EQ(GetObjectW(section.hBitmap, 0, nullptr), static_cast<int>(sizeof(DIBSECTION)));
+	BITMAP bitmap{};
+	ASSERT_EQ(GetObjectW(section.hBitmap, sizeof bitmap, &bitmap), static_cast<int>(sizeof bitmap));
+	EXPECT_EQ(bitmap.bmWidthBytes, 4);
+	EXPECT_EQ(bitmap.bmHeight, 2);
+	EXPECT_EQ(bitmap.bmBits, pBits);
+
+	const HDC hdc = CreateCompatibleDC(nullptr), other = CreateCompatibleDC(nullptr);
+	ASSERT_NE(hdc, nullptr);
+	const HGDIOBJ previous = SelectObject(hdc, section.hBitmap);
+	ASSERT_NE(previous, nullptr);
+	EXPECT_EQ(SelectObject(other, section.hBitmap), HGDI_ERROR);
+	EXPECT_FALSE(DeleteObject(section.hBitmap));
+	RGBQUAD colours[4] = {};
+	EXPECT_EQ(GetDIBColorTable(hdc, 1, 4, colours), 1u);
+	EXPECT_EQ(colours[0].rgbRed, 6);
+	EXPECT_EQ(SelectObject(hdc, previous), section.hBitmap);
+	EXPECT_TRUE(DeleteDC(hdc));
+	EXPECT_TRUE(DeleteDC(other));
+	EXPECT_FALSE(DeleteDC(hdc));
+	EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+	// A top-down one-bit section reads back through the image exchange.
+	static_cast<NByte *>(pBits)[0] = 0xA0; // top row: 1 0 1
+	ImageHolder image;
+	ASSERT_EQ(NImageCreateFromHBitmap(section.hBitmap, 0, &image.hImage), 0);
+	EXPECT_EQ(PixelsAs(image.hImage, npfRgb, 3), (Bytes{6, 5, 4, 3, 2, 1, 6, 5, 4, 3, 2, 1, 3, 2, 1, 3, 2, 1}));
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 
@@ -220,6 +221,50 @@ Bytes SaveProfileToMemory(HNImage hImage, NInt profile)
 	NSizeType size = 0;
 	EXPECT_EQ(NImageSaveToJpeg2KProfileMemory(hImage, profile, &pBuffer, &size), N_OK);
 	return TakeBlock(pBuffer, size);
+}
+
+Pnm ReadPnm(const std::string &path)
+{
+	const Bytes bytes = CodecTest::ReadFileBytes(path);
+	Pnm pnm;
+	size_t at = 0;
+	std::vector<std::string> fields;
+	while (fields.size() < 4 && at < bytes.size())
+	{
+		if (std::isspace(bytes[at]))
+		{
+			at++;
+			continue;
+		}
+		if (bytes[at] == '#')
+		{
+			while (at < bytes.size() && bytes[at] != '\n') at++;
+			continue;
+		}
+		std::string field;
+		while (at < bytes.size() && !std::isspace(bytes[at])) field += static_cast<char>(bytes[at++]);
+		fields.push_back(field);
+	}
+	at++;
+	if (fields.size() < 4 || (fields[0] != "P5" && fields[0] != "P6"))
+	{
+		ADD_FAILURE() << "not a binary PNM: " << path;
+		return pnm;
+	}
+	pnm.channels = fields[0] == "P6" ? 3 : 1;
+	pnm.width = static_cast<NUInt32>(std::stoul(fields[1]));
+	pnm.height = static_cast<NUInt32>(std::stoul(fields[2]));
+	pnm.maxValue = static_cast<NUInt32>(std::stoul(fields[3]));
+	const size_t bytesPerSample = pnm.maxValue > 255 ? 2 : 1;
+	const size_t count = static_cast<size_t>(pnm.width) * pnm.height * pnm.channels;
+	if (at + count * bytesPerSample > bytes.size())
+	{
+		ADD_FAILURE() << "short PNM: " << path;
+		return pnm;
+	}
+	for (size_t i = 0; i < count; i++, at += bytesPerSample)
+		pnm.samples.push_back(bytesPerSample == 2 ? static_cast<NUInt32>(bytes[at] << 8 | bytes[at + 1]) : bytes[at]);
+	return pnm;
 }
 
 std::string OpjDump(const std::string &path)

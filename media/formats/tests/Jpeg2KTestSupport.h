@@ -86,6 +86,14 @@ std::vector<NUInt32> Samples(HNImage hImage);
 Bytes SaveToMemory(HNImage hImage, NFloat ratio);
 Bytes SaveProfileToMemory(HNImage hImage, NInt profile);
 
+// A binary PGM or PPM: size, channels and samples (empty on failure).
+struct Pnm
+{
+	NUInt32 width = 0, height = 0, channels = 0, maxValue = 0;
+	std::vector<NUInt32> samples;
+};
+Pnm ReadPnm(const std::string &path);
+
 // The output of `opj_dump -i path`.
 std::string OpjDump(const std::string &path);
 

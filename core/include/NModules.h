@@ -61,6 +61,33 @@ N_API NResult NModuleGetCompanyW(HNModule hModule, NWChar *szValue, NInt valueSi
 N_API NResult NModuleGetCopyrightA(HNModule hModule, NAChar *szValue, NInt valueSize) N_NOEXCEPT;
 N_API NResult NModuleGetCopyrightW(HNModule hModule, NWChar *szValue, NInt valueSize) N_NOEXCEPT;
 
+/* Everything that describes a library's module, in one record: each
+   library keeps one constant description and builds both its module and its
+   library information from it.  Procedures left NULL are not set; the texts
+   are kept by pointer and must outlive the module. */
+typedef struct NModuleDescription_
+{
+	NUInt32 options;
+	NModuleInitProc pInit;
+	NModuleInitProc pDeferredInit;
+	NModuleUninitProc pUninit;
+	const NWChar *szName;
+	const NWChar *szTitle;
+	const NWChar *szProduct;
+	const NWChar *szCompany;
+	const NWChar *szCopyright;
+	NInt32 versionMajor;
+	NInt32 versionMinor;
+	NInt32 versionBuild;
+	NInt32 versionRevision;
+} NModuleDescription;
+
+/* Fills an unlocked module from pDescription. */
+N_API NResult NModuleDefine(HNModule hModule, const NModuleDescription *pDescription) N_NOEXCEPT;
+/* A new unlocked module filled from pDescription, as a library's create
+   procedure returns it; on failure *phModule is NULL and nothing is kept. */
+N_API NResult NModuleCreateDescribed(const NModuleDescription *pDescription, HNModule *phModule) N_NOEXCEPT;
+
 /* Registers the module that pCreate builds, once per handle variable. */
 N_API NResult NModuleRegister(NModuleCreateProc pCreate, HNModule *phModule) N_NOEXCEPT;
 /* Removes, uninitialises and frees a registered module; failures go to the

@@ -144,7 +144,7 @@ template <typename Source, typename TChar, bool consume>
 NResult NextChar(HNTextReader hReader, NInt *pValue) noexcept
 {
 	N_CHECK((Begin<Source, TChar>(hReader)));
-	bool available;
+	bool available = false;
 	N_CHECK((HasChars<Source, TChar>(hReader, available)));
 	ReaderCharacters &characters = Source::Characters(hReader);
 	*pValue = available ? CharValue(CharsOf<TChar>(characters)[characters.position]) : -1;
@@ -160,7 +160,7 @@ NResult Read(HNTextReader hReader, TChar *szBuffer, NInt count, NInt *pCharsRead
 	NInt copied = 0;
 	while (copied < count)
 	{
-		bool available;
+		bool available = false;
 		N_CHECK((HasChars<Source, TChar>(hReader, available)));
 		if (!available) break;
 		const NInt n = std::min(count - copied, characters.count - characters.position);
@@ -182,7 +182,7 @@ NResult ReadLine(HNTextReader hReader, TChar **pszValue) noexcept
 	bool collected = false;
 	for (;;)
 	{
-		bool available;
+		bool available = false;
 		N_CHECK((HasChars<Source, TChar>(hReader, available)));
 		if (!available) break;
 		collected = true;
@@ -213,7 +213,7 @@ NResult ReadToEnd(HNTextReader hReader, TChar **pszValue) noexcept
 	Collector<TChar> text(characters.count - characters.position + 1);
 	for (;;)
 	{
-		bool available;
+		bool available = false;
 		N_CHECK((HasChars<Source, TChar>(hReader, available)));
 		if (!available) break;
 		N_CHECK(text.Append(CharsOf<TChar>(characters) + characters.position, characters.count - characters.position));

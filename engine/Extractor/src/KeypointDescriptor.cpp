@@ -73,7 +73,10 @@ void KeypointDetector::BuildDescriptor(const NUInt32 *pGradients, NInt32 rows, N
 	std::memset(histogram, 0, static_cast<NSizeType>(length) * sizeof(float));
 
 	const float hw = static_cast<float>(windowFactor) * sigma;
-	const NInt32 radius = static_cast<NInt32>(static_cast<float>(hw * 1.414 * (n + 1) * 0.5) + 0.5f);
+	// Saturated, so that an absurd scale cannot overflow; only the rows of
+	// the window inside the image are visited, which is all that can count.
+	const float radiusValue = static_cast<float>(hw * 1.414 * (n + 1) * 0.5) + 0.5f;
+	const NInt32 radius = radiusValue < 1073741824.0f ? static_cast<NInt32>(radiusValue) : 1 << 30;
 	const NInt32 Y = static_cast<NInt32>(yc + 0.5f), X = static_cast<NInt32>(xc + 0.5f);
 	const float dy = yc - static_cast<float>(Y), dx = xc - static_cast<float>(X);
 	const float c = static_cast<float>(std::cos(angle)), s = static_cast<float>(std::sin(angle));
@@ -82,7 +85,9 @@ void KeypointDetector::BuildDescriptor(const NUInt32 *pGradients, NInt32 rows, N
 	const float rowStart = static_cast<float>(radius) * s / hw, colStart = static_cast<float>(radius) * c / hw;
 	const NInt32 limit = n * FixedOne;
 
-	for (NInt32 i = -radius; i <= radius; i++)
+	const NInt32 firstRow = static_cast<NInt32>(std::max<NInt64>(-radius, -static_cast<NInt64>(Y)));
+	const NInt32 lastRow = static_cast<NInt32>(std::min<NInt64>(radius, static_cast<NInt64>(rows) - 1 - Y));
+	for (NInt32 i = firstRow; i <= lastRow; i++)
 	{
 		const float fi = static_cast<float>(i);
 		const NInt32 rho = static_cast<NInt32>(((fi * c - dy) / hw - rowStart + centre) * FixedOne);

@@ -1,100 +1,37 @@
 // The engine's description: its module record and the library information
-// record, both filled from the one set of texts below.
+// record, both filled from the one description below.
 
 #include <Lumivane.h>
-#include <NCheck.h>
-#include <NErrors.h>
-#include <NObject.h>
-#include <NStrings.h>
+#include <NLibraryInfo.hpp>
 
 namespace
 {
 
-constexpr NUInt32 moduleOptions = 0x24;
-constexpr NWChar moduleName[] = u"Lumivane";
-constexpr NWChar moduleTitle[] = u"Lumivane 3.0";
-constexpr NWChar moduleProduct[] = u"Lumivane";
-constexpr NWChar moduleCompany[] = u"Kelvarith";
-constexpr NWChar moduleCopyright[] = u"Copyright (C) Kelvarith. All rights reserved.";
-constexpr NInt32 versionMajor = 3;
-constexpr NInt32 versionMinor = 0;
-constexpr NInt32 versionBuild = 0;
-constexpr NInt32 versionRevision = 0;
-
-NResult CopyInfoText(const NWChar *szText, NWChar *arField, NInt fieldLength) noexcept
-{
-	return NStrOrCharsFromStrOrCharsDstW(szText, -1, arField, fieldLength, NTrue);
-}
-
-NResult CopyInfoText(const NWChar *szText, NAChar *arField, NInt fieldLength) noexcept
-{
-	return NStrOrCharsAFromStrOrCharsWDst(szText, -1, arField, fieldLength, NTrue);
-}
-
-template <typename TChar, NInt fieldLength>
-NResult CopyInfoText(const NWChar *szText, TChar (&arField)[fieldLength]) noexcept
-{
-	return CopyInfoText(szText, static_cast<TChar *>(arField), fieldLength);
-}
-
-template <typename TInfo>
-NResult GetInfo(TInfo *pInfo) noexcept
-{
-	NErrorClear();
-	// A NULL record is refused rather than written through.
-	N_CHECK_NULL(pInfo);
-	NResult result;
-	if (N_FAILED(result = CopyInfoText(moduleTitle, pInfo->Title))) return result;
-	if (N_FAILED(result = CopyInfoText(moduleProduct, pInfo->Product))) return result;
-	if (N_FAILED(result = CopyInfoText(moduleCompany, pInfo->Company))) return result;
-	if (N_FAILED(result = CopyInfoText(moduleCopyright, pInfo->Copyright))) return result;
-	pInfo->VersionMajor = versionMajor;
-	pInfo->VersionMinor = versionMinor;
-	pInfo->VersionBuild = versionBuild;
-	pInfo->VersionRevision = versionRevision;
-	pInfo->Last = 0;
-	return N_OK;
-}
+constexpr NModuleDescription lumivaneModule = {
+	0x24, nullptr, nullptr, nullptr,
+	u"Lumivane", u"Lumivane 3.0", u"Lumivane", u"Kelvarith",
+	u"Copyright (C) Kelvarith. All rights reserved.",
+	3, 0, 0, 0,
+};
 
 }
 
 NResult LumivaneDefineModule(HNModule hModule) noexcept
 {
-	NResult result;
-	if (N_FAILED(result = NModuleSetOptions(hModule, moduleOptions))) return result;
-	if (N_FAILED(result = NModuleSetName(hModule, moduleName))) return result;
-	if (N_FAILED(result = NModuleSetTitle(hModule, moduleTitle))) return result;
-	if (N_FAILED(result = NModuleSetProduct(hModule, moduleProduct))) return result;
-	if (N_FAILED(result = NModuleSetCompany(hModule, moduleCompany))) return result;
-	if (N_FAILED(result = NModuleSetCopyright(hModule, moduleCopyright))) return result;
-	if (N_FAILED(result = NModuleSetVersionMajor(hModule, versionMajor))) return result;
-	if (N_FAILED(result = NModuleSetVersionMinor(hModule, versionMinor))) return result;
-	if (N_FAILED(result = NModuleSetVersionBuild(hModule, versionBuild))) return result;
-	return NModuleSetVersionRevision(hModule, versionRevision);
+	return NModuleDefine(hModule, &lumivaneModule);
 }
 
 NResult LumivaneCreateModule(HNModule *phModule) noexcept
 {
-	N_CHECK_NULL(phModule);
-	HNModule hModule = nullptr;
-	NResult result = NModuleCreate(&hModule);
-	if (N_SUCCEEDED(result)) result = LumivaneDefineModule(hModule);
-	if (N_FAILED(result))
-	{
-		*phModule = nullptr;
-		NObjectFree(hModule);
-		return result;
-	}
-	*phModule = hModule;
-	return N_OK;
+	return NModuleCreateDescribed(&lumivaneModule, phModule);
 }
 
 NResult LumivaneGetInfoA(LVLibraryInfoA *pInfo) noexcept
 {
-	return GetInfo(pInfo);
+	return NLibraryInfoFromDescription(lumivaneModule, pInfo);
 }
 
 NResult LumivaneGetInfoW(LVLibraryInfoW *pInfo) noexcept
 {
-	return GetInfo(pInfo);
+	return NLibraryInfoFromDescription(lumivaneModule, pInfo);
 }

@@ -2,7 +2,6 @@
 
 #include "tracking/ContourCorners.h"
 #include "tracking/EdgeComponents.h"
-#include "tracking/GradientWords.h"
 #include "tracking/OutlineGeometry.h"
 
 #include <opencv2/imgproc.hpp>
@@ -52,7 +51,7 @@ void ContourTracker::Smooth(const cv::Mat &image)
 {
 	image.convertTo(floatFrame_, CV_32F, 1, 0);
 	cv::GaussianBlur(floatFrame_, floatFrame_, cv::Size(0, 0), 1.0);
-	ComputeGradientWords(floatFrame_, gradientWords_);
+	describer_.SetFrame(floatFrame_);
 }
 
 void ContourTracker::Initialize(const std::vector<cv::Point2f> &vertices, const cv::Mat &image)
@@ -116,7 +115,7 @@ void ContourTracker::SampleComponents(const cv::Mat &image, const std::vector<cv
 	{
 		float strength = 0;
 		for (const cv::Point &p : component)
-			strength += static_cast<float>(static_cast<std::uint32_t>(gradientWords_.at<std::int32_t>(p.y, p.x)) >> 16);
+			strength += static_cast<float>(static_cast<std::uint32_t>(describer_.Gradients().at<std::int32_t>(p.y, p.x)) >> 16);
 		ranked.push_back({strength, &component});
 	}
 	std::sort(ranked.begin(), ranked.end(), [](const Ranked &a, const Ranked &b) { return a.strength > b.strength; });
@@ -130,7 +129,7 @@ void ContourTracker::SampleComponents(const cv::Mat &image, const std::vector<cv
 		for (std::size_t i = 0; i < component.size(); i += step)
 		{
 			const cv::Point p = component[i];
-			const std::uint32_t word = static_cast<std::uint32_t>(gradientWords_.at<std::int32_t>(p.y, p.x));
+			const std::uint32_t word = static_cast<std::uint32_t>(describer_.Gradients().at<std::int32_t>(p.y, p.x));
 			const float angle = kTwoPi - static_cast<float>(word & 0xFFFF) * kOrientationUnit;
 			samples_.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
 			normals_.emplace_back(std::cos(angle), std::sin(angle));
@@ -138,11 +137,11 @@ void ContourTracker::SampleComponents(const cv::Mat &image, const std::vector<cv
 	}
 }
 
-void ContourTracker::Describe(const std::vector<cv::Point2f> &points, std::vector<Descriptor> &out) const
+void ContourTracker::Describe(const std::vector<cv::Point2f> &points, std::vector<Descriptor> &out)
 {
 	out.resize(points.size());
 	for (std::size_t i = 0; i < points.size(); ++i)
-		ComputePointDescriptor(gradientWords_, descriptorScale_, points[i].x, points[i].y, descriptorAngle_,
+		describer_.Describe(descriptorScale_, points[i].x, points[i].y, descriptorAngle_,
 			out[i].data());
 }
 

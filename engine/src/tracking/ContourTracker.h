@@ -15,7 +15,7 @@
 #include "tracking/FindTransform.h"
 #include "tracking/ITracker.h"
 #include "tracking/KalmanPointSmoother.h"
-#include "tracking/PointDescriptor.h"
+#include "tracking/TrackingDescriptors.h"
 #include "tracking/PyramidalFlow.h"
 #include "tracking/Transforms.h"
 
@@ -72,10 +72,11 @@ private:
 	void FollowFeaturePoints(const cv::Mat &image, const TransformMatrix &previous, TransformMatrix &estimate);
 	void AlignToEdges(const MotionChange &motion);
 	void KeepShape(const TransformMatrix &previous);
-	void Describe(const std::vector<cv::Point2f> &points, std::vector<Descriptor> &out) const;
+	void Describe(const std::vector<cv::Point2f> &points, std::vector<Descriptor> &out);
 	void OrientedPass(const Transform &kind, NInt32 iterations);
 
-	cv::Mat floatFrame_, gradientWords_, blurred_, edges_, mask_;
+	TrackingDescriptors describer_;
+	cv::Mat floatFrame_, blurred_, edges_, mask_;
 	std::vector<cv::Point2f> samples_, normals_;
 	std::vector<cv::Point2f> featurePoints_, predictedPoints_, trackedPoints_, kalmanPoints_;
 	std::vector<float> flowErrors_;

@@ -1,6 +1,5 @@
 #include "tracking/PointTracker.h"
 
-#include "tracking/GradientWords.h"
 #include "tracking/OutlineGeometry.h"
 
 #include <opencv2/imgproc.hpp>
@@ -97,9 +96,9 @@ void PointTracker::Initialize(const std::vector<cv::Point2f> &vertices, const cv
 	objectCentre_ = BoundingBoxCentre(referencePoints_);
 	currentCentre_ = objectCentre_;
 
-	ComputeGradientWords(smoothedImage_, gradientImage_);
+	describer_.SetFrame(smoothedImage_);
 	for (std::size_t i = 0; i < n; ++i)
-		ComputePointDescriptor(gradientImage_, kDescriptorScale, referencePoints_[i].x, referencePoints_[i].y, 0,
+		describer_.Describe(kDescriptorScale, referencePoints_[i].x, referencePoints_[i].y, 0,
 			initialDescriptors_[i].data());
 	PruneByUniqueness();
 	sampleMask_.assign(static_cast<std::size_t>(pointCount_), 0);
@@ -153,7 +152,7 @@ float PointTracker::Track(const cv::Mat &image, TransformMatrix &transform)
 
 	flow_.Compute(image, previousPoints_, currentPoints_, pointValid_, flowErrors_);
 	Smooth(image);
-	ComputeGradientWords(smoothedImage_, gradientImage_);
+	describer_.SetFrame(smoothedImage_);
 
 	float angle = std::atan2(transform.m[1], transform.m[4]);
 	if (angle < 0) angle += kTwoPi;
@@ -183,7 +182,7 @@ float PointTracker::Track(const cv::Mat &image, TransformMatrix &transform)
 	}
 	candidateDescriptors_.resize(candidatePoints_.size());
 	for (std::size_t j = 0; j < candidatePoints_.size(); ++j)
-		ComputePointDescriptor(gradientImage_, descriptorScale, candidatePoints_[j].x, candidatePoints_[j].y,
+		describer_.Describe(descriptorScale, candidatePoints_[j].x, candidatePoints_[j].y,
 			descriptorAngle_, candidateDescriptors_[j].data());
 
 	Verify(distance, descriptorScale);
@@ -217,7 +216,7 @@ void PointTracker::Verify(NInt32 distance, float descriptorScale)
 	{
 		if (pointValid_[i])
 		{
-			ComputePointDescriptor(gradientImage_, descriptorScale, currentPoints_[i].x, currentPoints_[i].y,
+			describer_.Describe(descriptorScale, currentPoints_[i].x, currentPoints_[i].y,
 				descriptorAngle_, scratch.data());
 			const float e =
 				std::min(MeanSquaredDifference(latestDescriptors_[i].data(), scratch.data(), kPointDescriptorLength),

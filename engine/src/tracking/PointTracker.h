@@ -15,7 +15,7 @@
 #include "tracking/FeaturePointDetector.h"
 #include "tracking/FindTransform.h"
 #include "tracking/ITracker.h"
-#include "tracking/PointDescriptor.h"
+#include "tracking/TrackingDescriptors.h"
 #include "tracking/PyramidalFlow.h"
 #include "tracking/Transforms.h"
 
@@ -70,7 +70,7 @@ private:
 	void Refine(TransformMatrix &matrix, std::span<const NByte> mask, std::initializer_list<const Transform *> kinds);
 
 	cv::Mat smoothedImage_;
-	cv::Mat gradientImage_;
+	TrackingDescriptors describer_;
 	PyramidalFlow flow_;
 	FeaturePointDetector detector_;
 	std::vector<cv::Point2f> referencePoints_, previousPoints_, currentPoints_;

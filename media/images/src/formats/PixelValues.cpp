@@ -4,6 +4,7 @@
 #include "MediaCheck.h"
 #include "formats/PixelFormatRules.h"
 #include "formats/ChannelValues.h"
+#include "formats/SampleValueChecks.h"
 
 #include <float.h>
 #include <string.h>
@@ -88,20 +89,14 @@ NResult PrepareBound(const BoundNames &names, void **ppDstValue, NSizeType *pDst
 	return N_OK;
 }
 
-// The default bound of a format in canonical order (freed by the caller).
 NResult IsDefaultBound(const BoundNames &names, const char *valueName, const char *sizeMismatch,
 	const void *pValue, NSizeType valueSize, NPixelFormat pixelFormat, NBool *pResult) noexcept
 {
-	if (!pValue) return NSetErrorArgNull(valueName);
-	void *pDefault = nullptr;
-	NSizeType defaultSize = 0;
-	N_CHECK(PrepareBound(names, &pDefault, &defaultSize, NFalse, NFalse, nullptr, 0, NFalse, NFalse, pixelFormat));
-	NResult result = N_OK;
-	if (valueSize != defaultSize) result = NSetError(N_E_ARGUMENT, sizeMismatch);
-	else if (!pResult) result = NSetErrorArgNull("pResult");
-	else *pResult = memcmp(pValue, pDefault, valueSize) == 0 ? NTrue : NFalse;
-	NFree(pDefault);
-	return result;
+	return SampleValueIsDefault(valueName, sizeMismatch, pValue, valueSize, pResult,
+		[&](void **ppDefault, NSizeType *pDefaultSize) noexcept {
+			return PrepareBound(names, ppDefault, pDefaultSize, NFalse, NFalse, nullptr, 0, NFalse, NFalse,
+				pixelFormat);
+		});
 }
 
 } // namespace
@@ -126,14 +121,8 @@ NResult NPixelFormatValueEquals(const void *pValue1, NSizeType value1Size, const
 	NSizeType value2Size, NPixelFormat pixelFormat, NBool *pResult) noexcept
 {
 	N_CHECK(CheckPixelFormat(pixelFormat));
-	const NSizeType valueSize = NSampleFormatGetValueSize(pixelFormat);
-	N_CHECK_NULL(pValue1);
-	if (value1Size != valueSize) return NSetError(N_E_ARGUMENT, "value1Size do not match pixelFormat");
-	N_CHECK_NULL(pValue2);
-	if (value2Size != valueSize) return NSetError(N_E_ARGUMENT, "value2Size do not match pixelFormat");
-	N_CHECK_NULL(pResult);
-	*pResult = memcmp(pValue1, pValue2, valueSize) == 0 ? NTrue : NFalse;
-	return N_OK;
+	return SampleValuesEqual({"value1Size do not match pixelFormat", "value2Size do not match pixelFormat"},
+		NSampleFormatGetValueSize(pixelFormat), pValue1, value1Size, pValue2, value2Size, pResult);
 }
 
 NResult NPixelFormatIsDefaultMinValue(const void *pMinValue, NSizeType minValueSize, NPixelFormat pixelFormat,

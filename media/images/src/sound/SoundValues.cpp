@@ -3,6 +3,7 @@
 
 #include "MediaCheck.h"
 #include "formats/ChannelValues.h"
+#include "formats/SampleValueChecks.h"
 #include "sound/SoundFormatRules.h"
 
 #include <string.h>
@@ -95,16 +96,10 @@ NResult PrepareBound(const BoundNames &names, void **ppDstValue, NSizeType *pDst
 NResult IsDefaultBound(const BoundNames &names, const char *valueName, const char *sizeMismatch, const void *pValue,
 	NSizeType valueSize, NSoundFormat soundFormat, NBool *pResult) noexcept
 {
-	if (!pValue) return NSetErrorArgNull(valueName);
-	void *pDefault = nullptr;
-	NSizeType defaultSize = 0;
-	N_CHECK(PrepareBound(names, &pDefault, &defaultSize, NFalse, nullptr, 0, NFalse, soundFormat));
-	NResult result = N_OK;
-	if (valueSize != defaultSize) result = NSetError(N_E_ARGUMENT, sizeMismatch);
-	else if (!pResult) result = NSetErrorArgNull("pResult");
-	else *pResult = memcmp(pValue, pDefault, valueSize) == 0 ? NTrue : NFalse;
-	NFree(pDefault);
-	return result;
+	return SampleValueIsDefault(valueName, sizeMismatch, pValue, valueSize, pResult,
+		[&](void **ppDefault, NSizeType *pDefaultSize) noexcept {
+			return PrepareBound(names, ppDefault, pDefaultSize, NFalse, nullptr, 0, NFalse, soundFormat);
+		});
 }
 
 } // namespace
@@ -127,14 +122,8 @@ NResult NSoundFormatValueEquals(const void *pValue1, NSizeType value1Size, const
 	NSoundFormat soundFormat, NBool *pResult) noexcept
 {
 	N_CHECK(NMediaSound::CheckSoundFormat(soundFormat, "soundFormat"));
-	const NSizeType valueSize = NSampleFormatGetValueSize(soundFormat);
-	N_CHECK_NULL(pValue1);
-	if (value1Size != valueSize) return NSetError(N_E_ARGUMENT, "value1Size do not match soundFormat");
-	N_CHECK_NULL(pValue2);
-	if (value2Size != valueSize) return NSetError(N_E_ARGUMENT, "value2Size do not match soundFormat");
-	N_CHECK_NULL(pResult);
-	*pResult = memcmp(pValue1, pValue2, valueSize) == 0 ? NTrue : NFalse;
-	return N_OK;
+	return SampleValuesEqual({"value1Size do not match soundFormat", "value2Size do not match soundFormat"},
+		NSampleFormatGetValueSize(soundFormat), pValue1, value1Size, pValue2, value2Size, pResult);
 }
 
 NResult NSoundFormatIsDefaultMinValue(const void *pMinValue, NSizeType minValueSize, NSoundFormat soundFormat,

@@ -1,5 +1,4 @@
-#include "tracking/GradientWords.h"
-#include "tracking/PointDescriptor.h"
+#include "tracking/TrackingDescriptors.h"
 #include "tracking/TransformMatrix.h"
 
 #include "TrackingImages.h"
@@ -14,53 +13,19 @@ namespace
 
 using namespace Tessivar::Lumivane::Internal;
 
-TEST(GradientWords, TableAndImageEdges)
-{
-	EXPECT_EQ(GradientWord(0, 0), 256u);
-	EXPECT_EQ(GradientWord(0, -255), 512u | (32640u << 16));
-
-	cv::Mat flat(5, 20, CV_32FC1, cv::Scalar(77)), words;
-	ComputeGradientWords(flat, words);
-	for (int y = 0; y < 5; ++y)
-		for (int x = 0; x < 20; ++x)
-		{
-			const bool border = y == 0 || y == 4 || x == 0 || x == 19;
-			EXPECT_EQ(words.at<int>(y, x), border ? 0 : 256) << x << "," << y;
-		}
-
-	// Dark left of column 8, bright from it on.
-	cv::Mat step(5, 20, CV_32FC1, cv::Scalar(0));
-	step.colRange(8, 20).setTo(255);
-	ComputeGradientWords(step, words);
-	EXPECT_EQ(static_cast<unsigned>(words.at<int>(2, 7)), 512u | (32640u << 16));
-	EXPECT_EQ(static_cast<unsigned>(words.at<int>(2, 8)), 512u | (32640u << 16));
-	EXPECT_EQ(words.at<int>(2, 10), 256);
-}
-
-// The first 16 * (cols / 16) values of a row are rounded, the rest
-// truncated: 10.7 is 11 there and 10 beyond.
-TEST(GradientWords, RoundedThenTruncatedColumns)
-{
-	cv::Mat image(3, 20, CV_32FC1, cv::Scalar(0)), words;
-	image.at<float>(1, 14) = 10.7f; // inside the first 16 columns
-	image.at<float>(1, 17) = 10.7f; // beyond them
-	ComputeGradientWords(image, words);
-	EXPECT_EQ(static_cast<unsigned>(words.at<int>(1, 13)), GradientWord(0, -11));
-	EXPECT_EQ(static_cast<unsigned>(words.at<int>(1, 16)), GradientWord(0, -10));
-}
-
 std::array<NByte, 32> Describe(const cv::Mat &grey, cv::Point2f at, float scale, float angle)
 {
-	cv::Mat smooth, words;
+	cv::Mat smooth;
 	grey.convertTo(smooth, CV_32F);
 	cv::GaussianBlur(smooth, smooth, cv::Size(0, 0), 1.0);
-	ComputeGradientWords(smooth, words);
+	TrackingDescriptors describer;
+	describer.SetFrame(smooth);
 	std::array<NByte, 32> d{};
-	ComputePointDescriptor(words, scale, at.x, at.y, angle, d.data());
+	describer.Describe(scale, at.x, at.y, angle, d.data());
 	return d;
 }
 
-TEST(PointDescriptor, FlatWindowGivesZerosAndTextureIsNormalised)
+TEST(TrackingDescriptors, FlatWindowGivesZerosAndTextureIsNormalised)
 {
 	const cv::Mat flat(64, 64, CV_8UC1, cv::Scalar(90));
 	EXPECT_EQ(Describe(flat, {32, 32}, 4, 0), (std::array<NByte, 32>{}));
@@ -74,7 +39,7 @@ TEST(PointDescriptor, FlatWindowGivesZerosAndTextureIsNormalised)
 
 // An object turned by a transform of angle a is described at angle -a, as
 // the tracker does: the descriptor then stays what it was.
-TEST(PointDescriptor, FollowsTheTransformAngle)
+TEST(TrackingDescriptors, FollowsTheTransformAngle)
 {
 	cv::Mat texture;
 	cv::resize(TrackingImages::SampleGrey("graf1.png"), texture, {200, 160});
@@ -92,7 +57,7 @@ TEST(PointDescriptor, FollowsTheTransformAngle)
 	EXPECT_LT(same * 4, unturned);
 }
 
-TEST(PointDescriptor, MeanSquaredDifferenceUsesWholeBlocksOf16)
+TEST(TrackingDescriptors, MeanSquaredDifferenceUsesWholeBlocksOf16)
 {
 	std::array<NByte, 40> a{}, b{};
 	b[0] = 4;  // 16 after squaring

@@ -90,9 +90,12 @@ NResult ReadIccProfile(BoxReader &boxes, Jpeg2KInfoInstance &info)
 	cmsHPROFILE hProfile = profile.empty() ? nullptr
 		: cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
 	if (!hProfile) return Malformed("Embedded JP2 ICC profile is invalid");
-	const cmsColorSpaceSignature space = cmsGetColorSpace(hProfile);
+	// The signature is the file's own 32-bit value, not always one of the
+	// library's enumerators.
+	const NUInt32 space = static_cast<NUInt32>(cmsGetColorSpace(hProfile));
 	cmsCloseProfile(hProfile);
-	info.enumeratedColourspace = space == cmsSigGrayData ? greyscale : space == cmsSigRgbData ? srgb : 0;
+	info.enumeratedColourspace = space == static_cast<NUInt32>(cmsSigGrayData) ? greyscale
+		: space == static_cast<NUInt32>(cmsSigRgbData) ? srgb : 0;
 	return NPassError(EndBox(boxes));
 }
 

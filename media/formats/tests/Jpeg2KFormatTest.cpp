@@ -335,6 +335,41 @@ TEST_F(HandBuilt, PaletteImagesReadAsIndexedRgb)
 	EXPECT_EQ(Samples(image.h), expected);
 }
 
+TEST_F(HandBuilt, PaletteIndicesKeepTheirValuesWhateverTheDepths)
+{
+	// 4-bit indices into a palette of 16-bit colours: the indices are not
+	// stretched to the colours' depth, and the index component is checked
+	// against its own depth, not its palette columns'.
+	std::vector<NUInt32> indices;
+	for (NUInt32 i = 0; i < 16; i++) indices.push_back(15 - i);
+	Bytes palette;
+	PutU16(palette, 16);
+	palette.insert(palette.end(), {3, 15, 15, 15});
+	for (NUInt32 e = 0; e < 16; e++)
+		for (NUInt32 c = 0; c < 3; c++) PutU16(palette, e * 4000 + c * 1000);
+	Jp2File file;
+	file.width = 8;
+	file.height = 2;
+	file.bitsPerComponent = 3;
+	file.headerBoxes = {Colour(16), Box("pclr", palette), ComponentMapping({{0, 1, 0}, {0, 1, 1}, {0, 1, 2}})};
+	// A 4-bit component: opj_compress takes its depth from raw input only.
+	Bytes raw(indices.begin(), indices.end());
+	WriteFileBytes(folder.Path("indices.raw"), raw);
+	ASSERT_TRUE(RunTool("opj_compress -i " + folder.Path("indices.raw") + " -o " + folder.Path("indices.j2k") +
+		" -n 1 -F 8,2,1,4,u"));
+	file.codeStream = ReadFileBytes(folder.Path("indices.j2k"));
+	ImageHolder image;
+	ASSERT_EQ(Load(file.Build(), image), N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+	NPixelFormat pixelFormat = 0;
+	NImageGetPixelFormat(image.h, &pixelFormat);
+	EXPECT_TRUE(NSampleFormatIsIndexed(pixelFormat));
+	EXPECT_EQ(NSampleFormatGetBitsPerChannel(pixelFormat), 16u);
+	std::vector<NUInt32> expected;
+	for (NUInt32 index : indices)
+		for (NUInt32 c = 0; c < 3; c++) expected.push_back(index * 4000 + c * 1000);
+	EXPECT_EQ(Samples(image.h), expected);
+}
+
 TEST_F(HandBuilt, PaletteLookupsPastThePaletteReadAsZero)
 {
 	// A grey palette of two entries: indices 2 and 3 have no entry.

@@ -100,42 +100,53 @@ OPJ_BOOL Seek(OPJ_OFF_T offset, void *pUser)
 	return OPJ_TRUE;
 }
 
+bool KitDecodeOnce(const Bytes &file)
+{
+	HNImage hImage = nullptr;
+	const bool decoded = NImageCreateFromJpeg2KMemory(file.data(), file.size(), &hImage) >= 0;
+	NObjectFree(hImage);
+	return decoded;
+}
+
 void KitDecode(benchmark::State &state, const Bytes &file)
 {
+	// One untimed decode first, as for OpenJPEG below: the first decode of
+	// a process pays for growing the heap.
+	KitDecodeOnce(file);
 	for (auto _ : state)
-	{
-		HNImage hImage = nullptr;
-		if (NImageCreateFromJpeg2KMemory(file.data(), file.size(), &hImage) < 0) state.SkipWithError("decode failed");
-		NObjectFree(hImage);
-	}
+		if (!KitDecodeOnce(file)) state.SkipWithError("decode failed");
 	state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2048 * 2048);
+}
+
+bool OpenJpegDecodeOnce(const Bytes &codeStream)
+{
+	opj_codec_t *pCodec = opj_create_decompress(OPJ_CODEC_J2K);
+	opj_dparameters_t parameters;
+	opj_set_default_decoder_parameters(&parameters);
+	opj_setup_decoder(pCodec, &parameters);
+	Input input{&codeStream, 0};
+	opj_stream_t *pStream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+	opj_stream_set_user_data(pStream, &input, nullptr);
+	opj_stream_set_user_data_length(pStream, codeStream.size());
+	opj_stream_set_read_function(pStream, Read);
+	opj_stream_set_skip_function(pStream, Skip);
+	opj_stream_set_seek_function(pStream, Seek);
+	opj_image_t *pImage = nullptr;
+	const bool decoded = opj_read_header(pStream, pCodec, &pImage) && opj_decode(pCodec, pStream, pImage) &&
+		opj_end_decompress(pCodec, pStream);
+	benchmark::DoNotOptimize(pImage);
+	opj_image_destroy(pImage);
+	opj_stream_destroy(pStream);
+	opj_destroy_codec(pCodec);
+	return decoded;
 }
 
 void OpenJpegDecode(benchmark::State &state, const Bytes &file)
 {
 	const Bytes codeStream = CodeStreamOf(file);
+	OpenJpegDecodeOnce(codeStream);
 	for (auto _ : state)
-	{
-		opj_codec_t *pCodec = opj_create_decompress(OPJ_CODEC_J2K);
-		opj_dparameters_t parameters;
-		opj_set_default_decoder_parameters(&parameters);
-		opj_setup_decoder(pCodec, &parameters);
-		Input input{&codeStream, 0};
-		opj_stream_t *pStream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
-		opj_stream_set_user_data(pStream, &input, nullptr);
-		opj_stream_set_user_data_length(pStream, codeStream.size());
-		opj_stream_set_read_function(pStream, Read);
-		opj_stream_set_skip_function(pStream, Skip);
-		opj_stream_set_seek_function(pStream, Seek);
-		opj_image_t *pImage = nullptr;
-		if (!opj_read_header(pStream, pCodec, &pImage) || !opj_decode(pCodec, pStream, pImage) ||
-			!opj_end_decompress(pCodec, pStream))
-			state.SkipWithError("decode failed");
-		benchmark::DoNotOptimize(pImage);
-		opj_image_destroy(pImage);
-		opj_stream_destroy(pStream);
-		opj_destroy_codec(pCodec);
-	}
+		if (!OpenJpegDecodeOnce(codeStream)) state.SkipWithError("decode failed");
 	state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2048 * 2048);
 }
 

@@ -90,8 +90,8 @@ TEST(ModelBlobTest, AnEmptyModelSavesToTheKnownBytes)
 TEST(ModelBlobTest, APythonReaderDecodesEveryField)
 {
 	auto model = ModelWithNodes(2);
-	model->nodes[0]->crossScores[1] = 0.625;
-	model->nodes[1]->crossVotes[0] = 1;
+	model->nodes[0]->crossRows.Score(1) = 0.625;
+	model->nodes[1]->crossRows.Applied(0) = 1;
 	model->generalizationScore = 0.5f;
 	model->pairCount = 2;
 	model->isGeneralized = 1;
@@ -145,8 +145,8 @@ TEST(ModelBlobTest, SaveAndLoadReproduceTheModelByteForByte)
 {
 	auto model = ModelWithNodes(3);
 	model->RemoveNode(1);
-	model->nodes[0]->RemoveCrossEntry(1);
-	model->nodes[1]->RemoveCrossEntry(1);
+	model->nodes[0]->crossRows.RemoveAt(1);
+	model->nodes[1]->crossRows.RemoveAt(1);
 	model->nodes[1]->hasGeometry = 1;
 	for (int i = 0; i < 5; i++) model->nodes[1]->geometry[i] = i + 0.5;
 	model->generalizationScore = 0.25f;
@@ -166,8 +166,8 @@ TEST(ModelBlobTest, ReferenceIdsOnlyGrowUntilTheModelIsCleared)
 	EXPECT_EQ(RefIds(*model), (std::vector<NUInt32>{0, 1, 2}));
 	for (NInt32 i = 0; i < 3; i++)
 	{
-		EXPECT_EQ(model->nodes[i]->crossCount, 3u);
-		EXPECT_EQ(model->nodes[i]->crossScores[2], -1.0);
+		EXPECT_EQ(model->nodes[i]->crossRows.GetLength(), 3);
+		EXPECT_EQ(model->nodes[i]->crossRows.Score(2), -1.0);
 	}
 	model->isGeneralized = 1;
 	model->RemoveNode(1);
@@ -248,7 +248,7 @@ TEST(ModelBlobTest, BadBlobsFailAndLeaveAnEmptyModel)
 TEST(ModelBlobTest, RowsThatDisagreeWithTheNodeCountAreRefused)
 {
 	auto model = ModelWithNodes(2);
-	model->nodes[1]->ResizeCrossRows(1);
+	model->nodes[1]->crossRows.Resize(1);
 	const Bytes bytes = Saved(*model);
 	std::unique_ptr<LVModel> loaded(new LVModel());
 	NExceptionPtr failure = LoadInto(*loaded, bytes, bytes.size());
@@ -290,7 +290,7 @@ TEST(ModelBlobTest, LegacyNodeAndModelBlobsRead)
 	ASSERT_EQ(model->nodes.count, 1);
 	const LVNode &loaded = *model->nodes[0];
 	EXPECT_EQ(loaded.refId, 5u);
-	EXPECT_EQ(loaded.crossCount, 0u);
+	EXPECT_EQ(loaded.crossRows.GetLength(), 0);
 	EXPECT_EQ(loaded.edgeTemplate, nullptr);
 	EXPECT_EQ(loaded.geometry[0], 0.0);
 	EXPECT_EQ(loaded.geometry[4], 4.0);
@@ -311,13 +311,15 @@ TEST(ModelBlobTest, LegacyNodeAndModelBlobsRead)
 TEST(ModelBlobTest, NodeRowsFollowTheirTable)
 {
 	LVNode node;
-	node.ResizeCrossRows(2);
-	node.crossScores[0] = 0.5;
-	node.RemoveCrossEntry(2);
-	EXPECT_EQ(node.crossCount, 2u);
-	node.RemoveCrossEntry(0);
-	EXPECT_EQ(node.crossCount, 1u);
-	EXPECT_EQ(node.crossScores, std::vector<double>{-1.0});
-	node.ResizeCrossRows(1);
-	EXPECT_EQ(node.crossScores, std::vector<double>{-1.0});
+	NodeCrossMatchRows &rows = node.GetCrossMatchRows();
+	rows.Resize(2);
+	rows.Score(0) = 0.5;
+	rows.RemoveAt(2);
+	EXPECT_EQ(rows.GetLength(), 2);
+	rows.RemoveAt(0);
+	ASSERT_EQ(rows.GetLength(), 1);
+	EXPECT_EQ(rows.Score(0), -1.0);
+	rows.Resize(1);
+	EXPECT_EQ(rows.Score(0), -1.0);
+	EXPECT_THROW_N(rows.Score(1), NArgumentOutOfRangeException, N_E_ARGUMENT_OUT_OF_RANGE);
 }

@@ -52,6 +52,23 @@ constexpr NByte StretchedValue(int v, int lo, int d) noexcept
 	return ClampToByte(((v - lo) * 510 + d) / (2 * d));
 }
 
+// value truncated toward zero into 32 bits, saturated at the ends (not a
+// number gives 0): 16.16 coefficients are TruncToInt32(c * 65536).
+inline int32_t TruncToInt32(double value) noexcept
+{
+	if (!(value == value)) return 0;
+	if (value >= 2147483647.0) return INT32_MAX;
+	if (value <= -2147483648.0) return INT32_MIN;
+	return static_cast<int32_t>(value);
+}
+
+// A sum of 16.16 products, kept in 32 bits as the fixed-point rules do
+// (wrapping, not overflowing), shifted right arithmetically.
+constexpr int32_t FixedShift(uint32_t sum, int bits) noexcept
+{
+	return static_cast<int32_t>(sum) >> bits;
+}
+
 } // namespace MediaProc
 
 #endif

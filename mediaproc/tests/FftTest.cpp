@@ -2,6 +2,7 @@
 
 #include <NGrayscaleImageFft.h>
 
+#include <fftw3.h>
 #include <opencv2/core.hpp>
 
 #include <cmath>
@@ -67,18 +68,57 @@ TEST(MediaProcFft, AgreesWithOpenCvDft)
 		}
 }
 
+// FFTW computes every coefficient independently of our row/column passes
+// and of the real-input packing; its backward transform has our forward
+// sign.  Sides of 1 and 2 exercise the edges of the packing.
+TEST(MediaProcFft, AgreesWithFftw)
+{
+	const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {1, 8}, {8, 1}, {2, 2}, {2, 16}, {64, 32}, {16, 128}};
+	for (const auto &[width, height] : sizes)
+	{
+		const Pixels pixels = RandomPixels(static_cast<size_t>(width) * height, width * 131 + height);
+		Image image(MakeGray(width, height, pixels));
+		Spectrum spectrum;
+		Forward(image.get(), spectrum);
+		fftw_complex *data = fftw_alloc_complex(static_cast<size_t>(width) * height);
+		fftw_plan plan = fftw_plan_dft_2d(static_cast<int>(height), static_cast<int>(width), data, data, FFTW_BACKWARD,
+			FFTW_ESTIMATE);
+		for (size_t i = 0; i < pixels.size(); ++i)
+		{
+			data[i][0] = pixels[i] / 255.0;
+			data[i][1] = 0.0;
+		}
+		fftw_execute(plan);
+		for (uint32_t y = 0; y < height; ++y)
+			for (uint32_t x = 0; x < width; ++x)
+			{
+				const double *z = data[y * width + x];
+				EXPECT_NEAR(FloatRow(spectrum.real.get(), y)[x], z[0], 1e-6 * (1 + std::fabs(z[0])))
+					<< width << "x" << height << " at " << x << "," << y;
+				EXPECT_NEAR(FloatRow(spectrum.imaginary.get(), y)[x], z[1], 1e-6 * (1 + std::fabs(z[1])))
+					<< width << "x" << height << " at " << x << "," << y;
+			}
+		fftw_destroy_plan(plan);
+		fftw_free(data);
+	}
+}
+
 TEST(MediaProcFft, ForwardThenInverseGivesTheImageBack)
 {
-	Pixels pixels = RandomPixels(64, 3);
-	pixels[0] = 0;
-	pixels[1] = 255;
-	Image image(MakeGray(8, 8, pixels));
-	Spectrum spectrum;
-	Forward(image.get(), spectrum);
-	Image back;
-	ASSERT_EQ(NGrayscaleImageInverseFft(spectrum.real.get(), spectrum.imaginary.get(), back.out()), 0);
-	const Pixels out = ReadGray(back.get());
-	for (size_t i = 0; i < pixels.size(); ++i) EXPECT_NEAR(out[i], pixels[i], 1) << i;
+	const std::pair<uint32_t, uint32_t> sizes[] = {{8, 8}, {32, 8}, {1, 16}, {64, 64}};
+	for (const auto &[width, height] : sizes)
+	{
+		Pixels pixels = RandomPixels(static_cast<size_t>(width) * height, 3);
+		pixels[0] = 0;
+		pixels[1] = 255;
+		Image image(MakeGray(width, height, pixels));
+		Spectrum spectrum;
+		Forward(image.get(), spectrum);
+		Image back;
+		ASSERT_EQ(NGrayscaleImageInverseFft(spectrum.real.get(), spectrum.imaginary.get(), back.out()), 0);
+		const Pixels out = ReadGray(back.get());
+		for (size_t i = 0; i < pixels.size(); ++i) ASSERT_NEAR(out[i], pixels[i], 1) << width << "x" << height << " " << i;
+	}
 }
 
 TEST(MediaProcFft, InverseRangeIsSeededWithPlusMinusOne)

@@ -4,6 +4,7 @@
 #include <NGrayscaleImageStatistics.h>
 
 #include "NumericRules.h"
+#include "PercentileWindow.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -232,6 +233,51 @@ TEST(MediaProcPercentileFilters, MedianAgreesWithMedianBlurInTheInterior)
 			for (int x = w; x < width - w; ++x)
 				ASSERT_EQ(median[static_cast<size_t>(y * width + x)], expected.at<uint8_t>(y, x)) << w << ":" << x << "," << y;
 	}
+}
+
+// The 3 x 3 path sorts windows instead of sliding a histogram; it must give
+// the sliding histogram's bytes for every output, percent and shape (ties
+// from a narrow value range included), over separate memory and in place.
+TEST(MediaProcPercentileFilters, ThreeByThreePathEqualsTheSlidingHistogram)
+{
+	using MediaProc::PercentileOutput;
+	struct Form
+	{
+		PercentileOutput output;
+		NResult (*raw)(NUInt32, NUInt32, const void *, NSizeType, void *, NSizeType, NInt32, NInt32);
+		NResult (*rawInPlace)(NUInt32, NUInt32, void *, NSizeType, NInt32, NInt32);
+	};
+	const Form forms[] = {
+		{PercentileOutput::lower, NGrayscaleImageLocalLowerPercentileRaw, NGrayscaleImageLocalLowerPercentileRawInPlace},
+		{PercentileOutput::upper, NGrayscaleImageLocalUpperPercentileRaw, NGrayscaleImageLocalUpperPercentileRawInPlace},
+		{PercentileOutput::range, NGrayscaleImageLocalPercentileRangeRaw, NGrayscaleImageLocalPercentileRangeRawInPlace},
+		{PercentileOutput::stretch, NGrayscaleImageStretchPercentileLocalRaw,
+			NGrayscaleImageStretchPercentileLocalRawInPlace},
+	};
+	const std::pair<uint32_t, uint32_t> sizes[] = {
+		{1, 1}, {1, 7}, {7, 1}, {2, 2}, {3, 3}, {2, 9}, {9, 2}, {18, 5}, {31, 17}, {50, 4}};
+	uint32_t seed = 1;
+	for (const auto &[width, height] : sizes)
+		for (const auto &[lo, hi] : {std::pair{0, 255}, std::pair{100, 103}})
+		{
+			const NSizeType stride = width + 3;
+			const Pixels pixels = RandomPixels(static_cast<size_t>(stride) * height, seed++, lo, hi);
+			for (NInt32 percent : {0, 1, 10, 33, 49, 50, 51, 66, 90, 99, 100})
+				for (const Form &form : forms)
+				{
+					Pixels expected(static_cast<size_t>(width) * height), fast(expected.size());
+					ASSERT_EQ(MediaProc::RunSlidingHistogram(width, height, pixels.data(), stride, expected.data(), width,
+						1, percent, false, form.output), 0);
+					ASSERT_EQ(form.raw(width, height, pixels.data(), stride, fast.data(), width, 1, percent), 0);
+					ASSERT_EQ(fast, expected) << width << "x" << height << " percent " << percent;
+					Pixels inPlace = pixels;
+					ASSERT_EQ(form.rawInPlace(width, height, inPlace.data(), stride, 1, percent), 0);
+					for (uint32_t y = 0; y < height; ++y)
+						for (uint32_t x = 0; x < width; ++x)
+							ASSERT_EQ(inPlace[y * stride + x], expected[y * width + x])
+								<< width << "x" << height << " percent " << percent << " at " << x << "," << y;
+				}
+		}
 }
 
 } // namespace

@@ -32,10 +32,16 @@ public:
 	void Resize(NInt32 n);
 	NInt32 GetLength() const noexcept { return static_cast<NInt32>(scores_.size()); }
 
+	// Erases entry index of the three rows; an index out of range is ignored.
+	void RemoveAt(NInt32 index) noexcept;
+
 	double &Score(NInt32 index) { return scores_[CheckIndex(index)]; }
 	NUInt32 &Applied(NInt32 index) { return applied_[CheckIndex(index)]; }
 	// Kept for the engine's node removal; generalisation does not use it.
 	NUInt32 &Flag(NInt32 index) { return flags_[CheckIndex(index)]; }
+	double Score(NInt32 index) const { return scores_[CheckIndex(index)]; }
+	NUInt32 Applied(NInt32 index) const { return applied_[CheckIndex(index)]; }
+	NUInt32 Flag(NInt32 index) const { return flags_[CheckIndex(index)]; }
 
 private:
 	NSizeType CheckIndex(NInt32 index) const;
@@ -64,9 +70,10 @@ protected:
 struct ModelCrossMatchState
 {
 	// Cross-match scores accumulated so far, and their running mean.
-	NUInt32 matchCount = 0;
+	NUInt32 pairCount = 0;
 	float generalizationScore = 0.0f;
-	bool generalized = false;
+	// Nonzero once generalised; adding or removing a node clears it.
+	NUInt32 isGeneralized = 0;
 };
 
 class IModelAccess

@@ -29,6 +29,14 @@ void NodeCrossMatchRows::Resize(NInt32 n)
 	created_ = true;
 }
 
+void NodeCrossMatchRows::RemoveAt(NInt32 index) noexcept
+{
+	if (index < 0 || index >= GetLength()) return;
+	scores_.erase(scores_.begin() + index);
+	applied_.erase(applied_.begin() + index);
+	flags_.erase(flags_.begin() + index);
+}
+
 NSizeType NodeCrossMatchRows::CheckIndex(NInt32 index) const
 {
 	if (index < 0 || index >= GetLength())

@@ -82,7 +82,7 @@ void ChangePair(FtrMatcherNMSF *pMatcher, IModelAccess *pModel, CrossMatchPair &
 
 NInt32 CrossMatchedNodeCount(const ModelCrossMatchState &state)
 {
-	return static_cast<NInt32>(std::sqrt(static_cast<double>(state.matchCount)));
+	return static_cast<NInt32>(std::sqrt(static_cast<double>(state.pairCount)));
 }
 
 }
@@ -159,11 +159,11 @@ void CrossMatchNodes(FtrMatcherNMSF *pMatcher, IModelAccess *pModel, float *pMea
 		}
 	}
 
-	const NUInt32 oldCount = state.matchCount;
-	state.matchCount = oldCount + newCount;
+	const NUInt32 oldCount = state.pairCount;
+	state.pairCount = oldCount + newCount;
 	// With nothing ever matched there is no mean to move: 0 / 0 would leave
 	// a NaN that no later score could pass.
-	if (state.matchCount != 0)
+	if (state.pairCount != 0)
 	{
 		const double all = static_cast<double>(oldCount) + static_cast<double>(newCount);
 		const float ratio = static_cast<float>(static_cast<double>(oldCount) / all);
@@ -208,7 +208,7 @@ void GeneralizeModel(FtrMatcherNMSF *pMatcher, IModelAccess *pModel, NInt32 *pSt
 			if (mean < pair.score) ApplyPair(pMatcher, pModel, pair);
 		}
 	}
-	state.generalized = true;
+	state.isGeneralized = 1;
 }
 
 }

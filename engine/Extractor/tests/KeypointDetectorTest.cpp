@@ -1,6 +1,7 @@
 #include "FeatureTestSupport.h"
 #include <KeypointDetector.hpp>
 #include <KitClassTest.h>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -20,7 +21,13 @@ struct Found
 
 	bool operator==(const Found &other) const
 	{
-		return std::memcmp(this, &other, offsetof(Found, descriptor)) == 0 && descriptor == other.descriptor;
+		// Field by field: a byte compare would read the padding before the
+		// vector, whose bytes are whatever the stack held.
+		const auto bits = [](float v) { return std::bit_cast<NUInt32>(v); };
+		return bits(y) == bits(other.y) && bits(x) == bits(other.x) && bits(scale) == bits(other.scale)
+			&& bits(angle) == bits(other.angle) && bits(response) == bits(other.response)
+			&& bits(edgeMeasure) == bits(other.edgeMeasure) && angleUnits == other.angleUnits
+			&& descriptor == other.descriptor;
 	}
 };
 

@@ -99,7 +99,7 @@ TEST(ModelGeneralizationTest, NoNodesAndNodesWithoutEnoughKeypoints)
 	NInt32 status = 0;
 	GeneralizeModel(&matcher, &model, &status);
 	EXPECT_EQ(status, 5);
-	EXPECT_FALSE(model.state.generalized);
+	EXPECT_FALSE(model.state.isGeneralized);
 	EXPECT_EQ(matcher.exploreAllPeaks, 1);
 
 	// Ten keypoints are too few; a node without template takes no part.
@@ -109,8 +109,8 @@ TEST(ModelGeneralizationTest, NoNodesAndNodesWithoutEnoughKeypoints)
 	model.nodes.emplace_back();
 	GeneralizeModel(&matcher, &model, &status);
 	EXPECT_EQ(status, 1);
-	EXPECT_TRUE(model.state.generalized);
-	EXPECT_EQ(model.state.matchCount, 0u);
+	EXPECT_TRUE(model.state.isGeneralized);
+	EXPECT_EQ(model.state.pairCount, 0u);
 	// Nothing was ever matched: the mean stays a number.
 	EXPECT_EQ(model.state.generalizationScore, 0.0f);
 	EXPECT_EQ(few.pairCount, 0u);
@@ -136,7 +136,7 @@ TEST(ModelGeneralizationTest, NewNodesAreMatchedStoredScoresReused)
 	NInt32 status = 0;
 	GeneralizeModel(&matcher, &views.model, &status);
 	EXPECT_EQ(status, 1);
-	EXPECT_EQ(views.model.state.matchCount, 9u);
+	EXPECT_EQ(views.model.state.pairCount, 9u);
 	for (const auto &keypoints : views.templates) EXPECT_EQ(keypoints->pairCount, 6u);
 	double sum = 0.0;
 	for (NInt32 a = 0; a < 3; a++)
@@ -155,7 +155,7 @@ TEST(ModelGeneralizationTest, NewNodesAreMatchedStoredScoresReused)
 	// A stored score is what the reuse reads, not a new match.
 	views.model.nodes[0].rows.Score(1) = stored[0] + 0.5;
 	GeneralizeModel(&matcher, &views.model, &status);
-	EXPECT_EQ(views.model.state.matchCount, 16u);
+	EXPECT_EQ(views.model.state.pairCount, 16u);
 	for (const auto &keypoints : views.templates) EXPECT_EQ(keypoints->pairCount, 8u);
 	EXPECT_EQ(views.model.nodes[0].rows.Score(1), stored[0] + 0.5);
 	EXPECT_EQ(views.model.nodes[2].rows.Score(0), stored[1]);
@@ -170,7 +170,7 @@ TEST(ModelGeneralizationTest, APairAtTheMeanIsRevoked)
 	FtrMatcherNMSF matcher;
 	NInt32 status = 0;
 	GeneralizeModel(&matcher, &views.model, &status);
-	ASSERT_EQ(views.model.state.matchCount, 1u);
+	ASSERT_EQ(views.model.state.pairCount, 1u);
 	ModelTest::Node &node = views.model.nodes[0];
 	const std::vector<NInt32> before = views.Weights(0);
 

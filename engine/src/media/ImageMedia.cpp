@@ -43,7 +43,9 @@ int DepthOf(NPixelFormat pixelFormat)
 	ThrowNotSupported();
 }
 
-void ToMat(HNImage hImage, cv::Mat *pHeader)
+}
+
+void NImageToCvMat(HNImage hImage, cv::Mat *pHeader)
 {
 	if (!pHeader) ThrowArgumentNullException(u"pHeader");
 	IplImage header;
@@ -57,8 +59,6 @@ void ToMat(HNImage hImage, cv::Mat *pHeader)
 		// Depths an OpenCV matrix has no type for (1 bit).
 		ThrowNotSupported();
 	}
-}
-
 }
 
 void NImageToCvImage(HNImage hImage, IplImage *pHeader)
@@ -99,7 +99,7 @@ ImageMedia::ImageMedia() noexcept : IMedia(&ImageTag)
 
 void ImageMedia::GetImageAsCvImage(cv::Mat *pHeader) const
 {
-	ToMat(image, pHeader);
+	NImageToCvMat(image, pHeader);
 }
 
 void ImageMedia::GetMaskAsCvImage(cv::Mat *) const
@@ -113,7 +113,7 @@ ImageMediaWithMask::ImageMediaWithMask() noexcept : ImageMedia(&MaskedTag)
 
 void ImageMediaWithMask::GetMaskAsCvImage(cv::Mat *pHeader) const
 {
-	ToMat(mask, pHeader);
+	NImageToCvMat(mask, pHeader);
 }
 
 }

@@ -18,6 +18,9 @@ namespace Tessivar::Lumivane::Internal
 // header cannot express raises the argument error "Not supported image
 // format"; a failing image getter raises the exception of its code.
 void NImageToCvImage(HNImage hImage, IplImage *pHeader);
+// The same as a matrix header over the pixels; also "Not supported image
+// format" for depths a matrix has no type for (1 bit).
+void NImageToCvMat(HNImage hImage, cv::Mat *pHeader);
 
 class ImageMedia : public IMedia
 {

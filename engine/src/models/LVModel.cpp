@@ -14,6 +14,7 @@ using Tessivar::Internal::Check;
 
 LVModel::LVModel() : NNativeObject(LVModelTypeOf()), LVObject(&Tag)
 {
+	memory.Create(0);
 	memory.Reset(MemorySide, MemorySide, 0);
 }
 
@@ -58,15 +59,11 @@ void LVModel::AddNode(FtrTemplateNMSF *pKeypointTemplate, IFtrTemplate *pEdgeTem
 		std::swap(pNode->outline, given.outline);
 		pNode->hasGeometry = hasGeometry;
 		std::copy(geometry, geometry + 5, pNode->geometry);
-		for (NInt32 i = 0; i < nodes.count; i++) nodes[i]->ResizeCrossRows(static_cast<NUInt32>(nodes.count));
+		for (NInt32 i = 0; i < nodes.count; i++) nodes[i]->crossRows.Resize(nodes.count);
 	}
 	catch (...)
 	{
-		if (hasGeometry)
-		{
-			const NInt32 id = static_cast<NInt32>(nextRefId);
-			memory.RemoveWithId(&id);
-		}
+		if (hasGeometry) ForgetMemoryEntries(static_cast<NInt32>(nextRefId));
 		throw;
 	}
 	nextRefId++;
@@ -88,6 +85,28 @@ void LVModel::RemoveNode(NUInt32 id)
 	}
 	isGeneralized = 0;
 	if (!found) ThrowArgumentException(u"id");
+}
+
+IModelNodeAccess *LVModel::GetNode(NInt32 index) const
+{
+	if (index < 0 || index >= nodes.count) ThrowArgumentOutOfRangeException(u"index", u"index is out of range");
+	return nodes[index];
+}
+
+void LVModel::ForgetMemoryEntries(NInt32 id) noexcept
+{
+	// Runs while another failure is on its way: that one is reported.
+	try
+	{
+		memory.RemoveWithId(&id);
+	}
+	catch (NException *pException)
+	{
+		delete pException;
+	}
+	catch (...)
+	{
+	}
 }
 
 void LVModel::Empty()
@@ -244,7 +263,7 @@ void LVModel::ReadContent(LVBlobReader &reader, NUInt32 total, NUInt32 nodeCount
 	// Generalisation and node removal index every node's rows by node index.
 	for (NUInt32 i = 0; i < nodeCount; i++)
 	{
-		const NUInt32 rows = nodes[static_cast<NInt32>(i)]->crossCount;
+		const auto rows = static_cast<NUInt32>(nodes[static_cast<NInt32>(i)]->crossRows.GetLength());
 		if (rows != 0 && rows != nodeCount) throw new NFileFormatException();
 	}
 	*pSize = total;

@@ -12,18 +12,25 @@
 // nodes, L and the memory.
 // A model is locked exactly while it has an owner (the recognition set);
 // the changing calls and Load refuse a locked model before changing it.
+// Generalisation and aggregation reach the nodes and the generalisation
+// summary (pairCount, generalizationScore, isGeneralized) through the
+// model interface the feature code defines.
 
+#include <CvAssociativeMemory.hpp>
 #include <LVContainers.hpp>
 #include <LVModel.h>
+#include <ModelAccess.hpp>
 #include <NNativeObject.hpp>
 
 #include "models/LVNode.h"
-#include "models/ModelMemory.h"
 
 namespace Tessivar::Lumivane::Internal
 {
 
-class LVModel : public Tessivar::Internal::NNativeObject, public LVObject
+class LVModel : public Tessivar::Internal::NNativeObject,
+				public LVObject,
+				public IModelAccess,
+				public ModelCrossMatchState
 {
 public:
 	static constexpr LVTypeTag Tag = LVMakeTag('S', 'M', 'O', 2, 0);
@@ -35,10 +42,8 @@ public:
 	static HNType TypeOf() noexcept { return LVModelTypeOf(); }
 
 	GrowablePtrVector<LVNode> nodes;
-	ModelMemory memory;
-	NUInt32 isGeneralized = 0;
-	float generalizationScore = 0.0f;
-	NUInt32 pairCount = 0;
+	// Entries keyed by node reference id.
+	AssociativeMemoryPtr memory;
 	NUInt32 nextRefId = 0;
 
 	LVModel();
@@ -56,12 +61,18 @@ public:
 
 	Tessivar::NObject *Clone() override;
 
+	NInt32 GetNodeCount() const override { return nodes.count; }
+	// index in [0, GetNodeCount()), else the out-of-range error.
+	IModelNodeAccess *GetNode(NInt32 index) const override;
+	ModelCrossMatchState &GetCrossMatchState() override { return *this; }
+
 	void Load(const void *pBuffer, NSizeType bufferSize, NUInt32 *pSize) override;
 	void Save(void *pBuffer, NSizeType bufferSize, NUInt32 *pSize) const override;
 	void GetSize(NUInt32 *pSize) const override;
 
 private:
 	void CheckUnlocked();
+	void ForgetMemoryEntries(NInt32 id) noexcept;
 	void Empty();
 	void ReadV2(const NByte *pBytes, NSizeType bufferSize, NUInt32 *pSize);
 	void ReadLegacy(const NByte *pBytes, NSizeType bufferSize, NUInt32 *pSize);

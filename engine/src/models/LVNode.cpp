@@ -44,48 +44,21 @@ void LVNode::Reset() noexcept
 	refId = 0;
 	hasGeometry = 0;
 	std::fill(std::begin(geometry), std::end(geometry), 0.0);
-	crossCount = 0;
-	crossScores = {};
-	crossVotes = {};
-	crossFlags = {};
+	crossRows = NodeCrossMatchRows();
 }
 
-void LVNode::InitCrossRows() noexcept
+OutlineRect LVNode::GetOutlineMinAreaRect() const
 {
-	crossScores.clear();
-	crossVotes.clear();
-	crossFlags.clear();
-	crossCount = 0;
-}
-
-void LVNode::ResizeCrossRows(NUInt32 n)
-{
-	crossScores.resize(n, 0.0);
-	crossVotes.resize(n, 0);
-	crossFlags.resize(n, 0);
-	if (n > crossCount)
-	{
-		crossScores[n - 1] = -1.0;
-		crossVotes[n - 1] = 0;
-		crossFlags[n - 1] = 0;
-	}
-	crossCount = n;
-}
-
-void LVNode::RemoveCrossEntry(NInt32 index) noexcept
-{
-	if (index < 0 || static_cast<NUInt32>(index) >= crossCount) return;
-	crossScores.erase(crossScores.begin() + index);
-	crossVotes.erase(crossVotes.begin() + index);
-	crossFlags.erase(crossFlags.begin() + index);
-	crossCount--;
+	if (!outline) throw new NInvalidOperationException();
+	const MinAreaRect box = outline->GetMinAreaRect();
+	return {box.centerX, box.centerY, box.width, box.height, box.angle};
 }
 
 NUInt64 LVNode::StoredSize() const
 {
 	// A node of a model always has its outline; one without cannot be stored.
 	if (!outline) LVThrowEngineError();
-	NUInt64 size = 15 + 1 + 1 + 1 + GeometryBytes + 4 + RowEntryBytes * crossCount;
+	NUInt64 size = 15 + 1 + 1 + 1 + GeometryBytes + 4 + RowEntryBytes * static_cast<NUInt64>(crossRows.GetLength());
 	for (const LVObject *pTemplate : {static_cast<const LVObject *>(keypointTemplate),
 			 static_cast<const LVObject *>(edgeTemplate), static_cast<const LVObject *>(textureTemplate)})
 		if (pTemplate) size += ObjectSize(*pTemplate);
@@ -126,10 +99,11 @@ void LVNode::Save(void *pBuffer, NSizeType bufferSize, NUInt32 *pSize) const
 	writer.WriteUInt8(static_cast<NByte>(hasGeometry));
 	writeObject(*outline);
 	for (int index : storedGeometryOrder) writer.WriteDouble(hasGeometry ? geometry[index] : 0.0);
-	writer.WriteUInt32(crossCount);
-	for (double score : crossScores) writer.WriteDouble(score);
-	for (NUInt32 vote : crossVotes) writer.WriteUInt32(vote);
-	for (NUInt32 flag : crossFlags) writer.WriteUInt32(flag);
+	const NInt32 count = crossRows.GetLength();
+	writer.WriteUInt32(static_cast<NUInt32>(count));
+	for (NInt32 i = 0; i < count; i++) writer.WriteDouble(crossRows.Score(i));
+	for (NInt32 i = 0; i < count; i++) writer.WriteUInt32(crossRows.Applied(i));
+	for (NInt32 i = 0; i < count; i++) writer.WriteUInt32(crossRows.Flag(i));
 	LVFinishSave(writer, total, pSize);
 }
 
@@ -213,10 +187,12 @@ void LVNode::ReadV2(const NByte *pBytes, NSizeType bufferSize, NUInt32 *pSize)
 	ReadGeometry(reader);
 	const NUInt32 count = reader.ReadUInt32();
 	if (rowsStart + RowEntryBytes * count > total) throw new NFileFormatException();
-	ResizeCrossRows(count);
-	for (double &score : crossScores) score = reader.ReadDouble();
-	for (NUInt32 &vote : crossVotes) vote = reader.ReadUInt32();
-	for (NUInt32 &flag : crossFlags) flag = reader.ReadUInt32();
+	// Bounded by the total above, so the count fits an index.
+	const auto n = static_cast<NInt32>(count);
+	crossRows.Resize(n);
+	for (NInt32 i = 0; i < n; i++) crossRows.Score(i) = reader.ReadDouble();
+	for (NInt32 i = 0; i < n; i++) crossRows.Applied(i) = reader.ReadUInt32();
+	for (NInt32 i = 0; i < n; i++) crossRows.Flag(i) = reader.ReadUInt32();
 	*pSize = total;
 }
 

@@ -15,14 +15,14 @@
 #include <FtrTemplateNMSF.hpp>
 #include <LVBlob.hpp>
 #include <LVMemory.hpp>
-#include <vector>
+#include <ModelAccess.hpp>
 
 namespace Tessivar::Lumivane::Internal
 {
 
 class LVShape;
 
-class LVNode : public LVObject
+class LVNode : public LVObject, public IModelNodeAccess
 {
 public:
 	static constexpr LVTypeTag Tag = LVMakeTag('S', 'N', 'O', 2, 0);
@@ -38,23 +38,20 @@ public:
 	NUInt32 hasGeometry = 0;
 	LVShape *outline = nullptr;
 	double geometry[5] = {};
-	NUInt32 crossCount = 0;
-	std::vector<double> crossScores;
-	std::vector<NUInt32> crossVotes;
-	std::vector<NUInt32> crossFlags;
+	// Scores (-1: not computed), votes and flags against every node of the
+	// model, in node order.
+	NodeCrossMatchRows crossRows;
 
 	LVNode() noexcept : LVObject(&Tag) {}
 	~LVNode() override { Reset(); }
 
 	// Frees the templates, the outline and the rows; every field 0.
 	void Reset() noexcept;
-	// Empty rows.
-	void InitCrossRows() noexcept;
-	// n entries per row, new ones 0; when the rows grew, entry n - 1 is
-	// score -1 (not computed), vote 0, flag 0.
-	void ResizeCrossRows(NUInt32 n);
-	// Erases entry index of the three rows; an index out of range is ignored.
-	void RemoveCrossEntry(NInt32 index) noexcept;
+
+	// What generalisation and aggregation read and keep of a node.
+	FtrTemplateNMSF *GetKeypointTemplate() const override { return keypointTemplate; }
+	OutlineRect GetOutlineMinAreaRect() const override;
+	NodeCrossMatchRows &GetCrossMatchRows() override { return crossRows; }
 
 	void Load(const void *pBuffer, NSizeType bufferSize, NUInt32 *pSize) override;
 	void Save(void *pBuffer, NSizeType bufferSize, NUInt32 *pSize) const override;

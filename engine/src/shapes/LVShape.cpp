@@ -175,6 +175,12 @@ void LVShape::RemovePointAt(NInt32 index)
 	points_.erase(points_.begin() + index);
 }
 
+void LVShape::Assign(std::vector<NPointD> points, NDouble heading) noexcept
+{
+	points_ = std::move(points);
+	heading_ = heading;
+}
+
 void LVShape::SetHeading(NDouble value)
 {
 	CheckUnlocked();

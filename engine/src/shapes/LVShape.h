@@ -74,6 +74,9 @@ public:
 	void Reset() noexcept;
 	// Replaces dst's points and heading by src's, regardless of dst's lock.
 	static void Copy(const LVShape *pSrc, LVShape *pDst);
+	// Replaces the points and the heading regardless of the lock: the
+	// engine's own outlines (results, nodes) are filled this way.
+	void Assign(std::vector<NPointD> points, NDouble heading) noexcept;
 	// An unowned copy.
 	Tessivar::NObject *Clone() override;
 

@@ -1,12 +1,11 @@
 #include <NGrayscaleImageFft.h>
 
-#include "GrayForms.h"
+#include "FourierTransform.h"
+#include "ImageForms.h"
 
 #include <cmath>
-#include <complex>
 #include <memory>
 #include <new>
-#include <vector>
 
 using namespace MediaProc;
 
@@ -16,79 +15,15 @@ namespace
 constexpr NPixelFormat floatGrayscale = 0x521001;
 constexpr NPixelFormat byteGrayscale = 0x301001;
 
-using Complex = std::complex<double>;
+// The transform's work array; every element is written before it is read.
+std::unique_ptr<Complex[]> WorkArray(NUInt32 width, NUInt32 height)
+{
+	return std::unique_ptr<Complex[]>(new Complex[static_cast<size_t>(width) * height]);
+}
 
 bool IsPowerOfTwo(NUInt32 value) noexcept
 {
 	return value != 0 && (value & (value - 1)) == 0;
-}
-
-// In-place radix-2 transforms of length n (a power of two) with the sign
-// sigma in the exponent, over a twiddle table built once for the longest
-// length: table[k] = exp(sigma 2 pi i k / longest).
-class Transform
-{
-public:
-	Transform(NUInt32 longest, int sigma) : longest_(longest), twiddles_(longest / 2 + 1)
-	{
-		for (NUInt32 k = 0; k < twiddles_.size(); ++k)
-		{
-			const double angle = sigma * 2.0 * M_PI * k / longest;
-			twiddles_[k] = Complex(std::cos(angle), std::sin(angle));
-		}
-	}
-
-	void Run(Complex *a, NUInt32 n) const noexcept
-	{
-		for (NUInt32 i = 1, j = 0; i < n; ++i)
-		{
-			NUInt32 bit = n >> 1;
-			for (; j & bit; bit >>= 1) j ^= bit;
-			j |= bit;
-			if (i < j) std::swap(a[i], a[j]);
-		}
-		for (NUInt32 length = 2; length <= n; length <<= 1)
-		{
-			const NUInt32 half = length / 2, step = longest_ / length;
-			for (NUInt32 start = 0; start < n; start += length)
-				for (NUInt32 k = 0; k < half; ++k)
-				{
-					// Written out: the library product checks for infinities
-					// and is many times slower.
-					const Complex w = twiddles_[k * step], b = a[start + k + half], c = a[start + k];
-					const double re = w.real() * b.real() - w.imag() * b.imag();
-					const double im = w.real() * b.imag() + w.imag() * b.real();
-					a[start + k + half] = Complex(c.real() - re, c.imag() - im);
-					a[start + k] = Complex(c.real() + re, c.imag() + im);
-				}
-		}
-	}
-
-private:
-	NUInt32 longest_;
-	std::vector<Complex> twiddles_;
-};
-
-// Rows first, then columns, over a height x width array.
-void Transform2D(std::vector<Complex> &data, NUInt32 width, NUInt32 height, int sigma)
-{
-	const Transform transform(width > height ? width : height, sigma);
-	for (NUInt32 y = 0; y < height; ++y) transform.Run(data.data() + static_cast<size_t>(y) * width, width);
-	// Columns go through in bands of adjacent columns, copied out together,
-	// so each row of the array is read and written once per band.
-	constexpr NUInt32 band = 8;
-	std::vector<Complex> columns(static_cast<size_t>(height) * band);
-	for (NUInt32 x0 = 0; x0 < width; x0 += band)
-	{
-		const NUInt32 count = width - x0 < band ? width - x0 : band;
-		for (NUInt32 y = 0; y < height; ++y)
-			for (NUInt32 i = 0; i < count; ++i)
-				columns[static_cast<size_t>(i) * height + y] = data[static_cast<size_t>(y) * width + x0 + i];
-		for (NUInt32 i = 0; i < count; ++i) transform.Run(columns.data() + static_cast<size_t>(i) * height, height);
-		for (NUInt32 y = 0; y < height; ++y)
-			for (NUInt32 i = 0; i < count; ++i)
-				data[static_cast<size_t>(y) * width + x0 + i] = columns[static_cast<size_t>(i) * height + y];
-	}
 }
 
 struct FloatImage
@@ -181,11 +116,9 @@ NResult NGrayscaleImageFft(HNImage hSrc, HNImage *pHDstReal, HNImage *pHDstImagi
 	*pHDstImaginary = nullptr;
 	if (!IsPowerOfTwo(src.width) || !IsPowerOfTwo(src.height)) return PowerOfTwoError();
 	return Guarded([&]() -> NResult {
-		std::vector<Complex> data(static_cast<size_t>(src.width) * src.height);
-		for (NUInt32 y = 0; y < src.height; ++y)
-			for (NUInt32 x = 0; x < src.width; ++x)
-				data[static_cast<size_t>(y) * src.width + x] = src.pixels[y * src.stride + x] / 255.0;
-		Transform2D(data, src.width, src.height, +1);
+		const NUInt32 halfWidth = src.width / 2 + 1;
+		const std::unique_ptr<Complex[]> half = WorkArray(halfWidth, src.height);
+		FourierTransformOfBytes2D(src.pixels, src.stride, 255.0, src.width, src.height, +1, half.get());
 		HNImage hReal = nullptr, hImaginary = nullptr;
 		N_CHECK(CreateWithResolutionOf(hSrc, floatGrayscale, src.width, src.height, &hReal));
 		NResult result = CreateWithResolutionOf(hSrc, floatGrayscale, src.width, src.height, &hImaginary);
@@ -198,13 +131,24 @@ NResult NGrayscaleImageFft(HNImage hSrc, HNImage *pHDstReal, HNImage *pHDstImagi
 			NObjectFree(hImaginary);
 			return NPassError(result);
 		}
+		// The right half of each row is the conjugate of the left half of the
+		// row opposite (-y modulo the height), read backwards.
 		for (NUInt32 y = 0; y < src.height; ++y)
-			for (NUInt32 x = 0; x < src.width; ++x)
+		{
+			const Complex *left = half.get() + static_cast<size_t>(y) * halfWidth;
+			const Complex *opposite = half.get() + static_cast<size_t>((src.height - y) & (src.height - 1)) * halfWidth;
+			float *outReal = real.Row(y), *outImaginary = imaginary.Row(y);
+			for (NUInt32 x = 0; x < halfWidth; ++x)
 			{
-				const Complex z = data[static_cast<size_t>(y) * src.width + x];
-				real.Row(y)[x] = static_cast<float>(z.real());
-				imaginary.Row(y)[x] = static_cast<float>(z.imag());
+				outReal[x] = static_cast<float>(left[x].re);
+				outImaginary[x] = static_cast<float>(left[x].im);
 			}
+			for (NUInt32 x = halfWidth; x < src.width; ++x)
+			{
+				outReal[x] = static_cast<float>(opposite[src.width - x].re);
+				outImaginary[x] = static_cast<float>(-opposite[src.width - x].im);
+			}
+		}
 		*pHDstReal = hReal;
 		*pHDstImaginary = hImaginary;
 		return N_OK;
@@ -223,18 +167,24 @@ NResult NGrayscaleImageInverseFft(HNImage hSrcReal, HNImage hSrcImaginary, HNIma
 	if (!IsPowerOfTwo(real.width) || !IsPowerOfTwo(real.height)) return PowerOfTwoError();
 	return Guarded([&]() -> NResult {
 		const NUInt32 width = real.width, height = real.height;
-		std::vector<Complex> data(static_cast<size_t>(width) * height);
+		const size_t count = static_cast<size_t>(width) * height;
+		const std::unique_ptr<Complex[]> data = WorkArray(width, height);
 		for (NUInt32 y = 0; y < height; ++y)
-			for (NUInt32 x = 0; x < width; ++x)
-				data[static_cast<size_t>(y) * width + x] = Complex(real.Row(y)[x], imaginary.Row(y)[x]);
-		Transform2D(data, width, height, -1);
+		{
+			const float *inReal = real.Row(y), *inImaginary = imaginary.Row(y);
+			Complex *out = data.get() + static_cast<size_t>(y) * width;
+			for (NUInt32 x = 0; x < width; ++x) out[x] = {inReal[x], inImaginary[x]};
+		}
+		FourierTransform2D(data.get(), width, height, -1);
+		// Only the real parts are used from here on.
 		const double scale = 1.0 / (static_cast<double>(width) * height);
 		double lo = 1.0, hi = -1.0;
-		for (Complex &z : data)
+		for (size_t i = 0; i < count; ++i)
 		{
-			z *= scale;
-			lo = z.real() < lo ? z.real() : lo;
-			hi = z.real() > hi ? z.real() : hi;
+			const double re = data[i].re * scale;
+			data[i].re = re;
+			lo = re < lo ? re : lo;
+			hi = re > hi ? re : hi;
 		}
 		HNImage hDst = nullptr;
 		N_CHECK(CreateWithResolutionOf(hSrcReal, byteGrayscale, width, height, &hDst));
@@ -250,7 +200,7 @@ NResult NGrayscaleImageInverseFft(HNImage hSrcReal, HNImage hSrcImaginary, HNIma
 		for (NUInt32 y = 0; y < height; ++y)
 			for (NUInt32 x = 0; x < width; ++x)
 			{
-				const double re = data[static_cast<size_t>(y) * width + x].real();
+				const double re = data[static_cast<size_t>(y) * width + x].re;
 				dst.pixels[y * dst.stride + x] = range > 0 ? static_cast<NByte>(255.0 * (re - lo) / range) : 0;
 			}
 		*pHDst = hDst;

@@ -1,7 +1,7 @@
 #include <NGrayscaleImageFilters.h>
 #include <NGrayscaleImageTwoImageOperations.h>
 
-#include "GrayForms.h"
+#include "ImageForms.h"
 
 using namespace MediaProc;
 

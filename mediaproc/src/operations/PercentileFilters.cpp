@@ -1,28 +1,17 @@
 #include <NGrayscaleImageFilters.h>
 
-#include "GrayForms.h"
+#include "ImageForms.h"
 #include "Histogram.h"
 #include "NumericRules.h"
+#include "PercentileWindow.h"
 #include "SourceRows.h"
 
 using namespace MediaProc;
 
-namespace
-{
-
-enum class PercentileOutput
-{
-	lower,
-	upper,
-	range,
-	stretch
-};
-
-// One histogram per output row, slid along it: a column enters on the right
-// and leaves on the left, so a pixel costs the window's height twice plus
-// the search.
-NResult RunPercentileWindow(NUInt32 width, NUInt32 height, const NByte *src, NSizeType stride, NByte *dst,
-	NSizeType dstStride, NUInt32 window, NInt32 percent, bool inPlace, PercentileOutput output) noexcept
+// A column enters the row's histogram on the right and leaves on the left,
+// so a pixel costs the window's height twice plus the search.
+NResult MediaProc::RunSlidingHistogram(NUInt32 width, NUInt32 height, const NByte *src, NSizeType stride,
+	NByte *dst, NSizeType dstStride, NUInt32 window, NInt32 percent, bool inPlace, PercentileOutput output) noexcept
 {
 	if (width == 0 || height == 0) return N_OK;
 	SourceRows rows;
@@ -84,6 +73,16 @@ NResult RunPercentileWindow(NUInt32 width, NUInt32 height, const NByte *src, NSi
 		}
 	}
 	return N_OK;
+}
+
+namespace
+{
+
+NResult RunPercentileWindow(NUInt32 width, NUInt32 height, const NByte *src, NSizeType stride, NByte *dst,
+	NSizeType dstStride, NUInt32 window, NInt32 percent, bool inPlace, PercentileOutput output) noexcept
+{
+	if (window == 1) return RunPercentileWindow3x3(width, height, src, stride, dst, dstStride, percent, inPlace, output);
+	return RunSlidingHistogram(width, height, src, stride, dst, dstStride, window, percent, inPlace, output);
 }
 
 NResult PercentileRaw(NUInt32 width, NUInt32 height, const void *pPixels, NSizeType stride, void *pDstPixels,

@@ -1,6 +1,6 @@
 #include <NGrayscaleImageStatistics.h>
 
-#include "GrayForms.h"
+#include "ImageForms.h"
 #include "Histogram.h"
 #include "NumericRules.h"
 

@@ -1,6 +1,6 @@
 #include <NGrayscaleImagePointOperations.h>
 
-#include "GrayForms.h"
+#include "ImageForms.h"
 
 #include <cmath>
 

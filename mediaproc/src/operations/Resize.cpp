@@ -1,6 +1,6 @@
 #include <NGrayscaleImageResize.h>
 
-#include "GrayForms.h"
+#include "ImageForms.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include <NGrayscaleImageStatistics.h>
 
-#include "GrayForms.h"
+#include "ImageForms.h"
 #include "NumericRules.h"
 
 using namespace MediaProc;

@@ -1,6 +1,6 @@
 #include <NGrayscaleImageTwoImageOperations.h>
 
-#include "GrayForms.h"
+#include "ImageForms.h"
 
 #include <cmath>
 

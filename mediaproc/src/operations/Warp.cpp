@@ -1,7 +1,7 @@
 #include <NGrayscaleImageWarp.h>
 #include <NMemory.h>
 
-#include "GrayForms.h"
+#include "ImageForms.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include <NGrayscaleImageFilters.h>
 
-#include "GrayForms.h"
+#include "ImageForms.h"
 #include "NumericRules.h"
 #include "SourceRows.h"
 

@@ -1,4 +1,4 @@
-#include "GrayForms.h"
+#include "ImageForms.h"
 
 #include <NMediaProc.h>
 
@@ -7,50 +7,20 @@
 namespace MediaProc
 {
 
-NResult CheckGray(HNImage hImage, const char *name) noexcept
+NResult CheckKind(HNImage hImage, HNType type, const char *name) noexcept
 {
 	// A NULL handle is reported as a wrong type, as every image check does.
 	if (!hImage) return NSetErrorArgType(name);
 	NBool isInstance = NFalse;
-	N_CHECK(NTypeIsInstance(NGrayscaleImageTypeOf(), hImage, &isInstance));
+	N_CHECK(NTypeIsInstance(type, hImage, &isInstance));
 	return isInstance ? N_OK : NSetErrorArgType(name);
 }
 
-NResult ReadGray(HNImage hImage, GrayImage &image) noexcept
+NResult NotSimilarError(const char *name, const char *otherName) noexcept
 {
-	void *pixels = nullptr;
-	N_CHECK(NImageGetWidth(hImage, &image.width));
-	N_CHECK(NImageGetHeight(hImage, &image.height));
-	N_CHECK(NImageGetStride(hImage, &image.stride));
-	N_CHECK(NImageGetPixels(hImage, &pixels));
-	image.pixels = static_cast<NByte *>(pixels);
-	N_CHECK(NImageGetMinValue(hImage, &image.minValue, 1));
-	N_CHECK(NImageGetMaxValue(hImage, &image.maxValue, 1));
-	return N_OK;
-}
-
-NResult CheckAndReadGray(HNImage hImage, const char *name, GrayImage &image) noexcept
-{
-	N_CHECK(CheckGray(hImage, name));
-	N_CHECK(ReadGray(hImage, image));
-	return N_OK;
-}
-
-NResult CheckAndReadGrayPair(HNImage hImage, const char *name, HNImage hDstImage, const char *dstName,
-	GrayImage &image, GrayImage &dst) noexcept
-{
-	N_CHECK(CheckGray(hImage, name));
-	N_CHECK(CheckGray(hDstImage, dstName));
-	N_CHECK(ReadGray(hImage, image));
-	N_CHECK(ReadGray(hDstImage, dst));
-	if (image.width != dst.width || image.height != dst.height || image.minValue != dst.minValue ||
-		image.maxValue != dst.maxValue)
-	{
-		char message[128];
-		snprintf(message, sizeof(message), "Images specified by %s and %s are not similar", name, dstName);
-		return NSetError(N_E_ARGUMENT, message);
-	}
-	return N_OK;
+	char message[128];
+	snprintf(message, sizeof(message), "Images specified by %s and %s are not similar", name, otherName);
+	return NSetError(N_E_ARGUMENT, message);
 }
 
 NResult CheckSource(NUInt32 width, NSizeType stride, const void *pPixels) noexcept
@@ -116,19 +86,13 @@ NResult CreateLike(HNImage hImage, NPixelFormat pixelFormat, HNImage *phResultIm
 	return N_OK;
 }
 
-struct Rgb
-{
-	NByte r, g, b;
-	bool operator==(const Rgb &) const = default;
-};
-
-template <typename TValue>
+template <typename Kind>
 NResult IsSimilar(HNImage hImage1, HNImage hImage2, NBool *pResult) noexcept
 {
 	N_CHECK_NULL(pResult);
 	*pResult = NFalse;
 	NUInt32 width1 = 0, height1 = 0, width2 = 0, height2 = 0;
-	TValue min1{}, max1{}, min2{}, max2{};
+	typename Kind::Value min1{}, max1{}, min2{}, max2{};
 	N_CHECK(NImageGetWidth(hImage1, &width1));
 	N_CHECK(NImageGetHeight(hImage1, &height1));
 	N_CHECK(NImageGetWidth(hImage2, &width2));
@@ -137,7 +101,7 @@ NResult IsSimilar(HNImage hImage1, HNImage hImage2, NBool *pResult) noexcept
 	N_CHECK(NImageGetMaxValue(hImage1, &max1, sizeof(max1)));
 	N_CHECK(NImageGetMinValue(hImage2, &min2, sizeof(min2)));
 	N_CHECK(NImageGetMaxValue(hImage2, &max2, sizeof(max2)));
-	*pResult = width1 == width2 && height1 == height2 && min1 == min2 && max1 == max2;
+	*pResult = width1 == width2 && height1 == height2 && Kind::Equal(min1, min2) && Kind::Equal(max1, max2);
 	return N_OK;
 }
 
@@ -150,15 +114,15 @@ NResult NGrayscaleImageCreateLike(HNImage hImage, HNImage *phResultImage) noexce
 
 NResult NRgbImageCreateLike(HNImage hImage, HNImage *phResultImage) noexcept
 {
-	return CreateLike<Rgb>(hImage, 0x303003, phResultImage);
+	return CreateLike<NRgb>(hImage, 0x303003, phResultImage);
 }
 
 NResult NGrayscaleImageIsSimilar(HNImage hImage1, HNImage hImage2, NBool *pResult) noexcept
 {
-	return IsSimilar<NByte>(hImage1, hImage2, pResult);
+	return IsSimilar<MediaProc::GrayKind>(hImage1, hImage2, pResult);
 }
 
 NResult NRgbImageIsSimilar(HNImage hImage1, HNImage hImage2, NBool *pResult) noexcept
 {
-	return IsSimilar<Rgb>(hImage1, hImage2, pResult);
+	return IsSimilar<MediaProc::RgbKind>(hImage1, hImage2, pResult);
 }

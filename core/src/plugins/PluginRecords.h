@@ -101,7 +101,8 @@ bool NPluginNamesEqual(const NWChar *szName1, const NWChar *szName2) noexcept;
 // The disabled names' order: <0, 0 or >0 by UTF-16 code units.
 NInt NPluginNamesCompare(const NWChar *szName1, const NWChar *szName2) noexcept;
 
-// The plug-in's owner as a manager: -3 without owner, -18 for another owner.
+// The plug-in's owner as a manager: -3 without owner, -18 for another owner;
+// *ppManager is NULL whenever the call fails.
 NResult NPluginGetManager(HNPlugin hPlugin, NPluginManagerInstance **ppManager) noexcept;
 // The one way a usable plug-in changes state (see the request table in
 // Plugin.cpp).

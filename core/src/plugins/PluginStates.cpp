@@ -129,6 +129,7 @@ NResult Evaluate(HNPlugin hPlugin) noexcept
 
 NResult NPluginGetManager(HNPlugin hPlugin, NPluginManagerInstance **ppManager) noexcept
 {
+	*ppManager = nullptr;
 	const HNObject hOwner = hPlugin->hOwner;
 	if (!hOwner) return NSetError(N_E_NULL_REFERENCE);
 	NBool isManager = NFalse;

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ namespace
 {
 
 using Bytes = std::vector<unsigned char>;
+// Decoded pixels: allocated per decode and left uninitialised, as an image's
+// pixels are, so that both sides pay the same allocation and first touch.
+using Pixels = std::unique_ptr<unsigned char[]>;
 
 const std::string kSamples = "/usr/share/doc/opencv-doc/examples/data/";
 
@@ -74,7 +78,7 @@ void JpegExit(j_common_ptr info)
 }
 
 // libjpeg-turbo straight into one RGB block, as an application would.
-bool DecodeJpeg(const Bytes &file, Bytes &pixels)
+bool DecodeJpeg(const Bytes &file, Pixels &pixels)
 {
 	jpeg_decompress_struct info;
 	JpegFailure failure;
@@ -91,10 +95,10 @@ bool DecodeJpeg(const Bytes &file, Bytes &pixels)
 	info.out_color_space = JCS_RGB;
 	jpeg_start_decompress(&info);
 	const size_t rowBytes = static_cast<size_t>(info.output_width) * info.output_components;
-	pixels.resize(rowBytes * info.output_height);
+	pixels = std::make_unique_for_overwrite<unsigned char[]>(rowBytes * info.output_height);
 	while (info.output_scanline < info.output_height)
 	{
-		JSAMPROW row = pixels.data() + rowBytes * info.output_scanline;
+		JSAMPROW row = pixels.get() + rowBytes * info.output_scanline;
 		jpeg_read_scanlines(&info, &row, 1);
 	}
 	jpeg_finish_decompress(&info);
@@ -117,7 +121,7 @@ void PngRead(png_structp png, png_bytep data, png_size_t length)
 }
 
 // libpng straight into one block of 8-bit samples.
-bool DecodePng(const Bytes &file, Bytes &pixels)
+bool DecodePng(const Bytes &file, Pixels &pixels)
 {
 	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
 	png_infop info = png_create_info_struct(png);
@@ -135,24 +139,22 @@ bool DecodePng(const Bytes &file, Bytes &pixels)
 	png_read_update_info(png, info);
 	const size_t rowBytes = png_get_rowbytes(png, info);
 	const png_uint_32 height = png_get_image_height(png, info);
-	pixels.resize(rowBytes * height);
+	pixels = std::make_unique_for_overwrite<unsigned char[]>(rowBytes * height);
 	rows.resize(height);
-	for (png_uint_32 y = 0; y < height; y++) rows[y] = pixels.data() + rowBytes * y;
+	for (png_uint_32 y = 0; y < height; y++) rows[y] = pixels.get() + rowBytes * y;
 	png_read_image(png, rows.data());
 	png_read_end(png, nullptr);
 	png_destroy_read_struct(&png, &info, nullptr);
 	return true;
 }
 
-void DecodeDirectly(benchmark::State &state, const Bytes &file, bool (*decode)(const Bytes &, Bytes &))
+void DecodeDirectly(benchmark::State &state, const Bytes &file, bool (*decode)(const Bytes &, Pixels &))
 {
-	Bytes pixels;
 	for (auto _ : state)
 	{
-		// A fresh block each time, as the format's image is.
-		Bytes().swap(pixels);
+		Pixels pixels;
 		if (!decode(file, pixels)) throw std::runtime_error("decoding failed");
-		benchmark::DoNotOptimize(pixels.data());
+		benchmark::DoNotOptimize(pixels.get());
 	}
 	state.SetItemsProcessed(state.iterations() * 12000000);
 }

@@ -2,6 +2,7 @@
 
 #include <KitPython.h>
 #include <KitTest.h>
+#include <NCustomStream.h>
 #include <NImage.h>
 #include <NImageFormats.h>
 #include <NImageLoadSave.h>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -210,6 +212,66 @@ TEST_F(JpegFormatTest, BrokenStreamsFailWithTheCodecMessage)
 		EXPECT_EQ(NImageCreateFromMemory(file.data(), keep, Jpeg(), 0, nullptr, nullptr, &image.h), N_E_EXTERNAL);
 		EXPECT_EQ(image.h, nullptr);
 	}
+}
+
+// A read-only seekable stream over bytes that hands out at most a few
+// hundred bytes per read, as a pipe-like source may.
+struct TrickleStream
+{
+	Bytes bytes;
+	NLong position = 0;
+
+	static TrickleStream &Of(void *pParam) { return *static_cast<TrickleStream *>(pParam); }
+	static NResult Unused(void *) { return N_E_NOT_SUPPORTED; }
+	static NResult GetLength(void *pParam, NLong *pValue)
+	{
+		*pValue = static_cast<NLong>(Of(pParam).bytes.size());
+		return N_OK;
+	}
+	static NResult GetPosition(void *pParam, NLong *pValue)
+	{
+		*pValue = Of(pParam).position;
+		return N_OK;
+	}
+	static NResult SetPosition(void *pParam, NLong value)
+	{
+		Of(pParam).position = value;
+		return N_OK;
+	}
+	static NResult Read(void *pParam, void *pBuffer, NSizeType count, NSizeType *pCountRead)
+	{
+		TrickleStream &s = Of(pParam);
+		const NSizeType left = s.bytes.size() - static_cast<NSizeType>(s.position);
+		*pCountRead = std::min({count, left, NSizeType(300)});
+		std::copy_n(s.bytes.data() + s.position, *pCountRead, static_cast<NByte *>(pBuffer));
+		s.position += static_cast<NLong>(*pCountRead);
+		return N_OK;
+	}
+};
+
+TEST_F(JpegFormatTest, ReadsTheRestOfAStreamFromItsPositionThroughShortReads)
+{
+	const Bytes file = CodecTest::ReadFileBytes(scratch.Path("progressive.jpg"));
+	ImageHolder expected;
+	ASSERT_EQ(NImageCreateFromMemory(file.data(), file.size(), Jpeg(), 0, nullptr, nullptr, &expected.h), N_OK);
+
+	TrickleStream source;
+	source.bytes.assign(1000, 0x5A);
+	source.bytes.insert(source.bytes.end(), file.begin(), file.end());
+	source.position = 1000;
+	HNStream hStream = nullptr;
+	ASSERT_EQ(NCustomStreamCreate(NTrue, NFalse, NTrue, TrickleStream::Unused, TrickleStream::GetLength,
+		[](void *, NLong) { return N_E_NOT_SUPPORTED; }, TrickleStream::GetPosition, TrickleStream::SetPosition,
+		[](void *, NLong, NSeekOrigin) { return N_E_NOT_SUPPORTED; },
+		[](void *, NInt *) { return N_E_NOT_SUPPORTED; }, TrickleStream::Read,
+		[](void *, NByte) { return N_E_NOT_SUPPORTED; }, [](void *, const void *, NSizeType) { return N_E_NOT_SUPPORTED; },
+		&source, &hStream), N_OK);
+	ImageHolder image;
+	EXPECT_EQ(NImageCreateFromStream(hStream, Jpeg(), 0, nullptr, &image.h), N_OK);
+	NObjectFree(hStream);
+	ASSERT_NE(image.h, nullptr);
+	EXPECT_EQ(Samples(image.h), Samples(expected.h));
+	EXPECT_EQ(source.position, static_cast<NLong>(source.bytes.size()));
 }
 
 TEST(JpegInfoTest, QualityIsOneToHundred)

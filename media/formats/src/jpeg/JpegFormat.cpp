@@ -7,13 +7,13 @@
 #include <NMedia.h>
 #include <NTypeDefinition.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace
 {
 
 constexpr NUInt32 maxDimension = 2147483647u;
-constexpr NSizeType readBlock = 64 * 1024;
 
 NImageInfoType infoRecord;
 NImageReaderType readerRecord;
@@ -63,26 +63,35 @@ NResult FillForWriting(HNImageInfo hInfo, HNImage hImage, const NWChar *szExtens
 	return 0;
 }
 
-// The rest of the stream, read in blocks so that no length field decides an
-// allocation.
+// The rest of the stream in one block: readers work on seekable streams
+// only, so the stream tells how much is left and no length field in the
+// file decides the allocation.
 NResult ReadRest(HNStream hStream, std::vector<NByte> &data) noexcept
 {
+	NLong position = 0, length = 0;
+	N_CHECK(NStreamGetPosition(hStream, &position));
+	N_CHECK(NStreamGetLength(hStream, &length));
+	const NUInt64 rest = length > position ? static_cast<NUInt64>(length - position) : 0;
+	if (rest > SIZE_MAX) return NSetError(N_E_OUT_OF_MEMORY);
 	try
 	{
-		for (;;)
-		{
-			const NSizeType start = data.size();
-			data.resize(start + readBlock);
-			NSizeType read = 0;
-			N_CHECK(NStreamRead(hStream, data.data() + start, readBlock, &read));
-			data.resize(start + read);
-			if (read == 0) return 0;
-		}
+		data.resize(static_cast<NSizeType>(rest));
 	}
 	catch (...)
 	{
 		return NSetError(N_E_OUT_OF_MEMORY);
 	}
+	// A stream may hand out less than asked before its end.
+	NSizeType done = 0;
+	while (done < data.size())
+	{
+		NSizeType read = 0;
+		N_CHECK(NStreamRead(hStream, data.data() + done, data.size() - done, &read));
+		if (read == 0) break;
+		done += read;
+	}
+	data.resize(done);
+	return 0;
 }
 
 NResult Read(HNImageReader hReader, NUInt32 flags, HNImageInfo hInfo, HNImage *phImage, NBool *pInfoFilled) noexcept

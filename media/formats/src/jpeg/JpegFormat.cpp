@@ -8,7 +8,7 @@
 #include <NTypeDefinition.h>
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace
 {
@@ -63,34 +63,40 @@ NResult FillForWriting(HNImageInfo hInfo, HNImage hImage, const NWChar *szExtens
 	return 0;
 }
 
-// The rest of the stream in one block: readers work on seekable streams
-// only, so the stream tells how much is left and no length field in the
-// file decides the allocation.
-NResult ReadRest(HNStream hStream, std::vector<NByte> &data) noexcept
+// The rest of the stream, in one block left uninitialised for the read to
+// fill.
+struct StreamRest
+{
+	std::unique_ptr<NByte[]> bytes;
+	NSizeType size = 0;
+};
+
+// Readers work on seekable streams only, so the stream tells how much is
+// left and no length field in the file decides the allocation.
+NResult ReadRest(HNStream hStream, StreamRest &rest) noexcept
 {
 	NLong position = 0, length = 0;
 	N_CHECK(NStreamGetPosition(hStream, &position));
 	N_CHECK(NStreamGetLength(hStream, &length));
-	const NUInt64 rest = length > position ? static_cast<NUInt64>(length - position) : 0;
-	if (rest > SIZE_MAX) return NSetError(N_E_OUT_OF_MEMORY);
+	const NUInt64 left = length > position ? static_cast<NUInt64>(length - position) : 0;
+	if (left == 0) return 0;
+	if (left > SIZE_MAX) return NSetError(N_E_OUT_OF_MEMORY);
 	try
 	{
-		data.resize(static_cast<NSizeType>(rest));
+		rest.bytes = std::make_unique_for_overwrite<NByte[]>(static_cast<NSizeType>(left));
 	}
 	catch (...)
 	{
 		return NSetError(N_E_OUT_OF_MEMORY);
 	}
 	// A stream may hand out less than asked before its end.
-	NSizeType done = 0;
-	while (done < data.size())
+	while (rest.size < left)
 	{
 		NSizeType read = 0;
-		N_CHECK(NStreamRead(hStream, data.data() + done, data.size() - done, &read));
+		N_CHECK(NStreamRead(hStream, rest.bytes.get() + rest.size, static_cast<NSizeType>(left) - rest.size, &read));
 		if (read == 0) break;
-		done += read;
+		rest.size += read;
 	}
-	data.resize(done);
 	return 0;
 }
 
@@ -98,11 +104,11 @@ NResult Read(HNImageReader hReader, NUInt32 flags, HNImageInfo hInfo, HNImage *p
 {
 	N_CHECK_TYPE(hReader, JpegReaderTypeOf);
 	N_CHECK_TYPE(hInfo, JpegInfoTypeOf);
-	std::vector<NByte> data;
+	StreamRest data;
 	N_CHECK(ReadRest(reinterpret_cast<NImageReaderInstance *>(hReader)->hStream, data));
 	JpegInfoInstance &info = InfoOf(hInfo);
 	HNImage hImage = nullptr;
-	const NResult result = JpegReadImage(data.data(), data.size(), flags, info, phImage ? &hImage : nullptr);
+	const NResult result = JpegReadImage(data.bytes.get(), data.size, flags, info, phImage ? &hImage : nullptr);
 	if (info.components != 0) *pInfoFilled = NTrue;
 	if (result < 0) return result;
 	if (phImage) *phImage = hImage;

@@ -21,6 +21,13 @@ void NImageToCvImage(HNImage hImage, IplImage *pHeader);
 // The same as a matrix header over the pixels; also "Not supported image
 // format" for depths a matrix has no type for (1 bit).
 void NImageToCvMat(HNImage hImage, cv::Mat *pHeader);
+// NImageToCvMat for an expression.
+inline cv::Mat CvMatOf(HNImage hImage)
+{
+	cv::Mat header;
+	NImageToCvMat(hImage, &header);
+	return header;
+}
 
 class ImageMedia : public IMedia
 {

@@ -1,6 +1,6 @@
 #include <ObjectColorModel.hpp>
 #include "ColorImages.h"
-#include "media/ImageMedia.h"
+#include "media/CvImageHeaders.h"
 #include <ColorPixelOps.hpp>
 #include <NExceptions.hpp>
 #include <opencv2/imgproc.hpp>

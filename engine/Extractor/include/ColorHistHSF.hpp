@@ -88,6 +88,10 @@ public:
 	// bin by bin (three histograms of one shape).  Errors are OpenCV's.
 	static void CalcProbDensityMinHistVal(const ColorHistHSF *pBackground, const ColorHistHSF *pObject,
 		ColorHistHSF *pDestination, double scale, double minValue);
+
+private:
+	// The mask of the pixels an Update counts, kept between frames.
+	cv::Mat countedMask_;
 };
 
 // Turns the weak parts of an object mask into doubtful pixels (100): regions
@@ -129,6 +133,7 @@ public:
 
 private:
 	SimpleVector<NInt32> equivalences_;
+	SimpleVector<NInt64> distanceSums_;
 };
 
 }

@@ -147,9 +147,9 @@ void ColorHistHSF::Update(const ColorPlaneSet &planes, const cv::Mat &mask, NInt
 	const double pixelCount = planes.GetPixelCount();
 	RequireImage(mask, planes.V.size(), CV_8UC1, "mask");
 	NormalizeTo(histogram, pixelCount * historyWeight);
-	cv::Mat counted = mask.clone();
-	ApplyThresholdMask(planes.V, counted, valueThreshold);
-	cv::calcHist(planes.planes, 2, HueSaturationChannels, counted, histogram, 2, sizes, ranges, true, true);
+	mask.copyTo(countedMask_);
+	ApplyThresholdMask(planes.V, countedMask_, valueThreshold);
+	cv::calcHist(planes.planes, 2, HueSaturationChannels, countedMask_, histogram, 2, sizes, ranges, true, true);
 	NormalizeTo(histogram, pixelCount);
 }
 

@@ -129,9 +129,8 @@ void ForegroundRegionFilter::Filter(const cv::Mat &image, const ColorPlaneSet &p
 	const NInt32 count = Label(objectMask);
 	regions.Resize(count);
 	for (NInt32 i = 0; i < count; i++) regions[i] = Region{i + 1, 0, 0};
-	SimpleVector<NInt64> distanceSums;
-	distanceSums.Resize(count);
-	for (NInt32 i = 0; i < count; i++) distanceSums[i] = 0;
+	distanceSums_.Resize(count);
+	for (NInt32 i = 0; i < count; i++) distanceSums_[i] = 0;
 	for (int y = 0; y < size.height; y++)
 	{
 		const NInt32 *pLabel = labels.ptr<NInt32>(y);
@@ -143,12 +142,12 @@ void ForegroundRegionFilter::Filter(const cv::Mat &image, const ColorPlaneSet &p
 					  d2 = pImage[3 * x + 2] - pBackground[3 * x + 2];
 			const NInt32 index = pLabel[x] - 1;
 			regions[index].pixelCount++;
-			distanceSums[index] += static_cast<NInt32>(std::sqrt(static_cast<double>(d0 * d0 + d1 * d1 + d2 * d2)));
+			distanceSums_[index] += static_cast<NInt32>(std::sqrt(static_cast<double>(d0 * d0 + d1 * d1 + d2 * d2)));
 		}
 	}
 	const NInt32 colourLimit = (highBrightness - lowBrightness) * 56 / 200;
 	for (NInt32 i = 0; i < count; i++)
-		regions[i].meanColourDistance = static_cast<NInt32>(distanceSums[i] / regions[i].pixelCount);
+		regions[i].meanColourDistance = static_cast<NInt32>(distanceSums_[i] / regions[i].pixelCount);
 	for (int y = 0; y < size.height; y++)
 	{
 		const NInt32 *pLabel = labels.ptr<NInt32>(y);

@@ -1,4 +1,9 @@
 #include <ObjectColorModel.hpp>
+#include "media/ImageMedia.h"
+#include <NImage.h>
+#include <NObject.h>
+#include <NPixelFormat.h>
+#include <opencv2/core/core_c.h>
 #include <ColorPixelOps.hpp>
 #include <KitClassTest.h>
 #include <opencv2/imgproc.hpp>
@@ -277,4 +282,39 @@ TEST(ColorPixelOps, PerPixelSteps)
 	ResizeImage(small, large, false);
 	cv::resize(small, expected, large.size(), 0, 0, cv::INTER_CUBIC);
 	EXPECT_EQ(cv::norm(large, expected, cv::NORM_INF), 0);
+}
+
+TEST(ObjectColorModel, SegmentsEngineImages)
+{
+	struct Images
+	{
+		HNImage h[10] = {};
+		~Images()
+		{
+			for (HNImage image : h) NObjectFree(image);
+		}
+	} images;
+	// Frame, three colour images, six grey ones.
+	for (int i = 0; i < 10; i++)
+		ASSERT_GE(NImageCreate(i < 4 ? npfRgb : npfGrayscale, Width, Height, 0, 0, &images.h[i]), 0);
+	auto header = [](HNImage hImage) {
+		IplImage ipl;
+		NImageToCvImage(hImage, &ipl);
+		return cv::cvarrToMat(&ipl);
+	};
+	cv::Mat frame = header(images.h[0]);
+	Background().copyTo(frame);
+	ObjectColorModel model;
+	NInt32 colourCount = 0, greyCount = 0, foreground = -1, more = -1;
+	model.SetImageSize(Width, Height, &colourCount, &greyCount);
+	EXPECT_THROW_N(model.Segment(images.h[0], images.h + 1, 2, images.h + 4, 6, &foreground, 0, &more, 0),
+		NArgumentException, N_E_ARGUMENT);
+	model.InitBackground(images.h[0]);
+	model.Segment(images.h[0], images.h + 1, 3, images.h + 4, 6, &foreground, 0, &more, 0);
+	EXPECT_EQ(foreground, 0);
+	EXPECT_EQ(more, 0);
+	cv::Mat smoothed;
+	cv::GaussianBlur(frame, smoothed, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
+	EXPECT_EQ(cv::norm(header(images.h[1]), smoothed, cv::NORM_INF), 0);
+	EXPECT_EQ(cv::countNonZero(header(images.h[5])), Width * Height); // background mask
 }

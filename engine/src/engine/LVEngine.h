@@ -37,6 +37,8 @@
 #include "engine/NodeMatchingDetails.h"
 #include "tracking/LVTrackingState.h"
 
+#include <opencv2/core/types.hpp>
+
 #include <map>
 #include <vector>
 
@@ -44,6 +46,7 @@ namespace Tessivar::Lumivane::Internal
 {
 
 class LVModel;
+class LVNode;
 
 struct LVImageSize
 {
@@ -60,6 +63,11 @@ public:
 	static constexpr NInt32 ModelAdded = 1;
 	static constexpr NInt32 ModelHasNoNodes = 5;
 	static constexpr NInt32 ModelNotGeneralized = 6;
+	// UpdateModel's statuses per object.
+	static constexpr NInt32 LearnedStatus = 1;
+	static constexpr NInt32 NoMaskStatus = 2;
+	static constexpr NInt32 InvalidOutlineStatus = 3;
+	static constexpr NInt32 NoFeaturesStatus = 4;
 
 	static HNType TypeOf() noexcept { return LVEngineTypeOf(); }
 
@@ -81,6 +89,7 @@ public:
 	FtrMatcherNMSF nmsfMatchers[MatcherCount];
 	FtrExtractorNEF nefExtractor;
 	FtrMatcherNEF nefMatchers[MatcherCount];
+	// Texture templates for learning mode 2 and the check of fast passes.
 	FtrExtractorTexture textureExtractor;
 	LVTrackingState trackingState;
 	LVQuantizer quantizer;
@@ -121,6 +130,10 @@ public:
 	NInt32 numThreads = 0;
 	double lrnImageRescaleFactor = 1.0;
 	double recImageRescaleFactor = 1.0;
+	// Counts the changes of the recognition set; results are read against
+	// the set of the pass that built them.
+	NUInt32 recognitionSetVersion = 0;
+	NUInt32 resultsSetVersion = 0;
 	// Keypoint matcher 0 holds a reference model's template as its test
 	// template (SetReferenceModel); a pass that gives matcher 0 its own
 	// test template clears it.
@@ -162,6 +175,88 @@ public:
 
 	// The processor count, asked once per process.
 	static NInt32 GetProcessorCount();
+
+	// Learning (LVEngineLearning.cpp).  A new empty, unowned model.
+	LVModel *CreateModel();
+	// Learns count objects of the image into the model, each given by its
+	// mask, its outline, or neither (the whole image); arMasks and
+	// arOutlines may be NULL, as may their entries.  Per object a status
+	// and, for status 1, the new node's reference id.
+	void UpdateModel(LVModel &model, HNImage hImage, NInt32 count, const HNImage *arMasks,
+		LVShape *const *arOutlines, NUInt32 *arRefIds, NInt32 *arStatuses);
+	// Status 1 generalised, 5 nothing to generalise (no nodes).
+	void GeneralizeModel(LVModel &model, NInt32 *pStatus);
+	// A generalised, unowned copy, or NULL when the status is not 1.
+	LVModel *CreateGeneralizedModel(LVModel &model, NInt32 *pStatus);
+	// Removes the node, keeping the model generalised where its data allow.
+	void RemoveFromModel(LVModel &model, NUInt32 refId);
+
+	// Recognition (LVEngineRecognition.cpp).  pThreshold NULL: the
+	// recognitionThreshold parameter.
+	void Recognize(HNImage hImage, const double *pThreshold, NBool *pRecognized);
+	void MatchModels(FtrTemplateNMSF *pNmsfTest, FtrTemplateNEF *pNefTest, HNImage hImage, double threshold,
+		NBool *pRecognized);
+	void BuildResults(const FtrTemplateNMSF *pNmsfTest, const FtrTemplateNEF *pNefTest, HNImage hImage,
+		double threshold);
+	// How well the texture of the square region of the grey image fits the
+	// model's nodes (LVEngineTexture.cpp).
+	float ComputeTextureScore(HNImage hGrayImage, const cv::Rect &region, const LVModel &model);
+	// A new image of the same pixel format, its sides times factor
+	// (truncated), resized bicubically; the caller frees it.
+	static HNImage RescaleImage(HNImage hImage, double factor);
+	void SetTrackingImageSize(NInt32 width, NInt32 height);
+	void GetTrackingImageSize(NInt32 *pWidth, NInt32 *pHeight) const noexcept;
+	NInt32 GetDetailsCount() const noexcept;
+	LVRecognitionDetails *GetDetails(NInt32 index) const;
+	// Writes the results' handles (room for GetDetailsCount()).
+	NInt32 GetAllDetails(HLVRecognitionDetails *arhRecognitionDetails) const;
+
+	// The keypoint match behind a result of the last pass.  -7 when the
+	// recognition set changed since, when the object is no longer among the
+	// results, or when the result was found by edge features alone.
+	struct ResultMatch
+	{
+		LVModel *pModel = nullptr;
+		LVNode *pNode = nullptr;
+		NInt32 nodeIndex = -1;
+		const SimilarityInstance *pHypothesis = nullptr;
+	};
+	ResultMatch GetResultMatch(const LVRecognitionDetails &details) const;
+	bool IsCurrentResult(const LVRecognitionDetails &details) const noexcept;
+
+	// Segmentation (LVEngineSegmentation.cpp).  The images handed out are
+	// the engine's own work images: borrowed, overwritten by the next call
+	// and freed by the next change of size.
+	void SetSegmentationImageSize(NInt32 width, NInt32 height);
+	void GetSegmentationImageSize(NInt32 *pWidth, NInt32 *pHeight) const noexcept;
+	void LearnBackground(HNImage hImage, HNImage *phBackground, NInt32 *pNeedMoreFrames);
+	void SegmentImage(HNImage hImage, HNImage *phMask, HNImage *phBackground, HNImage *phSegmented,
+		NInt32 *pIsForeground);
+	void ResetObjectModel();
+	void ResetHolderModel();
+	void ResetBackgroundModel();
+	NInt32 GetObjectModelSize() const noexcept;
+	// Each returns the colour model's blob size, the bytes read or written.
+	NInt32 LoadObjectModel(const void *pBuffer, NSizeType bufferSize);
+	NInt32 LoadHolderModel(const void *pBuffer, NSizeType bufferSize);
+	NInt32 SaveObjectModel(void *pBuffer, NSizeType bufferSize);
+
+private:
+	void FreeSegmentationImages() noexcept;
+	// A frame of the segmentation size in 24-bit RGB; segmenting selects
+	// the failures of segmentation, else those of background learning.
+	void CheckSegmentationFrame(HNImage hImage, const NChar *szSizeMessage, bool segmenting) const;
+	void LearnObject(LVModel &model, HNImage hImage, HNImage hMask, const LVShape *pOutline, NUInt32 *pRefId,
+		NInt32 *pStatus);
+	// A new texture template of the media's image, or NULL when none could
+	// be made (LVEngineTexture.cpp).
+	IFtrTemplate *ExtractTexture(LVObject *pMedia);
+	// Matches the image against the models worker's share (its block of
+	// the set) with the matchers of its index.
+	void RunRecognitionWorker(NInt32 worker, NInt32 workerCount, FtrTemplateNMSF *pNmsfTest,
+		FtrTemplateNEF *pNefTest);
+	// The tracker may follow the single result of the single model.
+	bool CanTrack() const noexcept;
 };
 N_CLASS_INFO_DEFINE(LVEngine, Tessivar::Internal::NNativeObject)
 

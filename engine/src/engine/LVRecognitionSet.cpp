@@ -55,6 +55,7 @@ void LVEngine::AddModel(LVModel *pModel, NUInt32 modelId, NInt32 *pStatus)
 	nefModelDetails.push_back(std::move(nefDetails));
 	aggregationSlots.push_back(nullptr);
 	trackerNeedsInit = 1;
+	recognitionSetVersion++;
 }
 
 void LVEngine::RemoveModel(NUInt32 modelId)
@@ -78,6 +79,7 @@ void LVEngine::RemoveModel(NUInt32 modelId)
 	for (auto &entry : modelIndexById)
 		if (entry.second > position) entry.second--;
 	trackerNeedsInit = 1;
+	recognitionSetVersion++;
 }
 
 void LVEngine::ClearModels()
@@ -90,6 +92,7 @@ void LVEngine::ClearModels()
 	modelIndexById.clear();
 	aggregationSlots.clear();
 	trackerNeedsInit = 1;
+	recognitionSetVersion++;
 }
 
 NInt32 LVEngine::GetModelIds(NUInt32 *arModelIds) const
@@ -103,6 +106,7 @@ NInt32 LVEngine::GetModelTemplateIndex(const LVRecognitionDetails &details) cons
 	// Results name the aggregator's lists by position; after the set or the
 	// lists changed, the position may name nothing.
 	const auto stale = [] { ThrowInvalidOperationException(u"Recognition details are out of date"); };
+	if (!IsCurrentResult(details)) stale();
 	if (details.modelIndex < 0 || details.modelIndex >= aggregator.GetModelCount()) stale();
 	const MatchHypAgregator::CandidateList &candidates = aggregator.GetCandidates(details.modelIndex);
 	if (details.instanceIndex < 0 || details.instanceIndex >= candidates.count) stale();

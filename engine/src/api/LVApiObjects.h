@@ -35,10 +35,20 @@ inline LVRecognitionDetails &DetailsOf(HLVRecognitionDetails hDetails, const NCh
 // of another type fails with -10 "handle type is not NImage".  No image
 // can be learned from or searched, so NULL fails like a NULL handle.
 using ImageObject = std::unique_ptr<Tessivar::Images::NImage>;
+inline ImageObject ImageObjectOf(HNImage handle)
+{
+	// The image classes' own test of an object that is no image at all
+	// words it for their typed classes; callers here see the plain one.
+	NBool isImage = NFalse;
+	Tessivar::Internal::Check(NTypeIsInstance(NImageTypeOf(), handle, &isImage));
+	if (!isImage) ThrowArgumentException(u"handle type is not NImage", u"handle");
+	return ImageObject(Tessivar::Images::NImage::FromHandle(handle, false));
+}
+
 inline ImageObject ImageOf(HNImage hImage)
 {
 	if (!hImage) ThrowArgumentNullException(u"hImage");
-	return ImageObject(Tessivar::Images::NImage::FromHandle(hImage, false));
+	return ImageObjectOf(hImage);
 }
 
 // A caller's buffer length: a negative one holds no bytes.

@@ -9,7 +9,6 @@
 #include "api/LVApiObjects.h"
 
 using namespace Tessivar::Lumivane::Internal;
-using Tessivar::Images::NImage;
 
 namespace
 {
@@ -40,7 +39,7 @@ LearningObjects WrapMaskAndShapeArrays(NInt32 count, const HNImage *arhMasks, co
 		for (size_t i = 0; i < n; i++)
 		{
 			if (!arhMasks[i]) continue;
-			objects.maskObjects.emplace_back(NImage::FromHandle(arhMasks[i], false));
+			objects.maskObjects.push_back(ImageObjectOf(arhMasks[i]));
 			objects.masks[i] = arhMasks[i];
 		}
 	}

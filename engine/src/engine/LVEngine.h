@@ -257,6 +257,18 @@ private:
 		FtrTemplateNEF *pNefTest);
 	// The tracker may follow the single result of the single model.
 	bool CanTrack() const noexcept;
+	// A hypothesis of a pass and the two point sets its pairs index: the
+	// image's (from) and the matched node's (to).
+	struct PartMatch
+	{
+		const SimilarityInstance *pHypothesis = nullptr;
+		const float *fromX = nullptr, *fromY = nullptr, *toX = nullptr, *toY = nullptr;
+	};
+	PartMatch MatchOfPart(NInt32 model, const InstanceRef &ref, bool keypointPart, const FtrTemplateNMSF *pNmsfTest,
+		const FtrTemplateNEF *pNefTest) const;
+	void PlaceResult(LVRecognitionDetails &result, const PartMatch &match) const;
+	float TextureVoteOf(HNImage hImage, const LVRecognitionDetails &result, const SimilarityInstance &hypothesis,
+		const LVModel &model);
 };
 N_CLASS_INFO_DEFINE(LVEngine, Tessivar::Internal::NNativeObject)
 

@@ -122,6 +122,7 @@ LVModel *LVEngine::CreateModel()
 void LVEngine::UpdateModel(LVModel &model, HNImage hImage, NInt32 count, const HNImage *arMasks,
 	LVShape *const *arOutlines, NUInt32 *arRefIds, NInt32 *arStatuses)
 {
+	if (!hImage) ThrowArgumentNullException(u"hImage");
 	if (!arRefIds) ThrowArgumentNullException(u"arRefIds");
 	if (!arStatuses) ThrowArgumentNullException(u"arUpdateStatuses");
 	CheckUnlocked(model);

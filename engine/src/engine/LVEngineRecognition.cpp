@@ -12,6 +12,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/RecognitionWorkers.h"
@@ -76,12 +77,6 @@ void CheckPairs(const SimilarityInstance &hypothesis, NInt32 fromCount, NInt32 t
 	}
 }
 
-// The two point sets a hypothesis pairs: the image's and the node's.
-struct PairedPoints
-{
-	const float *fromX, *fromY, *toX, *toY;
-};
-
 }
 
 HNImage LVEngine::RescaleImage(HNImage hImage, double factor)
@@ -126,6 +121,7 @@ bool LVEngine::CanTrack() const noexcept
 
 void LVEngine::Recognize(HNImage hImage, const double *pThreshold, NBool *pRecognized)
 {
+	if (!hImage) ThrowArgumentNullException(u"hImage");
 	if (!pRecognized) ThrowArgumentNullException(u"pRecognized");
 	NHalfMadeObject rescaled;
 	HNImage hWork = hImage;
@@ -267,6 +263,85 @@ void LVEngine::MatchModels(FtrTemplateNMSF *pNmsfTest, FtrTemplateNEF *pNefTest,
 	*pRecognized = results.count > 0 ? NTrue : NFalse;
 }
 
+// The hypothesis behind an instance's strongest part, with the image's and
+// the node's points its pairs index.
+LVEngine::PartMatch LVEngine::MatchOfPart(NInt32 model, const InstanceRef &ref, bool keypointPart,
+	const FtrTemplateNMSF *pNmsfTest, const FtrTemplateNEF *pNefTest) const
+{
+	const LVNode &node = *models[static_cast<size_t>(model)]->nodes[ref.nodeIndex];
+	PartMatch match;
+	if (keypointPart)
+	{
+		match.pHypothesis = static_cast<const SimilarityInstance *>(
+			nmsfModelDetails[static_cast<size_t>(model)][ref.nodeIndex]->GetInstance(ref.instanceIndex));
+		if (!pNmsfTest || !node.keypointTemplate) ThrowInvalidOperationException(nullptr);
+		CheckPairs(*match.pHypothesis, pNmsfTest->GetKeypointCount(), node.keypointTemplate->GetKeypointCount());
+		match.fromX = pNmsfTest->x;
+		match.fromY = pNmsfTest->y;
+		match.toX = node.keypointTemplate->x;
+		match.toY = node.keypointTemplate->y;
+		return match;
+	}
+	const auto &edgeHypothesis = *static_cast<const MatchingDetailsNEFInstance *>(
+		nefModelDetails[static_cast<size_t>(model)][ref.nodeIndex]->GetInstance(ref.instanceIndex));
+	const auto *pNodeEdges = static_cast<const FtrTemplateNEF *>(node.edgeTemplate);
+	if (!pNefTest || !pNodeEdges) ThrowInvalidOperationException(nullptr);
+	const ShapeFeatureTemplate &from = pNefTest->GetTemplate(edgeHypothesis.testTemplateIndex);
+	const ShapeFeatureTemplate &to = pNodeEdges->GetTemplate(edgeHypothesis.modelTemplateIndex);
+	CheckPairs(edgeHypothesis, from.Count(), to.Count());
+	match.pHypothesis = &edgeHypothesis;
+	match.fromX = from.x;
+	match.fromY = from.y;
+	match.toX = to.x;
+	match.toY = to.y;
+	return match;
+}
+
+// The result's outline (the node's, in model coordinates) moves into the
+// image: by a perspective when the setting, the match and the spread of
+// the matched model points allow one and it can be fixed, else by the
+// hypothesis's similarity.  The transform type says which.
+void LVEngine::PlaceResult(LVRecognitionDetails &result, const PartMatch &match) const
+{
+	const SimilarityInstance &hypothesis = *match.pHypothesis;
+	const NInt32 pairCount = hypothesis.pairs.count;
+	result.transformType = LVRecognitionDetails::TransformSimilarity;
+	if (MayPlaceWithPerspective(recTransformType, pairCount, static_cast<float>(result.score)))
+	{
+		const cv::RotatedRect ellipse =
+			FitEllipseToPairsFromArrays(match.toX, match.toY, hypothesis.pairs.data, pairCount);
+		if (IsRoundEnoughForPerspective(ellipse.size.width, ellipse.size.height))
+		{
+			cv::Mat imageToModel, modelToImage;
+			if (EstimateHomographyFromArrays(&imageToModel, match.fromX, match.fromY, match.toX, match.toY,
+					hypothesis.pairs.data, pairCount) &&
+				cv::invert(imageToModel, modelToImage, cv::DECOMP_LU) != 0.0 &&
+				TransformShapePerspective(modelToImage, &result.outline))
+			{
+				result.transformType = LVRecognitionDetails::TransformPerspective;
+				return;
+			}
+		}
+	}
+	TransformShapeSimilarity(hypothesis.angle, hypothesis.centreX, hypothesis.centreY, hypothesis.scale,
+		hypothesis.shiftX, hypothesis.shiftY, &result.outline);
+}
+
+// The texture under the placed outline, seen in the model's frame, against
+// the model's textures: (t - 900000) x 10.
+float LVEngine::TextureVoteOf(HNImage hImage, const LVRecognitionDetails &result, const SimilarityInstance &hypothesis,
+	const LVModel &model)
+{
+	const cv::Rect bounds = OutlineBoundingRect(hImage, result.outline);
+	const cv::Rect square = CenterSquareRect(bounds.x, bounds.y, bounds.width, bounds.height);
+	cv::Mat toModel;
+	InverseSimilarityMatrix(&toModel, hypothesis.angle, hypothesis.centreX, hypothesis.centreY, hypothesis.scale,
+		hypothesis.shiftX, hypothesis.shiftY);
+	NHalfMadeObject warped;
+	*warped.Out() = WarpToGray(hImage, toModel);
+	return TextureVote(ComputeTextureScore(warped.Get(), square, model));
+}
+
 void LVEngine::BuildResults(const FtrTemplateNMSF *pNmsfTest, const FtrTemplateNEF *pNefTest, HNImage hImage,
 	double threshold)
 {
@@ -275,7 +350,7 @@ void LVEngine::BuildResults(const FtrTemplateNMSF *pNmsfTest, const FtrTemplateN
 		const NInt32 modelCount = std::min(aggregator.GetModelCount(), GetModelCount());
 		for (NInt32 l = 0; l < modelCount; l++)
 		{
-			LVModel &model = *models[static_cast<size_t>(l)];
+			const LVModel &model = *models[static_cast<size_t>(l)];
 			const MatchHypAgregator::CandidateList &candidates = aggregator.GetCandidates(l);
 			float bestVote = 0.0f;
 			for (NInt32 j = 0; j < candidates.count; j++)
@@ -284,9 +359,9 @@ void LVEngine::BuildResults(const FtrTemplateNMSF *pNmsfTest, const FtrTemplateN
 				const bool hasKeypointPart = instance.bestNmsfMember >= 0;
 				const bool hasEdgePart = instance.bestNefMember >= 0;
 				if (!hasKeypointPart && !hasEdgePart) continue;
-
-				const InstanceRef &ref = instance.members[hasKeypointPart ? instance.bestNmsfMember : instance.bestNefMember];
-				LVNode &node = *model.nodes[ref.nodeIndex];
+				const InstanceRef &ref =
+					instance.members[hasKeypointPart ? instance.bestNmsfMember : instance.bestNefMember];
+				const LVNode &node = *model.nodes[ref.nodeIndex];
 				const float keypointMean =
 					hasKeypointPart && node.keypointTemplate ? node.keypointTemplate->meanEdgeMeasure : 0.0f;
 				const float score = ResultScore(hasKeypointPart, instance.bestNmsfScore, hasEdgePart,
@@ -295,72 +370,18 @@ void LVEngine::BuildResults(const FtrTemplateNMSF *pNmsfTest, const FtrTemplateN
 
 				LVRecognitionDetails *pResult = nullptr;
 				results.Add(&pResult);
-				pResult->transformType = LVRecognitionDetails::TransformSimilarity;
 				pResult->modelIndex = l;
 				pResult->instanceIndex = j;
 				pResult->tracked = 0;
 				pResult->score = score;
 				pResult->modelId = modelIds[static_cast<size_t>(l)];
 				LVShape::Copy(node.outline, &pResult->outline);
-
-				PairedPoints points{};
-				const SimilarityInstance *pHypothesis = nullptr;
-				if (hasKeypointPart)
-				{
-					pHypothesis = static_cast<const SimilarityInstance *>(
-						nmsfModelDetails[static_cast<size_t>(l)][ref.nodeIndex]->GetInstance(ref.instanceIndex));
-					if (!pNmsfTest || !node.keypointTemplate) ThrowInvalidOperationException(nullptr);
-					CheckPairs(*pHypothesis, pNmsfTest->GetKeypointCount(), node.keypointTemplate->GetKeypointCount());
-					points = {pNmsfTest->x, pNmsfTest->y, node.keypointTemplate->x, node.keypointTemplate->y};
-				}
-				else
-				{
-					const auto &edgeHypothesis = *static_cast<const MatchingDetailsNEFInstance *>(
-						nefModelDetails[static_cast<size_t>(l)][ref.nodeIndex]->GetInstance(ref.instanceIndex));
-					pHypothesis = &edgeHypothesis;
-					const auto *pNodeEdges = static_cast<const FtrTemplateNEF *>(node.edgeTemplate);
-					if (!pNefTest || !pNodeEdges) ThrowInvalidOperationException(nullptr);
-					const ShapeFeatureTemplate &from = pNefTest->GetTemplate(edgeHypothesis.testTemplateIndex);
-					const ShapeFeatureTemplate &to = pNodeEdges->GetTemplate(edgeHypothesis.modelTemplateIndex);
-					CheckPairs(edgeHypothesis, from.Count(), to.Count());
-					points = {from.x, from.y, to.x, to.y};
-				}
-				const SimilarityInstance &hypothesis = *pHypothesis;
-
-				if (MayPlaceWithPerspective(recTransformType, hypothesis.pairs.count, score))
-				{
-					const cv::RotatedRect ellipse =
-						FitEllipseToPairsFromArrays(points.toX, points.toY, hypothesis.pairs.data, hypothesis.pairs.count);
-					if (IsRoundEnoughForPerspective(ellipse.size.width, ellipse.size.height))
-						pResult->transformType = LVRecognitionDetails::TransformPerspective;
-				}
-				bool placed = false;
-				if (pResult->transformType == LVRecognitionDetails::TransformPerspective)
-				{
-					cv::Mat imageToModel, modelToImage;
-					if (EstimateHomographyFromArrays(&imageToModel, points.fromX, points.fromY, points.toX, points.toY,
-							hypothesis.pairs.data, hypothesis.pairs.count) &&
-						cv::invert(imageToModel, modelToImage, cv::DECOMP_LU) != 0.0)
-						placed = TransformShapePerspective(modelToImage, &pResult->outline);
-					// Points that do not fix a perspective place the result
-					// by its similarity, and it says so.
-					if (!placed) pResult->transformType = LVRecognitionDetails::TransformSimilarity;
-				}
-				if (!placed)
-					TransformShapeSimilarity(hypothesis.angle, hypothesis.centreX, hypothesis.centreY, hypothesis.scale,
-						hypothesis.shiftX, hypothesis.shiftY, &pResult->outline);
+				const PartMatch match = MatchOfPart(l, ref, hasKeypointPart, pNmsfTest, pNefTest);
+				PlaceResult(*pResult, match);
 
 				if (hasKeypointPart && recSpeed == SpeedHigh && node.textureTemplate)
 				{
-					const cv::Rect bounds = OutlineBoundingRect(hImage, pResult->outline);
-					const cv::Rect square = CenterSquareRect(bounds.x, bounds.y, bounds.width, bounds.height);
-					cv::Mat toModel;
-					InverseSimilarityMatrix(&toModel, hypothesis.angle, hypothesis.centreX, hypothesis.centreY,
-						hypothesis.scale, hypothesis.shiftX, hypothesis.shiftY);
-					NHalfMadeObject warped;
-					*warped.Out() = WarpToGray(hImage, toModel);
-					const float vote = TextureVote(ComputeTextureScore(warped.Get(), square, model));
-					if (vote > bestVote) bestVote = vote;
+					bestVote = std::max(bestVote, TextureVoteOf(hImage, *pResult, *match.pHypothesis, model));
 					pResult->score = ScoreWithTexture(bestVote, score);
 				}
 			}

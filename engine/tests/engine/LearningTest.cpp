@@ -126,6 +126,8 @@ TEST_F(LearningTest, MasksMustBeGrey)
 		N_E_ARGUMENT_NULL);
 	EXPECT_EQ(LVCatchAll([&] { engine->UpdateModel(*model, image.get(), 1, nullptr, nullptr, refIds, nullptr); }),
 		N_E_ARGUMENT_NULL);
+	EXPECT_EQ(LVCatchAll([&] { engine->UpdateModel(*model, nullptr, 1, nullptr, nullptr, refIds, statuses); }),
+		N_E_ARGUMENT_NULL);
 	EXPECT_EQ(model->nodes.count, 0);
 }
 

@@ -228,6 +228,9 @@ TEST_F(BoxRecognitionTest, ResultAccessChecksItsArguments)
 	EXPECT_EQ(LVCatchAll([&] { engine->GetDetails(-1); }), N_E_ARGUMENT_OUT_OF_RANGE);
 	EXPECT_EQ(LVCatchAll([&] { engine->GetDetails(1); }), N_E_ARGUMENT_OUT_OF_RANGE);
 	EXPECT_EQ(LVCatchAll([&] { engine->GetAllDetails(nullptr); }), N_E_ARGUMENT_NULL);
+	NBool recognized = NFalse;
+	EXPECT_EQ(LVCatchAll([&] { engine->Recognize(nullptr, nullptr, &recognized); }), N_E_ARGUMENT_NULL);
+	ASSERT_EQ(engine->GetDetailsCount(), 1);
 	HLVRecognitionDetails handles[1] = {};
 	EXPECT_EQ(engine->GetAllDetails(handles), 1);
 	EXPECT_EQ(handles[0], engine->GetDetails(0)->GetHandle());

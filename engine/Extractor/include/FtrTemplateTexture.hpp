@@ -42,6 +42,8 @@ public:
 	// Copies the header and the values of another template.
 	void Assign(const FtrTemplateTexture *pTextureTemplate);
 
+	// A blob that fails leaves the template empty (no header, no values)
+	// until a later Load or Assign succeeds.
 	void Load(const void *pBuffer, NSizeType bufferSize, NUInt32 *pSize) override;
 	void Save(void *pBuffer, NSizeType bufferSize, NUInt32 *pSize) const override;
 	void GetSize(NUInt32 *pSize) const override;

@@ -123,9 +123,9 @@ void FtrTemplateTexture::Load(const void *pBuffer, NSizeType bufferSize, NUInt32
 {
 	if (!pBuffer) ThrowArgumentNullException(u"pBuffer");
 	if (!pSize) ThrowArgumentNullException(u"pSize");
-	if (bufferSize < TaggedHeaderSize) LVThrowEngineError();
 	try
 	{
+		if (bufferSize < TaggedHeaderSize) LVThrowEngineError();
 		if (!header)
 		{
 			header = AllocateHeader();

@@ -134,10 +134,7 @@ TEST(FtrTemplateTexture, TaggedBlobsThatDoNotAddUpAreRefused)
 		if (c.offset == 10 && c.value == 97) PutUInt32(bad, 6, 22 + 4 * 97);
 		bool emptied = false;
 		EXPECT_EQ(LoadCode(bad, c.bufferSize, &emptied), c.code) << c.what;
-		if (c.code != N_E_FAILED)
-		{
-			EXPECT_TRUE(emptied) << c.what;
-		}
+		EXPECT_TRUE(emptied) << c.what;
 	}
 	// A header size below 22 is malformed; one past the buffer is cut short.
 	std::vector<NByte> header = good;

@@ -44,7 +44,7 @@ struct Transform
 	bool perspective = false;
 };
 
-void ThrowOutOfDate()
+[[noreturn]] void ThrowOutOfDate()
 {
 	ThrowInvalidOperationException(u"Recognition details are out of date");
 }

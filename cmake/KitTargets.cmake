@@ -86,10 +86,31 @@ function(kit_tests name)
     endif()
   endforeach()
   target_link_libraries(${name} PRIVATE ${KT_LINKS} kit_testing kit_testing_support GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "KIT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    DISCOVERY_TIMEOUT 60)
+  # GoogleTest's headers are most of what a test file costs to compile.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  kit_register_tests(${name})
+endfunction()
+
+# Registers a test program with CTest.  By default every test is its own CTest
+# entry (so `ctest -R` picks tests by name).  With KIT_TEST_SHARDS=N each
+# program runs as N processes, each taking every Nth test: a sanitizer
+# process costs more to start than most tests take, so the full suite runs
+# several times faster this way.
+set(KIT_TEST_SHARDS 0 CACHE STRING "Run each test program as this many CTest entries (0: one entry per test)")
+function(kit_register_tests name)
+  if(KIT_TEST_SHARDS GREATER 0)
+    math(EXPR last "${KIT_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}/${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${name}/${shard} PROPERTIES ENVIRONMENT
+        "KIT_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${KIT_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "KIT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # kit_benchmarks([DIR <dir>] LINKS <targets...>)

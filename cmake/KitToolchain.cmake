@@ -15,8 +15,10 @@ endif()
 
 find_program(KIT_CCACHE ccache)
 if(KIT_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${KIT_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${KIT_CCACHE})
+  # The test programs use precompiled headers, which ccache caches only
+  # with this sloppiness.
+  set(CMAKE_C_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${KIT_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${KIT_CCACHE})
 endif()
 
 # Many results are specified to the bit, so no fused multiply-add contraction

@@ -8,8 +8,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 
 build="${KIT_TEST_BUILD_DIR:-$root/build/asan}"
+# Each test program runs as a few shards rather than one process per test:
+# sanitizer start-up would otherwise cost more than the tests.  Pick single
+# tests with the program's own --gtest_filter.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DKIT_SANITIZE=ON -DKIT_BUILD_TESTS=ON >/dev/null
+      -DKIT_SANITIZE=ON -DKIT_BUILD_TESTS=ON -DKIT_TEST_SHARDS=8 >/dev/null
 cmake --build "$build"
 
 (

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t size)
 	HNImageFormat hFormat = nullptr;
 	if (N_FAILED(started) || N_FAILED(NImageFormatGetJpeg(&hFormat))) return 0;
 	HNImage hImage = nullptr;
-	if (N_SUCCEEDED(NImageCreateFromMemory(pData, size, hFormat, 1, nullptr, nullptr, nullptr, &hImage)))
+	if (N_SUCCEEDED(NImageCreateFromMemory(pData, size, hFormat, 1, nullptr, nullptr, &hImage)))
 		NObjectFree(hImage);
 	NErrorClear();
 	return 0;

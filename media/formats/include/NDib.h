@@ -1,17 +1,25 @@
 #ifndef N_DIB_H_INCLUDED
 #define N_DIB_H_INCLUDED
 
-/* Images from device-independent bitmaps: an information header (any BMP
-   header version) with its masks and colour table, followed by the pixels
-   in the same block (a packed DIB, pBits NULL and bitsSize 0) or given
-   apart. */
+/* Images exchanged as Windows bitmaps.  Pixel formats, palettes, bit fields,
+   resolutions and row orders are those of the BMP format. */
 
 #include <NImage.h>
+#include <NPlatformGdi.h>
 
 N_BEGIN_C
 
+/* An information header (any BMP header version) with its masks and colour
+   table, followed by the pixels in the same block (a packed DIB, pBits NULL
+   and bitsSize 0) or given apart. */
 N_API NResult NImageCreateFromDib(const void *pBitmapInfo, NSizeType bitmapInfoSize, const void *pBits,
 	NSizeType bitsSize, NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
+/* A new DIB section holding the image, bottom row first; the caller deletes
+   it with DeleteObject. */
+N_API NResult NImageToHBitmap(HNImage hImage, HBITMAP *phBitmap) N_NOEXCEPT;
+/* An image from a DIB section (with its colour table) or from a device
+   bitmap without a palette.  The bitmap is not changed. */
+N_API NResult NImageCreateFromHBitmap(HBITMAP hBitmap, NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
 
 N_END_C
 

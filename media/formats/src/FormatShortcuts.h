@@ -39,6 +39,19 @@ NResult Save(GetFormat pGetFormat, HNImage hImage, NResult (*pSetOption)(HNImage
 	return NPassError(result);
 }
 
+// A save with the write info as the format makes it.
+template <typename TSave>
+NResult Save(GetFormat pGetFormat, HNImage hImage, TSave save) noexcept
+{
+	HNImageFormat hFormat = nullptr;
+	N_CHECK(pGetFormat(&hFormat));
+	HNImageInfo hInfo = nullptr;
+	N_CHECK(NImageFormatCreateWriteInfo(hFormat, hImage, 0, &hInfo));
+	const NResult result = save(hFormat, hInfo);
+	NObjectFree(hInfo);
+	return NPassError(result);
+}
+
 }
 
 #endif

@@ -9,6 +9,7 @@
 #include <NMemory.h>
 #include <NPixelFormat.h>
 #include <codecs/JpegLossless.h>
+#include <jpeg/JpegFormatTypes.h>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -308,3 +309,44 @@ TEST(JpegShortcutsTest, SaveAndLoadThroughTheRegisteredFormat)
 }
 
 } // namespace
+
+// Four-component files: PIL writes CMYK (Adobe transform 0), ImageMagick
+// YCCK (transform 2).  Their header reads with the colour space and the
+// component count; their pixels are refused with -6, also with flag bit 0
+// (which only admits streams of unknown colour space).
+TEST(JpegColourSpaceTest, CmykAndYcckReadTheirHeaderButNotTheirPixels)
+{
+	ScratchFolder folder;
+	const std::string source = "/usr/share/doc/opencv-doc/examples/data/graf1.png";
+	ASSERT_TRUE(KitTest::RunPython("import sys\nfrom PIL import Image\n"
+		"Image.open(sys.stdin.readline().strip()).resize((40, 30)).convert('CMYK').save(sys.stdin.readline().strip())\n",
+		{source, folder.Path("cmyk.jpg")}).succeeded);
+	ASSERT_TRUE(CodecTest::RunTool("convert " + source + " -resize 40x30! -colorspace CMYK " + folder.Path("ycck.jpg")));
+	struct Case
+	{
+		const char *file;
+		NInt32 colourSpace; // the codec's CMYK and YCCK
+	};
+	for (const Case c : {Case{"cmyk.jpg", 4}, Case{"ycck.jpg", 5}})
+	{
+		SCOPED_TRACE(c.file);
+		const Bytes bytes = CodecTest::ReadFileBytes(folder.Path(c.file));
+		HNImageReader hReader = nullptr;
+		ASSERT_EQ(NImageFormatCreateReaderFromFileA(Jpeg(), folder.Path(c.file).c_str(), 0, &hReader), N_OK);
+		InfoHolder info;
+		EXPECT_EQ(NImageReaderReadInfo(hReader, 0, &info.h), N_OK);
+		NObjectFree(hReader);
+		ASSERT_NE(info.h, nullptr);
+		const auto &fields = *reinterpret_cast<const JpegInfoInstance *>(info.h);
+		EXPECT_EQ(fields.colourSpace, c.colourSpace);
+		EXPECT_EQ(fields.components, 4);
+		EXPECT_EQ(fields.width, 40u);
+		for (const NUInt32 flags : {0u, 1u})
+		{
+			ImageHolder image;
+			EXPECT_EQ(NImageCreateFromMemory(bytes.data(), bytes.size(), Jpeg(), flags, nullptr, nullptr, &image.h),
+				N_E_NOT_SUPPORTED) << flags;
+			EXPECT_EQ(image.h, nullptr);
+		}
+	}
+}

@@ -2,8 +2,8 @@
 #define N_BMP_CODEC_H_INCLUDED
 
 // The device-independent bitmap layout, decoded from and encoded to a byte
-// block with no kit objects involved, so that files and in-memory DIB
-// records share one bounded decoder.
+// block with no kit objects involved, so that files, in-memory DIB records
+// and GDI bitmap records share one bounded decoder.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,8 @@ namespace NBmp
 
 enum class HeaderKind : int32_t
 {
+	GdiBitmap = 0, // the 20 leading bytes of a GDI BITMAP record
+	Legacy = 1, // a Windows 1.x/2.x file
 	Core = 2,
 	Info = 4,
 	Os2 = 5,
@@ -28,6 +30,16 @@ enum class Compression : int32_t
 	Rle8 = 1,
 	Rle4 = 2,
 	BitFields = 3,
+	Rle24 = 6,
+};
+
+// Where the block starts: at a file's magic ("BM" or the legacy 00 00), at
+// an information header (a DIB), or at a GDI BITMAP record.
+enum class Layout
+{
+	File,
+	Dib,
+	GdiBitmap,
 };
 
 struct Header
@@ -39,20 +51,23 @@ struct Header
 	uint32_t height = 0;
 	bool bottomUp = true;
 	uint32_t bitsPerPixel = 0;
+	uint64_t rowBytes = 0; // one stored row with its padding
 	Compression compression = Compression::None;
 	uint32_t xPixelsPerMetre = 0;
 	uint32_t yPixelsPerMetre = 0;
-	uint32_t coloursUsed = 0;
 	uint32_t masks[4] = {}; // red, green, blue, alpha
 	std::vector<uint8_t> palette; // R, G, B per entry
+	uint32_t storedPaletteEntries = 0; // entries the block declares after the header
 };
 
 // Decoded pixels, top row first: one index byte per pixel when the header
-// has a palette, else R, G, B (and A when the alpha mask is set).
+// has a palette, else R, G, B (and A when the alpha mask is set), in 8-bit
+// samples, or in 16-bit ones (host order) when a mask is wider than 8 bits.
 struct Picture
 {
 	Header header;
 	uint32_t channels = 0; // 1 indexed, 3 RGB, 4 RGBA
+	uint32_t sampleBytes = 1;
 	std::vector<uint8_t> pixels;
 };
 
@@ -63,22 +78,26 @@ constexpr uint32_t maxDimension = 1u << 16;
 // its data; it is refused beyond this many pixels per stored byte.
 constexpr uint64_t maxRlePixelsPerByte = 4096;
 
-// Parses a "BM" file (withFileHeader) or a packed DIB starting at its
-// information header.  Fails with a message for malformed or unsupported
-// content.
-bool DecodeHeader(const uint8_t *data, size_t size, bool withFileHeader, Header &header, size_t &pixelStart,
+// Parses the header and the palette that follows it.  pixelStart is where
+// the pixels begin when they follow in the same block.  Fails with a
+// message for malformed or unsupported content.
+bool DecodeHeader(const uint8_t *data, size_t size, Layout layout, Header &header, size_t &pixelStart,
 	std::string &error);
-// Header and pixels; headerOnly stops after the header.
-bool Decode(const uint8_t *data, size_t size, bool withFileHeader, Picture &picture, std::string &error);
+// The pixels a parsed header describes, from a block of their own.
+bool DecodePixels(const Header &header, const uint8_t *data, size_t size, Picture &picture, std::string &error);
+// Header and pixels of one block.
+bool Decode(const uint8_t *data, size_t size, Layout layout, Picture &picture, std::string &error);
 
-// What the writer stores: rows top first, rowBytes each, in the channel
-// layout of Picture (1 index byte with a palette of up to 256 entries, 3 RGB,
-// or 4 RGBA, written with a 108-byte header and alpha mask).
+// What the writer stores: rows top first, stride bytes apart.  One channel
+// is indexed, packed at bitsPerIndex (1, 4 or 8) bits, first pixel in the
+// high bits, with a palette of up to 2^bitsPerIndex entries; three are R, G,
+// B; four R, G, B, A, written with a 108-byte header and an alpha mask.
 struct Source
 {
 	uint32_t width = 0;
 	uint32_t height = 0;
 	uint32_t channels = 0;
+	uint32_t bitsPerIndex = 8;
 	const uint8_t *pixels = nullptr;
 	size_t stride = 0;
 	const uint8_t *palette = nullptr; // R, G, B per entry
@@ -87,6 +106,8 @@ struct Source
 	uint32_t yPixelsPerMetre = 0;
 };
 
+// A file (withFileHeader) or a packed DIB: header, palette, then the pixel
+// rows, bottom row first, which end the block.
 bool Encode(const Source &source, bool withFileHeader, std::vector<uint8_t> &out, std::string &error);
 
 }

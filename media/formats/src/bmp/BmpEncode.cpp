@@ -1,5 +1,8 @@
 // BMP writing: a 40-byte information header for indexed and RGB images, a
-// 108-byte one with an alpha mask for RGBA images, rows bottom first.
+// 108-byte one with an alpha mask for RGBA images, rows bottom first.  The
+// header states the real size of the pixel data: readers may rely on it for
+// bit fields, and it costs nothing.  Alpha is stored as it is, 255 opaque,
+// as every other reader of the format takes it.
 
 #include "bmp/BmpCodec.h"
 
@@ -30,7 +33,7 @@ bool Encode(const Source &source, bool withFileHeader, std::vector<uint8_t> &out
 		return false;
 	}
 	const bool alpha = source.channels == 4;
-	const uint32_t bits = source.channels * 8;
+	const uint32_t bits = source.channels == 1 ? source.bitsPerIndex : source.channels * 8;
 	const uint32_t headerSize = alpha ? 108 : 40;
 	const uint32_t paletteLength = source.channels == 1 ? source.paletteLength : 0;
 	const uint64_t rowBytes = (static_cast<uint64_t>(bits) * source.width + 31) / 32 * 4;
@@ -83,14 +86,11 @@ bool Encode(const Source &source, bool withFileHeader, std::vector<uint8_t> &out
 	{
 		const uint8_t *row = source.pixels + y * source.stride;
 		const size_t start = out.size();
-		for (uint32_t x = 0; x < source.width; ++x)
+		if (source.channels == 1)
+			out.insert(out.end(), row, row + (static_cast<size_t>(bits) * source.width + 7) / 8);
+		for (uint32_t x = 0; x < source.width && source.channels > 1; ++x)
 		{
 			const uint8_t *p = row + static_cast<size_t>(x) * source.channels;
-			if (source.channels == 1)
-			{
-				out.push_back(p[0]);
-				continue;
-			}
 			out.push_back(p[2]);
 			out.push_back(p[1]);
 			out.push_back(p[0]);

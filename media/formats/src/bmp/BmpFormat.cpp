@@ -7,8 +7,6 @@
 #include <NPixelFormat.h>
 #include <NTypeDefinition.h>
 
-#include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "MediaCheck.h"
@@ -112,13 +110,13 @@ NResult ReaderRead(HNImageReader hReader, NUInt32, HNImageInfo hInfo, HNImage *p
 		std::string error;
 		if (phImage)
 		{
-			if (!NBmp::Decode(bytes.data(), bytes.size(), true, picture, error))
+			if (!NBmp::Decode(bytes.data(), bytes.size(), NBmp::Layout::File, picture, error))
 				return NSetErrorFileFormat(error.c_str());
 		}
 		else
 		{
 			size_t pixelStart = 0;
-			if (!NBmp::DecodeHeader(bytes.data(), bytes.size(), true, picture.header, pixelStart, error))
+			if (!NBmp::DecodeHeader(bytes.data(), bytes.size(), NBmp::Layout::File, picture.header, pixelStart, error))
 				return NSetErrorFileFormat(error.c_str());
 		}
 		FillInfo(hInfo, picture.header);
@@ -128,35 +126,6 @@ NResult ReaderRead(HNImageReader hReader, NUInt32, HNImageInfo hInfo, HNImage *p
 	});
 }
 
-// The pixel format each stored layout is written from; NULL when the image
-// cannot be stored.
-bool StoredFormatOf(NPixelFormat pixelFormat, NPixelFormat &stored) noexcept
-{
-	switch (pixelFormat)
-	{
-	case npfGrayscale:
-	case npfGrayscale16U:
-		stored = npfGrayscale;
-		return true;
-	case npfRgbIndexed8:
-		stored = npfRgbIndexed8;
-		return true;
-	case npfRgbA:
-	case npfRgbA16U:
-		stored = npfRgbA;
-		return true;
-	case npfMonochrome:
-	case npfRgbIndexed1:
-	case npfRgbIndexed4:
-	case npfRgb:
-	case npfRgb16U:
-		stored = npfRgb;
-		return true;
-	default:
-		return false;
-	}
-}
-
 NResult WriterOpen(HNImageWriter, NUInt32) noexcept
 {
 	return N_OK;
@@ -164,72 +133,14 @@ NResult WriterOpen(HNImageWriter, NUInt32) noexcept
 
 NResult WriterCheck(HNImageWriter, HNImage hImage, HNImageInfo, NUInt32) noexcept
 {
-	NPixelFormat pixelFormat = 0;
-	NPixelFormat stored = 0;
-	N_CHECK(NImageGetPixelFormat(hImage, &pixelFormat));
-	if (!StoredFormatOf(pixelFormat, stored)) return NSetError(N_E_NOT_SUPPORTED, "The pixel format cannot be stored as BMP");
-	return N_OK;
-}
-
-uint32_t PixelsPerMetre(NFloat dotsPerInch) noexcept
-{
-	const double value = std::lround(dotsPerInch / NBmp::metresPerInch);
-	return value > 0 && value < 4294967295.0 ? static_cast<uint32_t>(value) : 0;
-}
-
-NResult Encode(HNImage hImage, NPixelFormat stored, std::vector<uint8_t> &out) noexcept
-{
-	NUInt32 width = 0;
-	NUInt32 height = 0;
-	NSizeType stride = 0;
-	void *pPixels = nullptr;
-	NFloat horz = 0;
-	NFloat vert = 0;
-	N_CHECK(NImageGetWidth(hImage, &width));
-	N_CHECK(NImageGetHeight(hImage, &height));
-	N_CHECK(NImageGetStride(hImage, &stride));
-	N_CHECK(NImageGetPixels(hImage, &pPixels));
-	N_CHECK(NImageGetHorzResolution(hImage, &horz));
-	N_CHECK(NImageGetVertResolution(hImage, &vert));
-	return Guarded([&]() -> NResult {
-		NBmp::Source source{width, height, stored == npfRgbA ? 4u : stored == npfRgb ? 3u : 1u,
-			static_cast<const uint8_t *>(pPixels), stride, nullptr, 0, PixelsPerMetre(horz), PixelsPerMetre(vert)};
-		std::vector<uint8_t> grays;
-		if (stored == npfGrayscale)
-		{
-			grays.resize(256 * 3);
-			for (size_t i = 0; i < grays.size(); ++i) grays[i] = static_cast<uint8_t>(i / 3);
-			source.palette = grays.data();
-			source.paletteLength = 256;
-		}
-		else if (stored == npfRgbIndexed8)
-		{
-			const void *pPalette = nullptr;
-			NInt length = 0;
-			N_CHECK(NImageGetPalette(hImage, &pPalette));
-			N_CHECK(NImageGetPaletteLength(hImage, &length));
-			source.palette = static_cast<const uint8_t *>(pPalette);
-			source.paletteLength = static_cast<uint32_t>(length);
-		}
-		std::string error;
-		if (!NBmp::Encode(source, true, out, error)) return NSetError(N_E_NOT_SUPPORTED, error.c_str());
-		return N_OK;
-	});
+	return NBmpCheckImage(hImage);
 }
 
 NResult WriterWrite(HNImageWriter hWriter, HNImage hImage, HNImageInfo, NUInt32) noexcept
 {
 	const auto &writer = *reinterpret_cast<NImageWriterInstance *>(hWriter);
-	NPixelFormat pixelFormat = 0;
-	NPixelFormat stored = 0;
-	N_CHECK(NImageGetPixelFormat(hImage, &pixelFormat));
-	if (!StoredFormatOf(pixelFormat, stored)) return NSetError(N_E_NOT_SUPPORTED, "The pixel format cannot be stored as BMP");
-	HNImage hConverted = nullptr;
-	if (stored != pixelFormat) N_CHECK(NImageCreateFromImage(stored, 0, hImage, 0, &hConverted));
 	std::vector<uint8_t> bytes;
-	const NResult result = Encode(hConverted ? hConverted : hImage, stored, bytes);
-	NObjectFree(hConverted);
-	N_CHECK(result);
+	N_CHECK(NBmpEncodeImage(hImage, true, bytes));
 	N_CHECK(NStreamWrite(writer.hStream, bytes.data(), bytes.size()));
 	return N_OK;
 }

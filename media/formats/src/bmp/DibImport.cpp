@@ -21,23 +21,15 @@ NResult NImageCreateFromDib(const void *pBitmapInfo, NSizeType bitmapInfoSize, c
 	{
 		const auto *info = static_cast<const uint8_t *>(pBitmapInfo);
 		std::string error;
+		NBmp::Header header;
+		size_t pixelStart = 0;
+		if (!NBmp::DecodeHeader(info, bitmapInfoSize, NBmp::Layout::Dib, header, pixelStart, error))
+			return NSetErrorFileFormat(error.c_str());
+		// Without bits of their own the pixels follow the colour table: a packed DIB.
+		const auto *bits = pBits ? static_cast<const uint8_t *>(pBits) : info + pixelStart;
+		const size_t size = pBits ? bitsSize : bitmapInfoSize - pixelStart;
 		NBmp::Picture picture;
-		if (!pBits)
-		{
-			if (!NBmp::Decode(info, bitmapInfoSize, false, picture, error)) return NSetErrorFileFormat(error.c_str());
-		}
-		else
-		{
-			// The header with its masks and colour table, then the bits: one block for the decoder.
-			size_t pixelStart = 0;
-			if (!NBmp::DecodeHeader(info, bitmapInfoSize, false, picture.header, pixelStart, error))
-				return NSetErrorFileFormat(error.c_str());
-			std::vector<uint8_t> block(info, info + pixelStart);
-			const auto *bits = static_cast<const uint8_t *>(pBits);
-			block.insert(block.end(), bits, bits + bitsSize);
-			if (!NBmp::Decode(block.data(), block.size(), false, picture, error))
-				return NSetErrorFileFormat(error.c_str());
-		}
+		if (!NBmp::DecodePixels(header, bits, size, picture, error)) return NSetErrorFileFormat(error.c_str());
 		N_CHECK(NBmpPictureToImage(picture, phImage));
 		return N_OK;
 	}

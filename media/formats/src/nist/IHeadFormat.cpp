@@ -264,24 +264,6 @@ HNType IHeadWriterTypeOf() noexcept
 const NByte headerSize[] = {'2', '8', '8', 0, 0, 0, 0, 0};
 const NImageFormatSignature signatures[] = {{0, headerSize, nullptr, 8}};
 
-HNImageFormat IHeadFormat() noexcept
-{
-	HNImageFormat hFormat = nullptr;
-	return N_SUCCEEDED(NImageFormatGetIHead(&hFormat)) ? hFormat : nullptr;
-}
-
-template <typename TSave>
-NResult SaveWith(HNImage hImage, TSave save) noexcept
-{
-	HNImageFormat hFormat = nullptr;
-	N_CHECK(NImageFormatGetIHead(&hFormat));
-	HNImageInfo hInfo = nullptr;
-	N_CHECK(NImageFormatCreateWriteInfo(hFormat, hImage, 0, &hInfo));
-	const NResult result = save(hFormat, hInfo);
-	NObjectFree(hInfo);
-	return N_FAILED(result) ? NPassError(result) : N_OK;
-}
-
 } // namespace
 
 HNType IHeadInfoTypeOf(void) noexcept
@@ -329,58 +311,3 @@ NResult IHeadInfoCheck(HNImageInfo hInfo, HNImage hImage) noexcept
 	return N_OK;
 }
 
-NResult NImageCreateFromIHeadFileA(const NAChar *szFileName, HNImage *phImage) noexcept
-{
-	N_CHECK_NULL(phImage);
-	*phImage = nullptr;
-	N_CHECK(NImageCreateFromFileA(szFileName, IHeadFormat(), 0, nullptr, phImage));
-	return N_OK;
-}
-
-NResult NImageCreateFromIHeadFileW(const NWChar *szFileName, HNImage *phImage) noexcept
-{
-	N_CHECK_NULL(phImage);
-	*phImage = nullptr;
-	N_CHECK(NImageCreateFromFileW(szFileName, IHeadFormat(), 0, nullptr, phImage));
-	return N_OK;
-}
-
-NResult NImageCreateFromIHeadMemory(const void *pBuffer, NSizeType bufferSize, HNImage *phImage) noexcept
-{
-	N_CHECK_NULL(phImage);
-	*phImage = nullptr;
-	N_CHECK(NImageCreateFromMemory(pBuffer, bufferSize, IHeadFormat(), 0, nullptr, nullptr, phImage));
-	return N_OK;
-}
-
-NResult NImageCreateFromIHeadStream(HNStream hStream, HNImage *phImage) noexcept
-{
-	N_CHECK_NULL(phImage);
-	*phImage = nullptr;
-	N_CHECK(NImageCreateFromStream(hStream, IHeadFormat(), 0, nullptr, phImage));
-	return N_OK;
-}
-
-NResult NImageSaveToIHeadFileA(HNImage hImage, const NAChar *szFileName) noexcept
-{
-	return SaveWith(hImage, [&](HNImageFormat hFormat, HNImageInfo hInfo) noexcept
-		{ return NImageSaveToFileA(hImage, szFileName, hFormat, hInfo, 0); });
-}
-
-NResult NImageSaveToIHeadFileW(HNImage hImage, const NWChar *szFileName) noexcept
-{
-	return SaveWith(hImage, [&](HNImageFormat hFormat, HNImageInfo hInfo) noexcept
-		{ return NImageSaveToFileW(hImage, szFileName, hFormat, hInfo, 0); });
-}
-
-NResult NImageSaveToIHeadMemory(HNImage hImage, void **ppBuffer, NSizeType *pBufferSize) noexcept
-{
-	return SaveWith(hImage, [&](HNImageFormat hFormat, HNImageInfo hInfo) noexcept
-		{ return NImageSaveToMemory(hImage, hFormat, hInfo, 0, ppBuffer, pBufferSize); });
-}
-
-NResult NImageSaveToIHeadStream(HNImage hImage, HNStream hStream) noexcept
-{
-	return SaveWith(hImage, [&](HNImageFormat hFormat, HNImageInfo hInfo) noexcept
-		{ return NImageSaveToStream(hImage, hStream, hFormat, hInfo, 0); });
-}

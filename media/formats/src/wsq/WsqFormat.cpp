@@ -249,26 +249,6 @@ NInt CopyOut(const T *pSource, NInt count, T *arValues, NInt valuesLength) noexc
 const NByte startOfImage[] = {0xFF, 0xA0};
 const NImageFormatSignature signatures[] = {{0, startOfImage, nullptr, 2}};
 
-HNImageFormat WsqFormat() noexcept
-{
-	HNImageFormat hFormat = nullptr;
-	return N_SUCCEEDED(NImageFormatGetWsq(&hFormat)) ? hFormat : nullptr;
-}
-
-// The save shortcuts: a write info of the image with the bit rate.
-template <typename TSave>
-NResult SaveWith(HNImage hImage, NFloat bitRate, TSave save) noexcept
-{
-	HNImageFormat hFormat = nullptr;
-	N_CHECK(NImageFormatGetWsq(&hFormat));
-	HNImageInfo hInfo = nullptr;
-	N_CHECK(NImageFormatCreateWriteInfo(hFormat, hImage, 0, &hInfo));
-	NResult result = WsqInfoSetBitRate(hInfo, bitRate);
-	if (N_SUCCEEDED(result)) result = save(hFormat, hInfo);
-	NObjectFree(hInfo);
-	return N_FAILED(result) ? NPassError(result) : N_OK;
-}
-
 } // namespace
 
 HNType WsqInfoTypeOf(void) noexcept
@@ -406,58 +386,3 @@ NResult WsqInfoCheck(HNImageInfo hInfo, HNImage hImage) noexcept
 	return N_OK;
 }
 
-NResult NImageCreateFromWsqFileA(const NAChar *szFileName, HNImage *phImage) noexcept
-{
-	N_CHECK_NULL(phImage);
-	*phImage = nullptr;
-	N_CHECK(NImageCreateFromFileA(szFileName, WsqFormat(), 0, nullptr, phImage));
-	return N_OK;
-}
-
-NResult NImageCreateFromWsqFileW(const NWChar *szFileName, HNImage *phImage) noexcept
-{
-	N_CHECK_NULL(phImage);
-	*phImage = nullptr;
-	N_CHECK(NImageCreateFromFileW(szFileName, WsqFormat(), 0, nullptr, phImage));
-	return N_OK;
-}
-
-NResult NImageCreateFromWsqMemory(const void *pBuffer, NSizeType bufferSize, HNImage *phImage) noexcept
-{
-	N_CHECK_NULL(phImage);
-	*phImage = nullptr;
-	N_CHECK(NImageCreateFromMemory(pBuffer, bufferSize, WsqFormat(), 0, nullptr, nullptr, phImage));
-	return N_OK;
-}
-
-NResult NImageCreateFromWsqStream(HNStream hStream, HNImage *phImage) noexcept
-{
-	N_CHECK_NULL(phImage);
-	*phImage = nullptr;
-	N_CHECK(NImageCreateFromStream(hStream, WsqFormat(), 0, nullptr, phImage));
-	return N_OK;
-}
-
-NResult NImageSaveToWsqFileA(HNImage hImage, NFloat bitRate, const NAChar *szFileName) noexcept
-{
-	return SaveWith(hImage, bitRate, [&](HNImageFormat hFormat, HNImageInfo hInfo) noexcept
-		{ return NImageSaveToFileA(hImage, szFileName, hFormat, hInfo, 0); });
-}
-
-NResult NImageSaveToWsqFileW(HNImage hImage, NFloat bitRate, const NWChar *szFileName) noexcept
-{
-	return SaveWith(hImage, bitRate, [&](HNImageFormat hFormat, HNImageInfo hInfo) noexcept
-		{ return NImageSaveToFileW(hImage, szFileName, hFormat, hInfo, 0); });
-}
-
-NResult NImageSaveToWsqMemory(HNImage hImage, NFloat bitRate, void **ppBuffer, NSizeType *pBufferSize) noexcept
-{
-	return SaveWith(hImage, bitRate, [&](HNImageFormat hFormat, HNImageInfo hInfo) noexcept
-		{ return NImageSaveToMemory(hImage, hFormat, hInfo, 0, ppBuffer, pBufferSize); });
-}
-
-NResult NImageSaveToWsqStream(HNImage hImage, NFloat bitRate, HNStream hStream) noexcept
-{
-	return SaveWith(hImage, bitRate, [&](HNImageFormat hFormat, HNImageInfo hInfo) noexcept
-		{ return NImageSaveToStream(hImage, hStream, hFormat, hInfo, 0); });
-}

@@ -1,0 +1,20 @@
+// libFuzzer target: any bytes through the JPEG 2000 reader, header, code
+// stream and the move of the decoded components into the image.
+
+#include <NCore.h>
+#include <NErrors.h>
+#include <NImage.h>
+#include <NImageLoadSave.h>
+#include <NObject.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t size)
+{
+	static const NResult started = NCoreInit();
+	HNImageFormat hFormat = nullptr;
+	if (N_FAILED(started) || N_FAILED(NImageFormatGetJpeg2K(&hFormat))) return 0;
+	HNImage hImage = nullptr;
+	if (N_SUCCEEDED(NImageCreateFromMemory(pData, size, hFormat, 1, nullptr, nullptr, &hImage)))
+		NObjectFree(hImage);
+	NErrorClear();
+	return 0;
+}

@@ -1,0 +1,133 @@
+// Lossless JPEG streams written by independent encoders (dcmtk's dcmcjpeg
+// with every predictor and point transforms, gdcm's default), read through
+// the registered JPEG format and compared with the pixels they were made
+// from.  Neither tool writes restart intervals; those are covered by the
+// hand-made streams of the decoder's own tests.
+
+#include "CodecTestSupport.h"
+
+#include <NErrors.h>
+#include <NImage.h>
+#include <NImageFormats.h>
+#include <NImageLoadSave.h>
+#include <NPixelFormat.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+using CodecTest::Bytes;
+using CodecTest::RunTool;
+using CodecTest::ScratchFolder;
+
+const std::string samples = "/usr/share/doc/opencv-doc/examples/data/";
+
+struct ImageHolder
+{
+	HNImage h = nullptr;
+	~ImageHolder() { NObjectFree(h); }
+};
+
+// The netpbm body: the last width x height x channels samples, big-endian
+// when they take two bytes.
+std::vector<NUInt16> PnmSamples(const Bytes &pnm, size_t count, size_t sampleBytes)
+{
+	std::vector<NUInt16> values(count);
+	const size_t start = pnm.size() - count * sampleBytes;
+	for (size_t i = 0; i < count; i++)
+	{
+		const NByte *p = pnm.data() + start + i * sampleBytes;
+		values[i] = sampleBytes == 2 ? static_cast<NUInt16>(p[0] << 8 | p[1]) : p[0];
+	}
+	return values;
+}
+
+// The image's samples in row order, without row padding.
+std::vector<NUInt16> ImageSamples(HNImage hImage, size_t channels, size_t sampleBytes)
+{
+	NUInt32 width = 0, height = 0;
+	NSizeType stride = 0;
+	void *pPixels = nullptr;
+	NImageGetWidth(hImage, &width);
+	NImageGetHeight(hImage, &height);
+	NImageGetStride(hImage, &stride);
+	NImageGetPixels(hImage, &pPixels);
+	std::vector<NUInt16> values;
+	for (NUInt32 y = 0; y < height; y++)
+	{
+		const NByte *row = static_cast<const NByte *>(pPixels) + y * stride;
+		for (size_t i = 0; i < width * channels; i++)
+		{
+			NUInt16 value = row[i];
+			if (sampleBytes == 2) std::memcpy(&value, row + i * 2, 2);
+			values.push_back(value);
+		}
+	}
+	return values;
+}
+
+struct Source
+{
+	const char *name;
+	const char *command; // ImageMagick options making the netpbm file
+	NPixelFormat pixelFormat;
+	size_t channels, sampleBytes;
+};
+
+// The format reads 8 bits per sample: a 16-bit stream keeps its high byte.
+
+const Source sources[] = {
+	{"grey8.pgm", "graf1.png -resize 67x45! -colorspace Gray -depth 8", npfGrayscale, 1, 1},
+	{"grey16.pgm", "box.png -resize 67x45! -colorspace Gray -depth 16", npfGrayscale, 1, 2},
+	{"colour.ppm", "baboon.jpg -resize 67x45! -depth 8", npfRgb, 3, 1},
+};
+
+void ExpectReadsAsItsSource(const ScratchFolder &folder, const Source &source, const std::string &encode, int pointTransform)
+{
+	SCOPED_TRACE(source.name + (" " + encode));
+	ASSERT_TRUE(RunTool(encode));
+	ASSERT_TRUE(RunTool("gdcmraw -i " + folder.Path("lossless.dcm") + " -o " + folder.Path("stream.jpg")));
+	const Bytes stream = CodecTest::ReadFileBytes(folder.Path("stream.jpg"));
+	HNImageFormat hFormat = nullptr;
+	ASSERT_EQ(NImageFormatGetJpeg(&hFormat), N_OK);
+	ImageHolder image;
+	ASSERT_EQ(NImageCreateFromMemory(stream.data(), stream.size(), hFormat, 0, nullptr, nullptr, &image.h), N_OK);
+	NPixelFormat pixelFormat = 0;
+	NUInt32 width = 0, height = 0;
+	NImageGetPixelFormat(image.h, &pixelFormat);
+	NImageGetWidth(image.h, &width);
+	NImageGetHeight(image.h, &height);
+	ASSERT_EQ(pixelFormat, source.pixelFormat);
+	ASSERT_EQ(width, 67u);
+	ASSERT_EQ(height, 45u);
+	std::vector<NUInt16> expected = PnmSamples(CodecTest::ReadFileBytes(folder.Path(source.name)),
+		size_t{67} * 45 * source.channels, source.sampleBytes);
+	const int toEightBits = source.sampleBytes == 2 ? 8 : 0;
+	for (NUInt16 &value : expected)
+		value = static_cast<NUInt16>((value >> pointTransform << pointTransform) >> toEightBits);
+	const std::vector<NUInt16> ours = ImageSamples(image.h, source.channels, 1);
+	size_t first = 0;
+	while (first < expected.size() && first < ours.size() && ours[first] == expected[first]) first++;
+	EXPECT_TRUE(ours == expected) << "first difference at sample " << first;
+}
+
+TEST(JpegForeignLossless, EveryPredictorReadsBitExactly)
+{
+	ScratchFolder folder;
+	for (const Source &source : sources)
+	{
+		ASSERT_TRUE(RunTool("convert " + samples + source.command + " " + folder.Path(source.name)));
+		ASSERT_TRUE(RunTool("gdcmimg " + folder.Path(source.name) + " " + folder.Path("plain.dcm")));
+		const std::string plain = folder.Path("plain.dcm"), lossless = folder.Path("lossless.dcm");
+		for (int predictor = 1; predictor <= 7; predictor++)
+			ExpectReadsAsItsSource(folder, source,
+				"dcmcjpeg +el +sv " + std::to_string(predictor) + " " + plain + " " + lossless, 0);
+		ExpectReadsAsItsSource(folder, source, "dcmcjpeg +el +sv 5 +pt 2 " + plain + " " + lossless, 2);
+		ExpectReadsAsItsSource(folder, source, "gdcmconv --jpeg " + plain + " " + lossless, 0);
+	}
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include <FtrExtractorNEF.hpp>
 #include <NefFeatures.hpp>
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -31,6 +32,8 @@ void BM_NefExtraction(benchmark::State &state)
 		state.SkipWithError("graf1.png is missing");
 		return;
 	}
+	const int threads = cv::getNumThreads();
+	cv::setNumThreads(static_cast<int>(state.range(0)));
 	FtrExtractorNEF extractor;
 	NInt32 features = 0;
 	for (auto _ : state)
@@ -42,8 +45,11 @@ void BM_NefExtraction(benchmark::State &state)
 		benchmark::DoNotOptimize(extracted);
 	}
 	state.counters["features"] = features;
+	state.counters["threads"] = cv::getNumThreads();
+	cv::setNumThreads(threads);
 }
-BENCHMARK(BM_NefExtraction)->Unit(benchmark::kMillisecond);
+// -1: OpenCV's default thread count.
+BENCHMARK(BM_NefExtraction)->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond);
 
 void BM_OpenCvCanny(benchmark::State &state)
 {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <deque>
 #include <limits>
+#include <vector>
 
 namespace Tessivar::Lumivane::Internal
 {
@@ -207,7 +207,21 @@ void KeepStrongComponents(cv::Mat &binary, const cv::Mat &magnitude, const cv::M
 	cv::Mat labels(rows, cols, CV_32S, cv::Scalar(0));
 	std::vector<float> sums;
 	std::uint32_t counter = 0;
-	std::deque<cv::Point> queue;
+	// A first-in first-out queue that keeps its storage from component to
+	// component; popped points before head are dropped once they are the
+	// larger part, so a huge component does not hold every point it pushed.
+	std::vector<cv::Point> queue;
+	size_t head = 0;
+	auto queueEmpty = [&] { return head == queue.size(); };
+	auto popFront = [&] {
+		const cv::Point p = queue[head++];
+		if (head >= 4096 && 2 * head >= queue.size())
+		{
+			queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(head));
+			head = 0;
+		}
+		return p;
+	};
 	auto pushNeighbours = [&](cv::Point p) {
 		for (const auto &o : kNeighbours8)
 		{
@@ -232,9 +246,10 @@ void KeepStrongComponents(cv::Mat &binary, const cv::Mat &magnitude, const cv::M
 			counter++;
 			float sum = 0;
 			queue.clear();
+			head = 0;
 			cv::Point cur(c, r);
 			pushNeighbours(cur);
-			if (!queue.empty())
+			if (!queueEmpty())
 			{
 				for (;;)
 				{
@@ -246,22 +261,17 @@ void KeepStrongComponents(cv::Mat &binary, const cv::Mat &magnitude, const cv::M
 							sum += strength(cur);
 							take(cur);
 						}
-						if (queue.empty()) break;
-						cur = queue.front();
-						queue.pop_front();
-						while (binary.at<float>(cur) == 0 && !queue.empty())
-						{
-							cur = queue.front();
-							queue.pop_front();
-						}
-						if (queue.empty()) break;
+						if (queueEmpty()) break;
+						cur = popFront();
+						while (binary.at<float>(cur) == 0 && !queueEmpty()) cur = popFront();
+						if (queueEmpty()) break;
 					}
 					// The last pixel adds only its own magnitude.
 					if (binary.at<float>(cur) > 0)
 					{
 						sum += magnitude.at<float>(cur);
 						take(cur);
-						drained = queue.empty();
+						drained = queueEmpty();
 					}
 					else
 						drained = true;

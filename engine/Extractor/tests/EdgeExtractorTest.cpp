@@ -204,6 +204,27 @@ cv::Mat EdgesOf(const cv::Mat &grey, EdgeExtractor &extractor, int levels)
 	return extractor.GetEdges(0);
 }
 
+TEST(EdgeExtractorTest, AHugeComponentIsSummedWhole)
+{
+	// 22500 pixels push far more neighbours than the growth queue keeps at
+	// once.  Each pixel adds at most 3 (itself and two unit neighbours): a
+	// component split in parts would leave at most one of them over 60000.
+	const int side = 150;
+	cv::Mat magnitude(200, 200, CV_32F, cv::Scalar(1)), orientation(200, 200, CV_32F, cv::Scalar(0));
+	const struct
+	{
+		float threshold;
+		int kept;
+	} cases[] = {{60000.0f, side * side}, {67500.0f, 0}};
+	for (const auto &c : cases)
+	{
+		cv::Mat binary(200, 200, CV_32F, cv::Scalar(0)), edges;
+		binary(cv::Rect(20, 30, side, side)).setTo(1);
+		KeepStrongComponents(binary, magnitude, orientation, c.threshold, edges);
+		EXPECT_EQ(cv::countNonZero(edges), c.kept) << c.threshold;
+	}
+}
+
 TEST(EdgeExtractorTest, EdgesLieOnCannyEdges)
 {
 	for (const char *name : {"box.png", "graf1.png", "opencv-logo.png"})

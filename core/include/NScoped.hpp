@@ -18,6 +18,8 @@ class NHalfMadeObject
 {
 public:
 	NHalfMadeObject() noexcept = default;
+	// Takes over an object made elsewhere.
+	explicit NHalfMadeObject(HNObject hObject) noexcept : hObject_(hObject) {}
 	NHalfMadeObject(const NHalfMadeObject &) = delete;
 	NHalfMadeObject &operator=(const NHalfMadeObject &) = delete;
 	~NHalfMadeObject() { NObjectFree(hObject_); }
@@ -31,10 +33,12 @@ public:
 	}
 
 	// Hands the object to the caller; this guard forgets it.
-	void Release(HNObject *phObject) noexcept
+	void Release(HNObject *phObject) noexcept { *phObject = Release(); }
+	HNObject Release() noexcept
 	{
-		*phObject = hObject_;
+		HNObject hObject = hObject_;
 		hObject_ = nullptr;
+		return hObject;
 	}
 
 private:

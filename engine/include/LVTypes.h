@@ -17,4 +17,11 @@ typedef struct NPointD_
 	NDouble Y;
 } NPointD;
 
+/* The width and height of the images the engine expects, in pixels. */
+typedef struct LVSize_
+{
+	NInt32 Width;
+	NInt32 Height;
+} LVSize;
+
 #endif

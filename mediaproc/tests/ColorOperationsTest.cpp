@@ -15,37 +15,6 @@ namespace
 
 using Matrix = std::array<NDouble, 16>;
 
-// A colour image of width * height * 3 bytes, with a stride wider than the
-// row so that stride handling is exercised.
-HNImage MakeRgb(uint32_t width, uint32_t height, const Pixels &bytes, NRgb minValue = {0, 0, 0},
-	NRgb maxValue = {255, 255, 255})
-{
-	HNImage h = nullptr;
-	const NSizeType stride = 3 * width + 5;
-	EXPECT_EQ(NImageCreateEx(0x303003, &minValue, 3, &maxValue, 3, nullptr, 0, 0, width, height, stride, 0, &h), 0);
-	void *p = nullptr;
-	EXPECT_EQ(NImageGetPixels(h, &p), 0);
-	for (uint32_t y = 0; y < height; ++y)
-		for (uint32_t x = 0; x < stride; ++x)
-			static_cast<uint8_t *>(p)[y * stride + x] = x < 3 * width ? bytes[y * 3 * width + x] : 0xEE;
-	return h;
-}
-
-Pixels ReadRgb(HNImage h)
-{
-	NUInt32 width = 0, height = 0;
-	NSizeType stride = 0;
-	void *p = nullptr;
-	EXPECT_EQ(NImageGetWidth(h, &width), 0);
-	EXPECT_EQ(NImageGetHeight(h, &height), 0);
-	EXPECT_EQ(NImageGetStride(h, &stride), 0);
-	EXPECT_EQ(NImageGetPixels(h, &p), 0);
-	Pixels bytes(static_cast<size_t>(width) * height * 3);
-	for (uint32_t y = 0; y < height; ++y)
-		for (uint32_t x = 0; x < 3 * width; ++x) bytes[y * 3 * width + x] = static_cast<uint8_t *>(p)[y * stride + x];
-	return bytes;
-}
-
 cv::Mat AsMat(uint32_t width, uint32_t height, Pixels &bytes)
 {
 	return cv::Mat(static_cast<int>(height), static_cast<int>(width), CV_8UC3, bytes.data());

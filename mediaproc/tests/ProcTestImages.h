@@ -1,11 +1,13 @@
 #ifndef MEDIA_PROC_TEST_IMAGES_H_INCLUDED
 #define MEDIA_PROC_TEST_IMAGES_H_INCLUDED
 
-// Grayscale test images made from and read back to plain pixel vectors.
+// Grayscale and RGB test images made from and read back to plain pixel
+// vectors.
 
 #include <KitTest.h>
 #include <NImage.h>
 #include <NObject.h>
+#include <NTypedImages.h>
 
 #include <cstdint>
 #include <random>
@@ -31,23 +33,26 @@ private:
 	HNImage h_;
 };
 
-// A grayscale image of the given pixels, with a stride wider than the row
-// so that stride handling is exercised.
-inline HNImage MakeGray(uint32_t width, uint32_t height, const Pixels &pixels, uint8_t minValue = 0,
-	uint8_t maxValue = 255)
+// An image of width * height * channels bytes, with a stride wider than the
+// row (the padding filled with 0xEE) so that stride handling is exercised.
+inline HNImage MakeImage(NPixelFormat pixelFormat, NUInt32 channels, const void *pMinValue, const void *pMaxValue,
+	uint32_t width, uint32_t height, const Pixels &pixels)
 {
 	HNImage h = nullptr;
-	const NSizeType stride = width + 5;
-	EXPECT_EQ(NImageCreateEx(0x301001, &minValue, 1, &maxValue, 1, nullptr, 0, 0, width, height, stride, 0, &h), 0);
+	const NSizeType rowBytes = static_cast<NSizeType>(channels) * width, stride = rowBytes + 5;
+	EXPECT_EQ(NImageCreateEx(pixelFormat, pMinValue, channels, pMaxValue, channels, nullptr, 0, 0, width, height, stride,
+				  0, &h),
+		0);
 	void *p = nullptr;
 	EXPECT_EQ(NImageGetPixels(h, &p), 0);
 	for (uint32_t y = 0; y < height; ++y)
 		for (uint32_t x = 0; x < stride; ++x)
-			static_cast<uint8_t *>(p)[y * stride + x] = x < width ? pixels[y * width + x] : 0xEE;
+			static_cast<uint8_t *>(p)[y * stride + x] = x < rowBytes ? pixels[y * rowBytes + x] : 0xEE;
 	return h;
 }
 
-inline Pixels ReadGray(HNImage h)
+// The rows of an image of channels bytes a pixel, without their padding.
+inline Pixels ReadPixels(HNImage h, NUInt32 channels)
 {
 	NUInt32 width = 0, height = 0;
 	NSizeType stride = 0;
@@ -56,10 +61,33 @@ inline Pixels ReadGray(HNImage h)
 	EXPECT_EQ(NImageGetHeight(h, &height), 0);
 	EXPECT_EQ(NImageGetStride(h, &stride), 0);
 	EXPECT_EQ(NImageGetPixels(h, &p), 0);
-	Pixels pixels(static_cast<size_t>(width) * height);
+	const NSizeType rowBytes = static_cast<NSizeType>(channels) * width;
+	Pixels pixels(rowBytes * height);
 	for (uint32_t y = 0; y < height; ++y)
-		for (uint32_t x = 0; x < width; ++x) pixels[y * width + x] = static_cast<uint8_t *>(p)[y * stride + x];
+		for (uint32_t x = 0; x < rowBytes; ++x) pixels[y * rowBytes + x] = static_cast<uint8_t *>(p)[y * stride + x];
 	return pixels;
+}
+
+inline HNImage MakeGray(uint32_t width, uint32_t height, const Pixels &pixels, uint8_t minValue = 0,
+	uint8_t maxValue = 255)
+{
+	return MakeImage(0x301001, 1, &minValue, &maxValue, width, height, pixels);
+}
+
+inline Pixels ReadGray(HNImage h)
+{
+	return ReadPixels(h, 1);
+}
+
+inline HNImage MakeRgb(uint32_t width, uint32_t height, const Pixels &bytes, NRgb minValue = {0, 0, 0},
+	NRgb maxValue = {255, 255, 255})
+{
+	return MakeImage(0x303003, 3, &minValue, &maxValue, width, height, bytes);
+}
+
+inline Pixels ReadRgb(HNImage h)
+{
+	return ReadPixels(h, 3);
 }
 
 inline Pixels RandomPixels(size_t count, uint32_t seed, int lo = 0, int hi = 255)

@@ -1,11 +1,13 @@
 #include <EdgeExtractor.hpp>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <deque>
+#include <limits>
+#include <vector>
 
 namespace Tessivar::Lumivane::Internal
 {
@@ -24,6 +26,14 @@ float ValueAt(const cv::Mat &image, int row, int col) noexcept
 {
 	if (row < 0 || col < 0 || row >= image.rows || col >= image.cols) return 0.0f;
 	return image.at<float>(row, col);
+}
+
+// How many steps of direction (-1, 0 or 1) stay inside [0, size) from pos.
+int StepsInside(int pos, int direction, int size) noexcept
+{
+	if (direction > 0) return size - 1 - pos;
+	if (direction < 0) return pos;
+	return std::numeric_limits<int>::max();
 }
 
 void EnsureFloat(cv::Mat &image, cv::Size size)
@@ -115,31 +125,35 @@ void ComputeEdgeGradient(const cv::Mat &blurred, cv::Mat &magnitude, cv::Mat &or
 	EnsureFloat(magnitude, blurred.size());
 	EnsureFloat(orientation, blurred.size());
 	const int rows = blurred.rows, cols = blurred.cols;
-	for (int r = 0; r < rows; r++)
-	{
-		float *mag = magnitude.ptr<float>(r);
-		float *ori = orientation.ptr<float>(r);
-		if (r == 0 || r == rows - 1)
+	// Each output row depends on the input alone, so bands of rows run side
+	// by side with the same arithmetic.
+	cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &range) {
+		for (int r = range.start; r < range.end; r++)
 		{
-			std::fill(mag, mag + cols, 0.0f);
-			std::fill(ori, ori + cols, 0.0f);
-			continue;
+			float *mag = magnitude.ptr<float>(r);
+			float *ori = orientation.ptr<float>(r);
+			if (r == 0 || r == rows - 1)
+			{
+				std::fill(mag, mag + cols, 0.0f);
+				std::fill(ori, ori + cols, 0.0f);
+				continue;
+			}
+			const float *above = blurred.ptr<float>(r - 1);
+			const float *row = blurred.ptr<float>(r);
+			const float *below = blurred.ptr<float>(r + 1);
+			mag[0] = ori[0] = 0.0f;
+			if (cols > 1) mag[cols - 1] = ori[cols - 1] = 0.0f;
+			for (int c = 1; c < cols - 1; c++)
+			{
+				const float dx = row[c + 1] - row[c - 1];
+				const float dy = below[c] - above[c];
+				float a = std::atan2(dy, dx);
+				if (a > 0) a = a - kTwoPiF;
+				ori[c] = -a;
+				mag[c] = std::sqrt(dx * dx + dy * dy);
+			}
 		}
-		const float *above = blurred.ptr<float>(r - 1);
-		const float *row = blurred.ptr<float>(r);
-		const float *below = blurred.ptr<float>(r + 1);
-		mag[0] = ori[0] = 0.0f;
-		if (cols > 1) mag[cols - 1] = ori[cols - 1] = 0.0f;
-		for (int c = 1; c < cols - 1; c++)
-		{
-			const float dx = row[c + 1] - row[c - 1];
-			const float dy = below[c] - above[c];
-			float a = std::atan2(dy, dx);
-			if (a > 0) a = a - kTwoPiF;
-			ori[c] = -a;
-			mag[c] = std::sqrt(dx * dx + dy * dy);
-		}
-	}
+	});
 }
 
 void SuppressNonMaxima(const cv::Mat &magnitude, const cv::Mat &orientation, int scanLength, cv::Mat &suppressed)
@@ -147,34 +161,41 @@ void SuppressNonMaxima(const cv::Mat &magnitude, const cv::Mat &orientation, int
 	EnsureFloat(suppressed, magnitude.size());
 	const int rows = magnitude.rows, cols = magnitude.cols;
 	const float n = static_cast<float>(scanLength);
-	for (int r = 0; r < rows; r++)
-		for (int c = 0; c < cols; c++)
+	const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(magnitude.step1());
+	// The first step of at most scanLength - 1 along offset whose magnitude
+	// exceeds g, else scanLength.  Steps past the border read 0.
+	auto scan = [&](const float *from, std::ptrdiff_t offset, int inside, float g) {
+		const int last = std::min(scanLength - 1, inside);
+		for (int k = 1; k <= last; k++)
+			if (from[k * offset] > g) return k;
+		if (last < scanLength - 1 && 0.0f > g) return last + 1;
+		return scanLength;
+	};
+	// Rows are independent: each reads only the magnitudes.
+	cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &range) {
+		for (int r = range.start; r < range.end; r++)
 		{
-			float &out = suppressed.at<float>(r, c);
-			out = 0.0f;
-			const float g = magnitude.at<float>(r, c);
-			const int cls = EdgeDirectionClass(orientation.at<float>(r, c));
-			const GradientNeighbours nb = EdgeGradientNeighbours(cls);
-			if (!(ValueAt(magnitude, r + nb.dy1, c + nb.dx1) < g && ValueAt(magnitude, r + nb.dy2, c + nb.dx2) < g))
-				continue;
-			// Only the better of the two directions counts, so which one is
-			// called positive does not matter.
-			const int sx = nb.dx2, sy = nb.dy2;
-			int lenPos = scanLength, lenNeg = scanLength;
-			for (int k = 1; k < scanLength; k++)
-				if (ValueAt(magnitude, r + k * sy, c + k * sx) > g)
-				{
-					lenPos = k;
-					break;
-				}
-			for (int k = 1; k < scanLength; k++)
-				if (ValueAt(magnitude, r - k * sy, c - k * sx) > g)
-				{
-					lenNeg = k;
-					break;
-				}
-			out = static_cast<float>(std::max(lenNeg, lenPos)) / n * 1.0f * 0.4f + g * 1.0f * 0.6f;
+			float *out = suppressed.ptr<float>(r);
+			const float *mag = magnitude.ptr<float>(r);
+			const float *ori = orientation.ptr<float>(r);
+			for (int c = 0; c < cols; c++)
+			{
+				out[c] = 0.0f;
+				const float g = mag[c];
+				const GradientNeighbours nb = EdgeGradientNeighbours(EdgeDirectionClass(ori[c]));
+				if (!(ValueAt(magnitude, r + nb.dy1, c + nb.dx1) < g && ValueAt(magnitude, r + nb.dy2, c + nb.dx2) < g))
+					continue;
+				// Only the better of the two directions counts, so which one
+				// is called positive does not matter.
+				const int sx = nb.dx2, sy = nb.dy2;
+				const int lenPos = scan(mag + c, sy * stride + sx,
+					std::min(StepsInside(c, sx, cols), StepsInside(r, sy, rows)), g);
+				const int lenNeg = scan(mag + c, -(sy * stride + sx),
+					std::min(StepsInside(c, -sx, cols), StepsInside(r, -sy, rows)), g);
+				out[c] = static_cast<float>(std::max(lenNeg, lenPos)) / n * 1.0f * 0.4f + g * 1.0f * 0.6f;
+			}
 		}
+	});
 }
 
 void KeepStrongComponents(cv::Mat &binary, const cv::Mat &magnitude, const cv::Mat &orientation, float threshold,
@@ -186,7 +207,21 @@ void KeepStrongComponents(cv::Mat &binary, const cv::Mat &magnitude, const cv::M
 	cv::Mat labels(rows, cols, CV_32S, cv::Scalar(0));
 	std::vector<float> sums;
 	std::uint32_t counter = 0;
-	std::deque<cv::Point> queue;
+	// A first-in first-out queue that keeps its storage from component to
+	// component; popped points before head are dropped once they are the
+	// larger part, so a huge component does not hold every point it pushed.
+	std::vector<cv::Point> queue;
+	size_t head = 0;
+	auto queueEmpty = [&] { return head == queue.size(); };
+	auto popFront = [&] {
+		const cv::Point p = queue[head++];
+		if (head >= 4096 && 2 * head >= queue.size())
+		{
+			queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(head));
+			head = 0;
+		}
+		return p;
+	};
 	auto pushNeighbours = [&](cv::Point p) {
 		for (const auto &o : kNeighbours8)
 		{
@@ -211,9 +246,10 @@ void KeepStrongComponents(cv::Mat &binary, const cv::Mat &magnitude, const cv::M
 			counter++;
 			float sum = 0;
 			queue.clear();
+			head = 0;
 			cv::Point cur(c, r);
 			pushNeighbours(cur);
-			if (!queue.empty())
+			if (!queueEmpty())
 			{
 				for (;;)
 				{
@@ -225,22 +261,17 @@ void KeepStrongComponents(cv::Mat &binary, const cv::Mat &magnitude, const cv::M
 							sum += strength(cur);
 							take(cur);
 						}
-						if (queue.empty()) break;
-						cur = queue.front();
-						queue.pop_front();
-						while (binary.at<float>(cur) == 0 && !queue.empty())
-						{
-							cur = queue.front();
-							queue.pop_front();
-						}
-						if (queue.empty()) break;
+						if (queueEmpty()) break;
+						cur = popFront();
+						while (binary.at<float>(cur) == 0 && !queueEmpty()) cur = popFront();
+						if (queueEmpty()) break;
 					}
 					// The last pixel adds only its own magnitude.
 					if (binary.at<float>(cur) > 0)
 					{
 						sum += magnitude.at<float>(cur);
 						take(cur);
-						drained = queue.empty();
+						drained = queueEmpty();
 					}
 					else
 						drained = true;
@@ -312,23 +343,32 @@ void EdgeExtractor::Init(cv::Size size, int minimumSize, double sigma, double th
 void EdgeExtractor::InhibitHalfSurround(int level)
 {
 	cv::Mat &magnitude = magnitude_[level];
-	for (int k = 0; k < 4; k++)
-	{
-		cv::filter2D(magnitude, responsesA_[level][k], CV_32F, kernels_.sideA[k], cv::Point(-1, -1), 0,
-			cv::BORDER_REFLECT_101);
-		cv::filter2D(magnitude, responsesB_[level][k], CV_32F, kernels_.sideB[k], cv::Point(-1, -1), 0,
-			cv::BORDER_REFLECT_101);
-	}
+	// The eight responses are independent whole-image filters, each computed
+	// by the same call alone, so running them side by side changes no bit.
+	cv::parallel_for_(cv::Range(0, 8), [&](const cv::Range &range) {
+		for (int i = range.start; i < range.end; i++)
+		{
+			const size_t k = static_cast<size_t>(i / 2);
+			const bool sideA = i % 2 == 0;
+			cv::filter2D(magnitude, (sideA ? responsesA_ : responsesB_)[level][k], CV_32F,
+				sideA ? kernels_.sideA[k] : kernels_.sideB[k], cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
+		}
+	});
 	const cv::Mat &orientation = orientation_[level];
+	const auto &responsesA = responsesA_[level];
+	const auto &responsesB = responsesB_[level];
 	for (int r = 0; r < magnitude.rows; r++)
+	{
+		float *m = magnitude.ptr<float>(r);
+		const float *ori = orientation.ptr<float>(r);
 		for (int c = 0; c < magnitude.cols; c++)
 		{
-			float &m = magnitude.at<float>(r, c);
-			if (!(m > 0)) continue;
-			const int k = EdgeDirectionClass(orientation.at<float>(r, c));
-			const float a = responsesA_[level][k].at<float>(r, c), b = responsesB_[level][k].at<float>(r, c);
-			m = m - static_cast<float>(inhibitionWeight_ * std::min(a, b));
+			if (!(m[c] > 0)) continue;
+			const size_t k = static_cast<size_t>(EdgeDirectionClass(ori[c]));
+			const float a = responsesA[k].ptr<float>(r)[c], b = responsesB[k].ptr<float>(r)[c];
+			m[c] = m[c] - static_cast<float>(inhibitionWeight_ * std::min(a, b));
 		}
+	}
 }
 
 void EdgeExtractor::InhibitByDoG(int level)

@@ -2,41 +2,21 @@
 #include "media/ImageMedia.h"
 #include <NExceptions.hpp>
 #include <NImage.h>
-#include <NObject.h>
+#include <NObjectClass.hpp>
+#include <NScoped.hpp>
 #include <NPixelFormat.h>
-#include <opencv2/core/core_c.h>
 #include <opencv2/imgproc.hpp>
 #include <cmath>
 
 namespace Tessivar::Lumivane::Internal
 {
 
+using Tessivar::Internal::Check;
+
 namespace
 {
 
 constexpr LVTypeTag ExtractorTag = LVMakeTag('S', 'E', 'T', 1, 0);
-
-// An image this code created, freed on every path.
-struct OwnedImage
-{
-	HNImage h = nullptr;
-	OwnedImage() = default;
-	OwnedImage(const OwnedImage &) = delete;
-	OwnedImage &operator=(const OwnedImage &) = delete;
-	~OwnedImage() { NObjectFree(h); }
-};
-
-void Check(NResult result)
-{
-	if (result < 0) ThrowLastError(result);
-}
-
-cv::Mat HeaderOf(HNImage hImage)
-{
-	IplImage header;
-	NImageToCvImage(hImage, &header);
-	return cv::cvarrToMat(&header);
-}
 
 }
 
@@ -60,7 +40,7 @@ void FtrExtractorTexture::GetTemplateSize(NUInt32 *pSize) const
 void FtrExtractorTexture::BuildFromImage(FtrTemplateTexture *pTextureTemplate, HNImage hImage)
 {
 	if (!pTextureTemplate) ThrowArgumentNullException(u"textureTemplate");
-	BuildFromImage(pTextureTemplate, HeaderOf(hImage));
+	BuildFromImage(pTextureTemplate, CvMatOf(hImage));
 }
 
 void FtrExtractorTexture::BuildFromImage(FtrTemplateTexture *pTextureTemplate, const cv::Mat &grey)
@@ -84,12 +64,12 @@ void FtrExtractorTexture::Build(FtrTemplateTexture *pTextureTemplate, HNImage hI
 	NInt32 width, NInt32 height)
 {
 	if (!pTextureTemplate) ThrowArgumentNullException(u"textureTemplate");
-	const cv::Mat source = HeaderOf(hImage);
-	OwnedImage region;
-	Check(NImageCreate(npfGrayscale, static_cast<NUInt32>(width), static_cast<NUInt32>(height), 0, 0, &region.h));
-	cv::Mat destination = HeaderOf(region.h);
+	const cv::Mat source = CvMatOf(hImage);
+	NHalfMadeObject region;
+	Check(NImageCreate(npfGrayscale, static_cast<NUInt32>(width), static_cast<NUInt32>(height), 0, 0, region.Out()));
+	cv::Mat destination = CvMatOf(region.Get());
 	source(cv::Rect(x, y, width, height)).copyTo(destination);
-	BuildFromImage(pTextureTemplate, region.h);
+	BuildFromImage(pTextureTemplate, region.Get());
 }
 
 void FtrExtractorTexture::Extract(LVObject *pMedia, IFtrTemplate *pTemplate, NInt32 *pExtracted)
@@ -105,10 +85,10 @@ void FtrExtractorTexture::Extract(LVObject *pMedia, IFtrTemplate *pTemplate, NIn
 	if (!pTemplate->HasLetters("STT")) ThrowArgumentException(u"pTemplate");
 	FtrTemplateTexture *pTexture = static_cast<FtrTemplateTexture *>(pTemplate);
 
-	OwnedImage grey;
-	Check(NImageCreateFromImage(npfGrayscale, 0, pImageMedia->image, 0, &grey.h));
+	NHalfMadeObject grey;
+	Check(NImageCreateFromImage(npfGrayscale, 0, pImageMedia->image, 0, grey.Out()));
 	if (!withMask)
-		BuildFromImage(pTexture, grey.h);
+		BuildFromImage(pTexture, grey.Get());
 	else
 	{
 		const HNImage hMask = static_cast<const ImageMediaWithMask *>(pImageMedia)->mask;
@@ -116,8 +96,8 @@ void FtrExtractorTexture::Extract(LVObject *pMedia, IFtrTemplate *pTemplate, NIn
 		Check(NImageGetPixelFormat(hMask, &maskFormat));
 		if (maskFormat != npfGrayscale) ThrowArgumentException(u"pMedia: mask image shoud have npfGrayscale pixel format");
 		cv::Rect bounds, square;
-		TextureMaskSquare(HeaderOf(hMask), &bounds, &square);
-		Build(pTexture, grey.h, square.x, square.y, square.width, square.height);
+		TextureMaskSquare(CvMatOf(hMask), &bounds, &square);
+		Build(pTexture, grey.Get(), square.x, square.y, square.width, square.height);
 	}
 	if (!pTexture->values || !pTexture->header) throw new NOutOfMemoryException();
 	pTexture->header->size = 4 * static_cast<NUInt32>(valueCount) + 12;

@@ -1,9 +1,8 @@
 #include <ObjectColorModel.hpp>
 #include "ColorImages.h"
-#include "media/ImageMedia.h"
+#include "media/CvImageHeaders.h"
 #include <ColorPixelOps.hpp>
 #include <NExceptions.hpp>
-#include <opencv2/core/core_c.h>
 #include <opencv2/imgproc.hpp>
 #include <cmath>
 
@@ -20,14 +19,6 @@ constexpr double ObjectModeRate = 0.005;
 constexpr double MovingRate = 0.02;
 constexpr double QuietRate = 0.6;
 constexpr float SmallestHolderMaximum = 1.1920929e-7f;
-
-// A header over the image's own pixels.
-cv::Mat HeaderOf(HNImage hImage)
-{
-	IplImage header;
-	NImageToCvImage(hImage, &header);
-	return cv::cvarrToMat(&header);
-}
 
 // Red and blue exchanged (OpenCV's colour operations want blue first).
 void SwapRedBlue(const cv::Mat &source, cv::Mat &destination)
@@ -128,7 +119,7 @@ void ObjectColorModel::RequireWorkImages() const
 
 void ObjectColorModel::InitBackground(HNImage hImage)
 {
-	InitBackground(HeaderOf(hImage));
+	InitBackground(CvMatOf(hImage));
 }
 
 void ObjectColorModel::InitBackground(const cv::Mat &frame)
@@ -152,9 +143,9 @@ void ObjectColorModel::Segment(HNImage hImage, const HNImage *arhColourImages, N
 	if (!arhColourImages) ThrowArgumentNullException(u"arhColourImages");
 	if (!arhGreyImages) ThrowArgumentNullException(u"arhGreyImages");
 	cv::Mat colour[ColourImageCount], grey[GreyImageCount];
-	for (NInt32 i = 0; i < ColourImageCount; i++) colour[i] = HeaderOf(arhColourImages[i]);
-	for (NInt32 i = 0; i < GreyImageCount; i++) grey[i] = HeaderOf(arhGreyImages[i]);
-	Segment(HeaderOf(hImage), colour, ColourImageCount, grey, GreyImageCount, pForeground, reserved, pContinue,
+	for (NInt32 i = 0; i < ColourImageCount; i++) colour[i] = CvMatOf(arhColourImages[i]);
+	for (NInt32 i = 0; i < GreyImageCount; i++) grey[i] = CvMatOf(arhGreyImages[i]);
+	Segment(CvMatOf(hImage), colour, ColourImageCount, grey, GreyImageCount, pForeground, reserved, pContinue,
 		adapting);
 }
 

@@ -11,6 +11,19 @@
 namespace Tessivar::Lumivane::Internal
 {
 
+// The pixel layout both forms work on.
+namespace TextureLayout
+{
+
+constexpr NInt32 Lanes = 4;
+
+inline NSizeType PixelIndex(NInt32 side, NInt32 y, NInt32 x) noexcept
+{
+	return (static_cast<NSizeType>(y) * static_cast<NSizeType>(side) + static_cast<NSizeType>(x)) * Lanes;
+}
+
+}
+
 struct TextureRecursiveFilter
 {
 	float a1, a2, a3, b;

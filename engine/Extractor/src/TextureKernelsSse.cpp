@@ -7,12 +7,7 @@ namespace Tessivar::Lumivane::Internal
 namespace
 {
 
-constexpr NInt32 Lanes = 4;
-
-inline NSizeType PixelIndex(NInt32 side, NInt32 y, NInt32 x) noexcept
-{
-	return (static_cast<NSizeType>(y) * static_cast<NSizeType>(side) + static_cast<NSizeType>(x)) * Lanes;
-}
+using namespace TextureLayout;
 
 void PyramidDown(const float *pSource, NInt32 side, float *pDestination) noexcept
 {

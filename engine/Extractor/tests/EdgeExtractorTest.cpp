@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstring>
 
 using namespace Tessivar::Lumivane::Internal;
 
@@ -104,6 +105,64 @@ TEST(EdgeExtractorTest, PlateausAreSuppressedAndMaximaScoreTheirReach)
 	EXPECT_FLOAT_EQ(suppressed.at<float>(2, 4), 2.0f / 4 * 0.4f + 0.6f);
 }
 
+// The suppression as first written, pixel by pixel with bounds-checked
+// reads, for checking the faster form bit for bit.
+cv::Mat PlainSuppression(const cv::Mat &magnitude, const cv::Mat &orientation, int scanLength)
+{
+	auto valueAt = [&](int row, int col) {
+		if (row < 0 || col < 0 || row >= magnitude.rows || col >= magnitude.cols) return 0.0f;
+		return magnitude.at<float>(row, col);
+	};
+	cv::Mat suppressed(magnitude.size(), CV_32F, cv::Scalar(0));
+	for (int r = 0; r < magnitude.rows; r++)
+		for (int c = 0; c < magnitude.cols; c++)
+		{
+			const float g = magnitude.at<float>(r, c);
+			const GradientNeighbours nb = EdgeGradientNeighbours(EdgeDirectionClass(orientation.at<float>(r, c)));
+			if (!(valueAt(r + nb.dy1, c + nb.dx1) < g && valueAt(r + nb.dy2, c + nb.dx2) < g)) continue;
+			int lenPos = scanLength, lenNeg = scanLength;
+			for (int k = 1; k < scanLength; k++)
+				if (valueAt(r + k * nb.dy2, c + k * nb.dx2) > g)
+				{
+					lenPos = k;
+					break;
+				}
+			for (int k = 1; k < scanLength; k++)
+				if (valueAt(r - k * nb.dy2, c - k * nb.dx2) > g)
+				{
+					lenNeg = k;
+					break;
+				}
+			suppressed.at<float>(r, c) = static_cast<float>(std::max(lenNeg, lenPos)) /
+					static_cast<float>(scanLength) * 1.0f * 0.4f +
+				g * 1.0f * 0.6f;
+		}
+	return suppressed;
+}
+
+TEST(EdgeExtractorTest, SuppressionMatchesThePlainScanBitForBit)
+{
+	// Negative magnitudes make the zeros read past the border count; scans
+	// longer than the image reach past every border.
+	const struct
+	{
+		cv::Size size;
+		double low;
+		int scanLength;
+	} cases[] = {{{64, 48}, 0.0, 50}, {{64, 48}, -1.0, 50}, {{17, 9}, -0.5, 25}, {{33, 40}, 0.0, 6}};
+	cv::RNG rng(7);
+	for (const auto &c : cases)
+	{
+		cv::Mat magnitude(c.size, CV_32F), orientation(c.size, CV_32F), suppressed;
+		rng.fill(magnitude, cv::RNG::UNIFORM, c.low, 1.0);
+		rng.fill(orientation, cv::RNG::UNIFORM, 0.0, 2 * 3.14159265358979);
+		SuppressNonMaxima(magnitude, orientation, c.scanLength, suppressed);
+		const cv::Mat expected = PlainSuppression(magnitude, orientation, c.scanLength);
+		EXPECT_EQ(std::memcmp(expected.data, suppressed.data, expected.total() * sizeof(float)), 0)
+			<< c.size << " from " << c.low << ", scan " << c.scanLength;
+	}
+}
+
 TEST(EdgeExtractorTest, OnlyStrongComponentsWithNeighboursStay)
 {
 	cv::Mat binary(10, 20, CV_32F, cv::Scalar(0)), magnitude(10, 20, CV_32F, cv::Scalar(1)),
@@ -143,6 +202,27 @@ cv::Mat EdgesOf(const cv::Mat &grey, EdgeExtractor &extractor, int levels)
 	extractor.Init(grey.size(), 100, 1.0, 30.0, 5.0, false, true);
 	extractor.Extract(src, levels);
 	return extractor.GetEdges(0);
+}
+
+TEST(EdgeExtractorTest, AHugeComponentIsSummedWhole)
+{
+	// 22500 pixels push far more neighbours than the growth queue keeps at
+	// once.  Each pixel adds at most 3 (itself and two unit neighbours): a
+	// component split in parts would leave at most one of them over 60000.
+	const int side = 150;
+	cv::Mat magnitude(200, 200, CV_32F, cv::Scalar(1)), orientation(200, 200, CV_32F, cv::Scalar(0));
+	const struct
+	{
+		float threshold;
+		int kept;
+	} cases[] = {{60000.0f, side * side}, {67500.0f, 0}};
+	for (const auto &c : cases)
+	{
+		cv::Mat binary(200, 200, CV_32F, cv::Scalar(0)), edges;
+		binary(cv::Rect(20, 30, side, side)).setTo(1);
+		KeepStrongComponents(binary, magnitude, orientation, c.threshold, edges);
+		EXPECT_EQ(cv::countNonZero(edges), c.kept) << c.threshold;
+	}
 }
 
 TEST(EdgeExtractorTest, EdgesLieOnCannyEdges)

@@ -2,6 +2,8 @@
 
 #include "tracking/LineWalker.h"
 
+#include <opencv2/core/utility.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -56,6 +58,10 @@ float LocalOrientation(const cv::Mat &magnitude, const cv::Mat &orientation, cv:
 	if (angle < 0) angle += kTwoPiF;
 	return angle;
 }
+
+// DescribePair with the local orientations of its two points given.
+bool DescribeOrientedPair(const ChainPoint &first, const ChainPoint &second, float firstOrientation,
+	float secondOrientation, const cv::Mat &magnitude, const cv::Mat &orientation, EdgePairFeature *pFeature);
 
 // The squared mean distance of each key point to the nearest tenth of all.
 void AssignScales(NefKeyPoints &keyPoints)
@@ -146,28 +152,64 @@ bool InsideMask(const cv::Mat &mask, cv::Point p, cv::Point q)
 void PairNefKeyPoints(const NefKeyPoints &keyPoints, const cv::Mat &magnitude, const cv::Mat &orientation,
 	NefFeatureGroups &groups)
 {
-	EdgePairFeature feature;
-	auto describe = [&](const ChainPoint &a, const ChainPoint &b, int group) {
-		if (DescribePair(a, b, magnitude, orientation, &feature)) groups[static_cast<size_t>(group)].push_back(feature);
+	// A key point takes part in many pairs; its local orientation is the
+	// same in each, so it is computed once.
+	auto orientationsOf = [&](const ChainPointList &points) {
+		std::vector<float> orientations;
+		orientations.reserve(points.size());
+		for (const auto &point : points) orientations.push_back(LocalOrientation(magnitude, orientation, PositionOf(*point)));
+		return orientations;
 	};
-	for (const auto &a : keyPoints.corners)
-	{
-		for (const auto &b : keyPoints.corners)
-			if (keyPoints.Inside(*a, *b) &&
-				DistanceSquared(PositionOf(*a), PositionOf(*b)) > kMinimumPairDistanceSquared)
-				describe(*a, *b, 0);
-		for (const auto &b : keyPoints.segments)
+	const std::vector<float> cornerOrientations = orientationsOf(keyPoints.corners);
+	const std::vector<float> segmentOrientations = orientationsOf(keyPoints.segments);
+	const ChainPointList &corners = keyPoints.corners, &segments = keyPoints.segments;
+	// One task per first point: the corners (groups 0 to 2), then the
+	// segments (group 3).  Tasks run side by side; their features join the
+	// groups in task order, the order of the plain double loop.
+	const int taskCount = static_cast<int>(corners.size() + segments.size());
+	std::vector<NefFeatureGroups> found(static_cast<size_t>(taskCount));
+	auto pairTask = [&](int task) {
+		NefFeatureGroups &out = found[static_cast<size_t>(task)];
+		EdgePairFeature feature;
+		auto describe = [&](const ChainPoint &a, float aOrientation, const ChainPoint &b, float bOrientation, int group) {
+			if (DescribeOrientedPair(a, b, aOrientation, bOrientation, magnitude, orientation, &feature))
+				out[static_cast<size_t>(group)].push_back(feature);
+		};
+		if (static_cast<size_t>(task) < corners.size())
 		{
-			if (DistanceSquared(PositionOf(*a), PositionOf(*b)) <= kMinimumPairDistanceSquared) continue;
-			if (keyPoints.Inside(*a, *b)) describe(*a, *b, 1);
-			if (keyPoints.Inside(*b, *a)) describe(*b, *a, 2);
+			const size_t i = static_cast<size_t>(task);
+			const ChainPoint &a = *corners[i];
+			const float aOrientation = cornerOrientations[i];
+			for (size_t j = 0; j < corners.size(); j++)
+			{
+				const ChainPoint &b = *corners[j];
+				if (keyPoints.Inside(a, b) && DistanceSquared(PositionOf(a), PositionOf(b)) > kMinimumPairDistanceSquared)
+					describe(a, aOrientation, b, cornerOrientations[j], 0);
+			}
+			for (size_t j = 0; j < segments.size(); j++)
+			{
+				const ChainPoint &b = *segments[j];
+				if (DistanceSquared(PositionOf(a), PositionOf(b)) <= kMinimumPairDistanceSquared) continue;
+				if (keyPoints.Inside(a, b)) describe(a, aOrientation, b, segmentOrientations[j], 1);
+				if (keyPoints.Inside(b, a)) describe(b, segmentOrientations[j], a, aOrientation, 2);
+			}
+			return;
 		}
-	}
-	for (const auto &a : keyPoints.segments)
-		for (const auto &b : keyPoints.segments)
-			if (keyPoints.Inside(*a, *b) &&
-				DistanceSquared(PositionOf(*a), PositionOf(*b)) > kMinimumPairDistanceSquared)
-				describe(*a, *b, 3);
+		const size_t i = static_cast<size_t>(task) - corners.size();
+		const ChainPoint &a = *segments[i];
+		for (size_t j = 0; j < segments.size(); j++)
+		{
+			const ChainPoint &b = *segments[j];
+			if (keyPoints.Inside(a, b) && DistanceSquared(PositionOf(a), PositionOf(b)) > kMinimumPairDistanceSquared)
+				describe(a, segmentOrientations[i], b, segmentOrientations[j], 3);
+		}
+	};
+	cv::parallel_for_(cv::Range(0, taskCount), [&](const cv::Range &range) {
+		for (int task = range.start; task < range.end; task++) pairTask(task);
+	});
+	for (const NefFeatureGroups &taskGroups : found)
+		for (size_t g = 0; g < groups.size(); g++)
+			groups[g].insert(groups[g].end(), taskGroups[g].begin(), taskGroups[g].end());
 }
 
 float PairDirection(cv::Point p, cv::Point q, cv::Point2f *pUnit) noexcept
@@ -190,6 +232,16 @@ float PairDirection(cv::Point p, cv::Point q, cv::Point2f *pUnit) noexcept
 bool DescribePair(const ChainPoint &first, const ChainPoint &second, const cv::Mat &magnitude,
 	const cv::Mat &orientation, EdgePairFeature *pFeature)
 {
+	return DescribeOrientedPair(first, second, LocalOrientation(magnitude, orientation, PositionOf(first)),
+		LocalOrientation(magnitude, orientation, PositionOf(second)), magnitude, orientation, pFeature);
+}
+
+namespace
+{
+
+bool DescribeOrientedPair(const ChainPoint &first, const ChainPoint &second, float firstOrientation,
+	float secondOrientation, const cv::Mat &magnitude, const cv::Mat &orientation, EdgePairFeature *pFeature)
+{
 	EdgePairFeature &f = *pFeature;
 	const cv::Point p = PositionOf(first), q = PositionOf(second);
 	cv::Point2f u;
@@ -200,8 +252,8 @@ bool DescribePair(const ChainPoint &first, const ChainPoint &second, const cv::M
 	float a = std::atan2(static_cast<float>(q.y - p.y), static_cast<float>(q.x - p.x));
 	if (a > 0) a = a - kTwoPiF;
 	f.direction = -a;
-	f.direction2 = LocalOrientation(magnitude, orientation, p);
-	f.direction3 = LocalOrientation(magnitude, orientation, q);
+	f.direction2 = firstOrientation;
+	f.direction3 = secondOrientation;
 
 	NByte *bytes = f.descriptor;
 	bytes[0] = TruncatedByte(first.value * 255.0f / kPiF * 0.625f);
@@ -263,6 +315,8 @@ bool DescribePair(const ChainPoint &first, const ChainPoint &second, const cv::M
 								: TruncatedByte(static_cast<double>(bytes[k] - minB) / static_cast<double>(maxB - minB) *
 									  255.0 * kRayByteFactor);
 	return true;
+}
+
 }
 
 void ExtractNefFeatures(const NefParameters &parameters, EdgeExtractor &edges, const cv::Mat &grey,

@@ -74,7 +74,9 @@ public:
 	// 2 with SSSE3, 1 with SSE2 only; every matcher runs at this level.
 	NInt32 simdLevel = 0;
 	NInt32 lrnMode = 0;
-	// Bit 0 keypoint features, bit 1 edge features.
+	// The bits of lrnFeatureType and recFeatureType.
+	static constexpr NInt32 KeypointFeatures = 1;
+	static constexpr NInt32 EdgeFeatures = 2;
 	NInt32 lrnFeatureType = 0;
 	NInt32 recFeatureType = 0;
 	NInt32 recSpeed = 0;

@@ -25,8 +25,6 @@ using Tessivar::Internal::Check;
 namespace
 {
 
-constexpr NInt32 KeypointFeatures = 1;
-constexpr NInt32 EdgeFeatures = 2;
 // The keypoint capacity of the learning template.
 constexpr NInt32 LearnKeypointCapacity = 3000;
 

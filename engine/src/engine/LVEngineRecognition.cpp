@@ -32,8 +32,6 @@ using Tessivar::Internal::Check;
 namespace
 {
 
-constexpr NInt32 KeypointFeatures = 1;
-constexpr NInt32 EdgeFeatures = 2;
 // recSpeed "Low": tracking allowed, matchers in their thorough mode.
 constexpr NInt32 SpeedLow = 256;
 constexpr NInt32 SpeedHigh = 0;

@@ -49,6 +49,20 @@ public:
 	// of its own.
 	void GetTransformType(NInt32 *pTransformType) const;
 
+	// The geometry of the keypoint match behind the result, read from the
+	// engine's last pass (LVResultGeometry.cpp): nine values in row order,
+	// model to image or image to model, of the stored transform type or of
+	// the one given (0 auto, 1 perspective, any other similarity).  -7 for
+	// a tracked result, one without a keypoint part and one the engine's
+	// latest pass or set no longer describes.
+	void GetTransformMatrix(double *pTransMat);
+	void GetInverseTransformMatrix(double *pTransMat);
+	void GetTransformMatrixEx(NInt32 type, double *pTransMat);
+	void GetInverseTransformMatrixEx(NInt32 type, double *pTransMat);
+	// The matched node's outline mapped into the image: a new, unowned
+	// shape that the caller frees.
+	void GetTransformedShape(NInt32 type, HLVShape *phShape);
+
 	// The allocator of the engine's result list: every object it makes is
 	// owned by the engine it was given.
 	class AllocatorWithOwner : public IAllocator<LVRecognitionDetails>

@@ -9,7 +9,7 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
-#include "media/ImageMedia.h"
+#include "media/CvImageHeaders.h"
 
 namespace Tessivar::Lumivane::Internal
 {

@@ -7,20 +7,11 @@
 
 #include <LVMedia.hpp>
 #include <NImage.h>
-#include <opencv2/core/types_c.h>
+
+#include "media/CvImageHeaders.h"
 
 namespace Tessivar::Lumivane::Internal
 {
-
-// Fills an OpenCV image header over hImage's own pixels (nothing copied):
-// size, the depth of its channel format and width, the channel count (1 for
-// 8-bit palette indices), rows top first.  A pixel format or a stride the
-// header cannot express raises the argument error "Not supported image
-// format"; a failing image getter raises the exception of its code.
-void NImageToCvImage(HNImage hImage, IplImage *pHeader);
-// The same as a matrix header over the pixels; also "Not supported image
-// format" for depths a matrix has no type for (1 bit).
-void NImageToCvMat(HNImage hImage, cv::Mat *pHeader);
 
 class ImageMedia : public IMedia
 {

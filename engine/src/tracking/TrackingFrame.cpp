@@ -1,6 +1,6 @@
 #include "tracking/TrackingFrame.h"
 
-#include "media/ImageMedia.h"
+#include "media/CvImageHeaders.h"
 
 #include <NExceptions.hpp>
 

@@ -26,8 +26,8 @@ namespace
 {
 
 using CodecTest::Bytes;
-
-const std::string samples = "/usr/share/doc/opencv-doc/examples/data/";
+using CodecTest::PackedPixels;
+using CodecTest::SampleImage;
 
 HNImageFormat Bmp()
 {
@@ -50,22 +50,7 @@ NResult Load(const Bytes &bytes, ImageHolder &image)
 // The image as tightly packed RGBA rows.
 Bytes RgbaOf(HNImage hImage)
 {
-	ImageHolder converted;
-	EXPECT_EQ(NImageCreateFromImage(npfRgbA, 0, hImage, 0, &converted.hImage), 0);
-	NUInt32 width = 0, height = 0;
-	NSizeType stride = 0;
-	void *pPixels = nullptr;
-	NImageGetWidth(converted.hImage, &width);
-	NImageGetHeight(converted.hImage, &height);
-	NImageGetStride(converted.hImage, &stride);
-	NImageGetPixels(converted.hImage, &pPixels);
-	Bytes rgba;
-	for (NUInt32 y = 0; y < height; ++y)
-	{
-		const auto *row = static_cast<const NByte *>(pPixels) + y * stride;
-		rgba.insert(rgba.end(), row, row + static_cast<size_t>(width) * 4);
-	}
-	return rgba;
+	return PackedPixels(hImage, npfRgbA, 4);
 }
 
 // What PIL reads from the file, as "width height" and RGBA bytes.
@@ -104,8 +89,8 @@ TEST_P(BmpFromMagick, ReadsAsPilDoes)
 	const MagickCase &c = GetParam();
 	CodecTest::ScratchFolder folder;
 	const std::string file = folder.Path("in.bmp");
-	ASSERT_TRUE(CodecTest::RunTool("convert " + samples + "graf1.png -resize 37x23! " + c.options + " " + c.prefix +
-		file));
+	ASSERT_TRUE(CodecTest::RunTool("convert " + SampleImage("graf1.png") + " -resize 37x23! " + c.options + " " +
+		c.prefix + file));
 	const Bytes bytes = CodecTest::ReadFileBytes(file);
 	ASSERT_GT(bytes.size(), 30u);
 	// The case really is the header kind and depth it means to test.
@@ -165,7 +150,7 @@ TEST_P(BmpToOthers, ReadsTheSame)
 	const SaveCase &c = GetParam();
 	CodecTest::ScratchFolder folder;
 	const std::string source = folder.Path("source.bmp");
-	ASSERT_TRUE(CodecTest::RunTool("convert " + samples + "graf1.png -resize 29x17! -alpha set -channel A -fx "
+	ASSERT_TRUE(CodecTest::RunTool("convert " + SampleImage("graf1.png") + " -resize 29x17! -alpha set -channel A -fx "
 		"'0.2+j/h' +channel BMP:" + source));
 	ImageHolder loaded, image;
 	ASSERT_EQ(Load(CodecTest::ReadFileBytes(source), loaded), 0);
@@ -218,7 +203,8 @@ TEST(BmpIndexed, KeepsItsIndexSize)
 	for (const Case &c : cases)
 	{
 		const std::string source = folder.Path("source.bmp");
-		ASSERT_TRUE(CodecTest::RunTool("convert " + samples + "graf1.png -resize 21x9! " + c.options + " BMP3:" + source));
+		ASSERT_TRUE(CodecTest::RunTool(
+			"convert " + SampleImage("graf1.png") + " -resize 21x9! " + c.options + " BMP3:" + source));
 		ImageHolder image;
 		ASSERT_EQ(Load(CodecTest::ReadFileBytes(source), image), 0) << c.options;
 		NPixelFormat pixelFormat = 0;
@@ -420,7 +406,7 @@ TEST(BmpDib, CutFromFilesReadsAsTheFile)
 	for (const char *option : options)
 	{
 		const std::string file = folder.Path("dib.bmp");
-		ASSERT_TRUE(CodecTest::RunTool("convert " + samples + "graf1.png -resize 13x11! " + option + file));
+		ASSERT_TRUE(CodecTest::RunTool("convert " + SampleImage("graf1.png") + " -resize 13x11! " + option + file));
 		const Bytes bytes = CodecTest::ReadFileBytes(file);
 		ImageHolder fromFile, packed, apart;
 		ASSERT_EQ(Load(bytes, fromFile), 0) << option;

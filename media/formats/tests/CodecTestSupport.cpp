@@ -1,5 +1,8 @@
 #include "CodecTestSupport.h"
 
+#include <NImage.h>
+#include <NObject.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -190,6 +193,27 @@ Bytes BitString(const std::string &bits)
 		count++;
 	}
 	return bytes;
+}
+
+Bytes PackedPixels(HNImage hImage, NPixelFormat pixelFormat, size_t bytesPerPixel)
+{
+	HNImage hConverted = nullptr;
+	EXPECT_EQ(NImageCreateFromImage(pixelFormat, 0, hImage, 0, &hConverted), 0);
+	NUInt32 width = 0, height = 0;
+	NSizeType stride = 0;
+	void *pPixels = nullptr;
+	NImageGetWidth(hConverted, &width);
+	NImageGetHeight(hConverted, &height);
+	NImageGetStride(hConverted, &stride);
+	NImageGetPixels(hConverted, &pPixels);
+	Bytes pixels;
+	for (NUInt32 y = 0; y < height; ++y)
+	{
+		const auto *row = static_cast<const NByte *>(pPixels) + y * stride;
+		pixels.insert(pixels.end(), row, row + static_cast<size_t>(width) * bytesPerPixel);
+	}
+	NObjectFree(hConverted);
+	return pixels;
 }
 
 std::string SampleImage(const std::string &name)

@@ -2,9 +2,11 @@
 #define CODEC_TEST_SUPPORT_H_INCLUDED
 
 // What the codec tests share: a scratch folder, running the oracle tools,
-// a small TIFF strip reader and writer, and bit strings for hand-made
-// streams.
+// a small TIFF strip reader and writer, bit strings for hand-made streams
+// and the pixels of an image as plain bytes.
 
+#include <NMediaHandles.h>
+#include <NPixelFormat.h>
 #include <NTypes.h>
 
 #include <cstdint>
@@ -62,6 +64,10 @@ Bytes MakeBilevelTiff(NUInt32 width, NUInt32 length, NUInt32 compression, NUInt3
 // "0101 1" -> bits packed most significant first, zero padded; spaces are
 // ignored.
 Bytes BitString(const std::string &bits);
+
+// hImage converted to pixelFormat, as tightly packed rows of bytesPerPixel
+// bytes a pixel.
+Bytes PackedPixels(HNImage hImage, NPixelFormat pixelFormat, size_t bytesPerPixel);
 
 // The sample images the tests are made from.
 std::string SampleImage(const std::string &name);

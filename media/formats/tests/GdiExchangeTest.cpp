@@ -17,8 +17,8 @@ namespace
 {
 
 using CodecTest::Bytes;
-
-const std::string samples = "/usr/share/doc/opencv-doc/examples/data/";
+using CodecTest::PackedPixels;
+using CodecTest::SampleImage;
 
 struct ImageHolder
 {
@@ -38,32 +38,12 @@ struct BitmapHolder
 	}
 };
 
-// The image as tightly packed rows of the given pixel format.
-Bytes PixelsAs(HNImage hImage, NPixelFormat pixelFormat, size_t bytesPerPixel)
-{
-	ImageHolder converted;
-	EXPECT_EQ(NImageCreateFromImage(pixelFormat, 0, hImage, 0, &converted.hImage), 0);
-	NUInt32 width = 0, height = 0;
-	NSizeType stride = 0;
-	void *pPixels = nullptr;
-	NImageGetWidth(converted.hImage, &width);
-	NImageGetHeight(converted.hImage, &height);
-	NImageGetStride(converted.hImage, &stride);
-	NImageGetPixels(converted.hImage, &pPixels);
-	Bytes pixels;
-	for (NUInt32 y = 0; y < height; ++y)
-	{
-		const auto *row = static_cast<const NByte *>(pPixels) + y * stride;
-		pixels.insert(pixels.end(), row, row + width * bytesPerPixel);
-	}
-	return pixels;
-}
-
 HNImage LoadSample(const std::string &options)
 {
 	CodecTest::ScratchFolder folder;
 	const std::string file = folder.Path("sample.bmp");
-	EXPECT_TRUE(CodecTest::RunTool("convert " + samples + "graf1.png -resize 19x13! " + options + " BMP3:" + file));
+	EXPECT_TRUE(
+		CodecTest::RunTool("convert " + SampleImage("graf1.png") + " -resize 19x13! " + options + " BMP3:" + file));
 	HNImageFormat hFormat = nullptr;
 	NImageFormatGetBmp(&hFormat);
 	const Bytes bytes = CodecTest::ReadFileBytes(file);
@@ -127,7 +107,7 @@ TEST(GdiExchange, ImagesRoundTripThroughDibSections)
 		NPixelFormat pixelFormat = 0;
 		NImageGetPixelFormat(back.hImage, &pixelFormat);
 		EXPECT_EQ(pixelFormat, c.readBack) << c.name;
-		EXPECT_EQ(PixelsAs(back.hImage, npfRgb, 3), PixelsAs(hImage, npfRgb, 3)) << c.name;
+		EXPECT_EQ(PackedPixels(back.hImage, npfRgb, 3), PackedPixels(hImage, npfRgb, 3)) << c.name;
 	}
 }
 
@@ -140,14 +120,14 @@ TEST(GdiExchange, DeviceBitmapsWithoutPalette)
 	ASSERT_NE(bitmap.hBitmap, nullptr);
 	ImageHolder image;
 	ASSERT_EQ(NImageCreateFromHBitmap(bitmap.hBitmap, 0, &image.hImage), 0);
-	EXPECT_EQ(PixelsAs(image.hImage, npfRgb, 3), (Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}));
+	EXPECT_EQ(PackedPixels(image.hImage, npfRgb, 3), (Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}));
 
 	const NByte bgr[] = {1, 2, 3, 0, 4, 5, 6, 0}; // 1 x 2, rows padded to 4 bytes
 	BitmapHolder rgb;
 	rgb.hBitmap = CreateBitmap(1, 2, 1, 24, bgr);
 	ImageHolder rgbImage;
 	ASSERT_EQ(NImageCreateFromHBitmap(rgb.hBitmap, 0, &rgbImage.hImage), 0);
-	EXPECT_EQ(PixelsAs(rgbImage.hImage, npfRgb, 3), (Bytes{3, 2, 1, 6, 5, 4}));
+	EXPECT_EQ(PackedPixels(rgbImage.hImage, npfRgb, 3), (Bytes{3, 2, 1, 6, 5, 4}));
 }
 
 TEST(GdiExchange, RefusesWhatItCannotRead)
@@ -234,7 +214,7 @@ TEST(GdiStandIn, SelectionDeletionAndRecords)
 	static_cast<NByte *>(pBits)[0] = 0xA0; // top row: 1 0 1
 	ImageHolder image;
 	ASSERT_EQ(NImageCreateFromHBitmap(section.hBitmap, 0, &image.hImage), 0);
-	EXPECT_EQ(PixelsAs(image.hImage, npfRgb, 3), (Bytes{6, 5, 4, 3, 2, 1, 6, 5, 4, 3, 2, 1, 3, 2, 1, 3, 2, 1}));
+	EXPECT_EQ(PackedPixels(image.hImage, npfRgb, 3), (Bytes{6, 5, 4, 3, 2, 1, 6, 5, 4, 3, 2, 1, 3, 2, 1, 3, 2, 1}));
 }
 
 } // namespace

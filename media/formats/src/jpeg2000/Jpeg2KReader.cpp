@@ -8,6 +8,7 @@
 #include <NImage.h>
 #include <NMedia.h>
 #include <NMemory.h>
+#include <NScoped.hpp>
 #include <NTypeDefinition.h>
 
 #include <new>
@@ -106,12 +107,6 @@ NResult Decode(const std::vector<NByte> &codeStream, const Jpeg2KInfoInstance &i
 	return NPassError(CheckCodeStream(*image.p, info, map));
 }
 
-struct ImageHolder
-{
-	HNImage h = nullptr;
-	~ImageHolder() { NObjectFree(h); }
-};
-
 struct Target
 {
 	NUInt32 bits, bytes;
@@ -152,19 +147,19 @@ NResult FillImage(const opj_image_t &decoded, const Jpeg2KInfoInstance &info, co
 	const Target t{NSampleFormatGetBitsPerChannel(pixelFormat), NSampleFormatGetBytesPerChannel(pixelFormat),
 		NSampleFormatGetChannelFormat(pixelFormat) == ncfSigned};
 	N_CHECK(CheckTargetBits(t.bits));
-	ImageHolder image;
+	NHalfMadeObject image;
 	std::vector<NByte> palette;
 	NInt paletteLength = 0;
 	const bool indexed = NSampleFormatIsIndexed(pixelFormat);
 	if (indexed) N_CHECK(BuildPalette(info, map, pixelFormat, t, palette, &paletteLength));
 	N_CHECK(NImageCreateEx(pixelFormat, nullptr, 0, nullptr, 0, indexed ? palette.data() : nullptr, palette.size(),
-		paletteLength, info.width, info.height, 0, 0, &image.h));
-	N_CHECK(NImageSetHorzResolution(image.h, info.horzResolution));
-	N_CHECK(NImageSetVertResolution(image.h, info.vertResolution));
+		paletteLength, info.width, info.height, 0, 0, image.Out()));
+	N_CHECK(NImageSetHorzResolution(image.Get(), info.horzResolution));
+	N_CHECK(NImageSetVertResolution(image.Get(), info.vertResolution));
 	NSizeType stride = 0;
-	N_CHECK(NImageGetStride(image.h, &stride));
+	N_CHECK(NImageGetStride(image.Get(), &stride));
 	void *planes[16] = {};
-	const NInt planeCount = NImageGetPlanes(image.h, planes, 16);
+	const NInt planeCount = NImageGetPlanes(image.Get(), planes, 16);
 	if (planeCount < 0) return NPassError(planeCount);
 
 	if (indexed)
@@ -207,8 +202,7 @@ NResult FillImage(const opj_image_t &decoded, const Jpeg2KInfoInstance &info, co
 					static_cast<NByte *>(planes[2]) + offset, info.width, 1, t.bytes, t.bits, t.isSigned);
 			}
 	}
-	*phImage = image.h;
-	image.h = nullptr;
+	image.Release(phImage);
 	return N_OK;
 }
 

@@ -7,6 +7,7 @@
 #include <NImage.h>
 #include <NMedia.h>
 #include <NMemory.h>
+#include <NScoped.hpp>
 #include <NPixelFormatConversion.h>
 #include <NTypeDefinition.h>
 
@@ -54,18 +55,6 @@ NResult Check(HNImageWriter, HNImage hImage, HNImageInfo hInfo, NUInt32 flags) n
 {
 	return NPassError(Jpeg2KInfoValidate(hInfo, hImage, flags, nullptr, nullptr, nullptr));
 }
-
-struct InfoHolder
-{
-	HNImageInfo h = nullptr;
-	~InfoHolder() { NObjectFree(h); }
-};
-
-struct ObjectHolder
-{
-	HNObject h = nullptr;
-	~ObjectHolder() { NObjectFree(h); }
-};
 
 struct BlockHolder
 {
@@ -211,12 +200,12 @@ NResult MakeCodecImage(HNImage hImage, NPixelFormat pixelFormat, const ChannelMa
 	std::vector<std::vector<NByte>> rows(planes, std::vector<NByte>(static_cast<NSizeType>(width) * bytes));
 	std::vector<void *> rowPointers;
 	for (auto &row : rows) rowPointers.push_back(row.data());
-	ObjectHolder conversion;
+	NHalfMadeObject conversion;
 	N_CHECK(NImageCreatePixelFormatConversion(hImage, pixelFormat, nullptr, 0, nullptr, 0, pPalette, paletteSize,
-		paletteLength, rowPointers.data(), static_cast<NInt>(planes), 0, NFalse, 0, &conversion.h));
+		paletteLength, rowPointers.data(), static_cast<NInt>(planes), 0, NFalse, 0, conversion.Out()));
 	for (NUInt32 y = 0; y < height; y++)
 	{
-		N_CHECK(NPixelFormatConversionConvert(conversion.h));
+		N_CHECK(NPixelFormatConversionConvert(conversion.Get()));
 		for (NUInt32 i = 0; i < planes; i++)
 		{
 			NInt32 *pComponent = image.p->comps[map[i].component].data + static_cast<NSizeType>(y) * width;
@@ -261,21 +250,21 @@ NResult WriteImage(Jpeg2KWriterInstance &writer, HNImage hImage, HNImageInfo hIn
 	// The header written is made from the pixel format encoded, not from
 	// whatever the caller's info holds.
 	HNImageFormat hFormat = Jpeg2KInfoOf(hInfo).base.hFormat ? Jpeg2KInfoOf(hInfo).base.hFormat : writer.base.hFormat;
-	InfoHolder writeInfo;
-	N_CHECK(NImageFormatCreateInfo(hFormat, &writeInfo.h));
-	if (!writeInfo.h) return NSetErrorArgNull("hWriteInfo");
-	N_CHECK(NCheckInstance(writeInfo.h, Jpeg2KInfoTypeOf(), "hWriteInfo"));
-	Jpeg2KInfoInstance &info = Jpeg2KInfoOf(writeInfo.h);
+	NHalfMadeObject writeInfo;
+	N_CHECK(NImageFormatCreateInfo(hFormat, writeInfo.Out()));
+	if (!writeInfo.Get()) return NSetErrorArgNull("hWriteInfo");
+	N_CHECK(NCheckInstance(writeInfo.Get(), Jpeg2KInfoTypeOf(), "hWriteInfo"));
+	Jpeg2KInfoInstance &info = Jpeg2KInfoOf(writeInfo.Get());
 	info.profile = Jpeg2KInfoOf(hInfo).profile;
 	info.ratio = Jpeg2KInfoOf(hInfo).ratio;
-	N_CHECK(Jpeg2KInfoSetFromPixelFormat(writeInfo.h, pixelFormat));
+	N_CHECK(Jpeg2KInfoSetFromPixelFormat(writeInfo.Get(), pixelFormat));
 	info.width = width;
 	info.height = height;
 	info.horzResolution = horz;
 	info.vertResolution = vert;
 	ChannelMap map;
 	NInt paletteComponent = -1;
-	N_CHECK(Jpeg2KInfoValidate(writeInfo.h, hImage, flags, &pixelFormat, &map, &paletteComponent));
+	N_CHECK(Jpeg2KInfoValidate(writeInfo.Get(), hImage, flags, &pixelFormat, &map, &paletteComponent));
 
 	BlockHolder palette;
 	NSizeType paletteSize = 0;

@@ -5,6 +5,7 @@
 #include <NMedia.h>
 #include <NMemory.h>
 #include <NPixelFormat.h>
+#include <NScoped.hpp>
 #include <NTypeDefinition.h>
 
 #include "MediaCheck.h"
@@ -91,12 +92,6 @@ struct Buffer
 	~Buffer() { NFree(p); }
 };
 
-struct ImageHolder
-{
-	HNImage h = nullptr;
-	~ImageHolder() { NObjectFree(h); }
-};
-
 // Refuses, before the image is allocated, pixel data the stream cannot
 // hold: stored rows must all be there, and coded pixels take a bit each at
 // least.  *pDataSize: the compressed bytes to read.
@@ -174,16 +169,15 @@ NResult Read(HNImageReader hReader, NUInt32, HNImageInfo hInfo, HNImage *phImage
 	N_CHECK(CheckDataSize(hStream, header, rowSize, &dataSize));
 	NPixelFormat pixelFormat = 0;
 	N_CHECK(PixelFormatOf(header, &pixelFormat));
-	ImageHolder image;
-	N_CHECK(NImageCreate(pixelFormat, header.width, header.height, 0, 0, &image.h));
-	N_CHECK(NImageSetHorzResolution(image.h, static_cast<NFloat>(header.density)));
-	N_CHECK(NImageSetVertResolution(image.h, static_cast<NFloat>(header.density)));
+	NHalfMadeObject image;
+	N_CHECK(NImageCreate(pixelFormat, header.width, header.height, 0, 0, image.Out()));
+	N_CHECK(NImageSetHorzResolution(image.Get(), static_cast<NFloat>(header.density)));
+	N_CHECK(NImageSetVertResolution(image.Get(), static_cast<NFloat>(header.density)));
 	if (header.compression == IHead::compressionNone)
-		N_CHECK(ReadRows(hStream, header, rowSize, image.h));
+		N_CHECK(ReadRows(hStream, header, rowSize, image.Get()));
 	else
-		N_CHECK(ReadCompressed(hStream, header, dataSize, image.h));
-	*phImage = image.h;
-	image.h = nullptr;
+		N_CHECK(ReadCompressed(hStream, header, dataSize, image.Get()));
+	image.Release(phImage);
 	return N_OK;
 }
 
@@ -214,12 +208,12 @@ NResult Write(HNImageWriter hWriter, HNImage hImage, HNImageInfo hInfo, NUInt32)
 
 	NPixelFormat pixelFormat = 0;
 	N_CHECK(PixelFormatOf(header, &pixelFormat));
-	ImageHolder converted;
-	N_CHECK(NImageCreateFromImage(pixelFormat, 0, hImage, 0, &converted.h));
+	NHalfMadeObject converted;
+	N_CHECK(NImageCreateFromImage(pixelFormat, 0, hImage, 0, converted.Out()));
 	void *pPixels = nullptr;
 	NSizeType stride = 0;
-	N_CHECK(NImageGetPixels(converted.h, &pPixels));
-	N_CHECK(NImageGetStride(converted.h, &stride));
+	N_CHECK(NImageGetPixels(converted.Get(), &pPixels));
+	N_CHECK(NImageGetStride(converted.Get(), &stride));
 
 	NByte bytes[IHead::headerBytes];
 	N_CHECK(IHead::FormatHeader(header, bytes));

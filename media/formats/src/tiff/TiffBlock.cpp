@@ -4,6 +4,8 @@
 #include "codecs/CodecFailure.h"
 #include "codecs/TiffLzw.h"
 
+#include <NByteOrder.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,57 +15,22 @@ using NMediaCodecs::Fail;
 namespace
 {
 
-struct BitReversal
-{
-	NByte table[256];
-
-	constexpr BitReversal() : table()
-	{
-		for (int i = 0; i < 256; i++)
-		{
-			int r = 0;
-			for (int b = 0; b < 8; b++)
-				if (i & (1 << b)) r |= 0x80 >> b;
-			table[i] = static_cast<NByte>(r);
-		}
-	}
-};
-
-constexpr BitReversal kBitReversal;
+// The core's row functions count in 32 bits: longer runs go in pieces.
+constexpr NSizeType pieceLength = NSizeType{1} << 30;
 
 void ReverseBits(NByte *p, NSizeType size)
 {
-	for (NSizeType i = 0; i < size; i++) p[i] = kBitReversal.table[p[i]];
+	for (NSizeType done = 0; done < size; done += pieceLength)
+		NReverseBitsBuffer(p + done, p + done, static_cast<NUInt32>(std::min(size - done, pieceLength)));
 }
 
 void SwapBytes(NByte *p, NSizeType count, NUInt32 size)
 {
-	switch (size)
-	{
-	case 2:
-		for (NSizeType i = 0; i < count; i++, p += 2) std::swap(p[0], p[1]);
-		break;
-	case 4:
-		for (NSizeType i = 0; i < count; i++, p += 4)
-		{
-			NUInt32 v;
-			memcpy(&v, p, 4);
-			v = __builtin_bswap32(v);
-			memcpy(p, &v, 4);
-		}
-		break;
-	case 8:
-		for (NSizeType i = 0; i < count; i++, p += 8)
-		{
-			NUInt64 v;
-			memcpy(&v, p, 8);
-			v = __builtin_bswap64(v);
-			memcpy(p, &v, 8);
-		}
-		break;
-	default:
-		break;
-	}
+	NResult (*const swap)(void *, const void *, NInt) = size == 2 ? NSwapRowBytes16
+		: size == 4 ? NSwapRowBytes32 : size == 8 ? NSwapRowBytes64 : nullptr;
+	if (!swap) return;
+	for (NSizeType done = 0; done < count; done += pieceLength)
+		swap(p + done * size, p + done * size, static_cast<NInt>(std::min(count - done, pieceLength)));
 }
 
 // Horizontal differencing undone: each sample adds the one a pixel to its

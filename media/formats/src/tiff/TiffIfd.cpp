@@ -413,7 +413,7 @@ HNImage CreateImage(const Ifd &ifd, NUInt32 flags)
 		paletteLength = NInt{1} << ifd.samples[0].bits;
 		palette = PaletteOf(ifd, paletteLength);
 	}
-	NObjectScope image;
+	NHalfMadeObject image;
 	Check(NImageCreateEx(pixelFormat, minimum.p, minimum.size, maximum.p, maximum.size,
 		palette.empty() ? nullptr : palette.data(), palette.size(), paletteLength, ifd.width, ifd.length, 0, 0,
 		image.Out()));
@@ -455,7 +455,7 @@ void ReadIfd(TiffReaderInstance &reader, NUInt32 flags, HNImageInfo hInfo, HNIma
 	CheckSamples(ifd);
 	if (!phImage) return;
 
-	NObjectScope image(CreateImage(ifd, flags));
+	NHalfMadeObject image(CreateImage(ifd, flags));
 	DecodeImage(cursor, ifd, image.Get());
 	*phImage = image.Release();
 }

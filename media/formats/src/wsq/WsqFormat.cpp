@@ -3,6 +3,7 @@
 #include <NImageLoadSave.h>
 #include <NMedia.h>
 #include <NPixelFormat.h>
+#include <NScoped.hpp>
 #include <NTypeDefinition.h>
 #include <NWsq.h>
 
@@ -108,27 +109,20 @@ struct Buffer
 	~Buffer() { NFree(p); }
 };
 
-struct ImageHolder
-{
-	HNImage h = nullptr;
-	~ImageHolder() { NObjectFree(h); }
-};
-
 NResult MakeImage(const Wsq::DecodedImage &decoded, NUInt32 width, NUInt32 height, NSingle resolution,
 	HNImage *phImage) noexcept
 {
-	ImageHolder image;
-	N_CHECK(NImageCreate(npfGrayscale, width, height, 0, 0, &image.h));
-	N_CHECK(NImageSetHorzResolution(image.h, resolution));
-	N_CHECK(NImageSetVertResolution(image.h, resolution));
+	NHalfMadeObject image;
+	N_CHECK(NImageCreate(npfGrayscale, width, height, 0, 0, image.Out()));
+	N_CHECK(NImageSetHorzResolution(image.Get(), resolution));
+	N_CHECK(NImageSetVertResolution(image.Get(), resolution));
 	void *pPixels = nullptr;
 	NSizeType stride = 0;
-	N_CHECK(NImageGetPixels(image.h, &pPixels));
-	N_CHECK(NImageGetStride(image.h, &stride));
+	N_CHECK(NImageGetPixels(image.Get(), &pPixels));
+	N_CHECK(NImageGetStride(image.Get(), &stride));
 	for (NUInt32 y = 0; y < height; y++)
 		memcpy(static_cast<NByte *>(pPixels) + y * stride, decoded.pPixels + static_cast<NSizeType>(y) * width, width);
-	*phImage = image.h;
-	image.h = nullptr;
+	image.Release(phImage);
 	return N_OK;
 }
 
@@ -191,12 +185,6 @@ NResult WriterCheck(HNImageWriter, HNImage hImage, HNImageInfo hInfo, NUInt32) n
 	return WsqInfoCheck(hInfo, hImage);
 }
 
-struct CommentHolder
-{
-	HNistCom h = nullptr;
-	~CommentHolder() { NObjectFree(h); }
-};
-
 NResult Write(HNImageWriter hWriter, HNImage hImage, HNImageInfo hInfo, NUInt32 flags) noexcept
 {
 	N_CHECK(NCheckInstance(hWriter, WsqWriterTypeOf(), "hWriter"));
@@ -205,29 +193,29 @@ NResult Write(HNImageWriter hWriter, HNImage hImage, HNImageInfo hInfo, NUInt32 
 		return NSetError(N_E_ARGUMENT, "flags is invalid", "flags");
 	const WsqInfo &info = InfoOf(hInfo);
 
-	ImageHolder gray;
-	N_CHECK(NImageCreateFromImage(npfGrayscale, 0, hImage, 0, &gray.h));
+	NHalfMadeObject gray;
+	N_CHECK(NImageCreateFromImage(npfGrayscale, 0, hImage, 0, gray.Out()));
 	NUInt32 width = 0, height = 0;
 	NFloat resolution = 0;
 	NSizeType stride = 0;
 	void *pPixels = nullptr;
-	N_CHECK(NImageGetWidth(gray.h, &width));
-	N_CHECK(NImageGetHeight(gray.h, &height));
-	N_CHECK(NImageGetHorzResolution(gray.h, &resolution));
-	N_CHECK(NImageGetStride(gray.h, &stride));
-	N_CHECK(NImageGetPixels(gray.h, &pPixels));
+	N_CHECK(NImageGetWidth(gray.Get(), &width));
+	N_CHECK(NImageGetHeight(gray.Get(), &height));
+	N_CHECK(NImageGetHorzResolution(gray.Get(), &resolution));
+	N_CHECK(NImageGetStride(gray.Get(), &stride));
+	N_CHECK(NImageGetPixels(gray.Get(), &pPixels));
 
 	Wsq::EncodeSettings settings;
 	settings.bitRate = info.bitRate > 0 ? info.bitRate : defaultBitRate;
 	settings.writeTables = !(flags & WSQ_TABLES_ONLY);
 	settings.writeImage = !(flags & WSQ_NO_IMAGE_DATA);
-	CommentHolder comment;
+	NHalfMadeObject comment;
 	if (settings.writeTables && info.useNistCom)
 	{
 		if (!info.tables.hNistCom) return NSetErrorArgNull("hNistCom");
 		N_CHECK(Wsq::BuildComment(static_cast<NInt32>(width), static_cast<NInt32>(height),
-			Wsq::PixelsPerInch(resolution), static_cast<NSingle>(settings.bitRate), info.tables.hNistCom, &comment.h));
-		settings.hComment = comment.h;
+			Wsq::PixelsPerInch(resolution), static_cast<NSingle>(settings.bitRate), info.tables.hNistCom, comment.Out()));
+		settings.hComment = comment.Get();
 	}
 	Wsq::ByteSink sink;
 	N_CHECK(Wsq::EncodeGray(static_cast<const NByte *>(pPixels), static_cast<NInt32>(width),

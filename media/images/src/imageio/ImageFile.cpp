@@ -75,8 +75,8 @@ NResult NImageFileCreateFromReader(HNImageReader hReader, HNImageFile *phImageFi
 	N_CHECK_NULL(hReader);
 	N_CHECK_NULL(phImageFile);
 	*phImageFile = nullptr;
-	NObjectScope reader(hReader);
-	NObjectScope file;
+	NHalfMadeObject reader(hReader);
+	NHalfMadeObject file;
 	N_CHECK(NObjectCreate(NImageFileTypeOf(), file.Out()));
 	if (!file.Get()) return NSetError(N_E_NULL_REFERENCE);
 	N_CHECK(NObjectOwn(file.Get(), hReader));

@@ -5,33 +5,10 @@
 // save drivers over them.
 
 #include <NImageFormat.h>
+#include <NScoped.hpp>
 #include <NStreams.h>
 
 #include "formats/ImageFileTypes.h"
-
-// Frees an object at scope exit unless it was released; for the temporary
-// streams, readers, writers and infos of one call.
-class NObjectScope
-{
-public:
-	NObjectScope() noexcept = default;
-	explicit NObjectScope(HNObject hObject) noexcept : hObject_(hObject) {}
-	NObjectScope(const NObjectScope &) = delete;
-	NObjectScope &operator=(const NObjectScope &) = delete;
-	~NObjectScope() { NObjectFree(hObject_); }
-
-	HNObject *Out() noexcept { return &hObject_; }
-	HNObject Get() const noexcept { return hObject_; }
-	HNObject Release() noexcept
-	{
-		HNObject hObject = hObject_;
-		hObject_ = nullptr;
-		return hObject;
-	}
-
-private:
-	HNObject hObject_ = nullptr;
-};
 
 inline NImageFormatInstance &FormatRecordOf(HNImageFormat hFormat) noexcept
 {

@@ -46,7 +46,7 @@ NResult NImageFormatCreateWriteInfo(HNImageFormat hImageFormat, HNImage hImage, 
 		return NSetError(N_E_NOT_SUPPORTED, "The image format does not support writing");
 	N_CHECK_NULL(phInfo);
 	*phInfo = nullptr;
-	NObjectScope info;
+	NHalfMadeObject info;
 	N_CHECK(NImageFormatCreateInfo(hImageFormat, info.Out()));
 	HNImageInfo hInfo = info.Get();
 	N_CHECK(TypeRecordOf<NImageInfoType>(hInfo).pFillForWriting(hInfo, hImage, nullptr, flags));

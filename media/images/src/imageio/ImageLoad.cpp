@@ -15,7 +15,7 @@ NResult LoadFromStream(HNStream hStream, HNImageFormat hImageFormat, NUInt32 fla
 	HNImage *phImage) noexcept
 {
 	N_CHECK_NULL(phImage);
-	NObjectScope reader;
+	NHalfMadeObject reader;
 	bool taken = false;
 	if (hImageFormat)
 	{
@@ -40,7 +40,7 @@ NResult LoadFromFile(const TChar *szFileName, HNImageFormat hImageFormat, NUInt3
 	if (phInfo) *phInfo = nullptr;
 	N_CHECK_NULL(phImage);
 	*phImage = nullptr;
-	NObjectScope stream;
+	NHalfMadeObject stream;
 	if constexpr (sizeof(TChar) == sizeof(NWChar)) N_CHECK(NFileStreamOpenReadW(szFileName, stream.Out()));
 	else N_CHECK(NFileStreamOpenReadA(szFileName, stream.Out()));
 	return LoadFromStream(stream.Get(), hImageFormat, flags, phInfo, phImage);
@@ -78,7 +78,7 @@ NResult NImageCreateFromMemory(const void *pBuffer, NSizeType bufferSize, HNImag
 	N_CHECK_NULL(phImage);
 	*phImage = nullptr;
 	if (bufferSize > N_UINT32_MAX) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "bufferSize is too large", "bufferSize");
-	NObjectScope stream;
+	NHalfMadeObject stream;
 	N_CHECK(NMemoryStreamCreateReadOnlyFromBuffer(pBuffer, static_cast<NUInt32>(bufferSize), stream.Out()));
 	const NResult result = LoadFromStream(stream.Get(), hImageFormat, flags, phInfo, phImage);
 	if (pSize)

@@ -48,7 +48,7 @@ NResult Read(HNImageReader hReader, NUInt32 flags, HNImageInfo *phInfo, HNImage 
 	NBool more = NFalse;
 	N_CHECK(operations.pGetHasMoreFrames(hReader, &more));
 	if (reader.frameRead && !more) return N_OK;
-	NObjectScope info;
+	NHalfMadeObject info;
 	N_CHECK(NImageFormatCreateInfo(reader.hFormat, info.Out()));
 	reader.frameRead = NTrue;
 	NBool read = NFalse;
@@ -77,7 +77,7 @@ NResult NImageReaderCreate(HNImageFormat hFormat, HNStream hStream, NBool ownsSt
 	if (!format.hReaderType) return NSetError(N_E_NOT_SUPPORTED, "The image format does not support reading");
 	N_CHECK_NULL(phReader);
 	*phReader = nullptr;
-	NObjectScope reader;
+	NHalfMadeObject reader;
 	N_CHECK(NObjectCreateOfBase(format.hReaderType, NImageReaderTypeOf(), reader.Out()));
 	HNImageReader hReader = reader.Get();
 	NImageReaderInstance &record = ReaderOf(hReader);

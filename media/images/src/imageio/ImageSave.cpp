@@ -40,7 +40,7 @@ NResult SaveToFile(NInt imageCount, const HNImage *arhImages, const TChar *szFil
 		if (!hFormat)
 			return NSetError(N_E_NOT_SUPPORTED, "No image format supporting write found for the specified file name");
 	}
-	NObjectScope writer;
+	NHalfMadeObject writer;
 	if constexpr (sizeof(TChar) == sizeof(NWChar))
 		N_CHECK(NImageFormatCreateWriterToFileW(hFormat, szFileName, flags, writer.Out()));
 	else N_CHECK(NImageFormatCreateWriterToFileA(hFormat, szFileName, flags, writer.Out()));
@@ -54,7 +54,7 @@ NResult SaveToStream(NInt imageCount, const HNImage *arhImages, HNStream hStream
 	HNImageFormat hFormat = nullptr;
 	N_CHECK(FormatOf(hImageFormat, hInfo, &hFormat));
 	if (!hFormat) return NSetErrorArgNull("hImageFormat");
-	NObjectScope writer;
+	NHalfMadeObject writer;
 	N_CHECK(NImageFormatCreateWriterToStream(hFormat, hStream, NFalse, flags, writer.Out()));
 	return WriteAll(writer.Get(), imageCount, arhImages, hInfo, flags);
 }
@@ -70,7 +70,7 @@ NResult SaveToMemory(NInt imageCount, const HNImage *arhImages, HNImageFormat hI
 	HNImageFormat hFormat = nullptr;
 	N_CHECK(FormatOf(hImageFormat, hInfo, &hFormat));
 	if (!hFormat) return NSetErrorArgNull("hImageFormat");
-	NObjectScope writer;
+	NHalfMadeObject writer;
 	N_CHECK(NImageFormatCreateWriterToMemory(hFormat, flags, writer.Out()));
 	N_CHECK(WriteAll(writer.Get(), imageCount, arhImages, hInfo, flags));
 	N_CHECK(NImageWriterGetBuffer(writer.Get(), ppBuffer, pBufferSize));

@@ -49,7 +49,7 @@ NResult CreateToFile(HNImageFormat hImageFormat, const TChar *szFileName, NUInt3
 	if constexpr (sizeof(TChar) == sizeof(NWChar)) length = NStrOrCharsGetLengthW(szFileName, -1);
 	else length = NStrOrCharsGetLengthA(szFileName, -1);
 	if (length <= 0) return NSetError(N_E_ARGUMENT, "szFileName is NULL or an empty string", "szFileName");
-	NObjectScope writer;
+	NHalfMadeObject writer;
 	N_CHECK(NImageWriterCreate(hImageFormat, nullptr, NFalse, flags, writer.Out()));
 	NImageWriterInstance &record = WriterOf(writer.Get());
 	record.isFile = NTrue;
@@ -109,7 +109,7 @@ NResult NImageWriterCreate(HNImageFormat hFormat, HNStream hStream, NBool ownsSt
 	if (!format.hWriterType) return NSetError(N_E_NOT_SUPPORTED, "The image format does not support writing");
 	N_CHECK_NULL(phWriter);
 	*phWriter = nullptr;
-	NObjectScope writer;
+	NHalfMadeObject writer;
 	N_CHECK(NObjectCreateOfBase(format.hWriterType, NImageWriterTypeOf(), writer.Out()));
 	HNImageWriter hWriter = writer.Get();
 	NImageWriterInstance &record = WriterOf(hWriter);
@@ -145,7 +145,7 @@ NResult NImageFormatCreateWriterToMemory(HNImageFormat hImageFormat, NUInt32 fla
 	NErrorClear();
 	N_CHECK_NULL(phWriter);
 	*phWriter = nullptr;
-	NObjectScope stream;
+	NHalfMadeObject stream;
 	N_CHECK(NMemoryStreamCreate(stream.Out()));
 	N_CHECK(NImageWriterCreate(hImageFormat, stream.Get(), NTrue, flags, phWriter));
 	stream.Release();
@@ -168,7 +168,7 @@ NResult NImageWriterWrite(HNImageWriter hWriter, HNImage hImage, HNImageInfo hIn
 	NErrorClear();
 	N_CHECK_TYPE(hWriter, NImageWriterTypeOf);
 	N_CHECK_NULL(hImage);
-	NObjectScope temporaryInfo;
+	NHalfMadeObject temporaryInfo;
 	if (!hInfo)
 	{
 		const NImageWriterInstance &writer = WriterOf(hWriter);

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "MediaCheck.h"
+#include "StreamRest.h"
 #include "bmp/BmpCodec.h"
 #include "bmp/BmpImage.h"
 #include "formats/ImageFileTypes.h"
@@ -78,21 +79,11 @@ void FillInfo(HNImageInfo hInfo, const NBmp::Header &header) noexcept
 	info.coloursUsed = static_cast<NUInt32>(header.palette.size() / 3);
 }
 
-NResult ReadRest(HNStream hStream, std::vector<uint8_t> &bytes) noexcept
+NResult ReadRest(HNStream hStream, StreamRest &rest) noexcept
 {
-	NLong position = 0;
-	NLong length = 0;
-	N_CHECK(NStreamGetPosition(hStream, &position));
-	N_CHECK(NStreamGetLength(hStream, &length));
-	const NLong size = length > position ? length - position : 0;
-	if (size > maxFileSize) return NSetErrorFileFormat("BMP data is too large");
-	return Guarded([&]() -> NResult {
-		bytes.resize(static_cast<size_t>(size));
-		NSizeType read = 0;
-		if (size) N_CHECK(NStreamRead(hStream, bytes.data(), bytes.size(), &read));
-		bytes.resize(read);
-		return N_OK;
-	});
+	N_CHECK(MeasureStreamRest(hStream, rest));
+	if (rest.left > static_cast<NUInt64>(maxFileSize)) return NSetErrorFileFormat("BMP data is too large");
+	return ReadStreamRest(hStream, rest);
 }
 
 NResult ReaderOpen(HNImageReader, NUInt32) noexcept
@@ -103,20 +94,21 @@ NResult ReaderOpen(HNImageReader, NUInt32) noexcept
 NResult ReaderRead(HNImageReader hReader, NUInt32, HNImageInfo hInfo, HNImage *phImage, NBool *pRead) noexcept
 {
 	const auto &reader = *reinterpret_cast<NImageReaderInstance *>(hReader);
-	std::vector<uint8_t> bytes;
-	N_CHECK(ReadRest(reader.hStream, bytes));
+	StreamRest rest;
+	N_CHECK(ReadRest(reader.hStream, rest));
+	const uint8_t *data = rest.bytes.get();
 	return Guarded([&]() -> NResult {
 		NBmp::Picture picture;
 		std::string error;
 		if (phImage)
 		{
-			if (!NBmp::Decode(bytes.data(), bytes.size(), NBmp::Layout::File, picture, error))
+			if (!NBmp::Decode(data, rest.size, NBmp::Layout::File, picture, error))
 				return NSetErrorFileFormat(error.c_str());
 		}
 		else
 		{
 			size_t pixelStart = 0;
-			if (!NBmp::DecodeHeader(bytes.data(), bytes.size(), NBmp::Layout::File, picture.header, pixelStart, error))
+			if (!NBmp::DecodeHeader(data, rest.size, NBmp::Layout::File, picture.header, pixelStart, error))
 				return NSetErrorFileFormat(error.c_str());
 		}
 		FillInfo(hInfo, picture.header);

@@ -1,6 +1,7 @@
 #include "jpeg/JpegFormatTypes.h"
 
 #include "MediaCheck.h"
+#include "StreamRest.h"
 
 #include <NImage.h>
 #include <NImageFormats.h>
@@ -63,49 +64,14 @@ NResult FillForWriting(HNImageInfo hInfo, HNImage hImage, const NWChar *szExtens
 	return 0;
 }
 
-// The rest of the stream, in one block left uninitialised for the read to
-// fill.
-struct StreamRest
-{
-	std::unique_ptr<NByte[]> bytes;
-	NSizeType size = 0;
-};
-
-// Readers work on seekable streams only, so the stream tells how much is
-// left and no length field in the file decides the allocation.
-NResult ReadRest(HNStream hStream, StreamRest &rest) noexcept
-{
-	NLong position = 0, length = 0;
-	N_CHECK(NStreamGetPosition(hStream, &position));
-	N_CHECK(NStreamGetLength(hStream, &length));
-	const NUInt64 left = length > position ? static_cast<NUInt64>(length - position) : 0;
-	if (left == 0) return 0;
-	if (left > SIZE_MAX) return NSetError(N_E_OUT_OF_MEMORY);
-	try
-	{
-		rest.bytes = std::make_unique_for_overwrite<NByte[]>(static_cast<NSizeType>(left));
-	}
-	catch (...)
-	{
-		return NSetError(N_E_OUT_OF_MEMORY);
-	}
-	// A stream may hand out less than asked before its end.
-	while (rest.size < left)
-	{
-		NSizeType read = 0;
-		N_CHECK(NStreamRead(hStream, rest.bytes.get() + rest.size, static_cast<NSizeType>(left) - rest.size, &read));
-		if (read == 0) break;
-		rest.size += read;
-	}
-	return 0;
-}
-
 NResult Read(HNImageReader hReader, NUInt32 flags, HNImageInfo hInfo, HNImage *phImage, NBool *pInfoFilled) noexcept
 {
 	N_CHECK_TYPE(hReader, JpegReaderTypeOf);
 	N_CHECK_TYPE(hInfo, JpegInfoTypeOf);
+	HNStream hStream = reinterpret_cast<NImageReaderInstance *>(hReader)->hStream;
 	StreamRest data;
-	N_CHECK(ReadRest(reinterpret_cast<NImageReaderInstance *>(hReader)->hStream, data));
+	N_CHECK(MeasureStreamRest(hStream, data));
+	N_CHECK(ReadStreamRest(hStream, data));
 	JpegInfoInstance &info = InfoOf(hInfo);
 	HNImage hImage = nullptr;
 	const NResult result = JpegReadImage(data.bytes.get(), data.size, flags, info, phImage ? &hImage : nullptr);

@@ -8,6 +8,7 @@
 #include <NWsq.h>
 
 #include "MediaCheck.h"
+#include "StreamRest.h"
 #include "formats/ImageFileTypes.h"
 #include "wsq/WsqComment.h"
 #include "wsq/WsqDecoder.h"
@@ -83,32 +84,6 @@ NResult FillForWriting(HNImageInfo, HNImage hImage, const NWChar *, NUInt32) noe
 	return WsqInfoCheck(nullptr, hImage);
 }
 
-// The reader decodes from memory: the rest of the stream is read at once,
-// bounded by what the stream says it holds, and the stream is left just
-// past the bytes the decoder used.
-NResult ReadRest(HNStream hStream, NByte **ppData, NSizeType *pSize, NLong *pStart) noexcept
-{
-	NLong position = 0, length = 0;
-	N_CHECK(NStreamGetPosition(hStream, &position));
-	N_CHECK(NStreamGetLength(hStream, &length));
-	*pStart = position;
-	const NUInt64 rest = length > position ? static_cast<NUInt64>(length - position) : 0;
-	if (rest > SIZE_MAX) return NSetError(N_E_OVERFLOW, "WSQ stream is too large");
-	*pSize = static_cast<NSizeType>(rest);
-	N_CHECK(NAllocRowRaw(*pSize ? *pSize : 1, 1, reinterpret_cast<void **>(ppData)));
-	NSizeType read = 0;
-	const NResult result = NStreamRead(hStream, *ppData, *pSize, &read);
-	if (N_FAILED(result)) return NPassError(result);
-	*pSize = read;
-	return N_OK;
-}
-
-struct Buffer
-{
-	NByte *p = nullptr;
-	~Buffer() { NFree(p); }
-};
-
 NResult MakeImage(const Wsq::DecodedImage &decoded, NUInt32 width, NUInt32 height, NSingle resolution,
 	HNImage *phImage) noexcept
 {
@@ -134,11 +109,14 @@ NResult Read(HNImageReader hReader, NUInt32 flags, HNImageInfo hInfo, HNImage *p
 	const bool tablesOnly = (flags & WSQ_TABLES_ONLY) && !phImage;
 	HNStream hStream = reinterpret_cast<NImageReaderInstance *>(hReader)->hStream;
 
-	Buffer data;
-	NSizeType size = 0;
-	NLong start = 0;
-	N_CHECK(ReadRest(hStream, &data.p, &size, &start));
-	Wsq::ByteSource source(data.p, size);
+	// Decoded from memory; afterwards the stream is left just past the bytes
+	// the decoder used.
+	StreamRest data;
+	N_CHECK(MeasureStreamRest(hStream, data));
+	if (data.left > SIZE_MAX) return NSetError(N_E_OVERFLOW, "WSQ stream is too large");
+	N_CHECK(ReadStreamRest(hStream, data));
+	const NLong start = data.start;
+	Wsq::ByteSource source(data.bytes.get(), data.size);
 	NResult result = Wsq::ReadHeaders(source, info.tables, tablesOnly);
 	if (N_SUCCEEDED(result) && phImage) result = WsqInfoCheck(hInfo, nullptr);
 	Wsq::DecodedImage decoded;

@@ -7,6 +7,7 @@
 
 #include <NTypes.h>
 #include <new>
+#include <memory>
 #include <utility>
 
 namespace Tessivar::Lumivane::Internal
@@ -56,6 +57,18 @@ void LVDelete(T *pObject) noexcept
 	pObject->~T();
 	LVFree(pObject);
 }
+
+// Owns one LVNew object until it is handed on (release) or the scope ends.
+struct LVDeleter
+{
+	template <typename T>
+	void operator()(T *pObject) const noexcept
+	{
+		LVDelete(pObject);
+	}
+};
+template <typename T>
+using LVOwned = std::unique_ptr<T, LVDeleter>;
 
 }
 

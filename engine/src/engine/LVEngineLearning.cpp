@@ -211,10 +211,9 @@ void LVEngine::LearnObject(LVModel &model, HNImage hImage, HNImage hMask, const 
 	maskedImage.mask = hMediaMask;
 	LVObject *pMedia = hMediaMask ? static_cast<LVObject *>(&maskedImage) : &wholeImage;
 
-	std::unique_ptr<FtrTemplateNEF, void (*)(FtrTemplateNEF *)> edges(nullptr, [](FtrTemplateNEF *p) { LVDelete(p); });
-	std::unique_ptr<FtrTemplateNMSF, void (*)(FtrTemplateNMSF *)> keypoints(nullptr,
-		[](FtrTemplateNMSF *p) { LVDelete(p); });
-	std::unique_ptr<IFtrTemplate, void (*)(IFtrTemplate *)> texture(nullptr, [](IFtrTemplate *p) { LVDelete(p); });
+	LVOwned<FtrTemplateNEF> edges;
+	LVOwned<FtrTemplateNMSF> keypoints;
+	LVOwned<IFtrTemplate> texture;
 	NInt32 edgesFound = 0, keypointsFound = 0;
 	if (lrnFeatureType & EdgeFeatures)
 	{

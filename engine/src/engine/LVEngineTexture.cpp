@@ -32,17 +32,9 @@ IFtrTemplate *LVEngine::ExtractTexture(LVObject *pMedia)
 	NInt32 extracted = 0;
 	textureExtractor.Extract(pMedia, &textureLearnTemplate, &extracted);
 	if (!extracted) return nullptr;
-	FtrTemplateTexture *pTexture = LVNew<FtrTemplateTexture>();
-	try
-	{
-		pTexture->Assign(&textureLearnTemplate);
-	}
-	catch (...)
-	{
-		LVDelete(pTexture);
-		throw;
-	}
-	return pTexture;
+	LVOwned<FtrTemplateTexture> texture(LVNew<FtrTemplateTexture>());
+	texture->Assign(&textureLearnTemplate);
+	return texture.release();
 }
 
 float LVEngine::ComputeTextureScore(HNImage hGrayImage, const cv::Rect &region, const LVModel &model)

@@ -21,7 +21,6 @@ TEST(NeighborBuild, EqualsTheFloatReferenceOnRandomSets)
 		// tiny one (empty included).
 		const int n = seed % 20 == 0 ? 255 : seed % 10 == 0 ? static_cast<int>(seed % 7) : 40 + static_cast<int>(seed % 80);
 		const std::vector<NFMinutia> minutiae = NeighborReference::RandomMinutiae(seed, n);
-		const NeighborReference::PairGeometry geometry = NeighborReference::Measure(minutiae);
 		// Every type in the ordinary form; matching form on every fourth set.
 		for (const bool matchingForm : {false, true})
 		{
@@ -34,13 +33,7 @@ TEST(NeighborBuild, EqualsTheFloatReferenceOnRandomSets)
 				ASSERT_EQ(NFSubRecordClearMinutiae(record.sub()), N_OK);
 				AddAll(record, minutiae);
 				ASSERT_EQ(NFSubRecordBuildNeighbors(record.sub(), static_cast<NFRidgeCountsType>(type)), N_OK);
-				std::vector<std::vector<NInt32>> expected;
-				for (const auto &entry : NeighborReference::Build(minutiae, geometry, type, matchingForm))
-				{
-					expected.emplace_back();
-					for (const auto &slot : entry) expected.back().push_back(slot.index);
-				}
-				ASSERT_EQ(StoredIndexes(record.sub()), expected);
+				ASSERT_EQ(StoredIndexes(record.sub()), ReferenceIndexes(minutiae, type, matchingForm));
 			}
 		}
 	}

@@ -2,8 +2,8 @@
 #define NEIGHBOR_REFERENCE_H_INCLUDED
 
 // Neighbour lists computed the plain way, with floating-point atan2 and
-// sqrt over every pair, then every minutia's candidates in index order:
-// the check of the table-driven construction.
+// sqrt for every minutia and every other one, in index order: the check of
+// the table-driven construction.
 // Slot k of minutia i holds the nearest minutia in sector k, measured from
 // i's direction; among equally near ones the lowest index; a neighbour 255
 // or more away in x or y, or 255 or more away (rounded), is none.  A
@@ -41,46 +41,23 @@ inline int Angle(const NFMinutia &a, const NFMinutia &b)
 	return RoundHalfUp(std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * 128.0 / M_PI) & 255;
 }
 
-// For every pair i < j within reach, the rounded distance and the angle
-// from i to j; distance -1 marks a pair out of reach.
-struct PairGeometry
+// The rounded distance from a to b, or -1 when b is out of reach: 255 or
+// more apart in x or y, or 255 or more away.
+inline int Distance(const NFMinutia &a, const NFMinutia &b)
 {
-	int n = 0;
-	std::vector<int> distance;
-	std::vector<int> angle;
-
-	int At(int i, int j) const { return i * n + j; }
-};
-
-inline PairGeometry Measure(const std::vector<NFMinutia> &minutiae)
-{
-	PairGeometry geometry;
-	geometry.n = static_cast<int>(minutiae.size());
-	geometry.distance.assign(static_cast<size_t>(geometry.n) * geometry.n, -1);
-	geometry.angle.assign(static_cast<size_t>(geometry.n) * geometry.n, 0);
-	for (int i = 0; i < geometry.n; ++i)
-	{
-		for (int j = i + 1; j < geometry.n; ++j)
-		{
-			const NFMinutia &a = minutiae[i], &b = minutiae[j];
-			const int dx = b.X - a.X, dy = b.Y - a.Y;
-			if (std::abs(dx) >= 255 || std::abs(dy) >= 255) continue;
-			const int distance = RoundHalfUp(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-			if (distance >= 255) continue;
-			geometry.distance[geometry.At(i, j)] = distance;
-			geometry.angle[geometry.At(i, j)] = Angle(a, b);
-		}
-	}
-	return geometry;
+	const int dx = b.X - a.X, dy = b.Y - a.Y;
+	if (std::abs(dx) >= 255 || std::abs(dy) >= 255) return -1;
+	const int distance = RoundHalfUp(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+	return distance >= 255 ? -1 : distance;
 }
 
 // For each minutia, the sectorCount slots (4 or 8) of ridgeCountsType.
-inline std::vector<std::vector<Slot>> Build(const std::vector<NFMinutia> &minutiae, const PairGeometry &geometry,
-	int ridgeCountsType, bool matchingForm)
+inline std::vector<std::vector<Slot>> Build(const std::vector<NFMinutia> &minutiae, int ridgeCountsType,
+	bool matchingForm)
 {
 	const int sectorCount = (ridgeCountsType & ~4) == 1 ? 4 : 8;
 	const int sectorWidth = 256 / sectorCount;
-	const int n = geometry.n;
+	const int n = static_cast<int>(minutiae.size());
 	std::vector<std::vector<Slot>> slots(n, std::vector<Slot>(sectorCount, Slot{-1}));
 	std::vector<int> nearest(sectorCount);
 	for (int i = 0; i < n; ++i)
@@ -90,28 +67,22 @@ inline std::vector<std::vector<Slot>> Build(const std::vector<NFMinutia> &minuti
 		for (int j = 0; j < n; ++j)
 		{
 			if (j == i) continue;
-			// Seen from the later minutia, the pair's angle turns by half a turn.
-			const int pair = i < j ? geometry.At(i, j) : geometry.At(j, i);
-			const int distance = geometry.distance[pair];
+			const NFMinutia &b = minutiae[j];
+			const int distance = Distance(a, b);
 			if (distance < 0) continue;
-			const int angle = i < j ? geometry.angle[pair] : (geometry.angle[pair] + 128) & 255;
+			// Seen from the later minutia, the pair's angle turns by half a turn.
+			const int angle = i < j ? Angle(a, b) : (Angle(b, a) + 128) & 255;
 			const int sector = ((angle - a.Direction) & 255) / sectorWidth;
 			if (distance >= nearest[sector]) continue;
 			nearest[sector] = distance;
 			int32_t index = j;
 			if (matchingForm)
 				index |= distance << 16
-					| static_cast<int32_t>(static_cast<uint32_t>((minutiae[j].Direction - a.Direction) & 255) << 24);
+					| static_cast<int32_t>(static_cast<uint32_t>((b.Direction - a.Direction) & 255) << 24);
 			slots[i][sector] = Slot{index};
 		}
 	}
 	return slots;
-}
-
-inline std::vector<std::vector<Slot>> Build(const std::vector<NFMinutia> &minutiae, int ridgeCountsType,
-	bool matchingForm)
-{
-	return Build(minutiae, Measure(minutiae), ridgeCountsType, matchingForm);
 }
 
 // n minutiae of a seeded generator: mostly spread over an area where many

@@ -28,15 +28,15 @@ const GeometryTables &Geometry() noexcept;
 inline constexpr NUInt16 distanceAngleOutOfRange = 0xFF00;
 
 // The full-turn angle of (dx, dy) from its first-quadrant angle a (the low
-// byte of the table at |dy|, |dx|).  A zero vector gives 192.
+// byte of the table at |dy|, |dx|): a for dx > 0 and dy >= 0, -a for dx > 0
+// and dy < 0, 128 - a for dx <= 0 and dy > 0, a - 128 (= a + 128) for both
+// not positive; a zero vector gives 192.  Written without branches, as
+// the signs of neighbouring minutiae are unpredictable.
 inline NUInt8 FullTurnAngle(NInt32 dx, NInt32 dy, NInt32 a) noexcept
 {
-	NInt32 angle;
-	if (dx <= 0)
-		angle = dy <= 0 ? a - 128 : 128 - a;
-	else
-		angle = dy < 0 ? -a : a;
-	return static_cast<NUInt8>(angle);
+	const bool mirrored = dx > 0 ? dy < 0 : dy > 0;
+	const NInt32 half = dx > 0 ? 0 : 128;
+	return static_cast<NUInt8>(half + (mirrored ? -a : a));
 }
 
 }

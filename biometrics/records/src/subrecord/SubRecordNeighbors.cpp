@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 // Neighbour lists: built from the distance and angle table, one visit per
 // pair of minutiae, and converted between ridge-counts types.
 
@@ -28,8 +30,9 @@ NUInt16 DistanceAngle(const NUInt16 (&table)[256][256], const NFMinutia &a, cons
 }
 
 // Keeps the nearer neighbour in a slot whose Index carries its distance in
-// bits 16 and up; an empty slot (-1) reads as the largest distance, and
-// among equally near neighbours the first one offered stays.
+// bits 16 and up; an empty slot (-1) reads as the largest distance (0xFFFF,
+// which no offer beats), and among equally near neighbours the first one
+// offered stays.
 inline void OfferNeighbor(NFMinutiaNeighbor &slot, NUInt32 distance, NInt32 index) noexcept
 {
 	if (distance < (static_cast<NUInt32>(slot.Index) >> distanceShift))
@@ -186,11 +189,12 @@ void BuildNeighbors(NFSubRecordData &subRecord, NInt32 ridgeCountsType) noexcept
 		{
 			const NFMinutia &b = arMinutiae[j];
 			const NInt32 dx = b.X - xi, dy = b.Y - yi;
-			const NInt32 adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-			if (adx >= 255 || ady >= 255) continue;
+			// 255 or more apart in x or y reads row or column 255, which is out
+			// of range; an out-of-range pair offers a distance no slot takes,
+			// so the loop needs no branch for it.
+			const NInt32 adx = std::min(dx < 0 ? -dx : dx, 255), ady = std::min(dy < 0 ? -dy : dy, 255);
 			const NUInt32 entry = table[ady][adx];
-			if (entry >= distanceAngleOutOfRange) continue;
-			const NUInt32 distance = entry >> 8;
+			const NUInt32 distance = entry >= distanceAngleOutOfRange ? 0xFFFFu : entry >> 8;
 			const NUInt8 angle = FullTurnAngle(dx, dy, static_cast<NInt32>(entry & 0xFF));
 			const NUInt8 sectorI = static_cast<NUInt8>(angle - directionI) >> sectorShift;
 			const NUInt8 sectorJ = static_cast<NUInt8>(angle - b.Direction - 128) >> sectorShift;

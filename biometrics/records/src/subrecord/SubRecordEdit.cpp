@@ -44,14 +44,20 @@ NResult CheckMinutia(const NFRecordData &record, bool allowOutOfBounds, NFMinuti
 	return N_OK;
 }
 
-// The checked copy of *pValue that may go into the sub-record.
-NResult CheckedMinutia(const NFSubRecordData &subRecord, const NFMinutia *pValue, NFMinutia *pChecked,
-	const NFRecordData **ppRecord) noexcept
+// Checks the handle and *pValue, brings the sub-record up to date and gives
+// the checked copy of the value that may go into it, with its record.
+NResult PrepareMinutia(HNFSubRecord hSubRecord, const NFMinutia *pValue, NFSubRecordData **ppSubRecord,
+	NFMinutia *pChecked, const NFRecordData **ppRecord) noexcept
 {
+	N_CHECK_TYPE(hSubRecord, NFSubRecordTypeOf);
+	NFSubRecordData &subRecord = SubRecordOf(hSubRecord);
 	N_CHECK_NULL(pValue);
 	N_CHECK(OwnerOf(subRecord, ppRecord));
 	*pChecked = *pValue;
-	return CheckMinutia(**ppRecord, (subRecord.header.flags & NFR_ALLOW_OUT_OF_BOUNDS_FEATURES) != 0, *pChecked);
+	N_CHECK(CheckMinutia(**ppRecord, (subRecord.header.flags & NFR_ALLOW_OUT_OF_BOUNDS_FEATURES) != 0, *pChecked));
+	N_CHECK(UpdateSubRecord(subRecord));
+	*ppSubRecord = &subRecord;
+	return N_OK;
 }
 
 // The entry of an existing minutia, with the list's index messages.
@@ -98,12 +104,11 @@ NResult WithCurrentSubRecord(HNFSubRecord hSubRecord, TWork work) noexcept
 
 NResult NFSubRecordSetMinutia(HNFSubRecord hSubRecord, NInt index, const NFMinutia *pValue) noexcept
 {
-	N_CHECK_TYPE(hSubRecord, NFSubRecordTypeOf);
-	NFSubRecordData &subRecord = SubRecordOf(hSubRecord);
+	NFSubRecordData *pSubRecord = nullptr;
 	NFMinutia minutia;
 	const NFRecordData *pRecord = nullptr;
-	N_CHECK(CheckedMinutia(subRecord, pValue, &minutia, &pRecord));
-	N_CHECK(UpdateSubRecord(subRecord));
+	N_CHECK(PrepareMinutia(hSubRecord, pValue, &pSubRecord, &minutia, &pRecord));
+	NFSubRecordData &subRecord = *pSubRecord;
 	void *pItem = nullptr;
 	N_CHECK(NListGet(&subRecord.minutiae, sizeof(NFMinutia), index, &pItem));
 	NFMinutia &stored = *static_cast<NFMinutia *>(pItem);
@@ -124,12 +129,11 @@ NResult NFSubRecordAddMinutia(HNFSubRecord hSubRecord, const NFMinutia *pValue) 
 
 NResult NFSubRecordInsertMinutia(HNFSubRecord hSubRecord, NInt index, const NFMinutia *pValue) noexcept
 {
-	N_CHECK_TYPE(hSubRecord, NFSubRecordTypeOf);
-	NFSubRecordData &subRecord = SubRecordOf(hSubRecord);
+	NFSubRecordData *pSubRecord = nullptr;
 	NFMinutia minutia;
 	const NFRecordData *pRecord = nullptr;
-	N_CHECK(CheckedMinutia(subRecord, pValue, &minutia, &pRecord));
-	N_CHECK(UpdateSubRecord(subRecord));
+	N_CHECK(PrepareMinutia(hSubRecord, pValue, &pSubRecord, &minutia, &pRecord));
+	NFSubRecordData &subRecord = *pSubRecord;
 	const NInt limit = IsPalmRecord(*pRecord) ? NFR_MAX_PALM_MINUTIA_COUNT : NFR_MAX_FINGER_MINUTIA_COUNT;
 	if (subRecord.minutiae.count >= limit) return NSetError(N_E_INVALID_OPERATION);
 	// Room in both lists first, so a failure changes neither.

@@ -174,7 +174,13 @@ NResult NFSubRecordSortMinutiae(HNFSubRecord hSubRecord, NFMinutiaOrder order, N
 	});
 }
 
-NResult NFSubRecordTruncateMinutiaeByQuality(HNFSubRecord hSubRecord, NByte qualityThreshold, NInt maxCount) noexcept
+namespace
+{
+
+// The truncations' frame: brings the sub-record up to date and, when it
+// holds more than maxCount minutiae, lets flag mark the ones to remove.
+template <typename TFlag>
+NResult Truncate(HNFSubRecord hSubRecord, NInt maxCount, TFlag flag) noexcept
 {
 	N_CHECK_TYPE(hSubRecord, NFSubRecordTypeOf);
 	NFSubRecordData &subRecord = SubRecordOf(hSubRecord);
@@ -182,42 +188,44 @@ NResult NFSubRecordTruncateMinutiaeByQuality(HNFSubRecord hSubRecord, NByte qual
 	const NInt count = subRecord.minutiae.count;
 	if (count <= maxCount) return N_OK;
 	return NErrorBoundary([&]() -> NResult {
-		const NFMinutia *arMinutiae = MinutiaeOf(subRecord);
-		std::vector<NInt32> order(static_cast<size_t>(count));
-		for (NInt i = 0; i < count; ++i) order[i] = i;
-		std::sort(order.begin(), order.end(), [arMinutiae](NInt32 a, NInt32 b) noexcept {
-			return arMinutiae[a].Quality != arMinutiae[b].Quality ? arMinutiae[a].Quality < arMinutiae[b].Quality : a < b;
-		});
 		std::vector<NBool> removed(static_cast<size_t>(count), NFalse);
-		const NInt64 toRemove = static_cast<NInt64>(count) - maxCount;
-		NInt64 flagged = 0;
-		for (NInt i = 0; i < count && flagged < toRemove && arMinutiae[order[i]].Quality < qualityThreshold; ++i)
-		{
-			removed[order[i]] = NTrue;
-			++flagged;
-		}
-		if (flagged == 0) return N_OK;
+		const NInt64 toRemove = std::min<NInt64>(static_cast<NInt64>(count) - maxCount, count);
+		if (flag(MinutiaeOf(subRecord), count, toRemove, removed.data()) == 0) return N_OK;
 		return RemoveMinutiae(&subRecord, removed.data());
 	});
 }
 
+}
+
+NResult NFSubRecordTruncateMinutiaeByQuality(HNFSubRecord hSubRecord, NByte qualityThreshold, NInt maxCount) noexcept
+{
+	return Truncate(hSubRecord, maxCount,
+		[qualityThreshold](const NFMinutia *arMinutiae, NInt count, NInt64 toRemove, NBool *arRemoved) {
+			std::vector<NInt32> order(static_cast<size_t>(count));
+			for (NInt i = 0; i < count; ++i) order[i] = i;
+			std::sort(order.begin(), order.end(), [arMinutiae](NInt32 a, NInt32 b) noexcept {
+				return arMinutiae[a].Quality != arMinutiae[b].Quality ? arMinutiae[a].Quality < arMinutiae[b].Quality
+																	  : a < b;
+			});
+			NInt64 flagged = 0;
+			for (NInt i = 0; i < count && flagged < toRemove && arMinutiae[order[i]].Quality < qualityThreshold; ++i)
+			{
+				arRemoved[order[i]] = NTrue;
+				++flagged;
+			}
+			return flagged;
+		});
+}
+
 NResult NFSubRecordTruncateMinutiae(HNFSubRecord hSubRecord, NInt maxCount) noexcept
 {
-	N_CHECK_TYPE(hSubRecord, NFSubRecordTypeOf);
-	NFSubRecordData &subRecord = SubRecordOf(hSubRecord);
-	N_CHECK(UpdateSubRecord(subRecord));
-	const NInt count = subRecord.minutiae.count;
-	if (count <= maxCount) return N_OK;
-	return NErrorBoundary([&]() -> NResult {
-		const NFMinutia *arMinutiae = MinutiaeOf(subRecord);
-		std::vector<NBool> removed(static_cast<size_t>(count), NFalse);
+	return Truncate(hSubRecord, maxCount, [](const NFMinutia *arMinutiae, NInt count, NInt64 toRemove, NBool *arRemoved) {
 		NInt64 sumX = 0, sumY = 0;
 		for (NInt i = 0; i < count; ++i)
 		{
 			sumX += arMinutiae[i].X;
 			sumY += arMinutiae[i].Y;
 		}
-		const NInt64 toRemove = std::min<NInt64>(static_cast<NInt64>(count) - maxCount, count);
 		for (NInt64 step = 0; step < toRemove; ++step)
 		{
 			const NInt64 remaining = count - step;
@@ -226,7 +234,7 @@ NResult NFSubRecordTruncateMinutiae(HNFSubRecord hSubRecord, NInt maxCount) noex
 			NInt64 farthestDistance = -1;
 			for (NInt i = 0; i < count; ++i)
 			{
-				if (removed[i]) continue;
+				if (arRemoved[i]) continue;
 				const NInt64 distance = SquaredDistance(arMinutiae[i], centreX, centreY);
 				if (distance > farthestDistance)
 				{
@@ -234,10 +242,10 @@ NResult NFSubRecordTruncateMinutiae(HNFSubRecord hSubRecord, NInt maxCount) noex
 					farthest = i;
 				}
 			}
-			removed[farthest] = NTrue;
+			arRemoved[farthest] = NTrue;
 			sumX -= arMinutiae[farthest].X;
 			sumY -= arMinutiae[farthest].Y;
 		}
-		return RemoveMinutiae(&subRecord, removed.data());
+		return toRemove;
 	});
 }

@@ -47,17 +47,18 @@ bool LVSampleApp::OnInit()
 	try
 	{
 		NCoreInit();
-		// The camera modules are plugged here; a failure ends the start-up.
+		// Failures up to here end the start-up: plugging the camera modules
+		// belongs here, before anything is shown.
 
 		wxFileSystem::AddHandler(new wxArchiveFSHandler);
 		wxImage::AddHandler(new wxJPEGHandler);
 
+		// From here on a failure is shown and the start-up goes on, so that
+		// the program still opens.  The engine comes before the settings,
+		// and its option defaults before the frame loads the settings.
 		RunGuarded([]
 		{
-			// The engine is created here, before the settings.
 			InitDataDirectory();
-			// The option defaults are read from the engine here, before the
-			// frame loads the settings.
 			auto *frame = new LVSampleFrm(wxString());
 			wxTheApp->SetTopWindow(frame);
 			frame->Show();
@@ -86,8 +87,8 @@ int LVSampleApp::OnExit()
 			delete config;
 		}
 	});
-	// Every wrapper that holds a kit handle (the engine, the camera
-	// modules' plug-in manager) is freed here, before the kit goes down.
+	// Wrappers that hold kit handles (the engine, the plug-in manager's)
+	// are freed before this, while the kit that frees their handles is up.
 	NCoreUninit(NFalse);
 	return wxApp::OnExit();
 }

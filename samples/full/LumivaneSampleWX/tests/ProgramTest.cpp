@@ -24,6 +24,10 @@ TEST(ProgramTest, WindowAppearsAndClosingItEndsTheProgram)
 		" --name '^Lumivane 3\\.0 Technology Algorithm Demo$'");
 	ASSERT_FALSE(window.empty());
 	EXPECT_EQ(Capture("xdotool getwindowname " + window), "Lumivane 3.0 Technology Algorithm Demo");
+	// What is on the screen: ImageMagick's grab of the window.
+	const std::string shot = home.Path() + "/window.png";
+	EXPECT_EQ(system(("import -window " + window + " " + shot).c_str()), 0);
+	EXPECT_EQ(Capture("identify -format %wx%h " + shot), "900x800");
 
 	// What a window manager's close button does.
 	EXPECT_EQ(system(("python3 " + SourceDir() + "/testing/x11_close_window.py " + window).c_str()), 0);

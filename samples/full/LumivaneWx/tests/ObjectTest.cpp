@@ -14,9 +14,19 @@ namespace
 ::NType thingTypeRecord;
 ::NType otherTypeRecord;
 
+int liveClones = 0;
+
+void ForgetClone(HNObject, void *) noexcept
+{
+	--liveClones;
+}
+
 NResult CloneThing(HNObject hObject, HNObject *phClonedObject) noexcept
 {
-	return NObjectCreate(hObject->hType, phClonedObject);
+	const NResult result = NObjectCreate(hObject->hType, phClonedObject);
+	if (N_FAILED(result)) return result;
+	++liveClones;
+	return NObjectAddDisposeCallback(*phClonedObject, ForgetClone, nullptr);
 }
 
 void SetThingSlots(::NType &type) noexcept
@@ -186,12 +196,15 @@ TEST_F(ObjectTest, CloneMakesAClaimedCopyOrNothing)
 	HNType hType = nullptr;
 	ASSERT_EQ(NObjectGetType(copy->GetHandle(), &hType), N_OK);
 	EXPECT_EQ(hType, ThingTypeOf());
-	copy.reset(); // frees its copy (LeakSanitizer otherwise)
+	EXPECT_EQ(liveClones, 1);
+	copy.reset(); // frees its copy
+	EXPECT_EQ(liveClones, 0);
 
 	// A class that cannot wrap further handles leaves no copy behind.
 	wxNObject plain(NewObject(ThingTypeOf()), ThingTypeOf(), true);
 	EXPECT_THROW_WX(plain.Clone(), wxNNotImplementedException,
 		WxTest::DefaultText(N_E_NOT_IMPLEMENTED));
+	EXPECT_EQ(liveClones, 0);
 	// Kit types that cannot be cloned are refused by the kit.
 	wxNObject other(NewObject(OtherTypeOf()), OtherTypeOf(), true);
 	WxTest::ExceptionPtr refused = Catch([&] { other.Clone(); });

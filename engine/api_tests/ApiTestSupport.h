@@ -6,6 +6,7 @@
 // way a program learns it.  Only public headers: these tests are a C
 // program's view of the engine.
 
+#include <KitOwned.h>
 #include <KitTest.h>
 #include <LVEngine.h>
 #include <LVModel.h>
@@ -29,20 +30,7 @@ inline bool operator==(const NPointD &a, const NPointD &b)
 namespace ApiTest
 {
 
-// Frees an object the caller owns when it goes out of scope.
-class Handle
-{
-public:
-	explicit Handle(HNObject handle = nullptr) noexcept : handle_(handle) {}
-	Handle(const Handle &) = delete;
-	Handle &operator=(const Handle &) = delete;
-	~Handle() { NObjectFree(handle_); }
-	HNObject *Out() noexcept { return &handle_; }
-	operator HNObject() const noexcept { return handle_; }
-
-private:
-	HNObject handle_;
-};
+using Handle = KitTest::OwnedHandle;
 
 inline std::string SamplePath(const std::string &name)
 {

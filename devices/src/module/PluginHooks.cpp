@@ -67,6 +67,16 @@ NResult SupportedTypesOf(HNPlugin hPlugin, NDeviceType *pValue) noexcept
 	return DeviceModuleSupportedTypes(table, pValue);
 }
 
+// A module whose registration went away while plugged has no table left:
+// its devices are still accounted for, as if it supplied every kind.
+NDeviceType KindsToWalk(HNPlugin hPlugin) noexcept
+{
+	NDeviceType supported;
+	if (N_SUCCEEDED(SupportedTypesOf(hPlugin, &supported))) return supported;
+	NErrorClear();
+	return ~ndtNone;
+}
+
 NResult Plugged(HNPlugin hPlugin) noexcept
 {
 	NDeviceModuleTable table;
@@ -111,8 +121,7 @@ void MakeModuleDevicesUnavailable(HNPlugin hPlugin) noexcept
 
 NResult Unplugging(HNPlugin hPlugin) noexcept
 {
-	NDeviceType supported;
-	N_CHECK(SupportedTypesOf(hPlugin, &supported));
+	const NDeviceType supported = KindsToWalk(hPlugin);
 	const NResult result = NotifyOfModuleDevices(hPlugin, supported, &NDeviceModuleOperations::DeviceLost);
 	MakeModuleDevicesUnavailable(hPlugin);
 	return result;
@@ -120,8 +129,7 @@ NResult Unplugging(HNPlugin hPlugin) noexcept
 
 NResult Unplugged(HNPlugin hPlugin) noexcept
 {
-	NDeviceType supported;
-	N_CHECK(SupportedTypesOf(hPlugin, &supported));
+	const NDeviceType supported = KindsToWalk(hPlugin);
 	const NResult result = NotifyOfModuleDevices(hPlugin, supported, &NDeviceModuleOperations::DeviceRemoved);
 	NDeviceType recordTypes = 0;
 	bool hasRecords = false;
@@ -171,6 +179,10 @@ NResult DevicesCheckInterfaceHook(HNPlugin hPlugin) noexcept
 NResult DevicesIsPluginWantedHook(HNPlugin hPlugin, NBool *pValue) noexcept
 {
 	*pValue = NFalse;
+	// A plug-in whose module has been unregistered has nothing left to plug.
+	const void *pInterface = nullptr;
+	N_CHECK(NPluginGetInterface(hPlugin, &pInterface));
+	if (!pInterface) return N_OK;
 	NDeviceType supported;
 	N_CHECK(SupportedTypesOf(hPlugin, &supported));
 	if (DeviceTypeWants(static_cast<NDeviceType>(theDevices.wantedTypes), supported))

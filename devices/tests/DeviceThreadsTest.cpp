@@ -1,0 +1,108 @@
+// Reports from module threads while the caller refreshes and listeners read:
+// every report serialises on the library's plug-in lock.
+
+#include "DevicesTestFixture.h"
+
+#include <NCore.h>
+
+#include <thread>
+
+using namespace FakeDevices;
+
+namespace
+{
+
+class DevicesThreadsTest : public DevicesTest
+{
+};
+
+struct ListenerView
+{
+	std::atomic<int> changes{0};
+	std::atomic<int> largest{0};
+};
+
+// Runs on the reporting threads with the plug-in lock held: the list is
+// read consistently there.
+void OnChanged(HNDeviceManager hManager, void *pParam)
+{
+	auto *view = static_cast<ListenerView *>(pParam);
+	const int count = static_cast<int>(DeviceIds(hManager).size());
+	++view->changes;
+	int largest = view->largest;
+	while (count > largest && !view->largest.compare_exchange_weak(largest, count))
+	{
+	}
+}
+
+TEST_F(DevicesThreadsTest, ReportsFromModuleThreadsKeepEveryListConsistent)
+{
+	constexpr int threadCount = 4;
+	constexpr int devicesPerThread = 12;
+	FakeModule &module = Camera();
+	HNDeviceManager hFollowing = Manager(ndtCamera);
+	HNDeviceManager hRefreshed = Manager(ndtCamera, true, false);
+	ListenerView view;
+	ASSERT_GE(NDeviceManagerAddDevicesChangedCallback(hFollowing, OnChanged, &view), 0);
+	for (int t = 0; t < threadCount; ++t)
+		for (int d = 0; d < devicesPerThread; ++d)
+			module.AddDevice("t" + std::to_string(t) + "d" + std::to_string(d));
+
+	std::vector<std::thread> threads;
+	for (int t = 0; t < threadCount; ++t)
+		threads.emplace_back([&module, t] {
+			ASSERT_GE(NCoreThreadInit(), 0);
+			for (int d = 0; d < devicesPerThread; ++d)
+			{
+				FakeDevice &device = module.devices[static_cast<size_t>(t * devicesPerThread + d)];
+				module.ReportAdded(device);
+				if (d % 2)
+				{
+					module.ReportLost(device);
+					module.ReportRemoved(device);
+				}
+			}
+			NCoreThreadUninit();
+		});
+	for (int round = 0; round < 20; ++round) ASSERT_GE(NDeviceManagerRefresh(hRefreshed), 0);
+	for (std::thread &thread : threads) thread.join();
+
+	const size_t kept = threadCount * devicesPerThread / 2;
+	EXPECT_EQ(DeviceIds(hFollowing).size(), kept);
+	EXPECT_EQ(view.changes, threadCount * devicesPerThread * 3 / 2);
+	EXPECT_LE(view.largest, threadCount * devicesPerThread);
+	ASSERT_GE(NDeviceManagerRefresh(hRefreshed), 0);
+	EXPECT_EQ(DeviceIds(hRefreshed).size(), kept);
+}
+
+TEST_F(DevicesThreadsTest, ManagersComeAndGoWhileAModuleReports)
+{
+	FakeModule &module = Camera();
+	for (int d = 0; d < 16; ++d) module.AddDevice("d" + std::to_string(d));
+	module.onPlug = [](FakeModule &m) { m.ReportAdded(m.devices[0]); };
+	Manager(ndtCamera);
+	std::atomic<bool> done{false};
+	std::thread reporter([&] {
+		ASSERT_GE(NCoreThreadInit(), 0);
+		for (int round = 0; !done; ++round)
+		{
+			FakeDevice &device = module.devices[static_cast<size_t>(1 + round % 15)];
+			module.ReportAdded(device);
+			module.ReportLost(device);
+			module.ReportRemoved(device);
+		}
+		NCoreThreadUninit();
+	});
+	for (int round = 0; round < 10; ++round)
+	{
+		const bool autoUpdate = round % 3 == 0;
+		HNDeviceManager hManager = Manager(ndtCamera, round % 2 == 0, autoUpdate);
+		// Only a list that no report changes may be read outside a listener.
+		if (!autoUpdate) EXPECT_FALSE(DeviceIds(hManager).empty());
+		Free(hManager);
+	}
+	done = true;
+	reporter.join();
+}
+
+}

@@ -98,7 +98,10 @@ TEST_F(DevicesThreadsTest, ManagersComeAndGoWhileAModuleReports)
 		const bool autoUpdate = round % 3 == 0;
 		HNDeviceManager hManager = Manager(ndtCamera, round % 2 == 0, autoUpdate);
 		// Only a list that no report changes may be read outside a listener.
-		if (!autoUpdate) EXPECT_FALSE(DeviceIds(hManager).empty());
+		if (!autoUpdate)
+		{
+			EXPECT_FALSE(DeviceIds(hManager).empty());
+		}
 		Free(hManager);
 	}
 	done = true;

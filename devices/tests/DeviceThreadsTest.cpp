@@ -7,6 +7,8 @@
 
 #include <thread>
 
+#include "update/UpdateWindow.h"
+
 using namespace FakeDevices;
 
 namespace
@@ -106,6 +108,35 @@ TEST_F(DevicesThreadsTest, ManagersComeAndGoWhileAModuleReports)
 	}
 	done = true;
 	reporter.join();
+}
+
+}
+
+namespace
+{
+
+class RefreshPeriod
+{
+public:
+	explicit RefreshPeriod(NInt milliseconds) { DevicesSetRefreshPeriod(milliseconds); }
+	~RefreshPeriod() { DevicesSetRefreshPeriod(10000); }
+};
+
+TEST_F(DevicesThreadsTest, TheUpdateWorkerAsksPluggedModulesToLookAgain)
+{
+	FakeModule &module = Camera();
+	FakeDevice &camera = module.AddDevice("found");
+	std::atomic<bool> reported{false};
+	module.onRefresh = [&](FakeModule &m) {
+		if (!reported.exchange(true)) m.ReportAdded(camera);
+	};
+	FakeModule &unwanted = NewModule(u"Unwanted", ndtMicrophone);
+	Register(unwanted);
+	RefreshPeriod period(1);
+	HNDeviceManager hManager = Manager(ndtCamera);
+	module.WaitUntil([&] { return module.refreshCount >= 3; });
+	EXPECT_EQ(DeviceIds(hManager), std::vector<std::string>{"found"});
+	EXPECT_EQ(unwanted.refreshCount, 0);
 }
 
 }

@@ -93,6 +93,24 @@ NResult WithModule(HNDevice hDevice, HNType (*typeOf)(void), TCall call) noexcep
 	return result < 0 ? NPassError(result) : result;
 }
 
+// A new object the module makes for the caller (a frame, a sound sample);
+// nothing is handed out on failure.
+using NTakeEntry = NResult (*NDeviceModuleOperations::*)(NModuleDeviceHandle, HNObject *, HNDevice);
+
+NResult TakeFromModule(HNDevice hDevice, HNType (*typeOf)(void), NTakeEntry entry, HNObject *phValue,
+	const char *name) noexcept
+{
+	N_CHECK(NCheckInstance(hDevice, typeOf(), "hDevice"));
+	if (!phValue) return NSetErrorArgNull(name);
+	*phValue = nullptr;
+	NHalfMadeObject value;
+	N_CHECK(WithModule(hDevice, typeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+		return (table.pOperations->*entry)(h, value.Out(), hDevice);
+	}));
+	value.Release(phValue);
+	return N_OK;
+}
+
 template <bool add>
 NResult ChangeListeners(HNDevice hDevice, NCaptureDeviceCapturingChangedCallback pCallback, void *pParam) noexcept
 {
@@ -233,26 +251,11 @@ NResult NCaptureDeviceRemoveCapturingChangedCallback(HNDevice hDevice,
 
 NResult NCameraGetFrame(HNDevice hDevice, HNImage *phImage) noexcept
 {
-	N_CHECK_TYPE(hDevice, NCameraTypeOf);
-	N_CHECK_NULL(phImage);
-	*phImage = nullptr;
-	NHalfMadeObject image;
-	N_CHECK(WithModule(hDevice, NCameraTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
-		return table.pOperations->GetCameraFrame(h, image.Out(), hDevice);
-	}));
-	image.Release(phImage);
-	return N_OK;
+	return TakeFromModule(hDevice, NCameraTypeOf, &NDeviceModuleOperations::GetCameraFrame, phImage, "phImage");
 }
 
 NResult NMicrophoneGetSoundSample(HNDevice hDevice, HNSoundBuffer *phSoundBuffer) noexcept
 {
-	N_CHECK_TYPE(hDevice, NMicrophoneTypeOf);
-	N_CHECK_NULL(phSoundBuffer);
-	*phSoundBuffer = nullptr;
-	NHalfMadeObject buffer;
-	N_CHECK(WithModule(hDevice, NMicrophoneTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
-		return table.pOperations->GetMicrophoneSoundSample(h, buffer.Out(), hDevice);
-	}));
-	buffer.Release(phSoundBuffer);
-	return N_OK;
+	return TakeFromModule(hDevice, NMicrophoneTypeOf, &NDeviceModuleOperations::GetMicrophoneSoundSample,
+		phSoundBuffer, "phSoundBuffer");
 }

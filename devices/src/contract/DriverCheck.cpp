@@ -3,14 +3,13 @@
 #include <NCheck.h>
 #include <NExternalErrors.h>
 #include <NMemory.h>
-#include <NPlatformGdi.h>
+#include <NPlatformKernel32.h>
 #include <NPlatformPsapi.h>
 #include <NStrings.h>
 
 namespace
 {
 
-constexpr DWORD errorInvalidHandle = 6;
 constexpr DWORD maxName = 260;
 
 NResult Failed(const NWChar *szCallSite) noexcept
@@ -63,7 +62,7 @@ NResult IsDeviceDriverLoaded(const NWChar *szName, NBool *pValue) noexcept
 		if (GetDeviceDriverBaseNameW(arBases[i], name, maxName) == 0)
 		{
 			// A driver that went away meanwhile only has no name.
-			if (GetLastError() != errorInvalidHandle)
+			if (GetLastError() != ERROR_INVALID_HANDLE)
 			{
 				result = Failed(u"   at GetDeviceDriverBaseNameW");
 				break;

@@ -7,33 +7,16 @@
    life of the process, so a base from one enumeration can be asked for its
    name later.  Failures set the process's last error (GetLastError). */
 
-#include <stdint.h>
+#include "NPlatformWinTypes.h"
 
-#ifdef __cplusplus
-#define N_PSAPI_API extern "C" __attribute__((visibility("default")))
-#define N_PSAPI_NOEXCEPT noexcept
-#else
-#define N_PSAPI_API __attribute__((visibility("default")))
-#define N_PSAPI_NOEXCEPT
-#endif
-
-typedef int32_t BOOL;
-typedef uint32_t DWORD;
-typedef void *LPVOID;
 typedef DWORD *LPDWORD;
-#ifdef __cplusplus
-typedef char16_t WCHAR;
-#else
-typedef uint16_t WCHAR;
-#endif
-typedef WCHAR *LPWSTR;
 
 /* Fills lpImageBase with up to cb / sizeof(LPVOID) image bases and stores in
    *lpcbNeeded the bytes all of them take; TRUE on success. */
-N_PSAPI_API BOOL EnumDeviceDrivers(LPVOID *lpImageBase, DWORD cb, LPDWORD lpcbNeeded) N_PSAPI_NOEXCEPT;
+N_WIN_API BOOL EnumDeviceDrivers(LPVOID *lpImageBase, DWORD cb, LPDWORD lpcbNeeded) N_WIN_NOEXCEPT;
 /* Copies the driver's base name, cut to nSize - 1 characters and terminated,
    and returns the characters copied; 0 and ERROR_INVALID_HANDLE (6) for a
    base no enumeration gave. */
-N_PSAPI_API DWORD GetDeviceDriverBaseNameW(LPVOID ImageBase, LPWSTR lpBaseName, DWORD nSize) N_PSAPI_NOEXCEPT;
+N_WIN_API DWORD GetDeviceDriverBaseNameW(LPVOID ImageBase, LPWSTR lpBaseName, DWORD nSize) N_WIN_NOEXCEPT;
 
 #endif

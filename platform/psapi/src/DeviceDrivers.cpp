@@ -3,7 +3,7 @@
 // is made from that index, so bases never change meaning.
 
 #include <NPlatformPsapi.h>
-#include <NPlatformGdi.h>
+#include <NPlatformKernel32.h>
 #include <NPlatformWin32Error.h>
 
 #include <dirent.h>
@@ -17,8 +17,6 @@
 namespace
 {
 
-constexpr DWORD errorInvalidHandle = 6;
-constexpr DWORD errorInvalidParameter = 87;
 constexpr uintptr_t baseOrigin = 0xFFFFF80000000000u;
 constexpr uintptr_t baseStep = 0x10000;
 
@@ -80,7 +78,7 @@ BOOL EnumDeviceDrivers(LPVOID *lpImageBase, DWORD cb, LPDWORD lpcbNeeded) noexce
 {
 	if (!lpcbNeeded || (!lpImageBase && cb != 0))
 	{
-		SetLastError(errorInvalidParameter);
+		SetLastError(ERROR_INVALID_PARAMETER);
 		return 0;
 	}
 	std::vector<size_t> indexes;
@@ -108,7 +106,7 @@ DWORD GetDeviceDriverBaseNameW(LPVOID ImageBase, LPWSTR lpBaseName, DWORD nSize)
 {
 	if (!lpBaseName || nSize == 0)
 	{
-		SetLastError(errorInvalidParameter);
+		SetLastError(ERROR_INVALID_PARAMETER);
 		return 0;
 	}
 	size_t index = 0;
@@ -116,7 +114,7 @@ DWORD GetDeviceDriverBaseNameW(LPVOID ImageBase, LPWSTR lpBaseName, DWORD nSize)
 	std::lock_guard<std::mutex> lock(names.mutex);
 	if (!IndexOf(ImageBase, &index) || index >= names.names.size())
 	{
-		SetLastError(errorInvalidHandle);
+		SetLastError(ERROR_INVALID_HANDLE);
 		return 0;
 	}
 	// Module names are ASCII: letters, digits, '_' and '-'.

@@ -7,6 +7,9 @@
 
 #include <thread>
 
+#include <NPlatformUser32.h>
+
+#include "module/DevicesState.h"
 #include "update/UpdateWindow.h"
 
 using namespace FakeDevices;
@@ -137,6 +140,33 @@ TEST_F(DevicesThreadsTest, TheUpdateWorkerAsksPluggedModulesToLookAgain)
 	module.WaitUntil([&] { return module.refreshCount >= 3; });
 	EXPECT_EQ(DeviceIds(hManager), std::vector<std::string>{"found"});
 	EXPECT_EQ(unwanted.refreshCount, 0);
+}
+
+}
+
+namespace
+{
+
+TEST_F(DevicesThreadsTest, ADeviceNodesBroadcastBringsOneRefreshRound)
+{
+	RefreshPeriod period(24 * 3600 * 1000);
+	FakeModule &module = Camera();
+	FakeDevice &camera = module.AddDevice("arrived");
+	module.onRefresh = [&camera](FakeModule &m) {
+		if (m.refreshCount == 0) m.ReportAdded(camera);
+	};
+	HNDeviceManager hManager = Manager(ndtCamera);
+	std::atomic<int> changes{0};
+	ASSERT_GE(NDeviceManagerAddDevicesChangedCallback(hManager,
+		[](HNDeviceManager, void *p) { ++*static_cast<std::atomic<int> *>(p); }, &changes), 0);
+	const int before = module.refreshCount;
+	ASSERT_TRUE(NUser32BroadcastDeviceChangeForTesting(DBT_DEVNODES_CHANGED, nullptr));
+	module.WaitUntil([&] { return module.refreshCount >= before + 1; });
+	EXPECT_EQ(changes, 1);
+	ASSERT_TRUE(NUser32BroadcastDeviceChangeForTesting(DBT_DEVNODES_CHANGED, nullptr));
+	module.WaitUntil([&] { return module.refreshCount >= before + 2; });
+	Free(hManager);
+	EXPECT_EQ(theDevices.hWorker, nullptr);
 }
 
 }

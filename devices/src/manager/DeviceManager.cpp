@@ -212,6 +212,8 @@ void StopWorker() noexcept
 	}
 	NObjectFree(theDevices.hDeviceChanged);
 	theDevices.hDeviceChanged = nullptr;
+	NObjectFree(theDevices.hWorkerReady);
+	theDevices.hWorkerReady = nullptr;
 	SetDevicesStopping(false);
 }
 

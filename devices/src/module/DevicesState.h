@@ -38,6 +38,7 @@ struct NDevicesState
 	NInt32 removalCount;
 	NInt32 stopping; // read without locks: atomic
 	HNSyncEvent hDeviceChanged;
+	HNSyncEvent hWorkerReady; // set once the worker listens for device changes
 	HNThread hWorker;
 	NInt32 refreshPeriodMilliseconds;
 };

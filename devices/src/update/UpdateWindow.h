@@ -5,15 +5,18 @@
 // whose procedure sets the device-change event when the system broadcasts
 // that device nodes changed.
 
+#include <NMonitor.h>
 #include <NThreads.h>
 
 struct NUpdateWindow
 {
 	HNThread hThread;
-	void *hWindow;
 	HNSyncEvent hReady;
 	HNSyncEvent hDeviceChanged;
+	NMonitor windowLock; // guards hWindow between the window's thread and the worker
+	void *hWindow;
 	NResult result;
+	HNError hError; // the thread's failure, for the worker to take over
 };
 
 // Starts the thread and waits until its window exists or it failed.

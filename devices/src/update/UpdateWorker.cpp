@@ -37,7 +37,7 @@ NResult RefreshRound() noexcept
 	return N_OK;
 }
 
-NResult RunWorker(NUpdateWindow *pWindow) noexcept
+NResult RunWorker() noexcept
 {
 	for (;;)
 	{
@@ -46,20 +46,26 @@ NResult RunWorker(NUpdateWindow *pWindow) noexcept
 			__atomic_load_n(&theDevices.refreshPeriodMilliseconds, __ATOMIC_RELAXED), &signalled));
 		if (DevicesStopping()) return N_OK;
 		N_CHECK(RefreshRound());
-		(void)pWindow;
 	}
 }
 
+// Ends on its first failure; device changes are then noticed no more until
+// the update machinery starts again.
 void *UpdateWorker(void *) noexcept
 {
-	if (N_FAILED(NCoreThreadInit())) return nullptr;
+	const NResult initResult = NCoreThreadInit();
 	NUpdateWindow window;
-	NResult result = UpdateWindowStart(&window, theDevices.hDeviceChanged);
-	if (N_SUCCEEDED(result)) result = RunWorker(&window);
+	NResult result = initResult;
+	if (N_SUCCEEDED(result)) result = UpdateWindowStart(&window, theDevices.hDeviceChanged);
+	const NResult readyResult = NSyncEventSet(theDevices.hWorkerReady);
+	if (N_SUCCEEDED(result)) result = N_SUCCEEDED(readyResult) ? RunWorker() : readyResult;
 	if (N_FAILED(result)) NErrorSuppress(result);
-	result = UpdateWindowStop(&window);
-	if (N_FAILED(result)) NErrorSuppress(result);
-	NCoreThreadUninit();
+	if (N_SUCCEEDED(initResult))
+	{
+		result = UpdateWindowStop(&window);
+		if (N_FAILED(result)) NErrorSuppress(result);
+		NCoreThreadUninit();
+	}
 	return nullptr;
 }
 
@@ -82,10 +88,14 @@ void DevicesRemoveRecordAt(NInt index) noexcept
 	DeviceInfoRelease(pInfo);
 }
 
+// Returns once the worker listens for device changes (or has given up), so
+// that a change after the first manager's creation is never missed.
 NResult DevicesStartUpdates() noexcept
 {
 	N_CHECK(NSyncEventCreate(NFalse, NFalse, &theDevices.hDeviceChanged));
+	N_CHECK(NSyncEventCreate(NTrue, NFalse, &theDevices.hWorkerReady));
 	N_CHECK(NThreadCreate(UpdateWorker, nullptr, &theDevices.hWorker));
+	N_CHECK(NWaitObjectWaitFor(theDevices.hWorkerReady));
 	return N_OK;
 }
 

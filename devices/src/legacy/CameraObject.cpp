@@ -13,7 +13,6 @@
 #include <NTypeDefinition.h>
 
 #include <cstddef>
-#include <iterator>
 
 namespace
 {
@@ -146,12 +145,6 @@ NInt GetPassword(void *pBase, void *pValue, NInt valueSize) noexcept
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 #define CAMERA_FIELD(field) static_cast<NInt32>(offsetof(CameraInstance, field))
 
-constexpr NParameterDescriptor Value(NUInt32 id, NInt32 typeId, const NChar *szName, NInt32 offset)
-{
-	return {id, typeId, NFalse, NFalse, szName, offset, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-		nullptr, nullptr, nullptr, 0};
-}
-
 constexpr NParameterDescriptor WithAccessors(NParameterDescriptor descriptor, NParameterGetValueProc pGetA,
 	NParameterGetValueProc pGetW, NParameterSetValueProc pSetA, NParameterSetValueProc pSetW)
 {
@@ -164,16 +157,16 @@ constexpr NParameterDescriptor WithAccessors(NParameterDescriptor descriptor, NP
 
 constexpr NParameterDescriptor Unsupported(NUInt32 id, const NChar *szName, bool isReadOnly)
 {
-	NParameterDescriptor descriptor = WithAccessors(Value(id, nptUInt32, szName, 0), GetUnsupported, GetUnsupported,
+	NParameterDescriptor descriptor = WithAccessors(NParameterValue(id, nptUInt32, szName, 0), GetUnsupported, GetUnsupported,
 		isReadOnly ? nullptr : SetUnsupported, isReadOnly ? nullptr : SetUnsupported);
 	descriptor.isReadOnly = isReadOnly ? NTrue : NFalse;
 	return descriptor;
 }
 
 const NParameterDescriptor cameraParameters[] = {
-	Value(CAMERA_PARAMETER_MIRROR_HORIZONTAL, nptBoolean, u"MirrorHorizontal", CAMERA_FIELD(mirrorHorizontal)),
-	Value(CAMERA_PARAMETER_MIRROR_VERTICAL, nptBoolean, u"MirrorVertical", CAMERA_FIELD(mirrorVertical)),
-	WithAccessors(Value(CAMERA_PARAMETER_AUTOMATIC_SETTINGS, nptBoolean, u"AutomaticSettings", 0),
+	NParameterValue(CAMERA_PARAMETER_MIRROR_HORIZONTAL, nptBoolean, u"MirrorHorizontal", CAMERA_FIELD(mirrorHorizontal)),
+	NParameterValue(CAMERA_PARAMETER_MIRROR_VERTICAL, nptBoolean, u"MirrorVertical", CAMERA_FIELD(mirrorVertical)),
+	WithAccessors(NParameterValue(CAMERA_PARAMETER_AUTOMATIC_SETTINGS, nptBoolean, u"AutomaticSettings", 0),
 		GetAutomaticSettings, GetAutomaticSettings, SetAutomaticSettings, SetAutomaticSettings),
 	Unsupported(CAMERA_PARAMETER_GAIN, u"Gain", false),
 	Unsupported(CAMERA_PARAMETER_GAIN_MIN, u"GainMin", true),
@@ -181,24 +174,19 @@ const NParameterDescriptor cameraParameters[] = {
 	Unsupported(CAMERA_PARAMETER_EXPOSURE, u"Exposure", false),
 	Unsupported(CAMERA_PARAMETER_EXPOSURE_MIN, u"ExposureMin", true),
 	Unsupported(CAMERA_PARAMETER_EXPOSURE_MAX, u"ExposureMax", true),
-	Value(CAMERA_PARAMETER_IP_USER_NAME, nptString, u"IP_UserName", CAMERA_FIELD(szUserName)),
-	WithAccessors(Value(CAMERA_PARAMETER_IP_PASSWORD, nptString, u"IP_Password", 0), GetPassword<NAChar>,
+	NParameterValue(CAMERA_PARAMETER_IP_USER_NAME, nptString, u"IP_UserName", CAMERA_FIELD(szUserName)),
+	WithAccessors(NParameterValue(CAMERA_PARAMETER_IP_PASSWORD, nptString, u"IP_Password", 0), GetPassword<NAChar>,
 		GetPassword<NWChar>, SetPassword<NAChar>, SetPassword<NWChar>),
-	Value(CAMERA_PARAMETER_IP_CHANNEL_ID, nptString, u"IP_ChannelId", CAMERA_FIELD(szChannelId)),
-	Value(CAMERA_PARAMETER_IP_CHANNEL_NAME, nptString, u"IP_ChannelName", CAMERA_FIELD(szChannelName)),
-	Value(CAMERA_PARAMETER_VIDEO_FILE_NAME, nptString, u"Video_FileName", CAMERA_FIELD(szVideoFileName)),
-	Value(CAMERA_PARAMETER_VIDEO_DROP_FRAMES, nptBoolean, u"Video_DropFrames", CAMERA_FIELD(dropFrames)),
+	NParameterValue(CAMERA_PARAMETER_IP_CHANNEL_ID, nptString, u"IP_ChannelId", CAMERA_FIELD(szChannelId)),
+	NParameterValue(CAMERA_PARAMETER_IP_CHANNEL_NAME, nptString, u"IP_ChannelName", CAMERA_FIELD(szChannelName)),
+	NParameterValue(CAMERA_PARAMETER_VIDEO_FILE_NAME, nptString, u"Video_FileName", CAMERA_FIELD(szVideoFileName)),
+	NParameterValue(CAMERA_PARAMETER_VIDEO_DROP_FRAMES, nptBoolean, u"Video_DropFrames", CAMERA_FIELD(dropFrames)),
 };
 
 #undef CAMERA_FIELD
 #pragma GCC diagnostic pop
 
-const NParameterDescriptor cameraParameterRoot = [] {
-	NParameterDescriptor root = Value(0, nptStruct, nullptr, 0);
-	root.arChildren = cameraParameters;
-	root.childCount = static_cast<NInt32>(std::size(cameraParameters));
-	return root;
-}();
+const NParameterDescriptor cameraParameterRoot = NParameterRoot(cameraParameters);
 
 void ResetCameraParameters(HNObject hObject) noexcept
 {

@@ -147,13 +147,13 @@ TEST_F(CameraManTest, ThePasswordIsKeptAndReadBackButNeverInAMessage)
 	OneCamera(module);
 	ASSERT_GE(CameraManInitialize(), 0);
 	HCamera hCamera = OnlyCamera();
-	ASSERT_GE(NObjectSetParameterA(hCamera, CAMERA_PARAMETER_IP_PASSWORD, nptString, "s3cret!", -1), 0);
+	ASSERT_GE(NObjectSetParameterA(hCamera, CAMERA_PARAMETER_IP_PASSWORD, nptString, "s3cret!", 7), 0);
 	ASSERT_GE(NObjectSetParameterW(hCamera, CAMERA_PARAMETER_IP_PASSWORD, nptString, u"s3cret?", 14), 0);
 	char value[16] = {};
 	ASSERT_GT(NObjectGetParameterA(hCamera, CAMERA_PARAMETER_IP_PASSWORD, nptString, value, sizeof(value)), 0);
 	EXPECT_STREQ(value, "s3cret?");
 	ASSERT_GE(CameraStartCapturing(hCamera), 0);
-	EXPECT_LT(NObjectSetParameterA(hCamera, CAMERA_PARAMETER_IP_PASSWORD, nptString, "other", -1), 0);
+	EXPECT_LT(NObjectSetParameterA(hCamera, CAMERA_PARAMETER_IP_PASSWORD, nptString, "other", 5), 0);
 	EXPECT_EQ(LastErrorMessage().find("s3cret"), std::string::npos);
 	EXPECT_EQ(LastErrorMessage().find("other"), std::string::npos);
 }
@@ -283,6 +283,42 @@ TEST_F(CameraManTest, CameraHandlesAreChecked)
 	HNDeviceManager hManager = Manager(ndtCamera);
 	EXPECT_EQ(CameraGetCurrentVideoFormat(hManager, &format), N_E_ARGUMENT);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, "hCamera type is not the one that is expected", "hCamera");
+}
+
+}
+
+namespace
+{
+
+TEST_F(CameraManTest, CopiedParametersCarryThePasswordButNotOntoACapturingCamera)
+{
+	FakeModule &module = Camera();
+	module.AddDevice("a");
+	module.AddDevice("b");
+	module.onPlug = [](FakeModule &m) {
+		m.ReportAdded(m.devices[0]);
+		m.ReportAdded(m.devices[1]);
+	};
+	ASSERT_GE(CameraManInitialize(), 0);
+	HCamera hFirst = nullptr, hSecond = nullptr;
+	ASSERT_GE(CameraManGetCamera(0, &hFirst), 0);
+	ASSERT_GE(CameraManGetCamera(1, &hSecond), 0);
+	ASSERT_GE(NObjectSetParameterA(hFirst, CAMERA_PARAMETER_IP_PASSWORD, nptString, "pw", 2), 0);
+	ASSERT_GE(NObjectSetParameterA(hFirst, CAMERA_PARAMETER_IP_CHANNEL_NAME, nptString, "Channel1", 8), 0);
+	const NBool off = NFalse;
+	ASSERT_GE(NObjectSetParameterW(hFirst, CAMERA_PARAMETER_AUTOMATIC_SETTINGS, nptBoolean, &off, 4), 0);
+	ASSERT_GE(NObjectCopyParameters(hSecond, hFirst), 0) << LastErrorMessage();
+	char text[16] = {};
+	ASSERT_GT(NObjectGetParameterA(hSecond, CAMERA_PARAMETER_IP_PASSWORD, nptString, text, sizeof(text)), 0);
+	EXPECT_STREQ(text, "pw");
+	ASSERT_GT(NObjectGetParameterA(hSecond, CAMERA_PARAMETER_IP_CHANNEL_NAME, nptString, text, sizeof(text)), 0);
+	EXPECT_STREQ(text, "Channel1");
+	NBool automatic = NTrue;
+	ASSERT_GE(NObjectGetParameterW(hSecond, CAMERA_PARAMETER_AUTOMATIC_SETTINGS, nptBoolean, &automatic, 4), 0);
+	EXPECT_FALSE(automatic);
+
+	ASSERT_GE(CameraStartCapturing(hSecond), 0);
+	EXPECT_EQ(NObjectCopyParameters(hSecond, hFirst), N_E_INVALID_OPERATION);
 }
 
 }

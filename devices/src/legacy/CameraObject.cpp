@@ -104,20 +104,22 @@ NResult SetUnsupported(void *, const void *, NInt) noexcept
 	return NSetError(N_E_NOT_SUPPORTED);
 }
 
+// The caller's size in characters, as for every string parameter; the text
+// ends at its first zero.
 template <typename TChar>
-NSizeType CallerLength(const TChar *szValue, NInt valueSize) noexcept
+NInt CallerLength(const TChar *szValue, NInt valueSize) noexcept
 {
-	NSizeType length = 0;
-	if (!szValue) return 0;
-	while ((valueSize < 0 || length < static_cast<NSizeType>(valueSize)) && szValue[length]) ++length;
+	NInt length = 0;
+	while (szValue && length < valueSize && szValue[length]) ++length;
 	return length;
 }
 
 template <typename TChar>
 NResult SetPassword(void *pBase, const void *pValue, NInt valueSize) noexcept
 {
+	if (valueSize < 0) return NSetError(N_E_OVERFLOW);
 	const TChar *szValue = static_cast<const TChar *>(pValue);
-	const NInt length = static_cast<NInt>(CallerLength(szValue, valueSize));
+	const NInt length = CallerLength(szValue, valueSize);
 	NWChar *szCopy = nullptr;
 	if constexpr (sizeof(TChar) == 1)
 		N_CHECK(NStrOrCharsWFromStrOrCharsA(szValue, length, &szCopy, NTrue));
@@ -229,7 +231,9 @@ NResult CopyCameraParameters(HNObject hDstObject, HNObject hSrcObject) noexcept
 	const CameraInstance *source = CameraOf(hSrcObject);
 	if (IsCapturing(destination)) return RefuseWhileCapturing();
 	destination->automaticSettings = source->automaticSettings;
-	N_CHECK(SetPassword<NWChar>(destination, source->szPassword, -1));
+	const NInt length = source->szPassword ? NStrOrCharsGetLengthW(source->szPassword, -1) : 0;
+	if (length < 0) return NPassError(length);
+	N_CHECK(SetPassword<NWChar>(destination, source->szPassword, length));
 	return N_OK;
 }
 

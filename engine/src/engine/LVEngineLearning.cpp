@@ -139,6 +139,8 @@ void LVEngine::UpdateModel(LVModel &model, HNImage hImage, NInt32 count, const H
 		if (pixelFormat != npfGrayscale) ThrowArgumentException(u"Pixel format of hMask is not npfGrayscale");
 	}
 
+	RequireGreyOrColourImage(hImage);
+
 	// Learning works on the image, masks and outlines at the learning
 	// scale; the copies made for that go with the call.
 	HNImage hWork = hImage;

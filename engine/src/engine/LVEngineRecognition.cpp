@@ -121,6 +121,7 @@ void LVEngine::Recognize(HNImage hImage, const double *pThreshold, NBool *pRecog
 {
 	if (!hImage) ThrowArgumentNullException(u"hImage");
 	if (!pRecognized) ThrowArgumentNullException(u"pRecognized");
+	RequireGreyOrColourImage(hImage);
 	NHalfMadeObject rescaled;
 	HNImage hWork = hImage;
 	if (recImageRescaleFactor != 1.0)

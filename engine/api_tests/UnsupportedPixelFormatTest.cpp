@@ -16,20 +16,11 @@ namespace
 
 constexpr NInt32 BoxId = 7;
 
-// An image of the pixel format and box.png's size, its bytes a pattern, so
-// that a reader that took it for 8-bit pixels would find features.
-HNImage PatternImage(NPixelFormat pixelFormat, HNImage hBox)
+// An image of the pixel format and box.png's size.  A reader that took it
+// for 8-bit pixels would read past its rows.
+HNImage ImageLike(HNImage hBox, NPixelFormat pixelFormat)
 {
-	const NUInt32 width = static_cast<NUInt32>(ImageWidth(hBox)), height = static_cast<NUInt32>(ImageHeight(hBox));
-	HNImage hImage = nullptr;
-	EXPECT_EQ(NImageCreate(pixelFormat, width, height, 0, 0, &hImage), N_OK);
-	void *pPixels = nullptr;
-	NSizeType stride = 0;
-	EXPECT_EQ(NImageGetPixels(hImage, &pPixels), N_OK);
-	EXPECT_EQ(NImageGetStride(hImage, &stride), N_OK);
-	auto *pBytes = static_cast<NByte *>(pPixels);
-	for (NSizeType i = 0; i < stride * height; i++) pBytes[i] = static_cast<NByte>((i * 37) ^ (i / stride * 11));
-	return hImage;
+	return MakeImage(pixelFormat, static_cast<NUInt32>(ImageWidth(hBox)), static_cast<NUInt32>(ImageHeight(hBox)), 0x5A);
 }
 
 // box.png as a bilevel PNG written by ImageMagick and read back through the
@@ -63,9 +54,9 @@ TEST(UnsupportedPixelFormatTest, LearningAndRecognitionRefuseThemAndTheEngineGoe
 		const char *name;
 		HNImage hImage;
 	} cases[] = {
-		{"1-bit grey", PatternImage(npfMonochrome, box)},
-		{"16-bit grey", PatternImage(npfGrayscale16U, box)},
-		{"16-bit RGBA", PatternImage(npfRgbA16U, box)},
+		{"1-bit grey", ImageLike(box, npfMonochrome)},
+		{"16-bit grey", ImageLike(box, npfGrayscale16U)},
+		{"16-bit RGBA", ImageLike(box, npfRgbA16U)},
 		{"bilevel PNG", BilevelPng()},
 	};
 	for (const auto &c : cases)

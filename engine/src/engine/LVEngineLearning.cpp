@@ -127,6 +127,7 @@ void LVEngine::UpdateModel(LVModel &model, HNImage hImage, NInt32 count, const H
 	}
 
 	RequireGreyOrColourImage(hImage);
+	workers.workerCount = GetWorkerCount();
 
 	// Learning works on the image, masks and outlines at the learning
 	// scale; the copies made for that go with the call.

@@ -17,6 +17,7 @@
 #include <NParameters.h>
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,20 @@ inline HNImage LoadSample(const std::string &name)
 {
 	HNImage hImage = nullptr;
 	EXPECT_EQ(NImageCreateFromFileA(SamplePath(name).c_str(), nullptr, 0, nullptr, &hImage), N_OK) << name;
+	return hImage;
+}
+
+// A new image of the size whose every byte of pixel rows is value (for
+// 8-bit formats: every channel of every pixel).
+inline HNImage MakeImage(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NByte value)
+{
+	HNImage hImage = nullptr;
+	EXPECT_EQ(NImageCreate(pixelFormat, width, height, 0, 0, &hImage), N_OK);
+	void *pPixels = nullptr;
+	NSizeType stride = 0;
+	EXPECT_EQ(NImageGetPixels(hImage, &pPixels), N_OK);
+	EXPECT_EQ(NImageGetStride(hImage, &stride), N_OK);
+	std::memset(pPixels, value, stride * height);
 	return hImage;
 }
 

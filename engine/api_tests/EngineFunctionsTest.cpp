@@ -11,20 +11,6 @@ using namespace ApiTest;
 namespace
 {
 
-// A new 8-bit image of the size whose every pixel is value (grey) or
-// value in each channel (RGB).
-HNImage MakeImage(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NByte value)
-{
-	HNImage hImage = nullptr;
-	EXPECT_EQ(NImageCreate(pixelFormat, width, height, 0, 0, &hImage), N_OK);
-	void *pPixels = nullptr;
-	NSizeType stride = 0;
-	EXPECT_EQ(NImageGetPixels(hImage, &pPixels), N_OK);
-	EXPECT_EQ(NImageGetStride(hImage, &stride), N_OK);
-	std::memset(pPixels, value, stride * height);
-	return hImage;
-}
-
 NBool Flag(NResult (*pGet)(HLVModel, NBool *), HLVModel hModel)
 {
 	NBool value = -1;

@@ -62,6 +62,13 @@ TEST(EngineMediaTest, HeadersDescribeThePixelsOrAreRefused)
 	Create(wide, npfGrayscale, 5, 3, 12);
 	EXPECT_THROW_N(NImageToCvImage(wide.get(), &header), NArgumentException, N_E_ARGUMENT);
 	EXPECT_THROW_N(NImageToCvImage(nullptr, &header), NArgumentNullException, N_E_ARGUMENT_NULL);
+
+	// A matrix has no 1-bit type: OpenCV would take the packed rows for bytes.
+	ImageHolder bits;
+	Create(bits, npfMonochrome, 40, 3);
+	cv::Mat view;
+	EXPECT_THROW_N(NImageToCvMat(bits.h, &view), NArgumentException, N_E_ARGUMENT);
+	EXPECT_TRUE(view.empty());
 }
 
 TEST(EngineMediaTest, ExtractionFromMediaMatchesExtractionFromPixels)

@@ -1,6 +1,7 @@
 // The BMP format record and its info, reader and writer types over the
 // byte-block codec.
 
+#include <NBmp.h>
 #include <NImage.h>
 #include <NImageFormats.h>
 #include <NMedia.h>
@@ -156,25 +157,30 @@ void SetWriterSlots(NImageWriterType &record) noexcept
 	record.pWrite = WriterWrite;
 }
 
-HNType BmpInfoTypeOf() noexcept
+} // namespace
+
+HNType BmpInfoTypeOf(void) noexcept
 {
 	return NTypeDefine<BmpInfoInstance, NImageInfoInstance, NImageInfoType>(infoRecord, {.pModuleOf = NMediaModuleOf,
 		.pBaseTypeOf = NImageInfoTypeOf, .szName = u"BmpInfo", .pSetSlots = SetInfoSlots, .phGlobal = &hInfoType});
 }
 
-HNType BmpReaderTypeOf() noexcept
+HNType BmpReaderTypeOf(void) noexcept
 {
 	return NTypeDefine<NImageReaderInstance, NImageReaderInstance, NImageReaderType>(readerRecord,
 		{.pModuleOf = NMediaModuleOf, .pBaseTypeOf = NImageReaderTypeOf, .szName = u"BmpReader",
 			.pSetSlots = SetReaderSlots, .phGlobal = &hReaderType});
 }
 
-HNType BmpWriterTypeOf() noexcept
+HNType BmpWriterTypeOf(void) noexcept
 {
 	return NTypeDefine<NImageWriterInstance, NImageWriterInstance, NImageWriterType>(writerRecord,
 		{.pModuleOf = NMediaModuleOf, .pBaseTypeOf = NImageWriterTypeOf, .szName = u"BmpWriter",
 			.pSetSlots = SetWriterSlots, .phGlobal = &hWriterType});
 }
+
+namespace
+{
 
 const NByte legacyFile[] = {0x00, 0x00};
 const NByte fileHeader[] = {0x42, 0x4D};

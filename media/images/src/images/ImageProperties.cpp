@@ -31,6 +31,24 @@ NInt GetValueCopy(HNImage hImage, NByte *NImageInstance::*value, NUInt32 NImageI
 	return static_cast<NInt>(actual);
 }
 
+// The checks both palette-entry functions share; on success the entry's
+// size, and *ppEntry points at the entry.
+NInt PaletteEntryOf(HNImage hImage, NInt index, const void *pValue, NSizeType valueSize, bool valueRequired,
+	NByte **ppEntry) noexcept
+{
+	N_CHECK_TYPE(hImage, NImageTypeOf);
+	const NImageInstance &image = ImageOf(hImage);
+	if (index < 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is less than zero", "index");
+	if (index >= image.paletteLength)
+		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is greater than or equal to palette length", "index");
+	if (valueRequired) N_CHECK_NULL(pValue);
+	const NUInt32 entrySize = NSampleFormatGetValueSize(image.pixelFormat);
+	*ppEntry = image.palette + static_cast<NSizeType>(index) * entrySize;
+	if (!pValue) return static_cast<NInt>(entrySize);
+	if (valueSize != entrySize) return NSetError(N_E_ARGUMENT, "valueSize is invalid", "valueSize");
+	return static_cast<NInt>(entrySize);
+}
+
 NResult SetResolution(HNImage hImage, NFloat value, NFloat NImageInstance::*field) noexcept
 {
 	N_CHECK_TYPE(hImage, NImageTypeOf);
@@ -125,6 +143,32 @@ NResult NImageGetPaletteSize(HNImage hImage, NSizeType *pValue) noexcept
 NResult NImageGetPalette(HNImage hImage, const void **ppValue) noexcept
 {
 	return GetField(hImage, ppValue, [](const NImageInstance &image) { return static_cast<const void *>(image.palette); });
+}
+
+NInt NImageGetPaletteCopy(HNImage hImage, void *pValue, NSizeType paletteSize) noexcept
+{
+	N_CHECK_TYPE(hImage, NImageTypeOf);
+	const NImageInstance &image = ImageOf(hImage);
+	if (!pValue) return static_cast<NInt>(image.paletteSize);
+	if (paletteSize != image.paletteSize) return NSetError(N_E_ARGUMENT, "paletteSize is invalid", "paletteSize");
+	if (image.paletteSize != 0) memcpy(pValue, image.palette, image.paletteSize);
+	return static_cast<NInt>(image.paletteSize);
+}
+
+NInt NImageGetPaletteEntry(HNImage hImage, NInt index, void *pValue, NSizeType valueSize) noexcept
+{
+	NByte *pEntry;
+	const NInt entrySize = PaletteEntryOf(hImage, index, pValue, valueSize, false, &pEntry);
+	if (entrySize > 0 && pValue) memcpy(pValue, pEntry, static_cast<NSizeType>(entrySize));
+	return entrySize;
+}
+
+NInt NImageSetPaletteEntry(HNImage hImage, NInt index, const void *pValue, NSizeType valueSize) noexcept
+{
+	NByte *pEntry;
+	const NInt entrySize = PaletteEntryOf(hImage, index, pValue, valueSize, true, &pEntry);
+	if (entrySize > 0) memcpy(pEntry, pValue, static_cast<NSizeType>(entrySize));
+	return entrySize;
 }
 
 NResult NImageSetPalette(HNImage hImage, const void *pPalette, NSizeType paletteSize, NInt paletteLength) noexcept

@@ -101,17 +101,15 @@ NResult ReaderRead(HNImageReader hReader, NUInt32, HNImageInfo hInfo, HNImage *p
 	return Guarded([&]() -> NResult {
 		NBmp::Picture picture;
 		std::string error;
-		if (phImage)
-		{
-			if (!NBmp::Decode(data, rest.size, NBmp::Layout::File, picture, error))
-				return NSetErrorFileFormat(error.c_str());
-		}
-		else
-		{
-			size_t pixelStart = 0;
-			if (!NBmp::DecodeHeader(data, rest.size, NBmp::Layout::File, picture.header, pixelStart, error))
-				return NSetErrorFileFormat(error.c_str());
-		}
+		size_t pixelStart = 0;
+		if (!NBmp::DecodeHeader(data, rest.size, NBmp::Layout::File, picture.header, pixelStart, error))
+			return NSetErrorFileFormat(error.c_str());
+		if (phImage
+			&& !NBmp::DecodePixels(picture.header, data + pixelStart, rest.size - pixelStart, picture, error))
+			return NSetErrorFileFormat(error.c_str());
+		// The file ends where its header says, so that what follows it in
+		// the stream is left for the next read.
+		N_CHECK(LeaveStreamAfter(reader.hStream, rest, NBmp::StoredLength(picture.header, pixelStart, rest.size)));
 		FillInfo(hInfo, picture.header);
 		if (phImage) N_CHECK(NBmpPictureToImage(picture, phImage));
 		*pRead = NTrue;

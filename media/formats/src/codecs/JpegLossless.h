@@ -59,6 +59,9 @@ struct JpegLosslessImage
 	// JFIF density; without a JFIF marker unit 0 and densities 1, 1.
 	NUInt8 densityUnit = 0;
 	NUInt16 xDensity = 1, yDensity = 1;
+	// Bytes of the stream the decoder took: up to the end-of-image marker,
+	// or to the first scan for a header-only read.
+	NSizeType consumed = 0;
 	// One plane per component, width x height samples at the frame's
 	// precision (the point transform undone).
 	std::vector<NUInt16> planes[4];

@@ -27,7 +27,10 @@ struct JpegLosslessParams
 	NUInt8 predictor[4] = {4, 4, 4, 4}; // 1..7; an interleaved scan takes the first
 	const void *planes[4] = {};        // rows of componentWidth samples
 
-	NUInt8 tableClass = 1;
+	// Huffman tables of lossless coding are DC tables (class 0), which every
+	// decoder reads; the reader also takes class-1 tables, as older files
+	// of the kit have them.
+	NUInt8 tableClass = 0;
 	NUInt8 firstComponentId = 0;
 	NBool writeJfif = NTrue;
 	NUInt16 restartInterval = 0;        // in samples of each component; 0: none

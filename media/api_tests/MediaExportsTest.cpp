@@ -3,6 +3,7 @@
 
 #include <KitTest.h>
 #include <NBmp.h>
+#include <NDib.h>
 #include <NImage.h>
 #include <NImageFormat.h>
 #include <NImageIO.h>
@@ -12,6 +13,14 @@
 
 #include <cstring>
 #include <memory>
+
+// The bitmap exchange header brings no Windows names to those who include
+// it: these would clash with them.
+using BOOL = bool;
+[[maybe_unused]] static const char *GetLastError()
+{
+	return "";
+}
 
 namespace
 {
@@ -101,6 +110,24 @@ TEST(MediaExports, BmpTypesAreTheBmpFormatsTypes)
 		ASSERT_EQ(NTypeGetBaseType(types[i], &hBase), 0);
 		EXPECT_EQ(hBase, bases[i]);
 	}
+}
+
+TEST(MediaExports, DibExchangeThroughItsOwnHeader)
+{
+	// A 2 x 1 24-bit packed DIB: 40-byte header, one padded row.
+	NByte dib[40 + 8] = {40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+	const NByte pixels[6] = {10, 20, 30, 40, 50, 60}; // blue, green, red
+	memcpy(dib + 40, pixels, sizeof(pixels));
+	HNImage hImage = nullptr;
+	ASSERT_EQ(NImageCreateFromDib(dib, sizeof(dib), nullptr, 0, 0, &hImage), 0);
+	Owned image(hImage);
+	NByte rgb[3] = {};
+	ASSERT_EQ(NImageGetPixel(hImage, 1, 0, rgb, 3), 3);
+	EXPECT_EQ(rgb[0], 60);
+	EXPECT_EQ(rgb[2], 40);
+	struct NGdiObject *hBitmap = nullptr;
+	EXPECT_EQ(NImageToHBitmap(nullptr, &hBitmap), -11);
+	EXPECT_EQ(NImageCreateFromHBitmap(nullptr, 0, &hImage), -11);
 }
 
 TEST(MediaExports, PaletteCopyAndEntries)

@@ -9,24 +9,11 @@
    Handles are checked: a stale or foreign handle fails with
    ERROR_INVALID_HANDLE instead of being followed. */
 
-#include <stddef.h>
-#include <stdint.h>
+#include <NPlatformKernel32.h>
 
-#ifdef __cplusplus
-#define N_GDI_API extern "C" __attribute__((visibility("default")))
-#define N_GDI_NOEXCEPT noexcept
-#else
-#define N_GDI_API __attribute__((visibility("default")))
-#define N_GDI_NOEXCEPT
-#endif
+#define N_GDI_API N_WIN_API
+#define N_GDI_NOEXCEPT N_WIN_NOEXCEPT
 
-typedef int32_t BOOL;
-typedef uint8_t BYTE;
-typedef uint16_t WORD;
-typedef uint32_t DWORD;
-typedef uint32_t UINT;
-typedef int32_t LONG;
-typedef void *HANDLE;
 typedef struct NGdiObject *HGDIOBJ;
 typedef HGDIOBJ HBITMAP;
 typedef struct NGdiDeviceContext *HDC;
@@ -38,10 +25,6 @@ typedef struct NGdiDeviceContext *HDC;
 #define BI_RLE8 1u
 #define BI_RLE4 2u
 #define BI_BITFIELDS 3u
-
-#define ERROR_INVALID_HANDLE 6u
-#define ERROR_NOT_ENOUGH_MEMORY 8u
-#define ERROR_INVALID_PARAMETER 87u
 
 typedef struct BITMAP
 {
@@ -121,8 +104,7 @@ N_GDI_API BOOL DeleteObject(HGDIOBJ ho) N_GDI_NOEXCEPT;
 /* Drawing is never batched here: always succeeds. */
 N_GDI_API BOOL GdiFlush(void) N_GDI_NOEXCEPT;
 
-/* The calling thread's last error of the calls above. */
-N_GDI_API DWORD GetLastError(void) N_GDI_NOEXCEPT;
-N_GDI_API void SetLastError(DWORD dwErrCode) N_GDI_NOEXCEPT;
+/* The calls above leave their error in the thread's one last error of
+   kernel32 (GetLastError). */
 
 #endif

@@ -8,7 +8,6 @@ namespace
 std::mutex lock;
 std::unordered_set<const void *> objects;
 std::unordered_set<const void *> contexts;
-thread_local DWORD lastError = 0;
 
 }
 
@@ -50,14 +49,4 @@ void RemoveDc(NGdiDeviceContext *dc)
 	contexts.erase(dc);
 }
 
-}
-
-DWORD GetLastError(void) noexcept
-{
-	return lastError;
-}
-
-void SetLastError(DWORD dwErrCode) noexcept
-{
-	lastError = dwErrCode;
 }

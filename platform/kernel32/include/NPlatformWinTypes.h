@@ -1,0 +1,58 @@
+#ifndef N_PLATFORM_WIN_TYPES_H_INCLUDED
+#define N_PLATFORM_WIN_TYPES_H_INCLUDED
+
+/* The Windows base types every stand-in under platform/ speaks, at the
+   widths Windows gives them: LONG and DWORD stay 32 bits on this 64-bit
+   platform, so records the kit exchanges keep their Windows sizes.  Wide
+   characters are UTF-16 (char16_t), as everywhere in the kit. */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define N_WIN_API extern "C" __attribute__((visibility("default")))
+#define N_WIN_NOEXCEPT noexcept
+#else
+#define N_WIN_API __attribute__((visibility("default")))
+#define N_WIN_NOEXCEPT
+#endif
+
+typedef int32_t BOOL;
+typedef uint8_t BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef uint64_t QWORD;
+typedef uint32_t UINT;
+typedef int32_t INT;
+typedef int32_t LONG;
+typedef uint32_t ULONG;
+typedef int64_t LONGLONG;
+typedef uint64_t ULONGLONG;
+typedef int32_t HRESULT;
+typedef void *HANDLE;
+typedef void *LPVOID;
+typedef char16_t WCHAR;
+typedef WCHAR *LPWSTR;
+typedef const WCHAR *LPCWSTR;
+typedef uintptr_t WPARAM;
+typedef intptr_t LPARAM;
+typedef intptr_t LRESULT;
+
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+
+#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
+#define FAILED(hr) (((HRESULT)(hr)) < 0)
+#define S_OK ((HRESULT)0)
+#define S_FALSE ((HRESULT)1)
+
+#define ERROR_SUCCESS 0u
+#define ERROR_FILE_NOT_FOUND 2u
+#define ERROR_INVALID_HANDLE 6u
+#define ERROR_NOT_ENOUGH_MEMORY 8u
+#define ERROR_INVALID_PARAMETER 87u
+#define ERROR_TIMEOUT 1460u
+
+#endif

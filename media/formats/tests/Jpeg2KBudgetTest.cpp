@@ -107,6 +107,12 @@ TEST(Jpeg2KBudget, RefusesCodeStreamsAskingForWorkNoImageNeeds)
 	CodeStream hugeTiled;
 	hugeTiled.width = hugeTiled.height = 65535;
 	hugeTiled.tileWidth = hugeTiled.tileHeight = 257;
+	CodeStream manyTiles; // 2048 tiles from a few bytes
+	manyTiles.width = 2048;
+	manyTiles.tileWidth = 1;
+	manyTiles.levels = 0;
+	CodeStream manyLayers; // 65535 layers x 6 resolutions from a few bytes
+	manyLayers.layers = 65535;
 	CodeStream layersInTilePart;
 	layersInTilePart.components = 3;
 	layersInTilePart.precinctLog = 1;
@@ -118,6 +124,8 @@ TEST(Jpeg2KBudget, RefusesCodeStreamsAskingForWorkNoImageNeeds)
 			"JPEG 2000 code stream info does not match JP2 header"},
 		{"65535x65535 in 65025 tiles", hugeTiled, 65535, 65535, N_E_OVERFLOW, "JPEG 2000 image is too large"},
 		{"65535 layers in a tile part's coding style", layersInTilePart, 8, 8, N_E_FILE_FORMAT, tooMuch},
+		{"2048 tiles without their tile parts", manyTiles, 2048, 8, N_E_FILE_FORMAT, tooMuch},
+		{"65535 layers without their packets", manyLayers, 8, 8, N_E_FILE_FORMAT, tooMuch},
 	};
 	for (const Case &c : cases)
 	{

@@ -186,7 +186,11 @@ NResult CheckCodeStreamWork(const std::vector<NByte> &codeStream, const Jpeg2KIn
 	plan.tileWidth = tileWidth;
 	plan.tileHeight = tileHeight;
 	plan.tiles = CeilDiv(x1 - tileX0, tileWidth) * CeilDiv(y1 - tileY0, tileHeight);
-	if (plan.tiles * components > maxTileComponents) return TooMuchWork();
+	const NUInt64 tileComponents = plan.tiles * components;
+	if (tileComponents > maxTileComponents
+		|| (tileComponents > freeTileComponents
+			&& plan.tiles * tilePartBytes + tileComponents > codeStream.size()))
+		return TooMuchWork();
 	for (NUInt32 c = 0; c < components; c++)
 	{
 		in.Skip(1); // depth, checked against the JP2 header after the codec reads it
@@ -216,9 +220,11 @@ NResult CheckCodeStreamWork(const std::vector<NByte> &codeStream, const Jpeg2KIn
 
 	NUInt64 packets = 0;
 	for (NUInt64 precincts : plan.precincts) packets += precincts;
-	// Each factor is below 2^32 and tiles x components below 2^14.
-	if (packets > maxPackets || packets * plan.tiles > maxPackets
-		|| packets * plan.tiles * std::max<NUInt32>(plan.layers, 1) > maxPackets)
+	// Each factor is below 2^32 and tiles x components below 2^14, so no
+	// product below overflows.
+	const NUInt64 allowed = std::min<NUInt64>(maxPackets, freePackets + codeStream.size());
+	if (packets > allowed || packets * plan.tiles > allowed
+		|| packets * plan.tiles * std::max<NUInt32>(plan.layers, 1) > allowed)
 		return TooMuchWork();
 	return N_OK;
 }

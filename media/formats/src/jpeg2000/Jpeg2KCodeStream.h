@@ -18,8 +18,17 @@ namespace Jpeg2K
 constexpr NUInt32 maxCodeStreamComponents = 16;
 // Tiles x components: the codec keeps a coding record for each.
 constexpr NUInt64 maxTileComponents = NUInt64{1} << 14;
+// Beyond freeTileComponents, the stream must hold the bytes a complete
+// stream spends on them: a tile-part header (SOT and SOD) a tile and a
+// packet a tile-component at least.  The codec sets up every tile and
+// component, data or not.
+constexpr NUInt64 freeTileComponents = 1024;
+constexpr NUInt64 tilePartBytes = 14;
 // Tiles x components x layers x precincts (of every resolution level): the
-// packets the codec sets up and walks, whatever the data holds.
+// packets the codec sets up and walks, whatever the data holds.  Beyond
+// freePackets each needs a byte of the stream, as every packet of a
+// complete stream takes one at least; never more than maxPackets.
+constexpr NUInt64 freePackets = NUInt64{1} << 16;
 constexpr NUInt64 maxPackets = NUInt64{1} << 22;
 
 // Checks the SIZ segment against the JP2 header (-29 "JPEG 2000 code stream

@@ -299,11 +299,7 @@ TEST(WsqFormat, HostileStreamsFailWithoutAnImage)
 // block data can describe the frame leaves real files alone.
 TEST(WsqFormat, FileCutInsideItsBlocksDecodesWithTheRestZero)
 {
-	Handle image;
-	image.h = ToImage(RidgeImage(200, 180));
-	Block stream;
-	ASSERT_EQ(NImageSaveToWsqMemory(image.h, 0.75f, &stream.p, &stream.size), N_OK);
-	const std::vector<uint8_t> good = stream.Bytes();
+	const std::vector<uint8_t> good = Encode(RidgeImage(200, 180), 0.75);
 	size_t firstBlock = 0;
 	for (const Segment &s : Segments(good))
 		if (s.marker == 0xFFA3 && firstBlock == 0) firstBlock = s.offset;

@@ -3,6 +3,7 @@
 // refused before the codec sets any of them up, while real files with
 // tiles, layers and precincts still decode.
 
+#include <KitOwned.h>
 #include <KitTest.h>
 #include <NJpeg2KFormat.h>
 
@@ -131,18 +132,18 @@ TEST(Jpeg2KBudget, RefusesCodeStreamsAskingForWorkNoImageNeeds)
 	{
 		SCOPED_TRACE(c.name);
 		const Bytes file = Jp2Around(c.stream, c.headerWidth, c.headerHeight);
-		ImageHolder image;
-		EXPECT_EQ(NImageCreateFromJpeg2KMemory(file.data(), file.size(), &image.h), c.code);
+		KitTest::OwnedHandle image;
+		EXPECT_EQ(NImageCreateFromJpeg2KMemory(file.data(), file.size(), image.out()), c.code);
 		EXPECT_LAST_ERROR(c.code, c.message, nullptr);
-		EXPECT_EQ(image.h, nullptr);
+		EXPECT_EQ(image.get(), nullptr);
 	}
 	// The same shapes within the budget reach the codec, which finds the
 	// single data byte wanting or decodes it; either way it is quick.
 	CodeStream modest = layersInTilePart;
 	modest.tilePartLayers = 8;
 	const Bytes file = Jp2Around(modest, 8, 8);
-	ImageHolder image;
-	const NResult result = NImageCreateFromJpeg2KMemory(file.data(), file.size(), &image.h);
+	KitTest::OwnedHandle image;
+	const NResult result = NImageCreateFromJpeg2KMemory(file.data(), file.size(), image.out());
 	EXPECT_TRUE(result == N_OK || result == N_E_FAILED) << result;
 }
 
@@ -164,9 +165,9 @@ TEST(Jpeg2KBudget, RealFilesWithTilesLayersAndPrecinctsDecode)
 		"-t 16,16 -r 80,60,50,40,30,20,15,10,8,4,2,1 -c [16,16],[16,16],[16,16]");
 	ASSERT_FALSE(file.codeStream.empty());
 	const Bytes bytes = file.Build();
-	ImageHolder image;
-	ASSERT_EQ(NImageCreateFromJpeg2KMemory(bytes.data(), bytes.size(), &image.h), N_OK);
-	EXPECT_EQ(Samples(image.h), samples);
+	KitTest::OwnedHandle image;
+	ASSERT_EQ(NImageCreateFromJpeg2KMemory(bytes.data(), bytes.size(), image.out()), N_OK);
+	EXPECT_EQ(Samples(image.get()), samples);
 }
 
 }

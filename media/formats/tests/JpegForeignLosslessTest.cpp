@@ -146,14 +146,14 @@ TEST(JpegForeignLossless, OurFilesDecodeBitExactlyInGdcmAndDcmtk)
 		SCOPED_TRACE(source.name);
 		const std::string png = folder.Path(std::string(source.name) + ".png");
 		ASSERT_TRUE(RunTool("convert " + samples + source.command + " " + png));
-		ImageHolder image;
-		ASSERT_EQ(NImageCreateFromFileA(png.c_str(), nullptr, 0, nullptr, &image.h), N_OK);
+		KitTest::OwnedHandle image;
+		ASSERT_EQ(NImageCreateFromFileA(png.c_str(), nullptr, 0, nullptr, image.out()), N_OK);
 		// gdcmimg picks its reader by the file name, so the lossless file is
 		// named as a JPEG one.
 		const std::string jpl = folder.Path("ours.jpg"), dcm = folder.Path("ours.dcm");
-		ASSERT_EQ(NImageSaveToLosslessJpegFileA(image.h, jpl.c_str()), N_OK);
+		ASSERT_EQ(NImageSaveToLosslessJpegFileA(image.get(), jpl.c_str()), N_OK);
 		ASSERT_TRUE(RunTool("gdcmimg " + jpl + " " + dcm));
-		const std::vector<NUInt16> ours = ImageSamples(image.h, source.channels, 1);
+		const std::vector<NUInt16> ours = ImageSamples(image.get(), source.channels, 1);
 		const std::string pnm = folder.Path(source.channels == 1 ? "decoded.pgm" : "decoded.ppm");
 		for (const std::string &decode : {"gdcmconv --raw " + dcm + " " + folder.Path("decoded.dcm"),
 				 "dcmdjpeg " + dcm + " " + folder.Path("decoded.dcm")})
@@ -169,17 +169,17 @@ TEST(JpegForeignLossless, OurFilesDecodeBitExactlyInGdcmAndDcmtk)
 // Files the kit wrote before with class-1 tables still load.
 TEST(JpegForeignLossless, ClassOneTablesStillLoad)
 {
-	ImageHolder image;
-	ASSERT_EQ(NImageCreate(npfRgb, 5, 4, 0, 0, &image.h), N_OK);
+	KitTest::OwnedHandle image;
+	ASSERT_EQ(NImageCreate(npfRgb, 5, 4, 0, 0, image.out()), N_OK);
 	for (NInt y = 0; y < 4; y++)
 		for (NInt x = 0; x < 5; x++)
 		{
 			const NByte rgb[3] = {static_cast<NByte>(x * 40), static_cast<NByte>(y * 60), static_cast<NByte>(x + y)};
-			NImageSetPixel(image.h, x, y, rgb, 3);
+			NImageSetPixel(image.get(), x, y, rgb, 3);
 		}
 	void *pBuffer = nullptr;
 	NSizeType size = 0;
-	ASSERT_EQ(NImageSaveToLosslessJpegMemory(image.h, &pBuffer, &size), N_OK);
+	ASSERT_EQ(NImageSaveToLosslessJpegMemory(image.get(), &pBuffer, &size), N_OK);
 	Bytes file(static_cast<NByte *>(pBuffer), static_cast<NByte *>(pBuffer) + size);
 	NFree(pBuffer);
 	// Every DHT table byte: class 0 as written, then turned into class 1.
@@ -194,9 +194,9 @@ TEST(JpegForeignLossless, ClassOneTablesStillLoad)
 	EXPECT_EQ(tables, 3u);
 	HNImageFormat hFormat = nullptr;
 	ASSERT_EQ(NImageFormatGetJpeg(&hFormat), N_OK);
-	ImageHolder loaded;
-	ASSERT_EQ(NImageCreateFromMemory(file.data(), file.size(), hFormat, 0, nullptr, nullptr, &loaded.h), N_OK);
-	EXPECT_EQ(ImageSamples(loaded.h, 3, 1), ImageSamples(image.h, 3, 1));
+	KitTest::OwnedHandle loaded;
+	ASSERT_EQ(NImageCreateFromMemory(file.data(), file.size(), hFormat, 0, nullptr, nullptr, loaded.out()), N_OK);
+	EXPECT_EQ(ImageSamples(loaded.get(), 3, 1), ImageSamples(image.get(), 3, 1));
 }
 
 } // namespace

@@ -304,11 +304,11 @@ TEST(WsqFormat, FileCutInsideItsBlocksDecodesWithTheRestZero)
 		SCOPED_TRACE(keep);
 		std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(firstBlock + keep));
 		cut.insert(cut.end(), {0xFF, 0xA1});
-		Handle loaded;
-		ASSERT_EQ(NImageCreateFromWsqMemory(cut.data(), cut.size(), &loaded.h), N_OK);
+		KitTest::OwnedHandle loaded;
+		ASSERT_EQ(NImageCreateFromWsqMemory(cut.data(), cut.size(), loaded.out()), N_OK);
 		NUInt32 width = 0, height = 0;
-		NImageGetWidth(loaded.h, &width);
-		NImageGetHeight(loaded.h, &height);
+		NImageGetWidth(loaded.get(), &width);
+		NImageGetHeight(loaded.get(), &height);
 		EXPECT_EQ(width, 200u);
 		EXPECT_EQ(height, 180u);
 	}

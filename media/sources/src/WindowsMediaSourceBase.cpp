@@ -40,6 +40,36 @@ NResult NWindowsMediaSourceBase::Init(const NWChar *szDeviceId, const NWChar *sz
 	return N_OK;
 }
 
+NResult NWindowsMediaSourceBase::AssignFrom(const NWindowsMediaSourceBase &other, IMediaFramework *pFramework)
+{
+	try
+	{
+		deviceId_ = other.deviceId_;
+		displayName_ = other.displayName_;
+		fileName_ = other.fileName_;
+		url_ = other.url_;
+	}
+	catch (const std::bad_alloc &)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	framework_ = pFramework;
+	return N_OK;
+}
+
+NResult NWindowsMediaSourceBase::SetDeviceId(const std::u16string &deviceId)
+{
+	try
+	{
+		deviceId_ = deviceId;
+	}
+	catch (const std::bad_alloc &)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	return N_OK;
+}
+
 const std::u16string &NWindowsMediaSourceBase::Id() const
 {
 	if (fileName_) return *fileName_;

@@ -43,6 +43,9 @@ public:
 
 protected:
 	NWindowsMediaSourceBase() = default;
+	// Takes the four strings of other and the given creating framework.
+	NResult AssignFrom(const NWindowsMediaSourceBase &other, IMediaFramework *pFramework);
+	NResult SetDeviceId(const std::u16string &deviceId);
 
 private:
 	std::optional<std::u16string> deviceId_;
@@ -81,19 +84,12 @@ NResult NWindowsMediaSourceBase::CreateCopy(const NWindowsMediaSourceBase &other
 	*ppSource = nullptr;
 	Source *source = new (std::nothrow) Source;
 	if (!source) return NSetError(N_E_OUT_OF_MEMORY);
-	try
-	{
-		source->deviceId_ = other.deviceId_;
-		source->displayName_ = other.displayName_;
-		source->fileName_ = other.fileName_;
-		source->url_ = other.url_;
-	}
-	catch (const std::bad_alloc &)
+	NResult result = source->AssignFrom(other, other.framework_);
+	if (result < 0)
 	{
 		delete source;
-		return NSetError(N_E_OUT_OF_MEMORY);
+		return result;
 	}
-	source->framework_ = other.framework_;
 	*ppSource = source;
 	return N_OK;
 }

@@ -201,11 +201,7 @@ NResult NCombinedWindowsFramework::GetDevices(NMediaType mediaType, NUInt32 flag
 NResult NCombinedWindowsFramework::CreateSourceFromFileA(const NAChar *szFileName, NUInt32 flags,
 	IMediaSource **ppSource)
 {
-	NWChar *wide = nullptr;
-	if (szFileName) N_CHECK(NStrOrCharsWFromStrOrCharsA(szFileName, -1, &wide, NTrue));
-	NResult result = CreateSourceFromFileW(wide, flags, ppSource);
-	NFree(wide);
-	return result;
+	return NWithWideText(szFileName, [&](const NWChar *wide) { return CreateSourceFromFileW(wide, flags, ppSource); });
 }
 
 NResult NCombinedWindowsFramework::CreateSourceFromFileW(const NWChar *szFileName, NUInt32 flags,
@@ -257,11 +253,7 @@ NResult NCombinedWindowsFramework::CreateSourceFromFileW(const NWChar *szFileNam
 
 NResult NCombinedWindowsFramework::CreateSourceFromUrlA(const NAChar *szUrl, NUInt32 flags, IMediaSource **ppSource)
 {
-	NWChar *wide = nullptr;
-	if (szUrl) N_CHECK(NStrOrCharsWFromStrOrCharsA(szUrl, -1, &wide, NTrue));
-	NResult result = CreateSourceFromUrlW(wide, flags, ppSource);
-	NFree(wide);
-	return result;
+	return NWithWideText(szUrl, [&](const NWChar *wide) { return CreateSourceFromUrlW(wide, flags, ppSource); });
 }
 
 NResult NCombinedWindowsFramework::CreateSourceFromUrlW(const NWChar *szUrl, NUInt32 flags, IMediaSource **ppSource)

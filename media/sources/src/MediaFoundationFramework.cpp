@@ -228,11 +228,7 @@ NResult MediaFoundationFramework::GetDevices(NMediaType mediaType, NUInt32, IMed
 
 NResult MediaFoundationFramework::CreateSourceFromFileA(const NAChar *szFileName, NUInt32 flags, IMediaSource **ppSource)
 {
-	NWChar *wide = nullptr;
-	if (szFileName) N_CHECK(NStrOrCharsWFromStrOrCharsA(szFileName, -1, &wide, NTrue));
-	NResult result = CreateSourceFromFileW(wide, flags, ppSource);
-	NFree(wide);
-	return result;
+	return NWithWideText(szFileName, [&](const NWChar *wide) { return CreateSourceFromFileW(wide, flags, ppSource); });
 }
 
 NResult MediaFoundationFramework::CreateSourceFromFileW(const NWChar *szFileName, NUInt32, IMediaSource **ppSource)
@@ -244,11 +240,7 @@ NResult MediaFoundationFramework::CreateSourceFromFileW(const NWChar *szFileName
 
 NResult MediaFoundationFramework::CreateSourceFromUrlA(const NAChar *szUrl, NUInt32 flags, IMediaSource **ppSource)
 {
-	NWChar *wide = nullptr;
-	if (szUrl) N_CHECK(NStrOrCharsWFromStrOrCharsA(szUrl, -1, &wide, NTrue));
-	NResult result = CreateSourceFromUrlW(wide, flags, ppSource);
-	NFree(wide);
-	return result;
+	return NWithWideText(szUrl, [&](const NWChar *wide) { return CreateSourceFromUrlW(wide, flags, ppSource); });
 }
 
 NResult MediaFoundationFramework::CreateSourceFromUrlW(const NWChar *, NUInt32, IMediaSource **ppSource)

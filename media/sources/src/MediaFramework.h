@@ -10,6 +10,9 @@
 #include <NMediaFormat.h>
 #include <NImage.h>
 #include <NSoundBuffer.h>
+#include <NCheck.h>
+#include <NMemory.h>
+#include <NStrings.h>
 
 class IMediaSource;
 class IMediaReader;
@@ -71,5 +74,17 @@ public:
 	virtual NMediaTypes GetMediaTypes() = 0;
 	virtual NUInt32 GetFlags() = 0;
 };
+
+// Calls f with the wide form of a narrow text (NULL stays NULL): how every
+// narrow slot reaches its wide twin.
+template <typename F>
+NResult NWithWideText(const NAChar *szText, F f)
+{
+	NWChar *wide = nullptr;
+	if (szText) N_CHECK(NStrOrCharsWFromStrOrCharsA(szText, -1, &wide, NTrue));
+	NResult result = f(wide);
+	NFree(wide);
+	return result;
+}
 
 #endif

@@ -82,6 +82,20 @@ protected:
 		return handler;
 	}
 
+	// The handler of a simulated 30 frames-a-second camera.
+	NComPtr<IMFMediaTypeHandler> CameraHandler()
+	{
+		std::string clip = MediaSourceTest::Clip("device30.mkv", "-f lavfi -i testsrc=size=160x120:rate=30 -t 0.2 -c:v mjpeg");
+		EXPECT_EQ(NMediaBackendAddSimulatedDevice(1, u"v4l2#/dev/video2#", u"Cam", clip.c_str()), 0);
+		IMediaSource **sources = nullptr;
+		NInt count = 0;
+		EXPECT_EQ(framework_->GetDevices(nmtVideo, 0, &sources, &count), N_OK);
+		if (count != 1) return nullptr;
+		std::unique_ptr<IMediaSource> device(sources[0]);
+		NFree(sources);
+		return Handler(device.get(), nmtVideo);
+	}
+
 	std::unique_ptr<IMediaFramework> framework_;
 };
 
@@ -164,15 +178,8 @@ TEST_P(AudioTypes, CarryAlignmentOnlyForPcmAndFloat)
 	NAudioFormatSetChannelCount(format.h, 2);
 	NAudioFormatSetSampleRate(format.h, 44100);
 	NAudioFormatSetBitsPerSample(format.h, 16);
-	std::string clip = MediaSourceTest::Clip("device30.mkv", "-f lavfi -i testsrc=size=160x120:rate=30 -t 0.2 -c:v mjpeg");
-	ASSERT_EQ(NMediaBackendAddSimulatedDevice(1, u"v4l2#/dev/video2#", u"Cam", clip.c_str()), 0);
-	IMediaSource **sources = nullptr;
-	NInt count = 0;
-	ASSERT_EQ(framework_->GetDevices(nmtVideo, 0, &sources, &count), N_OK);
-	ASSERT_EQ(count, 1);
-	std::unique_ptr<IMediaSource> device(sources[0]);
-	NFree(sources);
-	NComPtr<IMFMediaTypeHandler> handler = Handler(device.get(), nmtVideo);
+	NComPtr<IMFMediaTypeHandler> handler = CameraHandler();
+	ASSERT_TRUE(handler);
 	NComPtr<IMFMediaType> type;
 	ASSERT_EQ(MediaFoundationMediaTypeFromFormat(handler.Get(), format.h, type.Put()), N_OK);
 	GUID subtype = {};
@@ -195,15 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Subtypes, AudioTypes,
 
 TEST_F(MediaFoundationMediaTypeTest, AVideoFormatMustMatchANativeTypeExactly)
 {
-	std::string clip = MediaSourceTest::Clip("device30.mkv", "-f lavfi -i testsrc=size=160x120:rate=30 -t 0.2 -c:v mjpeg");
-	ASSERT_EQ(NMediaBackendAddSimulatedDevice(1, u"v4l2#/dev/video2#", u"Cam", clip.c_str()), 0);
-	IMediaSource **sources = nullptr;
-	NInt count = 0;
-	ASSERT_EQ(framework_->GetDevices(nmtVideo, 0, &sources, &count), N_OK);
-	ASSERT_EQ(count, 1);
-	std::unique_ptr<IMediaSource> device(sources[0]);
-	NFree(sources);
-	NComPtr<IMFMediaTypeHandler> handler = Handler(device.get(), nmtVideo);
+	NComPtr<IMFMediaTypeHandler> handler = CameraHandler();
+	ASSERT_TRUE(handler);
 
 	NComPtr<IMFMediaType> native;
 	ASSERT_EQ(handler->GetMediaTypeByIndex(0, native.Put()), S_OK);

@@ -14,6 +14,27 @@ N_WIN_API void SetLastError(DWORD dwErrCode) N_WIN_NOEXCEPT;
 /* The calling thread's identifier, unique among the process's live threads. */
 N_WIN_API DWORD GetCurrentThreadId(void) N_WIN_NOEXCEPT;
 
+/* Text conversion: only CP_UTF8.  cchWideChar -1 takes the terminator too;
+   with cbMultiByte 0 the size needed is returned.  Unpaired surrogates become
+   U+FFFD. */
+#define CP_UTF8 65001u
+N_WIN_API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+	char *lpMultiByteStr, int cbMultiByte, const char *lpDefaultChar, BOOL *lpUsedDefaultChar) N_WIN_NOEXCEPT;
+
+#ifdef __cplusplus
+#include <string>
+// The UTF-8 form of a terminated wide text.
+inline std::string NWinUtf8(LPCWSTR text)
+{
+	int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+	if (size <= 0) return std::string();
+	std::string result(static_cast<size_t>(size), '\0');
+	WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
+	result.resize(result.size() - 1);
+	return result;
+}
+#endif
+
 /* Libraries.  A name ending in ".dll" is looked for as ".so"; a bare name
    goes through the system's library search, a path is taken as it is. */
 #define LOAD_LIBRARY_AS_DATAFILE 0x00000002u

@@ -4,45 +4,6 @@
 #include <dlfcn.h>
 #include <string>
 
-namespace
-{
-
-std::string Narrow(LPCWSTR text)
-{
-	// File names reach here as UTF-16; the file system speaks UTF-8.
-	std::string result;
-	for (const WCHAR *p = text; *p; ++p)
-	{
-		uint32_t c = *p;
-		if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000)
-		{
-			c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-			++p;
-		}
-		if (c < 0x80) result += static_cast<char>(c);
-		else if (c < 0x800)
-		{
-			result += static_cast<char>(0xC0 | (c >> 6));
-			result += static_cast<char>(0x80 | (c & 0x3F));
-		}
-		else if (c < 0x10000)
-		{
-			result += static_cast<char>(0xE0 | (c >> 12));
-			result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-			result += static_cast<char>(0x80 | (c & 0x3F));
-		}
-		else
-		{
-			result += static_cast<char>(0xF0 | (c >> 18));
-			result += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-			result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-			result += static_cast<char>(0x80 | (c & 0x3F));
-		}
-	}
-	return result;
-}
-
-}
 
 HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) noexcept
 {
@@ -51,7 +12,8 @@ HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) noexcept
 		SetLastError(ERROR_INVALID_PARAMETER);
 		return nullptr;
 	}
-	std::string name = Narrow(lpLibFileName);
+	// File names reach here as UTF-16; the file system speaks UTF-8.
+	std::string name = NWinUtf8(lpLibFileName);
 	for (char &c : name)
 		if (c == '\\') c = '/';
 	if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0) name.replace(name.size() - 4, 4, ".so");

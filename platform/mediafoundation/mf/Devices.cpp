@@ -1,5 +1,20 @@
 #include "MfObjects.h"
 
+namespace
+{
+
+// Whether the attributes ask for cameras (else microphones).
+HRESULT ReadSourceType(IMFAttributes *pAttributes, bool &video)
+{
+	GUID sourceType = {};
+	HRESULT hr = pAttributes->GetGUID(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE, &sourceType);
+	if (FAILED(hr)) return hr;
+	video = sourceType == MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_GUID;
+	return video || sourceType == MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_AUDCAP_GUID ? S_OK : E_INVALIDARG;
+}
+
+}
+
 HRESULT MFEnumDeviceSources(IMFAttributes *pAttributes, IMFActivate ***pppSourceActivate,
 	UINT32 *pcSourceActivate) noexcept
 {
@@ -7,11 +22,9 @@ HRESULT MFEnumDeviceSources(IMFAttributes *pAttributes, IMFActivate ***pppSource
 	*pppSourceActivate = nullptr;
 	*pcSourceActivate = 0;
 	if (!NMf::IsStarted()) return MF_E_PLATFORM_NOT_INITIALIZED;
-	GUID sourceType = {};
-	HRESULT hr = pAttributes->GetGUID(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE, &sourceType);
+	bool video = false;
+	HRESULT hr = ReadSourceType(pAttributes, video);
 	if (FAILED(hr)) return hr;
-	bool video = sourceType == MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_GUID;
-	if (!video && sourceType != MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_AUDCAP_GUID) return E_INVALIDARG;
 	std::vector<NMediaBackend::Device> devices = NMediaBackend::ListDevices(video);
 	auto **activates = static_cast<IMFActivate **>(CoTaskMemAlloc(sizeof(IMFActivate *) * (devices.size() + 1)));
 	if (!activates) return E_OUTOFMEMORY;
@@ -35,11 +48,9 @@ HRESULT MFCreateDeviceSource(IMFAttributes *pAttributes, IMFMediaSource **ppSour
 	if (!pAttributes || !ppSource) return E_POINTER;
 	*ppSource = nullptr;
 	if (!NMf::IsStarted()) return MF_E_PLATFORM_NOT_INITIALIZED;
-	GUID sourceType = {};
-	HRESULT hr = pAttributes->GetGUID(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE, &sourceType);
+	bool video = false;
+	HRESULT hr = ReadSourceType(pAttributes, video);
 	if (FAILED(hr)) return hr;
-	bool video = sourceType == MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_GUID;
-	if (!video && sourceType != MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_AUDCAP_GUID) return E_INVALIDARG;
 	LPWSTR id = nullptr;
 	UINT32 length = 0;
 	hr = pAttributes->GetAllocatedString(video ? MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_SYMBOLIC_LINK

@@ -230,8 +230,6 @@ N_MF_EXPORT HRESULT CreateDeviceActivate(const NMediaBackend::Device &device, IM
 // Whether MFStartup was called more often than MFShutdown.
 N_MF_EXPORT bool IsStarted();
 
-std::string Utf8(const char16_t *text);
-
 }
 
 #endif

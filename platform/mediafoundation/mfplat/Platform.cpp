@@ -22,7 +22,7 @@ public:
 		if (!(dwFlags & MF_RESOLUTION_MEDIASOURCE)) return E_INVALIDARG;
 		if (!IsStarted()) return MF_E_PLATFORM_NOT_INITIALIZED;
 		IMFMediaSource *source = nullptr;
-		HRESULT hr = CreateFileMediaSource(Utf8(pwszURL), &source);
+		HRESULT hr = CreateFileMediaSource(NWinUtf8(pwszURL), &source);
 		if (FAILED(hr)) return hr;
 		*ppObject = source;
 		*pObjectType = MF_OBJECT_MEDIASOURCE;
@@ -57,28 +57,6 @@ bool IsStarted()
 	return startups.load() > 0;
 }
 
-std::string Utf8(const char16_t *text)
-{
-	std::string result;
-	for (const char16_t *p = text; *p; ++p)
-	{
-		uint32_t c = *p;
-		if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000)
-		{
-			c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-			++p;
-		}
-		if (c < 0x80) result += static_cast<char>(c);
-		else if (c < 0x800) result += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-		else if (c < 0x10000)
-			result += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-				static_cast<char>(0x80 | (c & 0x3F))};
-		else
-			result += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-				static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-	}
-	return result;
-}
 
 HRESULT CreateDeviceActivate(const NMediaBackend::Device &device, IMFActivate **ppActivate)
 {

@@ -118,6 +118,10 @@ N_MF_IID(IID_IMFStreamDescriptor, 5)
 N_MF_IID(IID_IMFPresentationDescriptor, 6)
 N_MF_IID(IID_IMFMediaSource, 7)
 N_MF_IID(IID_IMFSourceResolver, 8)
+N_MF_IID(IID_IMFAsyncResult, 9)
+N_MF_IID(IID_IMFAsyncCallback, 10)
+N_MF_IID(IID_IMFMediaEvent, 11)
+N_MF_IID(IID_IMFMediaEventQueue, 12)
 
 struct IMFAttributes : IUnknown
 {
@@ -203,6 +207,58 @@ struct IMFSourceResolver : IUnknown
 		MF_OBJECT_TYPE *pObjectType, IUnknown **ppObject) = 0;
 };
 
+/* Asynchronous work: a callback is invoked with a result that carries its
+   state, an object and a status. */
+struct IMFAsyncResult;
+struct IMFAsyncCallback : IUnknown
+{
+	static constexpr const IID &iid = IID_IMFAsyncCallback;
+	virtual HRESULT GetParameters(DWORD *pdwFlags, DWORD *pdwQueue) = 0;
+	virtual HRESULT Invoke(IMFAsyncResult *pAsyncResult) = 0;
+};
+
+struct IMFAsyncResult : IUnknown
+{
+	static constexpr const IID &iid = IID_IMFAsyncResult;
+	virtual HRESULT GetState(IUnknown **ppunkState) = 0;
+	virtual HRESULT GetStatus() = 0;
+	virtual HRESULT SetStatus(HRESULT hrStatus) = 0;
+	virtual HRESULT GetObject(IUnknown **ppObject) = 0;
+	virtual IUnknown *GetStateNoAddRef() = 0;
+	/* The callback the result was made for (no reference is added). */
+	virtual IMFAsyncCallback *GetCallbackNoAddRef() = 0;
+};
+
+/* Events: a type, an extended type, a status and a value. */
+typedef DWORD MediaEventType;
+#define MF_EVENT_FLAG_NO_WAIT 0x00000001u
+#define MF_E_MULTIPLE_BEGIN ((HRESULT)0xC00D36B5)
+
+struct IMFMediaEvent : IMFAttributes
+{
+	static constexpr const IID &iid = IID_IMFMediaEvent;
+	virtual HRESULT GetType(MediaEventType *pmet) = 0;
+	virtual HRESULT GetExtendedType(GUID *pguidExtendedType) = 0;
+	virtual HRESULT GetStatus(HRESULT *phrStatus) = 0;
+	virtual HRESULT GetValue(PROPVARIANT *pvValue) = 0;
+};
+
+struct IMFMediaEventQueue : IUnknown
+{
+	static constexpr const IID &iid = IID_IMFMediaEventQueue;
+	/* Waits for the next event unless MF_EVENT_FLAG_NO_WAIT is given
+	   (MF_E_NO_EVENTS_AVAILABLE); MF_E_SHUTDOWN once shut down. */
+	virtual HRESULT GetEvent(DWORD dwFlags, IMFMediaEvent **ppEvent) = 0;
+	/* One request at a time (MF_E_MULTIPLE_BEGIN): the callback is invoked on
+	   a work-queue thread once an event is there, and takes it with EndGetEvent. */
+	virtual HRESULT BeginGetEvent(IMFAsyncCallback *pCallback, IUnknown *punkState) = 0;
+	virtual HRESULT EndGetEvent(IMFAsyncResult *pResult, IMFMediaEvent **ppEvent) = 0;
+	virtual HRESULT QueueEvent(IMFMediaEvent *pEvent) = 0;
+	virtual HRESULT QueueEventParamVar(MediaEventType met, const GUID &guidExtendedType, HRESULT hrStatus,
+		const PROPVARIANT *pvValue) = 0;
+	virtual HRESULT Shutdown() = 0;
+};
+
 /* mfplat */
 typedef HRESULT (*MFStartupProc)(ULONG Version, DWORD dwFlags);
 typedef HRESULT (*MFShutdownProc)(void);
@@ -214,6 +270,18 @@ N_WIN_API HRESULT MFShutdown(void) N_WIN_NOEXCEPT;
 N_WIN_API HRESULT MFCreateAttributes(IMFAttributes **ppMFAttributes, UINT32 cInitialSize) N_WIN_NOEXCEPT;
 N_WIN_API HRESULT MFCreateMediaType(IMFMediaType **ppMFType) N_WIN_NOEXCEPT;
 N_WIN_API HRESULT MFCreateSourceResolver(IMFSourceResolver **ppISourceResolver) N_WIN_NOEXCEPT;
+
+/* Work queues run their items in order on a thread of their own;
+   MFInvokeCallback runs the result's callback on the standard queue. */
+N_WIN_API HRESULT MFAllocateWorkQueue(DWORD *pdwWorkQueue) N_WIN_NOEXCEPT;
+N_WIN_API HRESULT MFUnlockWorkQueue(DWORD dwWorkQueue) N_WIN_NOEXCEPT;
+N_WIN_API HRESULT MFPutWorkItem(DWORD dwQueue, IMFAsyncCallback *pCallback, IUnknown *pState) N_WIN_NOEXCEPT;
+N_WIN_API HRESULT MFCreateAsyncResult(IUnknown *punkObject, IMFAsyncCallback *pCallback, IUnknown *punkState,
+	IMFAsyncResult **ppAsyncResult) N_WIN_NOEXCEPT;
+N_WIN_API HRESULT MFInvokeCallback(IMFAsyncResult *pAsyncResult) N_WIN_NOEXCEPT;
+N_WIN_API HRESULT MFCreateEventQueue(IMFMediaEventQueue **ppMediaEventQueue) N_WIN_NOEXCEPT;
+N_WIN_API HRESULT MFCreateMediaEvent(MediaEventType met, const GUID &guidExtendedType, HRESULT hrStatus,
+	const PROPVARIANT *pvValue, IMFMediaEvent **ppEvent) N_WIN_NOEXCEPT;
 
 /* mf */
 typedef HRESULT (*MFEnumDeviceSourcesProc)(IMFAttributes *pAttributes, IMFActivate ***pppSourceActivate,

@@ -23,6 +23,8 @@ typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef uint64_t QWORD;
 typedef uint32_t UINT;
+typedef uint32_t UINT32;
+typedef uint64_t UINT64;
 typedef int32_t INT;
 typedef int32_t LONG;
 typedef uint32_t ULONG;

@@ -74,15 +74,17 @@ enum class Fetch { Message, Quit, None, Invalid };
 // posted message that fits the filter.  Waits when wait is true.
 Fetch FetchMessage(MSG *msg, HWND hWnd, UINT filterMin, UINT filterMax, bool remove, bool wait)
 {
-	if (hWnd && hWnd != reinterpret_cast<HWND>(-1) && !FindWindow(hWnd))
-	{
-		SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-		return Fetch::Invalid;
-	}
+	bool filterGone = hWnd && hWnd != reinterpret_cast<HWND>(-1) && !FindWindow(hWnd);
 	std::shared_ptr<Queue> queue = CurrentQueue();
 	std::unique_lock<std::mutex> lock(queue->mutex);
 	for (;;)
 	{
+		// A loop over one window still sees the quit its WM_DESTROY posted.
+		if (filterGone && !queue->quit)
+		{
+			SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+			return Fetch::Invalid;
+		}
 		Entry sent;
 		if (TakeSent(*queue, sent))
 		{

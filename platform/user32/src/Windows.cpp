@@ -292,19 +292,24 @@ LRESULT DefWindowProcW(HWND hWnd, UINT uMsg, WPARAM, LPARAM) noexcept
 	return 0;
 }
 
-intptr_t SetWindowLongPtrW(HWND hWnd, int nIndex, intptr_t dwNewLong) noexcept
+namespace
+{
+
+// The window whose user value is asked for, or NULL with the error set.
+std::shared_ptr<Window> UserDataWindow(HWND hWnd, int nIndex)
 {
 	std::shared_ptr<Window> window = FindWindow(hWnd);
-	if (!window)
-	{
-		SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-		return 0;
-	}
-	if (nIndex != GWLP_USERDATA)
-	{
-		SetLastError(ERROR_INVALID_PARAMETER);
-		return 0;
-	}
+	if (!window) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+	else if (nIndex != GWLP_USERDATA) SetLastError(ERROR_INVALID_PARAMETER);
+	return nIndex == GWLP_USERDATA ? window : nullptr;
+}
+
+}
+
+intptr_t SetWindowLongPtrW(HWND hWnd, int nIndex, intptr_t dwNewLong) noexcept
+{
+	std::shared_ptr<Window> window = UserDataWindow(hWnd, nIndex);
+	if (!window) return 0;
 	Registry &registry = TheRegistry();
 	std::lock_guard<std::mutex> lock(registry.mutex);
 	intptr_t previous = window->userData;
@@ -315,17 +320,8 @@ intptr_t SetWindowLongPtrW(HWND hWnd, int nIndex, intptr_t dwNewLong) noexcept
 
 intptr_t GetWindowLongPtrW(HWND hWnd, int nIndex) noexcept
 {
-	std::shared_ptr<Window> window = FindWindow(hWnd);
-	if (!window)
-	{
-		SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-		return 0;
-	}
-	if (nIndex != GWLP_USERDATA)
-	{
-		SetLastError(ERROR_INVALID_PARAMETER);
-		return 0;
-	}
+	std::shared_ptr<Window> window = UserDataWindow(hWnd, nIndex);
+	if (!window) return 0;
 	Registry &registry = TheRegistry();
 	std::lock_guard<std::mutex> lock(registry.mutex);
 	return window->userData;

@@ -264,6 +264,23 @@ TEST_F(User32Test, CloseDestroysAndEndsTheLoopWithTheQuitCode)
 	EXPECT_EQ(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE), FALSE);
 }
 
+TEST_F(User32Test, ALoopOverOneWindowEndsWithItsQuit)
+{
+	Handler handler = [](HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+		if (msg == WM_DESTROY) PostQuitMessage(0);
+		return DefWindowProcW(hWnd, msg, wParam, lParam);
+	};
+	HWND window = CreateWindowW(testClass, u"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, nullptr, &handler);
+	ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+	MSG msg;
+	BOOL got;
+	while ((got = GetMessageW(&msg, window, 0, 0)) > 0) DispatchMessageW(&msg);
+	EXPECT_EQ(got, FALSE);
+	EXPECT_FALSE(IsWindow(window));
+	EXPECT_EQ(GetMessageW(&msg, window, 0, 0), -1);
+	EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
 TEST_F(User32Test, ClassesAndWindowsFailWithWindowsErrors)
 {
 	WNDCLASSEXW windowClass = {};

@@ -1,0 +1,78 @@
+#include "MediaSourceTestSupport.h"
+
+#include <KitTest.h>
+#include <NMediaBackend.h>
+#include <NPlatformUser32.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace MediaSourceTest
+{
+
+namespace
+{
+
+struct Scratch
+{
+	std::filesystem::path path;
+	Scratch()
+	{
+		path = std::filesystem::temp_directory_path() / ("media-sources-" + std::to_string(getpid()));
+		std::filesystem::create_directories(path / "dev");
+	}
+	~Scratch()
+	{
+		std::error_code ignored;
+		std::filesystem::remove_all(path, ignored);
+	}
+};
+
+}
+
+const std::filesystem::path &ScratchDirectory()
+{
+	static Scratch scratch;
+	return scratch.path;
+}
+
+std::string Clip(const std::string &name, const std::string &arguments)
+{
+	std::filesystem::path file = ScratchDirectory() / name;
+	if (!std::filesystem::exists(file))
+	{
+		std::string command = "ffmpeg -v error -nostdin -y " + arguments + " '" + file.string() + "' >/dev/null 2>&1";
+		if (std::system(command.c_str()) != 0) return {};
+	}
+	return file.string();
+}
+
+std::string ProbeDuration(const std::string &file)
+{
+	std::string command = "ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + file + "'";
+	FILE *pipe = popen(command.c_str(), "r");
+	if (!pipe) return {};
+	char buffer[128] = {};
+	std::string text = fgets(buffer, sizeof buffer, pipe) ? buffer : "";
+	pclose(pipe);
+	while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+	return text;
+}
+
+std::string CallSite()
+{
+	std::string text;
+	for (HNError error = NErrorGetLast(); error && text.empty(); error = NErrorInnerError(error))
+		text = KitTest::ErrorCallStack(error);
+	return text;
+}
+
+void QuietDevices()
+{
+	std::string dev = (ScratchDirectory() / "dev").string();
+	NMediaBackendSetDeviceDirectoryForTesting(dev.c_str());
+	NUser32SetDeviceDirectoryForTesting(dev.c_str());
+}
+
+}

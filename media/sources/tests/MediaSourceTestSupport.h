@@ -1,0 +1,33 @@
+#ifndef MEDIA_SOURCE_TEST_SUPPORT_H_INCLUDED
+#define MEDIA_SOURCE_TEST_SUPPORT_H_INCLUDED
+
+// Clips made with ffmpeg's test sources and a quiet stand-in for /dev, shared
+// by the media source tests.
+
+#include <filesystem>
+#include <string>
+
+namespace MediaSourceTest
+{
+
+// A folder of this test process, removed at exit.
+const std::filesystem::path &ScratchDirectory();
+
+// Makes name in the scratch folder once with `ffmpeg <arguments> <file>`;
+// the path, or empty when ffmpeg failed.
+std::string Clip(const std::string &name, const std::string &arguments);
+
+// The format duration ffprobe reports, in seconds as text.
+std::string ProbeDuration(const std::string &file);
+
+// The call-site text of the thread's current error: platform failures that
+// map to a kit code keep it on an inner (external) record.
+std::string CallSite();
+
+// An empty folder the device scans look at instead of /dev, so the tests
+// see only their simulated devices.
+void QuietDevices();
+
+}
+
+#endif

@@ -1,0 +1,100 @@
+#ifndef N_MEDIA_BACKEND_H_INCLUDED
+#define N_MEDIA_BACKEND_H_INCLUDED
+
+/* The one home of the code that talks to FFmpeg, V4L2 and ALSA.  The media
+   framework stand-ins describe files and capture devices through it.
+
+   Files are opened by libavformat with the "file" protocol alone.  Cameras
+   are V4L2 capture nodes (one type per pixel format, frame size and frame
+   interval); microphones are ALSA capture devices.  Tests add simulated
+   devices: a clip whose streams stand for the device's one format. */
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#define N_MEDIA_BACKEND_API __attribute__((visibility("default")))
+
+namespace NMediaBackend
+{
+
+// Times are 100-nanosecond units.
+struct VideoType
+{
+	// A four-character code (first character in the lowest byte) or a
+	// surface format number (20 RGB24, 22 RGB32).
+	uint32_t subtype = 0;
+	uint32_t width = 0;
+	uint32_t height = 0;
+	uint32_t rateNumerator = 0;
+	uint32_t rateDenominator = 0;
+	// 0 unknown, 2 progressive, 3 or 4 interleaved fields (top or bottom first).
+	uint32_t interlaceMode = 0;
+	// Both 0 when the stream does not say.
+	uint32_t aspectNumerator = 0;
+	uint32_t aspectDenominator = 0;
+};
+
+struct AudioType
+{
+	// The WAVE format tag: 1 PCM, 3 float, 0x55 MP3, 0x1610 AAC; 0 unknown.
+	uint32_t subtype = 0;
+	uint32_t channels = 0;
+	uint32_t sampleRate = 0;
+	// 0 when the stream does not say.
+	uint32_t bitsPerSample = 0;
+};
+
+struct StreamInfo
+{
+	int index = 0;
+	bool video = false;
+	VideoType videoType;
+	AudioType audioType;
+};
+
+struct FileInfo
+{
+	// -1 when unknown.
+	int64_t duration = -1;
+	std::vector<StreamInfo> streams;
+};
+
+// 0 on success, else an errno value (ENOENT for a missing file, EINVAL for
+// bytes that are no media file FFmpeg knows).
+N_MEDIA_BACKEND_API int ProbeFile(const std::string &fileName, FileInfo &info);
+
+struct Device
+{
+	bool video = false;
+	// "v4l2#/dev/videoN#" for cameras, "alsa#hw:C,D#" for microphones.
+	std::u16string id;
+	std::u16string name;
+	// The node or ALSA name, or the clip of a simulated device.
+	std::string path;
+	bool simulated = false;
+	std::vector<VideoType> videoTypes;
+	std::vector<AudioType> audioTypes;
+};
+
+N_MEDIA_BACKEND_API std::vector<Device> ListDevices(bool video);
+// The device with this id (compared without regard to case), if present.
+N_MEDIA_BACKEND_API bool FindDevice(bool video, const std::u16string &id, Device &device);
+
+}
+
+extern "C"
+{
+/* Test hooks.  A simulated capture device whose formats are those of the
+   clip's first video (or audio) stream; listed after the real ones.  0, or
+   an errno value when the clip cannot be read. */
+N_MEDIA_BACKEND_API int NMediaBackendAddSimulatedDevice(int video, const char16_t *szId, const char16_t *szName,
+	const char *szClip);
+N_MEDIA_BACKEND_API void NMediaBackendRemoveSimulatedDevices(void);
+/* Scans szDirectory in place of /dev for V4L2 nodes and switches the ALSA
+   scan off while set; NULL restores both. */
+N_MEDIA_BACKEND_API void NMediaBackendSetDeviceDirectoryForTesting(const char *szDirectory);
+}
+
+#endif

@@ -1,0 +1,87 @@
+#include "NMediaBackend.h"
+#include "Formats.h"
+
+#include <cerrno>
+
+extern "C"
+{
+#include <libavformat/avformat.h>
+}
+
+namespace NMediaBackend
+{
+
+int OpenFile(const std::string &fileName, AVFormatContext **context)
+{
+	AVDictionary *options = nullptr;
+	// Nothing but the file itself: playlists and references inside it cannot
+	// reach other protocols.
+	av_dict_set(&options, "protocol_whitelist", "file", 0);
+	std::string url = "file:" + fileName;
+	int result = avformat_open_input(context, url.c_str(), nullptr, &options);
+	av_dict_free(&options);
+	if (result < 0) return result == AVERROR(ENOENT) ? ENOENT : result == AVERROR(EACCES) ? EACCES : EINVAL;
+	if (avformat_find_stream_info(*context, nullptr) < 0)
+	{
+		avformat_close_input(context);
+		return EINVAL;
+	}
+	return 0;
+}
+
+bool DescribeStream(const AVStream *stream, StreamInfo &info)
+{
+	const AVCodecParameters *parameters = stream->codecpar;
+	info.index = stream->index;
+	if (parameters->codec_type == AVMEDIA_TYPE_VIDEO)
+	{
+		info.video = true;
+		VideoType &type = info.videoType;
+		type.subtype = VideoSubtype(parameters->codec_id, parameters->format);
+		type.width = static_cast<uint32_t>(parameters->width);
+		type.height = static_cast<uint32_t>(parameters->height);
+		AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+		if (rate.num > 0 && rate.den > 0)
+		{
+			type.rateNumerator = static_cast<uint32_t>(rate.num);
+			type.rateDenominator = static_cast<uint32_t>(rate.den);
+		}
+		type.interlaceMode = InterlaceMode(parameters->field_order);
+		if (parameters->sample_aspect_ratio.num > 0 && parameters->sample_aspect_ratio.den > 0)
+		{
+			type.aspectNumerator = static_cast<uint32_t>(parameters->sample_aspect_ratio.num);
+			type.aspectDenominator = static_cast<uint32_t>(parameters->sample_aspect_ratio.den);
+		}
+		return true;
+	}
+	if (parameters->codec_type == AVMEDIA_TYPE_AUDIO)
+	{
+		info.video = false;
+		AudioType &type = info.audioType;
+		type.subtype = AudioSubtype(parameters->codec_id);
+		type.channels = static_cast<uint32_t>(parameters->ch_layout.nb_channels);
+		type.sampleRate = static_cast<uint32_t>(parameters->sample_rate);
+		int bits = parameters->bits_per_raw_sample ? parameters->bits_per_raw_sample : parameters->bits_per_coded_sample;
+		type.bitsPerSample = static_cast<uint32_t>(bits > 0 ? bits : 0);
+		return true;
+	}
+	return false;
+}
+
+int ProbeFile(const std::string &fileName, FileInfo &info)
+{
+	AVFormatContext *context = nullptr;
+	int result = OpenFile(fileName, &context);
+	if (result != 0) return result;
+	info = FileInfo();
+	info.duration = context->duration == AV_NOPTS_VALUE ? -1 : context->duration * 10;
+	for (unsigned i = 0; i < context->nb_streams; ++i)
+	{
+		StreamInfo stream;
+		if (DescribeStream(context->streams[i], stream)) info.streams.push_back(stream);
+	}
+	avformat_close_input(&context);
+	return 0;
+}
+
+}

@@ -1,0 +1,284 @@
+#include "MfObjects.h"
+
+#include <atomic>
+#include <cerrno>
+
+namespace NMf
+{
+
+namespace
+{
+
+class MediaTypeHandler : public NComObject<IMFMediaTypeHandler>
+{
+public:
+	MediaTypeHandler(GUID majorType, std::vector<NComPtr<IMFMediaType>> types)
+		: majorType_(majorType), types_(std::move(types))
+	{
+		if (!types_.empty()) current_ = types_.front();
+	}
+
+	HRESULT IsMediaTypeSupported(IMFMediaType *pMediaType, IMFMediaType **ppMediaType) override
+	{
+		if (ppMediaType) *ppMediaType = nullptr;
+		if (!pMediaType) return E_POINTER;
+		return Find(pMediaType) ? S_OK : MF_E_INVALIDMEDIATYPE;
+	}
+	HRESULT GetMediaTypeCount(DWORD *pdwTypeCount) override
+	{
+		if (!pdwTypeCount) return E_POINTER;
+		*pdwTypeCount = static_cast<DWORD>(types_.size());
+		return S_OK;
+	}
+	HRESULT GetMediaTypeByIndex(DWORD dwIndex, IMFMediaType **ppType) override
+	{
+		if (!ppType) return E_POINTER;
+		if (dwIndex >= types_.size()) return MF_E_NO_MORE_TYPES;
+		*ppType = NComPtr<IMFMediaType>::Share(types_[dwIndex].Get()).Detach();
+		return S_OK;
+	}
+	HRESULT SetCurrentMediaType(IMFMediaType *pMediaType) override
+	{
+		if (!pMediaType) return E_POINTER;
+		IMFMediaType *found = Find(pMediaType);
+		if (!found) return MF_E_INVALIDMEDIATYPE;
+		std::lock_guard<std::mutex> lock(mutex_);
+		current_ = NComPtr<IMFMediaType>::Share(found);
+		return S_OK;
+	}
+	HRESULT GetCurrentMediaType(IMFMediaType **ppMediaType) override
+	{
+		if (!ppMediaType) return E_POINTER;
+		std::lock_guard<std::mutex> lock(mutex_);
+		if (!current_) return MF_E_NOT_INITIALIZED;
+		*ppMediaType = NComPtr<IMFMediaType>::Share(current_.Get()).Detach();
+		return S_OK;
+	}
+	HRESULT GetMajorType(GUID *pguidMajorType) override
+	{
+		if (!pguidMajorType) return E_POINTER;
+		*pguidMajorType = majorType_;
+		return S_OK;
+	}
+
+private:
+	GUID majorType_;
+	std::vector<NComPtr<IMFMediaType>> types_;
+	std::mutex mutex_;
+	NComPtr<IMFMediaType> current_;
+
+	// The native type with the same items as pMediaType.
+	IMFMediaType *Find(IMFMediaType *pMediaType)
+	{
+		for (const auto &type : types_)
+		{
+			if (type.Get() == pMediaType) return type.Get();
+			UINT32 count = 0, otherCount = 0;
+			type->GetCount(&count);
+			pMediaType->GetCount(&otherCount);
+			if (count != otherCount) continue;
+			bool same = true;
+			for (const GUID &key : {MF_MT_MAJOR_TYPE, MF_MT_SUBTYPE})
+			{
+				GUID a = {}, b = {};
+				type->GetGUID(key, &a);
+				pMediaType->GetGUID(key, &b);
+				same = same && a == b;
+			}
+			for (const GUID &key : {MF_MT_FRAME_SIZE, MF_MT_FRAME_RATE, MF_MT_PIXEL_ASPECT_RATIO})
+			{
+				UINT64 a = 0, b = 0;
+				same = same && type->GetUINT64(key, &a) == pMediaType->GetUINT64(key, &b) && a == b;
+			}
+			for (const GUID &key : {MF_MT_INTERLACE_MODE, MF_MT_AUDIO_NUM_CHANNELS, MF_MT_AUDIO_SAMPLES_PER_SECOND,
+					 MF_MT_AUDIO_BITS_PER_SAMPLE})
+			{
+				UINT32 a = 0, b = 0;
+				same = same && type->GetUINT32(key, &a) == pMediaType->GetUINT32(key, &b) && a == b;
+			}
+			if (same) return type.Get();
+		}
+		return nullptr;
+	}
+};
+
+class StreamDescriptor : public Attributes<IMFStreamDescriptor>
+{
+public:
+	StreamDescriptor(DWORD id, NComPtr<IMFMediaTypeHandler> handler) : id_(id), handler_(std::move(handler)) {}
+
+	HRESULT GetStreamIdentifier(DWORD *pdwStreamIdentifier) override
+	{
+		if (!pdwStreamIdentifier) return E_POINTER;
+		*pdwStreamIdentifier = id_;
+		return S_OK;
+	}
+	HRESULT GetMediaTypeHandler(IMFMediaTypeHandler **ppMediaTypeHandler) override
+	{
+		if (!ppMediaTypeHandler) return E_POINTER;
+		*ppMediaTypeHandler = NComPtr<IMFMediaTypeHandler>::Share(handler_.Get()).Detach();
+		return S_OK;
+	}
+
+private:
+	DWORD id_;
+	NComPtr<IMFMediaTypeHandler> handler_;
+};
+
+class PresentationDescriptor : public Attributes<IMFPresentationDescriptor>
+{
+public:
+	void Add(NComPtr<IMFStreamDescriptor> stream, bool selected)
+	{
+		streams_.push_back(std::move(stream));
+		selected_.push_back(selected);
+	}
+
+	HRESULT GetStreamDescriptorCount(DWORD *pdwDescriptorCount) override
+	{
+		if (!pdwDescriptorCount) return E_POINTER;
+		*pdwDescriptorCount = static_cast<DWORD>(streams_.size());
+		return S_OK;
+	}
+	HRESULT GetStreamDescriptorByIndex(DWORD dwIndex, BOOL *pfSelected, IMFStreamDescriptor **ppDescriptor) override
+	{
+		if (!pfSelected || !ppDescriptor) return E_POINTER;
+		if (dwIndex >= streams_.size()) return E_INVALIDARG;
+		std::lock_guard<std::mutex> lock(mutex_);
+		*pfSelected = selected_[dwIndex] ? TRUE : FALSE;
+		*ppDescriptor = NComPtr<IMFStreamDescriptor>::Share(streams_[dwIndex].Get()).Detach();
+		return S_OK;
+	}
+	HRESULT SelectStream(DWORD dwDescriptorIndex) override
+	{
+		return Select(dwDescriptorIndex, true);
+	}
+	HRESULT DeselectStream(DWORD dwDescriptorIndex) override
+	{
+		return Select(dwDescriptorIndex, false);
+	}
+	HRESULT Clone(IMFPresentationDescriptor **ppPresentationDescriptor) override
+	{
+		if (!ppPresentationDescriptor) return E_POINTER;
+		NComPtr<PresentationDescriptor> copy(new (std::nothrow) PresentationDescriptor);
+		if (!copy) return E_OUTOFMEMORY;
+		CopyAllItems(copy.Get());
+		std::lock_guard<std::mutex> lock(mutex_);
+		for (size_t i = 0; i < streams_.size(); ++i) copy->Add(streams_[i], selected_[i]);
+		*ppPresentationDescriptor = copy.Detach();
+		return S_OK;
+	}
+
+private:
+	std::mutex mutex_;
+	std::vector<NComPtr<IMFStreamDescriptor>> streams_;
+	std::vector<bool> selected_;
+
+	HRESULT Select(DWORD index, bool selected)
+	{
+		if (index >= streams_.size()) return E_INVALIDARG;
+		std::lock_guard<std::mutex> lock(mutex_);
+		selected_[index] = selected;
+		return S_OK;
+	}
+};
+
+class MediaSource : public NComObject<IMFMediaSource>
+{
+public:
+	MediaSource(NComPtr<IMFPresentationDescriptor> descriptor, DWORD characteristics)
+		: descriptor_(std::move(descriptor)), characteristics_(characteristics)
+	{
+	}
+
+	HRESULT GetCharacteristics(DWORD *pdwCharacteristics) override
+	{
+		if (shutDown_) return MF_E_SHUTDOWN;
+		if (!pdwCharacteristics) return E_POINTER;
+		*pdwCharacteristics = characteristics_;
+		return S_OK;
+	}
+	HRESULT CreatePresentationDescriptor(IMFPresentationDescriptor **ppPresentationDescriptor) override
+	{
+		if (shutDown_) return MF_E_SHUTDOWN;
+		if (!ppPresentationDescriptor) return E_POINTER;
+		return descriptor_->Clone(ppPresentationDescriptor);
+	}
+	HRESULT Shutdown() override
+	{
+		shutDown_ = true;
+		return S_OK;
+	}
+
+private:
+	NComPtr<IMFPresentationDescriptor> descriptor_;
+	DWORD characteristics_;
+	std::atomic<bool> shutDown_{false};
+};
+
+HRESULT AddStream(PresentationDescriptor &descriptor, DWORD id, const GUID &majorType,
+	std::vector<NComPtr<IMFMediaType>> types, bool selected)
+{
+	NComPtr<IMFMediaTypeHandler> handler(new (std::nothrow) MediaTypeHandler(majorType, std::move(types)));
+	if (!handler) return E_OUTOFMEMORY;
+	NComPtr<IMFStreamDescriptor> stream(new (std::nothrow) StreamDescriptor(id, handler));
+	if (!stream) return E_OUTOFMEMORY;
+	descriptor.Add(stream, selected);
+	return S_OK;
+}
+
+}
+
+HRESULT CreateFileMediaSource(const std::string &fileName, IMFMediaSource **ppSource)
+{
+	NMediaBackend::FileInfo info;
+	int error = NMediaBackend::ProbeFile(fileName, info);
+	if (error == ENOENT) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+	if (error == EACCES) return E_ACCESSDENIED;
+	if (error != 0) return MF_E_UNSUPPORTED_BYTESTREAM_TYPE;
+	NComPtr<PresentationDescriptor> descriptor(new (std::nothrow) PresentationDescriptor);
+	if (!descriptor) return E_OUTOFMEMORY;
+	if (info.duration >= 0) descriptor->SetUINT64(MF_PD_DURATION, static_cast<UINT64>(info.duration));
+	bool videoSelected = false, audioSelected = false;
+	for (const NMediaBackend::StreamInfo &stream : info.streams)
+	{
+		NComPtr<IMFMediaType> type;
+		HRESULT hr = stream.video ? CreateVideoMediaType(stream.videoType, type.Put())
+								  : CreateAudioMediaType(stream.audioType, type.Put());
+		if (FAILED(hr)) return hr;
+		bool &selected = stream.video ? videoSelected : audioSelected;
+		hr = AddStream(*descriptor.Get(), static_cast<DWORD>(stream.index), stream.video ? MFMediaType_Video : MFMediaType_Audio,
+			{type}, !selected);
+		if (FAILED(hr)) return hr;
+		selected = true;
+	}
+	NComPtr<IMFPresentationDescriptor> base(descriptor.Detach());
+	*ppSource = new (std::nothrow) MediaSource(base, MFMEDIASOURCE_CAN_SEEK);
+	return *ppSource ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CreateDeviceMediaSource(const NMediaBackend::Device &device, IMFMediaSource **ppSource)
+{
+	NComPtr<PresentationDescriptor> descriptor(new (std::nothrow) PresentationDescriptor);
+	if (!descriptor) return E_OUTOFMEMORY;
+	std::vector<NComPtr<IMFMediaType>> types;
+	for (const auto &videoType : device.videoTypes)
+	{
+		NComPtr<IMFMediaType> type;
+		if (FAILED(CreateVideoMediaType(videoType, type.Put()))) return E_OUTOFMEMORY;
+		types.push_back(type);
+	}
+	for (const auto &audioType : device.audioTypes)
+	{
+		NComPtr<IMFMediaType> type;
+		if (FAILED(CreateAudioMediaType(audioType, type.Put()))) return E_OUTOFMEMORY;
+		types.push_back(type);
+	}
+	HRESULT hr = AddStream(*descriptor.Get(), 0, device.video ? MFMediaType_Video : MFMediaType_Audio, std::move(types), true);
+	if (FAILED(hr)) return hr;
+	NComPtr<IMFPresentationDescriptor> base(descriptor.Detach());
+	*ppSource = new (std::nothrow) MediaSource(base, MFMEDIASOURCE_IS_LIVE);
+	return *ppSource ? S_OK : E_OUTOFMEMORY;
+}
+
+}

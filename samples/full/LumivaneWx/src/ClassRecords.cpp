@@ -1,5 +1,6 @@
 // The toolkit class records of the wrappers and their exceptions.  The
 // toolkit enters each into its class list when the library loads.
+#include <wxLVEngine.h>
 #include <wxNImages.h>
 #include <wxNObject.h>
 
@@ -9,6 +10,14 @@ namespace Tessivar
 wxIMPLEMENT_ABSTRACT_CLASS(wxNObject, wxObject);
 wxIMPLEMENT_ABSTRACT_CLASS(wxNDummyObject, wxNObject);
 wxIMPLEMENT_ABSTRACT_CLASS(wxNType, wxNObject);
+
+namespace Lumivane
+{
+wxIMPLEMENT_ABSTRACT_CLASS(wxLVEngine, wxNObject);
+wxIMPLEMENT_ABSTRACT_CLASS(wxLVModel, wxNObject);
+wxIMPLEMENT_ABSTRACT_CLASS(wxLVShape, wxNObject);
+wxIMPLEMENT_ABSTRACT_CLASS(wxLVRecognitionDetails, wxNObject);
+}
 
 namespace Images
 {

@@ -3,7 +3,10 @@
 
 // Images, image file formats and image information for the GUI.  Images
 // and information objects are claimed by their wrappers; the format
-// wrappers are program-wide (wxNStaticsInit makes them) and never claim.
+// wrappers are program-wide and never claim.  The image types and the
+// format registry need the media module, which the kit's start brings up,
+// so the program makes these statics right after it starts the kit and
+// frees them before its clean-up (wxNImagesInit, wxNImagesExit).
 // FromHandle picks the wrapper class from the handle's type.
 
 #include <NImage.h>
@@ -17,7 +20,7 @@ namespace Tessivar::Images
 class N_CLASS_EXPORT wxNImage : public wxNObject
 {
 public:
-	// The type wrappers FromHandle tests with (wxNStaticsInit makes them).
+	// The type wrappers FromHandle tests with (wxNImagesInit makes them).
 	static wxNType *NativeType;
 
 	// Refuses every type but NImage itself; the handle stays the caller's
@@ -68,10 +71,6 @@ public:
 	// The static wrapper of a kit format; NULL gives NULL.
 	static wxNImageFormat *FromStaticHandle(HNObject handle);
 
-	// Builds the static wrappers and their collection, and frees them.
-	static void StaticsInit();
-	static void StaticsExit() noexcept;
-
 	wxDECLARE_ABSTRACT_CLASS(wxNImageFormat);
 };
 
@@ -110,6 +109,12 @@ WX_N_IMAGE_INFO(wxJpeg2KInfo)
 WX_N_IMAGE_INFO(wxIHeadInfo)
 
 #undef WX_N_IMAGE_INFO
+
+// Builds the image type wrappers, the static format wrappers and their
+// collection; on failure frees what it built and throws.
+N_CLASS_EXPORT void wxNImagesInit();
+// Frees them, last made first.
+N_CLASS_EXPORT void wxNImagesExit() noexcept;
 
 }
 

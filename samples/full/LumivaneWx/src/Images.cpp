@@ -108,10 +108,20 @@ wxNImageFormat *wxNImageFormat::FromStaticHandle(HNObject handle)
 	RaiseArgument(wxS("Unknown NImageFormat handle"));
 }
 
-void wxNImageFormat::StaticsInit()
+namespace
+{
+
+wxNType **const imageTypes[] = {&wxNImage::NativeType, &wxNMonochromeImage::NativeType,
+	&wxNGrayscaleImage::NativeType, &wxNRgbImage::NativeType};
+HNType (*const imageTypeOfs[])() = {NImageTypeOf, NMonochromeImageTypeOf, NGrayscaleImageTypeOf, NRgbImageTypeOf};
+
+}
+
+void wxNImagesInit()
 {
 	try
 	{
+		for (size_t i = 0; i < std::size(imageTypes); ++i) *imageTypes[i] = new wxNType(imageTypeOfs[i]());
 		for (const StaticFormat &format : staticFormats)
 		{
 			HNImageFormat handle = nullptr;
@@ -122,12 +132,12 @@ void wxNImageFormat::StaticsInit()
 	}
 	catch (...)
 	{
-		StaticsExit();
+		wxNImagesExit();
 		throw;
 	}
 }
 
-void wxNImageFormat::StaticsExit() noexcept
+void wxNImagesExit() noexcept
 {
 	delete formats;
 	formats = nullptr;
@@ -135,6 +145,11 @@ void wxNImageFormat::StaticsExit() noexcept
 	{
 		delete it->pWrapper;
 		it->pWrapper = nullptr;
+	}
+	for (size_t i = std::size(imageTypes); i > 0; --i)
+	{
+		delete *imageTypes[i - 1];
+		*imageTypes[i - 1] = nullptr;
 	}
 }
 

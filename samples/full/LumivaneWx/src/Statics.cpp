@@ -1,5 +1,4 @@
 #include <wxNStatics.h>
-#include <wxNImages.h>
 #include <wxNObject.h>
 #include <iterator>
 
@@ -30,11 +29,6 @@ constexpr StaticStep TypeWrapper{[] { pType = new wxNType(typeOf()); },
 constexpr StaticStep steps[] = {
 	TypeWrapper<wxNObject::NativeType, NObjectTypeOf>,
 	TypeWrapper<wxNType::NativeType, NTypeTypeOf>,
-	TypeWrapper<Images::wxNImage::NativeType, NImageTypeOf>,
-	TypeWrapper<Images::wxNMonochromeImage::NativeType, NMonochromeImageTypeOf>,
-	TypeWrapper<Images::wxNGrayscaleImage::NativeType, NGrayscaleImageTypeOf>,
-	TypeWrapper<Images::wxNRgbImage::NativeType, NRgbImageTypeOf>,
-	{Images::wxNImageFormat::StaticsInit, Images::wxNImageFormat::StaticsExit},
 };
 
 size_t stepsDone = 0;

@@ -83,6 +83,7 @@ protected:
 	void SetUp() override
 	{
 		wxNStaticsInit();
+		Images::wxNImagesInit();
 		engine_ = std::make_unique<wxLVEngine>();
 		const NInt32 threads = 2;
 		const NDouble threshold = 50000.0;
@@ -96,6 +97,7 @@ protected:
 	void TearDown() override
 	{
 		engine_.reset();
+		Images::wxNImagesExit();
 		wxNStaticsExit();
 	}
 

@@ -32,8 +32,16 @@ HNType OtherImageTypeOf() noexcept
 class ImagesTest : public ::testing::Test
 {
 protected:
-	void SetUp() override { wxNStaticsInit(); }
-	void TearDown() override { wxNStaticsExit(); }
+	void SetUp() override
+	{
+		wxNStaticsInit();
+		wxNImagesInit();
+	}
+	void TearDown() override
+	{
+		wxNImagesExit();
+		wxNStaticsExit();
+	}
 
 	static KitTest::OwnedHandle NewImage(NPixelFormat format)
 	{

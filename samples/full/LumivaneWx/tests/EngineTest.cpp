@@ -8,9 +8,7 @@
 #include <wxLVEngine.h>
 #include <wxNStatics.h>
 
-#include <opencv2/calib3d.hpp>
-#include <opencv2/features2d.hpp>
-#include <opencv2/imgcodecs.hpp>
+#include <KitSiftHomography.h>
 
 #include <memory>
 #include <string>
@@ -37,27 +35,10 @@ std::unique_ptr<wxNImage> LoadSample(const std::string &name)
 	return std::unique_ptr<wxNImage>(wxNImage::FromHandle(hImage));
 }
 
-// Where OpenCV's SIFT matches, ratio-tested, and RANSAC homography put the
-// centre of the box.png outline in box_in_scene.png.
+// Where OpenCV's placement puts the centre of the box.png outline in box_in_scene.png.
 cv::Point2d SiftCentre(const std::vector<NPointD> &outline)
 {
-	const cv::Mat object = cv::imread(SamplePath("box.png"), cv::IMREAD_GRAYSCALE);
-	const cv::Mat scene = cv::imread(SamplePath("box_in_scene.png"), cv::IMREAD_GRAYSCALE);
-	auto sift = cv::SIFT::create();
-	std::vector<cv::KeyPoint> objectPoints, scenePoints;
-	cv::Mat objectDescriptors, sceneDescriptors;
-	sift->detectAndCompute(object, cv::noArray(), objectPoints, objectDescriptors);
-	sift->detectAndCompute(scene, cv::noArray(), scenePoints, sceneDescriptors);
-	std::vector<std::vector<cv::DMatch>> matches;
-	cv::BFMatcher(cv::NORM_L2).knnMatch(objectDescriptors, sceneDescriptors, matches, 2);
-	std::vector<cv::Point2f> from, to;
-	for (const auto &pair : matches)
-		if (pair.size() == 2 && pair[0].distance < 0.75f * pair[1].distance)
-		{
-			from.push_back(objectPoints[static_cast<size_t>(pair[0].queryIdx)].pt);
-			to.push_back(scenePoints[static_cast<size_t>(pair[0].trainIdx)].pt);
-		}
-	const cv::Mat h = cv::findHomography(from, to, cv::RANSAC, 3.0);
+	const cv::Mat h = KitTest::SiftHomography(SamplePath("box.png"), SamplePath("box_in_scene.png"));
 	const double *m = h.ptr<double>();
 	cv::Point2d sum(0, 0);
 	for (const NPointD &p : outline)

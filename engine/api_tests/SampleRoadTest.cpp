@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "ApiTestSupport.h"
+#include <KitSiftHomography.h>
 
 using namespace ApiTest;
 
@@ -25,27 +26,10 @@ cv::Point2d Centre(const std::vector<NPointD> &points)
 	return points.empty() ? sum : sum / static_cast<double>(points.size());
 }
 
-// The homography OpenCV finds from box.png onto box_in_scene.png: SIFT,
-// ratio-tested brute-force matches, RANSAC.
+// The homography OpenCV finds from box.png onto box_in_scene.png.
 cv::Mat SiftHomography()
 {
-	const cv::Mat object = cv::imread(SamplePath("box.png"), cv::IMREAD_GRAYSCALE);
-	const cv::Mat scene = cv::imread(SamplePath("box_in_scene.png"), cv::IMREAD_GRAYSCALE);
-	auto sift = cv::SIFT::create();
-	std::vector<cv::KeyPoint> objectPoints, scenePoints;
-	cv::Mat objectDescriptors, sceneDescriptors;
-	sift->detectAndCompute(object, cv::noArray(), objectPoints, objectDescriptors);
-	sift->detectAndCompute(scene, cv::noArray(), scenePoints, sceneDescriptors);
-	std::vector<std::vector<cv::DMatch>> matches;
-	cv::BFMatcher(cv::NORM_L2).knnMatch(objectDescriptors, sceneDescriptors, matches, 2);
-	std::vector<cv::Point2f> from, to;
-	for (const auto &pair : matches)
-		if (pair.size() == 2 && pair[0].distance < 0.75f * pair[1].distance)
-		{
-			from.push_back(objectPoints[static_cast<size_t>(pair[0].queryIdx)].pt);
-			to.push_back(scenePoints[static_cast<size_t>(pair[0].trainIdx)].pt);
-		}
-	return cv::findHomography(from, to, cv::RANSAC, 3.0);
+	return KitTest::SiftHomography(SamplePath("box.png"), SamplePath("box_in_scene.png"));
 }
 
 cv::Point2d Map(const double *m, const NPointD &p)

@@ -3,6 +3,7 @@
 #include "LVSampleFrm.h"
 #include <NCore.h>
 #include <wxExceptionDlg.h>
+#include <wxNImages.h>
 #include <wxNStatics.h>
 #include <wx/config.h>
 #include <wx/fs_arc.h>
@@ -47,6 +48,7 @@ bool LVSampleApp::OnInit()
 	try
 	{
 		NCoreInit();
+		Images::wxNImagesInit();
 		// Failures up to here end the start-up: plugging the camera modules
 		// belongs here, before anything is shown.
 
@@ -89,6 +91,7 @@ int LVSampleApp::OnExit()
 	});
 	// Wrappers that hold kit handles (the engine, the plug-in manager's)
 	// are freed before this, while the kit that frees their handles is up.
+	Images::wxNImagesExit();
 	NCoreUninit(NFalse);
 	return wxApp::OnExit();
 }

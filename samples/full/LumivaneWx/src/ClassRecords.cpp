@@ -1,5 +1,7 @@
 // The toolkit class records of the wrappers and their exceptions.  The
 // toolkit enters each into its class list when the library loads.
+#include <wxLVEngine.h>
+#include <wxNImages.h>
 #include <wxNObject.h>
 
 namespace Tessivar
@@ -8,6 +10,30 @@ namespace Tessivar
 wxIMPLEMENT_ABSTRACT_CLASS(wxNObject, wxObject);
 wxIMPLEMENT_ABSTRACT_CLASS(wxNDummyObject, wxNObject);
 wxIMPLEMENT_ABSTRACT_CLASS(wxNType, wxNObject);
+
+namespace Lumivane
+{
+wxIMPLEMENT_ABSTRACT_CLASS(wxLVEngine, wxNObject);
+wxIMPLEMENT_ABSTRACT_CLASS(wxLVModel, wxNObject);
+wxIMPLEMENT_ABSTRACT_CLASS(wxLVShape, wxNObject);
+wxIMPLEMENT_ABSTRACT_CLASS(wxLVRecognitionDetails, wxNObject);
+}
+
+namespace Images
+{
+wxIMPLEMENT_ABSTRACT_CLASS(wxNImage, wxNObject);
+wxIMPLEMENT_ABSTRACT_CLASS(wxNMonochromeImage, wxNImage);
+wxIMPLEMENT_ABSTRACT_CLASS(wxNGrayscaleImage, wxNImage);
+wxIMPLEMENT_ABSTRACT_CLASS(wxNRgbImage, wxNImage);
+wxIMPLEMENT_ABSTRACT_CLASS(wxNImageFormat, wxNObject);
+wxIMPLEMENT_ABSTRACT_CLASS(wxNImageInfo, wxNObject);
+wxIMPLEMENT_ABSTRACT_CLASS(wxTiffInfo, wxNImageInfo);
+wxIMPLEMENT_ABSTRACT_CLASS(wxJpegInfo, wxNImageInfo);
+wxIMPLEMENT_ABSTRACT_CLASS(wxPngInfo, wxNImageInfo);
+wxIMPLEMENT_ABSTRACT_CLASS(wxWsqInfo, wxNImageInfo);
+wxIMPLEMENT_ABSTRACT_CLASS(wxJpeg2KInfo, wxNImageInfo);
+wxIMPLEMENT_ABSTRACT_CLASS(wxIHeadInfo, wxNImageInfo);
+}
 
 wxIMPLEMENT_ABSTRACT_CLASS(wxNException, wxObject);
 wxIMPLEMENT_ABSTRACT_CLASS(wxNCoreException, wxNException);

@@ -115,7 +115,14 @@ private:
 	std::vector<tPvCameraInfoEx> candidates_;
 };
 
-Prosillica theModule;
+// Made on first use: a plug-in library's load-time registration may come
+// before the library's static objects are built.
+Prosillica &TheModule() noexcept
+{
+	static Prosillica module;
+	return module;
+}
+
 HNModule hProsillicaModule;
 
 constexpr NDynamicBindingsSymbolW pvSymbols[] = {
@@ -291,21 +298,21 @@ NResult Prosillica::CreateDevice(const void *pCandidate, CameraDevice **ppDevice
 void LinkCallback(void *, tPvUint32, tPvLinkEvent event, tPvUint32)
 {
 	NKeptError kept;
-	theModule.LockModule();
-	if (!theModule.IsPlugged())
+	TheModule().LockModule();
+	if (!TheModule().IsPlugged())
 	{
-		theModule.LeaveModule();
-		NErrorSuppress(theModule.NotPlugged());
+		TheModule().LeaveModule();
+		NErrorSuppress(TheModule().NotPlugged());
 		return;
 	}
 	if (event != ePvLinkAdd && event != ePvLinkRemove)
 	{
-		theModule.LeaveModule();
+		TheModule().LeaveModule();
 		return;
 	}
 	// Reports from this thread are all made without the module lock: an
 	// unplug waits for this callback with the plug-in lock held.
-	const NResult result = theModule.Refresh(true);
+	const NResult result = TheModule().Refresh(true);
 	if (result < 0) NErrorSuppress(result);
 }
 
@@ -322,8 +329,8 @@ NDeviceType GetSupportedDeviceTypes(void) noexcept
 NResult GetDeviceType(NModuleDeviceHandle hDevice, NDeviceType *pValue) noexcept
 {
 	CameraDevice *pDevice;
-	N_CHECK(theModule.Enter(hDevice, CameraModule::Hold::module, &pDevice));
-	theModule.LeaveModule();
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::module, &pDevice));
+	TheModule().LeaveModule();
 	if (!pValue) return NSetErrorArgNull("pValue");
 	*pValue = ndtCamera;
 	return N_OK;
@@ -353,7 +360,7 @@ template <Text text, typename TChar>
 NInt GetText(NModuleDeviceHandle hDevice, TChar *szValue, NInt valueSize) noexcept
 {
 	CameraDevice *pDevice;
-	N_CHECK(theModule.Enter(hDevice, CameraModule::Hold::module, &pDevice));
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::module, &pDevice));
 	const tPvCameraInfoEx &info = Device(pDevice)->info;
 	NInt result;
 	switch (text)
@@ -363,7 +370,7 @@ NInt GetText(NModuleDeviceHandle hDevice, TChar *szValue, NInt valueSize) noexce
 	case Text::model: result = Format(szValue, valueSize, "{AS}", info.ModelName, "", ""); break;
 	default: result = Format(szValue, valueSize, "{AS}", info.SerialNumber, "", ""); break;
 	}
-	theModule.LeaveModule();
+	TheModule().LeaveModule();
 	return result;
 }
 
@@ -380,7 +387,7 @@ NResult GetFormats(NModuleDeviceHandle hDevice, HNMediaFormat **parhFormats, NIn
 	*parhFormats = nullptr;
 	*pFormatCount = 0;
 	CameraDevice *pDevice;
-	N_CHECK(theModule.Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
 	ProsillicaDevice &device = *Device(pDevice);
 	const NInt count = static_cast<NInt>(device.formats.size());
 	void *pBlock = nullptr;
@@ -403,7 +410,7 @@ NResult GetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat *phFormat) n
 	if (!phFormat) return NSetErrorArgNull("phFormat");
 	*phFormat = nullptr;
 	CameraDevice *pDevice;
-	N_CHECK(theModule.Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
 	ProsillicaDevice &device = *Device(pDevice);
 	const NResult result = device.hCurrentFormat ? NObjectClone(device.hCurrentFormat, phFormat) : N_OK;
 	CameraModule::LeaveDevice(pDevice);
@@ -439,24 +446,24 @@ const NDeviceModuleOperations operations = MakeOperations();
 
 NResult ModuleInit() noexcept
 {
-	return theModule.Init();
+	return TheModule().Init();
 }
 
 NResult ModuleUninit(NBool flag) noexcept
 {
-	theModule.Uninit(flag);
+	TheModule().Uninit(flag);
 	return N_OK;
 }
 
 NResult VgxProsillicaPlug(const NWChar *szPath, NUInt32 interfaceVersion, const void *pHostInterface,
 	HNPlugin hPlugin) noexcept
 {
-	return theModule.Plug(VgxProsillicaModuleOf, szPath, interfaceVersion, pHostInterface, hPlugin);
+	return TheModule().Plug(VgxProsillicaModuleOf, szPath, interfaceVersion, pHostInterface, hPlugin);
 }
 
 void VgxProsillicaUnplug(void) noexcept
 {
-	theModule.Unplug();
+	TheModule().Unplug();
 }
 
 constexpr NModuleDescription description = {
@@ -492,10 +499,36 @@ NResult ModuleCreate(HNModule *phModule) noexcept
 
 CameraModule &ProsillicaModule() noexcept
 {
-	return theModule;
+	return TheModule();
+}
+
+#ifdef VGX_PROSILLICA_PLUGIN
+// A plug-in library registers its module when it is loaded and removes it
+// when it is unloaded; loading cannot be refused, so a failed registration
+// is printed and the export gives no module.
+__attribute__((constructor)) static void ProsillicaAttach()
+{
+	NKeptError kept;
+	const NResult result = NModuleRegister(ModuleCreate, &hProsillicaModule);
+	if (result < 0)
+	{
+		NErrorPrint(NErrorGetLast());
+		hProsillicaModule = nullptr;
+	}
+}
+
+__attribute__((destructor)) static void ProsillicaDetach()
+{
+	if (hProsillicaModule) NModuleUnregister(&hProsillicaModule);
 }
 
 HNModule VgxProsillicaModuleOf(void) noexcept
 {
+	return hProsillicaModule;
+}
+#else
+HNModule VgxProsillicaModuleOf(void) noexcept
+{
 	return NModuleOf(ModuleCreate, &hProsillicaModule);
 }
+#endif

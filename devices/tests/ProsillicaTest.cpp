@@ -12,6 +12,7 @@
 #include <NMediaFormat.h>
 #include <NPluginManager.h>
 #include <PvApi.h>
+#include <NPlatformPsapi.h>
 #include <VgxProsillica.h>
 
 #include "ProsillicaModule.h"
@@ -352,6 +353,20 @@ TEST_F(ProsillicaModuleTest, WithoutTheVendorLibraryThePlugFailsAndLeavesNothing
 	ASSERT_NE(Ops().GetDeviceType, nullptr);
 	EXPECT_EQ(Ops().GetDeviceType(&bogus, &type), N_E_INVALID_OPERATION);
 	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "VgxProsillica is not plugged", nullptr);
+}
+
+TEST_F(ProsillicaModuleTest, ALibraryWithoutTheVendorNamesFailsThePlug)
+{
+	// Any other library in its place: the process status stand-in.
+	Dl_info info{};
+	ASSERT_NE(dladdr(reinterpret_cast<void *>(&EnumDeviceDrivers), &info), 0);
+	const auto folder = std::filesystem::temp_directory_path() / ("pvapi-other-" + std::to_string(getpid()));
+	std::filesystem::create_directories(folder / "Cameras");
+	std::filesystem::copy_file(info.dli_fname, folder / "Cameras" / "PvApi.so",
+		std::filesystem::copy_options::overwrite_existing);
+	EXPECT_EQ(Plug(folder.u16string()), N_E_ENTRY_POINT_NOT_FOUND);
+	std::filesystem::remove_all(folder);
+	EXPECT_TRUE(Added().empty());
 }
 
 TEST_F(ProsillicaModuleTest, CamerasComeFromTheFileBesideTheLibrary)

@@ -403,6 +403,12 @@ protected:
 	{
 		PvTestReset();
 		ProsillicaSetFrameWait(5000);
+		// The media library's types are registered before a manager plugs
+		// the module: registering them under the library's lifecycle lock
+		// would order the module registry after it, while teardown at exit
+		// takes them the other way round.
+		NVideoFormatTypeOf();
+		NImageTypeOf();
 		static HNPlugin hPlugin = [] {
 			HNPluginManager hPluginManager = nullptr;
 			HNPlugin hAdded = nullptr;

@@ -1,0 +1,224 @@
+#include "CameraModule.h"
+
+#include <NCheck.h>
+#include <NModules.h>
+#include <NScoped.hpp>
+
+#include <algorithm>
+#include <string>
+
+NResult CameraModule::Init() noexcept
+{
+	NMonitorInit(&lock_);
+	lockCreated_ = true;
+	return N_OK;
+}
+
+void CameraModule::Uninit(NBool flag) noexcept
+{
+	if (flag) return;
+	if (plugged_)
+	{
+		NMonitorEnter(&lock_);
+		UnplugLocked();
+		NMonitorExit(&lock_);
+	}
+	if (lockCreated_)
+	{
+		NMonitorDispose(&lock_);
+		lockCreated_ = false;
+	}
+}
+
+NResult CameraModule::Plug(HNModule (*moduleOf)(), const NWChar *szPath, NUInt32 interfaceVersion,
+	const void *pHostInterface, HNPlugin hPlugin) noexcept
+{
+	HNModule hModule = moduleOf();
+	if (!hModule) return NSetError(N_E_FAILED, (std::string(name_) + " cannot be registered").c_str());
+	N_CHECK(NModuleCheckInit(hModule, NFalse));
+	NMonitorEnter(&lock_);
+	interfaceVersion_ = interfaceVersion;
+	hPlugin_ = hPlugin;
+	plugged_ = true;
+	NResult result;
+	if ((interfaceVersion >> 8) != 1)
+		result = NSetError(N_E_NOT_IMPLEMENTED);
+	else
+	{
+		pCallbacks_ = static_cast<const NDeviceManagerCallbacks *>(pHostInterface);
+		result = PlugSteps(szPath);
+		if (result >= 0)
+		{
+			result = Refresh(false);
+			if (result >= 0) return result;
+			NMonitorEnter(&lock_);
+		}
+	}
+	// A plug that failed leaves nothing behind: the module is as before it.
+	{
+		NKeptError kept;
+		UnplugLocked();
+	}
+	NMonitorExit(&lock_);
+	return result;
+}
+
+void CameraModule::Unplug() noexcept
+{
+	NMonitorEnter(&lock_);
+	UnplugLocked();
+	NMonitorExit(&lock_);
+}
+
+void CameraModule::UnplugLocked() noexcept
+{
+	BeforeDevicesDestroyed();
+	std::vector<CameraDevice *> devices;
+	devices.swap(devices_);
+	NMonitorExit(&lock_);
+	for (auto it = devices.rbegin(); it != devices.rend(); ++it) DestroyDevice(*it);
+	NMonitorEnter(&lock_);
+	UnplugSteps();
+	pCallbacks_ = nullptr;
+	interfaceVersion_ = 0;
+	hPlugin_ = nullptr;
+	plugged_ = false;
+}
+
+void CameraModule::RefreshDevicesEntry() noexcept
+{
+	NKeptError kept;
+	NMonitorEnter(&lock_);
+	if (!plugged_)
+	{
+		NMonitorExit(&lock_);
+		NErrorSuppress(NotPlugged());
+		return;
+	}
+	const NResult result = Refresh(false);
+	if (result < 0) NErrorSuppress(result);
+}
+
+NResult CameraModule::NotPlugged() const noexcept
+{
+	return NSetError(N_E_INVALID_OPERATION, (std::string(name_) + " is not plugged").c_str());
+}
+
+bool CameraModule::Contains(const CameraDevice *pDevice) const noexcept
+{
+	return std::find(devices_.begin(), devices_.end(), pDevice) != devices_.end();
+}
+
+NResult CameraModule::Enter(NModuleDeviceHandle hDevice, Hold hold, CameraDevice **ppDevice) noexcept
+{
+	NMonitorEnter(&lock_);
+	NResult result = N_OK;
+	CameraDevice *pDevice = static_cast<CameraDevice *>(hDevice);
+	if (!plugged_) result = NotPlugged();
+	else if (!hDevice) result = NSetErrorArgNull("hDevice");
+	else if (!Contains(pDevice))
+		result = NSetError(N_E_ARGUMENT, (std::string(name_) + " device handle is invalid").c_str());
+	if (result < 0)
+	{
+		NMonitorExit(&lock_);
+		return result;
+	}
+	if (hold == Hold::device)
+	{
+		NMonitorEnter(&pDevice->lock);
+		NMonitorExit(&lock_);
+	}
+	*ppDevice = pDevice;
+	return N_OK;
+}
+
+NResult CameraModule::Refresh(bool deferLosses) noexcept
+{
+	const NDeviceManagerCallbacks *pCallbacks = pCallbacks_;
+	HNPlugin hPlugin = hPlugin_;
+	std::vector<CameraDevice *> added, lost;
+	NResult result = N_OK;
+	try
+	{
+		std::vector<const void *> candidates;
+		const size_t initialCount = devices_.size();
+		std::vector<bool> present(initialCount, false);
+		result = GatherCandidates(candidates);
+		for (size_t c = 0; result >= 0 && c < candidates.size(); ++c)
+		{
+			auto match = std::find_if(devices_.begin(), devices_.begin() + static_cast<std::ptrdiff_t>(initialCount),
+				[&](const CameraDevice *pDevice) { return Matches(pDevice, candidates[c]); });
+			if (match != devices_.begin() + static_cast<std::ptrdiff_t>(initialCount))
+			{
+				present[static_cast<size_t>(match - devices_.begin())] = true;
+				continue;
+			}
+			CameraDevice *pDevice = nullptr;
+			result = CreateDevice(candidates[c], &pDevice);
+			if (result < 0 || !pDevice) continue;
+			devices_.push_back(pDevice);
+			added.push_back(pDevice);
+		}
+		if (result >= 0)
+		{
+			std::vector<CameraDevice *> kept;
+			for (size_t i = 0; i < devices_.size(); ++i)
+			{
+				if (i >= initialCount || present[i])
+				{
+					kept.push_back(devices_[i]);
+					continue;
+				}
+				if (!deferLosses && pCallbacks) pCallbacks->ReportDeviceLost(devices_[i], hPlugin, nullptr);
+				lost.push_back(devices_[i]);
+			}
+			devices_.swap(kept);
+		}
+	}
+	catch (...)
+	{
+		result = NSetError(N_E_OUT_OF_MEMORY);
+	}
+	ReleaseCandidates();
+	NMonitorExit(&lock_);
+	if (pCallbacks)
+	{
+		if (deferLosses)
+			for (CameraDevice *pDevice : lost) pCallbacks->ReportDeviceLost(pDevice, hPlugin, nullptr);
+	}
+	for (CameraDevice *pDevice : lost) DestroyDevice(pDevice);
+	if (pCallbacks)
+	{
+		for (CameraDevice *pDevice : lost) pCallbacks->ReportDeviceRemoved(pDevice, hPlugin, nullptr);
+		for (CameraDevice *pDevice : added) pCallbacks->ReportDeviceAdded(pDevice, hPlugin, nullptr);
+	}
+	return result;
+}
+
+void CameraModule::DestroyDevice(CameraDevice *pDevice) noexcept
+{
+	NKeptError kept;
+	NMonitorEnter(&pDevice->lock);
+	const bool wasCapturing = StopDevice(pDevice);
+	NMonitorExit(&pDevice->lock);
+	if (wasCapturing) NotifyCapturingChanged(pDevice);
+	delete pDevice;
+}
+
+void CameraModule::NotifyCapturingChanged(CameraDevice *pDevice) noexcept
+{
+	if (pDevice->pCapturingChanged)
+	{
+		NKeptError kept;
+		pDevice->pCapturingChanged(pDevice, pDevice->hObject);
+	}
+}
+
+NResult CameraModule::BeginStart(CameraDevice *pDevice, NDeviceCapturingChangedProc pCapturingChanged,
+	void *pParam) noexcept
+{
+	if (pDevice->capturing) return NSetError(N_E_INVALID_OPERATION, "Capture device is already capturing");
+	pDevice->pCapturingChanged = pCapturingChanged;
+	pDevice->hObject = static_cast<HNDevice>(pParam);
+	return N_OK;
+}

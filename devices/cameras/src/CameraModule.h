@@ -1,0 +1,117 @@
+#ifndef CAMERA_MODULE_H_INCLUDED
+#define CAMERA_MODULE_H_INCLUDED
+
+// What every camera module shares: its process-wide record, plugging and
+// unplugging, the module lock, the device list and its refresh, the guard
+// each entry passes before it touches a device, and the capturing-changed
+// callback.  A module derives from CameraModule and fills the hooks; its
+// entries of the operation table are thin functions over one instance.
+//
+// Lock order: module lock, then one device lock; the module lock is let go
+// as soon as the device lock is held.  Reports to the device library other
+// than a loss, device destruction and capturing-changed callbacks run
+// without the module lock.
+
+#include <NDeviceModule.h>
+#include <NMonitor.h>
+#include <NPlugins.h>
+
+#include <vector>
+
+struct CameraDevice
+{
+	NMonitor lock;
+	bool capturing = false;
+	NDeviceCapturingChangedProc pCapturingChanged = nullptr;
+	HNDevice hObject = nullptr;
+
+	CameraDevice() noexcept { NMonitorInit(&lock); }
+	virtual ~CameraDevice() { NMonitorDispose(&lock); }
+	CameraDevice(const CameraDevice &) = delete;
+	CameraDevice &operator=(const CameraDevice &) = delete;
+};
+
+class CameraModule
+{
+public:
+	enum class Hold
+	{
+		module, // string and type entries: the module lock stays held
+		device  // every other entry: the device lock replaces it
+	};
+
+	explicit CameraModule(const char *name) noexcept : name_(name) {}
+	virtual ~CameraModule() = default;
+
+	const char *Name() const noexcept { return name_; }
+
+	// Module callbacks.
+	NResult Init() noexcept;
+	void Uninit(NBool flag) noexcept;
+	NResult Plug(HNModule (*moduleOf)(), const NWChar *szPath, NUInt32 interfaceVersion, const void *pHostInterface,
+		HNPlugin hPlugin) noexcept;
+	void Unplug() noexcept;
+	void RefreshDevicesEntry() noexcept;
+
+	// The entry guard; on success the lock named by hold is held and *ppDevice
+	// is the device.  On failure no lock is held.
+	NResult Enter(NModuleDeviceHandle hDevice, Hold hold, CameraDevice **ppDevice) noexcept;
+	void LeaveModule() noexcept { NMonitorExit(&lock_); }
+	static void LeaveDevice(CameraDevice *pDevice) noexcept { NMonitorExit(&pDevice->lock); }
+
+	// Entered with the module lock held; always returns with it released.
+	// deferLosses reports losses after the lock is let go too (vendor threads
+	// must never call into the library under the module lock).
+	NResult Refresh(bool deferLosses) noexcept;
+
+	// -7 "<name> is not plugged", recorded.
+	NResult NotPlugged() const noexcept;
+	void LockModule() noexcept { NMonitorEnter(&lock_); }
+	bool IsPlugged() const noexcept { return plugged_; }
+
+	// Calls the capturing-changed callback, outside every lock.
+	static void NotifyCapturingChanged(CameraDevice *pDevice) noexcept;
+	// The common head of a start: -7 while capturing, then keeps the callback.
+	static NResult BeginStart(CameraDevice *pDevice, NDeviceCapturingChangedProc pCapturingChanged,
+		void *pParam) noexcept;
+
+protected:
+	// Module-wide objects of a plugged module, made after the version check
+	// with the module lock held.  Failures are undone by UnplugSteps.
+	virtual NResult PlugSteps(const NWChar *szPath) noexcept = 0;
+	// Run with the module lock held after the devices are gone; every step
+	// must tolerate a partial plug.  May let go of the lock meanwhile.
+	virtual void UnplugSteps() noexcept = 0;
+	// Run with the module lock held before the devices are destroyed.
+	virtual void BeforeDevicesDestroyed() noexcept {}
+	// Refresh hooks, module lock held.  Gather fills the candidates; Matches
+	// compares one with a device; Create makes a device for it (nullptr and
+	// success: left out this time); ReleaseCandidates frees them.
+	virtual NResult GatherCandidates(std::vector<const void *> &candidates) noexcept = 0;
+	virtual bool Matches(const CameraDevice *pDevice, const void *pCandidate) noexcept = 0;
+	virtual NResult CreateDevice(const void *pCandidate, CameraDevice **ppDevice) noexcept = 0;
+	virtual void ReleaseCandidates() noexcept = 0;
+	// Stops a device as StopCameraCapturing would, its lock held; tells
+	// whether it was capturing.
+	virtual bool StopDevice(CameraDevice *pDevice) noexcept = 0;
+
+	NMonitor &ModuleLock() noexcept { return lock_; }
+	const NDeviceManagerCallbacks *Callbacks() const noexcept { return pCallbacks_; }
+	HNPlugin PluginHandle() const noexcept { return hPlugin_; }
+
+private:
+	void UnplugLocked() noexcept;
+	void DestroyDevice(CameraDevice *pDevice) noexcept;
+	bool Contains(const CameraDevice *pDevice) const noexcept;
+
+	const char *name_;
+	NMonitor lock_{};
+	bool lockCreated_ = false;
+	bool plugged_ = false;
+	NUInt32 interfaceVersion_ = 0;
+	const NDeviceManagerCallbacks *pCallbacks_ = nullptr;
+	HNPlugin hPlugin_ = nullptr;
+	std::vector<CameraDevice *> devices_;
+};
+
+#endif

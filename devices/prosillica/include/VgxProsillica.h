@@ -1,0 +1,18 @@
+#ifndef VGX_PROSILLICA_H_INCLUDED
+#define VGX_PROSILLICA_H_INCLUDED
+
+/* The Prosillica camera module: GigE cameras through the vendor library
+   PvApi, loaded from the folder of the plug path when plugged.  Programs
+   add it to the device manager's plug-in manager with the file name
+   "Cameras/VgxProsillica"; the plug-in library VgxProsillica exports the
+   same function. */
+
+#include <NTypes.h>
+
+N_BEGIN_C
+
+N_API HNModule VgxProsillicaModuleOf(void) N_NOEXCEPT;
+
+N_END_C
+
+#endif

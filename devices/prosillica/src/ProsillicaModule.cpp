@@ -1,0 +1,534 @@
+// The Prosillica module: its record, the binding of the vendor library,
+// discovery through the vendor's camera list and link events, the format
+// probe, naming and the error mapping.
+
+#include "ProsillicaModule.h"
+
+#include <NCheck.h>
+#include <NDll.h>
+#include <NErrors.h>
+#include <NFiles.h>
+#include <NFormat.h>
+#include <NMemory.h>
+#include <NModules.h>
+#include <NObject.h>
+#include <NScoped.hpp>
+#include <NStrings.h>
+#include <VgxProsillica.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#ifndef VGX_PROSILLICA_OPTIONS
+#define VGX_PROSILLICA_OPTIONS 0x24
+#endif
+
+PvProcedures thePv;
+
+const ProsillicaFormat prosillicaFormats[4] = {
+	{npfRgb16U, ePvFmtRgb48, "Rgb48", 22},
+	{npfRgb, ePvFmtRgb24, "Rgb24", 20},
+	{npfGrayscale16U, ePvFmtMono16, "Mono16", 81},
+	{npfGrayscale, ePvFmtMono8, "Mono8", 50},
+};
+
+ProsillicaDevice::~ProsillicaDevice()
+{
+	NObjectFree(hOlderImage);
+	NObjectFree(hNewerImage);
+	NObjectFree(hCurrentFormat);
+	for (HNVideoFormat hFormat : formats) NObjectFree(hFormat);
+	for (tPvFrame &frame : frames) NFree(frame.ImageBuffer);
+	NObjectFree(hFrameEvent);
+	NObjectFree(hFrameError);
+	NMonitorDispose(&frameLock);
+}
+
+NResult ProsillicaError(tPvErr code, const char *function) noexcept
+{
+	static const struct
+	{
+		const char *message;
+		NResult result;
+	} errors[] = {
+		{"Unexpected camera fault", N_E_EXTERNAL},
+		{"Unexpected fault in PvApi or driver", N_E_EXTERNAL},
+		{"Camera handle is invalid", N_E_ARGUMENT},
+		{"Bad parameter to API call", N_E_ARGUMENT},
+		{"Sequence of API calls is incorrect", N_E_INVALID_OPERATION},
+		{"Camera or attribute not found", N_E_EXTERNAL},
+		{"Camera cannot be opened in the specified mode", N_E_EXTERNAL},
+		{"Camera was unplugged", N_E_FAILED},
+		{"Setup is invalid (an attribute is invalid)", N_E_ARGUMENT},
+		{"System/network resources or memory not available", N_E_EXTERNAL},
+		{"1394 bandwidth not available", N_E_EXTERNAL},
+		{"Too many frames on queue", N_E_EXTERNAL},
+		{"Frame buffer is too small", N_E_ARGUMENT},
+		{"Frame cancelled by user", N_E_FAILED},
+		{"The data for the frame was lost", N_E_EXTERNAL},
+		{"Some data in the frame is missing", N_E_EXTERNAL},
+		{"Timeout during wait", N_E_TIMEOUT},
+		{"Attribute value is out of the expected range", N_E_ARGUMENT_OUT_OF_RANGE},
+		{"Attribute is not this type (wrong access function) ", N_E_ARGUMENT},
+		{"Attribute write forbidden at this time", N_E_EXTERNAL},
+		{"Attribute is not available at this time", N_E_ARGUMENT},
+		{"A firewall is blocking the traffic", N_E_EXTERNAL},
+	};
+	const bool known = code >= 1 && code <= 22;
+	const char *message = known ? errors[code - 1].message : "Unknown PvApi error occured";
+	const NResult result = known ? errors[code - 1].result : N_E_EXTERNAL;
+	const std::string callSite = std::string("   at ") + function;
+	NErrorSetLastA(N_E_EXTERNAL, message, nullptr, code, callSite.c_str(), NFalse);
+	if (result != N_E_EXTERNAL) NErrorSetLastA(result, message, nullptr, code, callSite.c_str(), NTrue);
+	return result;
+}
+
+namespace
+{
+
+void LinkCallback(void *pContext, tPvUint32 interfaceId, tPvLinkEvent event, tPvUint32 uniqueId);
+
+class Prosillica final : public CameraModule
+{
+public:
+	Prosillica() noexcept : CameraModule("VgxProsillica") {}
+
+protected:
+	NResult PlugSteps(const NWChar *szPath) noexcept override;
+	void BeforeDevicesDestroyed() noexcept override;
+	void UnplugSteps() noexcept override;
+	NResult GatherCandidates(std::vector<const void *> &candidates) noexcept override;
+	bool Matches(const CameraDevice *pDevice, const void *pCandidate) noexcept override;
+	NResult CreateDevice(const void *pCandidate, CameraDevice **ppDevice) noexcept override;
+	void ReleaseCandidates() noexcept override;
+	bool StopDevice(CameraDevice *pDevice) noexcept override
+	{
+		return ProsillicaStopDevice(static_cast<ProsillicaDevice *>(pDevice));
+	}
+
+private:
+	HNDynamicBindings hBindings_ = nullptr;
+	bool initialized_ = false;
+	bool linkAddRegistered_ = false;
+	bool linkRemoveRegistered_ = false;
+	std::vector<tPvCameraInfoEx> candidates_;
+};
+
+// Made on first use: a plug-in library's load-time registration may come
+// before the library's static objects are built.
+Prosillica &TheModule() noexcept
+{
+	static Prosillica module;
+	return module;
+}
+
+HNModule hProsillicaModule;
+
+constexpr NDynamicBindingsSymbolW pvSymbols[] = {
+	{u"PvInitialize", NFalse}, {u"PvUnInitialize", NFalse}, {u"PvLinkCallbackRegister", NFalse},
+	{u"PvLinkCallbackUnRegister", NFalse}, {u"PvCameraListEx", NFalse}, {u"PvCameraCount", NFalse},
+	{u"PvCameraOpen", NFalse}, {u"PvCameraClose", NFalse}, {u"PvAttrUint32Get", NFalse},
+	{u"PvAttrEnumGet", NFalse}, {u"PvAttrEnumSet", NFalse}, {u"PvAttrFloat32Get", NFalse},
+	{u"PvCaptureAdjustPacketSize", NFalse}, {u"PvCaptureStart", NFalse}, {u"PvCaptureQueueFrame", NFalse},
+	{u"PvCommandRun", NFalse}, {u"PvCaptureQueueClear", NFalse}, {u"PvCaptureEnd", NFalse},
+	{u"PvCaptureWaitForFrameDone", NFalse},
+};
+static_assert(sizeof(PvProcedures) == sizeof(pvSymbols) / sizeof(pvSymbols[0]) * sizeof(void *));
+
+NResult Prosillica::PlugSteps(const NWChar *szPath) noexcept
+{
+	NWChar *szDirectory = nullptr;
+	if (szPath) N_CHECK(NPathGetDirectoryNameW(szPath, &szDirectory));
+	std::unique_ptr<NWChar, void (*)(void *)> directory(szDirectory, NFree);
+	N_CHECK(NDynamicBindingsCreate(&hBindings_));
+	N_CHECK(NDynamicBindingsAddW(hBindings_, u"PvApi", szDirectory, pvSymbols,
+		static_cast<NInt>(sizeof(pvSymbols) / sizeof(pvSymbols[0])), reinterpret_cast<void **>(&thePv)));
+	if (tPvErr code = thePv.Initialize()) return ProsillicaError(code, "PvInitialize");
+	initialized_ = true;
+	if (tPvErr code = thePv.LinkCallbackRegister(LinkCallback, ePvLinkAdd, nullptr))
+		return ProsillicaError(code, "PvLinkCallbackRegister");
+	linkAddRegistered_ = true;
+	if (tPvErr code = thePv.LinkCallbackRegister(LinkCallback, ePvLinkRemove, nullptr))
+		return ProsillicaError(code, "PvLinkCallbackRegister");
+	linkRemoveRegistered_ = true;
+	return N_OK;
+}
+
+// The vendor waits for running link callbacks, which take the module lock:
+// it is let go meanwhile.
+void Prosillica::BeforeDevicesDestroyed() noexcept
+{
+	const bool remove = linkRemoveRegistered_, add = linkAddRegistered_;
+	linkRemoveRegistered_ = linkAddRegistered_ = false;
+	if (!remove && !add) return;
+	NMonitorExit(&ModuleLock());
+	if (remove)
+		if (tPvErr code = thePv.LinkCallbackUnRegister(LinkCallback, ePvLinkRemove))
+			NErrorSuppress(ProsillicaError(code, "PvLinkCallbackUnRegister"));
+	if (add)
+		if (tPvErr code = thePv.LinkCallbackUnRegister(LinkCallback, ePvLinkAdd))
+			NErrorSuppress(ProsillicaError(code, "PvLinkCallbackUnRegister"));
+	NMonitorEnter(&ModuleLock());
+}
+
+void Prosillica::UnplugSteps() noexcept
+{
+	if (initialized_)
+	{
+		initialized_ = false;
+		NMonitorExit(&ModuleLock());
+		thePv.UnInitialize();
+		NMonitorEnter(&ModuleLock());
+	}
+	NObjectFree(hBindings_); // unloads the library and clears the table
+	hBindings_ = nullptr;
+	std::memset(&thePv, 0, sizeof thePv);
+}
+
+NResult Prosillica::GatherCandidates(std::vector<const void *> &candidates) noexcept
+{
+	try
+	{
+		const tPvUint32 count = thePv.CameraCount();
+		candidates_.assign(count, tPvCameraInfoEx{});
+		const tPvUint32 filled =
+			count ? thePv.CameraListEx(candidates_.data(), count, nullptr, sizeof(tPvCameraInfoEx)) : 0;
+		candidates_.resize(filled < count ? filled : count);
+		for (const tPvCameraInfoEx &info : candidates_) candidates.push_back(&info);
+	}
+	catch (...)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	return N_OK;
+}
+
+bool Prosillica::Matches(const CameraDevice *pDevice, const void *pCandidate) noexcept
+{
+	return static_cast<const ProsillicaDevice *>(pDevice)->info.UniqueId ==
+		static_cast<const tPvCameraInfoEx *>(pCandidate)->UniqueId;
+}
+
+void Prosillica::ReleaseCandidates() noexcept
+{
+	candidates_.clear();
+}
+
+// Finds the formats the camera accepts and its image size; the camera is
+// open only meanwhile.
+NResult ProbeFormats(ProsillicaDevice &device) noexcept
+{
+	tPvHandle hCamera = nullptr;
+	if (tPvErr code = thePv.CameraOpen(device.info.UniqueId, ePvAccessMaster, &hCamera))
+		return ProsillicaError(code, "PvCameraOpen");
+	tPvFrame frame{};
+	NResult result = N_OK;
+	tPvUint32 frameSize = 0;
+	if (tPvErr code = thePv.AttrUint32Get(hCamera, "TotalBytesPerFrame", &frameSize))
+		result = ProsillicaError(code, "PvAttrUint32Get");
+	if (result >= 0 && (result = NCAlloc(frameSize, &frame.ImageBuffer)) >= 0)
+	{
+		frame.ImageBufferSize = frameSize;
+		struct Step
+		{
+			tPvErr code;
+			const char *name;
+		};
+		tPvErr code = thePv.CaptureStart(hCamera);
+		const char *failed = code ? "PvCaptureStart" : nullptr;
+		if (!code && (code = thePv.CaptureQueueFrame(hCamera, &frame, nullptr))) failed = "PvCaptureQueueFrame";
+		if (!code && (code = thePv.CaptureQueueClear(hCamera))) failed = "PvCaptureQueueClear";
+		if (!code && (code = thePv.CaptureEnd(hCamera))) failed = "PvCaptureEnd";
+		if (failed) result = ProsillicaError(code, failed);
+	}
+	for (size_t i = 0; result >= 0 && i < std::size(prosillicaFormats); ++i)
+	{
+		const ProsillicaFormat &row = prosillicaFormats[i];
+		const tPvErr code = thePv.AttrEnumSet(hCamera, "PixelFormat", row.name);
+		if (code == ePvErrOutOfRange) continue;
+		if (code)
+		{
+			result = ProsillicaError(code, "PvAttrEnumSet");
+			break;
+		}
+		NHalfMadeObject format;
+		if ((result = NVideoFormatCreate(format.Out())) < 0) break;
+		if ((result = NMediaFormatSetMediaSubtype(format.Get(), row.mediaSubtype)) < 0) break;
+		if ((result = NVideoFormatSetWidth(format.Get(), static_cast<NInt>(frame.Width))) < 0) break;
+		if ((result = NVideoFormatSetHeight(format.Get(), static_cast<NInt>(frame.Height))) < 0) break;
+		try
+		{
+			device.formats.push_back(format.Get());
+			format.Release();
+		}
+		catch (...)
+		{
+			result = NSetError(N_E_OUT_OF_MEMORY);
+		}
+	}
+	if (result >= 0 && !device.formats.empty())
+		result = NObjectClone(device.formats.back(), &device.hCurrentFormat);
+	if (tPvErr code = thePv.CameraClose(hCamera))
+	{
+		NKeptError kept;
+		NErrorSuppress(ProsillicaError(code, "PvCameraClose"));
+	}
+	NFree(frame.ImageBuffer);
+	return result;
+}
+
+NResult Prosillica::CreateDevice(const void *pCandidate, CameraDevice **ppDevice) noexcept
+{
+	std::unique_ptr<ProsillicaDevice> device(new (std::nothrow) ProsillicaDevice);
+	if (!device) return NSetError(N_E_OUT_OF_MEMORY);
+	N_CHECK(NSyncEventCreate(NTrue, NFalse, &device->hFrameEvent));
+	std::memcpy(&device->info, pCandidate, sizeof device->info);
+	const NResult result = ProbeFormats(*device);
+	if (result < 0)
+	{
+		// Tried again at the next refresh.
+		NErrorSuppress(result);
+		return N_OK;
+	}
+	*ppDevice = device.release();
+	return N_OK;
+}
+
+void LinkCallback(void *, tPvUint32, tPvLinkEvent event, tPvUint32)
+{
+	NKeptError kept;
+	TheModule().LockModule();
+	if (!TheModule().IsPlugged())
+	{
+		TheModule().LeaveModule();
+		NErrorSuppress(TheModule().NotPlugged());
+		return;
+	}
+	if (event != ePvLinkAdd && event != ePvLinkRemove)
+	{
+		TheModule().LeaveModule();
+		return;
+	}
+	// Reports from this thread are all made without the module lock: an
+	// unplug waits for this callback with the plug-in lock held.
+	const NResult result = TheModule().Refresh(true);
+	if (result < 0) NErrorSuppress(result);
+}
+
+ProsillicaDevice *Device(NModuleDeviceHandle hDevice) noexcept
+{
+	return static_cast<ProsillicaDevice *>(hDevice);
+}
+
+NDeviceType GetSupportedDeviceTypes(void) noexcept
+{
+	return ndtCamera;
+}
+
+NResult GetDeviceType(NModuleDeviceHandle hDevice, NDeviceType *pValue) noexcept
+{
+	CameraDevice *pDevice;
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::module, &pDevice));
+	TheModule().LeaveModule();
+	if (!pValue) return NSetErrorArgNull("pValue");
+	*pValue = ndtCamera;
+	return N_OK;
+}
+
+enum class Text
+{
+	id,
+	displayName,
+	model,
+	serial
+};
+
+NInt Format(NAChar *szValue, NInt valueSize, const NAChar *szFormat, const char *a, const char *b, const char *c)
+{
+	return NStrFormatDstA(szValue, valueSize, szFormat, a, b, c);
+}
+
+NInt Format(NWChar *szValue, NInt valueSize, const NAChar *szFormat, const char *a, const char *b, const char *c)
+{
+	NWChar wide[16] = {};
+	for (size_t i = 0; szFormat[i]; ++i) wide[i] = static_cast<NWChar>(szFormat[i]);
+	return NStrFormatDstW(szValue, valueSize, wide, a, b, c);
+}
+
+template <Text text, typename TChar>
+NInt GetText(NModuleDeviceHandle hDevice, TChar *szValue, NInt valueSize) noexcept
+{
+	CameraDevice *pDevice;
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::module, &pDevice));
+	const tPvCameraInfoEx &info = Device(pDevice)->info;
+	NInt result;
+	switch (text)
+	{
+	case Text::id: result = Format(szValue, valueSize, "{AS} {AS} {AS}", "Prosillica", info.ModelName, info.SerialNumber); break;
+	case Text::displayName: result = Format(szValue, valueSize, "{AS} {AS}", "Prosillica", info.CameraName, ""); break;
+	case Text::model: result = Format(szValue, valueSize, "{AS}", info.ModelName, "", ""); break;
+	default: result = Format(szValue, valueSize, "{AS}", info.SerialNumber, "", ""); break;
+	}
+	TheModule().LeaveModule();
+	return result;
+}
+
+template <typename TChar>
+NInt GetMake(NModuleDeviceHandle, TChar *szValue, NInt valueSize) noexcept
+{
+	return Format(szValue, valueSize, "{AS}", "Prosillica", "", "");
+}
+
+NResult GetFormats(NModuleDeviceHandle hDevice, HNMediaFormat **parhFormats, NInt *pFormatCount) noexcept
+{
+	if (!parhFormats) return NSetErrorArgNull("parhFormats");
+	if (!pFormatCount) return NSetErrorArgNull("pFormatCount");
+	*parhFormats = nullptr;
+	*pFormatCount = 0;
+	CameraDevice *pDevice;
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	ProsillicaDevice &device = *Device(pDevice);
+	const NInt count = static_cast<NInt>(device.formats.size());
+	void *pBlock = nullptr;
+	NResult result = count ? NCAllocRowRaw(static_cast<NSizeType>(count), sizeof(HNMediaFormat), &pBlock) : N_OK;
+	HNMediaFormat *arhFormats = static_cast<HNMediaFormat *>(pBlock);
+	for (NInt i = 0; result >= 0 && i < count; ++i) result = NObjectClone(device.formats[static_cast<size_t>(i)], &arhFormats[i]);
+	CameraModule::LeaveDevice(pDevice);
+	if (result < 0)
+	{
+		if (arhFormats) NObjectFreeArray(arhFormats, count);
+		return result;
+	}
+	*parhFormats = arhFormats;
+	*pFormatCount = count;
+	return N_OK;
+}
+
+NResult GetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat *phFormat) noexcept
+{
+	if (!phFormat) return NSetErrorArgNull("phFormat");
+	*phFormat = nullptr;
+	CameraDevice *pDevice;
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	ProsillicaDevice &device = *Device(pDevice);
+	const NResult result = device.hCurrentFormat ? NObjectClone(device.hCurrentFormat, phFormat) : N_OK;
+	CameraModule::LeaveDevice(pDevice);
+	return result;
+}
+
+NDeviceModuleOperations MakeOperations() noexcept
+{
+	NDeviceModuleOperations ops{};
+	ops.GetSupportedDeviceTypes = GetSupportedDeviceTypes;
+	ops.GetDeviceType = GetDeviceType;
+	ops.GetDeviceIdA = GetText<Text::id, NAChar>;
+	ops.GetDeviceIdW = GetText<Text::id, NWChar>;
+	ops.GetDeviceDisplayNameA = GetText<Text::displayName, NAChar>;
+	ops.GetDeviceDisplayNameW = GetText<Text::displayName, NWChar>;
+	ops.GetDeviceMakeA = GetMake<NAChar>;
+	ops.GetDeviceMakeW = GetMake<NWChar>;
+	ops.GetDeviceModelA = GetText<Text::model, NAChar>;
+	ops.GetDeviceModelW = GetText<Text::model, NWChar>;
+	ops.GetDeviceSerialNumberA = GetText<Text::serial, NAChar>;
+	ops.GetDeviceSerialNumberW = GetText<Text::serial, NWChar>;
+	ops.StartCameraCapturing = ProsillicaStartCapturing;
+	ops.GetCameraFrame = ProsillicaGetFrame;
+	ops.StopCameraCapturing = ProsillicaStopCapturing;
+	ops.IsCameraCapturing = ProsillicaIsCapturing;
+	ops.GetCaptureDeviceFormats = GetFormats;
+	ops.GetCaptureDeviceCurrentFormat = GetCurrentFormat;
+	ops.SetCaptureDeviceCurrentFormat = ProsillicaSetCurrentFormat;
+	return ops;
+}
+
+const NDeviceModuleOperations operations = MakeOperations();
+
+NResult ModuleInit() noexcept
+{
+	return TheModule().Init();
+}
+
+NResult ModuleUninit(NBool flag) noexcept
+{
+	TheModule().Uninit(flag);
+	return N_OK;
+}
+
+NResult VgxProsillicaPlug(const NWChar *szPath, NUInt32 interfaceVersion, const void *pHostInterface,
+	HNPlugin hPlugin) noexcept
+{
+	return TheModule().Plug(VgxProsillicaModuleOf, szPath, interfaceVersion, pHostInterface, hPlugin);
+}
+
+void VgxProsillicaUnplug(void) noexcept
+{
+	TheModule().Unplug();
+}
+
+constexpr NModuleDescription description = {
+	VGX_PROSILLICA_OPTIONS, ModuleInit, nullptr, ModuleUninit,
+	u"VgxProsillica", u"Kelvarith Devices Prosillica Module 4.1", u"Kelvarith Devices Camera Modules", u"Kelvarith",
+	u"Copyright (C) Kelvarith. All rights reserved.",
+	4, 1, 0, 0,
+};
+
+const NInterfaceVersion interfaceVersions[] = {
+	{{N_DEVICE_INTERFACE_VERSION_1_1, N_DEVICE_INTERFACE_VERSION_1_0}, &operations},
+};
+
+NResult ModuleCreate(HNModule *phModule) noexcept
+{
+	if (!phModule) return NSetErrorArgNull("phModule");
+	*phModule = nullptr;
+	NHalfMadeObject module;
+	N_CHECK(NPluginModuleCreate(module.Out()));
+	N_CHECK(NModuleDefine(module.Get(), &description));
+	N_CHECK(NPluginModuleSetPluginName(module.Get(), u"Prosillica"));
+	N_CHECK(NPluginModuleSetInterfaceType(module.Get(), N_DEVICE_INTERFACE_TYPE));
+	N_CHECK(NPluginModuleSetPriority(module.Get(), 0));
+	N_CHECK(NPluginModuleSetIncompatiblePlugins(module.Get(), nullptr));
+	N_CHECK(NPluginModuleSetPlug(module.Get(), VgxProsillicaPlug));
+	N_CHECK(NPluginModuleSetUnplug(module.Get(), VgxProsillicaUnplug));
+	N_CHECK(NPluginModuleSetInterfaceVersions(module.Get(), interfaceVersions, 1));
+	module.Release(phModule);
+	return N_OK;
+}
+
+}
+
+CameraModule &ProsillicaModule() noexcept
+{
+	return TheModule();
+}
+
+#ifdef VGX_PROSILLICA_PLUGIN
+// A plug-in library registers its module when it is loaded and removes it
+// when it is unloaded; loading cannot be refused, so a failed registration
+// is printed and the export gives no module.
+__attribute__((constructor)) static void ProsillicaAttach()
+{
+	NKeptError kept;
+	const NResult result = NModuleRegister(ModuleCreate, &hProsillicaModule);
+	if (result < 0)
+	{
+		NErrorPrint(NErrorGetLast());
+		hProsillicaModule = nullptr;
+	}
+}
+
+__attribute__((destructor)) static void ProsillicaDetach()
+{
+	if (hProsillicaModule) NModuleUnregister(&hProsillicaModule);
+}
+
+HNModule VgxProsillicaModuleOf(void) noexcept
+{
+	return hProsillicaModule;
+}
+#else
+HNModule VgxProsillicaModuleOf(void) noexcept
+{
+	return NModuleOf(ModuleCreate, &hProsillicaModule);
+}
+#endif

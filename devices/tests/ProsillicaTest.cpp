@@ -1,0 +1,574 @@
+// The Prosillica camera module over the simulated vendor library: discovery,
+// naming, formats and the error mapping on a plug-in manager of the test's
+// own (whose host table logs every report), and capturing through the
+// device library and the legacy camera manager.
+
+#include "DevicesTestFixture.h"
+
+#include <NCameraMan.h>
+#include <NDevice.h>
+#include <NDeviceManager.h>
+#include <NImage.h>
+#include <NMediaFormat.h>
+#include <NPluginManager.h>
+#include <PvApi.h>
+#include <NPlatformPsapi.h>
+#include <VgxProsillica.h>
+
+#include "ProsillicaModule.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace FakeDevices;
+
+namespace
+{
+
+tPvTestCamera CameraDescription(tPvUint32 uniqueId, const char *formats, const char *fail = nullptr)
+{
+	tPvTestCamera camera{};
+	camera.UniqueId = uniqueId;
+	camera.Name = "Bench";
+	camera.Model = "GC650";
+	camera.Serial = "02-2150A";
+	camera.Width = 8;
+	camera.Height = 5;
+	camera.Formats = formats;
+	camera.Fail = fail;
+	return camera;
+}
+
+// The pattern frame k of the simulated camera holds.
+::testing::AssertionResult HoldsFrame(HNImage hImage, NPixelFormat expectedFormat, unsigned k)
+{
+	if (!hImage) return ::testing::AssertionFailure() << "no image";
+	NPixelFormat pixelFormat = 0;
+	NUInt32 width = 0, height = 0;
+	NSizeType stride = 0;
+	void *pPixels = nullptr;
+	NImageGetPixelFormat(hImage, &pixelFormat);
+	NImageGetWidth(hImage, &width);
+	NImageGetHeight(hImage, &height);
+	NImageGetStride(hImage, &stride);
+	NImageGetPixels(hImage, &pPixels);
+	if (pixelFormat != expectedFormat) return ::testing::AssertionFailure() << "pixel format " << std::hex << pixelFormat;
+	if (width != 8 || height != 5) return ::testing::AssertionFailure() << width << "x" << height;
+	const bool wide = expectedFormat == npfGrayscale16U || expectedFormat == npfRgb16U;
+	const unsigned channels = expectedFormat == npfRgb || expectedFormat == npfRgb16U ? 3 : 1;
+	for (unsigned y = 0; y < height; ++y)
+	{
+		const auto *pRow = static_cast<const unsigned char *>(pPixels) + y * stride;
+		for (unsigned x = 0; x < width; ++x)
+			for (unsigned c = 0; c < channels; ++c)
+			{
+				const unsigned expected = (x + 3 * y + 85 * c + k) % 256;
+				const size_t at = (x * channels + c) * (wide ? 2 : 1);
+				const unsigned actual = wide ? pRow[at] | pRow[at + 1] << 8 : pRow[at];
+				if (actual != (wide ? expected * 257 : expected))
+					return ::testing::AssertionFailure() << "at " << x << "," << y << "," << c << ": " << actual
+														<< " instead of " << expected << " (frame " << k << ")";
+			}
+	}
+	return ::testing::AssertionSuccess();
+}
+
+std::vector<NUInt32> Subtypes(HNMediaFormat *arhFormats, NInt count)
+{
+	std::vector<NUInt32> subtypes;
+	for (NInt i = 0; i < count; ++i)
+	{
+		NUInt32 subtype = 0;
+		NMediaFormatGetMediaSubtype(arhFormats[i], &subtype);
+		subtypes.push_back(subtype);
+	}
+	return subtypes;
+}
+
+// A host of the test's own: every report is logged with the device handle.
+struct Host
+{
+	static std::mutex mutex;
+	static std::vector<std::pair<std::string, NModuleDeviceHandle>> log;
+
+	static void Added(NModuleDeviceHandle hDevice, HNPlugin, HNDeviceManager) { Log("added", hDevice); }
+	static void Lost(NModuleDeviceHandle hDevice, HNPlugin, HNDeviceManager) { Log("lost", hDevice); }
+	static void Removed(NModuleDeviceHandle hDevice, HNPlugin, HNDeviceManager) { Log("removed", hDevice); }
+	static void Log(const char *what, NModuleDeviceHandle hDevice)
+	{
+		std::lock_guard<std::mutex> held(mutex);
+		log.emplace_back(what, hDevice);
+	}
+	static std::vector<std::pair<std::string, NModuleDeviceHandle>> Take()
+	{
+		std::lock_guard<std::mutex> held(mutex);
+		return std::exchange(log, {});
+	}
+};
+std::mutex Host::mutex;
+std::vector<std::pair<std::string, NModuleDeviceHandle>> Host::log;
+
+const NDeviceManagerCallbacks hostCallbacks = {nullptr, Host::Added, Host::Lost, Host::Removed};
+
+NResult AcceptInterface(HNPlugin)
+{
+	return N_OK;
+}
+
+class ProsillicaModuleTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		PvTestReset();
+		Host::Take();
+		NMonitorInit(&monitor_);
+		static const NInterfaceVersion versions[] = {{{0x0101, 0x0100}, &hostCallbacks}};
+		ASSERT_GE(NPluginManagerCreate(N_DEVICE_INTERFACE_TYPE, versions, 1, u"Vgx", NTrue, AcceptInterface, nullptr,
+					  nullptr, nullptr, nullptr, &monitor_, &hManager_), 0);
+	}
+
+	void TearDown() override
+	{
+		NPluginManagerUnplugAll(hManager_);
+		NObjectFree(hManager_);
+		NMonitorDispose(&monitor_);
+		PvTestReset();
+	}
+
+	// Plugs the module with the plug path "<directory>/Cameras/VgxProsillica".
+	NResult Plug(const std::u16string &directory = {})
+	{
+		if (!directory.empty())
+		{
+			EXPECT_GE(NPluginManagerSetPluginSearchDirectoryW(hManager_, directory.c_str()), 0);
+		}
+		EXPECT_GE(NPluginManagerAddModuleW(hManager_, VgxProsillicaModuleOf(), u"Cameras/VgxProsillica", &hPlugin_), 0);
+		NPluginManagerPlugAll(hManager_);
+		NPluginState state = 0;
+		NPluginGetState(hPlugin_, &state);
+		if (state == npsPlugged) return N_OK;
+		NResult code = N_OK;
+		NPluginGetErrorCode(hPlugin_, &code);
+		return code < 0 ? code : N_E_FAILED;
+	}
+
+	const NDeviceModuleOperations &Ops()
+	{
+		const void *pInterface = nullptr;
+		NPluginGetInterface(hPlugin_, &pInterface);
+		static NDeviceModuleOperations none{};
+		return pInterface ? *static_cast<const NDeviceModuleOperations *>(pInterface) : none;
+	}
+
+	std::vector<NModuleDeviceHandle> Added()
+	{
+		std::vector<NModuleDeviceHandle> handles;
+		for (auto &[what, hDevice] : Host::Take())
+			if (what == "added") handles.push_back(hDevice);
+		return handles;
+	}
+
+	std::string Text(NInt (*get)(NModuleDeviceHandle, NAChar *, NInt), NModuleDeviceHandle hDevice)
+	{
+		char text[64] = {};
+		EXPECT_GE(get(hDevice, text, sizeof text), 0) << LastErrorMessage();
+		return text;
+	}
+
+	NMonitor monitor_{};
+	HNPluginManager hManager_ = nullptr;
+	HNPlugin hPlugin_ = nullptr;
+};
+
+TEST_F(ProsillicaModuleTest, FormatsFollowTheProbeOrderAndTheLastIsCurrent)
+{
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(1, "Mono8,Mono16")), ePvErrSuccess);
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(2, "Mono8,Rgb24,Rgb48,Mono16")), ePvErrSuccess);
+	ASSERT_GE(Plug(), 0) << LastErrorMessage();
+	const auto handles = Added();
+	ASSERT_EQ(handles.size(), 2u);
+	const std::vector<std::vector<NUInt32>> expected = {{81, 50}, {22, 20, 81, 50}};
+	for (size_t i = 0; i < handles.size(); ++i)
+	{
+		HNMediaFormat *arhFormats = nullptr;
+		NInt count = 0;
+		ASSERT_GE(Ops().GetCaptureDeviceFormats(handles[i], &arhFormats, &count), 0);
+		EXPECT_EQ(Subtypes(arhFormats, count), expected[i]);
+		NObjectFreeArray(arhFormats, count);
+		HNMediaFormat hCurrent = nullptr;
+		ASSERT_GE(Ops().GetCaptureDeviceCurrentFormat(handles[i], &hCurrent), 0);
+		EXPECT_EQ(Subtypes(&hCurrent, 1), std::vector<NUInt32>{50});
+		NObjectFree(hCurrent);
+	}
+	EXPECT_EQ(Ops().GetSupportedDeviceTypes(), ndtCamera);
+	EXPECT_EQ(Text(Ops().GetDeviceIdA, handles[0]), "Prosillica GC650 02-2150A");
+	EXPECT_EQ(Text(Ops().GetDeviceDisplayNameA, handles[0]), "Prosillica Bench");
+	EXPECT_EQ(Text(Ops().GetDeviceMakeA, handles[0]), "Prosillica");
+	EXPECT_EQ(Text(Ops().GetDeviceModelA, handles[0]), "GC650");
+	EXPECT_EQ(Text(Ops().GetDeviceSerialNumberA, handles[0]), "02-2150A");
+	NWChar wide[64] = {};
+	ASSERT_GE(Ops().GetDeviceIdW(handles[0], wide, 64), 0);
+	EXPECT_EQ(std::u16string(wide), u"Prosillica GC650 02-2150A");
+	EXPECT_EQ(Ops().GetDeviceIdA(handles[0], nullptr, 0), 25);
+}
+
+TEST_F(ProsillicaModuleTest, EntriesCheckPluggingAndHandles)
+{
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(1, "Mono8")), ePvErrSuccess);
+	ASSERT_GE(Plug(), 0) << LastErrorMessage();
+	const NDeviceModuleOperations ops = Ops();
+	const auto handles = Added();
+	ASSERT_EQ(handles.size(), 1u);
+	NDeviceType type = 0;
+	int bogus = 0;
+	EXPECT_EQ(ops.GetDeviceType(&bogus, &type), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "VgxProsillica device handle is invalid", nullptr);
+	EXPECT_EQ(ops.GetDeviceType(nullptr, &type), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "hDevice is NULL", "hDevice");
+	EXPECT_EQ(ops.GetDeviceType(handles[0], nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pValue is NULL", "pValue");
+	EXPECT_EQ(ops.GetCaptureDeviceFormats(handles[0], nullptr, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "parhFormats is NULL", "parhFormats");
+	ASSERT_GE(NPluginUnplug(hPlugin_), 0);
+	EXPECT_EQ(ops.GetDeviceType(handles[0], &type), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "VgxProsillica is not plugged", nullptr);
+	HNImage hImage = reinterpret_cast<HNImage>(1);
+	EXPECT_EQ(ops.GetCameraFrame(handles[0], &hImage, nullptr), N_E_INVALID_OPERATION);
+	EXPECT_EQ(hImage, nullptr);
+}
+
+TEST_F(ProsillicaModuleTest, LinkEventsLoseRemoveAndAddDevices)
+{
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(1, "Mono8")), ePvErrSuccess);
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(2, "Mono8")), ePvErrSuccess);
+	ASSERT_GE(Plug(), 0) << LastErrorMessage();
+	const auto handles = Added();
+	ASSERT_EQ(handles.size(), 2u);
+	ASSERT_EQ(PvTestRemoveCamera(1), ePvErrSuccess);
+	using Log = std::vector<std::pair<std::string, NModuleDeviceHandle>>;
+	EXPECT_EQ(Host::Take(), (Log{{"lost", handles[0]}, {"removed", handles[0]}}));
+	NDeviceType type = 0;
+	EXPECT_EQ(Ops().GetDeviceType(handles[0], &type), N_E_ARGUMENT);
+	EXPECT_GE(Ops().GetDeviceType(handles[1], &type), 0);
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(3, "Mono8")), ePvErrSuccess);
+	const auto added = Added();
+	ASSERT_EQ(added.size(), 1u);
+	EXPECT_EQ(Text(Ops().GetDeviceIdA, added[0]), "Prosillica GC650 02-2150A");
+}
+
+TEST_F(ProsillicaModuleTest, VendorCodesMapToResults)
+{
+	const struct
+	{
+		tPvErr code;
+		NResult result;
+		const char *message;
+	} cases[] = {{ePvErrCameraFault, -90, "Unexpected camera fault"}, {ePvErrBadHandle, -10, "Camera handle is invalid"},
+		{ePvErrBadSequence, -7, "Sequence of API calls is incorrect"}, {ePvErrUnplugged, -1, "Camera was unplugged"},
+		{ePvErrBufferTooSmall, -10, "Frame buffer is too small"}, {ePvErrCancelled, -1, "Frame cancelled by user"},
+		{ePvErrTimeout, -30, "Timeout during wait"}, {ePvErrOutOfRange, -12, "Attribute value is out of the expected range"},
+		{ePvErrWrongType, -10, "Attribute is not this type (wrong access function) "},
+		{ePvErrUnavailable, -10, "Attribute is not available at this time"},
+		{ePvErrFirewall, -90, "A firewall is blocking the traffic"}, {static_cast<tPvErr>(99), -90, "Unknown PvApi error occured"}};
+	for (const auto &c : cases)
+	{
+		EXPECT_EQ(ProsillicaError(c.code, "PvCommandRun"), c.result) << c.code;
+		HNError hError = NErrorGetLast();
+		EXPECT_EQ(KitTest::ErrorMessage(hError), c.message);
+		EXPECT_EQ(KitTest::ErrorCallStack(hError), "   at PvCommandRun");
+		EXPECT_EQ(NErrorExternalError(hError), static_cast<NInt>(c.code));
+		HNError hInner = NErrorInnerError(hError);
+		if (c.result == -90)
+			EXPECT_EQ(hInner, nullptr);
+		else
+		{
+			ASSERT_NE(hInner, nullptr) << c.code;
+			EXPECT_EQ(NErrorCode(hInner), -90);
+		}
+	}
+}
+
+TEST_F(ProsillicaModuleTest, ATimeoutAtOpenSurfacesWithTheVendorCodeInside)
+{
+	// The first open is the probe's; the second is the capture's.
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(1, "Mono8", "PvCameraOpen 17 2")), ePvErrSuccess);
+	ASSERT_GE(Plug(), 0) << LastErrorMessage();
+	const auto handles = Added();
+	ASSERT_EQ(handles.size(), 1u);
+	EXPECT_EQ(Ops().StartCameraCapturing(handles[0], nullptr, nullptr), N_E_TIMEOUT);
+	HNError hError = NErrorGetLast();
+	EXPECT_EQ(KitTest::ErrorMessage(hError), "Timeout during wait");
+	HNError hInner = NErrorInnerError(hError);
+	ASSERT_NE(hInner, nullptr);
+	EXPECT_EQ(NErrorCode(hInner), N_E_EXTERNAL);
+	EXPECT_EQ(NErrorExternalError(hInner), 17);
+	EXPECT_EQ(KitTest::ErrorCallStack(hInner), "   at PvCameraOpen");
+	NBool capturing = NTrue;
+	EXPECT_GE(Ops().IsCameraCapturing(handles[0], &capturing, nullptr), 0);
+	EXPECT_FALSE(capturing);
+}
+
+TEST_F(ProsillicaModuleTest, ASecondStartIsRefusedAndOtherObjectsCannotStop)
+{
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(1, "Mono8")), ePvErrSuccess);
+	ASSERT_GE(Plug(), 0) << LastErrorMessage();
+	const auto handles = Added();
+	ASSERT_EQ(handles.size(), 1u);
+	HNDevice hOwner = reinterpret_cast<HNDevice>(0x10), hOther = reinterpret_cast<HNDevice>(0x20);
+	ASSERT_GE(Ops().StartCameraCapturing(handles[0], nullptr, hOwner), 0) << LastErrorMessage();
+	EXPECT_EQ(Ops().StartCameraCapturing(handles[0], nullptr, hOwner), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "Capture device is already capturing", nullptr);
+	EXPECT_GE(Ops().StopCameraCapturing(handles[0], hOther), 0);
+	NBool capturing = NFalse;
+	EXPECT_GE(Ops().IsCameraCapturing(handles[0], &capturing, hOther), 0);
+	EXPECT_FALSE(capturing);
+	EXPECT_GE(Ops().IsCameraCapturing(handles[0], &capturing, hOwner), 0);
+	EXPECT_TRUE(capturing);
+	// Unplugging ends the capture with the device.
+	EXPECT_GE(NPluginUnplug(hPlugin_), 0);
+}
+
+TEST_F(ProsillicaModuleTest, ACameraThatCannotBeProbedIsLeftOut)
+{
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(1, "Mono8", "PvCameraOpen 7 1")), ePvErrSuccess);
+	ASSERT_GE(Plug(), 0) << LastErrorMessage();
+	EXPECT_TRUE(Added().empty());
+}
+
+TEST_F(ProsillicaModuleTest, WithoutTheVendorLibraryThePlugFailsAndLeavesNothing)
+{
+	const auto empty = std::filesystem::temp_directory_path() / ("pvapi-none-" + std::to_string(getpid()));
+	std::filesystem::create_directories(empty / "Cameras");
+	EXPECT_LT(Plug(empty.u16string()), 0);
+	std::filesystem::remove_all(empty);
+	NDeviceType type = 0;
+	int bogus = 0;
+	ASSERT_NE(Ops().GetDeviceType, nullptr);
+	EXPECT_EQ(Ops().GetDeviceType(&bogus, &type), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "VgxProsillica is not plugged", nullptr);
+}
+
+TEST_F(ProsillicaModuleTest, ALibraryWithoutTheVendorNamesFailsThePlug)
+{
+	// Any other library in its place: the process status stand-in.
+	Dl_info info{};
+	ASSERT_NE(dladdr(reinterpret_cast<void *>(&EnumDeviceDrivers), &info), 0);
+	const auto folder = std::filesystem::temp_directory_path() / ("pvapi-other-" + std::to_string(getpid()));
+	std::filesystem::create_directories(folder / "Cameras");
+	std::filesystem::copy_file(info.dli_fname, folder / "Cameras" / "PvApi.so",
+		std::filesystem::copy_options::overwrite_existing);
+	EXPECT_EQ(Plug(folder.u16string()), N_E_ENTRY_POINT_NOT_FOUND);
+	std::filesystem::remove_all(folder);
+	EXPECT_TRUE(Added().empty());
+}
+
+TEST_F(ProsillicaModuleTest, CamerasComeFromTheFileBesideTheLibrary)
+{
+	Dl_info info{};
+	ASSERT_NE(dladdr(reinterpret_cast<void *>(&PvInitialize), &info), 0);
+	const auto folder = std::filesystem::temp_directory_path() / ("pvapi-ini-" + std::to_string(getpid()));
+	std::filesystem::create_directories(folder / "Cameras");
+	std::filesystem::copy_file(info.dli_fname, folder / "Cameras" / "PvApi.so",
+		std::filesystem::copy_options::overwrite_existing);
+	std::ofstream(folder / "Cameras" / "PvApi.ini") << "[Camera]\nUniqueId = 7001\nName = Left\nModel = GE1050\n"
+													   "Serial = 11\nWidth = 4\nHeight = 2\nFormats = Mono16, Rgb24\n"
+													   "Rate = 0\n\n[Camera]\nUniqueId=7002\nName=Right\nModel=GE1050\n"
+													   "Serial=12\nWidth=4\nHeight=2\nFormats=Mono8\nRate=0\n";
+	EXPECT_GE(Plug(folder.u16string()), 0) << LastErrorMessage();
+	const auto handles = Added();
+	ASSERT_EQ(handles.size(), 2u);
+	EXPECT_EQ(Text(Ops().GetDeviceDisplayNameA, handles[0]), "Prosillica Left");
+	EXPECT_EQ(Text(Ops().GetDeviceIdA, handles[1]), "Prosillica GE1050 12");
+	HNMediaFormat *arhFormats = nullptr;
+	NInt count = 0;
+	ASSERT_GE(Ops().GetCaptureDeviceFormats(handles[0], &arhFormats, &count), 0);
+	EXPECT_EQ(Subtypes(arhFormats, count), (std::vector<NUInt32>{20, 81}));
+	NObjectFreeArray(arhFormats, count);
+	NPluginManagerUnplugAll(hManager_);
+	std::filesystem::remove_all(folder);
+}
+
+// Capturing through the device library.
+class ProsillicaCaptureTest : public DevicesTest
+{
+protected:
+	void SetUp() override
+	{
+		PvTestReset();
+		ProsillicaSetFrameWait(5000);
+		// The media library's types are registered before a manager plugs
+		// the module: registering them under the library's lifecycle lock
+		// would order the module registry after it, while teardown at exit
+		// takes them the other way round.
+		NVideoFormatTypeOf();
+		NImageTypeOf();
+		static HNPlugin hPlugin = [] {
+			HNPluginManager hPluginManager = nullptr;
+			HNPlugin hAdded = nullptr;
+			EXPECT_GE(NDeviceManagerGetPluginManager(&hPluginManager), 0);
+			EXPECT_GE(NPluginManagerAddModuleW(hPluginManager, VgxProsillicaModuleOf(), u"Cameras/VgxProsillica", &hAdded), 0);
+			return hAdded;
+		}();
+		hPlugin_ = hPlugin;
+	}
+
+	void TearDown() override
+	{
+		DevicesTest::TearDown();
+		NPluginUnplug(hPlugin_);
+		PvTestReset();
+		ProsillicaSetFrameWait(5000);
+	}
+
+	HNDevice OnlyDevice(const tPvTestCamera &camera)
+	{
+		EXPECT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
+		HNDeviceManager hManager = Manager(ndtCamera, true, false);
+		NInt count = 0;
+		EXPECT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
+		EXPECT_EQ(count, 1);
+		hManager_ = hManager;
+		return count == 1 ? DeviceAt(hManager, 0) : nullptr;
+	}
+
+	HNImage Frame(HNDevice hDevice, NResult expected = N_OK)
+	{
+		HNImage hImage = nullptr;
+		EXPECT_EQ(NCameraGetFrame(hDevice, &hImage), expected) << LastErrorMessage();
+		return hImage;
+	}
+
+	HNPlugin hPlugin_ = nullptr;
+	HNDeviceManager hManager_ = nullptr;
+};
+
+TEST_F(ProsillicaCaptureTest, TheCameraManagerHandsOutThePatternInEveryFormat)
+{
+	const struct
+	{
+		const char *format;
+		NPixelFormat pixelFormat;
+	} cases[] = {{"Mono8", npfGrayscale}, {"Mono16", npfGrayscale16U}, {"Rgb24", npfRgb}, {"Rgb48", npfRgb16U}};
+	for (tPvUint32 i = 0; i < 4; ++i)
+		ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(100 + i, cases[i].format)), ePvErrSuccess);
+	ASSERT_GE(CameraManInitialize(), 0) << LastErrorMessage();
+	NInt count = 0;
+	ASSERT_GE(CameraManGetCameraCount(&count), 0);
+	ASSERT_EQ(count, 4);
+	for (NInt i = 0; i < 4; ++i)
+	{
+		HCamera hCamera = nullptr;
+		ASSERT_GE(CameraManGetCamera(i, &hCamera), 0);
+		ASSERT_GE(CameraStartCapturing(hCamera), 0) << LastErrorMessage();
+		ASSERT_EQ(PvTestCompleteFrames(100 + static_cast<tPvUint32>(i), 2, ePvErrSuccess), ePvErrSuccess);
+		for (unsigned k = 0; k < 2; ++k)
+		{
+			HNImage hImage = nullptr;
+			ASSERT_GE(CameraGetFrame(hCamera, &hImage), 0) << LastErrorMessage();
+			EXPECT_TRUE(HoldsFrame(hImage, cases[i].pixelFormat, k)) << cases[i].format;
+			NObjectFree(hImage);
+		}
+		EXPECT_GE(CameraStopCapturing(hCamera), 0);
+	}
+}
+
+TEST_F(ProsillicaCaptureTest, AReaderBehindGetsTheTwoNewestFrames)
+{
+	HNDevice hDevice = OnlyDevice(CameraDescription(1, "Mono8"));
+	ASSERT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage();
+	ASSERT_EQ(PvTestCompleteFrames(1, 3, ePvErrSuccess), ePvErrSuccess);
+	for (unsigned k : {1u, 2u})
+	{
+		HNImage hImage = Frame(hDevice);
+		EXPECT_TRUE(HoldsFrame(hImage, npfGrayscale, k));
+		NObjectFree(hImage);
+	}
+	// Both slots are empty now: the next read waits, here only briefly.
+	ProsillicaSetFrameWait(20);
+	EXPECT_EQ(Frame(hDevice, N_E_TIMEOUT), nullptr);
+	EXPECT_GE(NCaptureDeviceStopCapturing(hDevice), 0);
+}
+
+TEST_F(ProsillicaCaptureTest, DataMissingWakesNobodyAndTheFrameCirculates)
+{
+	HNDevice hDevice = OnlyDevice(CameraDescription(1, "Mono8"));
+	ASSERT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage();
+	ASSERT_EQ(PvTestCompleteFrames(1, 4, ePvErrDataMissing), ePvErrSuccess);
+	ProsillicaSetFrameWait(20);
+	EXPECT_EQ(Frame(hDevice, N_E_TIMEOUT), nullptr);
+	ProsillicaSetFrameWait(5000);
+	ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrSuccess), ePvErrSuccess);
+	HNImage hImage = Frame(hDevice);
+	EXPECT_TRUE(HoldsFrame(hImage, npfGrayscale, 0));
+	NObjectFree(hImage);
+}
+
+TEST_F(ProsillicaCaptureTest, AFailedFrameReachesTheNextReadOnce)
+{
+	HNDevice hDevice = OnlyDevice(CameraDescription(1, "Mono8"));
+	ASSERT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage();
+	ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrDataLost), ePvErrSuccess);
+	EXPECT_EQ(Frame(hDevice, N_E_EXTERNAL), nullptr);
+	EXPECT_EQ(KitTest::ErrorCallStack(NErrorGetLast()), "   at VgxProsillicaFrameCallback");
+	ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrSuccess), ePvErrSuccess);
+	HNImage hImage = Frame(hDevice);
+	EXPECT_TRUE(HoldsFrame(hImage, npfGrayscale, 0));
+	NObjectFree(hImage);
+}
+
+TEST_F(ProsillicaCaptureTest, AnUnpluggedCameraGivesNoImageAndIsRemoved)
+{
+	HNDevice hDevice = OnlyDevice(CameraDescription(1, "Mono8"));
+	ASSERT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage();
+	// The frames learn of the loss before the link event comes.
+	ASSERT_EQ(PvTestCompleteFrames(1, 3, ePvErrUnplugged), ePvErrSuccess);
+	EXPECT_EQ(Frame(hDevice), nullptr);
+	EXPECT_EQ(Frame(hDevice), nullptr);
+	EXPECT_GE(NCaptureDeviceStopCapturing(hDevice), 0);
+	// A manager without automatic updates keeps the device, unavailable.
+	ASSERT_EQ(PvTestRemoveCamera(1), ePvErrSuccess);
+	NBool available = NTrue;
+	EXPECT_GE(NDeviceIsAvailable(hDevice, &available), 0);
+	EXPECT_FALSE(available);
+}
+
+TEST_F(ProsillicaCaptureTest, AFormatSetWhileCapturingRestartsTheCamera)
+{
+	HNDevice hDevice = OnlyDevice(CameraDescription(1, "Rgb48,Rgb24,Mono8"));
+	ASSERT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage();
+	EXPECT_STREQ(PvTestPixelFormat(1), "Mono8");
+	HNMediaFormat *arhFormats = nullptr;
+	NInt count = 0;
+	ASSERT_GE(NCaptureDeviceGetFormats(hDevice, &arhFormats, &count), 0);
+	ASSERT_EQ(count, 3);
+	ASSERT_GE(NCaptureDeviceSetCurrentFormat(hDevice, arhFormats[1]), 0) << LastErrorMessage();
+	NObjectFreeArray(arhFormats, count);
+	EXPECT_STREQ(PvTestPixelFormat(1), "Rgb24");
+	NBool capturing = NFalse;
+	EXPECT_GE(NCaptureDeviceIsCapturing(hDevice, &capturing), 0);
+	EXPECT_TRUE(capturing);
+
+	HNVideoFormat hUnlisted = nullptr;
+	ASSERT_GE(NVideoFormatCreate(&hUnlisted), 0);
+	NMediaFormatSetMediaSubtype(hUnlisted, 81);
+	NVideoFormatSetWidth(hUnlisted, 8);
+	NVideoFormatSetHeight(hUnlisted, 5);
+	EXPECT_EQ(NCaptureDeviceSetCurrentFormat(hDevice, hUnlisted), N_E_NOT_SUPPORTED);
+	EXPECT_LAST_ERROR(N_E_NOT_SUPPORTED, "Specified format is not supported!", nullptr);
+	NObjectFree(hUnlisted);
+
+	ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrSuccess), ePvErrSuccess);
+	HNImage hImage = Frame(hDevice);
+	EXPECT_TRUE(HoldsFrame(hImage, npfRgb, 0));
+	NObjectFree(hImage);
+}
+
+
+}

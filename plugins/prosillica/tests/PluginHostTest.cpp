@@ -1,0 +1,175 @@
+// A host that links NDevices loads VgxProsillica.so, plugs its module on a
+// plug-in manager of its own and captures through it; then unloads it and
+// loads it again.
+
+#include <KitTest.h>
+#include <NDeviceModule.h>
+#include <NImage.h>
+#include <NModules.h>
+#include <NDevices.h>
+#include <NObject.h>
+#include <NPluginManager.h>
+#include <PvApi.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::vector<NModuleDeviceHandle> added;
+
+void Added(NModuleDeviceHandle hDevice, HNPlugin, HNDeviceManager)
+{
+	added.push_back(hDevice);
+}
+
+void Ignored(NModuleDeviceHandle, HNPlugin, HNDeviceManager)
+{
+}
+
+const NDeviceManagerCallbacks callbacks = {nullptr, Added, Ignored, Ignored};
+
+NResult AcceptInterface(HNPlugin)
+{
+	return N_OK;
+}
+
+bool Mapped(const std::string &path)
+{
+	std::ifstream maps("/proc/self/maps");
+	for (std::string line; std::getline(maps, line);)
+		if (line.find(path) != std::string::npos) return true;
+	return false;
+}
+
+class PluginHostTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		PvTestReset();
+		added.clear();
+		// The host holds NDevices' own copy of the module code.
+		ASSERT_NE(NDevicesModuleOf(), nullptr);
+		tPvTestCamera camera{};
+		camera.UniqueId = 5;
+		camera.Name = "Door";
+		camera.Model = "GC1380";
+		camera.Serial = "77";
+		camera.Width = 8;
+		camera.Height = 5;
+		camera.Formats = "Mono8";
+		ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
+	}
+
+	void TearDown() override { PvTestReset(); }
+
+	// Loads the library, plugs its module and captures one frame; returns the
+	// plug result.
+	NResult LoadPlugAndCapture(const std::u16string &searchDirectory = {})
+	{
+		void *pLibrary = dlopen(PROSILLICA_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+		EXPECT_NE(pLibrary, nullptr) << dlerror();
+		if (!pLibrary) return N_E_FAILED;
+		EXPECT_TRUE(Mapped(PROSILLICA_PLUGIN_FILE));
+		auto moduleOf = reinterpret_cast<NModuleOfProc>(dlsym(pLibrary, "VgxProsillicaModuleOf"));
+		EXPECT_NE(moduleOf, nullptr);
+		HNModule hModule = moduleOf ? moduleOf() : nullptr;
+		EXPECT_NE(hModule, nullptr);
+		EXPECT_EQ(moduleOf ? moduleOf() : nullptr, hModule);
+
+		NMonitor monitor;
+		NMonitorInit(&monitor);
+		static const NInterfaceVersion versions[] = {{{0x0101, 0x0100}, &callbacks}};
+		HNPluginManager hManager = nullptr;
+		EXPECT_GE(NPluginManagerCreate(N_DEVICE_INTERFACE_TYPE, versions, 1, u"Vgx", NTrue, AcceptInterface, nullptr,
+					  nullptr, nullptr, nullptr, &monitor, &hManager), 0);
+		if (!searchDirectory.empty()) NPluginManagerSetPluginSearchDirectoryW(hManager, searchDirectory.c_str());
+		HNPlugin hPlugin = nullptr;
+		EXPECT_GE(NPluginManagerAddModuleW(hManager, hModule, u"Cameras/VgxProsillica", &hPlugin), 0);
+		NPluginManagerPlugAll(hManager);
+		NPluginState state = 0;
+		NPluginGetState(hPlugin, &state);
+		NResult result = N_OK;
+		if (state != npsPlugged) NPluginGetErrorCode(hPlugin, &result);
+		if (state != npsPlugged && result >= 0) result = N_E_FAILED;
+		const void *pInterface = nullptr;
+		NPluginGetInterface(hPlugin, &pInterface);
+		if (result >= 0 && pInterface)
+		{
+			const auto &ops = *static_cast<const NDeviceModuleOperations *>(pInterface);
+			EXPECT_EQ(added.size(), 1u);
+			if (!added.empty())
+			{
+				EXPECT_GE(ops.StartCameraCapturing(added[0], nullptr, nullptr), 0);
+				EXPECT_EQ(PvTestCompleteFrames(5, 1, ePvErrSuccess), ePvErrSuccess);
+				HNImage hImage = nullptr;
+				EXPECT_GE(ops.GetCameraFrame(added[0], &hImage, nullptr), 0);
+				void *pPixels = nullptr;
+				NSizeType stride = 0;
+				if (hImage && NImageGetPixels(hImage, &pPixels) >= 0 && NImageGetStride(hImage, &stride) >= 0)
+				{
+					const auto *pBytes = static_cast<const unsigned char *>(pPixels);
+					for (unsigned y = 0; y < 5; ++y)
+						for (unsigned x = 0; x < 8; ++x) EXPECT_EQ(pBytes[y * stride + x], (x + 3 * y) % 256);
+				}
+				EXPECT_NE(hImage, nullptr);
+				NObjectFree(hImage);
+				EXPECT_GE(ops.StopCameraCapturing(added[0], nullptr), 0);
+			}
+		}
+		NPluginManagerUnplugAll(hManager);
+		NObjectFree(hManager);
+		NMonitorDispose(&monitor);
+		added.clear();
+		EXPECT_EQ(dlclose(pLibrary), 0);
+		EXPECT_FALSE(Mapped(PROSILLICA_PLUGIN_FILE));
+		return result;
+	}
+};
+
+TEST_F(PluginHostTest, LoadsPlugsCapturesAndUnloadsTwice)
+{
+	EXPECT_GE(LoadPlugAndCapture(), 0);
+	EXPECT_GE(LoadPlugAndCapture(), 0);
+}
+
+TEST_F(PluginHostTest, ImportsOnlyTheCoreTheMediaLibraryAndTheRuntime)
+{
+	FILE *pipe = popen((std::string("readelf -d ") + PROSILLICA_PLUGIN_FILE).c_str(), "r");
+	ASSERT_NE(pipe, nullptr);
+	std::set<std::string> needed;
+	char line[512];
+	while (fgets(line, sizeof line, pipe))
+	{
+		std::string text = line;
+		const size_t open = text.find("Shared library: [");
+		if (open != std::string::npos) needed.insert(text.substr(open + 17, text.find(']') - open - 17));
+	}
+	pclose(pipe);
+	EXPECT_TRUE(needed.count("libNCore.so"));
+	EXPECT_TRUE(needed.count("libNMedia.so"));
+	for (const std::string &name : needed)
+		EXPECT_TRUE(name == "libNCore.so" || name == "libNMedia.so" || name.rfind("libstdc++", 0) == 0 ||
+			name.rfind("libm.", 0) == 0 || name.rfind("libgcc_s", 0) == 0 || name.rfind("libc.", 0) == 0 ||
+			name.rfind("libasan", 0) == 0 || name.rfind("libubsan", 0) == 0 || name.rfind("libtsan", 0) == 0)
+			<< name;
+}
+
+TEST_F(PluginHostTest, WithoutTheVendorLibraryThePlugFails)
+{
+	const auto empty = std::filesystem::temp_directory_path() / ("vgx-plugin-" + std::to_string(getpid()));
+	std::filesystem::create_directories(empty / "Cameras");
+	EXPECT_LT(LoadPlugAndCapture(empty.u16string()), 0);
+	std::filesystem::remove_all(empty);
+}
+
+}

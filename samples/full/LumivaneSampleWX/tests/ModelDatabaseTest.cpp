@@ -146,14 +146,15 @@ TEST_F(ModelDatabaseTest, LooseRowsLoadWithDefaults)
 	Shell("CREATE TABLE Templates (Id, TemplateId, Template, Thumbnail);"
 		  "INSERT INTO Templates VALUES(NULL, NULL, NULL, NULL);"
 		  "INSERT INTO Templates VALUES(4294967301, 12, 'text', NULL);"
-		  "INSERT INTO Templates VALUES(4294967295, 'x', x'07', NULL);");
+		  "INSERT INTO Templates VALUES(4294967295, 'x', x'07', NULL);"
+		  "INSERT INTO Templates VALUES(9, CAST(x'61FF62' AS TEXT), x'', NULL);");
 	ModelDatabase database;
 	database.Open(wxS("Lumivane.db"));
 	// Only the missing table is created.
 	EXPECT_EQ(Schema(), "table|Templates|CREATE TABLE Templates (Id, TemplateId, Template, Thumbnail)\n"
 		"table|Images|" + ImagesSql);
 	database.LoadAll();
-	ASSERT_EQ(database.GetCount(), 3);
+	ASSERT_EQ(database.GetCount(), 4);
 	EXPECT_EQ(database.GetRecord(0).Id, 0);
 	EXPECT_EQ(database.GetRecord(0).TemplateId, wxString());
 	EXPECT_EQ(database.GetRecord(0).Template.GetDataLen(), 0u);
@@ -161,6 +162,9 @@ TEST_F(ModelDatabaseTest, LooseRowsLoadWithDefaults)
 	EXPECT_EQ(database.GetRecord(1).TemplateId, wxS("12"));
 	EXPECT_EQ(Bytes(database.GetRecord(1).Template), "text");
 	EXPECT_EQ(database.GetRecord(2).Id, -1);
+	// Text that is not UTF-8 loads as an empty identifier.
+	EXPECT_EQ(database.GetRecord(3).Id, 9);
+	EXPECT_EQ(database.GetRecord(3).TemplateId, wxString());
 }
 
 TEST_F(ModelDatabaseTest, InsertAppendsConsecutiveIdsAndDeleteClosesTheGap)
@@ -201,13 +205,25 @@ TEST_F(ModelDatabaseTest, EmptyModelIsStoredAsAnEmptyBlob)
 	EXPECT_EQ(database.GetRecord(0).Template.GetDataLen(), 0u);
 }
 
-TEST_F(ModelDatabaseTest, BadArgumentsChangeNothing)
+// An open database with one model, "cup", and a listener that has heard
+// nothing yet.
+class OneModelTest : public ModelDatabaseTest
 {
+protected:
+	void SetUp() override
+	{
+		ModelDatabaseTest::SetUp();
+		database.Open(wxS("Lumivane.db"));
+		Insert(database, wxS("cup"), "m");
+		database.SetChangedListener(&listener);
+	}
+
 	ModelDatabase database;
-	database.Open(wxS("Lumivane.db"));
-	RecordingListener listener(database);
-	database.SetChangedListener(&listener);
-	Insert(database, wxS("cup"), "m");
+	RecordingListener listener{database};
+};
+
+TEST_F(OneModelTest, BadArgumentsChangeNothing)
+{
 	for (auto call : {+[](ModelDatabase &d) { d.Delete(1); }, +[](ModelDatabase &d) { d.Delete(-1); },
 		     +[](ModelDatabase &d) { d.Insert(wxS("x"), "m", -1); }, +[](ModelDatabase &d) { d.Insert(wxS("x"), nullptr, 1); }})
 	{
@@ -224,16 +240,11 @@ TEST_F(ModelDatabaseTest, BadArgumentsChangeNothing)
 	}
 	EXPECT_EQ(database.GetCount(), 1);
 	EXPECT_EQ(Shell("SELECT count(*) FROM Templates"), "1");
-	EXPECT_EQ(listener.counts, std::vector<int>{1});
+	EXPECT_TRUE(listener.counts.empty());
 }
 
-TEST_F(ModelDatabaseTest, ClearEmptiesBothTables)
+TEST_F(OneModelTest, ClearEmptiesBothTables)
 {
-	ModelDatabase database;
-	database.Open(wxS("Lumivane.db"));
-	Insert(database, wxS("cup"), "m");
-	RecordingListener listener(database);
-	database.SetChangedListener(&listener);
 	// Rows the program itself never writes.
 	Shell("INSERT INTO Images VALUES(NULL, 1, 2, 3, 4, 5, x'00');"
 		  "INSERT INTO Templates VALUES(NULL, 'other', x'01', NULL);");
@@ -244,13 +255,8 @@ TEST_F(ModelDatabaseTest, ClearEmptiesBothTables)
 	EXPECT_EQ(listener.counts, std::vector<int>{0});
 }
 
-TEST_F(ModelDatabaseTest, FailingStatementThrowsAndLeavesTheDatabaseUsable)
+TEST_F(OneModelTest, FailingStatementThrowsAndLeavesTheDatabaseUsable)
 {
-	ModelDatabase database;
-	database.Open(wxS("Lumivane.db"));
-	Insert(database, wxS("cup"), "m");
-	RecordingListener listener(database);
-	database.SetChangedListener(&listener);
 	Shell("DROP TABLE Images;");
 	EXPECT_THROW(database.Clear(), wxSQLite3Exception);
 	EXPECT_TRUE(listener.counts.empty());

@@ -1,0 +1,130 @@
+#include "ModelDatabase.h"
+#include "DataDirectory.h"
+#include <wxNExceptions.h>
+#include <wx/filename.h>
+
+namespace Tessivar::Samples
+{
+
+namespace
+{
+
+// The schema and the statements: fixed texts, never built from values.
+const wxString CreateTemplates = wxS(
+	"CREATE TABLE Templates (Id INTEGER PRIMARY KEY, TemplateId TEXT NOT NULL, Template BLOB NOT NULL, "
+	"Thumbnail BLOB);");
+const wxString CreateImages = wxS(
+	"CREATE TABLE Images (Id INTEGER PRIMARY KEY, TemplateId INTEGER NOT NULL, BiometricType INTEGER NOT NULL, "
+	"RecordIndex INTEGER NOT NULL, GenIndex INTEGER NOT NULL, FrameIndex INTEGER NOT NULL, Image BLOB NOT NULL);");
+const wxString SelectAll = wxS("SELECT Id, TemplateId, Template FROM Templates");
+const wxString InsertTemplate =
+	wxS("INSERT INTO Templates(Id, TemplateId, Template, Thumbnail) VALUES(NULL, ?1, ?2, NULL)");
+const wxString DeleteTemplate = wxS("DELETE FROM Templates WHERE Id = ?1");
+const wxString DeleteTemplates = wxS("DELETE FROM Templates");
+const wxString DeleteImages = wxS("DELETE FROM Images");
+
+const int BusyTimeout = 60000;
+
+// Records keep the low 32 bits of a row id.
+wxInt32 LowBits(const wxLongLong &rowId)
+{
+	return static_cast<wxInt32>(static_cast<wxUint32>(rowId.GetLo()));
+}
+
+}
+
+ModelDatabase::ModelDatabase() = default;
+
+ModelDatabase::~ModelDatabase()
+{
+	try
+	{
+		if (database_.IsOpen()) database_.Close();
+	}
+	catch (const wxSQLite3Exception &)
+	{
+		// Nothing is pending on the connection; a failed close loses nothing.
+	}
+}
+
+void ModelDatabase::Open(const wxString &fileName)
+{
+	path_ = wxFileName(GetDataDirectory(), fileName).GetFullPath();
+	records_.clear();
+	if (database_.IsOpen()) database_.Close();
+	database_.Open(path_, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
+	database_.SetBusyTimeout(BusyTimeout);
+	if (!database_.TableExists(wxS("Templates"))) database_.ExecuteUpdate(CreateTemplates);
+	if (!database_.TableExists(wxS("Images"))) database_.ExecuteUpdate(CreateImages);
+	changedListener_ = nullptr;
+	checkedChangedListener_ = nullptr;
+}
+
+void ModelDatabase::LoadAll()
+{
+	const wxMutexLocker locker(lock_);
+	records_.clear();
+	wxSQLite3ResultSet rows = database_.ExecuteQuery(SelectAll);
+	while (rows.NextRow())
+	{
+		// Rows are outside input: any column may be NULL or of another type.
+		int length = 0;
+		const unsigned char *blob = rows.GetBlob(2, length);
+		Append(LowBits(rows.GetInt64(0, 0)), rows.GetString(1), blob, blob ? static_cast<size_t>(length) : 0);
+	}
+}
+
+void ModelDatabase::Insert(const wxString &identifier, const void *blob, int length)
+{
+	if (length < 0) RaiseArgumentOutOfRange(wxS("length"));
+	if (!blob && length > 0) RaiseArgumentNull(wxS("blob"));
+	const wxMutexLocker locker(lock_);
+	wxSQLite3Statement statement = database_.PrepareStatement(InsertTemplate);
+	statement.Bind(1, identifier);
+	// A zero-length blob still binds as a blob, never as NULL.
+	static const unsigned char none = 0;
+	statement.Bind(2, blob ? static_cast<const unsigned char *>(blob) : &none, length);
+	statement.ExecuteUpdate();
+	Append(LowBits(database_.GetLastRowId()), identifier, blob, static_cast<size_t>(length));
+	NotifyChanged();
+}
+
+void ModelDatabase::Delete(int index)
+{
+	if (index < 0) RaiseArgumentOutOfRange(wxS("index"));
+	if (index >= GetCount()) RaiseArgumentOutOfRange(wxS("index"), wxS("is greater than or equal to GetCount()"));
+	const wxMutexLocker locker(lock_);
+	wxSQLite3Statement statement = database_.PrepareStatement(DeleteTemplate);
+	statement.Bind(1, records_[static_cast<size_t>(index)]->Id);
+	statement.ExecuteUpdate();
+	records_.erase(records_.begin() + index);
+	NotifyChanged();
+}
+
+void ModelDatabase::Clear()
+{
+	const wxMutexLocker locker(lock_);
+	database_.ExecuteUpdate(DeleteTemplates);
+	database_.ExecuteUpdate(DeleteImages);
+	records_.clear();
+	NotifyChanged();
+}
+
+void ModelDatabase::Append(wxInt32 id, const wxString &identifier, const void *blob, size_t length)
+{
+	auto record = std::make_unique<ModelRecord>();
+	record->Id = id;
+	record->TemplateId = identifier;
+	if (length > 0) record->Template.AppendData(blob, length);
+	// Checked from the start: a model just saved or found in the file is
+	// recognised without a further click.
+	record->checked = true;
+	records_.push_back(std::move(record));
+}
+
+void ModelDatabase::NotifyChanged()
+{
+	if (changedListener_) changedListener_->DatabaseChanged();
+}
+
+}

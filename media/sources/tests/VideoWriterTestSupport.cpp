@@ -13,19 +13,6 @@
 namespace VideoTest
 {
 
-ScratchFolder::ScratchFolder()
-{
-	std::string pattern = (std::filesystem::temp_directory_path() / "kit-video-XXXXXX").string();
-	if (mkdtemp(pattern.data())) path_ = pattern;
-	else ADD_FAILURE() << "cannot make a scratch folder";
-}
-
-ScratchFolder::~ScratchFolder()
-{
-	std::error_code ignored;
-	if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
 ToolOutput RunTool(const std::string &commandLine)
 {
 	ToolOutput output;

@@ -6,6 +6,7 @@
 
 #include <NImage.h>
 #include <NObject.h>
+#include <KitScratchFolder.h>
 
 #include <cstdint>
 #include <memory>
@@ -23,20 +24,7 @@ struct ObjectFree
 };
 using Held = std::unique_ptr<NObject, ObjectFree>;
 
-// A fresh folder under the system's temporary folder, removed with its
-// content when the object goes.
-class ScratchFolder
-{
-public:
-	ScratchFolder();
-	~ScratchFolder();
-	ScratchFolder(const ScratchFolder &) = delete;
-	ScratchFolder &operator=(const ScratchFolder &) = delete;
-	std::string Path(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-	std::string path_;
-};
+using ScratchFolder = KitTest::ScratchFolder;
 
 struct ToolOutput
 {

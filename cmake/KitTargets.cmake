@@ -113,6 +113,23 @@ function(kit_register_tests name)
   endif()
 endfunction()
 
+# Registers a GUI test program with CTest like kit_register_tests, each entry
+# run by testing/gui-test.sh under an X server of its own.
+function(kit_register_gui_tests name)
+  set(runner ${PROJECT_SOURCE_DIR}/testing/gui-test.sh)
+  if(KIT_TEST_SHARDS GREATER 0)
+    math(EXPR last "${KIT_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}/${shard} COMMAND ${runner} $<TARGET_FILE:${name}> WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${name}/${shard} PROPERTIES ENVIRONMENT
+        "KIT_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${KIT_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${runner} $<TARGET_FILE:${name}> WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "KIT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endif()
+endfunction()
+
 # kit_benchmarks([DIR <dir>] LINKS <targets...>)
 #   One Google Benchmark program per .cpp under bench/ of DIR (the calling
 #   folder by default), named after the file; all of them are built by the

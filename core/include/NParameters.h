@@ -141,4 +141,23 @@ N_API void NParameterFreeValues(const NParameterDescriptor *pDescriptor, void *p
 
 N_END_C
 
+#ifdef __cplusplus
+/* Builders of a type's static descriptor table: a plain value at an offset
+   of the object's data, and the root struct over an array of them. */
+constexpr NParameterDescriptor NParameterValue(NUInt32 id, NInt32 typeId, const NChar *szName, NInt32 offset) noexcept
+{
+	return {id, typeId, NFalse, NFalse, szName, offset, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+		nullptr, nullptr, nullptr, 0};
+}
+
+template <NInt32 N>
+constexpr NParameterDescriptor NParameterRoot(const NParameterDescriptor (&arChildren)[N]) noexcept
+{
+	NParameterDescriptor root = NParameterValue(0, nptStruct, nullptr, 0);
+	root.arChildren = arChildren;
+	root.childCount = N;
+	return root;
+}
+#endif
+
 #endif

@@ -5,6 +5,7 @@
 // the core and every library above it:
 //   NHalfMadeObject  an object being made by a creating function: freed on
 //                    every way out unless handed to the caller;
+//                    NHalfMadeObjectOf<T> holds it as its class object;
 //   NMonitorLock     holds a monitor for the scope;
 //   NKeptError       keeps the caller's error record around work that may
 //                    record errors of its own (module-of functions, clean-up,
@@ -14,6 +15,8 @@
 #include <NMonitor.h>
 #include <NObject.h>
 
+#include <utility>
+
 class NHalfMadeObject
 {
 public:
@@ -22,6 +25,9 @@ public:
 	explicit NHalfMadeObject(HNObject hObject) noexcept : hObject_(hObject) {}
 	NHalfMadeObject(const NHalfMadeObject &) = delete;
 	NHalfMadeObject &operator=(const NHalfMadeObject &) = delete;
+	// Moves keep one owner, so guards can be kept in containers.
+	NHalfMadeObject(NHalfMadeObject &&other) noexcept : hObject_(other.Release()) {}
+	NHalfMadeObject &operator=(NHalfMadeObject &&) = delete;
 	~NHalfMadeObject() { NObjectFree(hObject_); }
 
 	HNObject *Out() noexcept { return &hObject_; }
@@ -43,6 +49,37 @@ public:
 
 private:
 	HNObject hObject_ = nullptr;
+};
+
+// The guard over a class object whose handle frees it (a native object of
+// the class layer): Get and -> give the object, Release hands it on.
+template <typename TObject>
+class NHalfMadeObjectOf
+{
+public:
+	explicit NHalfMadeObjectOf(TObject *pObject) noexcept
+		: guard_(pObject ? pObject->GetHandle() : nullptr), pObject_(pObject)
+	{
+	}
+	NHalfMadeObjectOf(NHalfMadeObjectOf &&other) noexcept : guard_(std::move(other.guard_)), pObject_(other.pObject_)
+	{
+		other.pObject_ = nullptr;
+	}
+	NHalfMadeObjectOf &operator=(NHalfMadeObjectOf &&) = delete;
+
+	TObject *Get() const noexcept { return pObject_; }
+	TObject *operator->() const noexcept { return pObject_; }
+	TObject *Release() noexcept
+	{
+		guard_.Release();
+		TObject *pObject = pObject_;
+		pObject_ = nullptr;
+		return pObject;
+	}
+
+private:
+	NHalfMadeObject guard_;
+	TObject *pObject_;
 };
 
 class NMonitorLock

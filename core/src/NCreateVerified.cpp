@@ -1,4 +1,4 @@
-#include "NCreateVerified.h"
+#include <NCreateVerified.h>
 
 NResult NObjectCreateVerified(HNType hType, HNObject *phObject) noexcept
 {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <KitMessages.h>
+#include <KitOwned.h>
 #include <KitTest.h>
 #include <NErrors.h>
 #include <NObject.h>
@@ -25,11 +26,7 @@ namespace M = KitMessages::Socket;
 
 namespace {
 
-struct SocketFree
-{
-	void operator()(NObject *hSocket) const { NObjectFree(hSocket); }
-};
-using Socket = std::unique_ptr<NObject, SocketFree>;
+using Socket = KitTest::OwnedHandle;
 
 const NInt tcp = 6;
 const NInt udp = 17;

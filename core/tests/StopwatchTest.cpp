@@ -3,15 +3,10 @@
 #include <NObject.h>
 #include <KitTest.h>
 #include <KitMessages.h>
+#include <KitOwned.h>
 
 namespace
 {
-
-struct StopwatchHandle
-{
-	HNStopwatch h = nullptr;
-	~StopwatchHandle() { NObjectFree(h); }
-};
 
 NInt64 ElapsedTicks(HNStopwatch hStopwatch)
 {
@@ -37,62 +32,62 @@ TEST(Stopwatch, TimerIsTheMonotonicClock)
 
 TEST(Stopwatch, RunsAddUpUntilReset)
 {
-	StopwatchHandle stopwatch;
-	ASSERT_EQ(NStopwatchCreate(&stopwatch.h), N_OK);
+	KitTest::OwnedHandle stopwatch;
+	ASSERT_EQ(NStopwatchCreate(stopwatch.out()), N_OK);
 	NBool running = NTrue;
-	ASSERT_EQ(NStopwatchIsRunning(stopwatch.h, &running), N_OK);
+	ASSERT_EQ(NStopwatchIsRunning(stopwatch.get(), &running), N_OK);
 	EXPECT_FALSE(running);
-	EXPECT_EQ(ElapsedTicks(stopwatch.h), 0);
+	EXPECT_EQ(ElapsedTicks(stopwatch.get()), 0);
 
-	ASSERT_EQ(NStopwatchStart(stopwatch.h), N_OK);
+	ASSERT_EQ(NStopwatchStart(stopwatch.get()), N_OK);
 	ASSERT_EQ(NThreadSleep(5), N_OK);
-	ASSERT_EQ(NStopwatchStop(stopwatch.h), N_OK);
-	const NInt64 firstRun = ElapsedTicks(stopwatch.h);
+	ASSERT_EQ(NStopwatchStop(stopwatch.get()), N_OK);
+	const NInt64 firstRun = ElapsedTicks(stopwatch.get());
 	EXPECT_GE(firstRun, 5000000);
 	// Stopping a stopped stopwatch changes nothing.
-	ASSERT_EQ(NStopwatchStop(stopwatch.h), N_OK);
-	EXPECT_EQ(ElapsedTicks(stopwatch.h), firstRun);
+	ASSERT_EQ(NStopwatchStop(stopwatch.get()), N_OK);
+	EXPECT_EQ(ElapsedTicks(stopwatch.get()), firstRun);
 
-	ASSERT_EQ(NStopwatchStart(stopwatch.h), N_OK);
+	ASSERT_EQ(NStopwatchStart(stopwatch.get()), N_OK);
 	ASSERT_EQ(NThreadSleep(5), N_OK);
 	// Starting a running stopwatch keeps its run going.
-	ASSERT_EQ(NStopwatchStart(stopwatch.h), N_OK);
-	ASSERT_EQ(NStopwatchIsRunning(stopwatch.h, &running), N_OK);
+	ASSERT_EQ(NStopwatchStart(stopwatch.get()), N_OK);
+	ASSERT_EQ(NStopwatchIsRunning(stopwatch.get(), &running), N_OK);
 	EXPECT_TRUE(running);
-	ASSERT_EQ(NStopwatchStop(stopwatch.h), N_OK);
-	const NInt64 bothRuns = ElapsedTicks(stopwatch.h);
+	ASSERT_EQ(NStopwatchStop(stopwatch.get()), N_OK);
+	const NInt64 bothRuns = ElapsedTicks(stopwatch.get());
 	EXPECT_GE(bothRuns, firstRun + 5000000);
 
 	NTimeSpan elapsed;
 	NInt64 milliseconds;
-	ASSERT_EQ(NStopwatchGetElapsed(stopwatch.h, &elapsed), N_OK);
+	ASSERT_EQ(NStopwatchGetElapsed(stopwatch.get(), &elapsed), N_OK);
 	EXPECT_EQ(elapsed, bothRuns / 100);
-	ASSERT_EQ(NStopwatchGetElapsedMilliseconds(stopwatch.h, &milliseconds), N_OK);
+	ASSERT_EQ(NStopwatchGetElapsedMilliseconds(stopwatch.get(), &milliseconds), N_OK);
 	EXPECT_EQ(milliseconds, bothRuns / 1000000);
 	EXPECT_GE(milliseconds, 10);
 
-	ASSERT_EQ(NStopwatchReset(stopwatch.h), N_OK);
-	EXPECT_EQ(ElapsedTicks(stopwatch.h), 0);
-	ASSERT_EQ(NStopwatchIsRunning(stopwatch.h, &running), N_OK);
+	ASSERT_EQ(NStopwatchReset(stopwatch.get()), N_OK);
+	EXPECT_EQ(ElapsedTicks(stopwatch.get()), 0);
+	ASSERT_EQ(NStopwatchIsRunning(stopwatch.get(), &running), N_OK);
 	EXPECT_FALSE(running);
 }
 
 TEST(Stopwatch, RestartAndStartNewRun)
 {
-	StopwatchHandle stopwatch;
-	ASSERT_EQ(NStopwatchStartNew(&stopwatch.h), N_OK);
+	KitTest::OwnedHandle stopwatch;
+	ASSERT_EQ(NStopwatchStartNew(stopwatch.out()), N_OK);
 	NBool running = NFalse;
-	ASSERT_EQ(NStopwatchIsRunning(stopwatch.h, &running), N_OK);
+	ASSERT_EQ(NStopwatchIsRunning(stopwatch.get(), &running), N_OK);
 	EXPECT_TRUE(running);
 	ASSERT_EQ(NThreadSleep(5), N_OK);
-	ASSERT_EQ(NStopwatchStop(stopwatch.h), N_OK);
-	const NInt64 before = ElapsedTicks(stopwatch.h);
+	ASSERT_EQ(NStopwatchStop(stopwatch.get()), N_OK);
+	const NInt64 before = ElapsedTicks(stopwatch.get());
 	EXPECT_GE(before, 5000000);
-	ASSERT_EQ(NStopwatchRestart(stopwatch.h), N_OK);
-	ASSERT_EQ(NStopwatchIsRunning(stopwatch.h, &running), N_OK);
+	ASSERT_EQ(NStopwatchRestart(stopwatch.get()), N_OK);
+	ASSERT_EQ(NStopwatchIsRunning(stopwatch.get(), &running), N_OK);
 	EXPECT_TRUE(running);
-	ASSERT_EQ(NStopwatchStop(stopwatch.h), N_OK);
-	EXPECT_LT(ElapsedTicks(stopwatch.h), before);
+	ASSERT_EQ(NStopwatchStop(stopwatch.get()), N_OK);
+	EXPECT_LT(ElapsedTicks(stopwatch.get()), before);
 }
 
 TEST(Stopwatch, HandleChecks)
@@ -112,11 +107,11 @@ TEST(Stopwatch, HandleChecks)
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::HStopwatchTypeIsNotExpected, "hStopwatch");
 	NObjectFree(hEvent);
 
-	StopwatchHandle stopwatch;
-	ASSERT_EQ(NStopwatchCreate(&stopwatch.h), N_OK);
-	EXPECT_EQ(NStopwatchGetElapsedMilliseconds(stopwatch.h, nullptr), N_E_ARGUMENT_NULL);
+	KitTest::OwnedHandle stopwatch;
+	ASSERT_EQ(NStopwatchCreate(stopwatch.out()), N_OK);
+	EXPECT_EQ(NStopwatchGetElapsedMilliseconds(stopwatch.get(), nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PValueIsNull, "pValue");
-	EXPECT_EQ(NStopwatchIsRunning(stopwatch.h, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_EQ(NStopwatchIsRunning(stopwatch.get(), nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_EQ(NStopwatchCreate(nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PhStopwatchIsNull, "phStopwatch");
 }

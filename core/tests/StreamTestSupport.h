@@ -4,6 +4,7 @@
 // Helpers of the stream tests: an owning handle, memory streams with known
 // content and the content of a memory stream.
 
+#include <KitOwned.h>
 #include <NMemoryStream.h>
 #include <NObject.h>
 
@@ -15,11 +16,7 @@
 namespace KitTest
 {
 
-struct ObjectFreer
-{
-	void operator()(NObject *hObject) const { NObjectFree(hObject); }
-};
-using Object = std::unique_ptr<NObject, ObjectFreer>;
+using Object = OwnedHandle;
 
 using Bytes = std::vector<NByte>;
 

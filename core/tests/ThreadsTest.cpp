@@ -3,6 +3,7 @@
 #include <NThreadLocal.h>
 #include <KitTest.h>
 #include <KitMessages.h>
+#include <KitOwned.h>
 
 #include "SystemFailureSupport.h"
 
@@ -11,13 +12,6 @@
 
 namespace
 {
-
-// Frees a handle at the end of a test.
-struct Handle
-{
-	HNObject h = nullptr;
-	~Handle() { NObjectFree(h); }
-};
 
 // Waits with a time-out and returns whether the object was signalled.
 bool WaitSignalled(HNWaitObject hObject, NInt timeOutMilliseconds)
@@ -51,39 +45,39 @@ class WaiterGroup
 public:
 	WaiterGroup(HNWaitObject hWaitOn, int count) : waiter_{hWaitOn, nullptr, &released_}
 	{
-		EXPECT_EQ(NSemaphoreCreate(0, &done_.h), N_OK);
-		waiter_.hDone = done_.h;
+		EXPECT_EQ(NSemaphoreCreate(0, done_.out()), N_OK);
+		waiter_.hDone = done_.get();
 		threads_.resize(count);
-		for (Handle &thread : threads_) EXPECT_EQ(NThreadCreate(WaitAndReport, &waiter_, &thread.h), N_OK);
+		for (KitTest::OwnedHandle &thread : threads_) EXPECT_EQ(NThreadCreate(WaitAndReport, &waiter_, thread.out()), N_OK);
 	}
 
 	~WaiterGroup()
 	{
-		for (Handle &thread : threads_) EXPECT_EQ(NThreadJoin(thread.h), N_OK);
+		for (KitTest::OwnedHandle &thread : threads_) EXPECT_EQ(NThreadJoin(thread.get()), N_OK);
 	}
 
 	// Waits until one more waiter has reported.
-	void AwaitOne() { EXPECT_EQ(NWaitObjectWaitFor(done_.h), N_OK); }
+	void AwaitOne() { EXPECT_EQ(NWaitObjectWaitFor(done_.get()), N_OK); }
 	// Whether another waiter reports within a short time.
-	bool AnotherReports(NInt milliseconds) { return WaitSignalled(done_.h, milliseconds); }
+	bool AnotherReports(NInt milliseconds) { return WaitSignalled(done_.get(), milliseconds); }
 	int Released() const { return released_.load(); }
 
 private:
 	std::atomic<int> released_{0};
-	Handle done_;
+	KitTest::OwnedHandle done_;
 	Waiter waiter_;
-	std::vector<Handle> threads_;
+	std::vector<KitTest::OwnedHandle> threads_;
 };
 
 TEST(SyncEvent, AutomaticResetReleasesOneWaiterPerSet)
 {
-	Handle event;
-	ASSERT_EQ(NSyncEventCreate(NFalse, NFalse, &event.h), N_OK);
+	KitTest::OwnedHandle event;
+	ASSERT_EQ(NSyncEventCreate(NFalse, NFalse, event.out()), N_OK);
 	{
-		WaiterGroup waiters(event.h, 3);
+		WaiterGroup waiters(event.get(), 3);
 		for (int set = 1; set <= 3; set++)
 		{
-			ASSERT_EQ(NSyncEventSet(event.h), N_OK);
+			ASSERT_EQ(NSyncEventSet(event.get()), N_OK);
 			waiters.AwaitOne();
 			EXPECT_EQ(waiters.Released(), set);
 			if (set < 3)
@@ -93,59 +87,59 @@ TEST(SyncEvent, AutomaticResetReleasesOneWaiterPerSet)
 		}
 	}
 	// The last waiter took the signal with it.
-	EXPECT_FALSE(WaitSignalled(event.h, 0));
+	EXPECT_FALSE(WaitSignalled(event.get(), 0));
 }
 
 TEST(SyncEvent, AutomaticResetClearsOnASuccessfulWait)
 {
-	Handle event;
-	ASSERT_EQ(NSyncEventCreate(NFalse, NTrue, &event.h), N_OK);
-	EXPECT_TRUE(WaitSignalled(event.h, 0));
-	EXPECT_FALSE(WaitSignalled(event.h, 0));
-	ASSERT_EQ(NSyncEventSet(event.h), N_OK);
-	ASSERT_EQ(NSyncEventSet(event.h), N_OK);
-	EXPECT_TRUE(WaitSignalled(event.h, -1));
-	EXPECT_FALSE(WaitSignalled(event.h, 0));
+	KitTest::OwnedHandle event;
+	ASSERT_EQ(NSyncEventCreate(NFalse, NTrue, event.out()), N_OK);
+	EXPECT_TRUE(WaitSignalled(event.get(), 0));
+	EXPECT_FALSE(WaitSignalled(event.get(), 0));
+	ASSERT_EQ(NSyncEventSet(event.get()), N_OK);
+	ASSERT_EQ(NSyncEventSet(event.get()), N_OK);
+	EXPECT_TRUE(WaitSignalled(event.get(), -1));
+	EXPECT_FALSE(WaitSignalled(event.get(), 0));
 }
 
 TEST(SyncEvent, ManualResetReleasesAllWaitersUntilReset)
 {
-	Handle event;
-	ASSERT_EQ(NSyncEventCreate(NTrue, NFalse, &event.h), N_OK);
+	KitTest::OwnedHandle event;
+	ASSERT_EQ(NSyncEventCreate(NTrue, NFalse, event.out()), N_OK);
 	{
-		WaiterGroup waiters(event.h, 4);
-		ASSERT_EQ(NSyncEventSet(event.h), N_OK);
+		WaiterGroup waiters(event.get(), 4);
+		ASSERT_EQ(NSyncEventSet(event.get()), N_OK);
 		for (int i = 0; i < 4; i++) waiters.AwaitOne();
 		EXPECT_EQ(waiters.Released(), 4);
 	}
-	EXPECT_TRUE(WaitSignalled(event.h, 0));
-	EXPECT_TRUE(WaitSignalled(event.h, 0));
-	ASSERT_EQ(NSyncEventReset(event.h), N_OK);
-	EXPECT_FALSE(WaitSignalled(event.h, 0));
+	EXPECT_TRUE(WaitSignalled(event.get(), 0));
+	EXPECT_TRUE(WaitSignalled(event.get(), 0));
+	ASSERT_EQ(NSyncEventReset(event.get()), N_OK);
+	EXPECT_FALSE(WaitSignalled(event.get(), 0));
 }
 
 TEST(Semaphore, Counts)
 {
-	Handle semaphore;
-	ASSERT_EQ(NSemaphoreCreate(2, &semaphore.h), N_OK);
-	EXPECT_TRUE(WaitSignalled(semaphore.h, 0));
-	EXPECT_TRUE(WaitSignalled(semaphore.h, 0));
-	EXPECT_FALSE(WaitSignalled(semaphore.h, 0));
-	ASSERT_EQ(NSemaphoreRelease(semaphore.h), N_OK);
-	ASSERT_EQ(NSemaphoreRelease(semaphore.h), N_OK);
-	ASSERT_EQ(NSemaphoreRelease(semaphore.h), N_OK);
-	for (int i = 0; i < 3; i++) EXPECT_TRUE(WaitSignalled(semaphore.h, 0));
-	EXPECT_FALSE(WaitSignalled(semaphore.h, 0));
+	KitTest::OwnedHandle semaphore;
+	ASSERT_EQ(NSemaphoreCreate(2, semaphore.out()), N_OK);
+	EXPECT_TRUE(WaitSignalled(semaphore.get(), 0));
+	EXPECT_TRUE(WaitSignalled(semaphore.get(), 0));
+	EXPECT_FALSE(WaitSignalled(semaphore.get(), 0));
+	ASSERT_EQ(NSemaphoreRelease(semaphore.get()), N_OK);
+	ASSERT_EQ(NSemaphoreRelease(semaphore.get()), N_OK);
+	ASSERT_EQ(NSemaphoreRelease(semaphore.get()), N_OK);
+	for (int i = 0; i < 3; i++) EXPECT_TRUE(WaitSignalled(semaphore.get(), 0));
+	EXPECT_FALSE(WaitSignalled(semaphore.get(), 0));
 
-	Handle empty;
-	ASSERT_EQ(NSemaphoreCreate(0, &empty.h), N_OK);
-	EXPECT_FALSE(WaitSignalled(empty.h, 0));
+	KitTest::OwnedHandle empty;
+	ASSERT_EQ(NSemaphoreCreate(0, empty.out()), N_OK);
+	EXPECT_FALSE(WaitSignalled(empty.get(), 0));
 	{
-		WaiterGroup waiters(empty.h, 2);
-		ASSERT_EQ(NSemaphoreRelease(empty.h), N_OK);
+		WaiterGroup waiters(empty.get(), 2);
+		ASSERT_EQ(NSemaphoreRelease(empty.get()), N_OK);
 		waiters.AwaitOne();
 		EXPECT_FALSE(waiters.AnotherReports(50));
-		ASSERT_EQ(NSemaphoreRelease(empty.h), N_OK);
+		ASSERT_EQ(NSemaphoreRelease(empty.get()), N_OK);
 		waiters.AwaitOne();
 		EXPECT_EQ(waiters.Released(), 2);
 	}
@@ -160,12 +154,12 @@ TEST(Semaphore, RefusesCountsOutsideItsRange)
 	EXPECT_EQ(NSemaphoreCreate(-1, nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PhSemaphoreIsNull, "phSemaphore");
 
-	Handle full;
-	ASSERT_EQ(NSemaphoreCreate(N_INT32_MAX, &full.h), N_OK);
-	EXPECT_LT(NSemaphoreRelease(full.h), 0);
+	KitTest::OwnedHandle full;
+	ASSERT_EQ(NSemaphoreCreate(N_INT32_MAX, full.out()), N_OK);
+	EXPECT_LT(NSemaphoreRelease(full.get()), 0);
 	EXPECT_EQ(KitTest::ChainCallStack(), KitMessages::AtReleaseSemaphore);
-	EXPECT_TRUE(WaitSignalled(full.h, 0));
-	EXPECT_EQ(NSemaphoreRelease(full.h), N_OK);
+	EXPECT_TRUE(WaitSignalled(full.get(), 0));
+	EXPECT_EQ(NSemaphoreRelease(full.get()), N_OK);
 }
 
 void *SetAfterAPause(void *pParam)
@@ -177,28 +171,28 @@ void *SetAfterAPause(void *pParam)
 
 TEST(WaitObject, TimeOuts)
 {
-	Handle event;
-	ASSERT_EQ(NSyncEventCreate(NFalse, NFalse, &event.h), N_OK);
+	KitTest::OwnedHandle event;
+	ASSERT_EQ(NSyncEventCreate(NFalse, NFalse, event.out()), N_OK);
 	// 0 only tests, a short time-out runs out, -1 waits as long as it takes.
-	EXPECT_FALSE(WaitSignalled(event.h, 0));
-	EXPECT_FALSE(WaitSignalled(event.h, 30));
-	Handle setter;
-	ASSERT_EQ(NThreadCreate(SetAfterAPause, event.h, &setter.h), N_OK);
-	EXPECT_TRUE(WaitSignalled(event.h, -1));
-	ASSERT_EQ(NThreadJoin(setter.h), N_OK);
-	ASSERT_EQ(NSyncEventSet(event.h), N_OK);
-	EXPECT_TRUE(WaitSignalled(event.h, 10000));
+	EXPECT_FALSE(WaitSignalled(event.get(), 0));
+	EXPECT_FALSE(WaitSignalled(event.get(), 30));
+	KitTest::OwnedHandle setter;
+	ASSERT_EQ(NThreadCreate(SetAfterAPause, event.get(), setter.out()), N_OK);
+	EXPECT_TRUE(WaitSignalled(event.get(), -1));
+	ASSERT_EQ(NThreadJoin(setter.get()), N_OK);
+	ASSERT_EQ(NSyncEventSet(event.get()), N_OK);
+	EXPECT_TRUE(WaitSignalled(event.get(), 10000));
 
 	NBool signalled = 7;
-	ASSERT_EQ(NSyncEventSet(event.h), N_OK);
-	EXPECT_EQ(NWaitObjectWaitForEx(event.h, -2, &signalled), N_E_ARGUMENT_OUT_OF_RANGE);
+	ASSERT_EQ(NSyncEventSet(event.get()), N_OK);
+	EXPECT_EQ(NWaitObjectWaitForEx(event.get(), -2, &signalled), N_E_ARGUMENT_OUT_OF_RANGE);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, KitMessages::TimeOutMillisecondsIsLessThanMinusOne,
 		"timeOutMilliseconds");
-	EXPECT_EQ(NWaitObjectWaitForEx(event.h, 0, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_EQ(NWaitObjectWaitForEx(event.get(), 0, nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PResultIsNull, "pResult");
 	EXPECT_EQ(signalled, 7);
 	// Neither failed call consumed the signal.
-	EXPECT_TRUE(WaitSignalled(event.h, 0));
+	EXPECT_TRUE(WaitSignalled(event.get(), 0));
 }
 
 // Takes the mutex and ends without releasing it.
@@ -228,44 +222,44 @@ void *TryTakeOnce(void *pParam)
 bool TakenByAnotherThread(HNMutex hMutex, NInt timeOutMilliseconds = 0)
 {
 	TryTake attempt{hMutex, timeOutMilliseconds, 7};
-	Handle thread;
-	EXPECT_EQ(NThreadCreate(TryTakeOnce, &attempt, &thread.h), N_OK);
-	EXPECT_EQ(NThreadJoin(thread.h), N_OK);
+	KitTest::OwnedHandle thread;
+	EXPECT_EQ(NThreadCreate(TryTakeOnce, &attempt, thread.out()), N_OK);
+	EXPECT_EQ(NThreadJoin(thread.get()), N_OK);
 	return attempt.taken == NTrue;
 }
 
 TEST(Mutex, AbandonedMutexPassesToTheWaiter)
 {
-	Handle mutex, owner;
-	ASSERT_EQ(NMutexCreate(NFalse, &mutex.h), N_OK);
-	ASSERT_EQ(NThreadCreate(TakeAndEnd, mutex.h, &owner.h), N_OK);
-	ASSERT_EQ(NThreadJoin(owner.h), N_OK);
+	KitTest::OwnedHandle mutex, owner;
+	ASSERT_EQ(NMutexCreate(NFalse, mutex.out()), N_OK);
+	ASSERT_EQ(NThreadCreate(TakeAndEnd, mutex.get(), owner.out()), N_OK);
+	ASSERT_EQ(NThreadJoin(owner.get()), N_OK);
 
 	NBool signalled = 7;
-	EXPECT_EQ(NWaitObjectWaitForEx(mutex.h, -1, &signalled), N_E_ABANDONED_MUTEX);
+	EXPECT_EQ(NWaitObjectWaitForEx(mutex.get(), -1, &signalled), N_E_ABANDONED_MUTEX);
 	EXPECT_LAST_ERROR(N_E_ABANDONED_MUTEX, KitMessages::AbandonedMutex, nullptr);
 	EXPECT_EQ(signalled, 7);
 	// This thread owns it now, and it is sound again for everyone after.
-	EXPECT_FALSE(TakenByAnotherThread(mutex.h));
-	ASSERT_EQ(NMutexRelease(mutex.h), N_OK);
-	EXPECT_TRUE(TakenByAnotherThread(mutex.h));
-	EXPECT_TRUE(WaitSignalled(mutex.h, 0));
-	ASSERT_EQ(NMutexRelease(mutex.h), N_OK);
+	EXPECT_FALSE(TakenByAnotherThread(mutex.get()));
+	ASSERT_EQ(NMutexRelease(mutex.get()), N_OK);
+	EXPECT_TRUE(TakenByAnotherThread(mutex.get()));
+	EXPECT_TRUE(WaitSignalled(mutex.get(), 0));
+	ASSERT_EQ(NMutexRelease(mutex.get()), N_OK);
 }
 
 TEST(Mutex, OwnerMayTakeItAgain)
 {
-	Handle mutex;
-	ASSERT_EQ(NMutexCreate(NTrue, &mutex.h), N_OK);
-	EXPECT_FALSE(TakenByAnotherThread(mutex.h, 20));
-	EXPECT_TRUE(WaitSignalled(mutex.h, 0));
-	ASSERT_EQ(NMutexRelease(mutex.h), N_OK);
-	EXPECT_FALSE(TakenByAnotherThread(mutex.h));
-	ASSERT_EQ(NMutexRelease(mutex.h), N_OK);
-	EXPECT_TRUE(TakenByAnotherThread(mutex.h, -1));
+	KitTest::OwnedHandle mutex;
+	ASSERT_EQ(NMutexCreate(NTrue, mutex.out()), N_OK);
+	EXPECT_FALSE(TakenByAnotherThread(mutex.get(), 20));
+	EXPECT_TRUE(WaitSignalled(mutex.get(), 0));
+	ASSERT_EQ(NMutexRelease(mutex.get()), N_OK);
+	EXPECT_FALSE(TakenByAnotherThread(mutex.get()));
+	ASSERT_EQ(NMutexRelease(mutex.get()), N_OK);
+	EXPECT_TRUE(TakenByAnotherThread(mutex.get(), -1));
 
 	// Releasing a mutex this thread does not own is refused by the system.
-	EXPECT_LT(NMutexRelease(mutex.h), 0);
+	EXPECT_LT(NMutexRelease(mutex.get()), 0);
 	EXPECT_EQ(KitTest::ChainCallStack(), KitMessages::AtReleaseMutex);
 }
 
@@ -279,15 +273,15 @@ TEST(Monitor, IsReentrantForItsOwner)
 	auto tryFromAnotherThread = [](NMonitor *pMonitor)
 	{
 		Probe probe{pMonitor, 7};
-		Handle thread;
+		KitTest::OwnedHandle thread;
 		EXPECT_EQ(NThreadCreate([](void *pParam) -> void *
 		{
 			Probe *pProbe = static_cast<Probe *>(pParam);
 			pProbe->entered = NMonitorTryEnter(pProbe->pMonitor);
 			if (pProbe->entered) NMonitorExit(pProbe->pMonitor);
 			return nullptr;
-		}, &probe, &thread.h), N_OK);
-		EXPECT_EQ(NThreadJoin(thread.h), N_OK);
+		}, &probe, thread.out()), N_OK);
+		EXPECT_EQ(NThreadJoin(thread.get()), N_OK);
 		return probe.entered != NFalse;
 	};
 
@@ -315,11 +309,11 @@ void *CountRun(void *pParam)
 TEST(Thread, JoinCanBeRepeated)
 {
 	std::atomic<int> runs{0};
-	Handle thread;
-	ASSERT_EQ(NThreadCreate(CountRun, &runs, &thread.h), N_OK);
-	EXPECT_EQ(NThreadJoin(thread.h), N_OK);
+	KitTest::OwnedHandle thread;
+	ASSERT_EQ(NThreadCreate(CountRun, &runs, thread.out()), N_OK);
+	EXPECT_EQ(NThreadJoin(thread.get()), N_OK);
 	EXPECT_EQ(runs.load(), 1);
-	EXPECT_EQ(NThreadJoin(thread.h), N_OK);
+	EXPECT_EQ(NThreadJoin(thread.get()), N_OK);
 	EXPECT_EQ(runs.load(), 1);
 }
 
@@ -337,59 +331,59 @@ TEST(Thread, JoinReturnsAfterTheThreadsValuesAreDestroyed)
 		NThreadSleep(100);
 		destroyed = true;
 	}, &hSlot));
-	Handle thread;
+	KitTest::OwnedHandle thread;
 	ASSERT_EQ(NThreadCreate([](void *pParam) -> void *
 	{
 		NThreadLocalSetValue(static_cast<HNThreadLocal>(pParam), pParam);
 		return nullptr;
-	}, hSlot, &thread.h), N_OK);
-	EXPECT_EQ(NThreadJoin(thread.h), N_OK);
+	}, hSlot, thread.out()), N_OK);
+	EXPECT_EQ(NThreadJoin(thread.get()), N_OK);
 	EXPECT_TRUE(destroyed.load());
 	NThreadLocalFree(hSlot);
 }
 
 TEST(Thread, ManyThreadsJoinOneThread)
 {
-	Handle gate, target;
-	ASSERT_EQ(NSyncEventCreate(NTrue, NFalse, &gate.h), N_OK);
+	KitTest::OwnedHandle gate, target;
+	ASSERT_EQ(NSyncEventCreate(NTrue, NFalse, gate.out()), N_OK);
 	ASSERT_EQ(NThreadCreate([](void *pParam) -> void *
 	{
 		NWaitObjectWaitFor(static_cast<HNSyncEvent>(pParam));
 		return nullptr;
-	}, gate.h, &target.h), N_OK);
+	}, gate.get(), target.out()), N_OK);
 	struct Joiners
 	{
 		HNThread hTarget;
 		std::atomic<int> joined;
-	} joiners{target.h, {0}};
-	std::vector<Handle> threads(3);
-	for (Handle &thread : threads)
+	} joiners{target.get(), {0}};
+	std::vector<KitTest::OwnedHandle> threads(3);
+	for (KitTest::OwnedHandle &thread : threads)
 	{
 		ASSERT_EQ(NThreadCreate([](void *pParam) -> void *
 		{
 			Joiners *pJoiners = static_cast<Joiners *>(pParam);
 			if (N_SUCCEEDED(NThreadJoin(pJoiners->hTarget))) pJoiners->joined.fetch_add(1);
 			return nullptr;
-		}, &joiners, &thread.h), N_OK);
+		}, &joiners, thread.out()), N_OK);
 	}
-	ASSERT_EQ(NSyncEventSet(gate.h), N_OK);
-	for (Handle &thread : threads) ASSERT_EQ(NThreadJoin(thread.h), N_OK);
+	ASSERT_EQ(NSyncEventSet(gate.get()), N_OK);
+	for (KitTest::OwnedHandle &thread : threads) ASSERT_EQ(NThreadJoin(thread.get()), N_OK);
 	EXPECT_EQ(joiners.joined.load(), 3);
 }
 
 TEST(Thread, FreeingTheObjectLeavesTheThreadRunning)
 {
-	Handle gate, done;
-	ASSERT_EQ(NSyncEventCreate(NFalse, NFalse, &gate.h), N_OK);
-	ASSERT_EQ(NSemaphoreCreate(0, &done.h), N_OK);
-	Waiter waiter{gate.h, done.h, nullptr};
+	KitTest::OwnedHandle gate, done;
+	ASSERT_EQ(NSyncEventCreate(NFalse, NFalse, gate.out()), N_OK);
+	ASSERT_EQ(NSemaphoreCreate(0, done.out()), N_OK);
+	Waiter waiter{gate.get(), done.get(), nullptr};
 	std::atomic<int> released{0};
 	waiter.pReleased = &released;
 	HNThread hThread;
 	ASSERT_EQ(NThreadCreate(WaitAndReport, &waiter, &hThread), N_OK);
 	EXPECT_TRUE(NObjectFree(hThread));
-	ASSERT_EQ(NSyncEventSet(gate.h), N_OK);
-	ASSERT_EQ(NWaitObjectWaitFor(done.h), N_OK);
+	ASSERT_EQ(NSyncEventSet(gate.get()), N_OK);
+	ASSERT_EQ(NWaitObjectWaitFor(done.get()), N_OK);
 	EXPECT_EQ(released.load(), 1);
 }
 
@@ -433,19 +427,19 @@ TEST(Thread, OutOfMemoryLeavesNothingBehind)
 
 TEST(WaitObject, HandlesOfAnotherTypeAreRefused)
 {
-	Handle thread, event, semaphore, mutex;
+	KitTest::OwnedHandle thread, event, semaphore, mutex;
 	std::atomic<int> runs{0};
-	ASSERT_EQ(NThreadCreate(CountRun, &runs, &thread.h), N_OK);
-	ASSERT_EQ(NSyncEventCreate(NFalse, NFalse, &event.h), N_OK);
-	ASSERT_EQ(NSemaphoreCreate(0, &semaphore.h), N_OK);
-	ASSERT_EQ(NMutexCreate(NFalse, &mutex.h), N_OK);
+	ASSERT_EQ(NThreadCreate(CountRun, &runs, thread.out()), N_OK);
+	ASSERT_EQ(NSyncEventCreate(NFalse, NFalse, event.out()), N_OK);
+	ASSERT_EQ(NSemaphoreCreate(0, semaphore.out()), N_OK);
+	ASSERT_EQ(NMutexCreate(NFalse, mutex.out()), N_OK);
 
 	// A thread is no wait object.
-	EXPECT_EQ(NWaitObjectWaitFor(thread.h), N_E_ARGUMENT);
+	EXPECT_EQ(NWaitObjectWaitFor(thread.get()), N_E_ARGUMENT);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::HWaitObjectTypeIsNotExpected, "hWaitObject");
 	EXPECT_EQ(NWaitObjectWaitFor(nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::HWaitObjectIsNull, "hWaitObject");
-	EXPECT_EQ(NThreadJoin(event.h), N_E_ARGUMENT);
+	EXPECT_EQ(NThreadJoin(event.get()), N_E_ARGUMENT);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, KitMessages::HThreadTypeIsNotExpected, "hThread");
 	EXPECT_EQ(NThreadJoin(nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::HThreadIsNull, "hThread");
@@ -458,10 +452,10 @@ TEST(WaitObject, HandlesOfAnotherTypeAreRefused)
 		const char *typeMessage;
 		const char *param;
 	} cases[] = {
-		{NSyncEventSet, semaphore.h, KitMessages::HSyncEventIsNull, KitMessages::HSyncEventTypeIsNotExpected, "hSyncEvent"},
-		{NSyncEventReset, mutex.h, KitMessages::HSyncEventIsNull, KitMessages::HSyncEventTypeIsNotExpected, "hSyncEvent"},
-		{NSemaphoreRelease, event.h, KitMessages::HSemaphoreIsNull, KitMessages::HSemaphoreTypeIsNotExpected, "hSemaphore"},
-		{NMutexRelease, thread.h, KitMessages::HMutexIsNull, KitMessages::HMutexTypeIsNotExpected, "hMutex"},
+		{NSyncEventSet, semaphore.get(), KitMessages::HSyncEventIsNull, KitMessages::HSyncEventTypeIsNotExpected, "hSyncEvent"},
+		{NSyncEventReset, mutex.get(), KitMessages::HSyncEventIsNull, KitMessages::HSyncEventTypeIsNotExpected, "hSyncEvent"},
+		{NSemaphoreRelease, event.get(), KitMessages::HSemaphoreIsNull, KitMessages::HSemaphoreTypeIsNotExpected, "hSemaphore"},
+		{NMutexRelease, thread.get(), KitMessages::HMutexIsNull, KitMessages::HMutexTypeIsNotExpected, "hMutex"},
 	};
 	for (const auto &c : cases)
 	{
@@ -475,7 +469,7 @@ TEST(WaitObject, HandlesOfAnotherTypeAreRefused)
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PhSyncEventIsNull, "phSyncEvent");
 	EXPECT_EQ(NMutexCreate(NFalse, nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, KitMessages::PhMutexIsNull, "phMutex");
-	EXPECT_EQ(NThreadJoin(thread.h), N_OK);
+	EXPECT_EQ(NThreadJoin(thread.get()), N_OK);
 }
 
 TEST(WaitObject, TypesDeriveFromWaitObject)

@@ -6,6 +6,7 @@
 // way a program learns it.  Only public headers: these tests are a C
 // program's view of the engine.
 
+#include <KitOwned.h>
 #include <KitTest.h>
 #include <LVEngine.h>
 #include <LVModel.h>
@@ -16,6 +17,7 @@
 #include <NParameters.h>
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,20 +31,7 @@ inline bool operator==(const NPointD &a, const NPointD &b)
 namespace ApiTest
 {
 
-// Frees an object the caller owns when it goes out of scope.
-class Handle
-{
-public:
-	explicit Handle(HNObject handle = nullptr) noexcept : handle_(handle) {}
-	Handle(const Handle &) = delete;
-	Handle &operator=(const Handle &) = delete;
-	~Handle() { NObjectFree(handle_); }
-	HNObject *Out() noexcept { return &handle_; }
-	operator HNObject() const noexcept { return handle_; }
-
-private:
-	HNObject handle_;
-};
+using Handle = KitTest::OwnedHandle;
 
 inline std::string SamplePath(const std::string &name)
 {
@@ -53,6 +42,20 @@ inline HNImage LoadSample(const std::string &name)
 {
 	HNImage hImage = nullptr;
 	EXPECT_EQ(NImageCreateFromFileA(SamplePath(name).c_str(), nullptr, 0, nullptr, &hImage), N_OK) << name;
+	return hImage;
+}
+
+// A new image of the size whose every byte of pixel rows is value (for
+// 8-bit formats: every channel of every pixel).
+inline HNImage MakeImage(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NByte value)
+{
+	HNImage hImage = nullptr;
+	EXPECT_EQ(NImageCreate(pixelFormat, width, height, 0, 0, &hImage), N_OK);
+	void *pPixels = nullptr;
+	NSizeType stride = 0;
+	EXPECT_EQ(NImageGetPixels(hImage, &pPixels), N_OK);
+	EXPECT_EQ(NImageGetStride(hImage, &stride), N_OK);
+	std::memset(pPixels, value, stride * height);
 	return hImage;
 }
 

@@ -38,10 +38,10 @@ class CheckOrderTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		ASSERT_EQ(LVEngineCreate(engine.Out()), N_OK);
-		ASSERT_EQ(LVEngineCreateModel(engine, 0, model.Out()), N_OK);
-		ASSERT_EQ(NImageCreate(npfGrayscale, 16, 16, 0, 0, image.Out()), N_OK);
-		ASSERT_EQ(LVShapeCreate(shape.Out()), N_OK);
+		ASSERT_EQ(LVEngineCreate(engine.out()), N_OK);
+		ASSERT_EQ(LVEngineCreateModel(engine, 0, model.out()), N_OK);
+		ASSERT_EQ(NImageCreate(npfGrayscale, 16, 16, 0, 0, image.out()), N_OK);
+		ASSERT_EQ(LVShapeCreate(shape.out()), N_OK);
 	}
 	void TearDown() override { NErrorClear(); }
 

@@ -11,20 +11,6 @@ using namespace ApiTest;
 namespace
 {
 
-// A new 8-bit image of the size whose every pixel is value (grey) or
-// value in each channel (RGB).
-HNImage MakeImage(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NByte value)
-{
-	HNImage hImage = nullptr;
-	EXPECT_EQ(NImageCreate(pixelFormat, width, height, 0, 0, &hImage), N_OK);
-	void *pPixels = nullptr;
-	NSizeType stride = 0;
-	EXPECT_EQ(NImageGetPixels(hImage, &pPixels), N_OK);
-	EXPECT_EQ(NImageGetStride(hImage, &stride), N_OK);
-	std::memset(pPixels, value, stride * height);
-	return hImage;
-}
-
 NBool Flag(NResult (*pGet)(HLVModel, NBool *), HLVModel hModel)
 {
 	NBool value = -1;
@@ -35,7 +21,7 @@ NBool Flag(NResult (*pGet)(HLVModel, NBool *), HLVModel hModel)
 class EngineFunctionsTest : public ::testing::Test
 {
 protected:
-	void SetUp() override { ASSERT_EQ(LVEngineCreate(engine.Out()), N_OK); }
+	void SetUp() override { ASSERT_EQ(LVEngineCreate(engine.out()), N_OK); }
 	void TearDown() override { NErrorClear(); }
 
 	// Models are declared first so that the engine, which holds those of
@@ -47,7 +33,7 @@ protected:
 
 TEST_F(EngineFunctionsTest, NewModelsAreEmptyWhateverTheReservedArgument)
 {
-	ASSERT_EQ(LVEngineCreateModel(engine, 12345, model.Out()), N_OK);
+	ASSERT_EQ(LVEngineCreateModel(engine, 12345, model.out()), N_OK);
 	EXPECT_EQ(Flag(LVModelIsEmpty, model), NTrue);
 	EXPECT_EQ(Flag(LVModelIsLocked, model), NFalse);
 	EXPECT_EQ(Flag(LVModelIsGeneralized, model), NFalse);
@@ -57,7 +43,7 @@ TEST_F(EngineFunctionsTest, NewModelsAreEmptyWhateverTheReservedArgument)
 
 TEST_F(EngineFunctionsTest, ModelsWithNothingToGeneraliseAreNeitherCopiedNorAdded)
 {
-	ASSERT_EQ(LVEngineCreateModel(engine, 0, model.Out()), N_OK);
+	ASSERT_EQ(LVEngineCreateModel(engine, 0, model.out()), N_OK);
 	NInt32 status = -1;
 	HLVModel hGenModel = engine;
 	EXPECT_EQ(LVEngineCreateGeneralizedModel(engine, model, &status, &hGenModel), N_OK);
@@ -82,7 +68,7 @@ TEST_F(EngineFunctionsTest, ModelsWithNothingToGeneraliseAreNeitherCopiedNorAdde
 
 TEST_F(EngineFunctionsTest, LearningObjectsByMaskOutlineOrNeither)
 {
-	ASSERT_EQ(LVEngineCreateModel(engine, 0, model.Out()), N_OK);
+	ASSERT_EQ(LVEngineCreateModel(engine, 0, model.out()), N_OK);
 	Handle box(LoadSample("box.png"));
 	const NUInt32 width = static_cast<NUInt32>(ImageWidth(box)), height = static_cast<NUInt32>(ImageHeight(box));
 	Handle fullMask(MakeImage(npfGrayscale, width, height, 255)), emptyMask(MakeImage(npfGrayscale, width, height, 0));
@@ -100,7 +86,7 @@ TEST_F(EngineFunctionsTest, LearningObjectsByMaskOutlineOrNeither)
 
 	// A generalised copy for the caller; the model itself stays as it was.
 	NInt32 status = -1;
-	ASSERT_EQ(LVEngineCreateGeneralizedModel(engine, model, &status, other.Out()), N_OK);
+	ASSERT_EQ(LVEngineCreateGeneralizedModel(engine, model, &status, other.out()), N_OK);
 	EXPECT_EQ(status, 1);
 	ASSERT_NE(static_cast<HNObject>(other), nullptr);
 	EXPECT_EQ(Flag(LVModelIsGeneralized, other), NTrue);
@@ -135,8 +121,8 @@ TEST_F(EngineFunctionsTest, LearningObjectsByMaskOutlineOrNeither)
 
 TEST_F(EngineFunctionsTest, TheSetKeepsItsIdsInOrderAndAPassWithoutResultsWritesNothing)
 {
-	*model.Out() = LearnBox(engine);
-	ASSERT_EQ(LVEngineCreateModel(engine, 0, other.Out()), N_OK);
+	*model.out() = LearnBox(engine);
+	ASSERT_EQ(LVEngineCreateModel(engine, 0, other.out()), N_OK);
 	NInt32 status = 0, generalizedSize = 0;
 	// The second model: the first one stored and loaded again.
 	ASSERT_EQ(LVModelGetSize(model, 0, &generalizedSize), N_OK);
@@ -175,8 +161,8 @@ TEST_F(EngineFunctionsTest, TheSetKeepsItsIdsInOrderAndAPassWithoutResultsWrites
 
 TEST_F(EngineFunctionsTest, AModelIsMostSimilarToItself)
 {
-	*model.Out() = LearnBox(engine);
-	ASSERT_EQ(LVEngineCreateModel(engine, 0, other.Out()), N_OK);
+	*model.out() = LearnBox(engine);
+	ASSERT_EQ(LVEngineCreateModel(engine, 0, other.out()), N_OK);
 	NInt32 score = -1;
 	EXPECT_EQ(LVRecSetReferenceModel(engine, other), N_E_INVALID_OPERATION);
 	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "Model is empty", nullptr);

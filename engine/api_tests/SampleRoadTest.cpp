@@ -65,7 +65,7 @@ TEST(SampleRoadTest, LearnStoreReloadRecognizeAndReadTheResult)
 {
 	// The engine and its settings.
 	Handle engine;
-	ASSERT_EQ(LVEngineCreate(engine.Out()), N_OK);
+	ASSERT_EQ(LVEngineCreate(engine.out()), N_OK);
 	EXPECT_NO_LAST_ERROR();
 	EXPECT_EQ(LVEngineValidate(engine), N_OK);
 	EXPECT_EQ(SetParameter<NInt32>(engine, LV_ENGINE_PARAMETER_NUM_THREADS, nptInt32, 2), N_OK);
@@ -79,7 +79,7 @@ TEST(SampleRoadTest, LearnStoreReloadRecognizeAndReadTheResult)
 	const std::vector<NPointD> outlinePoints = BoxOutline(box);
 	Handle outline(MakeShape(outlinePoints));
 	Handle model;
-	ASSERT_EQ(LVEngineCreateModel(engine, 0, model.Out()), N_OK);
+	ASSERT_EQ(LVEngineCreateModel(engine, 0, model.out()), N_OK);
 	NBool flag = -1;
 	EXPECT_EQ(LVModelIsEmpty(model, &flag), N_OK);
 	EXPECT_EQ(flag, NTrue);
@@ -112,7 +112,7 @@ TEST(SampleRoadTest, LearnStoreReloadRecognizeAndReadTheResult)
 	EXPECT_EQ(written, size);
 	EXPECT_EQ(std::string(blob.begin(), blob.begin() + 4), std::string("SMO\x20", 4));
 	Handle loaded;
-	ASSERT_EQ(LVEngineCreateModel(engine, 0, loaded.Out()), N_OK);
+	ASSERT_EQ(LVEngineCreateModel(engine, 0, loaded.out()), N_OK);
 	ASSERT_EQ(LVModelLoad(loaded, blob.data(), written, 0, &read), N_OK);
 	EXPECT_EQ(read, written);
 	EXPECT_EQ(LVModelIsGeneralized(loaded, &flag), N_OK);
@@ -203,7 +203,7 @@ TEST(SampleRoadTest, LearnStoreReloadRecognizeAndReadTheResult)
 	// The transformed shape of the result's own type is the found outline;
 	// the caller owns it.
 	Handle transformed;
-	ASSERT_EQ(LVRecognitionDetailsGetTransformedShape(hResult, transformType, transformed.Out()), N_OK);
+	ASSERT_EQ(LVRecognitionDetailsGetTransformedShape(hResult, transformType, transformed.out()), N_OK);
 	EXPECT_EQ(LVShapeIsLocked(transformed, &flag), N_OK);
 	EXPECT_EQ(flag, NFalse);
 	const std::vector<NPointD> transformedPoints = PointsOf(transformed);

@@ -1,6 +1,7 @@
 #include "media/ImageMedia.h"
 #include <FtrExtractorNMSF.hpp>
 #include <KitClassTest.h>
+#include <KitOwned.h>
 #include <LVQuantizer.hpp>
 #include <NObject.h>
 #include <NPixelFormat.h>
@@ -13,15 +14,9 @@ using namespace Tessivar::Lumivane::Internal;
 namespace
 {
 
-struct ImageHolder
+void Create(KitTest::OwnedHandle &image, NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NSizeType stride = 0)
 {
-	HNImage h = nullptr;
-	~ImageHolder() { NObjectFree(h); }
-};
-
-void Create(ImageHolder &image, NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NSizeType stride = 0)
-{
-	ASSERT_GE(NImageCreate(pixelFormat, width, height, stride, 0, &image.h), 0);
+	ASSERT_GE(NImageCreate(pixelFormat, width, height, stride, 0, image.out()), 0);
 }
 
 TEST(EngineMediaTest, HeadersDescribeThePixelsOrAreRefused)
@@ -45,12 +40,12 @@ TEST(EngineMediaTest, HeadersDescribeThePixelsOrAreRefused)
 	for (const auto &c : accepted)
 	{
 		SCOPED_TRACE(c.name);
-		ImageHolder image;
+		KitTest::OwnedHandle image;
 		Create(image, c.pixelFormat, c.width, 3, c.stride);
 		IplImage header;
-		NImageToCvImage(image.h, &header);
+		NImageToCvImage(image.get(), &header);
 		void *pPixels = nullptr;
-		NImageGetPixels(image.h, &pPixels);
+		NImageGetPixels(image.get(), &pPixels);
 		EXPECT_EQ(header.depth, c.depth);
 		EXPECT_EQ(header.nChannels, c.channels);
 		EXPECT_EQ(header.widthStep, c.step);
@@ -59,14 +54,21 @@ TEST(EngineMediaTest, HeadersDescribeThePixelsOrAreRefused)
 		EXPECT_EQ(header.imageData, pPixels);
 	}
 
-	ImageHolder odd;
+	KitTest::OwnedHandle odd;
 	Create(odd, npfRgb, 5, 3, 15);
 	IplImage header;
-	EXPECT_THROW_N(NImageToCvImage(odd.h, &header), NArgumentException, N_E_ARGUMENT);
-	ImageHolder wide;
+	EXPECT_THROW_N(NImageToCvImage(odd.get(), &header), NArgumentException, N_E_ARGUMENT);
+	KitTest::OwnedHandle wide;
 	Create(wide, npfGrayscale, 5, 3, 12);
-	EXPECT_THROW_N(NImageToCvImage(wide.h, &header), NArgumentException, N_E_ARGUMENT);
+	EXPECT_THROW_N(NImageToCvImage(wide.get(), &header), NArgumentException, N_E_ARGUMENT);
 	EXPECT_THROW_N(NImageToCvImage(nullptr, &header), NArgumentNullException, N_E_ARGUMENT_NULL);
+
+	// A matrix has no 1-bit type: OpenCV would take the packed rows for bytes.
+	ImageHolder bits;
+	Create(bits, npfMonochrome, 40, 3);
+	cv::Mat view;
+	EXPECT_THROW_N(NImageToCvMat(bits.h, &view), NArgumentException, N_E_ARGUMENT);
+	EXPECT_TRUE(view.empty());
 }
 
 TEST(EngineMediaTest, ExtractionFromMediaMatchesExtractionFromPixels)
@@ -75,13 +77,13 @@ TEST(EngineMediaTest, ExtractionFromMediaMatchesExtractionFromPixels)
 	for (int i = 0; i < 12; i++)
 		cv::circle(pixels, cv::Point(25 + 23 * i, 40 + (i * 37) % 160), 6 + i % 5, cv::Scalar(60 + 15 * i), -1);
 	cv::rectangle(pixels, cv::Rect(60, 120, 90, 50), cv::Scalar(220), -1);
-	ImageHolder image, mask;
+	KitTest::OwnedHandle image, mask;
 	Create(image, npfGrayscale, 320, 240);
 	Create(mask, npfGrayscale, 320, 240);
 	cv::Mat imageView, maskView;
 	ImageMediaWithMask media;
-	media.image = image.h;
-	media.mask = mask.h;
+	media.image = image.get();
+	media.mask = mask.get();
 	media.GetImageAsCvImage(&imageView);
 	media.GetMaskAsCvImage(&maskView);
 	pixels.copyTo(imageView);
@@ -104,7 +106,7 @@ TEST(EngineMediaTest, ExtractionFromMediaMatchesExtractionFromPixels)
 
 	// A media of the kind "SIM" has no mask, whatever else it is.
 	ImageMedia plain;
-	plain.image = image.h;
+	plain.image = image.get();
 	cv::Mat none;
 	EXPECT_THROW_N(plain.GetMaskAsCvImage(&none), NInvalidOperationException, N_E_INVALID_OPERATION);
 	extractor.Extract(&plain, &fromMedia, &extracted);

@@ -5,6 +5,7 @@
 // (current error first, then its inner errors) and shapes made through the
 // handle API.
 
+#include <KitOwned.h>
 #include <KitTest.h>
 #include <LVShape.h>
 #include <NErrors.h>
@@ -43,21 +44,7 @@ inline std::vector<ErrorRecord> LastErrorChain()
 	return chain;
 }
 
-// Frees an unowned object handle when it goes out of scope.
-class Handle
-{
-public:
-	explicit Handle(HNObject handle = nullptr) noexcept : handle_(handle) {}
-	Handle(const Handle &) = delete;
-	Handle &operator=(const Handle &) = delete;
-	~Handle() { NObjectFree(handle_); }
-	HNObject Get() const noexcept { return handle_; }
-	HNObject *Out() noexcept { return &handle_; }
-	operator HNObject() const noexcept { return handle_; }
-
-private:
-	HNObject handle_;
-};
+using Handle = KitTest::OwnedHandle;
 
 // A new shape with these points.
 inline HLVShape MakeShape(const std::vector<NPointD> &points)

@@ -281,13 +281,13 @@ TEST(GeometryHelpers, PerspectiveOutlineMapping)
 TEST(GeometryHelpers, OutlineMaskMatchesOpenCvPolygonFill)
 {
 	Handle image;
-	ASSERT_GE(NImageCreate(npfRgb, 37, 29, 0, 0, reinterpret_cast<HNImage *>(image.Out())), 0);
+	ASSERT_GE(NImageCreate(npfRgb, 37, 29, 0, 0, reinterpret_cast<HNImage *>(image.out())), 0);
 	auto square = NewShape({{10, 10}, {20, 10}, {20, 20}, {10, 20}});
-	Handle mask(ShapeToMask(static_cast<HNImage>(image.Get()), *square, 0.5));
+	Handle mask(ShapeToMask(static_cast<HNImage>(image.get()), *square, 0.5));
 	NPixelFormat pixelFormat = 0;
-	ASSERT_GE(NImageGetPixelFormat(static_cast<HNImage>(mask.Get()), &pixelFormat), 0);
+	ASSERT_GE(NImageGetPixelFormat(static_cast<HNImage>(mask.get()), &pixelFormat), 0);
 	EXPECT_EQ(pixelFormat, npfGrayscale);
-	const cv::Mat pixels = View(static_cast<HNImage>(mask.Get()));
+	const cv::Mat pixels = View(static_cast<HNImage>(mask.get()));
 	EXPECT_EQ(pixels.size(), cv::Size(37, 29));
 	EXPECT_EQ(cv::countNonZero(pixels), 36);
 	EXPECT_EQ(cv::countNonZero(pixels(cv::Rect(5, 5, 6, 6)) == 255), 36);
@@ -304,10 +304,10 @@ TEST(GeometryHelpers, OutlineMaskMatchesOpenCvPolygonFill)
 		rounded.emplace_back(int(std::lround(1.37 * points.back().X)), int(std::lround(1.37 * points.back().Y)));
 	}
 	auto jagged = NewShape(points);
-	Handle drawn(ShapeToMask(static_cast<HNImage>(image.Get()), *jagged, 1.37));
+	Handle drawn(ShapeToMask(static_cast<HNImage>(image.get()), *jagged, 1.37));
 	cv::Mat oracle = cv::Mat::zeros(29, 37, CV_8U);
 	cv::fillPoly(oracle, std::vector<std::vector<cv::Point>>{rounded}, 255, cv::LINE_8, 0);
-	const cv::Mat ours = View(static_cast<HNImage>(drawn.Get()));
+	const cv::Mat ours = View(static_cast<HNImage>(drawn.get()));
 	EXPECT_EQ(cv::countNonZero(ours != oracle), 0);
 	EXPECT_EQ(cv::countNonZero(ours), cv::countNonZero(oracle));
 	EXPECT_GT(cv::countNonZero(ours), 100);
@@ -316,20 +316,20 @@ TEST(GeometryHelpers, OutlineMaskMatchesOpenCvPolygonFill)
 TEST(GeometryHelpers, WarpToGrayMovesTheGreyImage)
 {
 	Handle image;
-	ASSERT_GE(NImageCreate(npfRgb, 40, 30, 0, 0, reinterpret_cast<HNImage *>(image.Out())), 0);
-	cv::Mat rgb = View(static_cast<HNImage>(image.Get()));
+	ASSERT_GE(NImageCreate(npfRgb, 40, 30, 0, 0, reinterpret_cast<HNImage *>(image.out())), 0);
+	cv::Mat rgb = View(static_cast<HNImage>(image.get()));
 	for (int y = 0; y < 30; y++)
 		for (int x = 0; x < 40; x++) rgb.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(x * 6), uchar(y * 8), uchar(100));
 	Handle gray;
-	ASSERT_GE(NImageCreateFromImage(npfGrayscale, 0, static_cast<HNImage>(image.Get()), 0,
-		reinterpret_cast<HNImage *>(gray.Out())), 0);
+	ASSERT_GE(NImageCreateFromImage(npfGrayscale, 0, static_cast<HNImage>(image.get()), 0,
+		reinterpret_cast<HNImage *>(gray.out())), 0);
 	cv::Mat affine;
 	SimilarityMatrix(&affine, 0.3, 20.0, 15.0, 1.2, 2.0, -3.0);
-	Handle warped(WarpToGray(static_cast<HNImage>(image.Get()), affine));
+	Handle warped(WarpToGray(static_cast<HNImage>(image.get()), affine));
 	cv::Mat oracle;
-	cv::warpAffine(View(static_cast<HNImage>(gray.Get())), oracle, affine, cv::Size(40, 30), cv::INTER_LINEAR,
+	cv::warpAffine(View(static_cast<HNImage>(gray.get())), oracle, affine, cv::Size(40, 30), cv::INTER_LINEAR,
 		cv::BORDER_CONSTANT, 0);
-	const cv::Mat ours = View(static_cast<HNImage>(warped.Get()));
+	const cv::Mat ours = View(static_cast<HNImage>(warped.get()));
 	EXPECT_EQ(ours.type(), CV_8U);
 	EXPECT_EQ(cv::countNonZero(ours != oracle), 0);
 	EXPECT_GT(cv::countNonZero(ours == 0), 0);

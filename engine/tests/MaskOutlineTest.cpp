@@ -26,8 +26,8 @@ namespace
 
 HNImage NewMask(Handle &mask, NUInt32 width, NUInt32 height, NSizeType stride = 0)
 {
-	EXPECT_GE(NImageCreate(npfGrayscale, width, height, stride, 0, reinterpret_cast<HNImage *>(mask.Out())), 0);
-	HNImage hMask = static_cast<HNImage>(mask.Get());
+	EXPECT_GE(NImageCreate(npfGrayscale, width, height, stride, 0, reinterpret_cast<HNImage *>(mask.out())), 0);
+	HNImage hMask = static_cast<HNImage>(mask.get());
 	void *pPixels = nullptr;
 	NSizeType rowBytes = 0;
 	NImageGetPixels(hMask, &pPixels);
@@ -103,7 +103,7 @@ TEST(MaskOutline, EnhancedMaskFollowsTheOlderInterfaceSteps)
 	PaintBlobs(View(hMask));
 	const cv::Mat before = View(hMask).clone();
 	Handle enhanced(EnhanceMask(hMask));
-	const cv::Mat ours = View(static_cast<HNImage>(enhanced.Get()));
+	const cv::Mat ours = View(static_cast<HNImage>(enhanced.get()));
 	const cv::Mat oracle = EnhanceThroughOlderInterface(before);
 	EXPECT_EQ(cv::countNonZero(ours), cv::countNonZero(oracle));
 	EXPECT_EQ(cv::countNonZero(ours != oracle), 0);
@@ -162,8 +162,8 @@ TEST(MaskOutline, HullOutlineMatchesOpenCvOverEverySetPixel)
 TEST(MaskOutline, ImageOutlineAndItsBounds)
 {
 	Handle image;
-	ASSERT_GE(NImageCreate(npfRgb, 640, 480, 0, 0, reinterpret_cast<HNImage *>(image.Out())), 0);
-	const HNImage hImage = static_cast<HNImage>(image.Get());
+	ASSERT_GE(NImageCreate(npfRgb, 640, 480, 0, 0, reinterpret_cast<HNImage *>(image.out())), 0);
+	const HNImage hImage = static_cast<HNImage>(image.get());
 	auto shape = std::make_unique<LVShape>();
 	LVShape &outline = *shape;
 	outline.Assign({{1, 1}}, 0.5);

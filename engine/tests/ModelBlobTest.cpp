@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 
+#include "../Extractor/tests/BlobTestSupport.h"
 #include "EngineTestSupport.h"
 #include "models/LVModel.h"
 #include "shapes/LVShape.h"
@@ -32,17 +33,7 @@ std::unique_ptr<LVModel> ModelWithNodes(int count)
 	return model;
 }
 
-template <typename TObject>
-Bytes Saved(const TObject &object)
-{
-	NUInt32 size = 0;
-	object.GetSize(&size);
-	Bytes bytes(size);
-	NUInt32 written = 0;
-	object.Save(bytes.data(), bytes.size(), &written);
-	EXPECT_EQ(written, size);
-	return bytes;
-}
+using BlobTest::Saved;
 
 NExceptionPtr LoadInto(LVObject &object, const Bytes &bytes, NSizeType bufferSize, NUInt32 *pSize = nullptr)
 {

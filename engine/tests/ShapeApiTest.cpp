@@ -181,7 +181,7 @@ TEST_F(ShapeApiTest, AnOwnedShapeIsLocked)
 
 	// Its clone is a shape of its own.
 	Handle clone;
-	ASSERT_EQ(NObjectClone(hShape, clone.Out()), N_OK);
+	ASSERT_EQ(NObjectClone(hShape, clone.out()), N_OK);
 	EXPECT_EQ(LVShapeIsLocked(clone, &locked), N_OK);
 	EXPECT_EQ(locked, NFalse);
 	EXPECT_EQ(PointsOf(clone), square);
@@ -288,7 +288,7 @@ TEST_F(ShapeApiTest, TheShapeType)
 	Handle shape(MakeShape({{1, 2}, {3, 5}}));
 	EXPECT_EQ(LVShapeSetHeading(shape, 0.5), N_OK);
 	Handle clone;
-	ASSERT_EQ(NObjectClone(shape, clone.Out()), N_OK);
+	ASSERT_EQ(NObjectClone(shape, clone.out()), N_OK);
 	EXPECT_EQ(PointsOf(clone), PointsOf(shape));
 	double heading = 0;
 	EXPECT_EQ(LVShapeGetHeading(clone, &heading), N_OK);

@@ -4,6 +4,7 @@
 // Grayscale and RGB test images made from and read back to plain pixel
 // vectors.
 
+#include <KitOwned.h>
 #include <KitTest.h>
 #include <NImage.h>
 #include <NObject.h>
@@ -18,20 +19,7 @@ namespace ProcTest
 
 using Pixels = std::vector<uint8_t>;
 
-// Owns an image handle for the length of a test.
-class Image
-{
-public:
-	explicit Image(HNImage h = nullptr) : h_(h) {}
-	Image(const Image &) = delete;
-	Image &operator=(const Image &) = delete;
-	~Image() { NObjectFree(h_); }
-	HNImage get() const { return h_; }
-	HNImage *out() { NObjectFree(h_); h_ = nullptr; return &h_; }
-
-private:
-	HNImage h_;
-};
+using Image = KitTest::OwnedHandle;
 
 // An image of width * height * channels bytes, with a stride wider than the
 // row (the padding filled with 0xEE) so that stride handling is exercised.

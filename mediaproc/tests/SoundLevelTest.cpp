@@ -1,3 +1,4 @@
+#include <KitOwned.h>
 #include <KitTest.h>
 #include <NImage.h>
 #include <NSoundLevel.h>
@@ -10,22 +11,16 @@ namespace
 
 constexpr NSoundFormat monoFloat = 0x521001;
 
-struct Buffer
-{
-	HNSoundBuffer h = nullptr;
-	~Buffer() { NObjectFree(h); }
-};
-
 double LevelOf(NSoundFormat format, const std::vector<float> &samples, NInt sampleCount)
 {
-	Buffer buffer;
+	KitTest::OwnedHandle buffer;
 	if (samples.empty())
-		EXPECT_EQ(NSoundBufferCreate(format, 8000, 0, 0, &buffer.h), 0);
+		EXPECT_EQ(NSoundBufferCreate(format, 8000, 0, 0, buffer.out()), 0);
 	else
 		EXPECT_EQ(NSoundBufferCreateFromData(format, 8000, sampleCount, samples.data(), samples.size() * sizeof(float),
-			0, &buffer.h), 0);
+			0, buffer.out()), 0);
 	NDouble level = -1;
-	EXPECT_EQ(NSoundBufferGetLevel(buffer.h, &level), 0);
+	EXPECT_EQ(NSoundBufferGetLevel(buffer.get(), &level), 0);
 	return level;
 }
 
@@ -61,10 +56,10 @@ TEST(MediaProcSoundLevel, ChecksArgumentsAndKeepsZeroOnFailure)
 	NDouble level = 5;
 	EXPECT_EQ(NSoundBufferGetLevel(nullptr, &level), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "hSoundBuffer is NULL", "hSoundBuffer");
-	Buffer buffer;
+	KitTest::OwnedHandle buffer;
 	const float sample = 0.5f;
-	ASSERT_EQ(NSoundBufferCreateFromData(monoFloat, 8000, 1, &sample, sizeof(sample), 0, &buffer.h), 0);
-	EXPECT_EQ(NSoundBufferGetLevel(buffer.h, nullptr), N_E_ARGUMENT_NULL);
+	ASSERT_EQ(NSoundBufferCreateFromData(monoFloat, 8000, 1, &sample, sizeof(sample), 0, buffer.out()), 0);
+	EXPECT_EQ(NSoundBufferGetLevel(buffer.get(), nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pSoundLevel is NULL", "pSoundLevel");
 	HNImage hImage = nullptr;
 	ASSERT_EQ(NImageCreate(0x301001, 2, 2, 0, 0, &hImage), 0);

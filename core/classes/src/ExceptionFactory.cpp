@@ -1,4 +1,4 @@
-#include <NExceptions.hpp>
+#include <NExceptionClasses.hpp>
 #include "AllocationFailure.h"
 #include <NMemory.h>
 
@@ -7,31 +7,6 @@ namespace Tessivar
 
 namespace
 {
-
-template <typename... TClasses>
-struct ExceptionClassList
-{
-	static NException *Create(NResult code, const NChar *message, const NChar *param, NInt externalError,
-		NException *inner)
-	{
-		NException *pException = nullptr;
-		const bool found = ((code == TClasses::ClassCode
-			&& (pException = TClasses::Create(message, param, externalError, inner), true)) || ...);
-		if (!found) pException = Internal::NewWithInner<TessivarException>(inner, code, message);
-		return pException;
-	}
-};
-
-using CodeClasses = ExceptionClassList<NException, NCoreException, NNullReferenceException, NOutOfMemoryException,
-	NNotImplementedException, NNotSupportedException, NInvalidOperationException, NOverflowException,
-	NIndexOutOfRangeException, NArgumentException, NArgumentNullException, NArgumentOutOfRangeException,
-	NFormatException, IO::NIOException, IO::NEndOfStreamException, NInvalidEnumArgumentException,
-	NArithmeticException, NInvalidCastException, IO::NDirectoryNotFoundException, IO::NDriveNotFoundException,
-	IO::NFileNotFoundException, IO::NFileLoadException, IO::NPathTooLongException, Security::NSecurityException,
-	Threading::NAbandonedMutexException, NBadImageFormatException, NDllNotFoundException,
-	NEntryPointNotFoundException, IO::NFileFormatException, NTimeoutException, Net::NSocketException,
-	NExternalException, NWin32Exception, NComException, NClrException, NSysException, NMacException, NCppException,
-	NJvmException, NParameterException, NParameterReadOnlyException>;
 
 // Measures with a NULL buffer, then fetches into length + 1 characters;
 // false, leaving text empty, when a query fails.
@@ -85,7 +60,11 @@ bool AppendFrame(HNError hError, NInt index, NWString &text)
 NException *NExceptionCreate(NResult code, const NChar *message, const NChar *param, NInt externalError,
 	NException *inner)
 {
-	return CodeClasses::Create(code, message, param, externalError, inner);
+	NException *pException = nullptr;
+	if (!NExceptionCodeClasses::Visit(code,
+			[&]<typename TClass>() { pException = TClass::Create(message, param, externalError, inner); }))
+		pException = Internal::NewWithInner<TessivarException>(inner, code, message);
+	return pException;
 }
 
 }

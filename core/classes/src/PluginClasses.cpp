@@ -43,10 +43,14 @@ NPlugin::NPlugin(HNPlugin hPlugin) : NObject(hPlugin, NPluginTypeOf(), false)
 	}
 	try
 	{
-		Check(NPluginAddStateChangingCallback(hPlugin, OnStateChanging, this));
-		Check(NPluginAddStateChangedCallback(hPlugin, OnStateChanged, this));
-		NMonitorLock lock(&lock_);
+		// Another thread may be changing the plug-in while we subscribe: its
+		// callbacks must find the notifier from the moment they are registered.
+		// Changed goes first, so that a change beginning between the two
+		// subscriptions cannot open a bracket that nothing would close.
 		pStateNotifier_ = new ChangeNotifier(this, &lock_);
+		Check(NPluginAddStateChangedCallback(hPlugin, OnStateChanged, this));
+		Check(NPluginAddStateChangingCallback(hPlugin, OnStateChanging, this));
+		NMonitorLock lock(&lock_);
 		RefreshError();
 	}
 	catch (...)

@@ -16,6 +16,50 @@ using KitClassTest::Catch;
 using KitClassTest::Text;
 using PluginTest::ModuleRecipe;
 
+// The test program links with the state-changing subscription wrapped (see
+// core/CMakeLists.txt), so that a test can run a whole state change on
+// another thread at the moment an object subscribes to it.
+extern "C" NResult __real_NPluginAddStateChangingCallback(HNPlugin hPlugin, NPluginStateCallback pCallback,
+	void *pParam) noexcept;
+
+namespace
+{
+
+struct ChangeOnSubscribe
+{
+	bool armed = false;
+	bool changed = false;
+	bool heldDuringChange = false;
+	NPlugin *pSubscriber = nullptr;
+};
+
+ChangeOnSubscribe changeOnSubscribe;
+
+// Runs after the subscriber's own callback, inside the bracket it opens.
+void ProbeSubscriberLock(HNPlugin, void *)
+{
+	NMonitor *pLock = changeOnSubscribe.pSubscriber->GetLock();
+	std::thread([pLock] {
+		changeOnSubscribe.heldDuringChange = !NMonitorTryEnter(pLock);
+		if (!changeOnSubscribe.heldDuringChange) NMonitorExit(pLock);
+	}).join();
+}
+
+}
+
+extern "C" NResult __wrap_NPluginAddStateChangingCallback(HNPlugin hPlugin, NPluginStateCallback pCallback,
+	void *pParam) noexcept
+{
+	const NResult result = __real_NPluginAddStateChangingCallback(hPlugin, pCallback, pParam);
+	if (result < 0 || !changeOnSubscribe.armed) return result;
+	changeOnSubscribe.armed = false;
+	changeOnSubscribe.pSubscriber = static_cast<NPlugin *>(pParam);
+	if (__real_NPluginAddStateChangingCallback(hPlugin, ProbeSubscriberLock, nullptr) < 0) return result;
+	std::thread([hPlugin] { changeOnSubscribe.changed = NPluginUnplug(hPlugin) == 0; }).join();
+	NPluginRemoveStateChangingCallback(hPlugin, ProbeSubscriberLock, nullptr);
+	return result;
+}
+
 namespace
 {
 
@@ -117,6 +161,24 @@ TEST_F(PluginClassesTest, StateChangesHoldThePluginLock)
 	EXPECT_TRUE(NMonitorTryEnter(pWatched->GetLock()));
 	NMonitorExit(pWatched->GetLock());
 	NPluginRemoveStateChangingCallback(hPlugin, probe, nullptr);
+}
+
+// A change that reaches an object's callbacks while the object subscribes
+// finds its notifier: the change holds the object's lock and leaves it free.
+TEST_F(PluginClassesTest, ChangeDuringSubscriptionSeesTheNotifier)
+{
+	CreateManager();
+	HNPlugin hPlugin = Add(ModuleRecipe());
+	ASSERT_EQ(NPluginPlug(hPlugin), 0);
+	changeOnSubscribe = ChangeOnSubscribe();
+	changeOnSubscribe.armed = true;
+	std::unique_ptr<NPlugin> pPlugin(NPlugin::FromHandle(hPlugin));
+	ASSERT_TRUE(changeOnSubscribe.changed);
+	EXPECT_EQ(changeOnSubscribe.pSubscriber, pPlugin.get());
+	EXPECT_TRUE(changeOnSubscribe.heldDuringChange);
+	EXPECT_TRUE(NMonitorTryEnter(pPlugin->GetLock()));
+	NMonitorExit(pPlugin->GetLock());
+	EXPECT_EQ(PluginTest::StateOf(hPlugin), npsUnplugged);
 }
 
 TEST_F(PluginClassesTest, DisabledNamesCollection)

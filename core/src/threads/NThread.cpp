@@ -1,6 +1,6 @@
 #include "NThreads.h"
 #include "NTypeDefinition.h"
-#include "NCreateVerified.h"
+#include <NCreateVerified.h>
 #include "NMemory.h"
 #include "files/SystemErrors.h"
 #include "threads/ThreadHandle.h"

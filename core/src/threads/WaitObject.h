@@ -6,7 +6,7 @@
 
 #include "NThreads.h"
 #include "NTypeDefinition.h"
-#include "NCreateVerified.h"
+#include <NCreateVerified.h>
 #include "files/SystemErrors.h"
 #include "threads/WaitHandle.h"
 

@@ -1,7 +1,7 @@
 #include "NTime.h"
 #include "NModules.h"
 #include "NTypeDefinition.h"
-#include "NCreateVerified.h"
+#include <NCreateVerified.h>
 #include "time/Calendar.h"
 #include "time/TimeInit.h"
 

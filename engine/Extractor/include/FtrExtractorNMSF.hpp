@@ -46,6 +46,8 @@ private:
 	const LVQuantizer *pQuantizer_ = nullptr;
 	NByte *pDescriptors_ = nullptr;
 	NSizeType descriptorCapacity_ = 0;
+	// The image's values as the detector takes them.
+	FloatImage *pInput_ = nullptr;
 };
 
 }

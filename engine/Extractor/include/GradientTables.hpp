@@ -35,6 +35,10 @@ public:
 	// Fills out (image.rows × image.cols entries, pitch cols) from image;
 	// the outermost rows and columns get 0.
 	void Compute(const FloatImage *pImage, NUInt32 *pOut);
+	// Compute in two steps over bands of rows [first, last): every band's
+	// integer copy, then every band's entries (which read the rows around).
+	void ConvertRows(const FloatImage *pImage, NInt32 first, NInt32 last);
+	void ComputeEntryRows(const FloatImage *pImage, NUInt32 *pOut, NInt32 first, NInt32 last) const noexcept;
 
 	const float *GetAngleTable() const noexcept { return pAngleTable_; }
 	const NUInt32 *GetBinTable() const noexcept { return pBinTable_; }

@@ -11,7 +11,10 @@
 
 #include <FloatImage.hpp>
 #include <GradientTables.hpp>
+#include <LVParallel.hpp>
 #include <ScaleLevelFilter.hpp>
+
+#include <vector>
 
 namespace Tessivar::Lumivane::Internal
 {
@@ -42,8 +45,10 @@ struct KeypointScratch
 	KeypointScratch &operator=(const KeypointScratch &) = delete;
 	~KeypointScratch() { Release(); }
 	void Release() noexcept;
-	// R = sigma2 · (3 × 3 sum of G) - 9 sigma2 · G at every interior pixel.
-	void ComputeResponse(const FloatImage *pLevel, FloatImage *pResponse, float sigma2);
+	// R = sigma2 · (3 × 3 sum of G) - 9 sigma2 · G at every interior pixel,
+	// in bands of rows on pRunner's workers when given.
+	void ComputeResponse(const FloatImage *pLevel, FloatImage *pResponse, float sigma2,
+		LVParallelRunner *pRunner = nullptr);
 };
 
 class KeypointDetector
@@ -66,6 +71,10 @@ public:
 	float clampValue;
 	// Which vector routines the filters and the gradient tables use.
 	NInt32 simdLevel;
+	// The workers Detect cuts its work into bands for; none: the calling
+	// thread alone.  The keypoints are the same, in the same order, for any
+	// number of workers.
+	LVParallelRunner *pRunner = nullptr;
 
 	KeypointDetector();
 	KeypointDetector(const KeypointDetector &) = delete;
@@ -97,17 +106,17 @@ public:
 
 private:
 	struct Octave;
+	struct Refined;
+	struct Oriented;
 
 	void CheckParameters() const;
 	void ProcessOctave(Octave &octave, const FloatImage *pCurrent, float factor);
 	void FindExtrema(Octave &octave, float factor);
-	void Localise(Octave &octave, float factor, NInt32 level, NInt32 y, NInt32 x, float edgeMeasure);
-	void AssignOrientations(Octave &octave, float factor, float sigma, float yc, float xc, float response,
-		float edgeMeasure);
-	void CreateKeypoint(Octave &octave, float factor, float sigma, float yc, float xc, float angle, float response,
-		float edgeMeasure);
+	void ScanRows(const Octave &octave, NInt32 level, NInt32 first, NInt32 last, std::vector<Refined> &found) const;
+	bool Localise(const Octave &octave, NInt32 level, NInt32 y, NInt32 x, float edgeMeasure, Refined *pRefined) const;
+	void AssignOrientations(const Octave &octave, const Refined &point, std::vector<Oriented> &found) const;
 	void BuildDescriptor(const NUInt32 *pGradients, NInt32 rows, NInt32 cols, float sigma, float yc, float xc,
-		float angle, NInt32 angleUnits, NByte *pOut);
+		float angle, NInt32 angleUnits, NByte *pOut, float *pScratch) const;
 	Keypoint *NewKeypointRecord();
 	Keypoint *NextKeypointRecord();
 
@@ -124,11 +133,9 @@ private:
 	ScaleLevelFilter *pLevelFilters_ = nullptr;
 	GradientTables tables_;
 	KeypointScratch scratch_;
-	float refinement_[3][3] = {};
 	float *pOrientationWeights_ = nullptr; // 5120 entries, exp(-i / 1024)
 	float *pCellWeights_ = nullptr;        // gridSize² at Prepare
-	float *pDescriptorScratch_ = nullptr;  // gridSize² · 8 at Prepare
-	float *pHistogram_ = nullptr;          // [gridSize][gridSize][8] at Prepare
+	float *pDescriptorScratch_ = nullptr;  // 2 · gridSize² · 8 at Prepare: histogram, values
 
 	Keypoint *pFirst_ = nullptr;
 	Keypoint *pLast_ = nullptr;

@@ -8,6 +8,7 @@
 // any number of threads may quantise at once.
 
 #include <LVObject.hpp>
+#include <LVParallel.hpp>
 
 namespace Tessivar::Lumivane::Internal
 {
@@ -38,7 +39,8 @@ public:
 	// pDescriptors: the template's keypoint count of full descriptors, one
 	// after another.  Fills the template's codes, weights (1) and histogram,
 	// which the caller has sized for its keypoint count and this codebook.
-	void Quantize(const NByte *pDescriptors, FtrTemplateNMSF *pTemplate) const;
+	// The descriptors are looked up in bands on pRunner's workers when given.
+	void Quantize(const NByte *pDescriptors, FtrTemplateNMSF *pTemplate, LVParallelRunner *pRunner = nullptr) const;
 
 private:
 	NInt32 *pCodebook_ = nullptr;

@@ -10,6 +10,7 @@
 // give the plain routines' results to the bit.
 
 #include <FloatImage.hpp>
+#include <LVParallel.hpp>
 #include <SimdLevel.hpp>
 
 namespace Tessivar::Lumivane::Internal
@@ -36,9 +37,10 @@ public:
 	// For images up to a row pitch of pitch floats; width and height are the
 	// extent Apply processes, which the owner may change before each Apply.
 	void Setup(NInt32 width, NInt32 height, NInt32 pitch, float sigma);
-	// Blurs the top-left width × height values of source into destination.
+	// Blurs the top-left width × height values of source into destination,
+	// in bands on pRunner's workers when given (the same values either way).
 	// Below a width of 4 destination gets a copy of source.
-	void Apply(const FloatImage *pSource, FloatImage *pDestination);
+	void Apply(const FloatImage *pSource, FloatImage *pDestination, LVParallelRunner *pRunner = nullptr);
 	void Release() noexcept;
 
 	NInt32 width = 0;

@@ -27,11 +27,8 @@ struct RankedKeypoint
 	float score;
 };
 
-struct FloatImageOwner
-{
-	FloatImage *p;
-	~FloatImageOwner() { ReleaseFloatImage(p); }
-};
+// Rows per band of the conversion worth handing to another worker.
+constexpr NInt32 MinimumConvertBand = 32;
 
 bool InsideMask(const cv::Mat &mask, float x, float y)
 {
@@ -48,6 +45,7 @@ FtrExtractorNMSF::FtrExtractorNMSF() : IExtractor(&ExtractorTag)
 
 FtrExtractorNMSF::~FtrExtractorNMSF()
 {
+	ReleaseFloatImage(pInput_);
 	LVFree(pDescriptors_);
 }
 
@@ -97,16 +95,25 @@ void FtrExtractorNMSF::ExtractFromImage(const cv::Mat &image, const cv::Mat *pMa
 	// templates depend on these weights.
 	if (image.channels() == 3) cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
 
-	FloatImageOwner floatImage{CreateFloatImage(grey.rows, grey.cols)};
-	for (int row = 0; row < grey.rows; row++)
+	// The input image is kept for the next image of its size: a new one
+	// would cost its page faults on every pass.
+	if (!pInput_ || pInput_->rows != grey.rows || pInput_->cols != grey.cols)
 	{
-		const unsigned char *pIn = grey.ptr<unsigned char>(row);
-		float *pOut = floatImage.p->Row(row);
-		for (int col = 0; col < grey.cols; col++) pOut[col] = pIn[col] / 255.0f;
+		FloatImage *pNew = CreateFloatImage(grey.rows, grey.cols);
+		ReleaseFloatImage(pInput_);
+		pInput_ = pNew;
 	}
+	RunBands(detector_.pRunner, grey.rows, MinimumConvertBand, 1, [&](NInt32, NInt32 first, NInt32 last) {
+		for (int row = first; row < last; row++)
+		{
+			const unsigned char *pIn = grey.ptr<unsigned char>(row);
+			float *pOut = pInput_->Row(row);
+			for (int col = 0; col < grey.cols; col++) pOut[col] = pIn[col] / 255.0f;
+		}
+	});
 	detector_.Prepare(grey.cols, grey.rows);
 	detector_.contrastBase = ExtractionContrastBase;
-	const Keypoint *pLast = detector_.Detect(floatImage.p);
+	const Keypoint *pLast = detector_.Detect(pInput_);
 
 	std::vector<RankedKeypoint> ranked;
 	for (const Keypoint *p = pLast; p; p = p->previous)
@@ -171,7 +178,7 @@ void FtrExtractorNMSF::ExtractFromImage(const cv::Mat &image, const cv::Mat *pMa
 	pTemplate->histogram = pHistogram;
 	pTemplate->weights = pWeights;
 	pTemplate->codebookSize = codewords;
-	pQuantizer_->Quantize(pDescriptors_, pTemplate);
+	pQuantizer_->Quantize(pDescriptors_, pTemplate, detector_.pRunner);
 	*pExtracted = 1;
 }
 

@@ -114,21 +114,36 @@ void GradientTables::ReleaseWorkBuffer() noexcept
 
 void GradientTables::Compute(const FloatImage *pImage, NUInt32 *pOut)
 {
-	if (!pImage) ThrowArgumentNullException(u"pImage");
 	if (!pOut) ThrowArgumentNullException(u"pOut");
+	ConvertRows(pImage, 0, pImage->rows);
+	ComputeEntryRows(pImage, pOut, 0, pImage->rows);
+}
+
+void GradientTables::ConvertRows(const FloatImage *pImage, NInt32 first, NInt32 last)
+{
+	if (!pImage) ThrowArgumentNullException(u"pImage");
+	const NSizeType pitch = static_cast<NSizeType>(pImage->paddedCols);
+	if (static_cast<NSizeType>(pImage->rows) * pitch > workCapacity_)
+		ThrowInvalidOperationException(u"The work buffer is not allocated for the image size");
+	const auto convert = simdLevel >= SimdLevelSse2 ? ConvertGradientRowSse2 : ConvertGradientRowPlain;
+	for (NInt32 y = first; y < last; y++) convert(pImage->Row(y), pWork_ + y * pitch, pImage->cols);
+}
+
+void GradientTables::ComputeEntryRows(const FloatImage *pImage, NUInt32 *pOut, NInt32 first, NInt32 last) const noexcept
+{
 	const NInt32 rows = pImage->rows, cols = pImage->cols;
 	const NSizeType pitch = static_cast<NSizeType>(pImage->paddedCols);
-	if (static_cast<NSizeType>(rows) * pitch > workCapacity_)
-		ThrowInvalidOperationException(u"The work buffer is not allocated for the image size");
-
-	std::memset(pOut, 0, static_cast<NSizeType>(rows) * static_cast<NSizeType>(cols) * sizeof(NUInt32));
-	const auto convert = simdLevel >= SimdLevelSse2 ? ConvertGradientRowSse2 : ConvertGradientRowPlain;
-	for (NInt32 y = 0; y < rows; y++) convert(pImage->Row(y), pWork_ + y * pitch, cols);
-
-	for (NInt32 y = 1; y < rows - 1; y++)
+	for (NInt32 y = first; y < last; y++)
 	{
-		const NInt32 *pAbove = pWork_ + (y - 1) * pitch, *pRow = pWork_ + y * pitch, *pBelow = pWork_ + (y + 1) * pitch;
 		NUInt32 *pEntry = pOut + static_cast<NSizeType>(y) * cols;
+		if (y == 0 || y == rows - 1)
+		{
+			std::memset(pEntry, 0, static_cast<NSizeType>(cols) * sizeof(NUInt32));
+			continue;
+		}
+		pEntry[0] = 0;
+		if (cols > 1) pEntry[cols - 1] = 0;
+		const NInt32 *pAbove = pWork_ + (y - 1) * pitch, *pRow = pWork_ + y * pitch, *pBelow = pWork_ + (y + 1) * pitch;
 		for (NInt32 x = 1; x < cols - 1; x++)
 		{
 			const NInt32 a = TableIndex(pBelow[x], pAbove[x]);

@@ -65,11 +65,11 @@ bool Normalise(float *pValues, NInt32 count) noexcept
 }
 
 void KeypointDetector::BuildDescriptor(const NUInt32 *pGradients, NInt32 rows, NInt32 cols, float sigma, float yc,
-	float xc, float angle, NInt32 angleUnits, NByte *pOut)
+	float xc, float angle, NInt32 angleUnits, NByte *pOut, float *pScratch) const
 {
 	const NInt32 n = gridSize;
 	const NInt32 length = n * n * Bins;
-	float *histogram = pHistogram_;
+	float *histogram = pScratch;
 	std::memset(histogram, 0, static_cast<NSizeType>(length) * sizeof(float));
 
 	const float hw = static_cast<float>(windowFactor) * sigma;
@@ -128,7 +128,7 @@ void KeypointDetector::BuildDescriptor(const NUInt32 *pGradients, NInt32 rows, N
 		}
 	}
 
-	float *values = pDescriptorScratch_;
+	float *values = pScratch + length;
 	for (NInt32 cell = 0; cell < n * n; cell++)
 		for (NInt32 k = 0; k < Bins; k++) values[cell * Bins + k] = histogram[cell * Bins + k] * pCellWeights_[cell];
 

@@ -18,6 +18,11 @@ constexpr NInt32 InitialKeypointRecords = 1001;
 constexpr NInt32 OrientationHistogramBins = 32;
 constexpr NInt32 DescriptorBins = 8;
 constexpr NInt32 MaxLocalisationMoves = 5;
+// The smallest bands worth handing to another worker: rows of a filter or
+// scan, points to describe.
+constexpr NInt32 MinimumRowBand = 32;
+constexpr NInt32 MinimumScanBand = 8;
+constexpr NInt32 MinimumPointBand = 4;
 
 // Whether v is the largest (v > 0) or smallest (v <= 0) of the 3 × 3
 // neighbourhood of (y, x) in level; ties pass.
@@ -128,8 +133,7 @@ void KeypointDetector::ReleaseBuffers() noexcept
 	LVFree(pOrientationWeights_);
 	LVFree(pCellWeights_);
 	LVFree(pDescriptorScratch_);
-	LVFree(pHistogram_);
-	pOrientationWeights_ = pCellWeights_ = pDescriptorScratch_ = pHistogram_ = nullptr;
+	pOrientationWeights_ = pCellWeights_ = pDescriptorScratch_ = nullptr;
 	for (Keypoint *p = pFirst_; p;)
 	{
 		Keypoint *pNext = p->next;
@@ -222,8 +226,7 @@ void KeypointDetector::Prepare(NInt32 width, NInt32 height)
 		tables_.AllocateAligned(width, height);
 
 		for (NInt32 i = 0; i < InitialKeypointRecords; i++) NewKeypointRecord();
-		pDescriptorScratch_ = LVAllocateArray<float>(static_cast<NSizeType>(n * n * DescriptorBins));
-		pHistogram_ = LVAllocateArray<float>(static_cast<NSizeType>(n * n * DescriptorBins));
+		pDescriptorScratch_ = LVAllocateArray<float>(static_cast<NSizeType>(2 * n * n * DescriptorBins));
 	}
 	catch (...)
 	{
@@ -250,11 +253,13 @@ Keypoint *KeypointDetector::Detect(FloatImage *pImage)
 	if (!pImage) ThrowArgumentNullException(u"pImage");
 	Prepare(pImage->cols, pImage->rows);
 	CheckParameters();
-	for (NInt32 y = 0; y < pImage->rows; y++)
-	{
-		float *p = pImage->Row(y);
-		for (NInt32 x = 0; x < pImage->cols; x++) p[x] *= 255.0f;
-	}
+	RunBands(pRunner, pImage->rows, MinimumRowBand, 1, [&](NInt32, NInt32 first, NInt32 last) {
+		for (NInt32 y = first; y < last; y++)
+		{
+			float *p = pImage->Row(y);
+			for (NInt32 x = 0; x < pImage->cols; x++) p[x] *= 255.0f;
+		}
+	});
 
 	contrastThreshold_ = contrastBase / static_cast<float>(scalesPerOctave);
 	pCursor_ = pFirst_;
@@ -268,7 +273,7 @@ Keypoint *KeypointDetector::Detect(FloatImage *pImage)
 	const FloatImage *pCurrent = pImage;
 	if (0.5f < initialSigma)
 	{
-		baseFilter_.Apply(pImage, pOctaves_[0].base);
+		baseFilter_.Apply(pImage, pOctaves_[0].base, pRunner);
 		pCurrent = pOctaves_[0].base;
 	}
 	float factor = 1.0f;
@@ -300,48 +305,140 @@ void KeypointDetector::ProcessOctave(Octave &octave, const FloatImage *pCurrent,
 		if (filter.sigma != g) filter.Setup(first.cols, first.rows, first.base->paddedCols, g);
 		filter.width = octave.cols;
 		filter.height = octave.rows;
-		filter.Apply(octave.levels[j - 1], octave.levels[j]);
-		scratch_.ComputeResponse(octave.levels[j - 1], octave.responses[j - 1], sigma * sigma);
+		filter.Apply(octave.levels[j - 1], octave.levels[j], pRunner);
+		scratch_.ComputeResponse(octave.levels[j - 1], octave.responses[j - 1], sigma * sigma, pRunner);
 		sigma = sigma * k;
 	}
-	scratch_.ComputeResponse(octave.levels[s + 1], octave.responses[s + 1], sigma * sigma);
+	scratch_.ComputeResponse(octave.levels[s + 1], octave.responses[s + 1], sigma * sigma, pRunner);
 	FindExtrema(octave, factor);
 }
 
+// A candidate refined to its sub-pixel place, before the test of whether
+// its pixel already gave a keypoint.
+struct KeypointDetector::Refined
+{
+	NInt32 y, x;    // the pixel the refinement ended on
+	float sigma;    // in the octave's pixels
+	float yc, xc;   // sub-pixel position in the octave's pixels
+	float response; // the refined Laplacian value
+	float edgeMeasure;
+};
+
+// One keypoint to be: a refined point with one of its orientations; its
+// descriptor is kept beside it.
+struct KeypointDetector::Oriented
+{
+	const Refined *pPoint;
+	float angle;
+	NInt32 angleUnits;
+};
+
+// Every level's work runs in bands: the gradient entries, the scan for
+// extrema with their refinement, and the orientations and descriptors of
+// the points kept.  Which pixel already gave a keypoint is decided in scan
+// order in between, and the keypoints are recorded in that order, so the
+// list is the same for any number of bands.
 void KeypointDetector::FindExtrema(Octave &octave, float factor)
 {
 	FloatImage *pVisited = octave.visited;
 	std::memset(pVisited->block, 0,
 		static_cast<NSizeType>(pVisited->paddedRows) * static_cast<NSizeType>(pVisited->paddedCols) * sizeof(float));
-	const float threshold = 0.8f * contrastThreshold_;
-	const float r = edgeRatio, r1 = (r + 1.0f) * (r + 1.0f);
+	const NSizeType length = static_cast<NSizeType>(gridSize) * static_cast<NSizeType>(gridSize) * DescriptorBins;
 	for (NInt32 level = 1; level <= scalesPerOctave; level++)
 	{
-		tables_.Compute(octave.levels[level], octave.gradients);
-		const FloatImage *pR = octave.responses[level];
-		const FloatImage *pBelow = octave.responses[level - 1], *pAbove = octave.responses[level + 1];
-		for (NInt32 y = border; y < octave.rows - border; y++)
-		{
-			const float *row = pR->Row(y), *up = pR->Row(y - 1), *down = pR->Row(y + 1);
-			for (NInt32 x = border; x < octave.cols - border; x++)
+		const FloatImage *pLevel = octave.levels[level];
+		RunBands(pRunner, octave.rows, MinimumRowBand, 1,
+			[&](NInt32, NInt32 first, NInt32 last) { tables_.ConvertRows(pLevel, first, last); });
+		RunBands(pRunner, octave.rows, MinimumRowBand, 1, [&](NInt32, NInt32 first, NInt32 last) {
+			tables_.ComputeEntryRows(pLevel, octave.gradients, first, last);
+		});
+
+		const NInt32 scanRows = octave.rows - 2 * border;
+		if (scanRows <= 0) continue;
+		std::vector<std::vector<Refined>> found(static_cast<size_t>(CountBands(pRunner, scanRows, MinimumScanBand)));
+		RunBands(pRunner, scanRows, MinimumScanBand, 1, [&](NInt32 band, NInt32 first, NInt32 last) {
+			ScanRows(octave, level, border + first, border + last, found[static_cast<size_t>(band)]);
+		});
+		std::vector<Refined> kept;
+		for (const std::vector<Refined> &band : found)
+			for (const Refined &point : band)
 			{
-				const float v = row[x];
-				if (!(threshold < std::fabs(v))) continue;
-				if (!IsNeighbourhoodExtremum(pR, y, x, v) || !IsNeighbourhoodExtremum(pBelow, y, x, v) ||
-					!IsNeighbourhoodExtremum(pAbove, y, x, v))
-					continue;
-				const float dxx = row[x - 1] - 2.0f * v + row[x + 1];
-				const float dyy = up[x] - 2.0f * v + down[x];
-				const float dxy = ((down[x + 1] - down[x - 1]) - (up[x + 1] - up[x - 1])) * 0.25f;
-				const float tr = dxx + dyy, det = dxx * dyy - dxy * dxy;
-				if (!(r * (tr * tr) < r1 * det)) continue;
-				Localise(octave, factor, level, y, x, r1 - r * (tr * tr) / det);
+				float &visited = pVisited->At(point.y, point.x);
+				if (visited > 0.0f) continue;
+				visited = 1.0f;
+				kept.push_back(point);
 			}
+
+		const NInt32 keptCount = static_cast<NInt32>(kept.size());
+		const size_t bands = static_cast<size_t>(CountBands(pRunner, keptCount, MinimumPointBand));
+		std::vector<std::vector<Oriented>> oriented(bands);
+		std::vector<std::vector<NByte>> descriptors(bands);
+		RunBands(pRunner, keptCount, MinimumPointBand, 1, [&](NInt32 band, NInt32 first, NInt32 last) {
+			std::vector<Oriented> &points = oriented[static_cast<size_t>(band)];
+			std::vector<NByte> &bytes = descriptors[static_cast<size_t>(band)];
+			std::vector<float> scratch(2 * length);
+			for (NInt32 i = first; i < last; i++)
+			{
+				const size_t before = points.size();
+				AssignOrientations(octave, kept[static_cast<size_t>(i)], points);
+				bytes.resize(points.size() * length);
+				for (size_t k = before; k < points.size(); k++)
+				{
+					const Oriented &o = points[k];
+					BuildDescriptor(octave.gradients, octave.rows, octave.cols, o.pPoint->sigma, o.pPoint->yc,
+						o.pPoint->xc, o.angle, o.angleUnits, bytes.data() + k * length, scratch.data());
+				}
+			}
+		});
+		for (size_t band = 0; band < bands; band++)
+			for (size_t k = 0; k < oriented[band].size(); k++)
+			{
+				const Oriented &o = oriented[band][k];
+				Keypoint *p = NextKeypointRecord();
+				p->angle = o.angle;
+				p->angleUnits = o.angleUnits;
+				p->y = factor * o.pPoint->yc;
+				p->x = factor * o.pPoint->xc;
+				p->scale = factor * o.pPoint->sigma;
+				p->response = o.pPoint->response;
+				p->edgeMeasure = o.pPoint->edgeMeasure;
+				std::memcpy(p->descriptor, descriptors[band].data() + k * length, length);
+			}
+	}
+}
+
+// The extrema of rows [first, last) of the level that pass the contrast,
+// edge and refinement tests, in scan order.
+void KeypointDetector::ScanRows(const Octave &octave, NInt32 level, NInt32 first, NInt32 last,
+	std::vector<Refined> &found) const
+{
+	const float threshold = 0.8f * contrastThreshold_;
+	const float r = edgeRatio, r1 = (r + 1.0f) * (r + 1.0f);
+	const FloatImage *pR = octave.responses[level];
+	const FloatImage *pBelow = octave.responses[level - 1], *pAbove = octave.responses[level + 1];
+	for (NInt32 y = first; y < last; y++)
+	{
+		const float *row = pR->Row(y), *up = pR->Row(y - 1), *down = pR->Row(y + 1);
+		for (NInt32 x = border; x < octave.cols - border; x++)
+		{
+			const float v = row[x];
+			if (!(threshold < std::fabs(v))) continue;
+			if (!IsNeighbourhoodExtremum(pR, y, x, v) || !IsNeighbourhoodExtremum(pBelow, y, x, v) ||
+				!IsNeighbourhoodExtremum(pAbove, y, x, v))
+				continue;
+			const float dxx = row[x - 1] - 2.0f * v + row[x + 1];
+			const float dyy = up[x] - 2.0f * v + down[x];
+			const float dxy = ((down[x + 1] - down[x - 1]) - (up[x + 1] - up[x - 1])) * 0.25f;
+			const float tr = dxx + dyy, det = dxx * dyy - dxy * dxy;
+			if (!(r * (tr * tr) < r1 * det)) continue;
+			Refined point;
+			if (Localise(octave, level, y, x, r1 - r * (tr * tr) / det, &point)) found.push_back(point);
 		}
 	}
 }
 
-void KeypointDetector::Localise(Octave &octave, float factor, NInt32 level, NInt32 y, NInt32 x, float edgeMeasure)
+bool KeypointDetector::Localise(const Octave &octave, NInt32 level, NInt32 y, NInt32 x, float edgeMeasure,
+	Refined *pRefined) const
 {
 	const FloatImage *pBelow = octave.responses[level - 1], *pR = octave.responses[level],
 					 *pAbove = octave.responses[level + 1];
@@ -353,7 +450,7 @@ void KeypointDetector::Localise(Octave &octave, float factor, NInt32 level, NInt
 		gradient[0] = (pAbove->At(y, x) - pBelow->At(y, x)) / 2.0f;
 		gradient[1] = (pR->At(y + 1, x) - pR->At(y - 1, x)) / 2.0f;
 		gradient[2] = (pR->At(y, x + 1) - pR->At(y, x - 1)) / 2.0f;
-		float(&h)[3][3] = refinement_;
+		float h[3][3];
 		h[0][0] = pBelow->At(y, x) - two + pAbove->At(y, x);
 		h[1][1] = pR->At(y - 1, x) - two + pR->At(y + 1, x);
 		h[2][2] = pR->At(y, x - 1) - two + pR->At(y, x + 1);
@@ -365,7 +462,7 @@ void KeypointDetector::Localise(Octave &octave, float factor, NInt32 level, NInt
 			((pR->At(y + 1, x + 1) - pR->At(y + 1, x - 1)) - (pR->At(y - 1, x + 1) - pR->At(y - 1, x - 1))) * 0.25f;
 
 		// A singular system has no offset and drops the candidate.
-		if (!SolveRefinement(h, gradient, offset)) return;
+		if (!SolveRefinement(h, gradient, offset)) return false;
 
 		NInt32 newY = y, newX = x;
 		if (offset[1] > 0.6f && y < octave.rows - 3)
@@ -386,23 +483,26 @@ void KeypointDetector::Localise(Octave &octave, float factor, NInt32 level, NInt
 	}
 
 	const float refined = value + 0.5f * (gradient[0] * offset[0] + gradient[1] * offset[1] + gradient[2] * offset[2]);
-	if (!std::isfinite(refined)) return;
+	if (!std::isfinite(refined)) return false;
 	if (std::fabs(offset[0]) > 1.5f || std::fabs(offset[1]) > 1.5f || std::fabs(offset[2]) > 1.5f ||
 		std::fabs(refined) < contrastThreshold_)
-		return;
-	float &visited = octave.visited->At(y, x);
-	if (visited > 0.0f) return;
-	visited = 1.0f;
-
+		return false;
 	const float exponent = (static_cast<float>(level) + offset[0]) / static_cast<float>(scalesPerOctave);
-	const float sigma = static_cast<float>(std::pow(2.0, static_cast<double>(exponent))) * initialSigma;
-	AssignOrientations(octave, factor, sigma, static_cast<float>(y) + offset[1], static_cast<float>(x) + offset[2],
-		refined, edgeMeasure);
+	pRefined->y = y;
+	pRefined->x = x;
+	pRefined->sigma = static_cast<float>(std::pow(2.0, static_cast<double>(exponent))) * initialSigma;
+	pRefined->yc = static_cast<float>(y) + offset[1];
+	pRefined->xc = static_cast<float>(x) + offset[2];
+	pRefined->response = refined;
+	pRefined->edgeMeasure = edgeMeasure;
+	return true;
 }
 
-void KeypointDetector::AssignOrientations(Octave &octave, float factor, float sigma, float yc, float xc,
-	float response, float edgeMeasure)
+// The point's orientations, the peaks of its smoothed gradient-direction
+// histogram, appended to found.
+void KeypointDetector::AssignOrientations(const Octave &octave, const Refined &point, std::vector<Oriented> &found) const
 {
+	const float sigma = point.sigma, yc = point.yc, xc = point.xc;
 	const NInt32 Y = static_cast<NInt32>(yc + 0.5f), X = static_cast<NInt32>(xc + 0.5f);
 	const float sigmaW = orientationSigmaFactor * sigma;
 	const NInt32 U = static_cast<NInt32>(3.0f * sigmaW);
@@ -451,22 +551,8 @@ void KeypointDetector::AssignOrientations(Octave &octave, float factor, float si
 		if (!(b > a && b > c && b >= floor)) continue;
 		const float delta = 0.5f * (a - c) / (a - 2.0f * b + c);
 		const float angle = (static_cast<float>(l) + 0.5f + delta) * 6.2831854f / 32.0f - 3.1415927f;
-		CreateKeypoint(octave, factor, sigma, yc, xc, angle, response, edgeMeasure);
+		found.push_back({&point, angle, static_cast<NInt32>(angle * 256.0f / 3.1415927f)});
 	}
-}
-
-void KeypointDetector::CreateKeypoint(Octave &octave, float factor, float sigma, float yc, float xc, float angle,
-	float response, float edgeMeasure)
-{
-	Keypoint *p = NextKeypointRecord();
-	p->angle = angle;
-	p->angleUnits = static_cast<NInt32>(angle * 256.0f / 3.1415927f);
-	p->y = factor * yc;
-	p->x = factor * xc;
-	p->scale = factor * sigma;
-	p->response = response;
-	p->edgeMeasure = edgeMeasure;
-	BuildDescriptor(octave.gradients, octave.rows, octave.cols, sigma, yc, xc, angle, p->angleUnits, p->descriptor);
 }
 
 void KeypointDetector::ComputeDescriptor(const FloatImage *pImage, const NUInt32 *pGradients, float scale, float x,
@@ -478,7 +564,7 @@ void KeypointDetector::ComputeDescriptor(const FloatImage *pImage, const NUInt32
 	if (preparedGrid_ == 0) ThrowInvalidOperationException(u"The detector is not prepared");
 	CheckParameters();
 	BuildDescriptor(pGradients, pImage->rows, pImage->cols, scale, y, x, angle,
-		static_cast<NInt32>(angle * 256.0f / 3.1415927f), pOut);
+		static_cast<NInt32>(angle * 256.0f / 3.1415927f), pOut, pDescriptorScratch_);
 }
 
 }

@@ -4,6 +4,13 @@
 namespace Tessivar::Lumivane::Internal
 {
 
+namespace
+{
+
+constexpr NInt32 MinimumResponseBand = 32;
+
+}
+
 void KeypointScratch::Release() noexcept
 {
 	LVFreeAligned(pBuffer);
@@ -11,7 +18,8 @@ void KeypointScratch::Release() noexcept
 	rows = cols = 0;
 }
 
-void KeypointScratch::ComputeResponse(const FloatImage *pLevel, FloatImage *pResponse, float sigma2)
+void KeypointScratch::ComputeResponse(const FloatImage *pLevel, FloatImage *pResponse, float sigma2,
+	LVParallelRunner *pRunner)
 {
 	const NInt32 levelRows = pLevel->rows, levelCols = pLevel->cols;
 	if (levelRows > rows || levelCols > cols)
@@ -27,22 +35,28 @@ void KeypointScratch::ComputeResponse(const FloatImage *pLevel, FloatImage *pRes
 	if (levelRows < 3 || levelCols < 3) return;
 
 	// Sums of three along the rows first, then of three of those down the
-	// columns: the 3 × 3 sum with six additions.
+	// columns: the 3 × 3 sum with six additions.  The second step reads the
+	// rows around its own, so every band finishes the first step before.
 	const NSizeType pitch = static_cast<NSizeType>(levelCols);
-	for (NInt32 y = 0; y < levelRows; y++)
-	{
-		const float *g = pLevel->Row(y);
-		float *h = pBuffer + y * pitch;
-		for (NInt32 x = 1; x < levelCols - 1; x++) h[x] = g[x - 1] + g[x] + g[x + 1];
-	}
+	float *const pSums = pBuffer;
+	RunBands(pRunner, levelRows, MinimumResponseBand, 1, [&](NInt32, NInt32 first, NInt32 last) {
+		for (NInt32 y = first; y < last; y++)
+		{
+			const float *g = pLevel->Row(y);
+			float *h = pSums + y * pitch;
+			for (NInt32 x = 1; x < levelCols - 1; x++) h[x] = g[x - 1] + g[x] + g[x + 1];
+		}
+	});
 	const float nine = 9.0f * sigma2;
-	for (NInt32 y = 1; y < levelRows - 1; y++)
-	{
-		const float *above = pBuffer + (y - 1) * pitch, *row = pBuffer + y * pitch, *below = pBuffer + (y + 1) * pitch;
-		const float *g = pLevel->Row(y);
-		float *r = pResponse->Row(y);
-		for (NInt32 x = 1; x < levelCols - 1; x++) r[x] = sigma2 * (above[x] + row[x] + below[x]) - nine * g[x];
-	}
+	RunBands(pRunner, levelRows - 2, MinimumResponseBand, 1, [&](NInt32, NInt32 first, NInt32 last) {
+		for (NInt32 y = first + 1; y < last + 1; y++)
+		{
+			const float *above = pSums + (y - 1) * pitch, *row = pSums + y * pitch, *below = pSums + (y + 1) * pitch;
+			const float *g = pLevel->Row(y);
+			float *r = pResponse->Row(y);
+			for (NInt32 x = 1; x < levelCols - 1; x++) r[x] = sigma2 * (above[x] + row[x] + below[x]) - nine * g[x];
+		}
+	});
 }
 
 }

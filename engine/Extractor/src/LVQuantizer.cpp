@@ -11,6 +11,14 @@ namespace Tessivar::Lumivane::Internal
 namespace
 {
 
+// Descriptors per band worth handing to another worker.
+constexpr NInt32 MinimumQuantizeBand = 16;
+
+}
+
+namespace
+{
+
 constexpr LVTypeTag QuantizerTag = LVMakeTag('S', 'Q', 'U', 1, 0);
 constexpr NUInt16 QuantizerHeaderSize = 10;
 constexpr NSizeType QuantizerFixedSize = 18;
@@ -103,7 +111,7 @@ NInt32 LVQuantizer::FindNearest(const NByte *pDescriptor) const noexcept
 	return best;
 }
 
-void LVQuantizer::Quantize(const NByte *pDescriptors, FtrTemplateNMSF *pTemplate) const
+void LVQuantizer::Quantize(const NByte *pDescriptors, FtrTemplateNMSF *pTemplate, LVParallelRunner *pRunner) const
 {
 	if (!pDescriptors) ThrowArgumentNullException(u"pDescriptors");
 	if (!pTemplate) ThrowArgumentNullException(u"pTemplate");
@@ -112,8 +120,10 @@ void LVQuantizer::Quantize(const NByte *pDescriptors, FtrTemplateNMSF *pTemplate
 	if (count <= 0 || !pTemplate->codes || !pTemplate->weights || !pTemplate->histogram ||
 		pTemplate->codebookSize != codewordCount_)
 		ThrowArgumentException(u"pTemplate");
-	for (NInt32 i = 0; i < count; i++)
-		pTemplate->codes[i] = FindNearest(pDescriptors + static_cast<NSizeType>(i) * descriptorLength_);
+	RunBands(pRunner, count, MinimumQuantizeBand, 1, [&](NInt32, NInt32 first, NInt32 last) {
+		for (NInt32 i = first; i < last; i++)
+			pTemplate->codes[i] = FindNearest(pDescriptors + static_cast<NSizeType>(i) * descriptorLength_);
+	});
 	for (NUInt32 k = 0; k < codewordCount_; k++) pTemplate->histogram[k] = 0.0;
 	for (NInt32 i = 0; i < count; i++)
 	{

@@ -6,6 +6,24 @@
 namespace Tessivar::Lumivane::Internal
 {
 
+namespace
+{
+
+// Bands narrower than this cost more to hand out than they save.
+constexpr NInt32 MinimumBand = 32;
+
+// The image from row first on, as an image of its own.
+FloatImage RowsOf(const FloatImage &image, NInt32 first) noexcept
+{
+	FloatImage rows = image;
+	rows.block = image.Row(first);
+	rows.rows = image.rows - first;
+	if (image.rowPointers) rows.rowPointers = image.rowPointers + first;
+	return rows;
+}
+
+}
+
 ScaleLevelFilter::ScaleLevelFilter() noexcept : simdLevel(ProcessorSimdLevel())
 {
 }
@@ -88,7 +106,7 @@ RecursiveGaussCoefficients ScaleLevelFilter::GetPassCoefficients() const noexcep
 	return c;
 }
 
-void ScaleLevelFilter::Apply(const FloatImage *pSource, FloatImage *pDestination)
+void ScaleLevelFilter::Apply(const FloatImage *pSource, FloatImage *pDestination, LVParallelRunner *pRunner)
 {
 	if (!pSource) ThrowArgumentNullException(u"pSource");
 	if (!pDestination) ThrowArgumentNullException(u"pDestination");
@@ -103,16 +121,28 @@ void ScaleLevelFilter::Apply(const FloatImage *pSource, FloatImage *pDestination
 		ThrowArgumentException(u"The images are smaller than the filter's extent", u"pDestination");
 
 	const RecursiveGaussCoefficients c = GetPassCoefficients();
-	if (simdLevel >= SimdLevelSse2)
-	{
-		RecursiveGaussRowsSse2(c, pSource, pDestination, width, height);
-		RecursiveGaussColumnsSse2(c, pDestination, width, height, pLines_);
-	}
-	else
-	{
-		RecursiveGaussRowsPlain(c, pSource, pDestination, width, height);
-		RecursiveGaussColumnsPlain(c, pDestination, 0, width, height, pLines_);
-	}
+	const bool vector = simdLevel >= SimdLevelSse2;
+	// Rows and columns are independent lines: bands of rows, then bands of
+	// columns (whole vector groups, on 16-byte boundaries), each with its
+	// slice of the column state.
+	RunBands(pRunner, height, MinimumBand, 1, [&](NInt32, NInt32 first, NInt32 last) {
+		const FloatImage source = RowsOf(*pSource, first);
+		FloatImage destination = RowsOf(*pDestination, first);
+		if (vector)
+			RecursiveGaussRowsSse2(c, &source, &destination, width, last - first);
+		else
+			RecursiveGaussRowsPlain(c, &source, &destination, width, last - first);
+	});
+	RunBands(pRunner, width, MinimumBand, 4, [&](NInt32, NInt32 first, NInt32 last) {
+		FloatImage columns = *pDestination;
+		columns.block += first;
+		float *lines[LineBufferCount];
+		for (int i = 0; i < LineBufferCount; i++) lines[i] = pLines_[i] + first;
+		if (vector)
+			RecursiveGaussColumnsSse2(c, &columns, last - first, height, lines);
+		else
+			RecursiveGaussColumnsPlain(c, &columns, 0, last - first, height, lines);
+	});
 }
 
 void RecursiveGaussLine(const RecursiveGaussCoefficients &c, const float *pSource, float *pDestination,

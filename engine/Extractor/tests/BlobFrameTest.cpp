@@ -1,6 +1,8 @@
 #include <KitClassTest.h>
 #include <LVBlob.hpp>
 #include <LVInterfaces.hpp>
+
+#include "BlobTestSupport.h"
 #include <vector>
 
 using namespace Tessivar;
@@ -57,13 +59,7 @@ std::vector<NByte> SavedSample(std::vector<float> values)
 {
 	SampleBlob blob;
 	blob.values = std::move(values);
-	NUInt32 size;
-	blob.GetSize(&size);
-	std::vector<NByte> bytes(size);
-	NUInt32 written = 0;
-	blob.Save(bytes.data(), bytes.size(), &written);
-	EXPECT_EQ(written, size);
-	return bytes;
+	return BlobTest::Saved(blob);
 }
 
 TEST(BlobFrameTest, SavedFrameIsLittleEndianWithHeaderAndTotalSizes)

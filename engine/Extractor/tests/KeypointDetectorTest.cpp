@@ -221,3 +221,41 @@ TEST(KeypointRefinementTest, SolvesTheLocalSystemAndRefusesSingularOnes)
 }
 
 }
+
+namespace
+{
+
+// Runs the parts last first on the calling thread: any part that leaned
+// on an earlier part's writes, or any result put together out of part
+// order, would show.
+class ReversedRunner final : public LVParallelRunner
+{
+public:
+	explicit ReversedRunner(NInt32 workers) noexcept : workers_(workers) {}
+	NInt32 GetWorkerCount() const noexcept override { return workers_; }
+	void Run(NInt32 count, const std::function<void(NInt32)> &part) override
+	{
+		EXPECT_LE(count, workers_);
+		for (NInt32 i = count - 1; i >= 0; i--) part(i);
+	}
+
+private:
+	NInt32 workers_;
+};
+
+TEST(KeypointDetectorTest, BandsOnAnyNumberOfWorkersGiveTheSameKeypointsInTheSameOrder)
+{
+	const cv::Mat scene = FeatureTest::LoadGrey("box_in_scene.png");
+	KeypointDetector serial;
+	const std::vector<Found> expected = DetectIn(serial, scene);
+	ASSERT_GT(expected.size(), 100u);
+	for (NInt32 workers : {2, 3, 8})
+	{
+		ReversedRunner runner(workers);
+		KeypointDetector banded;
+		banded.pRunner = &runner;
+		EXPECT_TRUE(DetectIn(banded, scene) == expected) << workers << " workers";
+	}
+}
+
+}

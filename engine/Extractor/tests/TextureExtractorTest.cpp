@@ -2,6 +2,7 @@
 #include <FtrExtractorTexture.hpp>
 #include <FtrTemplateNMSF.hpp>
 #include <KitClassTest.h>
+#include <KitOwned.h>
 #include <NImage.h>
 #include <NObject.h>
 #include <NPixelFormat.h>
@@ -16,15 +17,6 @@ using namespace Tessivar::Lumivane::Internal;
 namespace
 {
 
-struct ImageHolder
-{
-	HNImage h = nullptr;
-	ImageHolder() = default;
-	ImageHolder(const ImageHolder &) = delete;
-	ImageHolder &operator=(const ImageHolder &) = delete;
-	~ImageHolder() { NObjectFree(h); }
-};
-
 cv::Mat Header(HNImage hImage)
 {
 	IplImage header;
@@ -33,12 +25,12 @@ cv::Mat Header(HNImage hImage)
 }
 
 // An engine image holding the pixels of an 8-bit matrix of 1 or 3 channels.
-void MakeImage(ImageHolder &image, const cv::Mat &pixels)
+void MakeImage(KitTest::OwnedHandle &image, const cv::Mat &pixels)
 {
 	const NPixelFormat format = pixels.channels() == 3 ? npfRgb : npfGrayscale;
-	ASSERT_GE(NImageCreate(format, static_cast<NUInt32>(pixels.cols), static_cast<NUInt32>(pixels.rows), 0, 0, &image.h),
+	ASSERT_GE(NImageCreate(format, static_cast<NUInt32>(pixels.cols), static_cast<NUInt32>(pixels.rows), 0, 0, image.out()),
 		0);
-	cv::Mat destination = Header(image.h);
+	cv::Mat destination = Header(image.get());
 	pixels.copyTo(destination);
 }
 
@@ -91,13 +83,13 @@ TEST(FtrExtractorTexture, MaskSquare)
 TEST(FtrExtractorTexture, ExtractFromImageAndMask)
 {
 	const cv::Mat colour = SampleColour();
-	ImageHolder image, greyImage;
+	KitTest::OwnedHandle image, greyImage;
 	MakeImage(image, colour);
-	ASSERT_GE(NImageCreateFromImage(npfGrayscale, 0, image.h, 0, &greyImage.h), 0);
+	ASSERT_GE(NImageCreateFromImage(npfGrayscale, 0, image.get(), 0, greyImage.out()), 0);
 
 	FtrExtractorTexture extractor;
 	ImageMedia media;
-	media.image = image.h;
+	media.image = image.get();
 	FtrTemplateTexture texture;
 	NInt32 extracted = -1;
 	extractor.Extract(&media, &texture, &extracted);
@@ -114,32 +106,32 @@ TEST(FtrExtractorTexture, ExtractFromImageAndMask)
 
 	// The same as the whole grey image, resampled.
 	FtrTemplateTexture whole;
-	extractor.BuildFromImage(&whole, greyImage.h);
+	extractor.BuildFromImage(&whole, greyImage.get());
 	EXPECT_EQ(std::memcmp(whole.values, texture.values, 96 * sizeof(float)), 0);
 
 	// With a mask: the centred square of the mask's bounds.
 	cv::Mat maskPixels = cv::Mat::zeros(colour.rows, colour.cols, CV_8UC1);
 	maskPixels(cv::Rect(30, 40, 121, 61)).setTo(255);
-	ImageHolder mask;
+	KitTest::OwnedHandle mask;
 	MakeImage(mask, maskPixels);
 	ImageMediaWithMask masked;
-	masked.image = image.h;
-	masked.mask = mask.h;
+	masked.image = image.get();
+	masked.mask = mask.get();
 	extractor.Extract(&masked, &texture, &extracted);
 	EXPECT_EQ(extracted, 1);
 	FtrTemplateTexture square;
-	extractor.Build(&square, greyImage.h, 60, 40, 60, 60);
+	extractor.Build(&square, greyImage.get(), 60, 40, 60, 60);
 	EXPECT_EQ(std::memcmp(square.values, texture.values, 96 * sizeof(float)), 0);
 
 	// Two calls on the same image agree: the bank keeps no state between them.
-	extractor.Build(&whole, greyImage.h, 60, 40, 60, 60);
+	extractor.Build(&whole, greyImage.get(), 60, 40, 60, 60);
 	EXPECT_EQ(std::memcmp(square.values, whole.values, 96 * sizeof(float)), 0);
 }
 
 TEST(FtrExtractorTexture, RefusesBadMedia)
 {
 	const cv::Mat colour = SampleColour();
-	ImageHolder image, colourMask;
+	KitTest::OwnedHandle image, colourMask;
 	MakeImage(image, colour);
 	MakeImage(colourMask, cv::Mat(colour.rows, colour.cols, CV_8UC3, cv::Scalar::all(255)));
 	FtrExtractorTexture extractor;
@@ -147,8 +139,8 @@ TEST(FtrExtractorTexture, RefusesBadMedia)
 	NInt32 extracted = -1;
 
 	ImageMediaWithMask masked;
-	masked.image = image.h;
-	masked.mask = colourMask.h;
+	masked.image = image.get();
+	masked.mask = colourMask.get();
 	NExceptionPtr p = KitClassTest::Catch([&] { extractor.Extract(&masked, &texture, &extracted); });
 	ASSERT_TRUE(KitClassTest::IsException(p.get(), NArgumentException::ClassInfo, N_E_ARGUMENT));
 	EXPECT_EQ(KitClassTest::Text(p->GetMessage()), u"pMedia: mask image shoud have npfGrayscale pixel format");
@@ -160,7 +152,7 @@ TEST(FtrExtractorTexture, RefusesBadMedia)
 	EXPECT_EQ(KitClassTest::Text(p->GetMessage()), u"pMedia: invalid media type");
 
 	ImageMedia media;
-	media.image = image.h;
+	media.image = image.get();
 	const struct
 	{
 		LVObject *pMedia;
@@ -178,8 +170,8 @@ TEST(FtrExtractorTexture, RefusesBadMedia)
 		ASSERT_TRUE(KitClassTest::IsException(p.get(), NArgumentNullException::ClassInfo, N_E_ARGUMENT_NULL));
 		EXPECT_EQ(KitClassTest::Text(static_cast<NArgumentNullException *>(p.get())->GetParamName()), c.param);
 	}
-	EXPECT_THROW_N(extractor.BuildFromImage(nullptr, image.h), NArgumentNullException, N_E_ARGUMENT_NULL);
-	EXPECT_THROW_N(extractor.Build(nullptr, image.h, 0, 0, 10, 10), NArgumentNullException, N_E_ARGUMENT_NULL);
+	EXPECT_THROW_N(extractor.BuildFromImage(nullptr, image.get()), NArgumentNullException, N_E_ARGUMENT_NULL);
+	EXPECT_THROW_N(extractor.Build(nullptr, image.get(), 0, 0, 10, 10), NArgumentNullException, N_E_ARGUMENT_NULL);
 	// Only grey images are measured.
-	EXPECT_THROW_N(extractor.BuildFromImage(&texture, image.h), NArgumentException, N_E_ARGUMENT);
+	EXPECT_THROW_N(extractor.BuildFromImage(&texture, image.get()), NArgumentException, N_E_ARGUMENT);
 }

@@ -9,8 +9,8 @@ namespace Tessivar::Lumivane::Internal
 {
 
 // Places rect with the similarity that rotates by angle about (centreX,
-// centreY), scales by scale and shifts by (shiftX, shiftY), as the engine
-// places boxes (its TransformBoxSimilarity): the centre is mapped through
+// centreY), scales by scale and shifts by (shiftX, shiftY), the one box
+// placement (the engine's TransformBoxSimilarity too): the centre is mapped through
 // the single-precision matrix, the sides scaled, the angle turned and
 // brought back into [0, 2 pi).
 void TransformPointsSimilarity(double angle, double centreX, double centreY, double scale, double shiftX,

@@ -1,6 +1,6 @@
 #include <NefFeatures.hpp>
 
-#include "tracking/LineWalker.h"
+#include "LineWalker.h"
 
 #include <opencv2/core/utility.hpp>
 

@@ -2,7 +2,7 @@
 
 #include <NExceptions.hpp>
 
-#include "geometry/Similarity.h"
+#include "SimilarityTransform.h"
 
 namespace Tessivar::Lumivane::Internal
 {
@@ -12,9 +12,13 @@ void TransformPointsSimilarity(double angle, double centreX, double centreY, dou
 	double shiftY, const OutlineRect &rect, OutlineRect *pResult)
 {
 	if (!pResult) ThrowArgumentNullException(u"pResult");
-	const MinAreaRect placed = TransformBoxSimilarity(angle, centreX, centreY, scale, shiftX, shiftY,
-		{rect.centreX, rect.centreY, rect.width, rect.height, rect.angle});
-	*pResult = {placed.centerX, placed.centerY, placed.width, placed.height, placed.angle};
+	const SimilarityAffine f = ForwardSimilarity(angle, centreX, centreY, scale, shiftX, shiftY);
+	OutlineRect placed;
+	f.Apply(rect.centreX, rect.centreY, &placed.centreX, &placed.centreY);
+	placed.width = scale * rect.width;
+	placed.height = scale * rect.height;
+	placed.angle = WrapAngle(angle + rect.angle);
+	*pResult = placed;
 }
 
 }

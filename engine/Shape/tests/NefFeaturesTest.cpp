@@ -2,7 +2,7 @@
 #include <FtrMatcherNEF.hpp>
 #include <NefFeatures.hpp>
 
-#include "tracking/LineWalker.h"
+#include "LineWalker.h"
 
 #include <KitClassTest.h>
 #include <gtest/gtest.h>

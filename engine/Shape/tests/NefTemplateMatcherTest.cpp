@@ -1,3 +1,4 @@
+#include "../../Extractor/tests/BlobTestSupport.h"
 #include "ShapeTestSupport.h"
 
 #include <FtrMatcherNEF.hpp>
@@ -25,16 +26,7 @@ void Fill(FtrTemplateNEF &nefTemplate, int levels, unsigned seed)
 	}
 }
 
-std::vector<NByte> Saved(const FtrTemplateNEF &nefTemplate)
-{
-	NUInt32 size = 0;
-	nefTemplate.GetSize(&size);
-	std::vector<NByte> blob(size);
-	NUInt32 written = 0;
-	nefTemplate.Save(blob.data(), blob.size(), &written);
-	EXPECT_EQ(written, size);
-	return blob;
-}
+using BlobTest::Saved;
 
 TEST(NefTemplateTest, EmptyTemplateIsTheBareHeader)
 {

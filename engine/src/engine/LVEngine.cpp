@@ -35,6 +35,8 @@ LVEngine::LVEngine()
 	SetDefaultParameters();
 	for (FtrMatcherNMSF &matcher : nmsfMatchers) matcher.simdLevel = simdLevel;
 	nmsfExtractor.SetQuantizer(&quantizer);
+	// The keypoints of scenes and learned images are found on the workers.
+	nmsfExtractor.GetDetector().pRunner = &workers;
 }
 
 LVEngine::~LVEngine()

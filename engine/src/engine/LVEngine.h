@@ -35,6 +35,7 @@
 
 #include "engine/LVRecognitionDetails.h"
 #include "engine/NodeMatchingDetails.h"
+#include "engine/RecognitionWorkers.h"
 #include "tracking/LVTrackingState.h"
 
 #include <opencv2/core/types.hpp>
@@ -99,6 +100,9 @@ public:
 	FtrTemplateNMSF nmsfLearnTemplate;
 	FtrTemplateNMSF nmsfTestTemplate;
 	FtrTemplateTexture textureLearnTemplate;
+	// The recognition workers, kept from pass to pass; the keypoint
+	// extractor borrows them for the scene's bands.
+	RecognitionWorkerPool workers;
 
 	// Segmentation's work images, owned by the engine.
 	std::vector<HNImage> colorImages;

@@ -28,19 +28,6 @@ namespace
 // The keypoint capacity of the learning template.
 constexpr NInt32 LearnKeypointCapacity = 3000;
 
-// Frees an unowned engine object (a clone, a new shape) on every way out
-// unless it was handed on.
-template <typename TObject>
-struct ObjectFree
-{
-	void operator()(TObject *pObject) const noexcept
-	{
-		if (pObject) NObjectFree(pObject->GetHandle());
-	}
-};
-template <typename TObject>
-using OwnedObject = std::unique_ptr<TObject, ObjectFree<TObject>>;
-
 // Keypoint matcher 0 serves learning with its recognition switches off and
 // in its thorough mode; its settings come back however the work ends.
 class LearningMatcher
@@ -139,12 +126,17 @@ void LVEngine::UpdateModel(LVModel &model, HNImage hImage, NInt32 count, const H
 		if (pixelFormat != npfGrayscale) ThrowArgumentException(u"Pixel format of hMask is not npfGrayscale");
 	}
 
+	RequireGreyOrColourImage(hImage);
+	workers.workerCount = GetWorkerCount();
+
 	// Learning works on the image, masks and outlines at the learning
 	// scale; the copies made for that go with the call.
 	HNImage hWork = hImage;
 	NHalfMadeObject rescaledImage;
-	std::vector<std::unique_ptr<NHalfMadeObject>> rescaledMasks;
-	std::vector<OwnedObject<LVShape>> scaledOutlines;
+	std::vector<NHalfMadeObject> rescaledMasks;
+	std::vector<NHalfMadeObjectOf<LVShape>> scaledOutlines;
+	rescaledMasks.reserve(n);
+	scaledOutlines.reserve(n);
 	if (lrnImageRescaleFactor != 1.0)
 	{
 		*rescaledImage.Out() = RescaleImage(hImage, lrnImageRescaleFactor);
@@ -153,15 +145,14 @@ void LVEngine::UpdateModel(LVModel &model, HNImage hImage, NInt32 count, const H
 		{
 			if (masks[i])
 			{
-				rescaledMasks.push_back(std::make_unique<NHalfMadeObject>());
-				*rescaledMasks.back()->Out() = RescaleImage(masks[i], lrnImageRescaleFactor);
-				masks[i] = rescaledMasks.back()->Get();
+				rescaledMasks.emplace_back(RescaleImage(masks[i], lrnImageRescaleFactor));
+				masks[i] = rescaledMasks.back().Get();
 			}
 			if (outlines[i])
 			{
 				scaledOutlines.emplace_back(static_cast<LVShape *>(outlines[i]->Clone()));
 				scaledOutlines.back()->Scale(lrnImageRescaleFactor);
-				outlines[i] = scaledOutlines.back().get();
+				outlines[i] = scaledOutlines.back().Get();
 			}
 		}
 	}
@@ -238,13 +229,13 @@ void LVEngine::LearnObject(LVModel &model, HNImage hImage, HNImage hMask, const 
 	}
 	if (!edgesFound) edges.reset();
 
-	OwnedObject<LVShape> outline(new LVShape());
+	NHalfMadeObjectOf<LVShape> outline(new LVShape());
 	if (pOutline)
-		LVShape::Copy(pOutline, outline.get());
+		LVShape::Copy(pOutline, outline.Get());
 	else if (hMask)
 	{
 		bool made = false;
-		OutlineFromMask(hMask, outline.get(), &made);
+		OutlineFromMask(hMask, outline.Get(), &made);
 		if (!made)
 		{
 			*pStatus = NoMaskStatus;
@@ -252,12 +243,12 @@ void LVEngine::LearnObject(LVModel &model, HNImage hImage, HNImage hMask, const 
 		}
 	}
 	else
-		OutlineOfImage(hImage, outline.get());
+		OutlineOfImage(hImage, outline.Get());
 
 	const NUInt32 refId = model.nextRefId;
 	const double noGeometry[5] = {};
 	// The model takes the templates and the outline over, added or not.
-	model.AddNode(keypoints.release(), edges.release(), texture.release(), 0, outline.release(), noGeometry);
+	model.AddNode(keypoints.release(), edges.release(), texture.release(), 0, outline.Release(), noGeometry);
 	*pRefId = refId;
 }
 
@@ -272,9 +263,9 @@ void LVEngine::GeneralizeModel(LVModel &model, NInt32 *pStatus)
 LVModel *LVEngine::CreateGeneralizedModel(LVModel &model, NInt32 *pStatus)
 {
 	if (!pStatus) ThrowArgumentNullException(u"pStatus");
-	OwnedObject<LVModel> clone(static_cast<LVModel *>(model.Clone()));
-	GeneralizeModel(*clone, pStatus);
-	return *pStatus == 1 ? clone.release() : nullptr;
+	NHalfMadeObjectOf<LVModel> clone(static_cast<LVModel *>(model.Clone()));
+	GeneralizeModel(*clone.Get(), pStatus);
+	return *pStatus == 1 ? clone.Release() : nullptr;
 }
 
 void LVEngine::RemoveFromModel(LVModel &model, NUInt32 refId)

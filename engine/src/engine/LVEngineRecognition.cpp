@@ -121,6 +121,8 @@ void LVEngine::Recognize(HNImage hImage, const double *pThreshold, NBool *pRecog
 {
 	if (!hImage) ThrowArgumentNullException(u"hImage");
 	if (!pRecognized) ThrowArgumentNullException(u"pRecognized");
+	RequireGreyOrColourImage(hImage);
+	workers.workerCount = GetWorkerCount();
 	NHalfMadeObject rescaled;
 	HNImage hWork = hImage;
 	if (recImageRescaleFactor != 1.0)
@@ -243,8 +245,7 @@ void LVEngine::MatchModels(FtrTemplateNMSF *pNmsfTest, FtrTemplateNEF *pNefTest,
 	// a reference model's.
 	if ((recFeatureType & KeypointFeatures) && pNmsfTest) hasReferenceModel = 0;
 	const NInt32 workerCount = GetWorkerCount();
-	RunRecognitionWorkers(workerCount,
-		[&](NInt32 worker) { RunRecognitionWorker(worker, workerCount, pNmsfTest, pNefTest); });
+	workers.Run(workerCount, [&](NInt32 worker) { RunRecognitionWorker(worker, workerCount, pNmsfTest, pNefTest); });
 
 	const size_t modelCount = models.size();
 	std::vector<ModelMatchingDetails> keypointDetails(modelCount), edgeDetails(modelCount);

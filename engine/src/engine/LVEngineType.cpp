@@ -89,12 +89,6 @@ constexpr StandardValue featureTypeValues[] = {{1, u"Blob"}, {2, u"Shape"}, {3, 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 #define LV_ENGINE_FIELD(field) static_cast<NInt32>(offsetof(LVEngine, field))
 
-constexpr NParameterDescriptor Value(NUInt32 id, NInt32 typeId, const NChar *szName, NInt32 offset)
-{
-	return {id, typeId, NFalse, NFalse, szName, offset, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-		nullptr, nullptr, nullptr, 0};
-}
-
 constexpr NParameterDescriptor WithStandardValues(NParameterDescriptor descriptor,
 	NParameterGetStandardValuesProc pGetStandardValues)
 {
@@ -110,54 +104,49 @@ constexpr NParameterDescriptor WithSetter(NParameterDescriptor descriptor, NPara
 }
 
 const NParameterDescriptor engineParameters[] = {
-	WithSetter(Value(LV_ENGINE_PARAMETER_USE_TRACKING, nptBoolean, u"useTracking", LV_ENGINE_FIELD(useTracking)),
+	WithSetter(NParameterValue(LV_ENGINE_PARAMETER_USE_TRACKING, nptBoolean, u"useTracking", LV_ENGINE_FIELD(useTracking)),
 		SetUseTrackingValue),
-	Value(LV_ENGINE_PARAMETER_ENHANCE_MASK, nptBoolean, u"enhanceMask", LV_ENGINE_FIELD(enhanceMask)),
-	Value(LV_ENGINE_PARAMETER_ADAPTING_SEP, nptBoolean, u"adaptingSep", LV_ENGINE_FIELD(adaptingSep)),
-	WithStandardValues(Value(LV_ENGINE_PARAMETER_REC_SPEED, nptInt32, u"recSpeed", LV_ENGINE_FIELD(recSpeed)),
+	NParameterValue(LV_ENGINE_PARAMETER_ENHANCE_MASK, nptBoolean, u"enhanceMask", LV_ENGINE_FIELD(enhanceMask)),
+	NParameterValue(LV_ENGINE_PARAMETER_ADAPTING_SEP, nptBoolean, u"adaptingSep", LV_ENGINE_FIELD(adaptingSep)),
+	WithStandardValues(NParameterValue(LV_ENGINE_PARAMETER_REC_SPEED, nptInt32, u"recSpeed", LV_ENGINE_FIELD(recSpeed)),
 		GetStandardValues<recSpeedValues>),
-	WithStandardValues(Value(LV_ENGINE_PARAMETER_LRN_MODE, nptInt32, u"lrnMode", LV_ENGINE_FIELD(lrnMode)),
+	WithStandardValues(NParameterValue(LV_ENGINE_PARAMETER_LRN_MODE, nptInt32, u"lrnMode", LV_ENGINE_FIELD(lrnMode)),
 		GetStandardValues<lrnModeValues>),
-	WithStandardValues(Value(LV_ENGINE_PARAMETER_REC_TRANSFORM_TYPE, nptInt32, u"recTransformType",
+	WithStandardValues(NParameterValue(LV_ENGINE_PARAMETER_REC_TRANSFORM_TYPE, nptInt32, u"recTransformType",
 						   LV_ENGINE_FIELD(recTransformType)),
 		GetStandardValues<transformTypeValues>),
-	WithStandardValues(Value(LV_ENGINE_PARAMETER_LRN_FEATURE_TYPE, nptInt32, u"lrnFeatureType",
+	WithStandardValues(NParameterValue(LV_ENGINE_PARAMETER_LRN_FEATURE_TYPE, nptInt32, u"lrnFeatureType",
 						   LV_ENGINE_FIELD(lrnFeatureType)),
 		GetStandardValues<featureTypeValues>),
-	WithStandardValues(Value(LV_ENGINE_PARAMETER_REC_FEATURE_TYPE, nptInt32, u"recFeatureType",
+	WithStandardValues(NParameterValue(LV_ENGINE_PARAMETER_REC_FEATURE_TYPE, nptInt32, u"recFeatureType",
 						   LV_ENGINE_FIELD(recFeatureType)),
 		GetStandardValues<featureTypeValues>),
-	Value(LV_ENGINE_PARAMETER_GENERALIZATION_THRESHOLD, nptDouble, u"generalizationThreshold",
+	NParameterValue(LV_ENGINE_PARAMETER_GENERALIZATION_THRESHOLD, nptDouble, u"generalizationThreshold",
 		LV_ENGINE_FIELD(generalizationThreshold)),
-	Value(LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD, nptDouble, u"recognitionThreshold",
+	NParameterValue(LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD, nptDouble, u"recognitionThreshold",
 		LV_ENGINE_FIELD(recognitionThreshold)),
-	Value(LV_ENGINE_PARAMETER_LRN_SHAPE_SCALING_LEVEL, nptInt32, u"lrnShapeScalingLevel",
+	NParameterValue(LV_ENGINE_PARAMETER_LRN_SHAPE_SCALING_LEVEL, nptInt32, u"lrnShapeScalingLevel",
 		LV_ENGINE_FIELD(lrnShapeScalingLevel)),
-	Value(LV_ENGINE_PARAMETER_REC_SHAPE_SCALING_LEVEL, nptInt32, u"recShapeScalingLevel",
+	NParameterValue(LV_ENGINE_PARAMETER_REC_SHAPE_SCALING_LEVEL, nptInt32, u"recShapeScalingLevel",
 		LV_ENGINE_FIELD(recShapeScalingLevel)),
 	[] {
 		NParameterDescriptor descriptor = WithSetter(
-			Value(LV_ENGINE_PARAMETER_NUM_THREADS, nptInt32, u"numThreads", LV_ENGINE_FIELD(numThreads)),
+			NParameterValue(LV_ENGINE_PARAMETER_NUM_THREADS, nptInt32, u"numThreads", LV_ENGINE_FIELD(numThreads)),
 			SetNumThreadsValue);
 		descriptor.pGetMinValue = GetNumThreadsMinimum;
 		descriptor.pGetMaxValue = GetNumThreadsMaximum;
 		return descriptor;
 	}(),
-	Value(LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR, nptDouble, u"recImageRescaleFactor",
+	NParameterValue(LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR, nptDouble, u"recImageRescaleFactor",
 		LV_ENGINE_FIELD(recImageRescaleFactor)),
-	Value(LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR, nptDouble, u"lrnImageRescaleFactor",
+	NParameterValue(LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR, nptDouble, u"lrnImageRescaleFactor",
 		LV_ENGINE_FIELD(lrnImageRescaleFactor)),
 };
 
 #undef LV_ENGINE_FIELD
 #pragma GCC diagnostic pop
 
-const NParameterDescriptor engineParameterRoot = [] {
-	NParameterDescriptor root = Value(0, nptStruct, nullptr, 0);
-	root.arChildren = engineParameters;
-	root.childCount = static_cast<NInt32>(std::size(engineParameters));
-	return root;
-}();
+const NParameterDescriptor engineParameterRoot = NParameterRoot(engineParameters);
 
 void ResetEngineParameters(HNObject hObject)
 {

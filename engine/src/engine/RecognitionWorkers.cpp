@@ -5,103 +5,152 @@
 #include <NExceptions.hpp>
 #include <NObject.h>
 
-#include <vector>
+#include <algorithm>
 
 #include "api/LVApiFrame.h"
 
 namespace Tessivar::Lumivane::Internal
 {
 
-namespace
+struct RecognitionWorkerPool::Worker
 {
-
-struct WorkerTask
-{
+	RecognitionWorkerPool *pPool = nullptr;
 	NInt32 index = 0;
-	const std::function<void(NInt32)> *pBody = nullptr;
 	HNThread hThread = nullptr;
+	// The outcome of this worker's part in the current run, and the error
+	// its thread recorded, taken over by the pool.
 	NResult result = N_OK;
-	// The error the worker's thread recorded, taken over by the task.
 	HNError hError = nullptr;
+	// The last run this worker has seen: the one before it started.
+	NUInt64 seen = 0;
 };
 
-void *RecognitionWorker(void *pParam)
+RecognitionWorkerPool::RecognitionWorkerPool(StartThreadProc startThread) noexcept : startThread_(startThread)
 {
-	auto &task = *static_cast<WorkerTask *>(pParam);
-	const NResult initResult = NCoreThreadInit();
-	if (N_FAILED(initResult))
+}
+
+RecognitionWorkerPool::~RecognitionWorkerPool()
+{
+	Shutdown();
+}
+
+void *RecognitionWorkerPool::WorkerMain(void *pParam)
+{
+	Worker &worker = *static_cast<Worker *>(pParam);
+	RecognitionWorkerPool &pool = *worker.pPool;
+	bool initialised = false;
+	NUInt64 &seen = worker.seen;
+	for (;;)
 	{
-		task.result = initResult;
-		task.hError = NErrorRelease();
-		return nullptr;
+		const std::function<void(NInt32)> *pPart = nullptr;
+		{
+			std::unique_lock<std::mutex> guard(pool.lock_);
+			pool.wake_.wait(guard, [&] { return pool.stopping_ || pool.generation_ != seen; });
+			if (pool.stopping_) break;
+			seen = pool.generation_;
+			if (worker.index >= pool.partCount_) continue;
+			pPart = pool.pPart_;
+		}
+		// A thread the core could not take on fails its parts until it can.
+		NResult result = N_OK;
+		if (!initialised)
+		{
+			result = NCoreThreadInit();
+			initialised = N_SUCCEEDED(result);
+		}
+		if (initialised) result = LVCatchAll([&] { (*pPart)(worker.index); });
+		HNError hError = N_FAILED(result) ? NErrorRelease() : nullptr;
+		std::lock_guard<std::mutex> guard(pool.lock_);
+		worker.result = result;
+		worker.hError = hError;
+		if (--pool.pending_ == 0) pool.finished_.notify_one();
 	}
-	task.result = LVCatchAll([&] { (*task.pBody)(task.index); });
-	if (N_FAILED(task.result)) task.hError = NErrorRelease();
-	NCoreThreadUninit();
+	if (initialised) NCoreThreadUninit();
 	return nullptr;
 }
 
-// Joins and frees every started thread; what the caller's thread recorded
-// meanwhile is kept aside and put back.
-void JoinAll(std::vector<WorkerTask> &tasks) noexcept
-{
-	HNError hPending = NErrorRelease();
-	for (WorkerTask &task : tasks)
-	{
-		if (!task.hThread) continue;
-		const NResult joined = NThreadJoin(task.hThread);
-		if (N_FAILED(joined) && N_SUCCEEDED(task.result))
-		{
-			task.result = joined;
-			task.hError = NErrorRelease();
-		}
-		NObjectFree(task.hThread);
-		task.hThread = nullptr;
-	}
-	NErrorSetAgain(hPending);
-}
-
-void FreeErrors(std::vector<WorkerTask> &tasks) noexcept
-{
-	for (WorkerTask &task : tasks)
-	{
-		NObjectFree(task.hError);
-		task.hError = nullptr;
-	}
-}
-
-}
-
-void RunRecognitionWorkers(NInt32 count, const std::function<void(NInt32)> &body,
-	NResult (*startThread)(NThreadStartProc, void *, HNThread *))
+void RecognitionWorkerPool::Run(NInt32 count, const std::function<void(NInt32)> &part)
 {
 	if (count <= 0) return;
-	std::vector<WorkerTask> tasks(static_cast<size_t>(count));
-	for (NInt32 i = 0; i < count; i++)
+	// Workers this run needs and does not have yet, in index order; the
+	// first that cannot start ends the run there.
+	NResult startFailure = N_OK;
+	HNError hStartError = nullptr;
+	while (static_cast<NInt32>(workers_.size()) < count)
 	{
-		WorkerTask &task = tasks[static_cast<size_t>(i)];
-		task.index = i;
-		task.pBody = &body;
-		const NResult started = startThread(RecognitionWorker, &task, &task.hThread);
+		auto worker = std::make_unique<Worker>();
+		worker->pPool = this;
+		worker->index = static_cast<NInt32>(workers_.size());
+		worker->seen = generation_;
+		const NResult started = startThread_(WorkerMain, worker.get(), &worker->hThread);
 		if (N_FAILED(started))
 		{
-			task.hThread = nullptr;
-			task.result = started;
-			task.hError = NErrorRelease();
+			startFailure = started;
+			hStartError = NErrorRelease();
 			break;
 		}
+		workers_.push_back(std::move(worker));
 	}
-	JoinAll(tasks);
-	for (WorkerTask &task : tasks)
+	const NInt32 running = std::min(count, static_cast<NInt32>(workers_.size()));
+	if (running > 0)
 	{
-		if (N_SUCCEEDED(task.result)) continue;
-		const NResult code = task.result;
-		NErrorSetAgain(task.hError);
-		task.hError = nullptr;
-		FreeErrors(tasks);
-		ThrowLastError(code);
+		std::unique_lock<std::mutex> guard(lock_);
+		for (NInt32 i = 0; i < running; i++)
+		{
+			workers_[static_cast<size_t>(i)]->result = N_OK;
+			workers_[static_cast<size_t>(i)]->hError = nullptr;
+		}
+		pPart_ = &part;
+		partCount_ = running;
+		pending_ = running;
+		generation_++;
+		wake_.notify_all();
+		finished_.wait(guard, [&] { return pending_ == 0; });
+		pPart_ = nullptr;
 	}
-	FreeErrors(tasks);
+	// The first failure in index order is raised, the others freed.
+	NResult code = N_OK;
+	HNError hRaised = nullptr;
+	for (NInt32 i = 0; i < running; i++)
+	{
+		Worker &worker = *workers_[static_cast<size_t>(i)];
+		if (N_FAILED(worker.result) && N_SUCCEEDED(code))
+		{
+			code = worker.result;
+			hRaised = worker.hError;
+		}
+		else
+			NObjectFree(worker.hError);
+		worker.hError = nullptr;
+	}
+	if (N_SUCCEEDED(code) && N_FAILED(startFailure))
+	{
+		code = startFailure;
+		hRaised = hStartError;
+		hStartError = nullptr;
+	}
+	NObjectFree(hStartError);
+	if (N_SUCCEEDED(code)) return;
+	NErrorSetAgain(hRaised);
+	ThrowLastError(code);
+}
+
+void RecognitionWorkerPool::Shutdown() noexcept
+{
+	{
+		std::lock_guard<std::mutex> guard(lock_);
+		stopping_ = true;
+	}
+	wake_.notify_all();
+	// What the caller's thread recorded is kept aside while joining.
+	HNError hPending = NErrorRelease();
+	for (const auto &worker : workers_)
+	{
+		NThreadJoin(worker->hThread);
+		NObjectFree(worker->hThread);
+	}
+	workers_.clear();
+	NErrorSetAgain(hPending);
 }
 
 }

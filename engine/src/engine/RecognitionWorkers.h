@@ -1,17 +1,23 @@
 #ifndef LV_RECOGNITION_WORKERS_H_INCLUDED
 #define LV_RECOGNITION_WORKERS_H_INCLUDED
 
-// The threads of one recognition pass.  The models of the recognition set
+// The threads of the recognition passes.  The models of the recognition set
 // are dealt out in blocks: with M models and n workers, worker i matches
 // models i*b .. i*b + b - 1 (b = M / n) and then the single model n*b + i
 // when there is one, so the M mod n remaining models go one each to the
 // first workers.  A worker owns the matchers of its index and the detail
-// lists of its models, so workers never write the same memory.
+// lists of its models, so workers never write the same memory.  Scene
+// extraction lends the same workers to the keypoint detector's bands.
 
+#include <LVParallel.hpp>
 #include <NThreads.h>
 #include <NTypes.h>
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace Tessivar::Lumivane::Internal
 {
@@ -27,14 +33,48 @@ void ForEachModelOfWorker(NInt32 worker, NInt32 workerCount, NInt32 modelCount, 
 	if (remainder < modelCount) visit(remainder);
 }
 
-// Runs body(i) for i = 0 .. count - 1, each on a core thread started in
-// index order with startThread, and joins every thread that started before
-// anything is reported, so no worker outlives the call.  Then the first
+using StartThreadProc = NResult (*)(NThreadStartProc, void *, HNThread *);
+
+// Core threads kept from pass to pass: worker i is started, in index order,
+// the first time a run needs it and ends with the pool.  A run hands part i
+// to worker i and returns once every part has returned; then the first
 // failure in index order is raised on the calling thread with the error
 // record the worker left (a thread that could not start counts as the
-// failure of its index); later failures are dropped.
-void RunRecognitionWorkers(NInt32 count, const std::function<void(NInt32)> &body,
-	NResult (*startThread)(NThreadStartProc, void *, HNThread *) = NThreadCreate);
+// failure of its index, and later indices do not run); later failures are
+// dropped.  One run at a time: the pool belongs to one engine, which is
+// used from one thread at a time.
+class RecognitionWorkerPool final : public LVParallelRunner
+{
+public:
+	explicit RecognitionWorkerPool(StartThreadProc startThread = NThreadCreate) noexcept;
+	RecognitionWorkerPool(const RecognitionWorkerPool &) = delete;
+	RecognitionWorkerPool &operator=(const RecognitionWorkerPool &) = delete;
+	// Ends and joins every worker.
+	~RecognitionWorkerPool();
+
+	// The parts a run hands out at once; set by the pool's owner.
+	NInt32 workerCount = 1;
+
+	NInt32 GetWorkerCount() const noexcept override { return workerCount; }
+	void Run(NInt32 count, const std::function<void(NInt32)> &part) override;
+	// How many threads have been started and are kept.
+	NInt32 GetThreadCount() const noexcept { return static_cast<NInt32>(workers_.size()); }
+
+private:
+	struct Worker;
+	static void *WorkerMain(void *pParam);
+	void Shutdown() noexcept;
+
+	StartThreadProc startThread_;
+	std::vector<std::unique_ptr<Worker>> workers_;
+	std::mutex lock_;
+	std::condition_variable wake_, finished_;
+	const std::function<void(NInt32)> *pPart_ = nullptr;
+	NInt32 partCount_ = 0;
+	NUInt64 generation_ = 0;
+	NInt32 pending_ = 0;
+	bool stopping_ = false;
+};
 
 }
 

@@ -1,15 +1,16 @@
 #ifndef LV_GEOMETRY_SIMILARITY_H_INCLUDED
 #define LV_GEOMETRY_SIMILARITY_H_INCLUDED
 
-// Similarity transforms as recognition reports them: a rotation by angle
-// (radians) about the centre (cx, cy), then a scaling by k about the origin,
-// then a shift by (tx, ty):  p -> k (R (p - C) + C) + T.  The matrices are
-// 2 x 3 single-precision OpenCV matrices, computed in single precision so
-// that placements agree to the bit wherever they are made.
+// Similarity transforms as recognition reports them (SimilarityTransform.h,
+// shared with the aggregation's box placement), as 2 x 3 single-precision
+// OpenCV matrices and applied to the engine's boxes and outlines.
 
 #include <opencv2/core/mat.hpp>
 #include <opencv2/core/types.hpp>
 
+#include <OutlineGeometry.hpp>
+
+#include "SimilarityTransform.h"
 #include "shapes/LVShape.h"
 
 namespace Tessivar::Lumivane::Internal
@@ -23,9 +24,6 @@ cv::Rect CenterSquareRect(int x, int y, int width, int height) noexcept;
 void SimilarityMatrix(cv::Mat *pMatrix, double angle, double cx, double cy, double k, double tx, double ty);
 // *pMatrix becomes its inverse (k must not be 0).
 void InverseSimilarityMatrix(cv::Mat *pMatrix, double angle, double cx, double cy, double k, double tx, double ty);
-
-// Angle sums brought back into [0, 2 pi) by one turn either way.
-double WrapAngle(double angle) noexcept;
 
 // The box mapped by the similarity: centre through the matrix, sides times
 // k, angle plus the transform's angle.

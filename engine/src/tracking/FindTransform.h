@@ -15,7 +15,7 @@
 // The running matrix is kept between estimates, but each estimate starts
 // from the matrix the caller passes.
 
-#include "tracking/LineWalker.h"
+#include "LineWalker.h"
 #include "tracking/Transforms.h"
 
 #include <NTypes.h>

@@ -17,7 +17,7 @@ cv::Mat ViewTrackingFrame(HNImage hFrame, NInt32 width, NInt32 height, IplImage 
 	if (static_cast<NInt64>(frameWidth) != width || static_cast<NInt64>(frameHeight) != height)
 		ThrowArgumentException(u"Message size differs from set");
 	NImageToCvImage(hFrame, pHeader);
-	return cv::cvarrToMat(pHeader);
+	return CvMatOfHeader(*pHeader);
 }
 
 }

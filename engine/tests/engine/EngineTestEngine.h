@@ -3,6 +3,7 @@
 
 // Engines and models for the engine object's tests.
 
+#include <KitOwned.h>
 #include <LVEngine.h>
 #include <NObject.h>
 #include <NParameters.h>
@@ -21,18 +22,8 @@ using Tessivar::Lumivane::Internal::LVEngine;
 using Tessivar::Lumivane::Internal::LVModel;
 using Tessivar::Lumivane::Internal::LVShape;
 
-// Frees native engine objects the way their handles are freed.
-struct FreeByHandle
-{
-	template <typename T>
-	void operator()(T *pObject) const noexcept
-	{
-		NObjectFree(pObject->GetHandle());
-	}
-};
-
-using EnginePtr = std::unique_ptr<LVEngine, FreeByHandle>;
-using ModelPtr = std::unique_ptr<LVModel, FreeByHandle>;
+using EnginePtr = KitTest::Owned<LVEngine>;
+using ModelPtr = KitTest::Owned<LVModel>;
 
 inline EnginePtr NewEngine()
 {

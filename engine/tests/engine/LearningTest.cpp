@@ -18,11 +18,7 @@ std::vector<NPointD> Corners(double left, double top, double right, double botto
 	return {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
 }
 
-struct ShapeFree
-{
-	void operator()(LVShape *pShape) const noexcept { NObjectFree(pShape->GetHandle()); }
-};
-using ShapePtr = std::unique_ptr<LVShape, ShapeFree>;
+using ShapePtr = KitTest::Owned<LVShape>;
 
 ShapePtr Outline(const std::vector<NPointD> &points)
 {

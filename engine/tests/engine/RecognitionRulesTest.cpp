@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "../EngineTestSupport.h"
@@ -46,16 +48,36 @@ TEST(WorkerSplitTest, ModelsAreDealtInBlocksWithTheRemainderToTheFirstWorkers)
 		}
 }
 
-TEST(RecognitionWorkersTest, EveryWorkerRunsOnceOnItsOwnThread)
+TEST(RecognitionWorkersTest, EveryPartRunsOnceOnItsWorkersThreadKeptFromRunToRun)
 {
+	RecognitionWorkerPool pool;
 	std::mutex lock;
-	std::vector<NInt32> ran;
-	RunRecognitionWorkers(5, [&](NInt32 i) {
+	std::vector<std::pair<NInt32, std::thread::id>> ran;
+	const auto record = [&](NInt32 i) {
 		std::lock_guard<std::mutex> guard(lock);
-		ran.push_back(i);
-	});
+		ran.emplace_back(i, std::this_thread::get_id());
+	};
+	pool.Run(5, record);
 	std::sort(ran.begin(), ran.end());
-	EXPECT_EQ(ran, (std::vector<NInt32>{0, 1, 2, 3, 4}));
+	const auto first = ran;
+	ASSERT_EQ(first.size(), 5u);
+	for (NInt32 i = 0; i < 5; i++)
+	{
+		EXPECT_EQ(first[static_cast<size_t>(i)].first, i);
+		EXPECT_NE(first[static_cast<size_t>(i)].second, std::this_thread::get_id());
+	}
+	// A smaller run uses the first workers; a larger one adds threads.
+	ran.clear();
+	pool.Run(3, record);
+	std::sort(ran.begin(), ran.end());
+	EXPECT_EQ(ran, std::vector(first.begin(), first.begin() + 3));
+	ran.clear();
+	pool.Run(5, record);
+	std::sort(ran.begin(), ran.end());
+	EXPECT_EQ(ran, first);
+	EXPECT_EQ(pool.GetThreadCount(), 5);
+	pool.Run(7, [](NInt32) {});
+	EXPECT_EQ(pool.GetThreadCount(), 7);
 }
 
 NResult CallCode(const std::function<void()> &call)
@@ -65,20 +87,28 @@ NResult CallCode(const std::function<void()> &call)
 
 TEST(RecognitionWorkersTest, TheFirstFailureInIndexOrderReachesTheCallerWithItsMessage)
 {
-	std::atomic<NInt32> finished{0};
-	const NResult result = CallCode([&] {
-		RunRecognitionWorkers(4, [&](NInt32 i) {
-			finished++;
-			if (i == 3) Tessivar::ThrowInvalidOperationException(u"worker three");
-			if (i == 1) Tessivar::ThrowArgumentException(u"worker one");
+	RecognitionWorkerPool pool;
+	for (int run = 0; run < 2; run++)
+	{
+		std::atomic<NInt32> finished{0};
+		const NResult result = CallCode([&] {
+			pool.Run(4, [&](NInt32 i) {
+				finished++;
+				if (i == 3) Tessivar::ThrowInvalidOperationException(u"worker three");
+				if (i == 1) Tessivar::ThrowArgumentException(u"worker one");
+			});
 		});
-	});
-	EXPECT_EQ(result, N_E_ARGUMENT);
+		EXPECT_EQ(result, N_E_ARGUMENT);
+		EXPECT_EQ(finished.load(), 4);
+		const auto chain = EngineTest::LastErrorChain();
+		ASSERT_FALSE(chain.empty());
+		EXPECT_EQ(chain[0].message, "worker one");
+		NErrorClear();
+	}
+	// The workers go on after a failure.
+	std::atomic<NInt32> finished{0};
+	EXPECT_EQ(CallCode([&] { pool.Run(4, [&](NInt32) { finished++; }); }), N_OK);
 	EXPECT_EQ(finished.load(), 4);
-	const auto chain = EngineTest::LastErrorChain();
-	ASSERT_FALSE(chain.empty());
-	EXPECT_EQ(chain[0].message, "worker one");
-	NErrorClear();
 }
 
 // Starts the first two threads, then refuses.
@@ -93,17 +123,15 @@ NResult StartTwoThenFail(NThreadStartProc proc, void *pParam, HNThread *phThread
 TEST(RecognitionWorkersTest, AFailedStartReportsOnlyAfterTheStartedWorkersEnded)
 {
 	startsLeft = 2;
+	RecognitionWorkerPool pool(StartTwoThenFail);
 	std::atomic<NInt32> running{0}, finished{0};
 	const NResult result = CallCode([&] {
-		RunRecognitionWorkers(
-			4,
-			[&](NInt32) {
-				running++;
-				NThreadSleep(50);
-				finished++;
-				running--;
-			},
-			StartTwoThenFail);
+		pool.Run(4, [&](NInt32) {
+			running++;
+			NThreadSleep(50);
+			finished++;
+			running--;
+		});
 	});
 	EXPECT_EQ(result, N_E_OUT_OF_MEMORY);
 	EXPECT_EQ(finished.load(), 2);
@@ -112,6 +140,7 @@ TEST(RecognitionWorkersTest, AFailedStartReportsOnlyAfterTheStartedWorkersEnded)
 	ASSERT_FALSE(chain.empty());
 	EXPECT_EQ(chain[0].message, "no thread");
 	NErrorClear();
+	EXPECT_EQ(pool.GetThreadCount(), 2);
 }
 
 // Single precision of the fitted constants is part of the formula.

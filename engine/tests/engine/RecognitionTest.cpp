@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "../../Extractor/tests/BlobTestSupport.h"
 #include "RecognitionTestSupport.h"
 #include "api/LVApiFrame.h"
 #include "engine/ResultRules.h"
@@ -144,7 +145,7 @@ TEST_F(BoxRecognitionTest, AFeaturelessImageKeepsThePreviousResultsButReportsNot
 	EXPECT_EQ(engine->GetDetails(0), pBefore);
 }
 
-TEST_F(BoxRecognitionTest, TheSameResultsWithOneTwoAndEightWorkers)
+TEST_F(BoxRecognitionTest, TheSameFeaturesAndResultsWithOneTwoAndEightWorkers)
 {
 	// Three models, so that workers share them out unevenly.
 	more.push_back(LearnWhole(*engine, Sample("graf1.png")));
@@ -152,25 +153,42 @@ TEST_F(BoxRecognitionTest, TheSameResultsWithOneTwoAndEightWorkers)
 	NInt32 status = 0;
 	engine->AddModel(more[0].get(), 7, &status);
 	engine->AddModel(more[1].get(), 9, &status);
-	std::vector<std::vector<Result>> runs;
-	for (NInt32 workers : {1, 2, 8})
+	for (const NInt32 features : {LVEngine::KeypointFeatures, LVEngine::KeypointFeatures | LVEngine::EdgeFeatures})
 	{
-		engine->numThreads = workers;
-		Recognize(*engine, scenePixels);
-		runs.push_back(Results());
-	}
-	ASSERT_EQ(runs[0].size(), 1u);
-	for (const auto &run : runs)
-	{
-		ASSERT_EQ(run.size(), runs[0].size());
-		for (size_t i = 0; i < run.size(); i++)
+		SCOPED_TRACE(features);
+		engine->recFeatureType = features;
+		struct Run
 		{
-			EXPECT_EQ(run[i].modelId, runs[0][i].modelId);
-			EXPECT_EQ(run[i].score, runs[0][i].score);
-			EXPECT_EQ(run[i].transformType, runs[0][i].transformType);
-			EXPECT_EQ(run[i].outline, runs[0][i].outline);
+			std::vector<NByte> keypoints, edges;
+			std::vector<Result> results;
+		};
+		std::vector<Run> runs;
+		for (NInt32 workers : {1, 2, 8})
+		{
+			engine->numThreads = workers;
+			Recognize(*engine, scenePixels);
+			runs.push_back({BlobTest::Saved(engine->nmsfTestTemplate),
+				features & LVEngine::EdgeFeatures ? BlobTest::Saved(engine->nefTestTemplate) : std::vector<NByte>(), Results()});
+		}
+		EXPECT_GT(engine->nmsfTestTemplate.GetKeypointCount(), 100);
+		if (features & LVEngine::EdgeFeatures) EXPECT_GT(engine->nefTestTemplate.GetTemplateCount(), 0);
+		if (features == LVEngine::KeypointFeatures) ASSERT_EQ(runs[0].results.size(), 1u);
+		for (size_t r = 1; r < runs.size(); r++)
+		{
+			EXPECT_EQ(runs[r].keypoints, runs[0].keypoints);
+			EXPECT_EQ(runs[r].edges, runs[0].edges);
+			ASSERT_EQ(runs[r].results.size(), runs[0].results.size());
+			for (size_t i = 0; i < runs[r].results.size(); i++)
+			{
+				EXPECT_EQ(runs[r].results[i].modelId, runs[0].results[i].modelId);
+				EXPECT_EQ(runs[r].results[i].score, runs[0].results[i].score);
+				EXPECT_EQ(runs[r].results[i].transformType, runs[0].results[i].transformType);
+				EXPECT_EQ(runs[r].results[i].outline, runs[0].results[i].outline);
+			}
 		}
 	}
+	// The pool keeps the threads of the widest pass.
+	EXPECT_EQ(engine->workers.GetThreadCount(), 8);
 }
 
 // A fast pass checks the texture under the result against the model's.

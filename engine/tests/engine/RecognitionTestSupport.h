@@ -4,6 +4,7 @@
 // Images, learned models and the OpenCV reference placement for the
 // learning and recognition tests.
 
+#include <KitOwned.h>
 #include <NImage.h>
 #include <NPixelFormat.h>
 #include <gtest/gtest.h>
@@ -30,11 +31,7 @@ using Tessivar::Lumivane::Internal::LVEngine;
 using Tessivar::Lumivane::Internal::LVModel;
 using Tessivar::Lumivane::Internal::LVShape;
 
-struct ImageFree
-{
-	void operator()(HNObject hImage) const noexcept { NObjectFree(hImage); }
-};
-using ImagePtr = std::unique_ptr<std::remove_pointer_t<HNImage>, ImageFree>;
+using ImagePtr = KitTest::OwnedHandle;
 
 inline std::string SamplePath(const std::string &name)
 {

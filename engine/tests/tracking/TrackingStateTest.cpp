@@ -6,6 +6,7 @@
 #include <NPixelFormat.h>
 
 #include <KitClassTest.h>
+#include <KitOwned.h>
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
@@ -202,21 +203,15 @@ TEST(TrackingState, UnsupportedFrameIsRefusedBeforeAnythingChanges)
 namespace
 {
 
-struct ImageHolder
-{
-	HNImage h = nullptr;
-	~ImageHolder() { NObjectFree(h); }
-};
-
 // An image of the frame's pixels (a copy, rows as the image lays them out).
-void MakeImage(const cv::Mat &frame, ImageHolder &image)
+void MakeImage(const cv::Mat &frame, KitTest::OwnedHandle &image)
 {
 	const NPixelFormat format = frame.channels() == 3 ? npfRgb : npfGrayscale;
-	ASSERT_GE(NImageCreate(format, static_cast<NUInt32>(frame.cols), static_cast<NUInt32>(frame.rows), 0, 0, &image.h), 0);
+	ASSERT_GE(NImageCreate(format, static_cast<NUInt32>(frame.cols), static_cast<NUInt32>(frame.rows), 0, 0, image.out()), 0);
 	void *pPixels = nullptr;
 	NSizeType stride = 0;
-	ASSERT_GE(NImageGetPixels(image.h, &pPixels), 0);
-	ASSERT_GE(NImageGetStride(image.h, &stride), 0);
+	ASSERT_GE(NImageGetPixels(image.get(), &pPixels), 0);
+	ASSERT_GE(NImageGetStride(image.get(), &stride), 0);
 	frame.copyTo(cv::Mat(frame.rows, frame.cols, frame.type(), pPixels, stride));
 }
 
@@ -231,14 +226,14 @@ TEST(TrackingState, TracksImagesIntoItsShape)
 		const NPointD point{p.x, p.y};
 		outline.AddPoint(&point);
 	}
-	ImageHolder first, second, wrong;
+	KitTest::OwnedHandle first, second, wrong;
 	MakeImage(ColourFrame({200, 160}), first);
 	MakeImage(ColourFrame({200, 160}, {3, 2}), second);
 	MakeImage(ColourFrame({199, 160}), wrong);
-	EXPECT_EQ(MessageOf(KitClassTest::Catch([&] { state.Initialize(outline, wrong.h); })),
+	EXPECT_EQ(MessageOf(KitClassTest::Catch([&] { state.Initialize(outline, wrong.get()); })),
 		u"Message size differs from set");
-	state.Initialize(outline, first.h);
-	EXPECT_GE(state.Track(second.h), 0.5f);
+	state.Initialize(outline, first.get());
+	EXPECT_GE(state.Track(second.get()), 0.5f);
 	const LVShape &tracked = state.TrackedShape();
 	ASSERT_EQ(tracked.Points().size(), kOutline.size());
 	NDouble heading = 0;

@@ -4,6 +4,7 @@
 
 #include "CodecTestSupport.h"
 
+#include <KitOwned.h>
 #include <KitPython.h>
 #include <NBmp.h>
 #include <NDib.h>
@@ -36,15 +37,9 @@ HNImageFormat Bmp()
 	return hFormat;
 }
 
-struct ImageHolder
+NResult Load(const Bytes &bytes, KitTest::OwnedHandle &image)
 {
-	HNImage hImage = nullptr;
-	~ImageHolder() { NObjectFree(hImage); }
-};
-
-NResult Load(const Bytes &bytes, ImageHolder &image)
-{
-	return NImageCreateFromMemory(bytes.data(), bytes.size(), Bmp(), 0, nullptr, nullptr, &image.hImage);
+	return NImageCreateFromMemory(bytes.data(), bytes.size(), Bmp(), 0, nullptr, nullptr, image.out());
 }
 
 // The image as tightly packed RGBA rows.
@@ -96,16 +91,16 @@ TEST_P(BmpFromMagick, ReadsAsPilDoes)
 	// The case really is the header kind and depth it means to test.
 	ASSERT_EQ(bytes[14] | bytes[15] << 8, static_cast<int>(c.headerSize));
 	ASSERT_EQ(c.headerSize == 12 ? bytes[24] : bytes[28], c.bitsPerPixel);
-	ImageHolder image;
+	KitTest::OwnedHandle image;
 	ASSERT_EQ(Load(bytes, image), 0);
 	NUInt32 width = 0, height = 0;
 	const Bytes expected = PilRgba(file, folder.Path("pil.raw"), width, height);
 	NUInt32 ourWidth = 0, ourHeight = 0;
-	NImageGetWidth(image.hImage, &ourWidth);
-	NImageGetHeight(image.hImage, &ourHeight);
+	NImageGetWidth(image.get(), &ourWidth);
+	NImageGetHeight(image.get(), &ourHeight);
 	EXPECT_EQ(ourWidth, width);
 	EXPECT_EQ(ourHeight, height);
-	const Bytes ours = RgbaOf(image.hImage);
+	const Bytes ours = RgbaOf(image.get());
 	ASSERT_EQ(ours.size(), expected.size());
 	int worst = 0;
 	for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - expected[i]));
@@ -152,14 +147,14 @@ TEST_P(BmpToOthers, ReadsTheSame)
 	const std::string source = folder.Path("source.bmp");
 	ASSERT_TRUE(CodecTest::RunTool("convert " + SampleImage("graf1.png") + " -resize 29x17! -alpha set -channel A -fx "
 		"'0.2+j/h' +channel BMP:" + source));
-	ImageHolder loaded, image;
+	KitTest::OwnedHandle loaded, image;
 	ASSERT_EQ(Load(CodecTest::ReadFileBytes(source), loaded), 0);
-	ASSERT_EQ(NImageCreateFromImage(c.pixelFormat, 0, loaded.hImage, 0, &image.hImage), 0);
-	NImageSetHorzResolution(image.hImage, 300);
-	NImageSetVertResolution(image.hImage, 300);
+	ASSERT_EQ(NImageCreateFromImage(c.pixelFormat, 0, loaded.get(), 0, image.out()), 0);
+	NImageSetHorzResolution(image.get(), 300);
+	NImageSetVertResolution(image.get(), 300);
 	void *pBuffer = nullptr;
 	NSizeType size = 0;
-	ASSERT_EQ(BmpSaveToMemory(image.hImage, &pBuffer, &size), 0);
+	ASSERT_EQ(BmpSaveToMemory(image.get(), &pBuffer, &size), 0);
 	const Bytes bytes(static_cast<NByte *>(pBuffer), static_cast<NByte *>(pBuffer) + size);
 	NFree(pBuffer);
 	ASSERT_GT(bytes.size(), 30u);
@@ -167,7 +162,7 @@ TEST_P(BmpToOthers, ReadsTheSame)
 	EXPECT_EQ(bytes[28], c.bitsPerPixel);
 	const std::string file = folder.Path("ours.bmp");
 	CodecTest::WriteFileBytes(file, bytes);
-	const Bytes expected = RgbaOf(image.hImage);
+	const Bytes expected = RgbaOf(image.get());
 	NUInt32 width = 0, height = 0;
 	EXPECT_TRUE(PilRgba(file, folder.Path("pil.raw"), width, height) == expected);
 	EXPECT_EQ(width, 29u);
@@ -175,11 +170,11 @@ TEST_P(BmpToOthers, ReadsTheSame)
 	const std::string magickRaw = folder.Path("magick.rgba");
 	ASSERT_TRUE(CodecTest::RunTool("convert " + file + " -depth 8 RGBA:" + magickRaw));
 	EXPECT_TRUE(CodecTest::ReadFileBytes(magickRaw) == expected);
-	ImageHolder back;
+	KitTest::OwnedHandle back;
 	ASSERT_EQ(Load(bytes, back), 0);
-	EXPECT_TRUE(RgbaOf(back.hImage) == expected);
+	EXPECT_TRUE(RgbaOf(back.get()) == expected);
 	NFloat resolution = 0;
-	NImageGetHorzResolution(back.hImage, &resolution);
+	NImageGetHorzResolution(back.get(), &resolution);
 	EXPECT_NEAR(resolution, 300, 0.05);
 }
 
@@ -205,14 +200,14 @@ TEST(BmpIndexed, KeepsItsIndexSize)
 		const std::string source = folder.Path("source.bmp");
 		ASSERT_TRUE(CodecTest::RunTool(
 			"convert " + SampleImage("graf1.png") + " -resize 21x9! " + c.options + " BMP3:" + source));
-		ImageHolder image;
+		KitTest::OwnedHandle image;
 		ASSERT_EQ(Load(CodecTest::ReadFileBytes(source), image), 0) << c.options;
 		NPixelFormat pixelFormat = 0;
-		NImageGetPixelFormat(image.hImage, &pixelFormat);
+		NImageGetPixelFormat(image.get(), &pixelFormat);
 		EXPECT_EQ(pixelFormat, c.pixelFormat) << c.options;
 		void *pBuffer = nullptr;
 		NSizeType size = 0;
-		ASSERT_EQ(BmpSaveToMemory(image.hImage, &pBuffer, &size), 0);
+		ASSERT_EQ(BmpSaveToMemory(image.get(), &pBuffer, &size), 0);
 		const Bytes bytes(static_cast<NByte *>(pBuffer), static_cast<NByte *>(pBuffer) + size);
 		NFree(pBuffer);
 		ASSERT_GT(bytes.size(), 30u);
@@ -220,8 +215,8 @@ TEST(BmpIndexed, KeepsItsIndexSize)
 		const std::string ours = folder.Path("ours.bmp");
 		CodecTest::WriteFileBytes(ours, bytes);
 		NUInt32 width = 0, height = 0;
-		EXPECT_TRUE(PilRgba(ours, folder.Path("pil.raw"), width, height) == RgbaOf(image.hImage)) << c.options;
-		EXPECT_TRUE(PilRgba(source, folder.Path("pil.raw"), width, height) == RgbaOf(image.hImage)) << c.options;
+		EXPECT_TRUE(PilRgba(ours, folder.Path("pil.raw"), width, height) == RgbaOf(image.get())) << c.options;
+		EXPECT_TRUE(PilRgba(source, folder.Path("pil.raw"), width, height) == RgbaOf(image.get())) << c.options;
 	}
 }
 
@@ -230,12 +225,12 @@ TEST(BmpIndexed, KeepsItsIndexSize)
 TEST(BmpLegacy, ReadsTheOldFileLayout)
 {
 	const Bytes file = {0, 0, 10, 0, 2, 0, 2, 0, 1, 1, 0xF0, 0x00, 0x0F, 0xC0};
-	ImageHolder image;
+	KitTest::OwnedHandle image;
 	ASSERT_EQ(Load(file, image), 0);
 	NPixelFormat pixelFormat = 0;
-	NImageGetPixelFormat(image.hImage, &pixelFormat);
+	NImageGetPixelFormat(image.get(), &pixelFormat);
 	EXPECT_EQ(pixelFormat, npfRgbIndexed1);
-	const Bytes rgba = RgbaOf(image.hImage);
+	const Bytes rgba = RgbaOf(image.get());
 	ASSERT_EQ(rgba.size(), 10u * 2 * 4);
 	// The top row is the second stored row: 0000 1111 11.
 	const int top[10] = {0, 0, 0, 0, 255, 255, 255, 255, 255, 255};
@@ -247,7 +242,7 @@ TEST(BmpLegacy, ReadsTheOldFileLayout)
 	}
 	Bytes shortRows = file;
 	shortRows[6] = 1; // a row of one byte cannot hold ten pixels
-	ImageHolder refused;
+	KitTest::OwnedHandle refused;
 	EXPECT_EQ(Load(shortRows, refused), N_E_FILE_FORMAT);
 }
 
@@ -335,9 +330,9 @@ TEST(BmpHostile, RefusesWhatLiesAboutItsSize)
 	cases.push_back({"truncated", Bytes(base.begin(), base.begin() + 20)});
 	for (const Case &c : cases)
 	{
-		ImageHolder image;
+		KitTest::OwnedHandle image;
 		EXPECT_EQ(Load(c.bytes, image), N_E_FILE_FORMAT) << c.name;
-		EXPECT_EQ(image.hImage, nullptr) << c.name;
+		EXPECT_EQ(image.get(), nullptr) << c.name;
 	}
 }
 
@@ -377,21 +372,21 @@ TEST(BmpHostile, RleRunsWrapAtThePaddedRowEnd)
 	};
 	for (const Case &c : cases)
 	{
-		ImageHolder image;
+		KitTest::OwnedHandle image;
 		ASSERT_EQ(Load(SmallFile(3, 3, 1, c.rle), image), 0) << c.name;
-		EXPECT_EQ(IndexRows(image.hImage, 3), c.rows) << c.name;
+		EXPECT_EQ(IndexRows(image.get(), 3), c.rows) << c.name;
 	}
 }
 
 // Data that stops before its end-of-bitmap code gives what it holds.
 TEST(BmpHostile, RleWithoutItsEndIsPartial)
 {
-	ImageHolder image;
+	KitTest::OwnedHandle image;
 	ASSERT_EQ(Load(SmallFile(4, 2, 1, {3, 1, 0}), image), 0);
 	void *pPixels = nullptr;
 	NSizeType stride = 0;
-	NImageGetPixels(image.hImage, &pPixels);
-	NImageGetStride(image.hImage, &stride);
+	NImageGetPixels(image.get(), &pPixels);
+	NImageGetStride(image.get(), &stride);
 	const auto *p = static_cast<const NByte *>(pPixels);
 	EXPECT_EQ(Bytes(p + stride, p + stride + 4), (Bytes{1, 1, 1, 0}));
 	EXPECT_EQ(Bytes(p, p + 4), (Bytes{0, 0, 0, 0}));
@@ -408,16 +403,16 @@ TEST(BmpDib, CutFromFilesReadsAsTheFile)
 		const std::string file = folder.Path("dib.bmp");
 		ASSERT_TRUE(CodecTest::RunTool("convert " + SampleImage("graf1.png") + " -resize 13x11! " + option + file));
 		const Bytes bytes = CodecTest::ReadFileBytes(file);
-		ImageHolder fromFile, packed, apart;
+		KitTest::OwnedHandle fromFile, packed, apart;
 		ASSERT_EQ(Load(bytes, fromFile), 0) << option;
-		const Bytes expected = RgbaOf(fromFile.hImage);
-		ASSERT_EQ(NImageCreateFromDib(bytes.data() + 14, bytes.size() - 14, nullptr, 0, 0, &packed.hImage), 0)
+		const Bytes expected = RgbaOf(fromFile.get());
+		ASSERT_EQ(NImageCreateFromDib(bytes.data() + 14, bytes.size() - 14, nullptr, 0, 0, packed.out()), 0)
 			<< option;
-		EXPECT_TRUE(RgbaOf(packed.hImage) == expected) << option;
+		EXPECT_TRUE(RgbaOf(packed.get()) == expected) << option;
 		const size_t offset = bytes[10] | bytes[11] << 8;
 		ASSERT_EQ(NImageCreateFromDib(bytes.data() + 14, offset - 14, bytes.data() + offset, bytes.size() - offset, 0,
-			&apart.hImage), 0) << option;
-		EXPECT_TRUE(RgbaOf(apart.hImage) == expected) << option;
+			apart.out()), 0) << option;
+		EXPECT_TRUE(RgbaOf(apart.get()) == expected) << option;
 	}
 }
 
@@ -515,15 +510,15 @@ TEST(BmpHeaders, DecodeEveryLayout)
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		ImageHolder image;
-		ASSERT_EQ(NImageCreateFromDib(c.dib.data(), c.dib.size(), nullptr, 0, 0, &image.hImage), c.result);
+		KitTest::OwnedHandle image;
+		ASSERT_EQ(NImageCreateFromDib(c.dib.data(), c.dib.size(), nullptr, 0, 0, image.out()), c.result);
 		if (c.result != 0) continue;
 		NUInt32 width = 0, height = 0;
-		NImageGetWidth(image.hImage, &width);
-		NImageGetHeight(image.hImage, &height);
+		NImageGetWidth(image.get(), &width);
+		NImageGetHeight(image.get(), &height);
 		EXPECT_EQ(width, c.width);
 		EXPECT_EQ(height, c.height);
-		EXPECT_EQ(PixelValues(image.hImage), c.pixels);
+		EXPECT_EQ(PixelValues(image.get()), c.pixels);
 	}
 }
 
@@ -541,13 +536,13 @@ TEST(BmpHeaders, WideBitFieldsGiveSixteenBitChannels)
 	Patch32(data, 8, 0x000003FF);
 	Patch32(data, 12, 1023u << 20 | 512u << 10 | 0); // R 1023, G 512, B 0
 	Bytes dib = PackedDib(40, 1, 1, 32, 3, 0, 0, data);
-	ImageHolder image;
-	ASSERT_EQ(NImageCreateFromDib(dib.data(), dib.size(), nullptr, 0, 0, &image.hImage), 0);
+	KitTest::OwnedHandle image;
+	ASSERT_EQ(NImageCreateFromDib(dib.data(), dib.size(), nullptr, 0, 0, image.out()), 0);
 	NPixelFormat pixelFormat = 0;
-	NImageGetPixelFormat(image.hImage, &pixelFormat);
+	NImageGetPixelFormat(image.get(), &pixelFormat);
 	EXPECT_EQ(pixelFormat, npfRgb16U);
 	void *pPixels = nullptr;
-	NImageGetPixels(image.hImage, &pPixels);
+	NImageGetPixels(image.get(), &pPixels);
 	uint16_t rgb[3] = {};
 	std::memcpy(rgb, pPixels, sizeof rgb);
 	EXPECT_EQ(rgb[0], 65535);
@@ -557,8 +552,8 @@ TEST(BmpHeaders, WideBitFieldsGiveSixteenBitChannels)
 	Patch32(dib, 40, 0xFFFFFF00); // a 24-bit red mask
 	Patch32(dib, 44, 0x000000F0);
 	Patch32(dib, 48, 0x0000000F);
-	ImageHolder refused;
-	EXPECT_EQ(NImageCreateFromDib(dib.data(), dib.size(), nullptr, 0, 0, &refused.hImage), N_E_FILE_FORMAT);
+	KitTest::OwnedHandle refused;
+	EXPECT_EQ(NImageCreateFromDib(dib.data(), dib.size(), nullptr, 0, 0, refused.out()), N_E_FILE_FORMAT);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "CodecTestSupport.h"
 
+#include <KitOwned.h>
 #include <NDib.h>
 #include <NErrors.h>
 #include <NImage.h>
@@ -19,12 +20,6 @@ namespace
 using CodecTest::Bytes;
 using CodecTest::PackedPixels;
 using CodecTest::SampleImage;
-
-struct ImageHolder
-{
-	HNImage hImage = nullptr;
-	~ImageHolder() { NObjectFree(hImage); }
-};
 
 struct BitmapHolder
 {
@@ -55,10 +50,10 @@ HNImage LoadSample(const std::string &options)
 TEST(GdiExchange, RgbBecomesBottomUpBgrRows)
 {
 	const NByte pixels[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
-	ImageHolder image;
-	ASSERT_EQ(NImageCreateFromDataEx(npfRgb, 3, 2, 9, 9, pixels, sizeof pixels, 0, &image.hImage), 0);
+	KitTest::OwnedHandle image;
+	ASSERT_EQ(NImageCreateFromDataEx(npfRgb, 3, 2, 9, 9, pixels, sizeof pixels, 0, image.out()), 0);
 	BitmapHolder bitmap;
-	ASSERT_EQ(NImageToHBitmap(image.hImage, &bitmap.hBitmap), 0);
+	ASSERT_EQ(NImageToHBitmap(image.get(), &bitmap.hBitmap), 0);
 	DIBSECTION section{};
 	ASSERT_EQ(GetObjectW(bitmap.hBitmap, sizeof section, &section), static_cast<int>(sizeof section));
 	EXPECT_EQ(section.dsBm.bmWidthBytes, 12);
@@ -92,22 +87,22 @@ TEST(GdiExchange, ImagesRoundTripThroughDibSections)
 	};
 	for (const Case &c : cases)
 	{
-		ImageHolder loaded, image, back;
-		loaded.hImage = LoadSample(c.options);
-		ASSERT_NE(loaded.hImage, nullptr) << c.name;
-		HNImage hImage = loaded.hImage;
+		KitTest::OwnedHandle loaded, image, back;
+		loaded.reset(LoadSample(c.options));
+		ASSERT_NE(loaded.get(), nullptr) << c.name;
+		HNImage hImage = loaded.get();
 		if (c.convertTo)
 		{
-			ASSERT_EQ(NImageCreateFromImage(c.convertTo, 0, loaded.hImage, 0, &image.hImage), 0) << c.name;
-			hImage = image.hImage;
+			ASSERT_EQ(NImageCreateFromImage(c.convertTo, 0, loaded.get(), 0, image.out()), 0) << c.name;
+			hImage = image.get();
 		}
 		BitmapHolder bitmap;
 		ASSERT_EQ(NImageToHBitmap(hImage, &bitmap.hBitmap), 0) << c.name;
-		ASSERT_EQ(NImageCreateFromHBitmap(bitmap.hBitmap, 0, &back.hImage), 0) << c.name;
+		ASSERT_EQ(NImageCreateFromHBitmap(bitmap.hBitmap, 0, back.out()), 0) << c.name;
 		NPixelFormat pixelFormat = 0;
-		NImageGetPixelFormat(back.hImage, &pixelFormat);
+		NImageGetPixelFormat(back.get(), &pixelFormat);
 		EXPECT_EQ(pixelFormat, c.readBack) << c.name;
-		EXPECT_EQ(PackedPixels(back.hImage, npfRgb, 3), PackedPixels(hImage, npfRgb, 3)) << c.name;
+		EXPECT_EQ(PackedPixels(back.get(), npfRgb, 3), PackedPixels(hImage, npfRgb, 3)) << c.name;
 	}
 }
 
@@ -118,16 +113,16 @@ TEST(GdiExchange, DeviceBitmapsWithoutPalette)
 	BitmapHolder bitmap;
 	bitmap.hBitmap = CreateBitmap(2, 2, 1, 16, rgb565);
 	ASSERT_NE(bitmap.hBitmap, nullptr);
-	ImageHolder image;
-	ASSERT_EQ(NImageCreateFromHBitmap(bitmap.hBitmap, 0, &image.hImage), 0);
-	EXPECT_EQ(PackedPixels(image.hImage, npfRgb, 3), (Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}));
+	KitTest::OwnedHandle image;
+	ASSERT_EQ(NImageCreateFromHBitmap(bitmap.hBitmap, 0, image.out()), 0);
+	EXPECT_EQ(PackedPixels(image.get(), npfRgb, 3), (Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}));
 
 	const NByte bgr[] = {1, 2, 3, 0, 4, 5, 6, 0}; // 1 x 2, rows padded to 4 bytes
 	BitmapHolder rgb;
 	rgb.hBitmap = CreateBitmap(1, 2, 1, 24, bgr);
-	ImageHolder rgbImage;
-	ASSERT_EQ(NImageCreateFromHBitmap(rgb.hBitmap, 0, &rgbImage.hImage), 0);
-	EXPECT_EQ(PackedPixels(rgbImage.hImage, npfRgb, 3), (Bytes{3, 2, 1, 6, 5, 4}));
+	KitTest::OwnedHandle rgbImage;
+	ASSERT_EQ(NImageCreateFromHBitmap(rgb.hBitmap, 0, rgbImage.out()), 0);
+	EXPECT_EQ(PackedPixels(rgbImage.get(), npfRgb, 3), (Bytes{3, 2, 1, 6, 5, 4}));
 }
 
 TEST(GdiExchange, RefusesWhatItCannotRead)
@@ -158,11 +153,11 @@ TEST(GdiExchange, RefusesWhatItCannotRead)
 // A packed DIB and one with its bits apart; bits given without a pointer.
 TEST(GdiExchange, DibArgumentsAsDocumented)
 {
-	ImageHolder image;
+	KitTest::OwnedHandle image;
 	const NByte gray[] = {0, 100, 200, 255};
-	ASSERT_EQ(NImageCreateFromDataEx(npfGrayscale, 2, 2, 2, 2, gray, sizeof gray, 0, &image.hImage), 0);
+	ASSERT_EQ(NImageCreateFromDataEx(npfGrayscale, 2, 2, 2, 2, gray, sizeof gray, 0, image.out()), 0);
 	BitmapHolder bitmap;
-	ASSERT_EQ(NImageToHBitmap(image.hImage, &bitmap.hBitmap), 0);
+	ASSERT_EQ(NImageToHBitmap(image.get(), &bitmap.hBitmap), 0);
 	DIBSECTION section{};
 	ASSERT_EQ(GetObjectW(bitmap.hBitmap, sizeof section, &section), static_cast<int>(sizeof section));
 	EXPECT_EQ(section.dsBmih.biBitCount, 8);
@@ -212,9 +207,9 @@ TEST(GdiStandIn, SelectionDeletionAndRecords)
 
 	// A top-down one-bit section reads back through the image exchange.
 	static_cast<NByte *>(pBits)[0] = 0xA0; // top row: 1 0 1
-	ImageHolder image;
-	ASSERT_EQ(NImageCreateFromHBitmap(section.hBitmap, 0, &image.hImage), 0);
-	EXPECT_EQ(PackedPixels(image.hImage, npfRgb, 3), (Bytes{6, 5, 4, 3, 2, 1, 6, 5, 4, 3, 2, 1, 3, 2, 1, 3, 2, 1}));
+	KitTest::OwnedHandle image;
+	ASSERT_EQ(NImageCreateFromHBitmap(section.hBitmap, 0, image.out()), 0);
+	EXPECT_EQ(PackedPixels(image.get(), npfRgb, 3), (Bytes{6, 5, 4, 3, 2, 1, 6, 5, 4, 3, 2, 1, 3, 2, 1, 3, 2, 1}));
 }
 
 } // namespace

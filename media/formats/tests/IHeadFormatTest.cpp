@@ -3,6 +3,7 @@
 
 #include "CodecTestSupport.h"
 
+#include <KitOwned.h>
 #include <KitTest.h>
 #include <NIHead.h>
 #include <NImage.h>
@@ -18,12 +19,6 @@
 namespace {
 
 using KitTest::LastErrorIs;
-
-struct Handle
-{
-	HNObject h = nullptr;
-	~Handle() { NObjectFree(h); }
-};
 
 struct Block
 {
@@ -94,10 +89,10 @@ std::vector<uint8_t> Pixels(HNImage hImage)
 
 TEST(IHeadFormat, GrayImagesRoundTripAndLoadByContent)
 {
-	Handle image;
-	image.h = GrayPattern(33, 17, 500.4f);
+	KitTest::OwnedHandle image;
+	image.reset(GrayPattern(33, 17, 500.4f));
 	Block file;
-	ASSERT_EQ(NImageSaveToIHeadMemory(image.h, &file.p, &file.size), N_OK);
+	ASSERT_EQ(NImageSaveToIHeadMemory(image.get(), &file.p, &file.size), N_OK);
 	ASSERT_EQ(file.size, 296u + 33 * 17);
 	EXPECT_EQ(file.Text(0, 8), "288");
 	EXPECT_EQ(file.Text(130, 8), "8");
@@ -105,14 +100,14 @@ TEST(IHeadFormat, GrayImagesRoundTripAndLoadByContent)
 	EXPECT_EQ(file.Text(162, 8), "8");
 	EXPECT_EQ(file.Text(170, 8), "8");
 	EXPECT_EQ(file.Text(188, 8), "255");
-	Handle loaded;
-	ASSERT_EQ(NImageCreateFromMemory(file.p, file.size, nullptr, 0, nullptr, nullptr, &loaded.h), N_OK);
+	KitTest::OwnedHandle loaded;
+	ASSERT_EQ(NImageCreateFromMemory(file.p, file.size, nullptr, 0, nullptr, nullptr, loaded.out()), N_OK);
 	NPixelFormat pixelFormat = 0;
-	NImageGetPixelFormat(loaded.h, &pixelFormat);
+	NImageGetPixelFormat(loaded.get(), &pixelFormat);
 	EXPECT_EQ(pixelFormat, npfGrayscale);
-	EXPECT_EQ(Pixels(loaded.h), Pixels(image.h));
+	EXPECT_EQ(Pixels(loaded.get()), Pixels(image.get()));
 	NFloat resolution = 0;
-	NImageGetVertResolution(loaded.h, &resolution);
+	NImageGetVertResolution(loaded.get(), &resolution);
 	EXPECT_EQ(resolution, 500);
 }
 
@@ -120,19 +115,19 @@ TEST(IHeadFormat, ColourImagesAreWrittenGrayToFilesChosenByName)
 {
 	CodecTest::ScratchFolder folder;
 	const std::string path = folder.Path("finger.pct");
-	Handle gray, rgb;
-	gray.h = GrayPattern(20, 9, 1.0e8f);
-	ASSERT_EQ(NImageCreateFromImage(npfRgb, 0, gray.h, 0, &rgb.h), N_OK);
-	ASSERT_EQ(NImageSaveToFileA(rgb.h, path.c_str(), nullptr, nullptr, 0), N_OK);
+	KitTest::OwnedHandle gray, rgb;
+	gray.reset(GrayPattern(20, 9, 1.0e8f));
+	ASSERT_EQ(NImageCreateFromImage(npfRgb, 0, gray.get(), 0, rgb.out()), N_OK);
+	ASSERT_EQ(NImageSaveToFileA(rgb.get(), path.c_str(), nullptr, nullptr, 0), N_OK);
 	const CodecTest::Bytes bytes = CodecTest::ReadFileBytes(path);
 	ASSERT_EQ(bytes.size(), 296u + 20 * 9);
 	EXPECT_EQ(bytes[130], '8');
 	// Resolution above the field's range: density 0.
 	EXPECT_EQ(bytes[138], '0');
 	EXPECT_EQ(bytes[139], 0);
-	Handle loaded;
-	ASSERT_EQ(NImageCreateFromIHeadFileA(path.c_str(), &loaded.h), N_OK);
-	EXPECT_EQ(Pixels(loaded.h), Pixels(gray.h));
+	KitTest::OwnedHandle loaded;
+	ASSERT_EQ(NImageCreateFromIHeadFileA(path.c_str(), loaded.out()), N_OK);
+	EXPECT_EQ(Pixels(loaded.get()), Pixels(gray.get()));
 }
 
 TEST(IHeadFormat, PackedRowsFollowTheirAlignment)
@@ -142,13 +137,13 @@ TEST(IHeadFormat, PackedRowsFollowTheirAlignment)
 	const std::vector<uint8_t> aligned8 = File("5", "2", "1").Data({0xB0, 0x48}).bytes;
 	for (const auto *file : {&aligned16, &aligned8})
 	{
-		Handle image;
-		ASSERT_EQ(NImageCreateFromIHeadMemory(file->data(), file->size(), &image.h), N_OK);
+		KitTest::OwnedHandle image;
+		ASSERT_EQ(NImageCreateFromIHeadMemory(file->data(), file->size(), image.out()), N_OK);
 		for (NUInt32 x = 0; x < 5; x++)
 		{
 			NByte top = 0, bottom = 0;
-			NImageGetPixel(image.h, x, 0, &top, 1);
-			NImageGetPixel(image.h, x, 1, &bottom, 1);
+			NImageGetPixel(image.get(), x, 0, &top, 1);
+			NImageGetPixel(image.get(), x, 1, &bottom, 1);
 			EXPECT_EQ(top != 0, ((0xB0 >> (7 - x)) & 1) != 0) << x;
 			EXPECT_EQ(bottom != 0, ((0x48 >> (7 - x)) & 1) != 0) << x;
 		}
@@ -163,9 +158,9 @@ TEST(IHeadFormat, CompressedFilesDecode)
 	for (const char *length : {"15", "9999"})
 	{
 		const std::vector<uint8_t> file = File("2", "2", "8").Number(146, "6").Number(154, length).Data(data).bytes;
-		Handle image;
-		ASSERT_EQ(NImageCreateFromIHeadMemory(file.data(), file.size(), &image.h), N_OK) << length;
-		EXPECT_EQ(Pixels(image.h), (std::vector<uint8_t>{124, 128, 128, 126}));
+		KitTest::OwnedHandle image;
+		ASSERT_EQ(NImageCreateFromIHeadMemory(file.data(), file.size(), image.out()), N_OK) << length;
+		EXPECT_EQ(Pixels(image.get()), (std::vector<uint8_t>{124, 128, 128, 126}));
 	}
 }
 

@@ -6,6 +6,7 @@
 #include "jpeg2000/Jp2Header.h"
 #include "jpeg2000/Jpeg2KInfo.h"
 
+#include <KitOwned.h>
 #include <KitTest.h>
 #include <NImageFormats.h>
 #include <NMemoryStream.h>
@@ -19,21 +20,15 @@ using namespace Jp2Test;
 namespace
 {
 
-struct StreamHolder
-{
-	HNStream h = nullptr;
-	~StreamHolder() { NObjectFree(h); }
-};
-
 // A box reader over a copy of bytes.
 class Reader
 {
 public:
 	explicit Reader(const Bytes &bytes) : bytes_(bytes)
 	{
-		EXPECT_EQ(NMemoryStreamCreateReadOnlyFromBuffer(bytes_.data(), static_cast<NUInt32>(bytes_.size()), &stream_.h),
+		EXPECT_EQ(NMemoryStreamCreateReadOnlyFromBuffer(bytes_.data(), static_cast<NUInt32>(bytes_.size()), stream_.out()),
 			N_OK);
-		EXPECT_EQ(NBinaryReaderCreate(stream_.h, NFalse, nboBigEndian, &boxes.hReader), N_OK);
+		EXPECT_EQ(NBinaryReaderCreate(stream_.get(), NFalse, nboBigEndian, &boxes.hReader), N_OK);
 		EXPECT_EQ(Jp2::InitBoxStack(boxes.stack), N_OK);
 	}
 	~Reader()
@@ -45,7 +40,7 @@ public:
 
 private:
 	Bytes bytes_;
-	StreamHolder stream_;
+	KitTest::OwnedHandle stream_;
 };
 
 class Writer
@@ -53,8 +48,8 @@ class Writer
 public:
 	Writer()
 	{
-		EXPECT_EQ(NMemoryStreamCreate(&stream_.h), N_OK);
-		EXPECT_EQ(NBinaryWriterCreate(stream_.h, NFalse, nboBigEndian, &boxes.hWriter), N_OK);
+		EXPECT_EQ(NMemoryStreamCreate(stream_.out()), N_OK);
+		EXPECT_EQ(NBinaryWriterCreate(stream_.get(), NFalse, nboBigEndian, &boxes.hWriter), N_OK);
 		EXPECT_EQ(Jp2::InitBoxStack(boxes.stack), N_OK);
 	}
 	~Writer()
@@ -65,15 +60,15 @@ public:
 	Bytes Written()
 	{
 		NLong length = 0;
-		NStreamGetLength(stream_.h, &length);
+		NStreamGetLength(stream_.get(), &length);
 		void *p = nullptr;
-		NMemoryStreamGetBuffer(stream_.h, &p);
+		NMemoryStreamGetBuffer(stream_.get(), &p);
 		return Bytes(static_cast<NByte *>(p), static_cast<NByte *>(p) + length);
 	}
 	Jp2::BoxWriter boxes{};
 
 private:
-	StreamHolder stream_;
+	KitTest::OwnedHandle stream_;
 };
 
 TEST(Jp2BoxWriter, NestsBoxesAndAccountsEveryByte)
@@ -197,40 +192,34 @@ TEST(Jp2Resolution, EncodesDotsPerInchAsSixteenBitFractions)
 	EXPECT_EQ(Jp2::DecodeResolution({1, 0, 3}), 0.0f);
 }
 
-struct InfoHolder
-{
-	HNImageInfo h = nullptr;
-	~InfoHolder() { NObjectFree(h); }
-};
-
-void NewInfo(InfoHolder &info)
+void NewInfo(KitTest::OwnedHandle &info)
 {
 	HNImageFormat hFormat = nullptr;
 	ASSERT_EQ(NImageFormatGetJpeg2K(&hFormat), N_OK);
-	ASSERT_EQ(NImageFormatCreateInfo(hFormat, &info.h), N_OK);
+	ASSERT_EQ(NImageFormatCreateInfo(hFormat, info.out()), N_OK);
 }
 
 TEST(Jpeg2KInfo, StartsWithTheDefaultOptions)
 {
-	InfoHolder info;
+	KitTest::OwnedHandle info;
 	NewInfo(info);
 	NInt profile = -1;
 	NFloat ratio = 0;
-	ASSERT_EQ(Jpeg2KInfoGetProfile(info.h, &profile), N_OK);
-	ASSERT_EQ(Jpeg2KInfoGetRatio(info.h, &ratio), N_OK);
+	ASSERT_EQ(Jpeg2KInfoGetProfile(info.get(), &profile), N_OK);
+	ASSERT_EQ(Jpeg2KInfoGetRatio(info.get(), &ratio), N_OK);
 	EXPECT_EQ(profile, 0);
 	EXPECT_EQ(ratio, 10.0f);
-	EXPECT_EQ(Jpeg2KInfoOf(info.h).compressionType, 7);
+	EXPECT_EQ(Jpeg2KInfoOf(info.get()).compressionType, 7);
 
-	ASSERT_EQ(Jpeg2KInfoSetProfile(info.h, 1000), N_OK);
-	ASSERT_EQ(Jpeg2KInfoSetRatio(info.h, 20.0f), N_OK);
-	Jpeg2KInfoGetProfile(info.h, &profile);
-	Jpeg2KInfoGetRatio(info.h, &ratio);
+	ASSERT_EQ(Jpeg2KInfoSetProfile(info.get(), 1000), N_OK);
+	ASSERT_EQ(Jpeg2KInfoSetRatio(info.get(), 20.0f), N_OK);
+	Jpeg2KInfoGetProfile(info.get(), &profile);
+	Jpeg2KInfoGetRatio(info.get(), &ratio);
 	EXPECT_EQ(profile, 0);
 	EXPECT_EQ(ratio, 20.0f);
-	EXPECT_EQ(Jpeg2KInfoSetProfile(info.h, 1500), N_E_INVALID_ENUM_ARGUMENT);
+	EXPECT_EQ(Jpeg2KInfoSetProfile(info.get(), 1500), N_E_INVALID_ENUM_ARGUMENT);
 	EXPECT_LAST_ERROR(N_E_INVALID_ENUM_ARGUMENT, "value is an invalid enum value", "value");
-	EXPECT_EQ(Jpeg2KInfoGetProfile(info.h, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_EQ(Jpeg2KInfoGetProfile(info.get(), nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pValue is NULL", "pValue");
 	EXPECT_EQ(Jpeg2KInfoGetProfile(nullptr, &profile), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "hInfo is NULL", "hInfo");
@@ -238,10 +227,10 @@ TEST(Jpeg2KInfo, StartsWithTheDefaultOptions)
 
 TEST(Jpeg2KInfo, DescribesPixelFormatsAsJp2Headers)
 {
-	InfoHolder info;
+	KitTest::OwnedHandle info;
 	NewInfo(info);
-	ASSERT_EQ(Jpeg2KInfoSetFromPixelFormat(info.h, npfRgb), N_OK);
-	const Jpeg2KInfoInstance &i = Jpeg2KInfoOf(info.h);
+	ASSERT_EQ(Jpeg2KInfoSetFromPixelFormat(info.get(), npfRgb), N_OK);
+	const Jpeg2KInfoInstance &i = Jpeg2KInfoOf(info.get());
 	EXPECT_EQ(i.brand, Jp2::jp2Brand);
 	EXPECT_EQ(i.componentCount, 3);
 	EXPECT_EQ(i.bitsPerComponent, 7);
@@ -249,7 +238,7 @@ TEST(Jpeg2KInfo, DescribesPixelFormatsAsJp2Headers)
 	EXPECT_EQ(i.enumeratedColourspace, 16u);
 	EXPECT_EQ(i.channelDefinitionCount, 0);
 
-	ASSERT_EQ(Jpeg2KInfoSetFromPixelFormat(info.h, npfRgbA), N_OK);
+	ASSERT_EQ(Jpeg2KInfoSetFromPixelFormat(info.get(), npfRgbA), N_OK);
 	ASSERT_EQ(i.channelDefinitionCount, 6);
 	const NUInt32 expected[6][3] = {{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 1, 1}, {3, 1, 2}, {3, 1, 3}};
 	for (int k = 0; k < 6; k++)
@@ -259,7 +248,7 @@ TEST(Jpeg2KInfo, DescribesPixelFormatsAsJp2Headers)
 		EXPECT_EQ(i.arChannelDefinitions[k].association, expected[k][2]) << k;
 	}
 
-	ASSERT_EQ(Jpeg2KInfoSetFromPixelFormat(info.h, npfRgbIndexed8), N_OK);
+	ASSERT_EQ(Jpeg2KInfoSetFromPixelFormat(info.get(), npfRgbIndexed8), N_OK);
 	EXPECT_EQ(i.componentCount, 1);
 	ASSERT_EQ(i.componentMappingCount, 3);
 	ASSERT_EQ(i.paletteColumnCount, 3);
@@ -269,7 +258,7 @@ TEST(Jpeg2KInfo, DescribesPixelFormatsAsJp2Headers)
 		EXPECT_EQ(i.arComponentMapping[k].paletteColumn, k);
 		EXPECT_EQ(i.arPaletteColumnBits[k], 7);
 	}
-	EXPECT_EQ(Jpeg2KInfoSetFromPixelFormat(info.h, 0x00001000 | 0x300000), N_E_NOT_SUPPORTED);
+	EXPECT_EQ(Jpeg2KInfoSetFromPixelFormat(info.get(), 0x00001000 | 0x300000), N_E_NOT_SUPPORTED);
 }
 
 // A header as the reader would leave it.
@@ -330,13 +319,13 @@ TEST(Jpeg2KInfo, MapsHeadersToPixelFormats)
 	};
 	for (const Case &c : cases)
 	{
-		InfoHolder info;
+		KitTest::OwnedHandle info;
 		NewInfo(info);
-		Fill(info.h, c.header);
+		Fill(info.get(), c.header);
 		NPixelFormat pixelFormat = 0;
 		Jpeg2K::ChannelMap map;
 		NInt paletteComponent = 7;
-		ASSERT_EQ(Jpeg2KInfoGetPixelFormat(info.h, 0, &pixelFormat, &map, &paletteComponent), N_OK) << c.name;
+		ASSERT_EQ(Jpeg2KInfoGetPixelFormat(info.get(), 0, &pixelFormat, &map, &paletteComponent), N_OK) << c.name;
 		EXPECT_EQ(NPixelFormatGetPixelType(pixelFormat), c.pixelType) << c.name;
 		EXPECT_EQ(NSampleFormatGetExtraChannel(pixelFormat), c.extra) << c.name;
 		EXPECT_EQ(NSampleFormatGetChannelCount(pixelFormat), c.channels) << c.name;
@@ -372,18 +361,18 @@ TEST(Jpeg2KInfo, RefusesOpacityItCannotRepresent)
 	};
 	for (const Case &c : cases)
 	{
-		InfoHolder info;
+		KitTest::OwnedHandle info;
 		NewInfo(info);
-		Fill(info.h, c.header);
+		Fill(info.get(), c.header);
 		NPixelFormat pixelFormat = 0;
-		EXPECT_EQ(Jpeg2KInfoGetPixelFormat(info.h, c.flags, &pixelFormat, nullptr, nullptr), N_E_NOT_SUPPORTED) << c.name;
+		EXPECT_EQ(Jpeg2KInfoGetPixelFormat(info.get(), c.flags, &pixelFormat, nullptr, nullptr), N_E_NOT_SUPPORTED) << c.name;
 		EXPECT_LAST_ERROR(N_E_NOT_SUPPORTED, c.message, nullptr) << c.name;
 	}
-	InfoHolder info;
+	KitTest::OwnedHandle info;
 	NewInfo(info);
-	Fill(info.h, {0, {7, 7}});
+	Fill(info.get(), {0, {7, 7}});
 	NPixelFormat pixelFormat = 0;
-	ASSERT_EQ(Jpeg2KInfoGetPixelFormat(info.h, 1, &pixelFormat, nullptr, nullptr), N_OK);
+	ASSERT_EQ(Jpeg2KInfoGetPixelFormat(info.get(), 1, &pixelFormat, nullptr, nullptr), N_OK);
 	EXPECT_EQ(NPixelFormatGetPixelType(pixelFormat), nptUndefined);
 }
 

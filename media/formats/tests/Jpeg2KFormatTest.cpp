@@ -50,9 +50,9 @@ int DumpField(const std::string &dump, const std::string &field)
 	return std::stoi(match[1], nullptr, 0);
 }
 
-NResult Load(const Bytes &file, ImageHolder &image)
+NResult Load(const Bytes &file, KitTest::OwnedHandle &image)
 {
-	return NImageCreateFromJpeg2KMemory(file.data(), file.size(), &image.h);
+	return NImageCreateFromJpeg2KMemory(file.data(), file.size(), image.out());
 }
 
 TEST(Jpeg2KWriter, WritesEachProfileWithItsCodingParameters)
@@ -79,13 +79,13 @@ TEST(Jpeg2KWriter, WritesEachProfileWithItsCodingParameters)
 	ScratchFolder folder;
 	for (const Case &c : cases)
 	{
-		ImageHolder image;
+		KitTest::OwnedHandle image;
 		MakeImage(image, c.pixelFormat, c.width, c.height, c.pixelFormat == npfGrayscale16U ? Pattern16 : Pattern);
 		const std::string path = folder.Path("profile.jp2");
 		if (c.profile < 0)
-			ASSERT_EQ(NImageSaveToJpeg2KFileA(image.h, 10.0f, path.c_str()), N_OK) << c.name;
+			ASSERT_EQ(NImageSaveToJpeg2KFileA(image.get(), 10.0f, path.c_str()), N_OK) << c.name;
 		else
-			ASSERT_EQ(NImageSaveToJpeg2KProfileFileA(image.h, c.profile, path.c_str()), N_OK) << c.name;
+			ASSERT_EQ(NImageSaveToJpeg2KProfileFileA(image.get(), c.profile, path.c_str()), N_OK) << c.name;
 		const std::string dump = OpjDump(path);
 		EXPECT_EQ(DumpField(dump, "numcomps"), c.components) << c.name;
 		EXPECT_EQ(DumpField(dump, "prec"), c.precision) << c.name;
@@ -99,9 +99,9 @@ TEST(Jpeg2KWriter, WritesEachProfileWithItsCodingParameters)
 
 TEST(Jpeg2KWriter, LaysOutTheJp2Boxes)
 {
-	ImageHolder image;
+	KitTest::OwnedHandle image;
 	MakeImage(image, npfRgb, 16, 8, Pattern);
-	const Bytes file = SaveToMemory(image.h, 10.0f);
+	const Bytes file = SaveToMemory(image.get(), 10.0f);
 	const Bytes signature = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
 	ASSERT_GT(file.size(), 12u);
 	EXPECT_TRUE(std::equal(signature.begin(), signature.end(), file.begin()));
@@ -126,11 +126,11 @@ TEST(Jpeg2KWriter, LaysOutTheJp2Boxes)
 
 TEST(Jpeg2KWriter, WritesTheCaptureResolutionOnlyWhenItIsSet)
 {
-	ImageHolder image;
+	KitTest::OwnedHandle image;
 	MakeImage(image, npfGrayscale, 8, 8, Pattern);
-	ASSERT_EQ(NImageSetHorzResolution(image.h, 500), N_OK);
-	ASSERT_EQ(NImageSetVertResolution(image.h, 500), N_OK);
-	const Bytes file = SaveToMemory(image.h, 0);
+	ASSERT_EQ(NImageSetHorzResolution(image.get(), 500), N_OK);
+	ASSERT_EQ(NImageSetVertResolution(image.get(), 500), N_OK);
+	const Bytes file = SaveToMemory(image.get(), 0);
 	const std::vector<BoxSpan> top = TopBoxes(file);
 	const BoxSpan *pHeader = Find(top, "jp2h");
 	ASSERT_TRUE(pHeader);
@@ -143,16 +143,16 @@ TEST(Jpeg2KWriter, WritesTheCaptureResolutionOnlyWhenItIsSet)
 	EXPECT_EQ(file[resc + 8], 5);
 	EXPECT_EQ(file[resc + 9], 5);
 
-	ImageHolder read;
+	KitTest::OwnedHandle read;
 	ASSERT_EQ(Load(file, read), N_OK);
 	NFloat horz = 0, vert = 0;
-	NImageGetHorzResolution(read.h, &horz);
-	NImageGetVertResolution(read.h, &vert);
+	NImageGetHorzResolution(read.get(), &horz);
+	NImageGetVertResolution(read.get(), &vert);
 	EXPECT_NEAR(horz, 500, 0.01);
 	EXPECT_NEAR(vert, 500, 0.01);
 
-	ASSERT_EQ(NImageSetHorzResolution(image.h, 0), N_OK);
-	const Bytes plain = SaveToMemory(image.h, 0);
+	ASSERT_EQ(NImageSetHorzResolution(image.get(), 0), N_OK);
+	const Bytes plain = SaveToMemory(image.get(), 0);
 	const std::vector<BoxSpan> plainTop = TopBoxes(plain);
 	const BoxSpan *pPlainHeader = Find(plainTop, "jp2h");
 	ASSERT_TRUE(pPlainHeader);
@@ -180,14 +180,14 @@ TEST(Jpeg2KFormat, LosslessRoundTripsKeepEverySample)
 	for (const Case &c : cases)
 	{
 		const bool wide = NSampleFormatGetBitsPerChannel(c.pixelFormat) == 16;
-		ImageHolder image, read;
+		KitTest::OwnedHandle image, read;
 		MakeImage(image, c.pixelFormat, 37, 29, wide ? Pattern16 : Pattern);
-		const Bytes file = c.profile < 0 ? SaveToMemory(image.h, 0) : SaveProfileToMemory(image.h, c.profile);
+		const Bytes file = c.profile < 0 ? SaveToMemory(image.get(), 0) : SaveProfileToMemory(image.get(), c.profile);
 		ASSERT_EQ(Load(file, read), N_OK) << c.name;
 		NPixelFormat pixelFormat = 0;
-		NImageGetPixelFormat(read.h, &pixelFormat);
+		NImageGetPixelFormat(read.get(), &pixelFormat);
 		EXPECT_EQ(pixelFormat, c.readFormat) << c.name;
-		EXPECT_EQ(Samples(read.h), Samples(image.h)) << c.name;
+		EXPECT_EQ(Samples(read.get()), Samples(image.get())) << c.name;
 	}
 }
 
@@ -195,25 +195,25 @@ TEST(Jpeg2KFormat, IndexedImagesKeepTheirPalette)
 {
 	std::vector<NByte> palette;
 	for (int i = 0; i < 6; i++) palette.insert(palette.end(), {static_cast<NByte>(40 * i), static_cast<NByte>(255 - 30 * i), 7});
-	ImageHolder image, read;
+	KitTest::OwnedHandle image, read;
 	ASSERT_EQ(NImageCreateEx(npfRgbIndexed8, nullptr, 0, nullptr, 0, palette.data(), palette.size(), 6, 11, 7, 0, 0,
-		&image.h), N_OK);
+		image.out()), N_OK);
 	for (NInt y = 0; y < 7; y++)
-		for (NInt x = 0; x < 11; x++) ASSERT_EQ(NImageSetPixelIndex(image.h, x, y, (x + 2 * y) % 6), N_OK);
-	const Bytes file = SaveToMemory(image.h, 10.0f);
+		for (NInt x = 0; x < 11; x++) ASSERT_EQ(NImageSetPixelIndex(image.get(), x, y, (x + 2 * y) % 6), N_OK);
+	const Bytes file = SaveToMemory(image.get(), 10.0f);
 	ASSERT_EQ(Load(file, read), N_OK);
 	NPixelFormat pixelFormat = 0;
-	NImageGetPixelFormat(read.h, &pixelFormat);
+	NImageGetPixelFormat(read.get(), &pixelFormat);
 	EXPECT_EQ(pixelFormat, npfRgbIndexed8);
 	NInt length = 0;
-	NImageGetPaletteLength(read.h, &length);
+	NImageGetPaletteLength(read.get(), &length);
 	EXPECT_EQ(length, 6);
-	EXPECT_EQ(Samples(read.h), Samples(image.h));
+	EXPECT_EQ(Samples(read.get()), Samples(image.get()));
 	for (NInt y = 0; y < 7; y++)
 		for (NInt x = 0; x < 11; x++)
 		{
 			NByte index = 0;
-			NImageGetPixelIndex(read.h, x, y, &index);
+			NImageGetPixelIndex(read.get(), x, y, &index);
 			EXPECT_EQ(index, (x + 2 * y) % 6);
 		}
 }
@@ -237,18 +237,18 @@ TEST(Jpeg2KFormat, OpjDecompressDecodesLosslessFilesToTheSamePixels)
 	for (const Case &c : cases)
 	{
 		const bool wide = NSampleFormatGetBitsPerChannel(c.pixelFormat) == 16;
-		ImageHolder image;
+		KitTest::OwnedHandle image;
 		MakeImage(image, c.pixelFormat, 130, 67, wide ? Pattern16 : Pattern);
 		const std::string path = folder.Path("ours.jp2"), decoded = folder.Path(std::string("decoded") + c.extension);
 		if (c.profile < 0)
-			ASSERT_EQ(NImageSaveToJpeg2KFileA(image.h, 0, path.c_str()), N_OK) << c.name;
+			ASSERT_EQ(NImageSaveToJpeg2KFileA(image.get(), 0, path.c_str()), N_OK) << c.name;
 		else
-			ASSERT_EQ(NImageSaveToJpeg2KProfileFileA(image.h, c.profile, path.c_str()), N_OK) << c.name;
+			ASSERT_EQ(NImageSaveToJpeg2KProfileFileA(image.get(), c.profile, path.c_str()), N_OK) << c.name;
 		ASSERT_TRUE(RunTool("opj_decompress -i " + path + " -o " + decoded)) << c.name;
 		const Pnm pnm = ReadPnm(decoded);
 		EXPECT_EQ(pnm.width, 130u) << c.name;
 		EXPECT_EQ(pnm.height, 67u) << c.name;
-		EXPECT_EQ(pnm.samples, Samples(image.h)) << c.name;
+		EXPECT_EQ(pnm.samples, Samples(image.get())) << c.name;
 	}
 }
 
@@ -280,19 +280,19 @@ TEST(Jpeg2KReader, ReadsFilesMadeByOpjCompress)
 		const std::string pnm = folder.Path(c.channels == 3 ? "in.ppm" : "in.pgm"), jp2 = folder.Path("theirs.jp2");
 		WritePnm(pnm, width, height, c.channels, c.maxValue, samples);
 		ASSERT_TRUE(RunTool("opj_compress -i " + pnm + " -o " + jp2)) << c.name;
-		ImageHolder read;
-		ASSERT_EQ(NImageCreateFromJpeg2KFileA(jp2.c_str(), &read.h), N_OK) << c.name;
+		KitTest::OwnedHandle read;
+		ASSERT_EQ(NImageCreateFromJpeg2KFileA(jp2.c_str(), read.out()), N_OK) << c.name;
 		NPixelFormat pixelFormat = 0;
-		NImageGetPixelFormat(read.h, &pixelFormat);
+		NImageGetPixelFormat(read.get(), &pixelFormat);
 		EXPECT_EQ(pixelFormat, c.readFormat) << c.name;
 		std::vector<NUInt32> expected = samples;
 		if (c.maxValue == 4095)
 			for (NUInt32 &v : expected) v = (v * 65535u + 2047u) / 4095u;
-		EXPECT_EQ(Samples(read.h), expected) << c.name;
+		EXPECT_EQ(Samples(read.get()), expected) << c.name;
 		if (c.maxValue == 4095)
 		{
-			EXPECT_EQ(Samples(read.h)[0], 65535u);
-			EXPECT_EQ(Samples(read.h)[1], 32776u);
+			EXPECT_EQ(Samples(read.get())[0], 65535u);
+			EXPECT_EQ(Samples(read.get())[1], 32776u);
 		}
 	}
 }
@@ -325,14 +325,14 @@ TEST_F(HandBuilt, PaletteImagesReadAsIndexedRgb)
 	file.height = 2;
 	file.headerBoxes = {Colour(16), Palette(entries), ComponentMapping({{0, 1, 0}, {0, 1, 1}, {0, 1, 2}})};
 	file.codeStream = GreyStream("indices", 4, 2, indices);
-	ImageHolder image;
+	KitTest::OwnedHandle image;
 	ASSERT_EQ(Load(file.Build(), image), N_OK);
 	NPixelFormat pixelFormat = 0;
-	NImageGetPixelFormat(image.h, &pixelFormat);
+	NImageGetPixelFormat(image.get(), &pixelFormat);
 	EXPECT_EQ(pixelFormat, npfRgbIndexed8);
 	std::vector<NUInt32> expected;
 	for (NUInt32 index : indices) expected.insert(expected.end(), entries[index].begin(), entries[index].end());
-	EXPECT_EQ(Samples(image.h), expected);
+	EXPECT_EQ(Samples(image.get()), expected);
 }
 
 TEST_F(HandBuilt, PaletteIndicesKeepTheirValuesWhateverTheDepths)
@@ -358,16 +358,16 @@ TEST_F(HandBuilt, PaletteIndicesKeepTheirValuesWhateverTheDepths)
 	ASSERT_TRUE(RunTool("opj_compress -i " + folder.Path("indices.raw") + " -o " + folder.Path("indices.j2k") +
 		" -n 1 -F 8,2,1,4,u"));
 	file.codeStream = ReadFileBytes(folder.Path("indices.j2k"));
-	ImageHolder image;
+	KitTest::OwnedHandle image;
 	ASSERT_EQ(Load(file.Build(), image), N_OK) << KitTest::ErrorMessage(NErrorGetLast());
 	NPixelFormat pixelFormat = 0;
-	NImageGetPixelFormat(image.h, &pixelFormat);
+	NImageGetPixelFormat(image.get(), &pixelFormat);
 	EXPECT_TRUE(NSampleFormatIsIndexed(pixelFormat));
 	EXPECT_EQ(NSampleFormatGetBitsPerChannel(pixelFormat), 16u);
 	std::vector<NUInt32> expected;
 	for (NUInt32 index : indices)
 		for (NUInt32 c = 0; c < 3; c++) expected.push_back(index * 4000 + c * 1000);
-	EXPECT_EQ(Samples(image.h), expected);
+	EXPECT_EQ(Samples(image.get()), expected);
 }
 
 TEST_F(HandBuilt, PaletteLookupsPastThePaletteReadAsZero)
@@ -378,17 +378,17 @@ TEST_F(HandBuilt, PaletteLookupsPastThePaletteReadAsZero)
 	file.height = 1;
 	file.headerBoxes = {Colour(17), Palette({{100}, {200}}), ComponentMapping({{0, 1, 0}})};
 	file.codeStream = GreyStream("indices", 4, 1, {0, 1, 2, 3});
-	ImageHolder image;
+	KitTest::OwnedHandle image;
 	ASSERT_EQ(Load(file.Build(), image), N_OK);
-	EXPECT_EQ(Samples(image.h), std::vector<NUInt32>({100, 200, 0, 0}));
+	EXPECT_EQ(Samples(image.get()), std::vector<NUInt32>({100, 200, 0, 0}));
 }
 
 TEST_F(HandBuilt, ChannelDefinitionsOrderTheChannels)
 {
 	// Components stored as opacity, blue, red, green.
-	ImageHolder source;
+	KitTest::OwnedHandle source;
 	MakeImage(source, npfRgbA, 5, 3, Pattern);
-	const Bytes ours = SaveToMemory(source.h, 0);
+	const Bytes ours = SaveToMemory(source.get(), 0);
 	const std::vector<BoxSpan> top = TopBoxes(ours);
 	const BoxSpan *pStream = Find(top, "jp2c");
 	ASSERT_TRUE(pStream);
@@ -398,16 +398,16 @@ TEST_F(HandBuilt, ChannelDefinitionsOrderTheChannels)
 	file.components = 4;
 	file.headerBoxes = {Colour(16), ChannelDefinitions({{0, 1, 0}, {1, 0, 3}, {2, 0, 1}, {3, 0, 2}})};
 	file.codeStream.assign(ours.begin() + static_cast<std::ptrdiff_t>(pStream->content), ours.end());
-	ImageHolder image;
+	KitTest::OwnedHandle image;
 	ASSERT_EQ(Load(file.Build(), image), N_OK);
 	NPixelFormat pixelFormat = 0;
-	NImageGetPixelFormat(image.h, &pixelFormat);
+	NImageGetPixelFormat(image.get(), &pixelFormat);
 	EXPECT_EQ(NSampleFormatGetExtraChannel(pixelFormat), necAlpha);
 	std::vector<NUInt32> expected;
 	for (NUInt32 y = 0; y < 3; y++)
 		for (NUInt32 x = 0; x < 5; x++)
 			expected.insert(expected.end(), {Pattern(x, y, 2), Pattern(x, y, 3), Pattern(x, y, 1), Pattern(x, y, 0)});
-	EXPECT_EQ(Samples(image.h), expected);
+	EXPECT_EQ(Samples(image.get()), expected);
 }
 
 Bytes SaveProfile(cmsHPROFILE hProfile)
@@ -435,27 +435,27 @@ TEST_F(HandBuilt, EmbeddedIccProfilesGiveTheColourSpace)
 	file.components = 3;
 	file.headerBoxes = {ColourIcc(rgbProfile)};
 	file.codeStream = RgbStream("rgb", 3, 2, rgb);
-	ImageHolder image;
+	KitTest::OwnedHandle image;
 	ASSERT_EQ(Load(file.Build(), image), N_OK);
 	NPixelFormat pixelFormat = 0;
-	NImageGetPixelFormat(image.h, &pixelFormat);
+	NImageGetPixelFormat(image.get(), &pixelFormat);
 	EXPECT_EQ(NPixelFormatGetPixelType(pixelFormat), nptRgb);
-	EXPECT_EQ(Samples(image.h), rgb);
+	EXPECT_EQ(Samples(image.get()), rgb);
 
 	Jp2File grey;
 	grey.width = 2;
 	grey.height = 2;
 	grey.headerBoxes = {ColourIcc(greyProfile)};
 	grey.codeStream = GreyStream("grey", 2, 2, {1, 2, 3, 4});
-	ImageHolder greyImage;
+	KitTest::OwnedHandle greyImage;
 	ASSERT_EQ(Load(grey.Build(), greyImage), N_OK);
-	NImageGetPixelFormat(greyImage.h, &pixelFormat);
+	NImageGetPixelFormat(greyImage.get(), &pixelFormat);
 	EXPECT_EQ(pixelFormat, npfGrayscale);
 
 	Bytes damaged = rgbProfile;
 	damaged.resize(60);
 	file.headerBoxes = {ColourIcc(damaged)};
-	ImageHolder none;
+	KitTest::OwnedHandle none;
 	EXPECT_EQ(Load(file.Build(), none), N_E_FILE_FORMAT);
 	EXPECT_LAST_ERROR(N_E_FILE_FORMAT, "Embedded JP2 ICC profile is invalid", nullptr);
 }
@@ -468,10 +468,10 @@ TEST_F(HandBuilt, SyccReadsAsRgb)
 	file.components = 3;
 	file.headerBoxes = {Colour(18)};
 	file.codeStream = RgbStream("sycc", 2, 1, {128, 128, 128, 100, 150, 90});
-	ImageHolder image;
+	KitTest::OwnedHandle image;
 	ASSERT_EQ(Load(file.Build(), image), N_OK);
 	// R = Y + 1.402 (Cr - 128), G = Y - 0.34413 (Cb - 128) - 0.71414 (Cr - 128), B = Y + 1.772 (Cb - 128).
-	EXPECT_EQ(Samples(image.h), std::vector<NUInt32>({128, 128, 128, 47, 120, 139}));
+	EXPECT_EQ(Samples(image.get()), std::vector<NUInt32>({128, 128, 128, 47, 120, 139}));
 }
 
 TEST_F(HandBuilt, SubsampledComponentsCoverTheirPixels)
@@ -484,12 +484,12 @@ TEST_F(HandBuilt, SubsampledComponentsCoverTheirPixels)
 	file.height = 5;
 	file.headerBoxes = {Colour(17)};
 	file.codeStream = GreyStream("subsampled", 4, 3, samples, "-s 2,2");
-	ImageHolder image;
+	KitTest::OwnedHandle image;
 	ASSERT_EQ(Load(file.Build(), image), N_OK);
 	std::vector<NUInt32> expected;
 	for (NUInt32 y = 0; y < 5; y++)
 		for (NUInt32 x = 0; x < 7; x++) expected.push_back(samples[(y / 2) * 4 + x / 2]);
-	EXPECT_EQ(Samples(image.h), expected);
+	EXPECT_EQ(Samples(image.get()), expected);
 }
 
 TEST_F(HandBuilt, CodeStreamsMustMatchTheHeader)
@@ -499,10 +499,10 @@ TEST_F(HandBuilt, CodeStreamsMustMatchTheHeader)
 	file.height = 481;
 	file.headerBoxes = {Colour(17)};
 	file.codeStream = GreyStream("wide", 640, 480, std::vector<NUInt32>(640 * 480, 9));
-	ImageHolder image;
+	KitTest::OwnedHandle image;
 	EXPECT_EQ(Load(file.Build(), image), N_E_FILE_FORMAT);
 	EXPECT_LAST_ERROR(N_E_FILE_FORMAT, "JPEG 2000 code stream info does not match JP2 header", nullptr);
-	EXPECT_EQ(image.h, nullptr);
+	EXPECT_EQ(image.get(), nullptr);
 
 	file.height = 480;
 	file.components = 2;
@@ -540,7 +540,7 @@ TEST_F(HandBuilt, ReadingTheInfoAloneLeavesTheCodeStreamAlone)
 	NObjectFree(hInfo);
 	NObjectFree(hReader);
 
-	ImageHolder image;
+	KitTest::OwnedHandle image;
 	EXPECT_EQ(Load(bytes, image), N_E_FAILED);
 	EXPECT_LAST_ERROR(N_E_FAILED, "Could not decode JPEG 2000 code stream", nullptr);
 }
@@ -657,10 +657,10 @@ TEST_F(HandBuilt, MalformedHeadersAreRefusedWithTheirFault)
 	};
 	for (const Case &c : cases)
 	{
-		ImageHolder image;
+		KitTest::OwnedHandle image;
 		EXPECT_EQ(Load(c.file, image), c.code) << c.name;
 		EXPECT_LAST_ERROR(c.code, c.message, nullptr) << c.name;
-		EXPECT_EQ(image.h, nullptr) << c.name;
+		EXPECT_EQ(image.get(), nullptr) << c.name;
 	}
 }
 

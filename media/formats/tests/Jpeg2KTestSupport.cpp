@@ -151,10 +151,10 @@ Bytes OpjCodeStream(const CodecTest::ScratchFolder &folder, const std::string &n
 	return CodecTest::ReadFileBytes(j2k);
 }
 
-void MakeImage(ImageHolder &image, NPixelFormat pixelFormat, NUInt32 width, NUInt32 height,
+void MakeImage(KitTest::OwnedHandle &image, NPixelFormat pixelFormat, NUInt32 width, NUInt32 height,
 	const std::function<NUInt32(NUInt32, NUInt32, NUInt32)> &value)
 {
-	ASSERT_EQ(NImageCreate(pixelFormat, width, height, 0, 0, &image.h), N_OK);
+	ASSERT_EQ(NImageCreate(pixelFormat, width, height, 0, 0, image.out()), N_OK);
 	const NUInt32 channels = NSampleFormatGetChannelCount(pixelFormat);
 	const NUInt32 bytes = NSampleFormatGetBytesPerChannel(pixelFormat);
 	std::vector<NByte> pixel(channels * bytes);
@@ -163,7 +163,7 @@ void MakeImage(ImageHolder &image, NPixelFormat pixelFormat, NUInt32 width, NUIn
 		{
 			for (NUInt32 c = 0; c < channels; c++)
 				for (NUInt32 b = 0; b < bytes; b++) pixel[c * bytes + b] = static_cast<NByte>(value(x, y, c) >> (8 * b));
-			ASSERT_GE(NImageSetPixel(image.h, static_cast<NInt>(x), static_cast<NInt>(y), pixel.data(), pixel.size()), 0);
+			ASSERT_GE(NImageSetPixel(image.get(), static_cast<NInt>(x), static_cast<NInt>(y), pixel.data(), pixel.size()), 0);
 		}
 }
 

@@ -7,6 +7,7 @@
 
 #include "CodecTestSupport.h"
 
+#include <KitOwned.h>
 #include <NImage.h>
 #include <NPixelFormat.h>
 
@@ -20,15 +21,6 @@ namespace Jp2Test
 {
 
 using CodecTest::Bytes;
-
-struct ImageHolder
-{
-	HNImage h = nullptr;
-	ImageHolder() = default;
-	ImageHolder(const ImageHolder &) = delete;
-	ImageHolder &operator=(const ImageHolder &) = delete;
-	~ImageHolder() { NObjectFree(h); }
-};
 
 void PutU16(Bytes &bytes, NUInt32 value);
 void PutU32(Bytes &bytes, NUInt32 value);
@@ -77,7 +69,7 @@ void WritePnm(const std::string &path, NUInt32 width, NUInt32 height, NUInt32 ch
 	const std::vector<NUInt32> &samples);
 
 // An image whose channel c at (x, y) is value(x, y, c).
-void MakeImage(ImageHolder &image, NPixelFormat pixelFormat, NUInt32 width, NUInt32 height,
+void MakeImage(KitTest::OwnedHandle &image, NPixelFormat pixelFormat, NUInt32 width, NUInt32 height,
 	const std::function<NUInt32(NUInt32, NUInt32, NUInt32)> &value);
 // Every channel of every pixel, in raster order (indexed images: their
 // palette colours), each little-endian channel read unsigned.

@@ -6,6 +6,7 @@
 
 #include "CodecTestSupport.h"
 
+#include <KitOwned.h>
 #include <NErrors.h>
 #include <NImage.h>
 #include <NImageFormats.h>
@@ -24,12 +25,6 @@ using CodecTest::RunTool;
 using CodecTest::ScratchFolder;
 
 const std::string samples = "/usr/share/doc/opencv-doc/examples/data/";
-
-struct ImageHolder
-{
-	HNImage h = nullptr;
-	~ImageHolder() { NObjectFree(h); }
-};
 
 // The netpbm body: the last width x height x channels samples, big-endian
 // when they take two bytes.
@@ -93,13 +88,13 @@ void ExpectReadsAsItsSource(const ScratchFolder &folder, const Source &source, c
 	const Bytes stream = CodecTest::ReadFileBytes(folder.Path("stream.jpg"));
 	HNImageFormat hFormat = nullptr;
 	ASSERT_EQ(NImageFormatGetJpeg(&hFormat), N_OK);
-	ImageHolder image;
-	ASSERT_EQ(NImageCreateFromMemory(stream.data(), stream.size(), hFormat, 0, nullptr, nullptr, &image.h), N_OK);
+	KitTest::OwnedHandle image;
+	ASSERT_EQ(NImageCreateFromMemory(stream.data(), stream.size(), hFormat, 0, nullptr, nullptr, image.out()), N_OK);
 	NPixelFormat pixelFormat = 0;
 	NUInt32 width = 0, height = 0;
-	NImageGetPixelFormat(image.h, &pixelFormat);
-	NImageGetWidth(image.h, &width);
-	NImageGetHeight(image.h, &height);
+	NImageGetPixelFormat(image.get(), &pixelFormat);
+	NImageGetWidth(image.get(), &width);
+	NImageGetHeight(image.get(), &height);
 	ASSERT_EQ(pixelFormat, source.pixelFormat);
 	ASSERT_EQ(width, 67u);
 	ASSERT_EQ(height, 45u);
@@ -108,7 +103,7 @@ void ExpectReadsAsItsSource(const ScratchFolder &folder, const Source &source, c
 	const int toEightBits = source.sampleBytes == 2 ? 8 : 0;
 	for (NUInt16 &value : expected)
 		value = static_cast<NUInt16>((value >> pointTransform << pointTransform) >> toEightBits);
-	const std::vector<NUInt16> ours = ImageSamples(image.h, source.channels, 1);
+	const std::vector<NUInt16> ours = ImageSamples(image.get(), source.channels, 1);
 	size_t first = 0;
 	while (first < expected.size() && first < ours.size() && ours[first] == expected[first]) first++;
 	EXPECT_TRUE(ours == expected) << "first difference at sample " << first;

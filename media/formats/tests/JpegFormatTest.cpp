@@ -1,5 +1,6 @@
 #include "CodecTestSupport.h"
 
+#include <KitOwned.h>
 #include <KitPython.h>
 #include <KitTest.h>
 #include <NCustomStream.h>
@@ -26,18 +27,6 @@ using CodecTest::ScratchFolder;
 
 namespace
 {
-
-struct ImageHolder
-{
-	HNImage h = nullptr;
-	~ImageHolder() { NObjectFree(h); }
-};
-
-struct InfoHolder
-{
-	HNImageInfo h = nullptr;
-	~InfoHolder() { NObjectFree(h); }
-};
 
 HNImageFormat Jpeg()
 {
@@ -125,16 +114,16 @@ TEST_F(JpegFormatTest, ReadsLossyFilesAsPilDoesWithTheirDensities)
 	{
 		const Case &c = cases[i];
 		SCOPED_TRACE(c.name);
-		ImageHolder image;
-		InfoHolder info;
-		ASSERT_EQ(NImageCreateFromFileA(scratch.Path(c.name).c_str(), nullptr, 0, &info.h, &image.h), N_OK);
+		KitTest::OwnedHandle image;
+		KitTest::OwnedHandle info;
+		ASSERT_EQ(NImageCreateFromFileA(scratch.Path(c.name).c_str(), nullptr, 0, info.out(), image.out()), N_OK);
 		NPixelFormat pixelFormat = 0;
 		NFloat horz = 0;
 		NBool aspect = NFalse, lossless = NTrue;
-		NImageGetPixelFormat(image.h, &pixelFormat);
-		NImageGetHorzResolution(image.h, &horz);
-		NImageGetResolutionIsAspectRatio(image.h, &aspect);
-		JpegInfoGetIsLossless(info.h, &lossless);
+		NImageGetPixelFormat(image.get(), &pixelFormat);
+		NImageGetHorzResolution(image.get(), &horz);
+		NImageGetResolutionIsAspectRatio(image.get(), &aspect);
+		JpegInfoGetIsLossless(info.get(), &lossless);
 		EXPECT_EQ(pixelFormat, c.pixelFormat);
 		EXPECT_FLOAT_EQ(horz, c.resolution);
 		EXPECT_EQ(aspect, c.aspect);
@@ -144,7 +133,7 @@ TEST_F(JpegFormatTest, ReadsLossyFilesAsPilDoesWithTheirDensities)
 		int width = 0, height = 0;
 		in >> width >> height;
 		for (int v; in >> v;) expected.push_back(static_cast<NByte>(v));
-		EXPECT_EQ(Samples(image.h), expected);
+		EXPECT_EQ(Samples(image.get()), expected);
 	}
 }
 
@@ -152,12 +141,12 @@ TEST_F(JpegFormatTest, ReadingWithoutAnImageFillsTheInfoOnly)
 {
 	HNImageReader hReader = nullptr;
 	ASSERT_EQ(NImageFormatCreateReaderFromFileA(Jpeg(), scratch.Path("gray.jpg").c_str(), 0, &hReader), N_OK);
-	InfoHolder info;
-	ASSERT_EQ(NImageReaderReadInfo(hReader, 0, &info.h), N_OK);
+	KitTest::OwnedHandle info;
+	ASSERT_EQ(NImageReaderReadInfo(hReader, 0, info.out()), N_OK);
 	NObjectFree(hReader);
-	ASSERT_NE(info.h, nullptr);
+	ASSERT_NE(info.get(), nullptr);
 	NInt quality = 0;
-	JpegInfoGetQuality(info.h, &quality);
+	JpegInfoGetQuality(info.get(), &quality);
 	EXPECT_EQ(quality, 75);
 }
 
@@ -166,15 +155,15 @@ TEST_F(JpegFormatTest, JplExtensionWritesLosslessFilesThatReadBackExactly)
 	std::mt19937 random(11);
 	for (NPixelFormat pixelFormat : {npfGrayscale, npfRgb})
 	{
-		ImageHolder image;
-		ASSERT_EQ(NImageCreate(pixelFormat, 23, 17, 0, 0, &image.h), N_OK);
+		KitTest::OwnedHandle image;
+		ASSERT_EQ(NImageCreate(pixelFormat, 23, 17, 0, 0, image.out()), N_OK);
 		void *pPixels = nullptr;
 		NSizeType size = 0;
-		NImageGetPixels(image.h, &pPixels);
-		NImageGetSize(image.h, &size);
+		NImageGetPixels(image.get(), &pPixels);
+		NImageGetSize(image.get(), &size);
 		for (NSizeType i = 0; i < size; i++) static_cast<NByte *>(pPixels)[i] = static_cast<NByte>(random());
-		NImageSetHorzResolution(image.h, 500);
-		NImageSetVertResolution(image.h, 500);
+		NImageSetHorzResolution(image.get(), 500);
+		NImageSetVertResolution(image.get(), 500);
 		struct Case
 		{
 			const char *name;
@@ -184,21 +173,21 @@ TEST_F(JpegFormatTest, JplExtensionWritesLosslessFilesThatReadBackExactly)
 		{
 			SCOPED_TRACE(c.name);
 			const std::string path = scratch.Path(c.name);
-			ASSERT_EQ(NImageSaveToFileA(image.h, path.c_str(), nullptr, nullptr, 0), N_OK);
+			ASSERT_EQ(NImageSaveToFileA(image.get(), path.c_str(), nullptr, nullptr, 0), N_OK);
 			const Bytes file = CodecTest::ReadFileBytes(path);
 			NUInt8 marker = 0;
 			ASSERT_EQ(JpegFindFrameMarker(file.data(), file.size(), &marker), N_OK);
 			EXPECT_EQ(marker, c.frameMarker);
 			if (marker != 0xC3) continue;
-			ImageHolder back;
-			ASSERT_EQ(NImageCreateFromFileA(path.c_str(), nullptr, 0, nullptr, &back.h), N_OK);
+			KitTest::OwnedHandle back;
+			ASSERT_EQ(NImageCreateFromFileA(path.c_str(), nullptr, 0, nullptr, back.out()), N_OK);
 			NPixelFormat backFormat = 0;
 			NFloat horz = 0;
-			NImageGetPixelFormat(back.h, &backFormat);
-			NImageGetHorzResolution(back.h, &horz);
+			NImageGetPixelFormat(back.get(), &backFormat);
+			NImageGetHorzResolution(back.get(), &horz);
 			EXPECT_EQ(backFormat, pixelFormat);
 			EXPECT_FLOAT_EQ(horz, 500);
-			EXPECT_EQ(Samples(back.h), Samples(image.h));
+			EXPECT_EQ(Samples(back.get()), Samples(image.get()));
 		}
 	}
 }
@@ -208,9 +197,9 @@ TEST_F(JpegFormatTest, BrokenStreamsFailWithTheCodecMessage)
 	const Bytes file = CodecTest::ReadFileBytes(scratch.Path("progressive.jpg"));
 	for (NSizeType keep : {NSizeType(2), NSizeType(30)})
 	{
-		ImageHolder image;
-		EXPECT_EQ(NImageCreateFromMemory(file.data(), keep, Jpeg(), 0, nullptr, nullptr, &image.h), N_E_EXTERNAL);
-		EXPECT_EQ(image.h, nullptr);
+		KitTest::OwnedHandle image;
+		EXPECT_EQ(NImageCreateFromMemory(file.data(), keep, Jpeg(), 0, nullptr, nullptr, image.out()), N_E_EXTERNAL);
+		EXPECT_EQ(image.get(), nullptr);
 	}
 }
 
@@ -252,8 +241,8 @@ struct TrickleStream
 TEST_F(JpegFormatTest, ReadsTheRestOfAStreamFromItsPositionThroughShortReads)
 {
 	const Bytes file = CodecTest::ReadFileBytes(scratch.Path("progressive.jpg"));
-	ImageHolder expected;
-	ASSERT_EQ(NImageCreateFromMemory(file.data(), file.size(), Jpeg(), 0, nullptr, nullptr, &expected.h), N_OK);
+	KitTest::OwnedHandle expected;
+	ASSERT_EQ(NImageCreateFromMemory(file.data(), file.size(), Jpeg(), 0, nullptr, nullptr, expected.out()), N_OK);
 
 	TrickleStream source;
 	source.bytes.assign(1000, 0x5A);
@@ -266,33 +255,33 @@ TEST_F(JpegFormatTest, ReadsTheRestOfAStreamFromItsPositionThroughShortReads)
 		[](void *, NInt *) { return N_E_NOT_SUPPORTED; }, TrickleStream::Read,
 		[](void *, NByte) { return N_E_NOT_SUPPORTED; }, [](void *, const void *, NSizeType) { return N_E_NOT_SUPPORTED; },
 		&source, &hStream), N_OK);
-	ImageHolder image;
-	EXPECT_EQ(NImageCreateFromStream(hStream, Jpeg(), 0, nullptr, &image.h), N_OK);
+	KitTest::OwnedHandle image;
+	EXPECT_EQ(NImageCreateFromStream(hStream, Jpeg(), 0, nullptr, image.out()), N_OK);
 	NObjectFree(hStream);
-	ASSERT_NE(image.h, nullptr);
-	EXPECT_EQ(Samples(image.h), Samples(expected.h));
+	ASSERT_NE(image.get(), nullptr);
+	EXPECT_EQ(Samples(image.get()), Samples(expected.get()));
 	EXPECT_EQ(source.position, static_cast<NLong>(source.bytes.size()));
 }
 
 TEST(JpegInfoTest, QualityIsOneToHundred)
 {
-	InfoHolder info;
-	ASSERT_EQ(NImageFormatCreateInfo(Jpeg(), &info.h), N_OK);
+	KitTest::OwnedHandle info;
+	ASSERT_EQ(NImageFormatCreateInfo(Jpeg(), info.out()), N_OK);
 	for (NInt bad : {0, 101})
 	{
-		EXPECT_EQ(JpegInfoSetQuality(info.h, bad), N_E_ARGUMENT_OUT_OF_RANGE);
+		EXPECT_EQ(JpegInfoSetQuality(info.get(), bad), N_E_ARGUMENT_OUT_OF_RANGE);
 		EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "Quality must be in range 1..100.", "value");
 	}
-	for (NInt good : {1, 100}) EXPECT_EQ(JpegInfoSetQuality(info.h, good), N_OK);
+	for (NInt good : {1, 100}) EXPECT_EQ(JpegInfoSetQuality(info.get(), good), N_OK);
 }
 
 TEST(JpegWriterTest, RgbWithAlphaIsRefusedByTheCodec)
 {
-	ImageHolder image;
-	ASSERT_EQ(NImageCreate(npfRgbA, 4, 4, 0, 0, &image.h), N_OK);
+	KitTest::OwnedHandle image;
+	ASSERT_EQ(NImageCreate(npfRgbA, 4, 4, 0, 0, image.out()), N_OK);
 	void *pBuffer = nullptr;
 	NSizeType size = 0;
-	EXPECT_EQ(NImageSaveToMemory(image.h, Jpeg(), nullptr, 0, &pBuffer, &size), N_E_EXTERNAL);
+	EXPECT_EQ(NImageSaveToMemory(image.get(), Jpeg(), nullptr, 0, &pBuffer, &size), N_E_EXTERNAL);
 	NFree(pBuffer);
 }
 
@@ -310,12 +299,12 @@ TEST(SampleImagesTest, ReadAsOpenCvReadsThem)
 		const cv::Mat expected = cv::imread(entry.path().string(), cv::IMREAD_UNCHANGED);
 		ASSERT_FALSE(expected.empty());
 		ASSERT_EQ(expected.depth(), CV_8U);
-		ImageHolder image, converted;
-		ASSERT_EQ(NImageCreateFromFileA(entry.path().c_str(), nullptr, 0, nullptr, &image.h), N_OK);
+		KitTest::OwnedHandle image, converted;
+		ASSERT_EQ(NImageCreateFromFileA(entry.path().c_str(), nullptr, 0, nullptr, image.out()), N_OK);
 		const int channels = expected.channels();
 		const NPixelFormat target = channels == 1 ? npfGrayscale : channels == 3 ? npfRgb : npfRgbA;
-		ASSERT_EQ(NImageCreateFromImage(target, 0, image.h, 0, &converted.h), N_OK);
-		const Bytes ours = Samples(converted.h);
+		ASSERT_EQ(NImageCreateFromImage(target, 0, image.get(), 0, converted.out()), N_OK);
+		const Bytes ours = Samples(converted.get());
 		ASSERT_EQ(ours.size(), expected.total() * channels);
 		const int tolerance = extension == ".png" ? 0 : 1;
 		int worst = 0;
@@ -344,27 +333,27 @@ namespace
 
 TEST(JpegShortcutsTest, SaveAndLoadThroughTheRegisteredFormat)
 {
-	ImageHolder image;
-	ASSERT_EQ(NImageCreate(npfRgb, 9, 5, 0, 0, &image.h), N_OK);
+	KitTest::OwnedHandle image;
+	ASSERT_EQ(NImageCreate(npfRgb, 9, 5, 0, 0, image.out()), N_OK);
 	void *pPixels = nullptr;
 	NSizeType size = 0;
-	NImageGetPixels(image.h, &pPixels);
-	NImageGetSize(image.h, &size);
+	NImageGetPixels(image.get(), &pPixels);
+	NImageGetSize(image.get(), &size);
 	for (NSizeType i = 0; i < size; i++) static_cast<NByte *>(pPixels)[i] = static_cast<NByte>(i * 37);
 
 	void *pBuffer = nullptr;
 	NSizeType bufferSize = 0;
-	ASSERT_EQ(NImageSaveToLosslessJpegMemory(image.h, &pBuffer, &bufferSize), N_OK);
-	ImageHolder back;
-	EXPECT_EQ(NImageCreateFromJpegMemory(pBuffer, bufferSize, &back.h), N_OK);
+	ASSERT_EQ(NImageSaveToLosslessJpegMemory(image.get(), &pBuffer, &bufferSize), N_OK);
+	KitTest::OwnedHandle back;
+	EXPECT_EQ(NImageCreateFromJpegMemory(pBuffer, bufferSize, back.out()), N_OK);
 	NFree(pBuffer);
-	ASSERT_NE(back.h, nullptr);
-	EXPECT_EQ(Samples(back.h), Samples(image.h));
+	ASSERT_NE(back.get(), nullptr);
+	EXPECT_EQ(Samples(back.get()), Samples(image.get()));
 
 	for (NInt quality : {0, 101})
 	{
 		pBuffer = nullptr;
-		EXPECT_EQ(NImageSaveToJpegMemory(image.h, quality, &pBuffer, &bufferSize), N_E_ARGUMENT_OUT_OF_RANGE);
+		EXPECT_EQ(NImageSaveToJpegMemory(image.get(), quality, &pBuffer, &bufferSize), N_E_ARGUMENT_OUT_OF_RANGE);
 		EXPECT_EQ(pBuffer, nullptr);
 	}
 	EXPECT_EQ(NImageCreateFromJpegMemory(pBuffer, 0, nullptr), N_E_ARGUMENT_NULL);
@@ -395,20 +384,20 @@ TEST(JpegColourSpaceTest, CmykAndYcckReadTheirHeaderButNotTheirPixels)
 		const Bytes bytes = CodecTest::ReadFileBytes(folder.Path(c.file));
 		HNImageReader hReader = nullptr;
 		ASSERT_EQ(NImageFormatCreateReaderFromFileA(Jpeg(), folder.Path(c.file).c_str(), 0, &hReader), N_OK);
-		InfoHolder info;
-		EXPECT_EQ(NImageReaderReadInfo(hReader, 0, &info.h), N_OK);
+		KitTest::OwnedHandle info;
+		EXPECT_EQ(NImageReaderReadInfo(hReader, 0, info.out()), N_OK);
 		NObjectFree(hReader);
-		ASSERT_NE(info.h, nullptr);
-		const auto &fields = *reinterpret_cast<const JpegInfoInstance *>(info.h);
+		ASSERT_NE(info.get(), nullptr);
+		const auto &fields = *reinterpret_cast<const JpegInfoInstance *>(info.get());
 		EXPECT_EQ(fields.colourSpace, c.colourSpace);
 		EXPECT_EQ(fields.components, 4);
 		EXPECT_EQ(fields.width, 40u);
 		for (const NUInt32 flags : {0u, 1u})
 		{
-			ImageHolder image;
-			EXPECT_EQ(NImageCreateFromMemory(bytes.data(), bytes.size(), Jpeg(), flags, nullptr, nullptr, &image.h),
+			KitTest::OwnedHandle image;
+			EXPECT_EQ(NImageCreateFromMemory(bytes.data(), bytes.size(), Jpeg(), flags, nullptr, nullptr, image.out()),
 				N_E_NOT_SUPPORTED) << flags;
-			EXPECT_EQ(image.h, nullptr);
+			EXPECT_EQ(image.get(), nullptr);
 		}
 	}
 }

@@ -2,6 +2,7 @@
 
 #include <NistCom.h>
 
+#include <KitOwned.h>
 #include <KitTest.h>
 #include <NObject.h>
 #include <gtest/gtest.h>
@@ -10,16 +11,9 @@
 
 namespace {
 
-// A record freed at the end of the test.
-struct Record
+NResult Parse(const std::string &text, KitTest::OwnedHandle &record)
 {
-	HNistCom h = nullptr;
-	~Record() { NObjectFree(h); }
-};
-
-NResult Parse(const std::string &text, Record &record)
-{
-	return NistComCreateFromMemory(text.data(), text.size(), 0, &record.h);
+	return NistComCreateFromMemory(text.data(), text.size(), 0, record.out());
 }
 
 std::string TextOf(HNistCom h)
@@ -57,37 +51,37 @@ NInt CountOf(HNistCom h)
 TEST(NistCom, ParsesTheDeclaredNumberOfEntries)
 {
 	const std::string lines = "NIST_COM 3\nPIX_WIDTH 500\nPIX_HEIGHT 600\n";
-	Record three;
+	KitTest::OwnedHandle three;
 	ASSERT_EQ(Parse(lines, three), N_OK);
-	EXPECT_EQ(CountOf(three.h), 3);
-	EXPECT_EQ(KeyOf(three.h, 2), "PIX_HEIGHT");
-	EXPECT_EQ(ValueOf(three.h, 2), "600");
-	EXPECT_EQ(TextOf(three.h), lines);
+	EXPECT_EQ(CountOf(three.get()), 3);
+	EXPECT_EQ(KeyOf(three.get(), 2), "PIX_HEIGHT");
+	EXPECT_EQ(ValueOf(three.get(), 2), "600");
+	EXPECT_EQ(TextOf(three.get()), lines);
 
-	Record two;
+	KitTest::OwnedHandle two;
 	ASSERT_EQ(Parse("NIST_COM 2\nPIX_WIDTH 500\nPIX_HEIGHT 600\n", two), N_OK);
-	EXPECT_EQ(CountOf(two.h), 2);
+	EXPECT_EQ(CountOf(two.get()), 2);
 
-	Record four;
+	KitTest::OwnedHandle four;
 	EXPECT_EQ(Parse("NIST_COM 4\nPIX_WIDTH 500\nPIX_HEIGHT 600\n", four), N_E_END_OF_STREAM);
 	EXPECT_LAST_ERROR(N_E_END_OF_STREAM, nullptr, nullptr);
-	EXPECT_EQ(four.h, nullptr);
+	EXPECT_EQ(four.get(), nullptr);
 }
 
 TEST(NistCom, KeysAloneAndSpareTokensBecomeEntries)
 {
-	Record record;
+	KitTest::OwnedHandle record;
 	ASSERT_EQ(Parse("NIST_COM 4\nALONE\nA B C\n", record), N_OK);
-	EXPECT_EQ(KeyOf(record.h, 1), "ALONE");
-	EXPECT_EQ(ValueOf(record.h, 1), "");
+	EXPECT_EQ(KeyOf(record.get(), 1), "ALONE");
+	EXPECT_EQ(ValueOf(record.get(), 1), "");
 	const NAChar *value = reinterpret_cast<const NAChar *>(1);
-	EXPECT_EQ(NistComGetValue(record.h, 1, &value), N_OK);
+	EXPECT_EQ(NistComGetValue(record.get(), 1, &value), N_OK);
 	EXPECT_EQ(value, nullptr);
-	EXPECT_EQ(KeyOf(record.h, 2), "A");
-	EXPECT_EQ(ValueOf(record.h, 2), "B");
-	EXPECT_EQ(KeyOf(record.h, 3), "C");
-	EXPECT_EQ(ValueOf(record.h, 3), "");
-	EXPECT_EQ(TextOf(record.h), "NIST_COM 4\nALONE \nA B\nC \n");
+	EXPECT_EQ(KeyOf(record.get(), 2), "A");
+	EXPECT_EQ(ValueOf(record.get(), 2), "B");
+	EXPECT_EQ(KeyOf(record.get(), 3), "C");
+	EXPECT_EQ(ValueOf(record.get(), 3), "");
+	EXPECT_EQ(TextOf(record.get()), "NIST_COM 4\nALONE \nA B\nC \n");
 }
 
 TEST(NistCom, RefusesBadText)
@@ -110,7 +104,7 @@ TEST(NistCom, RefusesBadText)
 			 // The declared number reserves nothing: entries come from the text.
 			 Case{"NIST_COM 2147483647\nA 1\n", N_E_END_OF_STREAM, nullptr}})
 	{
-		Record record;
+		KitTest::OwnedHandle record;
 		EXPECT_EQ(Parse(c.text, record), c.code) << c.text;
 		if (c.code != N_OK)
 		{
@@ -121,71 +115,71 @@ TEST(NistCom, RefusesBadText)
 
 TEST(NistCom, CreateAddAndSetKeepTheSignature)
 {
-	Record record;
-	ASSERT_EQ(NistComCreate(0, &record.h), N_OK);
-	EXPECT_EQ(TextOf(record.h), "NIST_COM 1\n");
+	KitTest::OwnedHandle record;
+	ASSERT_EQ(NistComCreate(0, record.out()), N_OK);
+	EXPECT_EQ(TextOf(record.get()), "NIST_COM 1\n");
 	NInt index = -1;
-	ASSERT_EQ(NistComAdd(record.h, "PPI", &index), N_OK);
+	ASSERT_EQ(NistComAdd(record.get(), "PPI", &index), N_OK);
 	EXPECT_EQ(index, 1);
-	ASSERT_EQ(NistComSetValueInt32(record.h, index, 500), N_OK);
-	EXPECT_EQ(TextOf(record.h), "NIST_COM 2\nPPI 500\n");
+	ASSERT_EQ(NistComSetValueInt32(record.get(), index, 500), N_OK);
+	EXPECT_EQ(TextOf(record.get()), "NIST_COM 2\nPPI 500\n");
 
-	ASSERT_EQ(NistComAdd(record.h, "RATE", &index), N_OK);
-	ASSERT_EQ(NistComSetValueDouble(record.h, index, 0.75), N_OK);
-	EXPECT_EQ(ValueOf(record.h, index), "0.750000");
-	ASSERT_EQ(NistComSetValueW(record.h, index, u"GRAY"), N_OK);
-	EXPECT_EQ(ValueOf(record.h, index), "GRAY");
-	ASSERT_EQ(NistComSetValueW(record.h, index, nullptr), N_OK);
-	EXPECT_EQ(ValueOf(record.h, index), "");
-	ASSERT_EQ(NistComSetValue(record.h, index, "-12", -1), N_OK);
-	EXPECT_EQ(ValueOf(record.h, index), "-12");
-	ASSERT_EQ(NistComInsert(record.h, 1, "FIRST"), N_OK);
-	EXPECT_EQ(TextOf(record.h), "NIST_COM 4\nFIRST \nPPI 500\nRATE -12\n");
+	ASSERT_EQ(NistComAdd(record.get(), "RATE", &index), N_OK);
+	ASSERT_EQ(NistComSetValueDouble(record.get(), index, 0.75), N_OK);
+	EXPECT_EQ(ValueOf(record.get(), index), "0.750000");
+	ASSERT_EQ(NistComSetValueW(record.get(), index, u"GRAY"), N_OK);
+	EXPECT_EQ(ValueOf(record.get(), index), "GRAY");
+	ASSERT_EQ(NistComSetValueW(record.get(), index, nullptr), N_OK);
+	EXPECT_EQ(ValueOf(record.get(), index), "");
+	ASSERT_EQ(NistComSetValue(record.get(), index, "-12", -1), N_OK);
+	EXPECT_EQ(ValueOf(record.get(), index), "-12");
+	ASSERT_EQ(NistComInsert(record.get(), 1, "FIRST"), N_OK);
+	EXPECT_EQ(TextOf(record.get()), "NIST_COM 4\nFIRST \nPPI 500\nRATE -12\n");
 
 	char copy[8] = {};
-	EXPECT_EQ(NistComGetValueDst(record.h, 2, nullptr, 0), 3);
-	EXPECT_EQ(NistComGetValueDst(record.h, 2, copy, sizeof(copy)), 3);
+	EXPECT_EQ(NistComGetValueDst(record.get(), 2, nullptr, 0), 3);
+	EXPECT_EQ(NistComGetValueDst(record.get(), 2, copy, sizeof(copy)), 3);
 	EXPECT_STREQ(copy, "500");
-	EXPECT_EQ(NistComGetValueDst(record.h, 2, copy, 2), N_E_ARGUMENT);
+	EXPECT_EQ(NistComGetValueDst(record.get(), 2, copy, 2), N_E_ARGUMENT);
 }
 
 TEST(NistCom, RefusesBadKeysValuesAndIndexes)
 {
-	Record record;
-	ASSERT_EQ(NistComCreate(0, &record.h), N_OK);
-	EXPECT_EQ(NistComAdd(record.h, "", nullptr), N_E_FORMAT);
+	KitTest::OwnedHandle record;
+	ASSERT_EQ(NistComCreate(0, record.out()), N_OK);
+	EXPECT_EQ(NistComAdd(record.get(), "", nullptr), N_E_FORMAT);
 	EXPECT_LAST_ERROR(N_E_FORMAT, "szKey has zero length", nullptr);
-	EXPECT_EQ(NistComAdd(record.h, nullptr, nullptr), N_E_FORMAT);
-	EXPECT_EQ(NistComAdd(record.h, "A B", nullptr), N_E_FORMAT);
+	EXPECT_EQ(NistComAdd(record.get(), nullptr, nullptr), N_E_FORMAT);
+	EXPECT_EQ(NistComAdd(record.get(), "A B", nullptr), N_E_FORMAT);
 	EXPECT_LAST_ERROR(N_E_FORMAT, "szKey contains whitespace", nullptr);
-	EXPECT_EQ(NistComAdd(record.h, "\xC3\xA9", nullptr), N_E_FORMAT);
+	EXPECT_EQ(NistComAdd(record.get(), "\xC3\xA9", nullptr), N_E_FORMAT);
 	EXPECT_LAST_ERROR(N_E_FORMAT, "Non-ASCII char in szKey", nullptr);
-	EXPECT_EQ(NistComInsert(record.h, 2, "K"), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_EQ(NistComInsert(record.get(), 2, "K"), N_E_ARGUMENT_OUT_OF_RANGE);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "index is greater than NList.Count", "index");
-	EXPECT_EQ(NistComInsert(record.h, -1, "K"), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_EQ(NistComInsert(record.get(), -1, "K"), N_E_ARGUMENT_OUT_OF_RANGE);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "index is less than zero", "index");
-	EXPECT_EQ(CountOf(record.h), 1);
+	EXPECT_EQ(CountOf(record.get()), 1);
 
-	EXPECT_EQ(NistComSetValue(record.h, 0, "a\tb", 3), N_E_FORMAT);
+	EXPECT_EQ(NistComSetValue(record.get(), 0, "a\tb", 3), N_E_FORMAT);
 	EXPECT_LAST_ERROR(N_E_FORMAT, "arValue contains whitespace", nullptr);
-	EXPECT_EQ(NistComSetValue(record.h, 0, "\x80", 1), N_E_FORMAT);
+	EXPECT_EQ(NistComSetValue(record.get(), 0, "\x80", 1), N_E_FORMAT);
 	EXPECT_LAST_ERROR(N_E_FORMAT, "Non-ASCII char in arValue", nullptr);
-	EXPECT_EQ(NistComSetValue(record.h, 0, nullptr, 2), N_E_ARGUMENT_NULL);
+	EXPECT_EQ(NistComSetValue(record.get(), 0, nullptr, 2), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "arValue is NULL", "arValue");
-	EXPECT_EQ(NistComSetValueW(record.h, 0, u"\u00e9"), N_E_FORMAT);
+	EXPECT_EQ(NistComSetValueW(record.get(), 0, u"\u00e9"), N_E_FORMAT);
 	EXPECT_LAST_ERROR(N_E_FORMAT, "Non-ASCII char in szValue", nullptr);
-	EXPECT_EQ(NistComSetValueW(record.h, 0, u"a b"), N_E_FORMAT);
+	EXPECT_EQ(NistComSetValueW(record.get(), 0, u"a b"), N_E_FORMAT);
 	EXPECT_LAST_ERROR(N_E_FORMAT, "szValue contains whitespace", nullptr);
-	EXPECT_EQ(ValueOf(record.h, 0), "1");
+	EXPECT_EQ(ValueOf(record.get(), 0), "1");
 
 	NInt count = 0;
-	EXPECT_EQ(NistComGetValueLength(record.h, 1, &count), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_EQ(NistComGetValueLength(record.get(), 1, &count), N_E_ARGUMENT_OUT_OF_RANGE);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "index is greater than or equal to NList.Count", "index");
 	EXPECT_EQ(NistComGetCount(nullptr, &count), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "hNistCom is NULL", "hNistCom");
 	EXPECT_EQ(NistComGetCount(NObjectTypeOf(), &count), N_E_ARGUMENT);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, "hNistCom type is not the one that is expected", "hNistCom");
-	EXPECT_EQ(NistComGetCount(record.h, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_EQ(NistComGetCount(record.get(), nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pValue is NULL", "pValue");
 	EXPECT_EQ(NistComCreate(0, nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "phNistCom is NULL", "phNistCom");
@@ -193,65 +187,65 @@ TEST(NistCom, RefusesBadKeysValuesAndIndexes)
 
 TEST(NistCom, FindMatchesExactKeysFirst)
 {
-	Record record;
+	KitTest::OwnedHandle record;
 	ASSERT_EQ(Parse("NIST_COM 4\nPPI 500\nPPIX 1\nPPI 600\n", record), N_OK);
 	NInt index = 0;
-	ASSERT_EQ(NistComFind(record.h, "PPI", &index), N_OK);
+	ASSERT_EQ(NistComFind(record.get(), "PPI", &index), N_OK);
 	EXPECT_EQ(index, 1);
-	ASSERT_EQ(NistComFind(record.h, "ppi", &index), N_OK);
+	ASSERT_EQ(NistComFind(record.get(), "ppi", &index), N_OK);
 	EXPECT_EQ(index, -1);
-	ASSERT_EQ(NistComFind(record.h, "PP", &index), N_OK);
+	ASSERT_EQ(NistComFind(record.get(), "PP", &index), N_OK);
 	EXPECT_EQ(index, -1);
-	EXPECT_EQ(NistComFind(record.h, nullptr, &index), N_E_ARGUMENT_NULL);
+	EXPECT_EQ(NistComFind(record.get(), nullptr, &index), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "szKey is NULL", "szKey");
 }
 
 TEST(NistCom, SavingIntoAShortBufferStopsBeforeTheEntryThatDoesNotFit)
 {
-	Record record;
+	KitTest::OwnedHandle record;
 	ASSERT_EQ(Parse("NIST_COM 3\nA 1\nB 22\n", record), N_OK);
-	const std::string text = TextOf(record.h);
+	const std::string text = TextOf(record.get());
 	std::string buffer(text.size() - 1, '#');
 	NSizeType size = 0;
-	EXPECT_EQ(NistComSaveToMemory(record.h, buffer.data(), buffer.size(), 0, &size), N_E_ARGUMENT);
+	EXPECT_EQ(NistComSaveToMemory(record.get(), buffer.data(), buffer.size(), 0, &size), N_E_ARGUMENT);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, "bufferSize is less than size of the NIST_COM", "bufferSize");
 	EXPECT_EQ(buffer, "NIST_COM 3\nA 1\n####");
-	EXPECT_EQ(NistComSaveToMemory(record.h, buffer.data(), buffer.size(), 0, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_EQ(NistComSaveToMemory(record.get(), buffer.data(), buffer.size(), 0, nullptr), N_E_ARGUMENT_NULL);
 }
 
 TEST(NistCom, GrowsPastItsFirstCapacityAndRoundTrips)
 {
-	Record record;
-	ASSERT_EQ(NistComCreate(0, &record.h), N_OK);
+	KitTest::OwnedHandle record;
+	ASSERT_EQ(NistComCreate(0, record.out()), N_OK);
 	for (int i = 0; i < 40; i++)
 	{
 		NInt index = 0;
-		ASSERT_EQ(NistComAdd(record.h, ("KEY" + std::to_string(i)).c_str(), &index), N_OK);
-		ASSERT_EQ(NistComSetValueInt32(record.h, index, i * 1000 - 7), N_OK);
+		ASSERT_EQ(NistComAdd(record.get(), ("KEY" + std::to_string(i)).c_str(), &index), N_OK);
+		ASSERT_EQ(NistComSetValueInt32(record.get(), index, i * 1000 - 7), N_OK);
 	}
-	EXPECT_EQ(CountOf(record.h), 41);
-	const std::string text = TextOf(record.h);
-	Record again;
+	EXPECT_EQ(CountOf(record.get()), 41);
+	const std::string text = TextOf(record.get());
+	KitTest::OwnedHandle again;
 	ASSERT_EQ(Parse(text, again), N_OK);
-	EXPECT_EQ(TextOf(again.h), text);
-	EXPECT_EQ(ValueOf(again.h, 17), "15993");
+	EXPECT_EQ(TextOf(again.get()), text);
+	EXPECT_EQ(ValueOf(again.get(), 17), "15993");
 }
 
 TEST(NistCom, FailedAllocationsLeaveTheRecordAsItWas)
 {
-	Record record;
+	KitTest::OwnedHandle record;
 	ASSERT_EQ(Parse("NIST_COM 16\nA 1\nB 1\nC 1\nD 1\nE 1\nF 1\nG 1\nH 1\nI 1\nJ 1\nK 1\nL 1\nM 1\nN 1\nO 1\n", record), N_OK);
-	const std::string before = TextOf(record.h);
+	const std::string before = TextOf(record.get());
 	for (int successes = 0; successes < 3; successes++)
 	{
 		NResult result;
 		{
 			auto failure = KitTest::AllocationFailure::After(successes);
-			result = NistComAdd(record.h, "GROWS", nullptr);
+			result = NistComAdd(record.get(), "GROWS", nullptr);
 		}
 		if (result == N_OK) break;
 		EXPECT_EQ(result, N_E_OUT_OF_MEMORY);
-		EXPECT_EQ(TextOf(record.h), before);
+		EXPECT_EQ(TextOf(record.get()), before);
 	}
 }
 

@@ -1,5 +1,6 @@
 #include "CodecTestSupport.h"
 
+#include <KitOwned.h>
 #include <KitPython.h>
 #include <KitTest.h>
 #include <NImage.h>
@@ -19,12 +20,6 @@ using CodecTest::ScratchFolder;
 
 namespace
 {
-
-struct ImageHolder
-{
-	HNImage h = nullptr;
-	~ImageHolder() { NObjectFree(h); }
-};
 
 HNImageFormat Png()
 {
@@ -145,37 +140,37 @@ TEST_F(PngFormatTest, ReadsEveryColourTypeAsPilDoes)
 	for (size_t i = 0; i < paths.size(); i++)
 	{
 		SCOPED_TRACE(paths[i]);
-		ImageHolder image;
-		ASSERT_EQ(NImageCreateFromFileA(paths[i].c_str(), nullptr, 0, nullptr, &image.h), N_OK);
+		KitTest::OwnedHandle image;
+		ASSERT_EQ(NImageCreateFromFileA(paths[i].c_str(), nullptr, 0, nullptr, image.out()), N_OK);
 		NUInt32 width = 0, height = 0;
-		NImageGetWidth(image.h, &width);
-		NImageGetHeight(image.h, &height);
+		NImageGetWidth(image.get(), &width);
+		NImageGetHeight(image.get(), &height);
 		EXPECT_EQ(width, expected[i][0]);
 		EXPECT_EQ(height, expected[i][1]);
-		EXPECT_EQ(Samples(image.h), std::vector<int64_t>(expected[i].begin() + 2, expected[i].end()));
+		EXPECT_EQ(Samples(image.get()), std::vector<int64_t>(expected[i].begin() + 2, expected[i].end()));
 	}
 }
 
 TEST_F(PngFormatTest, SixteenBitColourKeepsEverySample)
 {
-	ImageHolder wide, narrow;
-	ASSERT_EQ(NImageCreateFromFileA(scratch.Path("rgb16.png").c_str(), nullptr, 0, nullptr, &wide.h), N_OK);
-	ASSERT_EQ(NImageCreateFromFileA(scratch.Path("rgb8.png").c_str(), nullptr, 0, nullptr, &narrow.h), N_OK);
+	KitTest::OwnedHandle wide, narrow;
+	ASSERT_EQ(NImageCreateFromFileA(scratch.Path("rgb16.png").c_str(), nullptr, 0, nullptr, wide.out()), N_OK);
+	ASSERT_EQ(NImageCreateFromFileA(scratch.Path("rgb8.png").c_str(), nullptr, 0, nullptr, narrow.out()), N_OK);
 	NPixelFormat pixelFormat = 0;
-	NImageGetPixelFormat(wide.h, &pixelFormat);
+	NImageGetPixelFormat(wide.get(), &pixelFormat);
 	EXPECT_EQ(pixelFormat, npfRgb16U);
-	const auto wideSamples = Samples(wide.h), narrowSamples = Samples(narrow.h);
+	const auto wideSamples = Samples(wide.get()), narrowSamples = Samples(narrow.get());
 	ASSERT_EQ(wideSamples.size(), narrowSamples.size());
 	for (size_t i = 0; i < wideSamples.size(); i++) EXPECT_EQ(wideSamples[i], narrowSamples[i] * 257);
 }
 
 TEST_F(PngFormatTest, ReadsThePhysChunkAsDotsPerInch)
 {
-	ImageHolder image;
-	ASSERT_EQ(NImageCreateFromFileA(scratch.Path("rgb8.png").c_str(), nullptr, 0, nullptr, &image.h), N_OK);
+	KitTest::OwnedHandle image;
+	ASSERT_EQ(NImageCreateFromFileA(scratch.Path("rgb8.png").c_str(), nullptr, 0, nullptr, image.out()), N_OK);
 	NFloat horz = 0, vert = 0;
-	NImageGetHorzResolution(image.h, &horz);
-	NImageGetVertResolution(image.h, &vert);
+	NImageGetHorzResolution(image.get(), &horz);
+	NImageGetVertResolution(image.get(), &vert);
 	EXPECT_FLOAT_EQ(horz, 96.01f);
 	EXPECT_FLOAT_EQ(vert, 96.01f);
 }
@@ -186,14 +181,14 @@ TEST_F(PngFormatTest, WrittenFilesPassPngcheckAndReadBackInPil)
 	std::vector<std::vector<int64_t>> ours;
 	for (const char *name : fileNames)
 	{
-		ImageHolder image;
-		ASSERT_EQ(NImageCreateFromFileA(scratch.Path(std::string(name) + ".png").c_str(), nullptr, 0, nullptr, &image.h),
+		KitTest::OwnedHandle image;
+		ASSERT_EQ(NImageCreateFromFileA(scratch.Path(std::string(name) + ".png").c_str(), nullptr, 0, nullptr, image.out()),
 			N_OK);
 		const std::string path = scratch.Path(std::string("out-") + name + ".png");
-		ASSERT_EQ(NImageSaveToFileA(image.h, path.c_str(), nullptr, nullptr, 0), N_OK) << name;
+		ASSERT_EQ(NImageSaveToFileA(image.get(), path.c_str(), nullptr, nullptr, 0), N_OK) << name;
 		EXPECT_TRUE(CodecTest::RunTool("pngcheck -q " + path)) << name;
 		written.push_back(path);
-		ours.push_back(Samples(image.h));
+		ours.push_back(Samples(image.get()));
 	}
 	const auto expected = PilRows(written);
 	ASSERT_EQ(expected.size(), written.size());
@@ -203,8 +198,8 @@ TEST_F(PngFormatTest, WrittenFilesPassPngcheckAndReadBackInPil)
 
 TEST_F(PngFormatTest, WritesResolutionAsPerMetreOrAspect)
 {
-	ImageHolder image;
-	ASSERT_EQ(NImageCreate(npfGrayscale, 4, 4, 0, 0, &image.h), N_OK);
+	KitTest::OwnedHandle image;
+	ASSERT_EQ(NImageCreate(npfGrayscale, 4, 4, 0, 0, image.out()), N_OK);
 	struct Case
 	{
 		NFloat resolution;
@@ -213,19 +208,19 @@ TEST_F(PngFormatTest, WritesResolutionAsPerMetreOrAspect)
 	} cases[] = {{96, NFalse, 96.01f}, {3, NTrue, 3}, {0, NFalse, 0}};
 	for (const Case &c : cases)
 	{
-		NImageSetHorzResolution(image.h, c.resolution);
-		NImageSetVertResolution(image.h, c.resolution);
-		NImageSetResolutionIsAspectRatio(image.h, c.aspect);
+		NImageSetHorzResolution(image.get(), c.resolution);
+		NImageSetVertResolution(image.get(), c.resolution);
+		NImageSetResolutionIsAspectRatio(image.get(), c.aspect);
 		void *pBuffer = nullptr;
 		NSizeType size = 0;
-		ASSERT_EQ(NImageSaveToMemory(image.h, Png(), nullptr, 0, &pBuffer, &size), N_OK);
-		ImageHolder back;
-		ASSERT_EQ(NImageCreateFromMemory(pBuffer, size, nullptr, 0, nullptr, nullptr, &back.h), N_OK);
+		ASSERT_EQ(NImageSaveToMemory(image.get(), Png(), nullptr, 0, &pBuffer, &size), N_OK);
+		KitTest::OwnedHandle back;
+		ASSERT_EQ(NImageCreateFromMemory(pBuffer, size, nullptr, 0, nullptr, nullptr, back.out()), N_OK);
 		NFree(pBuffer);
 		NFloat horz = -1;
 		NBool aspect = NFalse;
-		NImageGetHorzResolution(back.h, &horz);
-		NImageGetResolutionIsAspectRatio(back.h, &aspect);
+		NImageGetHorzResolution(back.get(), &horz);
+		NImageGetResolutionIsAspectRatio(back.get(), &aspect);
 		EXPECT_FLOAT_EQ(horz, c.readBack);
 		EXPECT_EQ(aspect, c.aspect);
 	}
@@ -236,9 +231,9 @@ TEST_F(PngFormatTest, TruncatedFileFailsWithTheStreamMessage)
 	Bytes file = CodecTest::ReadFileBytes(scratch.Path("rgba8.png"));
 	for (NSizeType keep : {NSizeType(8), NSizeType(40), file.size() - 20})
 	{
-		ImageHolder image;
-		EXPECT_EQ(NImageCreateFromMemory(file.data(), keep, Png(), 0, nullptr, nullptr, &image.h), N_E_EXTERNAL);
-		EXPECT_EQ(image.h, nullptr);
+		KitTest::OwnedHandle image;
+		EXPECT_EQ(NImageCreateFromMemory(file.data(), keep, Png(), 0, nullptr, nullptr, image.out()), N_E_EXTERNAL);
+		EXPECT_EQ(image.get(), nullptr);
 		EXPECT_LAST_ERROR(N_E_EXTERNAL, "NStream read failed", nullptr);
 	}
 }
@@ -253,9 +248,9 @@ open(sys.stdin.readline().strip(), 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IH
     chunk(b'IDAT', zlib.compress(bytes(100))) + chunk(b'IEND', b''))
 )";
 	ASSERT_TRUE(KitTest::RunPython(makeHuge, {scratch.Path("huge.png")}).succeeded);
-	ImageHolder image;
-	EXPECT_EQ(NImageCreateFromFileA(scratch.Path("huge.png").c_str(), nullptr, 0, nullptr, &image.h), N_E_NOT_SUPPORTED);
-	EXPECT_EQ(image.h, nullptr);
+	KitTest::OwnedHandle image;
+	EXPECT_EQ(NImageCreateFromFileA(scratch.Path("huge.png").c_str(), nullptr, 0, nullptr, image.out()), N_E_NOT_SUPPORTED);
+	EXPECT_EQ(image.get(), nullptr);
 }
 
 TEST(PngInfoTest, CompressionLevelIsZeroToNine)
@@ -277,23 +272,23 @@ namespace
 
 TEST(PngShortcutsTest, SaveAndLoadThroughTheRegisteredFormat)
 {
-	ImageHolder image;
-	ASSERT_EQ(NImageCreate(npfRgbA, 6, 3, 0, 0, &image.h), N_OK);
+	KitTest::OwnedHandle image;
+	ASSERT_EQ(NImageCreate(npfRgbA, 6, 3, 0, 0, image.out()), N_OK);
 	void *pPixels = nullptr;
 	NSizeType size = 0;
-	NImageGetPixels(image.h, &pPixels);
-	NImageGetSize(image.h, &size);
+	NImageGetPixels(image.get(), &pPixels);
+	NImageGetSize(image.get(), &size);
 	for (NSizeType i = 0; i < size; i++) static_cast<NByte *>(pPixels)[i] = static_cast<NByte>(i * 29);
 	void *pBuffer = nullptr;
 	NSizeType bufferSize = 0;
-	ASSERT_EQ(NImageSaveToPngMemory(image.h, 9, &pBuffer, &bufferSize), N_OK);
-	ImageHolder back;
-	EXPECT_EQ(NImageCreateFromPngMemory(pBuffer, bufferSize, &back.h), N_OK);
+	ASSERT_EQ(NImageSaveToPngMemory(image.get(), 9, &pBuffer, &bufferSize), N_OK);
+	KitTest::OwnedHandle back;
+	EXPECT_EQ(NImageCreateFromPngMemory(pBuffer, bufferSize, back.out()), N_OK);
 	NFree(pBuffer);
-	ASSERT_NE(back.h, nullptr);
-	EXPECT_EQ(Samples(back.h), Samples(image.h));
+	ASSERT_NE(back.get(), nullptr);
+	EXPECT_EQ(Samples(back.get()), Samples(image.get()));
 	pBuffer = nullptr;
-	EXPECT_EQ(NImageSaveToPngMemory(image.h, 10, &pBuffer, &bufferSize), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_EQ(NImageSaveToPngMemory(image.get(), 10, &pBuffer, &bufferSize), N_E_ARGUMENT_OUT_OF_RANGE);
 	EXPECT_EQ(pBuffer, nullptr);
 }
 

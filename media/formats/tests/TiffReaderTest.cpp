@@ -8,6 +8,7 @@
 #include <codecs/Ccitt.h>
 #include <tiff/TiffTypes.h>
 
+#include <KitOwned.h>
 #include <KitTest.h>
 #include <NErrors.h>
 #include <NImage.h>
@@ -41,32 +42,23 @@ HNImageFormat Tiff()
 	return hFormat;
 }
 
-struct Object
-{
-	HNObject h = nullptr;
-	Object() = default;
-	Object(const Object &) = delete;
-	Object &operator=(const Object &) = delete;
-	~Object() { NObjectFree(h); }
-};
-
 // Reads every image of a file in turn; result holds the first failure.
 struct Frames
 {
-	std::vector<std::unique_ptr<Object>> images;
+	std::vector<std::unique_ptr<KitTest::OwnedHandle>> images;
 	NResult result = N_OK;
 };
 
 Frames ReadAll(const Bytes &file, NUInt32 flags = 0, size_t maxFrames = 16)
 {
 	Frames frames;
-	Object reader;
-	frames.result = NImageFormatCreateReaderFromMemory(Tiff(), file.data(), file.size(), flags, &reader.h);
+	KitTest::OwnedHandle reader;
+	frames.result = NImageFormatCreateReaderFromMemory(Tiff(), file.data(), file.size(), flags, reader.out());
 	while (frames.result >= 0 && frames.images.size() < maxFrames)
 	{
-		auto image = std::make_unique<Object>();
-		frames.result = NImageReaderRead(reader.h, flags, nullptr, &image->h);
-		if (frames.result < 0 || !image->h) break;
+		auto image = std::make_unique<KitTest::OwnedHandle>();
+		frames.result = NImageReaderRead(reader.get(), flags, nullptr, image->out());
+		if (frames.result < 0 || !image->get()) break;
 		frames.images.push_back(std::move(image));
 	}
 	return frames;
@@ -230,7 +222,7 @@ protected:
 		for (int page = 0; page < pages; page++)
 		{
 			const Bytes expected = Reference(file, page);
-			const Bytes actual = PackedRows(frames.images[page]->h);
+			const Bytes actual = PackedRows(frames.images[page]->get());
 			ASSERT_EQ(actual.size(), expected.size()) << "page " << page;
 			const size_t at = static_cast<size_t>(std::mismatch(actual.begin(), actual.end(), expected.begin()).first - actual.begin());
 			EXPECT_TRUE(actual == expected) << "page " << page << " differs from byte " << at << " of " << actual.size();
@@ -263,39 +255,39 @@ TEST_F(TiffCorpus, MultiPageFilesYieldEveryPageThenNoImage)
 	ASSERT_TRUE(RunTool("tiffcp -c packbits -t -w 16 -l 16 " + Path("multi.tif") + " " + Path("tiled.tif")));
 	CheckPages("tiled.tif", 3);
 
-	Object reader, image;
+	KitTest::OwnedHandle reader, image;
 	const Bytes file = ReadFileBytes(Path("multi.tif"));
-	ASSERT_EQ(NImageFormatCreateReaderFromMemory(Tiff(), file.data(), file.size(), 0, &reader.h), N_OK);
+	ASSERT_EQ(NImageFormatCreateReaderFromMemory(Tiff(), file.data(), file.size(), 0, reader.out()), N_OK);
 	for (int i = 0; i < 3; i++)
 	{
-		Object frame;
-		ASSERT_EQ(NImageReaderRead(reader.h, 0, nullptr, &frame.h), N_OK);
-		ASSERT_NE(frame.h, nullptr);
+		KitTest::OwnedHandle frame;
+		ASSERT_EQ(NImageReaderRead(reader.get(), 0, nullptr, frame.out()), N_OK);
+		ASSERT_NE(frame.get(), nullptr);
 	}
-	EXPECT_EQ(NImageReaderRead(reader.h, 0, nullptr, &image.h), N_OK);
-	EXPECT_EQ(image.h, nullptr);
+	EXPECT_EQ(NImageReaderRead(reader.get(), 0, nullptr, image.out()), N_OK);
+	EXPECT_EQ(image.get(), nullptr);
 }
 
 TEST_F(TiffCorpus, PaletteAndRangeFollowTheFile)
 {
 	ASSERT_TRUE(RunTool("convert " + SampleImage(kBase) + " -colors 16 -type palette -compress lzw " +
 		Path("palette.tif")));
-	Object image;
-	ASSERT_EQ(TiffLoadFromFileA(Path("palette.tif").c_str(), &image.h), N_OK) << LastErrorText();
+	KitTest::OwnedHandle image;
+	ASSERT_EQ(TiffLoadFromFileA(Path("palette.tif").c_str(), image.out()), N_OK) << LastErrorText();
 	NPixelFormat pixelFormat = 0;
-	NImageGetPixelFormat(image.h, &pixelFormat);
+	NImageGetPixelFormat(image.get(), &pixelFormat);
 	ASSERT_TRUE(NSampleFormatIsIndexed(pixelFormat));
 	// TIFF colour maps are 16-bit and pass through unchanged.
 	EXPECT_EQ(NSampleFormatGetBitsPerChannel(pixelFormat), 16u);
 	NInt length = 0;
-	NImageGetPaletteLength(image.h, &length);
+	NImageGetPaletteLength(image.get(), &length);
 	EXPECT_EQ(length, NInt{1} << NSampleFormatGetBitsPerIndex(pixelFormat));
 	// The oracle's view of the colours: every pixel's RGB through the palette.
 	ASSERT_TRUE(RunTool("convert " + Path("palette.tif") + " -depth 16 -endian LSB rgb:" + Path("palette.rgb")));
 	const Bytes rgb = ReadFileBytes(Path("palette.rgb"));
-	const Bytes indices = PackedRows(image.h);
+	const Bytes indices = PackedRows(image.get());
 	const void *pPalette = nullptr;
-	NImageGetPalette(image.h, &pPalette);
+	NImageGetPalette(image.get(), &pPalette);
 	const auto *palette = static_cast<const NUInt16 *>(pPalette);
 	const NUInt32 bits = NSampleFormatGetBitsPerIndex(pixelFormat);
 	ASSERT_EQ(rgb.size(), 97u * 61u * 6u);
@@ -413,39 +405,39 @@ TiffBuilder Gray(NUInt32 width, NUInt32 length, const Bytes &pixels)
 	return builder;
 }
 
-NResult LoadBytes(const Bytes &file, Object &image)
+NResult LoadBytes(const Bytes &file, KitTest::OwnedHandle &image)
 {
-	return TiffLoadFromMemory(file.data(), file.size(), &image.h);
+	return TiffLoadFromMemory(file.data(), file.size(), image.out());
 }
 
 TEST(TiffReader, UncompressedStripWithoutCountsOrRowsPerStripReads)
 {
 	const Bytes pixels = {1, 2, 3, 4, 5, 6};
-	Object image;
+	KitTest::OwnedHandle image;
 	ASSERT_EQ(LoadBytes(Gray(3, 2, pixels).Build(), image), N_OK) << LastErrorText();
-	EXPECT_EQ(PackedRows(image.h), pixels);
+	EXPECT_EQ(PackedRows(image.get()), pixels);
 }
 
 TEST(TiffReader, CompressedStripWithoutByteCountsFails)
 {
-	Object image;
+	KitTest::OwnedHandle image;
 	TiffBuilder packBits;
 	packBits.Data({5, 1, 2, 3, 4, 5, 6}).Long(256, 3).Long(257, 2).Short(258, 8).Short(259, 32773).Short(262, 1)
 		.Long(273, TiffBuilder::kDataOffset);
 	EXPECT_EQ(LoadBytes(packBits.Build(), image), N_E_FILE_FORMAT);
-	EXPECT_EQ(image.h, nullptr);
+	EXPECT_EQ(image.get(), nullptr);
 }
 
 TEST(TiffReader, WhiteIsZeroKeepsValuesAndInvertsTheRange)
 {
-	Object image;
+	KitTest::OwnedHandle image;
 	TiffBuilder builder;
 	builder.Data({10, 200}).Long(256, 2).Long(257, 1).Short(258, 8).Short(262, 0).Long(273, 8);
 	ASSERT_EQ(LoadBytes(builder.Build(), image), N_OK) << LastErrorText();
-	EXPECT_EQ(PackedRows(image.h), (Bytes{10, 200}));
+	EXPECT_EQ(PackedRows(image.get()), (Bytes{10, 200}));
 	NByte minimum = 0, maximum = 0;
-	NImageGetMinValue(image.h, &minimum, 1);
-	NImageGetMaxValue(image.h, &maximum, 1);
+	NImageGetMinValue(image.get(), &minimum, 1);
+	NImageGetMaxValue(image.get(), &maximum, 1);
 	EXPECT_EQ(minimum, 255);
 	EXPECT_EQ(maximum, 0);
 }
@@ -463,16 +455,16 @@ TEST(TiffReader, ResolutionUnitsAndExtraSamples)
 		TiffBuilder builder;
 		builder.Data({1, 2, 3, 4}).Long(256, 1).Long(257, 1).Add(258, 3, {8, 8, 8, 8}).Short(262, 2).Long(273, 8)
 			.Short(277, 4).Add(282, 5, {100, 1}).Add(283, 5, {100, 1}).Short(296, c.unit);
-		Object image;
+		KitTest::OwnedHandle image;
 		ASSERT_EQ(LoadBytes(builder.Build(), image), N_OK) << LastErrorText();
 		NFloat horz = -1;
 		NBool aspect = NFalse;
-		NImageGetHorzResolution(image.h, &horz);
-		NImageGetResolutionIsAspectRatio(image.h, &aspect);
+		NImageGetHorzResolution(image.get(), &horz);
+		NImageGetResolutionIsAspectRatio(image.get(), &aspect);
 		EXPECT_NEAR(horz, c.dpi, 1e-3) << c.unit;
 		EXPECT_EQ(aspect != NFalse, c.aspectRatio);
 		NPixelFormat pixelFormat = 0;
-		NImageGetPixelFormat(image.h, &pixelFormat);
+		NImageGetPixelFormat(image.get(), &pixelFormat);
 		// Four RGB samples without ExtraSamples: premultiplied alpha.
 		EXPECT_EQ(NSampleFormatGetExtraChannel(pixelFormat), static_cast<NUInt32>(necPremultipliedAlpha));
 	}
@@ -512,13 +504,13 @@ TEST(TiffReader, MalformedDirectoriesFailWithTheirMessages)
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		Object image;
+		KitTest::OwnedHandle image;
 		EXPECT_EQ(LoadBytes(c.file, image), c.code);
 		if (c.message)
 		{
 			EXPECT_EQ(LastErrorText(), std::string(c.message));
 		}
-		EXPECT_EQ(image.h, nullptr);
+		EXPECT_EQ(image.get(), nullptr);
 	}
 }
 
@@ -583,10 +575,10 @@ TEST(TiffReader, InfoKeepsTextsAndUnknownTagsOnRequest)
 		}
 	for (const NUInt32 flags : {0u, static_cast<NUInt32>(TIFF_READ_KEEP_UNKNOWN_TAGS)})
 	{
-		Object reader, info;
-		ASSERT_EQ(NImageFormatCreateReaderFromMemory(Tiff(), file.data(), file.size(), flags, &reader.h), N_OK);
-		ASSERT_EQ(NImageReaderReadInfo(reader.h, flags, &info.h), N_OK) << LastErrorText();
-		const NTiff::Ifd &ifd = NTiff::IfdOf(info.h);
+		KitTest::OwnedHandle reader, info;
+		ASSERT_EQ(NImageFormatCreateReaderFromMemory(Tiff(), file.data(), file.size(), flags, reader.out()), N_OK);
+		ASSERT_EQ(NImageReaderReadInfo(reader.get(), flags, info.out()), N_OK) << LastErrorText();
+		const NTiff::Ifd &ifd = NTiff::IfdOf(info.get());
 		EXPECT_EQ(ifd.software.value, software);
 		EXPECT_EQ(ifd.software.strings, 1u);
 		if (!flags)
@@ -601,7 +593,7 @@ TEST(TiffReader, InfoKeepsTextsAndUnknownTagsOnRequest)
 		EXPECT_EQ(ifd.unknownTags[0].field.values, (Bytes{1, 0, 2, 0, 3, 0}));
 		EXPECT_EQ(ifd.unknownTags[1].field.type, 4u);
 		NPixelFormat pixelFormat = 0;
-		EXPECT_EQ(TiffInfoGetPixelFormat(info.h, 0, &pixelFormat), N_OK);
+		EXPECT_EQ(TiffInfoGetPixelFormat(info.get(), 0, &pixelFormat), N_OK);
 		EXPECT_EQ(pixelFormat, npfGrayscale);
 	}
 }
@@ -652,9 +644,9 @@ TEST(TiffReader, LzwStripThatFillsTheTableDecodes)
 	TiffBuilder builder;
 	builder.Data(stream).Long(256, count).Long(257, 1).Short(258, 8).Short(259, 5).Short(262, 1).Long(273, 8)
 		.Long(279, static_cast<NUInt32>(stream.size()));
-	Object image;
+	KitTest::OwnedHandle image;
 	ASSERT_EQ(LoadBytes(builder.Build(), image), N_OK) << LastErrorText();
-	EXPECT_EQ(PackedRows(image.h), pixels);
+	EXPECT_EQ(PackedRows(image.get()), pixels);
 }
 
 // Group 3 rows coded 200 pixels wide in a file that says 40: the runs past
@@ -667,16 +659,16 @@ TEST(TiffReader, CcittRunsPastTheWidthStayInsideTheRows)
 	for (NUInt32 y = 0; y < rows; y++)
 		for (NUInt32 x = 0; x < coded / 8; x++)
 			source[y * 25 + x] = x < 4 ? static_cast<NByte>(0x3C >> (y % 3)) : x == 4 ? 0 : static_cast<NByte>(x * 37 + y);
-	Object stream;
-	ASSERT_EQ(NMemoryStreamCreate(&stream.h), N_OK);
-	ASSERT_EQ(CcittG3Encode(source.data(), source.size(), coded, coded / 8, 0, stream.h), N_OK);
+	KitTest::OwnedHandle stream;
+	ASSERT_EQ(NMemoryStreamCreate(stream.out()), N_OK);
+	ASSERT_EQ(CcittG3Encode(source.data(), source.size(), coded, coded / 8, 0, stream.get()), N_OK);
 	NLong length = 0;
-	NStreamGetLength(stream.h, &length);
+	NStreamGetLength(stream.get(), &length);
 	Bytes data(static_cast<size_t>(length));
-	NMemoryStreamCopyTo(stream.h, data.data());
-	Object image;
+	NMemoryStreamCopyTo(stream.get(), data.data());
+	KitTest::OwnedHandle image;
 	ASSERT_EQ(LoadBytes(MakeBilevelTiff(width, rows, 3, 0, data), image), N_OK) << LastErrorText();
-	const Bytes rowsRead = PackedRows(image.h);
+	const Bytes rowsRead = PackedRows(image.get());
 	ASSERT_EQ(rowsRead.size(), rows * 5u);
 	for (NUInt32 y = 0; y < rows; y++)
 		EXPECT_TRUE(std::equal(rowsRead.begin() + y * 5, rowsRead.begin() + y * 5 + 5, source.begin() + y * 25))

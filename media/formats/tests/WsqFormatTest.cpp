@@ -4,6 +4,7 @@
 #include "CodecTestSupport.h"
 #include "WsqTestSupport.h"
 
+#include <KitOwned.h>
 #include <KitTest.h>
 #include <NImage.h>
 #include <NImageLoadSave.h>
@@ -20,12 +21,6 @@ namespace {
 
 using namespace WsqTest;
 using KitTest::LastErrorIs;
-
-struct Handle
-{
-	HNObject h = nullptr;
-	~Handle() { NObjectFree(h); }
-};
 
 struct Block
 {
@@ -83,29 +78,29 @@ HNImageFormat Wsq()
 TEST(WsqFormat, SavedImagesLoadByContentWithQualityRisingWithTheRate)
 {
 	const GrayImage ridges = RidgeImage(240, 200);
-	Handle image;
-	image.h = ToImage(ridges, 1000.4f);
+	KitTest::OwnedHandle image;
+	image.reset(ToImage(ridges, 1000.4f));
 	double previousPsnr = 0;
 	for (NFloat rate : {0.75f, 2.25f})
 	{
 		Block stream;
-		ASSERT_EQ(NImageSaveToWsqMemory(image.h, rate, &stream.p, &stream.size), N_OK);
-		Handle info, loaded;
-		ASSERT_EQ(NImageCreateFromMemory(stream.p, stream.size, nullptr, 0, nullptr, &info.h, &loaded.h), N_OK);
-		ASSERT_NE(loaded.h, nullptr);
-		const GrayImage decoded = FromImage(loaded.h);
+		ASSERT_EQ(NImageSaveToWsqMemory(image.get(), rate, &stream.p, &stream.size), N_OK);
+		KitTest::OwnedHandle info, loaded;
+		ASSERT_EQ(NImageCreateFromMemory(stream.p, stream.size, nullptr, 0, nullptr, info.out(), loaded.out()), N_OK);
+		ASSERT_NE(loaded.get(), nullptr);
+		const GrayImage decoded = FromImage(loaded.get());
 		ASSERT_EQ(decoded.width, 240);
 		ASSERT_EQ(decoded.height, 200);
 		const double psnr = Psnr(ridges.pixels, decoded.pixels);
 		EXPECT_GT(psnr, previousPsnr + 3) << rate;
 		previousPsnr = psnr;
 		NFloat resolution = 0, bitRate = 0;
-		NImageGetHorzResolution(loaded.h, &resolution);
+		NImageGetHorzResolution(loaded.get(), &resolution);
 		EXPECT_EQ(resolution, 1000);
-		ASSERT_EQ(WsqInfoGetBitRate(info.h, &bitRate), N_OK);
+		ASSERT_EQ(WsqInfoGetBitRate(info.get(), &bitRate), N_OK);
 		EXPECT_NEAR(bitRate, rate, 1e-6);
 		NBool useNistCom = NFalse;
-		WsqInfoGetUseNistCom(info.h, &useNistCom);
+		WsqInfoGetUseNistCom(info.get(), &useNistCom);
 		EXPECT_TRUE(useNistCom);
 	}
 	EXPECT_GT(previousPsnr, 30);
@@ -116,21 +111,21 @@ TEST(WsqFormat, FilesAreChosenByNameAndColourImagesWrittenGray)
 	CodecTest::ScratchFolder folder;
 	const std::string path = folder.Path("print.wsq");
 	const GrayImage ridges = RidgeImage(120, 130);
-	Handle gray, rgb;
-	gray.h = ToImage(ridges, 0);
-	ASSERT_EQ(NImageCreateFromImage(npfRgb, 0, gray.h, 0, &rgb.h), N_OK);
-	ASSERT_EQ(NImageSaveToFileA(rgb.h, path.c_str(), nullptr, nullptr, 0), N_OK);
+	KitTest::OwnedHandle gray, rgb;
+	gray.reset(ToImage(ridges, 0));
+	ASSERT_EQ(NImageCreateFromImage(npfRgb, 0, gray.get(), 0, rgb.out()), N_OK);
+	ASSERT_EQ(NImageSaveToFileA(rgb.get(), path.c_str(), nullptr, nullptr, 0), N_OK);
 	const CodecTest::Bytes bytes = CodecTest::ReadFileBytes(path);
 	ASSERT_GE(bytes.size(), 2u);
 	EXPECT_EQ(bytes[0], 0xFF);
 	EXPECT_EQ(bytes[1], 0xA0);
-	Handle loaded;
-	ASSERT_EQ(NImageCreateFromWsqFileA(path.c_str(), &loaded.h), N_OK);
-	const GrayImage decoded = FromImage(loaded.h);
+	KitTest::OwnedHandle loaded;
+	ASSERT_EQ(NImageCreateFromWsqFileA(path.c_str(), loaded.out()), N_OK);
+	const GrayImage decoded = FromImage(loaded.get());
 	EXPECT_GT(Psnr(ridges.pixels, decoded.pixels), 25);
 	// Resolution 0 is written as 500 pixels per inch.
 	NFloat resolution = 0;
-	NImageGetHorzResolution(loaded.h, &resolution);
+	NImageGetHorzResolution(loaded.get(), &resolution);
 	EXPECT_EQ(resolution, 500);
 }
 
@@ -149,15 +144,15 @@ TEST(WsqFormat, ImageSizesTheWriterRefuses)
 	};
 	for (const Case &c : cases)
 	{
-		Handle image;
-		ASSERT_EQ(NImageCreate(npfGrayscale, c.width, c.height, 0, 0, &image.h), N_OK);
+		KitTest::OwnedHandle image;
+		ASSERT_EQ(NImageCreate(npfGrayscale, c.width, c.height, 0, 0, image.out()), N_OK);
 		void *pPixels = nullptr;
 		NSizeType stride = 0;
-		NImageGetPixels(image.h, &pPixels);
-		NImageGetStride(image.h, &stride);
+		NImageGetPixels(image.get(), &pPixels);
+		NImageGetStride(image.get(), &stride);
 		std::memset(pPixels, 128, stride * c.height);
 		Block stream;
-		const NResult result = NImageSaveToWsqMemory(image.h, 0.75f, &stream.p, &stream.size);
+		const NResult result = NImageSaveToWsqMemory(image.get(), 0.75f, &stream.p, &stream.size);
 		EXPECT_EQ(result, c.code) << c.width << "x" << c.height;
 		if (c.message)
 		{
@@ -168,47 +163,47 @@ TEST(WsqFormat, ImageSizesTheWriterRefuses)
 
 TEST(WsqFormat, BitRateSetterKeepsItsRange)
 {
-	Handle info;
-	ASSERT_EQ(NImageFormatCreateInfo(Wsq(), &info.h), N_OK);
+	KitTest::OwnedHandle info;
+	ASSERT_EQ(NImageFormatCreateInfo(Wsq(), info.out()), N_OK);
 	NFloat value = 0;
-	ASSERT_EQ(WsqInfoGetBitRate(info.h, &value), N_OK);
+	ASSERT_EQ(WsqInfoGetBitRate(info.get(), &value), N_OK);
 	EXPECT_EQ(value, 0.75f);
 	for (NFloat bad : {0.0f, 8.5f, -1.0f})
 	{
-		EXPECT_EQ(WsqInfoSetBitRate(info.h, bad), N_E_ARGUMENT_OUT_OF_RANGE);
+		EXPECT_EQ(WsqInfoSetBitRate(info.get(), bad), N_E_ARGUMENT_OUT_OF_RANGE);
 		EXPECT_TRUE(LastErrorIs(N_E_ARGUMENT_OUT_OF_RANGE, "value is out of range", "value"));
 	}
-	EXPECT_EQ(WsqInfoSetBitRate(info.h, 8), N_OK);
-	WsqInfoGetBitRate(info.h, &value);
+	EXPECT_EQ(WsqInfoSetBitRate(info.get(), 8), N_OK);
+	WsqInfoGetBitRate(info.get(), &value);
 	EXPECT_EQ(value, 8);
 	EXPECT_EQ(WsqInfoGetBitRate(nullptr, &value), N_E_ARGUMENT_NULL);
-	EXPECT_EQ(WsqInfoGetBitRate(info.h, nullptr), N_E_ARGUMENT_NULL);
-	Handle image;
-	NImageCreate(npfGrayscale, 100, 100, 0, 0, &image.h);
-	EXPECT_EQ(WsqInfoSetBitRate(image.h, 1), N_E_ARGUMENT);
+	EXPECT_EQ(WsqInfoGetBitRate(info.get(), nullptr), N_E_ARGUMENT_NULL);
+	KitTest::OwnedHandle image;
+	NImageCreate(npfGrayscale, 100, 100, 0, 0, image.out());
+	EXPECT_EQ(WsqInfoSetBitRate(image.get(), 1), N_E_ARGUMENT);
 	Block stream;
-	EXPECT_EQ(NImageSaveToWsqMemory(image.h, 9, &stream.p, &stream.size), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_EQ(NImageSaveToWsqMemory(image.get(), 9, &stream.p, &stream.size), N_E_ARGUMENT_OUT_OF_RANGE);
 	EXPECT_EQ(stream.p, nullptr);
 }
 
 TEST(WsqFormat, TablesOnlyStreamsAndKeptCoefficients)
 {
-	Handle image, info;
-	image.h = ToImage(RidgeImage(128, 112));
-	ASSERT_EQ(NImageFormatCreateWriteInfo(Wsq(), image.h, 0, &info.h), N_OK);
+	KitTest::OwnedHandle image, info;
+	image.reset(ToImage(RidgeImage(128, 112)));
+	ASSERT_EQ(NImageFormatCreateWriteInfo(Wsq(), image.get(), 0, info.out()), N_OK);
 	Block both, tables, full;
-	EXPECT_EQ(NImageSaveToMemory(image.h, Wsq(), info.h, WSQ_TABLES_ONLY | WSQ_NO_IMAGE_DATA, &both.p, &both.size),
+	EXPECT_EQ(NImageSaveToMemory(image.get(), Wsq(), info.get(), WSQ_TABLES_ONLY | WSQ_NO_IMAGE_DATA, &both.p, &both.size),
 		N_E_ARGUMENT);
 	EXPECT_TRUE(LastErrorIs(N_E_ARGUMENT, "flags is invalid", "flags"));
-	ASSERT_EQ(NImageSaveToMemory(image.h, Wsq(), info.h, WSQ_NO_IMAGE_DATA, &tables.p, &tables.size), N_OK);
-	ASSERT_EQ(NImageSaveToMemory(image.h, Wsq(), info.h, 0, &full.p, &full.size), N_OK);
+	ASSERT_EQ(NImageSaveToMemory(image.get(), Wsq(), info.get(), WSQ_NO_IMAGE_DATA, &tables.p, &tables.size), N_OK);
+	ASSERT_EQ(NImageSaveToMemory(image.get(), Wsq(), info.get(), 0, &full.p, &full.size), N_OK);
 
 	// Tables only: the reader wants the end of image after the tables.
 	for (const Block *block : {&tables, &full})
 	{
-		Handle reader, readInfo;
-		ASSERT_EQ(NImageFormatCreateReaderFromMemory(Wsq(), block->p, block->size, 0, &reader.h), N_OK);
-		const NResult result = NImageReaderReadInfo(reader.h, WSQ_TABLES_ONLY, &readInfo.h);
+		KitTest::OwnedHandle reader, readInfo;
+		ASSERT_EQ(NImageFormatCreateReaderFromMemory(Wsq(), block->p, block->size, 0, reader.out()), N_OK);
+		const NResult result = NImageReaderReadInfo(reader.get(), WSQ_TABLES_ONLY, readInfo.out());
 		if (block == &tables)
 			EXPECT_EQ(result, N_OK);
 		else
@@ -216,48 +211,48 @@ TEST(WsqFormat, TablesOnlyStreamsAndKeptCoefficients)
 	}
 
 	// Kept coefficients: one per pixel, in the 64 subbands.
-	Handle keptInfo, loaded;
-	ASSERT_EQ(NImageCreateFromMemory(full.p, full.size, Wsq(), WSQ_KEEP_COEFFICIENTS, nullptr, &keptInfo.h, &loaded.h),
+	KitTest::OwnedHandle keptInfo, loaded;
+	ASSERT_EQ(NImageCreateFromMemory(full.p, full.size, Wsq(), WSQ_KEEP_COEFFICIENTS, nullptr, keptInfo.out(), loaded.out()),
 		N_OK);
-	ASSERT_EQ(WsqInfoGetCoefficients(keptInfo.h, nullptr, 0), 128 * 112);
+	ASSERT_EQ(WsqInfoGetCoefficients(keptInfo.get(), nullptr, 0), 128 * 112);
 	std::vector<NInt16> coefficients(128 * 112);
-	EXPECT_EQ(WsqInfoGetCoefficients(keptInfo.h, coefficients.data(), 10), N_E_ARGUMENT);
-	ASSERT_EQ(WsqInfoGetCoefficients(keptInfo.h, coefficients.data(), 128 * 112), 128 * 112);
+	EXPECT_EQ(WsqInfoGetCoefficients(keptInfo.get(), coefficients.data(), 10), N_E_ARGUMENT);
+	ASSERT_EQ(WsqInfoGetCoefficients(keptInfo.get(), coefficients.data(), 128 * 112), 128 * 112);
 	EXPECT_NE(std::count(coefficients.begin(), coefficients.end(), 0), 128 * 112);
 	WsqSubband subbands[64];
-	ASSERT_EQ(WsqInfoGetSubbands(keptInfo.h, subbands, 64), 64);
+	ASSERT_EQ(WsqInfoGetSubbands(keptInfo.get(), subbands, 64), 64);
 	long area = 0;
 	for (const WsqSubband &s : subbands) area += static_cast<long>(s.width) * s.height;
 	EXPECT_EQ(area, 128 * 112);
 	double binWidths[64];
-	ASSERT_EQ(WsqInfoGetBinWidths(keptInfo.h, binWidths, 64), 64);
+	ASSERT_EQ(WsqInfoGetBinWidths(keptInfo.get(), binWidths, 64), 64);
 	EXPECT_GT(binWidths[0], 0);
-	EXPECT_EQ(WsqInfoGetZeroBinWidths(keptInfo.h, nullptr, 0), 64);
+	EXPECT_EQ(WsqInfoGetZeroBinWidths(keptInfo.get(), nullptr, 0), 64);
 
 	// An info without kept coefficients has none to give.
-	EXPECT_EQ(WsqInfoGetCoefficients(info.h, nullptr, 0), 0);
+	EXPECT_EQ(WsqInfoGetCoefficients(info.get(), nullptr, 0), 0);
 }
 
 TEST(WsqFormat, ExtraCommentEntriesAreKeptAndPpiComesFromTheImage)
 {
-	Handle comment;
-	ASSERT_EQ(NistComCreate(0, &comment.h), N_OK);
+	KitTest::OwnedHandle comment;
+	ASSERT_EQ(NistComCreate(0, comment.out()), N_OK);
 	NInt index = 0;
-	NistComAdd(comment.h, "PPI", &index);
-	NistComSetValueInt32(comment.h, index, 1000);
-	NistComAdd(comment.h, "SOURCE", &index);
-	NistComSetValue(comment.h, index, "scanner7", -1);
-	const std::vector<uint8_t> scanned = Encode(RidgeImage(100, 100), 0.75, comment.h);
-	Handle info, read;
-	ASSERT_EQ(NImageCreateFromMemory(scanned.data(), scanned.size(), Wsq(), 0, nullptr, &info.h, &read.h), N_OK);
+	NistComAdd(comment.get(), "PPI", &index);
+	NistComSetValueInt32(comment.get(), index, 1000);
+	NistComAdd(comment.get(), "SOURCE", &index);
+	NistComSetValue(comment.get(), index, "scanner7", -1);
+	const std::vector<uint8_t> scanned = Encode(RidgeImage(100, 100), 0.75, comment.get());
+	KitTest::OwnedHandle info, read;
+	ASSERT_EQ(NImageCreateFromMemory(scanned.data(), scanned.size(), Wsq(), 0, nullptr, info.out(), read.out()), N_OK);
 	NFloat resolution = 0;
-	NImageGetHorzResolution(read.h, &resolution);
+	NImageGetHorzResolution(read.get(), &resolution);
 	EXPECT_EQ(resolution, 1000);
 
-	Handle image;
-	image.h = ToImage(RidgeImage(100, 100), 499.6f);
+	KitTest::OwnedHandle image;
+	image.reset(ToImage(RidgeImage(100, 100), 499.6f));
 	Block saved;
-	ASSERT_EQ(NImageSaveToMemory(image.h, Wsq(), info.h, 0, &saved.p, &saved.size), N_OK);
+	ASSERT_EQ(NImageSaveToMemory(image.get(), Wsq(), info.get(), 0, &saved.p, &saved.size), N_OK);
 	const std::vector<uint8_t> bytes = saved.Bytes();
 	const std::string text(bytes.begin(), bytes.end());
 	const size_t ppi = text.find("PPI 500\n"), rate = text.find("WSQ_BITRATE 0.750000\n");
@@ -271,10 +266,10 @@ TEST(WsqFormat, ExtraCommentEntriesAreKeptAndPpiComesFromTheImage)
 
 TEST(WsqFormat, HostileStreamsFailWithoutAnImage)
 {
-	Handle image;
-	image.h = ToImage(RidgeImage(100, 100));
+	KitTest::OwnedHandle image;
+	image.reset(ToImage(RidgeImage(100, 100)));
 	Block stream;
-	ASSERT_EQ(NImageSaveToWsqMemory(image.h, 0.75f, &stream.p, &stream.size), N_OK);
+	ASSERT_EQ(NImageSaveToWsqMemory(image.get(), 0.75f, &stream.p, &stream.size), N_OK);
 	const std::vector<uint8_t> good = stream.Bytes();
 	for (size_t cut : {size_t{2}, size_t{40}, good.size() / 2, good.size() - 3})
 	{

@@ -1,3 +1,4 @@
+#include <KitOwned.h>
 #include <KitTest.h>
 #include <NFileStream.h>
 #include <NImage.h>
@@ -88,11 +89,7 @@ HNImage GrayImage(NUInt32 width, NUInt32 height, int seed)
 	return ::testing::AssertionSuccess();
 }
 
-struct ObjectFree
-{
-	void operator()(HNObject hObject) const { NObjectFree(hObject); }
-};
-using Held = std::unique_ptr<NObject, ObjectFree>;
+using Held = KitTest::OwnedHandle;
 
 // The raw test format, unregistered.
 class RawFormat : public ::testing::Test

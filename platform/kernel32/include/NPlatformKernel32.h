@@ -11,4 +11,7 @@
 N_WIN_API DWORD GetLastError(void) N_WIN_NOEXCEPT;
 N_WIN_API void SetLastError(DWORD dwErrCode) N_WIN_NOEXCEPT;
 
+/* The calling thread's identifier, unique among the process's live threads. */
+N_WIN_API DWORD GetCurrentThreadId(void) N_WIN_NOEXCEPT;
+
 #endif

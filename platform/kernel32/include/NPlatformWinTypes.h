@@ -37,6 +37,29 @@ typedef const WCHAR *LPCWSTR;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
+typedef uintptr_t DWORD_PTR;
+typedef DWORD_PTR *PDWORD_PTR;
+typedef uintptr_t SIZE_T;
+typedef void *PVOID;
+typedef const void *LPCVOID;
+typedef void *HMODULE;
+typedef void *HINSTANCE;
+typedef void *HLOCAL;
+typedef uint16_t ATOM;
+
+/* A 128-bit identifier in the Windows field order. */
+typedef struct _GUID
+{
+	DWORD Data1;
+	WORD Data2;
+	WORD Data3;
+	BYTE Data4[8];
+} GUID;
+typedef GUID IID;
+typedef GUID CLSID;
+typedef const GUID *REFGUID;
+typedef const IID *REFIID;
+typedef const CLSID *REFCLSID;
 
 #ifndef TRUE
 #define TRUE 1
@@ -52,7 +75,17 @@ typedef intptr_t LRESULT;
 #define ERROR_FILE_NOT_FOUND 2u
 #define ERROR_INVALID_HANDLE 6u
 #define ERROR_NOT_ENOUGH_MEMORY 8u
+#define ERROR_ACCESS_DENIED 5u
 #define ERROR_INVALID_PARAMETER 87u
+#define ERROR_MOD_NOT_FOUND 126u
+#define ERROR_PROC_NOT_FOUND 127u
+#define ERROR_INVALID_FLAGS 1004u
+#define ERROR_INVALID_WINDOW_HANDLE 1400u
+#define ERROR_CANNOT_FIND_WND_CLASS 1407u
+#define ERROR_CLASS_ALREADY_EXISTS 1410u
+#define ERROR_CLASS_DOES_NOT_EXIST 1411u
+#define ERROR_CLASS_HAS_WINDOWS 1412u
+#define ERROR_MR_MID_NOT_FOUND 317u
 #define ERROR_TIMEOUT 1460u
 
 #endif

@@ -20,14 +20,10 @@
    chooser the program registers, and without one answers cancelled. */
 
 #include <NPlatformGdi.h>
+#include <NPlatformUser32.h>
 
 #define N_VFW_API N_WIN_API
 #define N_VFW_NOEXCEPT N_WIN_NOEXCEPT
-
-/* Same definition wherever a stand-in needs it (an identical typedef may
-   be repeated). */
-typedef uintptr_t DWORD_PTR;
-typedef struct HWND__ *HWND;
 
 typedef DWORD FOURCC;
 #define mmioFOURCC(a, b, c, d) \

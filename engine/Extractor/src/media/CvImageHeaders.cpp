@@ -45,15 +45,29 @@ void NImageToCvMat(HNImage hImage, cv::Mat *pHeader)
 	if (!pHeader) ThrowArgumentNullException(u"pHeader");
 	IplImage header;
 	NImageToCvImage(hImage, &header);
+	*pHeader = CvMatOfHeader(header);
+}
+
+cv::Mat CvMatOfHeader(const IplImage &header)
+{
+	// OpenCV takes a 1-bit depth for 8 bits instead of refusing it: a matrix
+	// over packed rows would be read past the pixels.
+	if ((header.depth & ~IPL_DEPTH_SIGN) == IPL_DEPTH_1U) ThrowNotSupported();
 	try
 	{
-		*pHeader = cv::cvarrToMat(&header);
+		return cv::cvarrToMat(&header);
 	}
 	catch (const cv::Exception &)
 	{
-		// Depths an OpenCV matrix has no type for (1 bit).
 		ThrowNotSupported();
 	}
+}
+
+void RequireGreyOrColourImage(HNImage hImage)
+{
+	NPixelFormat pixelFormat = 0;
+	Check(NImageGetPixelFormat(hImage, &pixelFormat));
+	if (pixelFormat != npfGrayscale && pixelFormat != npfRgb) ThrowNotSupported();
 }
 
 void NImageToCvImage(HNImage hImage, IplImage *pHeader)

@@ -20,6 +20,13 @@ void NImageToCvImage(HNImage hImage, IplImage *pHeader);
 // The same as a matrix header over the pixels; also "Not supported image
 // format" for depths a matrix has no type for (1 bit).
 void NImageToCvMat(HNImage hImage, cv::Mat *pHeader);
+// A matrix over the pixels a filled image header describes, refused as
+// above for depths a matrix has no type for.
+cv::Mat CvMatOfHeader(const IplImage &header);
+// Learning and recognition read 8-bit grey and 24-bit colour pixels only:
+// any other pixel format raises "Not supported image format" before a
+// pixel is read.
+void RequireGreyOrColourImage(HNImage hImage);
 // NImageToCvMat for an expression.
 inline cv::Mat CvMatOf(HNImage hImage)
 {

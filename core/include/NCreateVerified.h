@@ -3,14 +3,15 @@
 
 // The shape every creating function shares: create an object of a type,
 // make sure it really is one (-3 for none, -18 for another type), let the
-// caller set it up, and hand it out.  On any failure *phObject is NULL and
+// caller set it up, and hand it out.  Exported from NCore for every
+// library's creating functions.  On any failure *phObject is NULL and
 // the half-made object is freed, which releases whatever setUp stored.
 
 #include <NScoped.hpp>
 
 #include <NCheck.h>
 
-NResult NObjectCreateVerified(HNType hType, HNObject *phObject) noexcept;
+N_CLASS_EXPORT NResult NObjectCreateVerified(HNType hType, HNObject *phObject) noexcept;
 
 template <typename TSetUp>
 NResult NCreateVerified(HNType hType, HNObject *phObject, TSetUp setUp) noexcept

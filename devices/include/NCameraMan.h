@@ -1,0 +1,76 @@
+#ifndef N_CAMERA_MAN_H_INCLUDED
+#define N_CAMERA_MAN_H_INCLUDED
+
+/* The simple camera interface: a process-wide, counted list of the cameras
+   present at the first initialisation, and per camera its identifier, its
+   video formats as plain records, capture and the current frame, mirrored on
+   request.  CameraMan takes no lock: initialisation, uninitialisation and
+   the list functions come from one thread at a time. */
+
+#include <NTypes.h>
+#include <NMediaHandles.h>
+
+typedef HNObject HCamera;
+
+/* 12 bytes. */
+typedef struct CameraVideoFormat_
+{
+	NInt32 Width;
+	NInt32 Height;
+	NFloat FrameRate;
+} CameraVideoFormat;
+
+/* Camera parameters (part 0): Boolean MirrorHorizontal, MirrorVertical and
+   AutomaticSettings; 32-bit unsigned Gain and Exposure with their read-only
+   limits (all refused with -6: the cameras offer none); strings
+   IP_UserName, IP_Password, IP_ChannelId, IP_ChannelName and Video_FileName
+   and the Boolean Video_DropFrames, which the camera only keeps.  A
+   capturing camera takes only the mirrors, AutomaticSettings, Gain and
+   Exposure. */
+#define CAMERA_PARAMETER_MIRROR_HORIZONTAL 10200
+#define CAMERA_PARAMETER_MIRROR_VERTICAL 10201
+#define CAMERA_PARAMETER_AUTOMATIC_SETTINGS 10301
+#define CAMERA_PARAMETER_GAIN 10410
+#define CAMERA_PARAMETER_GAIN_MIN 10411
+#define CAMERA_PARAMETER_GAIN_MAX 10412
+#define CAMERA_PARAMETER_EXPOSURE 10420
+#define CAMERA_PARAMETER_EXPOSURE_MIN 10421
+#define CAMERA_PARAMETER_EXPOSURE_MAX 10422
+#define CAMERA_PARAMETER_IP_USER_NAME 10501
+#define CAMERA_PARAMETER_IP_PASSWORD 10502
+#define CAMERA_PARAMETER_IP_CHANNEL_ID 10503
+#define CAMERA_PARAMETER_IP_CHANNEL_NAME 10504
+#define CAMERA_PARAMETER_VIDEO_FILE_NAME 10601
+#define CAMERA_PARAMETER_VIDEO_DROP_FRAMES 10602
+
+N_BEGIN_C
+
+N_API NResult CameraManInitialize(void) N_NOEXCEPT;
+N_API NResult CameraManUninitialize(void) N_NOEXCEPT;
+N_API NResult CameraManGetCameraCount(NInt *pValue) N_NOEXCEPT;
+/* Still CameraMan's. */
+N_API NResult CameraManGetCamera(NInt index, HCamera *pHCamera) N_NOEXCEPT;
+/* The first camera whose identifier equals szId (case counts), or NULL. */
+N_API NResult CameraManGetCameraByIdW(const NWChar *szId, HCamera *pValue) N_NOEXCEPT;
+N_API NResult CameraManGetCameraByIdA(const NAChar *szId, HCamera *pValue) N_NOEXCEPT;
+
+N_API HNType CameraTypeOf(void) N_NOEXCEPT;
+/* No size argument: ask with NULL for the length, then pass a buffer of at
+   least length + 1 characters. */
+N_API NInt CameraGetIdW(HCamera hCamera, NWChar *szValue) N_NOEXCEPT;
+N_API NInt CameraGetIdA(HCamera hCamera, NAChar *szValue) N_NOEXCEPT;
+/* The number of formats; with arFormats, the records too (size it with a
+   first call with NULL). */
+N_API NInt CameraGetVideoFormats(HCamera hCamera, CameraVideoFormat *arFormats) N_NOEXCEPT;
+N_API NResult CameraGetCurrentVideoFormat(HCamera hCamera, CameraVideoFormat *pVideoFormat) N_NOEXCEPT;
+N_API NResult CameraSetCurrentVideoFormat(HCamera hCamera, const CameraVideoFormat *pVideoFormat) N_NOEXCEPT;
+N_API NResult CameraStartCapturing(HCamera hCamera) N_NOEXCEPT;
+N_API NResult CameraStopCapturing(HCamera hCamera) N_NOEXCEPT;
+N_API NResult CameraIsCapturing(HCamera hCamera, NBool *pValue) N_NOEXCEPT;
+/* The current frame, mirrored as the parameters say, the caller's; NULL
+   when the camera has none yet. */
+N_API NResult CameraGetFrame(HCamera hCamera, HNImage *pHImage) N_NOEXCEPT;
+
+N_END_C
+
+#endif

@@ -1,0 +1,64 @@
+#ifndef N_DEVICE_H_INCLUDED
+#define N_DEVICE_H_INCLUDED
+
+/* Device objects: what a device manager lists for each reported device.  The
+   type follows the reported kind: NCamera, NMicrophone, NCaptureDevice (a
+   camera that is also a microphone) or the plain NDevice.  The identifier
+   and display name are read once and stay readable after the device is gone;
+   every call that reaches the module fails with -7 "Device is not available"
+   once its module reported the device lost or was unplugged.
+
+   Text getters: with a NULL buffer they return the length; call again with a
+   buffer of length + 1 characters. */
+
+#include <NTypes.h>
+#include <NDeviceModule.h>
+
+typedef void (*NCaptureDeviceCapturingChangedCallback)(HNDevice hDevice, void *pParam);
+
+N_BEGIN_C
+
+N_API HNType NDeviceTypeOf(void) N_NOEXCEPT;
+N_API HNType NCaptureDeviceTypeOf(void) N_NOEXCEPT;
+N_API HNType NCameraTypeOf(void) N_NOEXCEPT;
+N_API HNType NMicrophoneTypeOf(void) N_NOEXCEPT;
+
+N_API NInt NDeviceGetIdA(HNDevice hDevice, NAChar *szValue, NInt valueSize) N_NOEXCEPT;
+N_API NInt NDeviceGetIdW(HNDevice hDevice, NWChar *szValue, NInt valueSize) N_NOEXCEPT;
+N_API NInt NDeviceGetDisplayNameA(HNDevice hDevice, NAChar *szValue, NInt valueSize) N_NOEXCEPT;
+N_API NInt NDeviceGetDisplayNameW(HNDevice hDevice, NWChar *szValue, NInt valueSize) N_NOEXCEPT;
+N_API NInt NDeviceGetMakeA(HNDevice hDevice, NAChar *szValue, NInt valueSize) N_NOEXCEPT;
+N_API NInt NDeviceGetMakeW(HNDevice hDevice, NWChar *szValue, NInt valueSize) N_NOEXCEPT;
+N_API NInt NDeviceGetModelA(HNDevice hDevice, NAChar *szValue, NInt valueSize) N_NOEXCEPT;
+N_API NInt NDeviceGetModelW(HNDevice hDevice, NWChar *szValue, NInt valueSize) N_NOEXCEPT;
+N_API NInt NDeviceGetSerialNumberA(HNDevice hDevice, NAChar *szValue, NInt valueSize) N_NOEXCEPT;
+N_API NInt NDeviceGetSerialNumberW(HNDevice hDevice, NWChar *szValue, NInt valueSize) N_NOEXCEPT;
+N_API NResult NDeviceGetDeviceType(HNDevice hDevice, NDeviceType *pValue) N_NOEXCEPT;
+N_API NResult NDeviceIsAvailable(HNDevice hDevice, NBool *pValue) N_NOEXCEPT;
+N_API NResult NDeviceIsPrivate(HNDevice hDevice, NBool *pValue) N_NOEXCEPT;
+N_API NResult NDeviceGetParent(HNDevice hDevice, HNDevice *phValue) N_NOEXCEPT;
+N_API NResult NDeviceGetChildCount(HNDevice hDevice, NInt *pValue) N_NOEXCEPT;
+N_API NResult NDeviceGetChild(HNDevice hDevice, NInt index, HNDevice *phValue) N_NOEXCEPT;
+N_API NResult NDeviceGetPlugin(HNDevice hDevice, HNPlugin *phValue) N_NOEXCEPT;
+
+N_API NResult NCaptureDeviceStartCapturing(HNDevice hDevice) N_NOEXCEPT;
+N_API NResult NCaptureDeviceStopCapturing(HNDevice hDevice) N_NOEXCEPT;
+N_API NResult NCaptureDeviceIsCapturing(HNDevice hDevice, NBool *pValue) N_NOEXCEPT;
+/* A new array of new formats, both the caller's (NObjectFreeArray). */
+N_API NResult NCaptureDeviceGetFormats(HNDevice hDevice, HNMediaFormat **parhFormats, NInt *pFormatCount) N_NOEXCEPT;
+/* A new format or NULL, the caller's. */
+N_API NResult NCaptureDeviceGetCurrentFormat(HNDevice hDevice, HNMediaFormat *phFormat) N_NOEXCEPT;
+N_API NResult NCaptureDeviceSetCurrentFormat(HNDevice hDevice, HNMediaFormat hFormat) N_NOEXCEPT;
+N_API NResult NCaptureDeviceGetMediaType(HNDevice hDevice, NMediaType *pValue) N_NOEXCEPT;
+N_API NResult NCaptureDeviceAddCapturingChangedCallback(HNDevice hDevice,
+	NCaptureDeviceCapturingChangedCallback pCallback, void *pParam) N_NOEXCEPT;
+N_API NResult NCaptureDeviceRemoveCapturingChangedCallback(HNDevice hDevice,
+	NCaptureDeviceCapturingChangedCallback pCallback, void *pParam) N_NOEXCEPT;
+
+/* The latest frame, the caller's; NULL when the module has none yet. */
+N_API NResult NCameraGetFrame(HNDevice hDevice, HNImage *phImage) N_NOEXCEPT;
+N_API NResult NMicrophoneGetSoundSample(HNDevice hDevice, HNSoundBuffer *phSoundBuffer) N_NOEXCEPT;
+
+N_END_C
+
+#endif

@@ -1,0 +1,66 @@
+#ifndef N_DEVICE_MANAGER_H_INCLUDED
+#define N_DEVICE_MANAGER_H_INCLUDED
+
+/* A device manager lists a device object for every device of the kinds it
+   was created for that the plugged device modules report, and tells its
+   listeners when that list changes.  It owns its device objects; it is freed
+   with NObjectFree.
+
+   Listeners run on the thread that caused the change (a module's thread,
+   the update worker or the caller), with the library's plug-in lock held:
+   they must not wait for another thread that reports devices.  The getters
+   take no lock: a program that reads a manager while another thread may
+   change it reads inside the devices-changed listener or serialises itself. */
+
+#include <NTypes.h>
+#include <NDeviceModule.h>
+
+typedef void (*NDeviceManagerCallback)(HNDeviceManager hDeviceManager, void *pParam);
+typedef void (*NDeviceManagerDeviceCallback)(HNDeviceManager hDeviceManager, HNDevice hDevice, void *pParam);
+
+N_BEGIN_C
+
+N_API HNType NDeviceManagerTypeOf(void) N_NOEXCEPT;
+
+/* deviceTypes: a set of NDeviceType bits or ndtAll.  plugAll plugs every
+   wanted module (else only a re-evaluation); autoUpdate makes the list
+   follow the modules' reports (else it changes only on Refresh). */
+N_API NResult NDeviceManagerCreate(NDeviceType deviceTypes, NBool plugAll, NBool autoUpdate,
+	HNDeviceManager *phDeviceManager) N_NOEXCEPT;
+N_API NResult NDeviceManagerGetDeviceCount(HNDeviceManager hDeviceManager, NInt *pValue) N_NOEXCEPT;
+/* Still owned by the manager. */
+N_API NResult NDeviceManagerGetDevice(HNDeviceManager hDeviceManager, NInt index, HNDevice *phValue) N_NOEXCEPT;
+/* The first device whose identifier equals szId exactly; none: NULL. */
+N_API NResult NDeviceManagerGetDeviceByIdA(HNDeviceManager hDeviceManager, const NAChar *szId,
+	HNDevice *phValue) N_NOEXCEPT;
+N_API NResult NDeviceManagerGetDeviceByIdW(HNDeviceManager hDeviceManager, const NWChar *szId,
+	HNDevice *phValue) N_NOEXCEPT;
+/* Rebuilds the list of a manager without auto update. */
+N_API NResult NDeviceManagerRefresh(HNDeviceManager hDeviceManager) N_NOEXCEPT;
+N_API NResult NDeviceManagerGetDeviceTypes(HNDeviceManager hDeviceManager, NDeviceType *pValue) N_NOEXCEPT;
+N_API NResult NDeviceManagerGetAutoUpdate(HNDeviceManager hDeviceManager, NBool *pValue) N_NOEXCEPT;
+
+N_API NResult NDeviceManagerAddDevicesChangingCallback(HNDeviceManager hDeviceManager,
+	NDeviceManagerCallback pCallback, void *pParam) N_NOEXCEPT;
+N_API NResult NDeviceManagerRemoveDevicesChangingCallback(HNDeviceManager hDeviceManager,
+	NDeviceManagerCallback pCallback, void *pParam) N_NOEXCEPT;
+N_API NResult NDeviceManagerAddDevicesChangedCallback(HNDeviceManager hDeviceManager,
+	NDeviceManagerCallback pCallback, void *pParam) N_NOEXCEPT;
+N_API NResult NDeviceManagerRemoveDevicesChangedCallback(HNDeviceManager hDeviceManager,
+	NDeviceManagerCallback pCallback, void *pParam) N_NOEXCEPT;
+N_API NResult NDeviceManagerAddDeviceAddedCallback(HNDeviceManager hDeviceManager,
+	NDeviceManagerDeviceCallback pCallback, void *pParam) N_NOEXCEPT;
+N_API NResult NDeviceManagerRemoveDeviceAddedCallback(HNDeviceManager hDeviceManager,
+	NDeviceManagerDeviceCallback pCallback, void *pParam) N_NOEXCEPT;
+N_API NResult NDeviceManagerAddDeviceRemovedCallback(HNDeviceManager hDeviceManager,
+	NDeviceManagerDeviceCallback pCallback, void *pParam) N_NOEXCEPT;
+N_API NResult NDeviceManagerRemoveDeviceRemovedCallback(HNDeviceManager hDeviceManager,
+	NDeviceManagerDeviceCallback pCallback, void *pParam) N_NOEXCEPT;
+N_API NResult NDeviceManagerAddDevicesRefreshedCallback(HNDeviceManager hDeviceManager,
+	NDeviceManagerCallback pCallback, void *pParam) N_NOEXCEPT;
+N_API NResult NDeviceManagerRemoveDevicesRefreshedCallback(HNDeviceManager hDeviceManager,
+	NDeviceManagerCallback pCallback, void *pParam) N_NOEXCEPT;
+
+N_END_C
+
+#endif

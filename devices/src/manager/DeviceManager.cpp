@@ -1,0 +1,560 @@
+// NDeviceManager: creation and attachment, destruction and detachment, the
+// getters and listener lists, and the device list operations that reports,
+// plug-in hooks and refresh share.
+
+#include <NCheck.h>
+#include <NDevices.h>
+#include <NMemory.h>
+#include <NScoped.hpp>
+#include <NStrings.h>
+#include <NTypeDefinition.h>
+
+#include "manager/DeviceManagers.h"
+#include "module/DevicesState.h"
+#include "objects/DeviceObjects.h"
+
+namespace
+{
+
+NType deviceManagerTypeRecord;
+HNType hNDeviceManagerType;
+
+NResult DeviceManagerInit(HNObject hObject) noexcept
+{
+	return NListInit(&DeviceManagerOf(hObject)->devices, sizeof(HNDevice));
+}
+
+void Detach(HNDeviceManager hDeviceManager) noexcept;
+
+void DeviceManagerDispose(HNObject hObject) noexcept
+{
+	NDeviceManagerInstance *manager = DeviceManagerOf(hObject);
+	if (manager->isRegistered)
+	{
+		manager->isRegistered = NFalse;
+		Detach(hObject);
+	}
+	DeviceManagerFreeDevices(hObject);
+	NListDispose(&manager->devices);
+	NCallbackListDispose(&manager->devicesChanging);
+	NCallbackListDispose(&manager->devicesChanged);
+	NCallbackListDispose(&manager->deviceAdded);
+	NCallbackListDispose(&manager->deviceRemoved);
+	NCallbackListDispose(&manager->devicesRefreshed);
+}
+
+void SetDeviceManagerSlots(NType &type) noexcept
+{
+	type.pInit = DeviceManagerInit;
+	type.pDispose = DeviceManagerDispose;
+}
+
+void RaiseDeviceListeners(HNDeviceManager hDeviceManager, const NCallbackList &list, HNDevice hDevice) noexcept
+{
+	NCallbackListRaiseLocked<NDeviceManagerDeviceCallback>(list, &hDeviceManager->lock, hDeviceManager, hDevice);
+}
+
+void RaiseListeners(HNDeviceManager hDeviceManager, const NCallbackList &list) noexcept
+{
+	NCallbackListRaiseLocked<NDeviceManagerCallback>(list, &hDeviceManager->lock, hDeviceManager);
+}
+
+// Each manager adds one to the counter of every bit of its mask; the wanted
+// kinds are the bits whose counter is not zero.
+void CountMask(NDeviceType mask, NInt32 step) noexcept
+{
+	NDeviceType wanted = 0;
+	for (int bit = 0; bit < 32; ++bit)
+	{
+		if (mask & (1u << bit)) theDevices.typeCounters[bit] += step;
+		if (theDevices.typeCounters[bit] != 0) wanted |= 1u << bit;
+	}
+	theDevices.wantedTypes = static_cast<NInt32>(wanted);
+}
+
+HNDevice FindParent(const NDeviceManagerInstance *manager, const NDeviceInfo *pInfo) noexcept
+{
+	if (!pInfo->hParentPlugin && !pInfo->hParentDevice) return nullptr;
+	for (NInt i = 0; i < DeviceManagerCount(manager); ++i)
+	{
+		const HNDevice hCandidate = DeviceManagerDeviceAt(manager, i);
+		if (DeviceInfoNames(DeviceOf(hCandidate)->pInfo, pInfo->hParentPlugin, pInfo->hParentDevice)) return hCandidate;
+	}
+	return nullptr;
+}
+
+// A new object adopts the objects that name it as parent, then finds its own.
+NResult LinkSingle(const NDeviceManagerInstance *manager, HNDevice hDevice) noexcept
+{
+	const NDeviceInfo *pInfo = DeviceOf(hDevice)->pInfo;
+	for (NInt i = 0; i < DeviceManagerCount(manager); ++i)
+	{
+		const HNDevice hOther = DeviceManagerDeviceAt(manager, i);
+		const NDeviceInfo *pOther = DeviceOf(hOther)->pInfo;
+		if (hOther != hDevice && DeviceInfoNames(pInfo, pOther->hParentPlugin, pOther->hParentDevice)
+			&& (pOther->hParentPlugin || pOther->hParentDevice))
+			N_CHECK(DeviceAppendChild(hDevice, hOther));
+	}
+	const HNDevice hParent = FindParent(manager, pInfo);
+	if (hParent && hParent != hDevice) N_CHECK(DeviceAppendChild(hParent, hDevice));
+	return N_OK;
+}
+
+void RemoveFromManagerList(HNDeviceManager hDeviceManager) noexcept
+{
+	NMonitorLock lock(&theDevices.managerListLock);
+	const HNDeviceManager *items = static_cast<const HNDeviceManager *>(theDevices.managers.items);
+	for (NInt i = theDevices.managers.count - 1; i >= 0; --i)
+		if (items[i] == hDeviceManager)
+		{
+			NListRemoveAt(&theDevices.managers, sizeof(HNDeviceManager), i);
+			return;
+		}
+}
+
+// What detachment does under the update and plug-in locks; true when the
+// last manager went and the update worker is to be stopped.
+bool DetachLocked(HNDeviceManager hDeviceManager) noexcept
+{
+	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	NReportCounter removal(theDevices.removalCount);
+	manager->isClosing = NTrue;
+	DeviceManagerFreeDevices(hDeviceManager);
+	CountMask(manager->deviceTypes, -1);
+	--theDevices.managerCount;
+	bool last = theDevices.managerCount == 0;
+	if (last)
+		DevicesStopUpdates();
+	else
+	{
+		const NResult result = NPluginManagerRefresh(theDevices.hPluginManager);
+		if (N_FAILED(result)) NErrorSuppress(result);
+	}
+	RemoveFromManagerList(hDeviceManager);
+	return last;
+}
+
+void StopWorker() noexcept;
+
+void Detach(HNDeviceManager hDeviceManager) noexcept
+{
+	NKeptError keptError;
+	NMonitorLock lifecycle(&theDevices.lifecycleLock);
+	bool last;
+	{
+		NMonitorLock update(&theDevices.updateLock);
+		NMonitorLock plugins(&theDevices.pluginLock);
+		last = DetachLocked(hDeviceManager);
+	}
+	if (last) StopWorker();
+}
+
+// Steps 2 to 6 of attachment; the caller detaches on failure.
+NResult AttachSteps(HNDeviceManager hDeviceManager, NBool plugAll) noexcept
+{
+	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	if (theDevices.managerCount == 1) N_CHECK(DevicesStartUpdates());
+	N_CHECK(plugAll ? NPluginManagerPlugAll(theDevices.hPluginManager)
+		: NPluginManagerRefresh(theDevices.hPluginManager));
+	for (NInt i = 0; i < DevicesRecordCount(); ++i)
+	{
+		NDeviceInfo *pInfo = DevicesRecordAt(i);
+		if (DeviceInfoIsAvailable(pInfo) && DeviceManagerWants(manager, pInfo->deviceType))
+			N_CHECK(DeviceManagerAddDevice(hDeviceManager, pInfo, NFalse));
+	}
+	N_CHECK(DeviceManagerRelinkAll(hDeviceManager));
+	{
+		NMonitorLock lock(&theDevices.managerListLock);
+		N_CHECK(NListAdd(&theDevices.managers, sizeof(HNDeviceManager), &hDeviceManager));
+	}
+	manager->isClosing = NFalse;
+	return N_OK;
+}
+
+NResult Attach(HNDeviceManager hDeviceManager, NBool plugAll) noexcept
+{
+	NMonitorLock lifecycle(&theDevices.lifecycleLock);
+	bool last = false;
+	NResult result;
+	{
+		NMonitorLock update(&theDevices.updateLock);
+		NMonitorLock plugins(&theDevices.pluginLock);
+		NReportCounter addition(theDevices.additionCount);
+		if (theDevices.managerCount == N_INT32_MAX) return NSetError(N_E_OVERFLOW);
+		++theDevices.managerCount;
+		CountMask(DeviceManagerOf(hDeviceManager)->deviceTypes, 1);
+		result = AttachSteps(hDeviceManager, plugAll);
+		if (N_FAILED(result))
+		{
+			HNError hError = NErrorRelease();
+			last = DetachLocked(hDeviceManager);
+			NErrorSetAgain(hError);
+		}
+	}
+	if (last)
+	{
+		NKeptError keptError;
+		StopWorker();
+	}
+	return result < 0 ? NPassError(result) : N_OK;
+}
+
+void StopWorker() noexcept
+{
+	const HNThread hWorker = theDevices.hWorker;
+	theDevices.hWorker = nullptr;
+	if (hWorker)
+	{
+		NResult result = NSyncEventSet(theDevices.hDeviceChanged);
+		if (N_SUCCEEDED(result)) result = NThreadJoin(hWorker);
+		if (N_FAILED(result)) NErrorSuppress(result);
+		NObjectFree(hWorker);
+	}
+	NObjectFree(theDevices.hDeviceChanged);
+	theDevices.hDeviceChanged = nullptr;
+	NObjectFree(theDevices.hWorkerReady);
+	theDevices.hWorkerReady = nullptr;
+	SetDevicesStopping(false);
+}
+
+NResult CheckManager(HNDeviceManager hDeviceManager) noexcept
+{
+	return NCheckInstance(hDeviceManager, NDeviceManagerTypeOf(), "hDeviceManager");
+}
+
+template <typename TValue, typename TRead>
+NResult ReadManager(HNDeviceManager hDeviceManager, TValue *pValue, const char *name, TRead read) noexcept
+{
+	N_CHECK(CheckManager(hDeviceManager));
+	if (!pValue) return NSetErrorArgNull(name);
+	*pValue = read(DeviceManagerOf(hDeviceManager));
+	return N_OK;
+}
+
+template <NCallbackList NDeviceManagerInstance::*list, bool add, typename TProc>
+NResult ChangeListeners(HNDeviceManager hDeviceManager, TProc pCallback, void *pParam) noexcept
+{
+	N_CHECK(CheckManager(hDeviceManager));
+	NMonitorLock lock(&hDeviceManager->lock);
+	NCallbackList *pList = &(DeviceManagerOf(hDeviceManager)->*list);
+	const NResult result = add ? NCallbackListAdd(pList, pCallback, pParam) : NCallbackListRemove(pList, pCallback, pParam);
+	return result < 0 ? NPassError(result) : N_OK;
+}
+
+template <typename TChar>
+NResult GetDeviceById(HNDeviceManager hDeviceManager, const TChar *szId, HNDevice *phValue) noexcept
+{
+	N_CHECK(CheckManager(hDeviceManager));
+	N_CHECK_NULL(szId);
+	if (!phValue) return NSetErrorArgNull("phValue");
+	*phValue = nullptr;
+	const NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	for (NInt i = 0; i < DeviceManagerCount(manager); ++i)
+	{
+		const HNDevice hDevice = DeviceManagerDeviceAt(manager, i);
+		NBool equal = NFalse;
+		if constexpr (sizeof(TChar) == 1)
+			N_CHECK(NStrOrCharsEqualsA(DeviceOf(hDevice)->szIdA, -1, szId, -1, NFalse, static_cast<NSizeType>(-1), &equal));
+		else
+			N_CHECK(NStrOrCharsEqualsW(DeviceOf(hDevice)->szIdW, -1, szId, -1, NFalse, static_cast<NSizeType>(-1), &equal));
+		if (equal)
+		{
+			*phValue = hDevice;
+			break;
+		}
+	}
+	return N_OK;
+}
+
+// Refresh steps 2 to 5 over the saved objects; slots taken back are cleared.
+NResult RebuildList(HNDeviceManager hDeviceManager, HNDevice *arhSaved, NInt savedCount) noexcept
+{
+	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	for (NInt r = 0; r < DevicesRecordCount(); ++r)
+	{
+		NDeviceInfo *pInfo = DevicesRecordAt(r);
+		if (!DeviceInfoIsAvailable(pInfo) || !DeviceManagerWants(manager, pInfo->deviceType)) continue;
+		NInt found = -1;
+		for (NInt s = 0; s < savedCount && found < 0; ++s)
+			if (arhSaved[s] && DeviceOf(arhSaved[s])->pInfo == pInfo) found = s;
+		if (found < 0)
+			N_CHECK(DeviceManagerAddDevice(hDeviceManager, pInfo, NFalse));
+		else
+		{
+			N_CHECK(NListAdd(&manager->devices, sizeof(HNDevice), &arhSaved[found]));
+			arhSaved[found] = nullptr;
+		}
+	}
+	for (NInt s = 0; s < savedCount; ++s)
+	{
+		const NDeviceInstance *device = arhSaved[s] ? DeviceOf(arhSaved[s]) : nullptr;
+		if (!device || !device->isPrivate || !DeviceInfoIsAvailable(device->pInfo)) continue;
+		N_CHECK(NListAdd(&manager->devices, sizeof(HNDevice), &arhSaved[s]));
+		arhSaved[s] = nullptr;
+	}
+	for (NInt i = 0; i < DeviceManagerCount(manager); ++i) DeviceClearLinks(DeviceManagerDeviceAt(manager, i));
+	N_CHECK(DeviceManagerRelinkAll(hDeviceManager));
+	return N_OK;
+}
+
+NResult Refresh(HNDeviceManager hDeviceManager) noexcept
+{
+	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	manager->isClosing = NTrue;
+	RaiseListeners(hDeviceManager, manager->devicesChanging);
+	const NInt savedCount = DeviceManagerCount(manager);
+	HNDevice *arhSaved = nullptr;
+	NResult result = N_OK;
+	if (savedCount > 0)
+	{
+		void *pBlock = nullptr;
+		result = NCloneRowRaw(manager->devices.items, savedCount, sizeof(HNDevice), &pBlock);
+		arhSaved = static_cast<HNDevice *>(pBlock);
+	}
+	if (N_SUCCEEDED(result))
+	{
+		NListSetCount(&manager->devices, sizeof(HNDevice), 0);
+		result = RebuildList(hDeviceManager, arhSaved, savedCount);
+		if (N_FAILED(result)) DeviceManagerFreeDevices(hDeviceManager);
+		for (NInt s = 0; s < savedCount; ++s)
+			if (arhSaved[s]) NObjectFreeOwned(hDeviceManager, arhSaved[s]);
+	}
+	NFree(arhSaved);
+	if (N_SUCCEEDED(result))
+	{
+		RaiseListeners(hDeviceManager, manager->devicesRefreshed);
+		RaiseListeners(hDeviceManager, manager->devicesChanged);
+	}
+	manager->isClosing = NFalse;
+	return result;
+}
+
+}
+
+HNType NDeviceManagerTypeOf(void) noexcept
+{
+	return NTypeDefine<NDeviceManagerInstance>(deviceManagerTypeRecord, {.pModuleOf = NDevicesModuleOf,
+		.pBaseTypeOf = NObjectTypeOf, .szName = u"NDeviceManager", .pSetSlots = SetDeviceManagerSlots,
+		.phGlobal = &hNDeviceManagerType});
+}
+
+void DeviceManagerRaiseChanging(HNDeviceManager hDeviceManager) noexcept
+{
+	RaiseListeners(hDeviceManager, DeviceManagerOf(hDeviceManager)->devicesChanging);
+}
+
+void DeviceManagerRaiseChanged(HNDeviceManager hDeviceManager) noexcept
+{
+	RaiseListeners(hDeviceManager, DeviceManagerOf(hDeviceManager)->devicesChanged);
+}
+
+NResult DeviceManagerAddDevice(HNDeviceManager hDeviceManager, NDeviceInfo *pInfo, NBool isPrivate) noexcept
+{
+	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	NHalfMadeObject device;
+	N_CHECK(DeviceObjectCreate(pInfo, isPrivate, device.Out()));
+	if (!device.Get()) return N_OK;
+	N_CHECK(NObjectOwn(hDeviceManager, device.Get()));
+	const HNDevice hDevice = device.Get();
+	const NResult result = NListAdd(&manager->devices, sizeof(HNDevice), &hDevice);
+	if (N_FAILED(result))
+	{
+		NObjectFreeOwned(hDeviceManager, device.Release());
+		return NPassError(result);
+	}
+	device.Release();
+	if (manager->isClosing) return N_OK;
+	N_CHECK(LinkSingle(manager, hDevice));
+	RaiseDeviceListeners(hDeviceManager, manager->deviceAdded, hDevice);
+	return N_OK;
+}
+
+void DeviceManagerRemoveDeviceAt(HNDeviceManager hDeviceManager, NInt index) noexcept
+{
+	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	const HNDevice hDevice = DeviceManagerDeviceAt(manager, index);
+	NListRemoveAt(&manager->devices, sizeof(HNDevice), index);
+	if (!manager->isClosing)
+	{
+		DeviceOrphanChildren(hDevice);
+		DeviceDetachFromParent(hDevice);
+		RaiseDeviceListeners(hDeviceManager, manager->deviceRemoved, hDevice);
+	}
+	NObjectFreeOwned(hDeviceManager, hDevice);
+}
+
+NResult DeviceManagerRelinkAll(HNDeviceManager hDeviceManager) noexcept
+{
+	const NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	for (NInt i = 0; i < DeviceManagerCount(manager); ++i)
+	{
+		const HNDevice hDevice = DeviceManagerDeviceAt(manager, i);
+		const HNDevice hParent = FindParent(manager, DeviceOf(hDevice)->pInfo);
+		if (hParent && hParent != hDevice) N_CHECK(DeviceAppendChild(hParent, hDevice));
+	}
+	return N_OK;
+}
+
+void DeviceManagerFreeDevices(HNDeviceManager hDeviceManager) noexcept
+{
+	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	while (DeviceManagerCount(manager) > 0)
+	{
+		const NInt last = DeviceManagerCount(manager) - 1;
+		const HNDevice hDevice = DeviceManagerDeviceAt(manager, last);
+		NListRemoveAt(&manager->devices, sizeof(HNDevice), last);
+		NObjectFreeOwned(hDeviceManager, hDevice);
+	}
+}
+
+NInt DevicesManagerCount() noexcept
+{
+	return theDevices.managers.count;
+}
+
+HNDeviceManager DevicesManagerAt(NInt index) noexcept
+{
+	return static_cast<HNDeviceManager *>(theDevices.managers.items)[index];
+}
+
+void DevicesFreeAllManagers() noexcept
+{
+	for (;;)
+	{
+		HNDeviceManager hDeviceManager;
+		{
+			NMonitorLock lock(&theDevices.managerListLock);
+			if (theDevices.managers.count == 0) return;
+			hDeviceManager = DevicesManagerAt(theDevices.managers.count - 1);
+		}
+		NObjectFree(hDeviceManager);
+	}
+}
+
+NResult NDeviceManagerCreate(NDeviceType deviceTypes, NBool plugAll, NBool autoUpdate,
+	HNDeviceManager *phDeviceManager) noexcept
+{
+	if (deviceTypes == 0 || (deviceTypes & 0x7FFFFF00u))
+		return NSetError(N_E_ARGUMENT, "deviceTypes is invalid", "deviceTypes");
+	const NDeviceType mask = DeviceTypeNormalizeMask(deviceTypes);
+	N_CHECK_NULL(phDeviceManager);
+	*phDeviceManager = nullptr;
+	N_CHECK(DevicesCheckModule());
+	NHalfMadeObject hManager;
+	N_CHECK(NObjectCreate(NDeviceManagerTypeOf(), hManager.Out()));
+	NDeviceManagerInstance *manager = hManager.As<NDeviceManagerInstance>();
+	manager->autoUpdate = autoUpdate ? NTrue : NFalse;
+	manager->isClosing = NTrue;
+	manager->deviceTypes = mask;
+	N_CHECK(Attach(hManager.Get(), plugAll));
+	manager->isRegistered = NTrue;
+	hManager.Release(phDeviceManager);
+	return N_OK;
+}
+
+NResult NDeviceManagerGetDeviceCount(HNDeviceManager hDeviceManager, NInt *pValue) noexcept
+{
+	return ReadManager(hDeviceManager, pValue, "pValue",
+		[](const NDeviceManagerInstance *m) noexcept { return DeviceManagerCount(m); });
+}
+
+NResult NDeviceManagerGetDevice(HNDeviceManager hDeviceManager, NInt index, HNDevice *phValue) noexcept
+{
+	N_CHECK(CheckManager(hDeviceManager));
+	if (!phValue) return NSetErrorArgNull("phValue");
+	void *pItem;
+	N_CHECK(NListGet(&DeviceManagerOf(hDeviceManager)->devices, sizeof(HNDevice), index, &pItem));
+	*phValue = *static_cast<HNDevice *>(pItem);
+	return N_OK;
+}
+
+NResult NDeviceManagerGetDeviceByIdA(HNDeviceManager hDeviceManager, const NAChar *szId, HNDevice *phValue) noexcept
+{
+	return GetDeviceById(hDeviceManager, szId, phValue);
+}
+
+NResult NDeviceManagerGetDeviceByIdW(HNDeviceManager hDeviceManager, const NWChar *szId, HNDevice *phValue) noexcept
+{
+	return GetDeviceById(hDeviceManager, szId, phValue);
+}
+
+NResult NDeviceManagerRefresh(HNDeviceManager hDeviceManager) noexcept
+{
+	N_CHECK(CheckManager(hDeviceManager));
+	if (DeviceManagerOf(hDeviceManager)->autoUpdate) return N_OK;
+	NMonitorLock plugins(&theDevices.pluginLock);
+	N_CHECK(Refresh(hDeviceManager));
+	return N_OK;
+}
+
+NResult NDeviceManagerGetDeviceTypes(HNDeviceManager hDeviceManager, NDeviceType *pValue) noexcept
+{
+	return ReadManager(hDeviceManager, pValue, "pValue",
+		[](const NDeviceManagerInstance *m) noexcept { return m->deviceTypes; });
+}
+
+NResult NDeviceManagerGetAutoUpdate(HNDeviceManager hDeviceManager, NBool *pValue) noexcept
+{
+	return ReadManager(hDeviceManager, pValue, "pValue",
+		[](const NDeviceManagerInstance *m) noexcept { return m->autoUpdate; });
+}
+
+NResult NDeviceManagerAddDevicesChangingCallback(HNDeviceManager hDeviceManager, NDeviceManagerCallback pCallback,
+	void *pParam) noexcept
+{
+	return ChangeListeners<&NDeviceManagerInstance::devicesChanging, true>(hDeviceManager, pCallback, pParam);
+}
+
+NResult NDeviceManagerRemoveDevicesChangingCallback(HNDeviceManager hDeviceManager, NDeviceManagerCallback pCallback,
+	void *pParam) noexcept
+{
+	return ChangeListeners<&NDeviceManagerInstance::devicesChanging, false>(hDeviceManager, pCallback, pParam);
+}
+
+NResult NDeviceManagerAddDevicesChangedCallback(HNDeviceManager hDeviceManager, NDeviceManagerCallback pCallback,
+	void *pParam) noexcept
+{
+	return ChangeListeners<&NDeviceManagerInstance::devicesChanged, true>(hDeviceManager, pCallback, pParam);
+}
+
+NResult NDeviceManagerRemoveDevicesChangedCallback(HNDeviceManager hDeviceManager, NDeviceManagerCallback pCallback,
+	void *pParam) noexcept
+{
+	return ChangeListeners<&NDeviceManagerInstance::devicesChanged, false>(hDeviceManager, pCallback, pParam);
+}
+
+NResult NDeviceManagerAddDeviceAddedCallback(HNDeviceManager hDeviceManager, NDeviceManagerDeviceCallback pCallback,
+	void *pParam) noexcept
+{
+	return ChangeListeners<&NDeviceManagerInstance::deviceAdded, true>(hDeviceManager, pCallback, pParam);
+}
+
+NResult NDeviceManagerRemoveDeviceAddedCallback(HNDeviceManager hDeviceManager,
+	NDeviceManagerDeviceCallback pCallback, void *pParam) noexcept
+{
+	return ChangeListeners<&NDeviceManagerInstance::deviceAdded, false>(hDeviceManager, pCallback, pParam);
+}
+
+NResult NDeviceManagerAddDeviceRemovedCallback(HNDeviceManager hDeviceManager,
+	NDeviceManagerDeviceCallback pCallback, void *pParam) noexcept
+{
+	return ChangeListeners<&NDeviceManagerInstance::deviceRemoved, true>(hDeviceManager, pCallback, pParam);
+}
+
+NResult NDeviceManagerRemoveDeviceRemovedCallback(HNDeviceManager hDeviceManager,
+	NDeviceManagerDeviceCallback pCallback, void *pParam) noexcept
+{
+	return ChangeListeners<&NDeviceManagerInstance::deviceRemoved, false>(hDeviceManager, pCallback, pParam);
+}
+
+NResult NDeviceManagerAddDevicesRefreshedCallback(HNDeviceManager hDeviceManager, NDeviceManagerCallback pCallback,
+	void *pParam) noexcept
+{
+	return ChangeListeners<&NDeviceManagerInstance::devicesRefreshed, true>(hDeviceManager, pCallback, pParam);
+}
+
+NResult NDeviceManagerRemoveDevicesRefreshedCallback(HNDeviceManager hDeviceManager,
+	NDeviceManagerCallback pCallback, void *pParam) noexcept
+{
+	return ChangeListeners<&NDeviceManagerInstance::devicesRefreshed, false>(hDeviceManager, pCallback, pParam);
+}

@@ -1,0 +1,83 @@
+#ifndef N_DEVICE_MANAGERS_H_INCLUDED
+#define N_DEVICE_MANAGERS_H_INCLUDED
+
+// Device managers as the reports, the plug-in hooks and refresh change them.
+// Everything here runs under the plug-in lock.
+
+#include <NCallbackList.hpp>
+#include <NDeviceManager.h>
+#include <NList.h>
+#include <NObject.h>
+
+#include "manager/DeviceInfo.h"
+
+struct NDeviceManagerInstance
+{
+	NObject header;
+	NDeviceType deviceTypes;
+	NBool autoUpdate;
+	NList devices; // HNDevice, owned
+	NCallbackList devicesChanging;
+	NCallbackList devicesChanged;
+	NCallbackList deviceAdded;
+	NCallbackList deviceRemoved;
+	NCallbackList devicesRefreshed;
+	NBool isRegistered;
+	NBool isClosing;
+};
+
+inline NDeviceManagerInstance *DeviceManagerOf(HNDeviceManager hDeviceManager) noexcept
+{
+	return reinterpret_cast<NDeviceManagerInstance *>(hDeviceManager);
+}
+
+inline NInt DeviceManagerCount(const NDeviceManagerInstance *manager) noexcept
+{
+	return manager->devices.count;
+}
+
+inline HNDevice DeviceManagerDeviceAt(const NDeviceManagerInstance *manager, NInt index) noexcept
+{
+	return static_cast<HNDevice *>(manager->devices.items)[index];
+}
+
+inline bool DeviceManagerWants(const NDeviceManagerInstance *manager, NDeviceType deviceType) noexcept;
+
+// Raises the devices-changing or -changed listeners.
+void DeviceManagerRaiseChanging(HNDeviceManager hDeviceManager) noexcept;
+void DeviceManagerRaiseChanged(HNDeviceManager hDeviceManager) noexcept;
+
+// Makes and appends a device object for a record (nothing when the module
+// cannot name the device); unless the manager is closing it is linked and
+// announced.
+NResult DeviceManagerAddDevice(HNDeviceManager hDeviceManager, NDeviceInfo *pInfo, NBool isPrivate) noexcept;
+// Takes out, unlinks, announces and frees the device object at index.
+void DeviceManagerRemoveDeviceAt(HNDeviceManager hDeviceManager, NInt index) noexcept;
+// Links every device object with its parent, in list order.
+NResult DeviceManagerRelinkAll(HNDeviceManager hDeviceManager) noexcept;
+// Frees every device object (closing managers only).
+void DeviceManagerFreeDevices(HNDeviceManager hDeviceManager) noexcept;
+
+// The process-wide lists.
+NInt DevicesManagerCount() noexcept;
+HNDeviceManager DevicesManagerAt(NInt index) noexcept;
+NInt DevicesRecordCount() noexcept;
+NDeviceInfo *DevicesRecordAt(NInt index) noexcept;
+void DevicesRemoveRecordAt(NInt index) noexcept;
+
+// Starting and stopping the record list and the update machinery with the
+// first and last device manager (update and plug-in lock held).
+NResult DevicesStartUpdates() noexcept;
+void DevicesStopUpdates() noexcept;
+
+// Frees every device manager (module clean-up).
+void DevicesFreeAllManagers() noexcept;
+
+#include "contract/DeviceContract.h"
+
+inline bool DeviceManagerWants(const NDeviceManagerInstance *manager, NDeviceType deviceType) noexcept
+{
+	return DeviceTypeWants(manager->deviceTypes, deviceType);
+}
+
+#endif

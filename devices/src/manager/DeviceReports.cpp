@@ -1,0 +1,229 @@
+// What the library does with a module's reports, and the callback table it
+// hands to every module.  Reports run under the plug-in lock with their own
+// in-progress counter raised, refuse to run inside a report of another kind,
+// and leave the reporting thread's error record as it was: their failures go
+// to the error-report callbacks.
+
+#include <NCheck.h>
+#include <NDevices.h>
+#include <NScoped.hpp>
+
+#include "contract/DeviceContract.h"
+#include "contract/DriverCheck.h"
+#include "manager/DeviceManagers.h"
+#include "module/DevicesState.h"
+#include "objects/DeviceObjects.h"
+
+namespace
+{
+
+enum class ReportKind
+{
+	addition,
+	loss,
+	removal
+};
+
+NResult RefuseInside(ReportKind kind) noexcept
+{
+	const char *message = nullptr;
+	if (kind == ReportKind::addition && theDevices.lossCount > 0) message = "Losing of device is in progress";
+	else if (kind == ReportKind::addition && theDevices.removalCount > 0) message = "Removal of device is in progress";
+	else if (kind != ReportKind::addition && theDevices.additionCount > 0) message = "Addition of device is in progress";
+	else if (kind == ReportKind::removal && theDevices.lossCount > 0) message = "Losing of device is in progress";
+	return message ? NSetError(N_E_INVALID_OPERATION, message) : N_OK;
+}
+
+NInt32 &CounterOf(ReportKind kind) noexcept
+{
+	switch (kind)
+	{
+	case ReportKind::addition: return theDevices.additionCount;
+	case ReportKind::loss: return theDevices.lossCount;
+	default: return theDevices.removalCount;
+	}
+}
+
+// Tells every plugged module of a report, first to last or last to first.
+template <typename TEntry>
+NResult NotifyModules(TEntry NDeviceModuleOperations::*entry, bool lastFirst, NModuleDeviceHandle hDevice,
+	HNPlugin hPlugin, HNDeviceManager hDeviceManager) noexcept
+{
+	NInt count = 0;
+	N_CHECK(NPluginManagerGetPluginCount(theDevices.hPluginManager, &count));
+	for (NInt step = 0; step < count; ++step)
+	{
+		HNPlugin hOther = nullptr;
+		N_CHECK(NPluginManagerGetPlugin(theDevices.hPluginManager, lastFirst ? count - 1 - step : step, &hOther));
+		if (!DevicePluginIsPlugged(hOther)) continue;
+		NDeviceModuleTable table;
+		N_CHECK(DeviceModuleTableOf(hOther, &table));
+		if (table.pOperations->*entry) (table.pOperations->*entry)(hDevice, hPlugin, hDeviceManager);
+	}
+	return N_OK;
+}
+
+// Index of the private object of a manager for a module's device, last
+// first; -1 when there is none.
+NInt FindPrivateDevice(const NDeviceManagerInstance *manager, HNPlugin hPlugin, NModuleDeviceHandle hDevice) noexcept
+{
+	for (NInt i = DeviceManagerCount(manager) - 1; i >= 0; --i)
+	{
+		const NDeviceInstance *device = DeviceOf(DeviceManagerDeviceAt(manager, i));
+		if (device->isPrivate && DeviceInfoNames(device->pInfo, hPlugin, hDevice)) return i;
+	}
+	return -1;
+}
+
+NInt FindRecord(HNPlugin hPlugin, NModuleDeviceHandle hDevice) noexcept
+{
+	for (NInt i = DevicesRecordCount() - 1; i >= 0; --i)
+		if (DeviceInfoNames(DevicesRecordAt(i), hPlugin, hDevice)) return i;
+	return -1;
+}
+
+NResult AddReported(NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceManager hDeviceManager) noexcept
+{
+	NDeviceInfo *pInfo;
+	N_CHECK(DeviceInfoCreate(hPlugin, hDevice, &pInfo));
+	NResult result = N_OK;
+	if (hDeviceManager)
+	{
+		const NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+		if (!manager->isClosing && DeviceManagerWants(manager, pInfo->deviceType))
+		{
+			DeviceManagerRaiseChanging(hDeviceManager);
+			result = DeviceManagerAddDevice(hDeviceManager, pInfo, NTrue);
+			DeviceManagerRaiseChanged(hDeviceManager);
+		}
+	}
+	else
+	{
+		result = NListAdd(&theDevices.records, sizeof(NDeviceInfo *), &pInfo);
+		if (N_SUCCEEDED(result)) DeviceInfoRetain(pInfo);
+		for (NInt i = 0; N_SUCCEEDED(result) && i < DevicesManagerCount(); ++i)
+		{
+			const HNDeviceManager hManager = DevicesManagerAt(i);
+			const NDeviceManagerInstance *manager = DeviceManagerOf(hManager);
+			if (manager->isClosing || !manager->autoUpdate || !DeviceManagerWants(manager, pInfo->deviceType)) continue;
+			DeviceManagerRaiseChanging(hManager);
+			result = DeviceManagerAddDevice(hManager, pInfo, NFalse);
+			DeviceManagerRaiseChanged(hManager);
+		}
+	}
+	if (N_SUCCEEDED(result))
+		result = NotifyModules(&NDeviceModuleOperations::DeviceAdded, false, hDevice, hPlugin, hDeviceManager);
+	DeviceInfoRelease(pInfo);
+	return result;
+}
+
+NResult LoseReported(NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceManager hDeviceManager) noexcept
+{
+	N_CHECK(NotifyModules(&NDeviceModuleOperations::DeviceLost, true, hDevice, hPlugin, hDeviceManager));
+	if (hDeviceManager)
+	{
+		NDeviceInfo *pProbe;
+		N_CHECK(DeviceInfoCreate(hPlugin, hDevice, &pProbe));
+		const NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+		if (!manager->isClosing && DeviceManagerWants(manager, pProbe->deviceType))
+		{
+			const NInt index = FindPrivateDevice(manager, hPlugin, hDevice);
+			if (index >= 0) DeviceInfoSetUnavailable(DeviceOf(DeviceManagerDeviceAt(manager, index))->pInfo);
+		}
+		DeviceInfoRelease(pProbe);
+	}
+	else
+	{
+		const NInt index = FindRecord(hPlugin, hDevice);
+		if (index >= 0) DeviceInfoSetUnavailable(DevicesRecordAt(index));
+	}
+	return N_OK;
+}
+
+NResult RemoveReported(NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceManager hDeviceManager) noexcept
+{
+	N_CHECK(NotifyModules(&NDeviceModuleOperations::DeviceRemoved, true, hDevice, hPlugin, hDeviceManager));
+	if (hDeviceManager)
+	{
+		const NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+		if (manager->isClosing) return N_OK;
+		const NInt index = FindPrivateDevice(manager, hPlugin, hDevice);
+		if (index < 0) return N_OK;
+		DeviceManagerRaiseChanging(hDeviceManager);
+		DeviceManagerRemoveDeviceAt(hDeviceManager, index);
+		DeviceManagerRaiseChanged(hDeviceManager);
+		return N_OK;
+	}
+	const NInt recordIndex = FindRecord(hPlugin, hDevice);
+	if (recordIndex < 0) return N_OK;
+	NDeviceInfo *pInfo = DevicesRecordAt(recordIndex);
+	for (NInt m = DevicesManagerCount() - 1; m >= 0; --m)
+	{
+		const HNDeviceManager hManager = DevicesManagerAt(m);
+		const NDeviceManagerInstance *manager = DeviceManagerOf(hManager);
+		if (manager->isClosing || !DeviceManagerWants(manager, pInfo->deviceType)) continue;
+		NInt index = -1;
+		for (NInt i = DeviceManagerCount(manager) - 1; i >= 0 && index < 0; --i)
+			if (DeviceOf(DeviceManagerDeviceAt(manager, i))->pInfo == pInfo) index = i;
+		if (index < 0 || !manager->autoUpdate) continue;
+		DeviceManagerRaiseChanging(hManager);
+		DeviceManagerRemoveDeviceAt(hManager, index);
+		DeviceManagerRaiseChanged(hManager);
+	}
+	DevicesRemoveRecordAt(recordIndex);
+	return N_OK;
+}
+
+NResult Report(ReportKind kind, NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceManager hDeviceManager) noexcept
+{
+	if (!hPlugin) return NSetErrorArgNull("hPlugin");
+	if (hDeviceManager)
+	{
+		NBool isManager = NFalse;
+		N_CHECK(NTypeIsInstance(NDeviceManagerTypeOf(), hDeviceManager, &isManager));
+		if (!isManager) return NSetError(N_E_INVALID_CAST);
+	}
+	if (DevicesStopping()) return N_OK;
+	NMonitorLock plugins(&theDevices.pluginLock);
+	if (DevicesStopping() || theDevices.managerCount == 0) return N_OK;
+	N_CHECK(RefuseInside(kind));
+	NReportCounter counter(CounterOf(kind));
+	switch (kind)
+	{
+	case ReportKind::addition: return AddReported(hDevice, hPlugin, hDeviceManager);
+	case ReportKind::loss: return LoseReported(hDevice, hPlugin, hDeviceManager);
+	default: return RemoveReported(hDevice, hPlugin, hDeviceManager);
+	}
+}
+
+void Dropped(NResult result) noexcept
+{
+	if (N_FAILED(result)) NErrorSuppress(result);
+}
+
+void ReportDeviceAdded(NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceManager hDeviceManager) noexcept
+{
+	NKeptError keptError;
+	Dropped(Report(ReportKind::addition, hDevice, hPlugin, hDeviceManager));
+}
+
+void ReportDeviceLost(NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceManager hDeviceManager) noexcept
+{
+	NKeptError keptError;
+	Dropped(Report(ReportKind::loss, hDevice, hPlugin, hDeviceManager));
+}
+
+void ReportDeviceRemoved(NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceManager hDeviceManager) noexcept
+{
+	NKeptError keptError;
+	Dropped(Report(ReportKind::removal, hDevice, hPlugin, hDeviceManager));
+}
+
+}
+
+const NDeviceManagerCallbacks theDeviceManagerCallbacks = {
+	IsDeviceDriverLoaded,
+	ReportDeviceAdded,
+	ReportDeviceLost,
+	ReportDeviceRemoved,
+};

@@ -1,0 +1,77 @@
+#ifndef N_DEVICES_STATE_H_INCLUDED
+#define N_DEVICES_STATE_H_INCLUDED
+
+// The process-wide state of the device library: made by the module's init,
+// freed by its uninit; the record list and the update machinery live only
+// while at least one device manager does.
+//
+// Lock order, whenever more than one is held: lifecycle lock, update lock,
+// plug-in lock, then a manager's or device's object lock or the
+// manager-list lock.  The lifecycle lock serialises device-manager creation
+// and destruction only; the update worker never takes it, so the last
+// manager's destruction can wait for the worker without releasing anything
+// the worker needs.
+
+#include <NDeviceModule.h>
+#include <NList.h>
+#include <NMonitor.h>
+#include <NPluginManager.h>
+#include <NThreads.h>
+
+struct NDeviceInfo;
+
+struct NDevicesState
+{
+	NMonitor lifecycleLock;
+	NMonitor updateLock;
+	NMonitor pluginLock; // also the plug-in manager's monitor
+	NMonitor managerListLock;
+	HNPluginManager hPluginManager;
+	NList managers; // HNDeviceManager, in creation order
+	NList records; // NDeviceInfo *, devices reported for every manager
+	NInt32 typeCounters[32];
+	NInt32 wantedTypes; // negative: some manager wants every kind
+	NInt32 managerCount;
+	// Reports of each kind in progress (under the plug-in lock).
+	NInt32 additionCount;
+	NInt32 lossCount;
+	NInt32 removalCount;
+	NInt32 stopping; // read without locks: atomic
+	HNSyncEvent hDeviceChanged;
+	HNSyncEvent hWorkerReady; // set once the worker listens for device changes
+	HNThread hWorker;
+	NInt32 refreshPeriodMilliseconds;
+};
+
+extern NDevicesState theDevices;
+
+inline bool DevicesStopping() noexcept
+{
+	return __atomic_load_n(&theDevices.stopping, __ATOMIC_ACQUIRE) != 0;
+}
+
+inline void SetDevicesStopping(bool value) noexcept
+{
+	__atomic_store_n(&theDevices.stopping, value ? 1 : 0, __ATOMIC_RELEASE);
+}
+
+// The module registered and initialised (-7 otherwise).
+NResult DevicesCheckModule() noexcept;
+
+// A {counter} raised for the scope (under the plug-in lock).
+class NReportCounter
+{
+public:
+	explicit NReportCounter(NInt32 &counter) noexcept : counter_(counter) { ++counter_; }
+	NReportCounter(const NReportCounter &) = delete;
+	NReportCounter &operator=(const NReportCounter &) = delete;
+	~NReportCounter() { --counter_; }
+
+private:
+	NInt32 &counter_;
+};
+
+// The legacy managers' release at module clean-up (their counts stay).
+void CameraManRelease() noexcept;
+
+#endif

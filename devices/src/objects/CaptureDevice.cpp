@@ -1,0 +1,261 @@
+// NCaptureDevice and its two kinds, NCamera and NMicrophone: capture through
+// the module, formats, media type and the capturing-changed listeners.
+
+#include <NCheck.h>
+#include <NDevices.h>
+#include <NScoped.hpp>
+#include <NTypeDefinition.h>
+
+#include "objects/DeviceObjects.h"
+
+namespace
+{
+
+NCaptureDeviceTypeRecord captureDeviceTypeRecord;
+NCaptureDeviceTypeRecord cameraTypeRecord;
+NCaptureDeviceTypeRecord microphoneTypeRecord;
+HNType hNCaptureDeviceType;
+HNType hNCameraType;
+HNType hNMicrophoneType;
+
+NCaptureDeviceInstance *CaptureDeviceOf(HNDevice hDevice) noexcept
+{
+	return reinterpret_cast<NCaptureDeviceInstance *>(hDevice);
+}
+
+// A capture device whose record is still available stops capturing when it
+// goes; the module learns of it only through this call.
+void CaptureDeviceDispose(HNObject hObject) noexcept
+{
+	NCaptureDeviceInstance *device = CaptureDeviceOf(hObject);
+	if (device->device.pInfo && DeviceInfoIsAvailable(device->device.pInfo))
+	{
+		NKeptError keptError;
+		NDeviceModuleTable table;
+		NModuleDeviceHandle hModuleDevice;
+		NResult result = DeviceReachModule(hObject, &table, &hModuleDevice);
+		if (N_SUCCEEDED(result)) result = table.pOperations->StopCameraCapturing(hModuleDevice, hObject);
+		if (N_FAILED(result)) NErrorSuppress(result);
+	}
+	NCallbackListDispose(&device->capturingChanged);
+}
+
+NResult RefuseStart(HNDevice) noexcept
+{
+	return NSetError(N_E_NOT_IMPLEMENTED);
+}
+
+NResult AllowStart(HNDevice) noexcept
+{
+	return N_OK;
+}
+
+void SetCaptureDeviceSlots(NCaptureDeviceTypeRecord &record) noexcept
+{
+	record.type.pDispose = CaptureDeviceDispose;
+	record.pCheckStart = RefuseStart;
+}
+
+void SetKindSlots(NCaptureDeviceTypeRecord &record) noexcept
+{
+	record.pCheckStart = AllowStart;
+}
+
+// The module's answer to a capturing change: the device object's listeners,
+// with the reporting thread's error left as it was.
+NResult CapturingChanged(NModuleDeviceHandle, void *pParam) noexcept
+{
+	NKeptError keptError;
+	const HNDevice hDevice = static_cast<HNDevice>(pParam);
+	NResult result = N_OK;
+	NBool isCaptureDevice = NFalse;
+	if (!hDevice)
+		result = NSetError(N_E_NULL_REFERENCE);
+	else if (N_SUCCEEDED(result = NTypeIsInstance(NCaptureDeviceTypeOf(), hDevice, &isCaptureDevice))
+		&& !isCaptureDevice)
+		result = NSetError(N_E_INVALID_CAST);
+	if (N_SUCCEEDED(result))
+		NCallbackListRaiseLocked<NCaptureDeviceCapturingChangedCallback>(CaptureDeviceOf(hDevice)->capturingChanged,
+			&hDevice->lock, hDevice);
+	if (N_FAILED(result)) NErrorSuppress(result);
+	return result;
+}
+
+// The checks every capture call starts with, then the module.
+template <typename TCall>
+NResult WithModule(HNDevice hDevice, HNType (*typeOf)(void), TCall call) noexcept
+{
+	N_CHECK(NCheckInstance(hDevice, typeOf(), "hDevice"));
+	NDeviceModuleTable table;
+	NModuleDeviceHandle hModuleDevice;
+	N_CHECK(DeviceReachModule(hDevice, &table, &hModuleDevice));
+	const NResult result = call(table, hModuleDevice);
+	return result < 0 ? NPassError(result) : result;
+}
+
+// A new object the module makes for the caller (a frame, a sound sample);
+// nothing is handed out on failure.
+using NTakeEntry = NResult (*NDeviceModuleOperations::*)(NModuleDeviceHandle, HNObject *, HNDevice);
+
+NResult TakeFromModule(HNDevice hDevice, HNType (*typeOf)(void), NTakeEntry entry, HNObject *phValue,
+	const char *name) noexcept
+{
+	N_CHECK(NCheckInstance(hDevice, typeOf(), "hDevice"));
+	if (!phValue) return NSetErrorArgNull(name);
+	*phValue = nullptr;
+	NHalfMadeObject value;
+	N_CHECK(WithModule(hDevice, typeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+		return (table.pOperations->*entry)(h, value.Out(), hDevice);
+	}));
+	value.Release(phValue);
+	return N_OK;
+}
+
+template <bool add>
+NResult ChangeListeners(HNDevice hDevice, NCaptureDeviceCapturingChangedCallback pCallback, void *pParam) noexcept
+{
+	N_CHECK_TYPE(hDevice, NCaptureDeviceTypeOf);
+	NMonitorLock lock(&hDevice->lock);
+	NCallbackList *pList = &CaptureDeviceOf(hDevice)->capturingChanged;
+	const NResult result = add ? NCallbackListAdd(pList, pCallback, pParam) : NCallbackListRemove(pList, pCallback, pParam);
+	return result < 0 ? NPassError(result) : N_OK;
+}
+
+}
+
+HNType NCaptureDeviceTypeOf(void) noexcept
+{
+	return NTypeDefine<NCaptureDeviceInstance, NDeviceInstance, NType>(captureDeviceTypeRecord,
+		{.pModuleOf = NDevicesModuleOf, .pBaseTypeOf = NDeviceTypeOf, .szName = u"NCaptureDevice",
+			.pSetSlots = SetCaptureDeviceSlots, .phGlobal = &hNCaptureDeviceType});
+}
+
+HNType NCameraTypeOf(void) noexcept
+{
+	return NTypeDefine<NCaptureDeviceInstance, NCaptureDeviceInstance, NCaptureDeviceTypeRecord>(cameraTypeRecord,
+		{.pModuleOf = NDevicesModuleOf, .pBaseTypeOf = NCaptureDeviceTypeOf, .szName = u"NCamera",
+			.pSetSlots = SetKindSlots, .phGlobal = &hNCameraType});
+}
+
+HNType NMicrophoneTypeOf(void) noexcept
+{
+	return NTypeDefine<NCaptureDeviceInstance, NCaptureDeviceInstance, NCaptureDeviceTypeRecord>(
+		microphoneTypeRecord, {.pModuleOf = NDevicesModuleOf, .pBaseTypeOf = NCaptureDeviceTypeOf,
+			.szName = u"NMicrophone", .pSetSlots = SetKindSlots, .phGlobal = &hNMicrophoneType});
+}
+
+NResult NCaptureDeviceStartCapturing(HNDevice hDevice) noexcept
+{
+	N_CHECK_TYPE(hDevice, NCaptureDeviceTypeOf);
+	N_CHECK(reinterpret_cast<const NCaptureDeviceTypeRecord *>(hDevice->hType)->pCheckStart(hDevice));
+	return WithModule(hDevice, NCaptureDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+		return table.pOperations->StartCameraCapturing(h, CapturingChanged, hDevice);
+	});
+}
+
+NResult NCaptureDeviceStopCapturing(HNDevice hDevice) noexcept
+{
+	return WithModule(hDevice, NCaptureDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+		return table.pOperations->StopCameraCapturing(h, hDevice);
+	});
+}
+
+NResult NCaptureDeviceIsCapturing(HNDevice hDevice, NBool *pValue) noexcept
+{
+	N_CHECK_TYPE(hDevice, NCaptureDeviceTypeOf);
+	N_CHECK_NULL(pValue);
+	*pValue = NFalse;
+	const NResult result = WithModule(hDevice, NCaptureDeviceTypeOf,
+		[&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+			return table.pOperations->IsCameraCapturing(h, pValue, hDevice);
+		});
+	if (N_FAILED(result)) *pValue = NFalse;
+	return result;
+}
+
+NResult NCaptureDeviceGetFormats(HNDevice hDevice, HNMediaFormat **parhFormats, NInt *pFormatCount) noexcept
+{
+	N_CHECK_TYPE(hDevice, NCaptureDeviceTypeOf);
+	N_CHECK_NULL(parhFormats);
+	N_CHECK_NULL(pFormatCount);
+	*parhFormats = nullptr;
+	*pFormatCount = 0;
+	const NResult result = WithModule(hDevice, NCaptureDeviceTypeOf,
+		[&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+			if (table.minor < 1 || !table.pOperations->GetCaptureDeviceFormats) return N_OK;
+			return table.pOperations->GetCaptureDeviceFormats(h, parhFormats, pFormatCount);
+		});
+	if (N_FAILED(result))
+	{
+		*parhFormats = nullptr;
+		*pFormatCount = 0;
+	}
+	return result;
+}
+
+NResult NCaptureDeviceGetCurrentFormat(HNDevice hDevice, HNMediaFormat *phFormat) noexcept
+{
+	N_CHECK_TYPE(hDevice, NCaptureDeviceTypeOf);
+	N_CHECK_NULL(phFormat);
+	*phFormat = nullptr;
+	const NResult result = WithModule(hDevice, NCaptureDeviceTypeOf,
+		[&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+			if (table.minor < 1 || !table.pOperations->GetCaptureDeviceCurrentFormat) return N_OK;
+			return table.pOperations->GetCaptureDeviceCurrentFormat(h, phFormat);
+		});
+	if (N_FAILED(result)) *phFormat = nullptr;
+	return result;
+}
+
+NResult NCaptureDeviceSetCurrentFormat(HNDevice hDevice, HNMediaFormat hFormat) noexcept
+{
+	return WithModule(hDevice, NCaptureDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+		if (table.minor < 1 || !table.pOperations->SetCaptureDeviceCurrentFormat)
+			return NSetError(N_E_NOT_SUPPORTED, "The specified device does not support change of camera video formats");
+		return table.pOperations->SetCaptureDeviceCurrentFormat(h, hFormat, hDevice);
+	});
+}
+
+NResult NCaptureDeviceGetMediaType(HNDevice hDevice, NMediaType *pValue) noexcept
+{
+	N_CHECK_TYPE(hDevice, NCaptureDeviceTypeOf);
+	N_CHECK_NULL(pValue);
+	return WithModule(hDevice, NCaptureDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+		NMediaType value = static_cast<NMediaType>(0);
+		if (table.minor >= 1 && table.pOperations->GetCaptureDeviceMediaType)
+		{
+			N_CHECK(table.pOperations->GetCaptureDeviceMediaType(h, &value));
+			if (value != 1 && value != 2) value = static_cast<NMediaType>(0);
+		}
+		if (value == 0)
+		{
+			const NDeviceType kind = DeviceOf(hDevice)->pInfo->deviceType;
+			value = static_cast<NMediaType>(((kind & ndtMicrophone) ? 1 : 0) | ((kind & ndtCamera) ? 2 : 0));
+		}
+		*pValue = value;
+		return N_OK;
+	});
+}
+
+NResult NCaptureDeviceAddCapturingChangedCallback(HNDevice hDevice, NCaptureDeviceCapturingChangedCallback pCallback,
+	void *pParam) noexcept
+{
+	return ChangeListeners<true>(hDevice, pCallback, pParam);
+}
+
+NResult NCaptureDeviceRemoveCapturingChangedCallback(HNDevice hDevice,
+	NCaptureDeviceCapturingChangedCallback pCallback, void *pParam) noexcept
+{
+	return ChangeListeners<false>(hDevice, pCallback, pParam);
+}
+
+NResult NCameraGetFrame(HNDevice hDevice, HNImage *phImage) noexcept
+{
+	return TakeFromModule(hDevice, NCameraTypeOf, &NDeviceModuleOperations::GetCameraFrame, phImage, "phImage");
+}
+
+NResult NMicrophoneGetSoundSample(HNDevice hDevice, HNSoundBuffer *phSoundBuffer) noexcept
+{
+	return TakeFromModule(hDevice, NMicrophoneTypeOf, &NDeviceModuleOperations::GetMicrophoneSoundSample,
+		phSoundBuffer, "phSoundBuffer");
+}

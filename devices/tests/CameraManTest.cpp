@@ -1,0 +1,324 @@
+// The legacy camera manager: the counted list, formats as records, capture
+// and parameter rules, and mirrored frames checked against ImageMagick.
+
+#include "DevicesTestFixture.h"
+
+#include <KitPython.h>
+#include <NImageFormat.h>
+#include <NImageLoadSave.h>
+#include <NParameters.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace FakeDevices;
+
+// Found by the assertions of the global namespace's record type.
+bool operator==(const CameraVideoFormat &a, const CameraVideoFormat &b)
+{
+	return a.Width == b.Width && a.Height == b.Height && a.FrameRate == b.FrameRate;
+}
+
+namespace
+{
+
+class CameraManTest : public DevicesTest
+{
+protected:
+	HCamera OnlyCamera()
+	{
+		NInt count = 0;
+		EXPECT_GE(CameraManGetCameraCount(&count), 0);
+		EXPECT_EQ(count, 1);
+		HCamera hCamera = nullptr;
+		EXPECT_GE(CameraManGetCamera(0, &hCamera), 0);
+		return hCamera;
+	}
+
+	FakeDevice &OneCamera(FakeModule &module, const std::string &id = "cam")
+	{
+		FakeDevice &camera = module.AddDevice(id);
+		module.onPlug = [&camera](FakeModule &m) { m.ReportAdded(camera); };
+		return camera;
+	}
+};
+
+TEST_F(CameraManTest, WithoutACurrentFormatTheFirstIsSelected)
+{
+	FakeModule &module = Camera();
+	FakeDevice &camera = OneCamera(module);
+	camera.formats = {{640, 480, 30, 1}, {320, 240, 15, 1}};
+	ASSERT_GE(CameraManInitialize(), 0) << LastErrorMessage();
+	HCamera hCamera = OnlyCamera();
+	EXPECT_EQ(camera.selectedFormat, 0);
+	ASSERT_EQ(CameraGetVideoFormats(hCamera, nullptr), 2);
+	CameraVideoFormat formats[2];
+	ASSERT_EQ(CameraGetVideoFormats(hCamera, formats), 2);
+	EXPECT_EQ(formats[0], (CameraVideoFormat{640, 480, 30.0f}));
+	EXPECT_EQ(formats[1], (CameraVideoFormat{320, 240, 15.0f}));
+	CameraVideoFormat current{};
+	ASSERT_GE(CameraGetCurrentVideoFormat(hCamera, &current), 0);
+	EXPECT_EQ(current, formats[0]);
+
+	ASSERT_GE(CameraSetCurrentVideoFormat(hCamera, &formats[1]), 0);
+	EXPECT_EQ(camera.selectedFormat, 1);
+	ASSERT_GE(CameraGetCurrentVideoFormat(hCamera, &current), 0);
+	EXPECT_EQ(current, formats[1]);
+	const CameraVideoFormat absent{800, 600, 30.0f};
+	EXPECT_EQ(CameraSetCurrentVideoFormat(hCamera, &absent), N_E_NOT_SUPPORTED);
+	EXPECT_LAST_ERROR(N_E_NOT_SUPPORTED, "Selected video format is not present in available video formats", nullptr);
+}
+
+TEST_F(CameraManTest, TheDevicesCurrentFormatStaysCurrent)
+{
+	FakeModule &module = Camera();
+	FakeDevice &camera = OneCamera(module);
+	camera.formats = {{640, 480, 30, 1}, {320, 240, 0, 0}};
+	camera.currentFormat = 1;
+	ASSERT_GE(CameraManInitialize(), 0);
+	HCamera hCamera = OnlyCamera();
+	EXPECT_EQ(camera.selectedFormat, -1);
+	CameraVideoFormat current{};
+	ASSERT_GE(CameraGetCurrentVideoFormat(hCamera, &current), 0);
+	// A source without a rate reports 0/0: the record holds 0, which can be
+	// selected again.
+	EXPECT_EQ(current, (CameraVideoFormat{320, 240, 0.0f}));
+	ASSERT_GE(CameraSetCurrentVideoFormat(hCamera, &current), 0);
+	EXPECT_EQ(camera.selectedFormat, 1);
+}
+
+TEST_F(CameraManTest, ACameraWithoutFormatEntriesHasOneFormatOfOnePixel)
+{
+	FakeModule &module = NewModule(u"NoFormats", ndtCamera);
+	module.ops.GetCaptureDeviceFormats = nullptr;
+	module.ops.GetCaptureDeviceCurrentFormat = nullptr;
+	Register(module);
+	OneCamera(module);
+	ASSERT_GE(CameraManInitialize(), 0);
+	HCamera hCamera = OnlyCamera();
+	CameraVideoFormat format{};
+	ASSERT_EQ(CameraGetVideoFormats(hCamera, &format), 1);
+	EXPECT_EQ(format, (CameraVideoFormat{1, 1, 1.0f}));
+	EXPECT_GE(CameraSetCurrentVideoFormat(hCamera, &format), 0);
+	const CameraVideoFormat other{2, 1, 1.0f};
+	EXPECT_EQ(CameraSetCurrentVideoFormat(hCamera, &other), N_E_NOT_SUPPORTED);
+}
+
+TEST_F(CameraManTest, CapturingRefusesFormatsAndMostParameters)
+{
+	FakeModule &module = Camera();
+	FakeDevice &camera = OneCamera(module);
+	camera.formats = {{640, 480, 30, 1}};
+	ASSERT_GE(CameraManInitialize(), 0);
+	HCamera hCamera = OnlyCamera();
+	ASSERT_GE(CameraStartCapturing(hCamera), 0);
+	NBool capturing = NFalse;
+	ASSERT_GE(CameraIsCapturing(hCamera, &capturing), 0);
+	EXPECT_TRUE(capturing);
+	const CameraVideoFormat current{640, 480, 30.0f};
+	EXPECT_EQ(CameraSetCurrentVideoFormat(hCamera, &current), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "Cannot change camera video format while capturing", nullptr);
+
+	const NBool on = NTrue;
+	EXPECT_GE(NObjectSetParameterW(hCamera, CAMERA_PARAMETER_MIRROR_HORIZONTAL, nptBoolean, &on, sizeof(on)), 0);
+	EXPECT_EQ(NObjectSetParameterA(hCamera, CAMERA_PARAMETER_IP_USER_NAME, nptString, "user", 4), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "Cannot set parameter while camera is capturing", nullptr);
+	NUInt32 gain = 0;
+	EXPECT_EQ(NObjectGetParameterW(hCamera, CAMERA_PARAMETER_GAIN, nptUInt32, &gain, sizeof(gain)), N_E_NOT_SUPPORTED);
+
+	ASSERT_GE(CameraStopCapturing(hCamera), 0);
+	EXPECT_GE(NObjectSetParameterA(hCamera, CAMERA_PARAMETER_IP_USER_NAME, nptString, "user", 4), 0);
+	// Reset stops capturing, clears the mirrors and turns automatic settings on.
+	ASSERT_GE(CameraStartCapturing(hCamera), 0);
+	ASSERT_GE(NObjectResetParameters(hCamera), 0);
+	EXPECT_FALSE(camera.capturing);
+	NBool value = NTrue;
+	ASSERT_GE(NObjectGetParameterW(hCamera, CAMERA_PARAMETER_MIRROR_HORIZONTAL, nptBoolean, &value, sizeof(value)), 0);
+	EXPECT_FALSE(value);
+	ASSERT_GE(NObjectGetParameterW(hCamera, CAMERA_PARAMETER_AUTOMATIC_SETTINGS, nptBoolean, &value, sizeof(value)), 0);
+	EXPECT_TRUE(value);
+}
+
+TEST_F(CameraManTest, ThePasswordIsKeptAndReadBackButNeverInAMessage)
+{
+	FakeModule &module = Camera();
+	OneCamera(module);
+	ASSERT_GE(CameraManInitialize(), 0);
+	HCamera hCamera = OnlyCamera();
+	ASSERT_GE(NObjectSetParameterA(hCamera, CAMERA_PARAMETER_IP_PASSWORD, nptString, "s3cret!", 7), 0);
+	ASSERT_GE(NObjectSetParameterW(hCamera, CAMERA_PARAMETER_IP_PASSWORD, nptString, u"s3cret?", 14), 0);
+	char value[16] = {};
+	ASSERT_GT(NObjectGetParameterA(hCamera, CAMERA_PARAMETER_IP_PASSWORD, nptString, value, sizeof(value)), 0);
+	EXPECT_STREQ(value, "s3cret?");
+	ASSERT_GE(CameraStartCapturing(hCamera), 0);
+	EXPECT_LT(NObjectSetParameterA(hCamera, CAMERA_PARAMETER_IP_PASSWORD, nptString, "other", 5), 0);
+	EXPECT_EQ(LastErrorMessage().find("s3cret"), std::string::npos);
+	EXPECT_EQ(LastErrorMessage().find("other"), std::string::npos);
+}
+
+TEST_F(CameraManTest, TheListIsCountedAndLookedUpByExactId)
+{
+	HCamera hCamera = nullptr;
+	NInt count = 0;
+	EXPECT_EQ(CameraManGetCameraCount(&count), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "CameraMan is not initialized", nullptr);
+	EXPECT_EQ(CameraManGetCameraByIdW(u"cam", &hCamera), N_E_INVALID_OPERATION);
+
+	FakeModule &module = Camera();
+	OneCamera(module, "First");
+	ASSERT_GE(CameraManInitialize(), 0);
+	ASSERT_GE(CameraManInitialize(), 0);
+	FakeDevice &later = module.AddDevice("Later");
+	module.ReportAdded(later);
+	ASSERT_GE(CameraManGetCameraCount(&count), 0);
+	EXPECT_EQ(count, 1);
+
+	ASSERT_GE(CameraManGetCameraByIdA("First", &hCamera), 0);
+	ASSERT_NE(hCamera, nullptr);
+	char id[16];
+	ASSERT_EQ(CameraGetIdA(hCamera, nullptr), 5);
+	ASSERT_EQ(CameraGetIdA(hCamera, id), 5);
+	EXPECT_STREQ(id, "First");
+	NWChar wide[16];
+	ASSERT_EQ(CameraGetIdW(hCamera, wide), 5);
+	EXPECT_EQ(std::u16string(wide), u"First");
+	ASSERT_GE(CameraManGetCameraByIdW(u"first", &hCamera), 0);
+	EXPECT_EQ(hCamera, nullptr);
+	EXPECT_EQ(CameraManGetCamera(1, &hCamera), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_EQ(CameraManGetCamera(0, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pHCamera is NULL", "pHCamera");
+
+	ASSERT_GE(CameraManUninitialize(), 0);
+	ASSERT_GE(CameraManGetCameraCount(&count), 0);
+	ASSERT_GE(CameraManUninitialize(), 0);
+	EXPECT_EQ(CameraManGetCameraCount(&count), N_E_INVALID_OPERATION);
+	// Only now does it look again: both cameras are reported at plugging.
+	module.onPlug = [&](FakeModule &m) {
+		m.ReportAdded(m.devices[0]);
+		m.ReportAdded(later);
+	};
+	ASSERT_GE(CameraManInitialize(), 0);
+	ASSERT_GE(CameraManGetCameraCount(&count), 0);
+	EXPECT_EQ(count, 2);
+}
+
+// A small frame whose every pixel differs, saved as PNG by the kit.
+std::string SaveFrame(HNImage hImage, const std::string &name)
+{
+	const std::string path = (std::filesystem::temp_directory_path() / name).string();
+	HNImageFormat hPng = nullptr;
+	EXPECT_GE(NImageFormatGetPng(&hPng), 0);
+	EXPECT_GE(NImageSaveToFileA(hImage, path.c_str(), hPng, nullptr, 0), 0) << LastErrorMessage();
+	return path;
+}
+
+std::vector<NByte> Pixels(HNImage hImage)
+{
+	NUInt32 width = 0, height = 0;
+	EXPECT_GE(NImageGetWidth(hImage, &width), 0);
+	EXPECT_GE(NImageGetHeight(hImage, &height), 0);
+	std::vector<NByte> pixels(static_cast<size_t>(width) * height * 3);
+	EXPECT_GE(NImageCopyToData(hImage, npfRgb, width, height, width * 3, pixels.data(), pixels.size(), 0, 0, 0), 0)
+		<< LastErrorMessage();
+	return pixels;
+}
+
+std::vector<NByte> ImageMagick(const std::string &source, const char *operation, const std::string &target)
+{
+	const std::string command = "convert '" + source + "' " + operation + " '" + target + "'";
+	EXPECT_EQ(std::system(command.c_str()), 0) << command;
+	HNImage hImage = nullptr;
+	EXPECT_GE(NImageCreateFromFileA(target.c_str(), nullptr, 0, nullptr, &hImage), 0) << LastErrorMessage();
+	std::vector<NByte> pixels = Pixels(hImage);
+	NObjectFree(hImage);
+	std::remove(target.c_str());
+	return pixels;
+}
+
+TEST_F(CameraManTest, MirroredFramesEqualImageMagicksFlopAndFlip)
+{
+	FakeModule &module = Camera();
+	FakeDevice &camera = OneCamera(module);
+	camera.frameWidth = 7;
+	camera.frameHeight = 5;
+	for (NUInt32 i = 0; i < camera.frameWidth * camera.frameHeight; ++i)
+		camera.frame.insert(camera.frame.end(), {NByte(i * 7), NByte(255 - i * 5), NByte(i * 3 + 1)});
+	ASSERT_GE(CameraManInitialize(), 0);
+	HCamera hCamera = OnlyCamera();
+
+	HNImage hPlain = nullptr;
+	ASSERT_GE(CameraGetFrame(hCamera, &hPlain), 0);
+	ASSERT_NE(hPlain, nullptr);
+	EXPECT_EQ(Pixels(hPlain), camera.frame);
+	const std::string plain = SaveFrame(hPlain, "devices_plain_frame.png");
+	NObjectFree(hPlain);
+
+	const struct
+	{
+		bool horizontal;
+		bool vertical;
+		const char *operation;
+	} cases[] = {{true, false, "-flop"}, {false, true, "-flip"}, {true, true, "-flop -flip"}};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.operation);
+		const NBool horizontal = c.horizontal, vertical = c.vertical;
+		ASSERT_GE(NObjectSetParameterW(hCamera, CAMERA_PARAMETER_MIRROR_HORIZONTAL, nptBoolean, &horizontal, 4), 0);
+		ASSERT_GE(NObjectSetParameterW(hCamera, CAMERA_PARAMETER_MIRROR_VERTICAL, nptBoolean, &vertical, 4), 0);
+		HNImage hMirrored = nullptr;
+		ASSERT_GE(CameraGetFrame(hCamera, &hMirrored), 0);
+		EXPECT_EQ(Pixels(hMirrored), ImageMagick(plain, c.operation, plain + ".mirrored.png"));
+		NObjectFree(hMirrored);
+	}
+	std::remove(plain.c_str());
+}
+
+TEST_F(CameraManTest, CameraHandlesAreChecked)
+{
+	CameraVideoFormat format{};
+	EXPECT_EQ(CameraGetCurrentVideoFormat(nullptr, &format), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "hCamera is NULL", "hCamera");
+	HNDeviceManager hManager = Manager(ndtCamera);
+	EXPECT_EQ(CameraGetCurrentVideoFormat(hManager, &format), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "hCamera type is not the one that is expected", "hCamera");
+}
+
+}
+
+namespace
+{
+
+TEST_F(CameraManTest, CopiedParametersCarryThePasswordButNotOntoACapturingCamera)
+{
+	FakeModule &module = Camera();
+	module.AddDevice("a");
+	module.AddDevice("b");
+	module.onPlug = [](FakeModule &m) {
+		m.ReportAdded(m.devices[0]);
+		m.ReportAdded(m.devices[1]);
+	};
+	ASSERT_GE(CameraManInitialize(), 0);
+	HCamera hFirst = nullptr, hSecond = nullptr;
+	ASSERT_GE(CameraManGetCamera(0, &hFirst), 0);
+	ASSERT_GE(CameraManGetCamera(1, &hSecond), 0);
+	ASSERT_GE(NObjectSetParameterA(hFirst, CAMERA_PARAMETER_IP_PASSWORD, nptString, "pw", 2), 0);
+	ASSERT_GE(NObjectSetParameterA(hFirst, CAMERA_PARAMETER_IP_CHANNEL_NAME, nptString, "Channel1", 8), 0);
+	const NBool off = NFalse;
+	ASSERT_GE(NObjectSetParameterW(hFirst, CAMERA_PARAMETER_AUTOMATIC_SETTINGS, nptBoolean, &off, 4), 0);
+	ASSERT_GE(NObjectCopyParameters(hSecond, hFirst), 0) << LastErrorMessage();
+	char text[16] = {};
+	ASSERT_GT(NObjectGetParameterA(hSecond, CAMERA_PARAMETER_IP_PASSWORD, nptString, text, sizeof(text)), 0);
+	EXPECT_STREQ(text, "pw");
+	ASSERT_GT(NObjectGetParameterA(hSecond, CAMERA_PARAMETER_IP_CHANNEL_NAME, nptString, text, sizeof(text)), 0);
+	EXPECT_STREQ(text, "Channel1");
+	NBool automatic = NTrue;
+	ASSERT_GE(NObjectGetParameterW(hSecond, CAMERA_PARAMETER_AUTOMATIC_SETTINGS, nptBoolean, &automatic, 4), 0);
+	EXPECT_FALSE(automatic);
+
+	ASSERT_GE(CameraStartCapturing(hSecond), 0);
+	EXPECT_EQ(NObjectCopyParameters(hSecond, hFirst), N_E_INVALID_OPERATION);
+}
+
+}

@@ -1,0 +1,354 @@
+// Device managers: plugging by wanted kinds, reports, lost devices, refresh,
+// replay to modules plugged later, reports inside other reports.
+
+#include "DevicesTestFixture.h"
+
+#include <NPlugins.h>
+
+#include "module/DevicesState.h"
+
+using namespace FakeDevices;
+
+namespace
+{
+
+TEST_F(DevicesTest, ModulesArePluggedOnlyWhileAManagerWantsThem)
+{
+	FakeModule &cameras = Camera();
+	FakeModule &microphones = NewModule(u"Mics", ndtMicrophone);
+	Register(microphones);
+	EXPECT_NE(cameras.State(), npsPlugged);
+	EXPECT_NE(microphones.State(), npsPlugged);
+
+	HNDeviceManager hManager = Manager(ndtCamera);
+	EXPECT_EQ(cameras.State(), npsPlugged);
+	EXPECT_EQ(microphones.State(), npsPending);
+	EXPECT_NE(theDevices.hWorker, nullptr);
+
+	Free(hManager);
+	EXPECT_NE(cameras.State(), npsPlugged);
+	EXPECT_FALSE(cameras.plugged);
+	EXPECT_EQ(theDevices.hWorker, nullptr);
+	EXPECT_EQ(theDevices.managerCount, 0);
+
+	// A manager for every kind plugs both; a module another one uses follows it.
+	Manager(ndtAll);
+	EXPECT_EQ(cameras.State(), npsPlugged);
+	EXPECT_EQ(microphones.State(), npsPlugged);
+}
+
+TEST_F(DevicesTest, AModuleThatAnotherUsesIsPluggedWithIt)
+{
+	FakeModule &helper = NewModule(u"Helper", ndtMicrophone);
+	Register(helper);
+	FakeModule &cameras = NewModule(u"UsesHelper", ndtCamera);
+	cameras.isPluginUsed = [&helper](HNPlugin hPlugin) { return hPlugin == helper.hPlugin ? NTrue : NFalse; };
+	Register(cameras);
+	Manager(ndtCamera);
+	EXPECT_EQ(cameras.State(), npsPlugged);
+	EXPECT_EQ(helper.State(), npsPlugged);
+}
+
+TEST_F(DevicesTest, ReportedDevicesBecomeObjectsOfTheManagersThatWantThem)
+{
+	FakeModule &module = Camera();
+	HNDeviceManager hCameras = Manager(ndtCamera);
+	HNDeviceManager hMicrophones = Manager(ndtMicrophone);
+	FakeDevice &camera = module.AddDevice("cam0");
+	module.ReportAdded(camera);
+	EXPECT_EQ(DeviceIds(hCameras), std::vector<std::string>{"cam0"});
+	EXPECT_TRUE(DeviceIds(hMicrophones).empty());
+
+	HNDevice hDevice = DeviceAt(hCameras, 0);
+	HNType hType = nullptr;
+	ASSERT_GE(NObjectGetType(hDevice, &hType), 0);
+	EXPECT_EQ(hType, NCameraTypeOf());
+	char name[32];
+	EXPECT_EQ(NDeviceGetDisplayNameA(hDevice, nullptr, 0), 9);
+	EXPECT_EQ(NDeviceGetDisplayNameA(hDevice, name, sizeof(name)), 9);
+	EXPECT_STREQ(name, "Fake cam0");
+	EXPECT_EQ(NObjectToStringA(hDevice, nullptr, name, sizeof(name)), 9);
+	EXPECT_STREQ(name, "Fake cam0");
+	NWChar make[32];
+	EXPECT_EQ(NDeviceGetMakeW(hDevice, make, 32), 13);
+	EXPECT_EQ(std::u16string(make), u"Maker of cam0");
+	// An empty model pair is the empty text.
+	EXPECT_EQ(NDeviceGetModelA(hDevice, name, sizeof(name)), 0);
+	EXPECT_STREQ(name, "");
+
+	HNDevice hFound = nullptr;
+	ASSERT_GE(NDeviceManagerGetDeviceByIdW(hCameras, u"cam0", &hFound), 0);
+	EXPECT_EQ(hFound, hDevice);
+	ASSERT_GE(NDeviceManagerGetDeviceByIdW(hCameras, u"CAM0", &hFound), 0);
+	EXPECT_EQ(hFound, nullptr);
+	EXPECT_EQ(NDeviceManagerGetDevice(hCameras, 1, &hFound), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "index is greater than or equal to NList.Count", nullptr);
+
+	// Every module hears of it, the reporting one included.
+	EXPECT_EQ(module.Log().back(), "added cam0 of Cams");
+}
+
+TEST_F(DevicesTest, ALostDeviceAnswersNotAvailableAndKeepsItsNames)
+{
+	FakeModule &module = Camera();
+	HNDeviceManager hManager = Manager(ndtCamera);
+	FakeDevice &camera = module.AddDevice("cam0");
+	module.ReportAdded(camera);
+	HNDevice hDevice = DeviceAt(hManager, 0);
+	module.ReportLost(camera);
+
+	NBool available = NTrue;
+	ASSERT_GE(NDeviceIsAvailable(hDevice, &available), 0);
+	EXPECT_FALSE(available);
+	char text[32];
+	EXPECT_EQ(NDeviceGetMakeA(hDevice, text, sizeof(text)), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "Device is not available", nullptr);
+	EXPECT_EQ(NCaptureDeviceStartCapturing(hDevice), N_E_INVALID_OPERATION);
+	EXPECT_EQ(DeviceId(hDevice), "cam0");
+	EXPECT_EQ(NDeviceGetDisplayNameA(hDevice, text, sizeof(text)), 9);
+	EXPECT_EQ(module.Log().back(), "lost cam0 of Cams");
+}
+
+TEST_F(DevicesTest, RefreshWithoutAutoUpdateKeepsObjectsAndAppendsInRecordOrder)
+{
+	FakeModule &module = Camera();
+	FakeDevice &first = module.AddDevice("first");
+	module.onPlug = [&first](FakeModule &m) { m.ReportAdded(first); };
+	HNDeviceManager hManager = Manager(ndtCamera, true, false);
+	HNDeviceManager hFollowing = Manager(ndtCamera, true, true);
+	ASSERT_EQ(DeviceIds(hManager), std::vector<std::string>{"first"});
+	HNDevice hFirst = DeviceAt(hManager, 0);
+
+	FakeDevice &second = module.AddDevice("second");
+	FakeDevice &third = module.AddDevice("third");
+	module.ReportAdded(second);
+	module.ReportAdded(third);
+	EXPECT_EQ(DeviceIds(hManager), std::vector<std::string>{"first"});
+	EXPECT_EQ(DeviceIds(hFollowing), (std::vector<std::string>{"first", "second", "third"}));
+
+	int refreshed = 0;
+	ASSERT_GE(NDeviceManagerAddDevicesRefreshedCallback(hManager,
+		[](HNDeviceManager, void *pParam) { ++*static_cast<int *>(pParam); }, &refreshed), 0);
+	ASSERT_GE(NDeviceManagerRefresh(hManager), 0);
+	EXPECT_EQ(DeviceIds(hManager), (std::vector<std::string>{"first", "second", "third"}));
+	EXPECT_EQ(DeviceAt(hManager, 0), hFirst);
+	EXPECT_EQ(refreshed, 1);
+
+	// A camera unplugged from the machine: the manager keeps it, unavailable,
+	// until its next refresh; the following manager drops it at once.
+	module.ReportLost(second);
+	module.ReportRemoved(second);
+	EXPECT_EQ(DeviceIds(hManager), (std::vector<std::string>{"first", "second", "third"}));
+	EXPECT_EQ(DeviceIds(hFollowing), (std::vector<std::string>{"first", "third"}));
+	char text[8];
+	EXPECT_EQ(NDeviceGetMakeA(DeviceAt(hManager, 1), text, sizeof(text)), N_E_INVALID_OPERATION);
+	ASSERT_GE(NDeviceManagerRefresh(hManager), 0);
+	EXPECT_EQ(DeviceIds(hManager), (std::vector<std::string>{"first", "third"}));
+	EXPECT_EQ(DeviceAt(hManager, 0), hFirst);
+	EXPECT_EQ(refreshed, 2);
+}
+
+TEST_F(DevicesTest, AModulePluggedLaterHearsOfDevicesReportedForOneManager)
+{
+	FakeModule &first = Camera(u"First");
+	HNDeviceManager hManager = Manager(ndtCamera);
+	HNDeviceManager hOther = Manager(ndtCamera);
+	FakeDevice &own = first.AddDevice("own");
+	FakeDevice &shared = first.AddDevice("shared");
+	first.ReportAdded(own, hManager);
+	first.ReportAdded(shared);
+	EXPECT_EQ(DeviceIds(hManager), (std::vector<std::string>{"own", "shared"}));
+	EXPECT_EQ(DeviceIds(hOther), std::vector<std::string>{"shared"});
+	NBool isPrivate = NFalse;
+	ASSERT_GE(NDeviceIsPrivate(DeviceAt(hManager, 0), &isPrivate), 0);
+	EXPECT_TRUE(isPrivate);
+
+	FakeModule &later = Camera(u"Later");
+	ASSERT_GE(NPluginPlug(later.hPlugin), 0);
+	ASSERT_EQ(later.State(), npsPlugged);
+	EXPECT_EQ(later.Log(), (std::vector<std::string>{"plugged", "added shared of First",
+		"added own of First for a manager"}));
+}
+
+TEST_F(DevicesTest, AReportForAManagerThatDoesNotWantItStillReachesTheModules)
+{
+	FakeModule &module = NewModule(u"Both", ndtCamera | ndtMicrophone);
+	Register(module);
+	HNDeviceManager hMicrophones = Manager(ndtMicrophone);
+	FakeDevice &camera = module.AddDevice("cam");
+	module.ReportAdded(camera, hMicrophones);
+	EXPECT_TRUE(DeviceIds(hMicrophones).empty());
+	EXPECT_EQ(module.Log().back(), "added cam of Both for a manager");
+}
+
+TEST_F(DevicesTest, UnpluggingAModuleDropsItsDevicesFromFollowingManagers)
+{
+	FakeModule &module = Camera();
+	HNDeviceManager hFollowing = Manager(ndtCamera);
+	HNDeviceManager hKeeping = Manager(ndtCamera, true, false);
+	FakeDevice &camera = module.AddDevice("cam");
+	module.ReportAdded(camera);
+	ASSERT_GE(NDeviceManagerRefresh(hKeeping), 0);
+	ASSERT_EQ(DeviceIds(hKeeping), std::vector<std::string>{"cam"});
+	ASSERT_GE(NPluginUnplug(module.hPlugin), 0);
+	EXPECT_TRUE(DeviceIds(hFollowing).empty());
+	ASSERT_EQ(DeviceIds(hKeeping), std::vector<std::string>{"cam"});
+	NBool available = NTrue;
+	ASSERT_GE(NDeviceIsAvailable(DeviceAt(hKeeping, 0), &available), 0);
+	EXPECT_FALSE(available);
+	EXPECT_EQ(module.Log(), (std::vector<std::string>{"plugged", "added cam of Cams", "lost cam of Cams",
+		"unplugged", "removed cam of Cams"}));
+}
+
+struct NestedCase
+{
+	const char *outer;
+	const char *inner;
+	const char *message;
+};
+
+TEST_F(DevicesTest, AReportInsideAnotherKindIsRefused)
+{
+	const NestedCase cases[] = {
+		{"added", "lost", "Addition of device is in progress"},
+		{"added", "removed", "Addition of device is in progress"},
+		{"lost", "added", "Losing of device is in progress"},
+		{"lost", "removed", "Losing of device is in progress"},
+		{"removed", "added", "Removal of device is in progress"},
+	};
+	for (const NestedCase &c : cases)
+	{
+		SCOPED_TRACE(std::string(c.outer) + " then " + c.inner);
+		FakeModule &module = Camera();
+		HNDeviceManager hManager = Manager(ndtCamera);
+		FakeDevice &outer = module.AddDevice("outer");
+		FakeDevice &inner = module.AddDevice("inner");
+		if (std::string(c.outer) != "added") module.ReportAdded(outer);
+		if (std::string(c.inner) != "added") module.ReportAdded(inner);
+		const std::string outerKind = c.outer, innerKind = c.inner;
+		module.onNotified = [&, outerKind, innerKind](FakeModule &m, const char *what, NModuleDeviceHandle hDevice,
+								HNPlugin, HNDeviceManager) {
+			if (what != outerKind || hDevice != &outer) return;
+			if (innerKind == "added") m.ReportAdded(inner);
+			if (innerKind == "lost") m.ReportLost(inner);
+			if (innerKind == "removed") m.ReportRemoved(inner);
+		};
+		ReportedErrors reported;
+		NErrorSetLastA(N_E_FAILED, "the caller's", nullptr, 0, nullptr, NFalse);
+		if (outerKind == "added") module.ReportAdded(outer);
+		if (outerKind == "lost") module.ReportLost(outer);
+		if (outerKind == "removed") module.ReportRemoved(outer);
+		EXPECT_LAST_ERROR(N_E_FAILED, "the caller's", nullptr);
+		const auto errors = reported.Take();
+		ASSERT_EQ(errors.size(), 1u);
+		EXPECT_EQ(errors[0].first, N_E_INVALID_OPERATION);
+		EXPECT_EQ(errors[0].second, c.message);
+		module.onNotified = nullptr;
+		Free(hManager);
+		UnregisterAll();
+	}
+}
+
+TEST_F(DevicesTest, AKindOutsideTheModulesKindsIsRefused)
+{
+	FakeModule &module = Camera();
+	HNDeviceManager hManager = Manager(ndtAll);
+	FakeDevice &microphone = module.AddDevice("mic", ndtMicrophone);
+	FakeDevice &invalid = module.AddDevice("bad", 0x80000001u);
+	ReportedErrors reported;
+	module.ReportAdded(microphone);
+	module.ReportAdded(invalid);
+	EXPECT_TRUE(DeviceIds(hManager).empty());
+	const auto errors = reported.Take();
+	ASSERT_EQ(errors.size(), 2u);
+	EXPECT_EQ(errors[0].second, "Specified hDevice reported device type is not in specified hPlugin supported device types");
+	EXPECT_EQ(errors[1].second, "Specified hDevice reported device type is invalid");
+}
+
+TEST_F(DevicesTest, ADeviceWithoutNamesIsListedByNoManager)
+{
+	FakeModule &module = Camera();
+	HNDeviceManager hManager = Manager(ndtCamera);
+	FakeDevice &nameless = module.AddDevice("nameless");
+	nameless.failNames = true;
+	ReportedErrors reported;
+	module.ReportAdded(nameless);
+	EXPECT_TRUE(DeviceIds(hManager).empty());
+	ASSERT_EQ(reported.Take().size(), 1u);
+}
+
+TEST_F(DevicesTest, ParentsAndChildrenAreLinkedWhicheverComesFirst)
+{
+	FakeModule &module = Camera();
+	HNDeviceManager hManager = Manager(ndtCamera);
+	FakeDevice &hub = module.AddDevice("hub");
+	FakeDevice &child = module.AddDevice("child");
+	child.parent = &hub;
+	module.ReportAdded(child);
+	module.ReportAdded(hub);
+	HNDevice hChild = DeviceAt(hManager, 0), hHub = DeviceAt(hManager, 1);
+	HNDevice hParent = nullptr;
+	ASSERT_GE(NDeviceGetParent(hChild, &hParent), 0);
+	EXPECT_EQ(hParent, hHub);
+	NInt count = 0;
+	ASSERT_GE(NDeviceGetChildCount(hHub, &count), 0);
+	ASSERT_EQ(count, 1);
+	HNDevice hFirstChild = nullptr;
+	ASSERT_GE(NDeviceGetChild(hHub, 0, &hFirstChild), 0);
+	EXPECT_EQ(hFirstChild, hChild);
+
+	HNPlugin hPlugin = nullptr;
+	ASSERT_GE(NDeviceGetPlugin(hChild, &hPlugin), 0);
+	EXPECT_EQ(hPlugin, module.hPlugin);
+
+	module.ReportRemoved(hub);
+	ASSERT_GE(NDeviceGetParent(hChild, &hParent), 0);
+	EXPECT_EQ(hParent, nullptr);
+}
+
+TEST_F(DevicesTest, ListenersHearEveryChangeInOrder)
+{
+	FakeModule &module = Camera();
+	HNDeviceManager hManager = Manager(ndtCamera);
+	std::vector<std::string> heard;
+	auto changing = [](HNDeviceManager, void *p) { static_cast<std::vector<std::string> *>(p)->push_back("changing"); };
+	auto changed = [](HNDeviceManager, void *p) { static_cast<std::vector<std::string> *>(p)->push_back("changed"); };
+	auto added = [](HNDeviceManager, HNDevice h, void *p) {
+		static_cast<std::vector<std::string> *>(p)->push_back("added " + DeviceId(h));
+	};
+	auto removed = [](HNDeviceManager, HNDevice h, void *p) {
+		static_cast<std::vector<std::string> *>(p)->push_back("removed " + DeviceId(h));
+	};
+	ASSERT_GE(NDeviceManagerAddDevicesChangingCallback(hManager, changing, &heard), 0);
+	ASSERT_GE(NDeviceManagerAddDevicesChangedCallback(hManager, changed, &heard), 0);
+	ASSERT_GE(NDeviceManagerAddDeviceAddedCallback(hManager, added, &heard), 0);
+	ASSERT_GE(NDeviceManagerAddDeviceRemovedCallback(hManager, removed, &heard), 0);
+	FakeDevice &camera = module.AddDevice("cam");
+	module.ReportAdded(camera);
+	module.ReportRemoved(camera);
+	EXPECT_EQ(heard, (std::vector<std::string>{"changing", "added cam", "changed", "changing", "removed cam", "changed"}));
+
+	ASSERT_GE(NDeviceManagerRemoveDevicesChangedCallback(hManager, changed, &heard), 0);
+	ASSERT_GE(NDeviceManagerRemoveDevicesChangedCallback(hManager, changed, &heard), 0);
+	EXPECT_EQ(NDeviceManagerAddDevicesChangedCallback(hManager, nullptr, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pCallback is NULL", nullptr);
+}
+
+TEST_F(DevicesTest, ManagerHandlesAreChecked)
+{
+	NInt count = 0;
+	EXPECT_EQ(NDeviceManagerGetDeviceCount(nullptr, &count), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "hDeviceManager is NULL", "hDeviceManager");
+	HNPluginManager hPluginManager = nullptr;
+	ASSERT_GE(NDeviceManagerGetPluginManager(&hPluginManager), 0);
+	EXPECT_EQ(NDeviceManagerGetDeviceCount(hPluginManager, &count), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "hDeviceManager type is not the one that is expected", "hDeviceManager");
+	HNDeviceManager hManager = Manager(ndtCamera);
+	EXPECT_EQ(NDeviceManagerGetDeviceCount(hManager, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pValue is NULL", "pValue");
+	HNDevice hDevice = nullptr;
+	EXPECT_EQ(NDeviceManagerGetDeviceByIdA(hManager, nullptr, &hDevice), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "szId is NULL", "szId");
+}
+
+}

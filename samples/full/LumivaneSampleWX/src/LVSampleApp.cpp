@@ -1,0 +1,96 @@
+#include "LVSampleApp.h"
+#include "DataDirectory.h"
+#include "LVSampleFrm.h"
+#include <NCore.h>
+#include <wxExceptionDlg.h>
+#include <wxNStatics.h>
+#include <wx/config.h>
+#include <wx/fs_arc.h>
+#include <wx/image.h>
+#include <memory>
+
+namespace Tessivar::Samples
+{
+
+using Gui::ShowException;
+using Gui::ShowMessage;
+
+LVSampleApp::LVSampleApp()
+{
+	wxNStaticsInit();
+}
+
+LVSampleApp::~LVSampleApp()
+{
+	wxNStaticsExit();
+}
+
+void LVSampleApp::RunGuarded(const std::function<void()> &step)
+{
+	try
+	{
+		step();
+	}
+	catch (wxNException *pException)
+	{
+		const std::unique_ptr<wxNException> adopted(pException);
+		ShowException(pException);
+	}
+	catch (const std::exception &e)
+	{
+		ShowMessage(wxString(e.what(), wxConvLibc));
+	}
+}
+
+bool LVSampleApp::OnInit()
+{
+	try
+	{
+		NCoreInit();
+		// Failures up to here end the start-up: plugging the camera modules
+		// belongs here, before anything is shown.
+
+		wxFileSystem::AddHandler(new wxArchiveFSHandler);
+		wxImage::AddHandler(new wxJPEGHandler);
+
+		// From here on a failure is shown and the start-up goes on, so that
+		// the program still opens.  The engine comes before the settings,
+		// and its option defaults before the frame loads the settings.
+		RunGuarded([]
+		{
+			InitDataDirectory();
+			auto *frame = new LVSampleFrm(wxString());
+			wxTheApp->SetTopWindow(frame);
+			frame->Show();
+			frame->Refresh();
+			frame->Update();
+		});
+		return true;
+	}
+	catch (wxNException *pException)
+	{
+		const std::unique_ptr<wxNException> adopted(pException);
+		ShowException(pException);
+		return false;
+	}
+}
+
+int LVSampleApp::OnExit()
+{
+	RunGuarded([]
+	{
+		wxConfigBase *config = wxConfigBase::Get();
+		wxConfigBase::Set(nullptr);
+		if (config)
+		{
+			config->Flush();
+			delete config;
+		}
+	});
+	// Wrappers that hold kit handles (the engine, the plug-in manager's)
+	// are freed before this, while the kit that frees their handles is up.
+	NCoreUninit(NFalse);
+	return wxApp::OnExit();
+}
+
+}

@@ -1,0 +1,35 @@
+#ifndef LV_SAMPLE_APP_H_INCLUDED
+#define LV_SAMPLE_APP_H_INCLUDED
+
+#include <wx/app.h>
+#include <functional>
+
+namespace Tessivar::Samples
+{
+
+// The full program's application.  Its life brackets the wrapper layer's
+// statics: built with the application, before the kit starts, freed with
+// it, after the kit's clean-up.
+class LVSampleApp : public wxApp
+{
+public:
+	LVSampleApp();
+	~LVSampleApp() override;
+
+	// Starts the kit, installs the settings and shows the main frame.  A
+	// failure before the settings ends the start-up (shown, false); later
+	// failures are shown and the start-up goes on.
+	bool OnInit() override;
+	// Saves the settings and cleans the kit up.
+	int OnExit() override;
+
+	// Runs step; a wrapper exception or a standard exception that leaves it
+	// is shown in the exception dialog, and the caller goes on.
+	static void RunGuarded(const std::function<void()> &step);
+};
+
+}
+
+wxDECLARE_APP(Tessivar::Samples::LVSampleApp);
+
+#endif

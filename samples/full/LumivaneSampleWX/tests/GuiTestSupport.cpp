@@ -1,0 +1,187 @@
+#include "GuiTestSupport.h"
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char **environ;
+
+namespace GuiTest
+{
+
+TempDir::TempDir()
+{
+	std::string pattern = std::filesystem::temp_directory_path() / "lumivane-gui-XXXXXX";
+	if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+	path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+	// Read-only directories inside must become writable to be removed.
+	std::error_code error;
+	for (const auto &entry : std::filesystem::recursive_directory_iterator(path_, error))
+		if (entry.is_directory()) chmod(entry.path().c_str(), 0700);
+	chmod(path_.c_str(), 0700);
+	std::filesystem::remove_all(path_, error);
+}
+
+ScopedEnv::ScopedEnv(const char *name, const std::string &value) : name_(name)
+{
+	const char *old = getenv(name);
+	had_ = old != nullptr;
+	if (old) old_ = old;
+	setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+	if (had_)
+		setenv(name_.c_str(), old_.c_str(), 1);
+	else
+		unsetenv(name_.c_str());
+}
+
+ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string &path) : old_(std::filesystem::current_path())
+{
+	std::filesystem::current_path(path);
+}
+
+ScopedWorkingDirectory::~ScopedWorkingDirectory()
+{
+	std::filesystem::current_path(old_);
+}
+
+namespace
+{
+
+bool Capabilities(int call, unsigned effective[2], __user_cap_data_struct data[2])
+{
+	__user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+	if (call == SYS_capset)
+	{
+		data[0].effective = effective[0];
+		data[1].effective = effective[1];
+	}
+	if (syscall(call, &header, data) != 0) return false;
+	effective[0] = data[0].effective;
+	effective[1] = data[1].effective;
+	return true;
+}
+
+}
+
+ScopedPermissionChecks::ScopedPermissionChecks()
+{
+	__user_cap_data_struct data[2] = {};
+	Capabilities(SYS_capget, saved_, data);
+	unsigned lowered[2] = {saved_[0] & ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH)), saved_[1]};
+	EXPECT_TRUE(Capabilities(SYS_capset, lowered, data));
+}
+
+ScopedPermissionChecks::~ScopedPermissionChecks()
+{
+	__user_cap_data_struct data[2] = {};
+	unsigned current[2];
+	Capabilities(SYS_capget, current, data);
+	Capabilities(SYS_capset, saved_, data);
+}
+
+LogCapture::LogCapture() : previous_(wxLog::SetActiveTarget(this))
+{
+}
+
+LogCapture::~LogCapture()
+{
+	wxLog::SetActiveTarget(previous_);
+}
+
+void LogCapture::DoLogRecord(wxLogLevel level, const wxString &message, const wxLogRecordInfo &)
+{
+	records.emplace_back(level, message);
+}
+
+int ModeOf(const std::string &path)
+{
+	struct stat status;
+	if (stat(path.c_str(), &status) != 0) return -1;
+	return status.st_mode & 07777;
+}
+
+std::string ReadFile(const std::string &path)
+{
+	std::ifstream file(path);
+	std::stringstream text;
+	text << file.rdbuf();
+	return text.str();
+}
+
+Process Start(const std::vector<std::string> &argv, const std::vector<std::string> &set,
+	const std::vector<std::string> &unset)
+{
+	std::vector<std::string> environment;
+	for (char **p = environ; *p; ++p)
+	{
+		const std::string entry = *p;
+		const std::string name = entry.substr(0, entry.find('='));
+		bool drop = false;
+		for (const std::string &changed : set) drop |= changed.substr(0, changed.find('=')) == name;
+		for (const std::string &removed : unset) drop |= removed == name;
+		if (!drop) environment.push_back(entry);
+	}
+	environment.insert(environment.end(), set.begin(), set.end());
+
+	std::vector<char *> args, env;
+	for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
+	args.push_back(nullptr);
+	for (const std::string &entry : environment) env.push_back(const_cast<char *>(entry.c_str()));
+	env.push_back(nullptr);
+
+	int pipeFds[2];
+	Process process;
+	if (pipe2(pipeFds, O_CLOEXEC) != 0) return process;
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+	posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+	pid_t pid = -1;
+	if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data()) == 0) process.pid = pid;
+	posix_spawn_file_actions_destroy(&actions);
+	close(pipeFds[1]);
+	process.output = pipeFds[0];
+	return process;
+}
+
+std::pair<int, std::string> Finish(Process &process)
+{
+	std::string output;
+	char buffer[4096];
+	for (ssize_t n; (n = read(process.output, buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+	close(process.output);
+	int status = 0;
+	waitpid(process.pid, &status, 0);
+	return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string Capture(const std::string &command)
+{
+	std::string output;
+	if (FILE *pipe = popen(command.c_str(), "r"))
+	{
+		char buffer[256];
+		while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+		pclose(pipe);
+	}
+	while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+	return output;
+}
+
+}

@@ -1,0 +1,103 @@
+#ifndef GUI_TEST_SUPPORT_H_INCLUDED
+#define GUI_TEST_SUPPORT_H_INCLUDED
+
+#include <gtest/gtest.h>
+#include <wx/log.h>
+#include <wx/string.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace GuiTest
+{
+
+// A fresh directory, removed with everything in it.
+class TempDir
+{
+public:
+	TempDir();
+	~TempDir();
+	const std::string &Path() const { return path_; }
+
+private:
+	std::string path_;
+};
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv
+{
+public:
+	ScopedEnv(const char *name, const std::string &value);
+	~ScopedEnv();
+
+private:
+	std::string name_;
+	bool had_;
+	std::string old_;
+};
+
+// Makes the working directory another for the life of the object.
+class ScopedWorkingDirectory
+{
+public:
+	explicit ScopedWorkingDirectory(const std::string &path);
+	~ScopedWorkingDirectory();
+
+private:
+	std::string old_;
+};
+
+// Lets file permissions bind this thread even when it runs as root, whose
+// capabilities would otherwise let it write into read-only directories.
+class ScopedPermissionChecks
+{
+public:
+	ScopedPermissionChecks();
+	~ScopedPermissionChecks();
+
+private:
+	unsigned saved_[2];
+};
+
+// Collects what is logged while it lives.
+class LogCapture : public wxLog
+{
+public:
+	LogCapture();
+	~LogCapture() override;
+	std::vector<std::pair<wxLogLevel, wxString>> records;
+
+protected:
+	void DoLogRecord(wxLogLevel level, const wxString &message, const wxLogRecordInfo &info) override;
+
+private:
+	wxLog *previous_;
+};
+
+// The permission bits of a path; -1 when it does not exist.
+int ModeOf(const std::string &path);
+std::string ReadFile(const std::string &path);
+
+// A started process whose standard output and error are read at the end.
+struct Process
+{
+	int pid = -1;
+	int output = -1;
+};
+// Starts argv with the current environment, changed by set (name=value)
+// and without the variables named in unset.
+Process Start(const std::vector<std::string> &argv, const std::vector<std::string> &set,
+	const std::vector<std::string> &unset = {});
+// Waits for the process; its exit code (-1 when a signal ended it) and output.
+std::pair<int, std::string> Finish(Process &process);
+// Runs a command through the shell and returns its output.
+std::string Capture(const std::string &command);
+
+}
+
+inline void PrintTo(const wxString &value, std::ostream *os)
+{
+	*os << '"' << value.ToStdString(wxConvUTF8) << '"';
+}
+
+#endif

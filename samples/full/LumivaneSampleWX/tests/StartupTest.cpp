@@ -1,0 +1,130 @@
+#include "DataDirectory.h"
+#include "GuiTestSupport.h"
+#include "LVSampleApp.h"
+#include <wxExceptionDlg.h>
+#include <wxSampleException.h>
+#include <wx/config.h>
+#include <wx/frame.h>
+#include <wx/testing.h>
+#include <stdexcept>
+
+using namespace Tessivar;
+using namespace Tessivar::Samples;
+using namespace GuiTest;
+
+namespace
+{
+
+class StartupTest : public ::testing::Test
+{
+protected:
+	void TearDown() override { delete wxConfigBase::Set(nullptr); }
+
+	TempDir home_;
+	ScopedEnv homeVariable_{"HOME", home_.Path()};
+};
+
+TEST_F(StartupTest, DataDirectoryIsMadePrivateUnderHome)
+{
+	InitDataDirectory();
+	const std::string company = home_.Path() + "/.Kelvarith", directory = company + "/LumivaneSample";
+	EXPECT_EQ(GetDataDirectory(), wxString(directory));
+	EXPECT_EQ(ModeOf(company), 0700);
+	EXPECT_EQ(ModeOf(directory), 0700);
+
+	// The settings live there, in a file named after the whole program name.
+	wxConfigBase::Get()->Write(wxS("ShowHowToHelp"), false);
+	delete wxConfigBase::Set(nullptr);
+	EXPECT_EQ(ReadFile(directory + "/LumivaneSampleWX.cfg"), "ShowHowToHelp=0\n");
+}
+
+TEST_F(StartupTest, ExistingDataDirectoryIsUsedUnchanged)
+{
+	const std::string directory = home_.Path() + "/.Kelvarith/LumivaneSample";
+	ASSERT_EQ(mkdir((home_.Path() + "/.Kelvarith").c_str(), 0755), 0);
+	ASSERT_EQ(mkdir(directory.c_str(), 0750), 0);
+	chmod(directory.c_str(), 0750);
+	InitDataDirectory();
+	EXPECT_EQ(GetDataDirectory(), wxString(directory));
+	EXPECT_EQ(ModeOf(directory), 0750);
+}
+
+TEST_F(StartupTest, ReadOnlyHomeFallsBackToTheWorkingDirectoryWithOneWarning)
+{
+	TempDir working;
+	ScopedWorkingDirectory cwd(working.Path());
+	ASSERT_EQ(chmod(home_.Path().c_str(), 0500), 0);
+	LogCapture log;
+	{
+		ScopedPermissionChecks permissions;
+		InitDataDirectory();
+	}
+	ASSERT_EQ(log.records.size(), 1u);
+	EXPECT_EQ(log.records[0].first, wxLOG_Warning);
+	EXPECT_EQ(log.records[0].second, wxString("Failed to create data directory: " + home_.Path() +
+		"/.Kelvarith. Configuration and database will be saved to working directory."));
+	EXPECT_EQ(GetDataDirectory(), wxString(working.Path()));
+	EXPECT_EQ(ModeOf(home_.Path() + "/.Kelvarith"), -1);
+
+	wxConfigBase::Get()->Write(wxS("MatchingThreshold"), 30);
+	delete wxConfigBase::Set(nullptr);
+	EXPECT_EQ(ReadFile(working.Path() + "/LumivaneSampleWX.cfg"), "MatchingThreshold=30\n");
+}
+
+// Answers the exception dialog with "Continue", keeping its text.
+class ExpectExceptionDlg : public wxExpectModalBase<Gui::wxExceptionDlg, ExpectExceptionDlg>
+{
+public:
+	explicit ExpectExceptionDlg(wxString *pText) : pText_(pText) {}
+
+protected:
+	int OnInvoked(Gui::wxExceptionDlg *pDialog) const override
+	{
+		*pText_ = pDialog->GetText();
+		EXPECT_EQ(pDialog->GetSize(), wxSize(477, 346));
+		return Gui::wxExceptionDlg::ContinueCode;
+	}
+
+private:
+	wxString *pText_;
+};
+
+TEST_F(StartupTest, GuardShowsFailuresAndGoesOn)
+{
+	wxString shown;
+	bool after = false;
+	wxTEST_DIALOG(
+		{
+			LVSampleApp::RunGuarded([] { throw new wxSampleException(wxS("Failed to load video")); });
+			after = true;
+		},
+		ExpectExceptionDlg(&shown));
+	EXPECT_TRUE(after);
+	EXPECT_EQ(shown, wxS("wxNException: Failed to load video"));
+
+	wxTEST_DIALOG(LVSampleApp::RunGuarded([] { throw std::runtime_error("disk full"); }),
+		ExpectExceptionDlg(&shown));
+	EXPECT_EQ(shown, wxS("disk full"));
+}
+
+TEST_F(StartupTest, StartShowsTheMainFrameAndExitSavesTheSettings)
+{
+	LVSampleApp &app = static_cast<LVSampleApp &>(*wxTheApp);
+	ASSERT_TRUE(app.OnInit());
+	auto *pFrame = wxDynamicCast(app.GetTopWindow(), wxFrame);
+	ASSERT_TRUE(pFrame);
+	EXPECT_EQ(pFrame->GetTitle(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
+	EXPECT_TRUE(pFrame->IsShown());
+	EXPECT_EQ(pFrame->GetSize(), wxSize(900, 800));
+	const std::string directory = home_.Path() + "/.Kelvarith/LumivaneSample";
+	EXPECT_EQ(GetDataDirectory(), wxString(directory));
+
+	wxConfigBase::Get()->Write(wxS("ShowHowToHelp"), true);
+	EXPECT_TRUE(pFrame->Close());
+	app.ProcessIdle(); // destroys the closed frame
+	EXPECT_EQ(app.GetTopWindow(), nullptr);
+	app.OnExit();
+	EXPECT_EQ(ReadFile(directory + "/LumivaneSampleWX.cfg"), "ShowHowToHelp=1\n");
+}
+
+}

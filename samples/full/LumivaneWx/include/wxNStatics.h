@@ -1,0 +1,23 @@
+#ifndef WX_N_STATICS_H_INCLUDED
+#define WX_N_STATICS_H_INCLUDED
+
+// The wrapper layer's program-wide objects, built in one fixed order.  A
+// program builds them first thing, before it starts the kit (they only
+// borrow type handles, whose first use brings the kit's module list up), and
+// frees them last, after the kit's clean-up.  Wrappers that hold handles of
+// their own are the program's to free before that clean-up.
+
+#include <NTypes.h>
+
+namespace Tessivar
+{
+
+// Builds every static of the table; on failure frees those already built
+// and throws the wxNException.
+N_CLASS_EXPORT void wxNStaticsInit();
+// Frees them in reverse order.
+N_CLASS_EXPORT void wxNStaticsExit() noexcept;
+
+}
+
+#endif

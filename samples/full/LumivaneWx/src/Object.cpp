@@ -1,0 +1,145 @@
+#include <wxNObject.h>
+
+namespace Tessivar
+{
+
+// The kit object behind a wrapper: cloning through it makes a wrapper of
+// the wrapper's own class.
+class wxNObject::Core : public NObject
+{
+public:
+	Core(wxNObject &outer, HNObject handle, HNType hRequiredType, bool claim)
+		: NObject(handle, hRequiredType, claim), outer_(outer)
+	{
+	}
+
+	NObject *CreateFromHandle(HNObject handle) override
+	{
+		return outer_.CreateFromHandle(handle)->core_;
+	}
+
+	static wxNObject &OuterOf(NObject *pCore) noexcept
+	{
+		return static_cast<Core *>(pCore)->outer_;
+	}
+
+private:
+	wxNObject &outer_;
+};
+
+wxNObject::wxNObject(HNObject handle, HNType hRequiredType, bool claim)
+	: core_(wxNException::Translate([&] { return new Core(*this, handle, hRequiredType, claim); }))
+{
+}
+
+wxNObject::wxNObject(NObject *pCore) : core_(pCore)
+{
+}
+
+wxNObject::~wxNObject()
+{
+	delete core_;
+	DeleteDummyOwner();
+	delete nativeType_;
+}
+
+void wxNObject::DeleteDummyOwner() noexcept
+{
+	if (owner_ && owner_->IsKindOf(wxCLASSINFO(wxNDummyObject)))
+	{
+		delete owner_;
+		owner_ = nullptr;
+	}
+}
+
+void wxNObject::ClaimHandle()
+{
+	wxNException::Translate([&] { core_->ClaimHandle(); });
+}
+
+void wxNObject::SetOwner(wxNObject *pValue)
+{
+	wxNException::Translate([&] { core_->SetOwner(pValue ? pValue->core_ : nullptr); });
+	DeleteDummyOwner();
+	owner_ = pValue;
+	ownerSet_ = true;
+}
+
+void wxNObject::Own(wxNObject *pObject)
+{
+	if (!pObject) RaiseArgumentNull(wxS("pObject"));
+	pObject->SetOwner(this);
+}
+
+void wxNObject::Disown(wxNObject *pObject)
+{
+	if (!pObject) return;
+	wxNException::Translate([&] { core_->Disown(pObject->core_); });
+	pObject->owner_ = nullptr;
+}
+
+wxNObject *wxNObject::CreateFromHandle(HNObject)
+{
+	RaiseNotImplemented();
+}
+
+HNObject wxNObject::GetHandle()
+{
+	return wxNException::Translate([&] { return core_->GetHandle(); });
+}
+
+HNObject wxNObject::HandleOf(wxNObject *pObject)
+{
+	if (!pObject) RaiseNullReference();
+	return pObject->GetHandle();
+}
+
+HNObject wxNObject::ReleaseHandle()
+{
+	return wxNException::Translate([&] { return core_->ReleaseHandle(); });
+}
+
+wxNObject *wxNObject::Clone()
+{
+	return &Core::OuterOf(wxNException::Translate([&] { return core_->Clone(); }));
+}
+
+wxNType *wxNObject::GetNativeType()
+{
+	const HNObject handle = GetHandle();
+	if (nativeTypeKnown_) return nativeType_;
+	HNType hType = nullptr;
+	CheckResult(NObjectGetType(handle, &hType));
+	wxNType *pType = new wxNType(hType);
+	delete nativeType_;
+	nativeType_ = pType;
+	nativeTypeKnown_ = true;
+	return pType;
+}
+
+wxNType::wxNType(HNType hType)
+	: wxNObject(wxNException::Translate([&]() -> NObject * {
+		  if (!hType) ThrowArgumentNullException(u"handle");
+		  return NType::Create(hType);
+	  }))
+{
+}
+
+NType &wxNType::CoreType() noexcept
+{
+	return static_cast<NType &>(GetCoreObject());
+}
+
+bool wxNType::IsInstance(HNObject hObject)
+{
+	return wxNException::Translate([&] { return CoreType().IsInstance(hObject); });
+}
+
+bool wxNType::Equals(wxNType *pOther)
+{
+	if (pOther == this) return true;
+	if (!pOther) return false;
+	return wxNException::Translate([&] { return CoreType().Equals(&pOther->CoreType()); });
+}
+
+}

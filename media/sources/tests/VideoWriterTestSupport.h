@@ -6,10 +6,10 @@
 
 #include <NImage.h>
 #include <NObject.h>
+#include <KitOwned.h>
 #include <KitScratchFolder.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,11 +18,7 @@ namespace VideoTest
 
 using Bytes = std::vector<uint8_t>;
 
-struct ObjectFree
-{
-	void operator()(HNObject hObject) const { NObjectFree(hObject); }
-};
-using Held = std::unique_ptr<NObject, ObjectFree>;
+using Held = KitTest::OwnedHandle;
 
 using ScratchFolder = KitTest::ScratchFolder;
 

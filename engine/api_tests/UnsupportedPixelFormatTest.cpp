@@ -42,8 +42,8 @@ TEST(UnsupportedPixelFormatTest, LearningAndRecognitionRefuseThemAndTheEngineGoe
 {
 	// The model goes after the engine, which holds it in its set.
 	Handle model, engine;
-	ASSERT_EQ(LVEngineCreate(engine.Out()), N_OK);
-	*model.Out() = LearnBox(engine);
+	ASSERT_EQ(LVEngineCreate(engine.out()), N_OK);
+	*model.out() = LearnBox(engine);
 	NInt32 status = -1;
 	ASSERT_EQ(LVRecAddModel(engine, model, BoxId, &status), N_OK);
 	ASSERT_EQ(status, LV_REC_MODEL_ADDED);
@@ -65,7 +65,7 @@ TEST(UnsupportedPixelFormatTest, LearningAndRecognitionRefuseThemAndTheEngineGoe
 		Handle image(c.hImage);
 		ASSERT_NE(c.hImage, nullptr);
 		Handle learning;
-		ASSERT_EQ(LVEngineCreateModel(engine, 0, learning.Out()), N_OK);
+		ASSERT_EQ(LVEngineCreateModel(engine, 0, learning.out()), N_OK);
 		NInt32 refId = -1;
 		EXPECT_EQ(LVEngineUpdateModel(engine, learning, image, &refId, &status), N_E_ARGUMENT);
 		EXPECT_LAST_ERROR(N_E_ARGUMENT, "Not supported image format", nullptr);
@@ -80,7 +80,7 @@ TEST(UnsupportedPixelFormatTest, LearningAndRecognitionRefuseThemAndTheEngineGoe
 
 	// The same engine learns and recognises 8-bit pixels afterwards.
 	Handle learning;
-	ASSERT_EQ(LVEngineCreateModel(engine, 0, learning.Out()), N_OK);
+	ASSERT_EQ(LVEngineCreateModel(engine, 0, learning.out()), N_OK);
 	NInt32 refId = -1;
 	EXPECT_EQ(LVEngineUpdateModel(engine, learning, box, &refId, &status), N_OK);
 	EXPECT_EQ(status, LV_UPDATE_LEARNED);

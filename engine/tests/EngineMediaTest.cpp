@@ -64,10 +64,10 @@ TEST(EngineMediaTest, HeadersDescribeThePixelsOrAreRefused)
 	EXPECT_THROW_N(NImageToCvImage(nullptr, &header), NArgumentNullException, N_E_ARGUMENT_NULL);
 
 	// A matrix has no 1-bit type: OpenCV would take the packed rows for bytes.
-	ImageHolder bits;
+	KitTest::OwnedHandle bits;
 	Create(bits, npfMonochrome, 40, 3);
 	cv::Mat view;
-	EXPECT_THROW_N(NImageToCvMat(bits.h, &view), NArgumentException, N_E_ARGUMENT);
+	EXPECT_THROW_N(NImageToCvMat(bits.get(), &view), NArgumentException, N_E_ARGUMENT);
 	EXPECT_TRUE(view.empty());
 }
 

@@ -8,6 +8,12 @@
 
 N_BEGIN_C
 
+/* The BMP format's info, reader and writer types (bases NImageInfo,
+   NImageReader, NImageWriter). */
+N_API HNType BmpInfoTypeOf(void) N_NOEXCEPT;
+N_API HNType BmpReaderTypeOf(void) N_NOEXCEPT;
+N_API HNType BmpWriterTypeOf(void) N_NOEXCEPT;
+
 N_API NResult BmpLoadFromFileA(const NAChar *szFileName, HNImage *phImage) N_NOEXCEPT;
 N_API NResult BmpLoadFromFileW(const NWChar *szFileName, HNImage *phImage) N_NOEXCEPT;
 N_API NResult BmpLoadFromMemory(const void *pBuffer, NSizeType bufferSize, HNImage *phImage) N_NOEXCEPT;

@@ -5,7 +5,11 @@
    resolutions and row orders are those of the BMP format. */
 
 #include <NImage.h>
-#include <NPlatformGdi.h>
+
+/* A bitmap of the platform's bitmap interface: HBITMAP of NPlatformGdi.h
+   is this pointer.  Only the tag is named here, so that including this
+   header brings none of that interface's Windows names. */
+struct NGdiObject;
 
 N_BEGIN_C
 
@@ -16,10 +20,10 @@ N_API NResult NImageCreateFromDib(const void *pBitmapInfo, NSizeType bitmapInfoS
 	NSizeType bitsSize, NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
 /* A new DIB section holding the image, bottom row first; the caller deletes
    it with DeleteObject. */
-N_API NResult NImageToHBitmap(HNImage hImage, HBITMAP *phBitmap) N_NOEXCEPT;
+N_API NResult NImageToHBitmap(HNImage hImage, struct NGdiObject **phBitmap) N_NOEXCEPT;
 /* An image from a DIB section (with its colour table) or from a device
    bitmap without a palette.  The bitmap is not changed. */
-N_API NResult NImageCreateFromHBitmap(HBITMAP hBitmap, NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
+N_API NResult NImageCreateFromHBitmap(struct NGdiObject *hBitmap, NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
 
 N_END_C
 

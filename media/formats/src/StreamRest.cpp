@@ -35,3 +35,9 @@ NResult ReadStreamRest(HNStream hStream, StreamRest &rest) noexcept
 	}
 	return N_OK;
 }
+
+NResult LeaveStreamAfter(HNStream hStream, const StreamRest &rest, NUInt64 used) noexcept
+{
+	if (used > rest.size) used = rest.size;
+	return NPassError(NStreamSetPosition(hStream, rest.start + static_cast<NLong>(used)));
+}

@@ -22,5 +22,8 @@ NResult MeasureStreamRest(HNStream hStream, StreamRest &rest) noexcept;
 // Reads the measured rest into one uninitialised block (at least one byte,
 // so bytes is never NULL), looping over short reads until the stream ends.
 NResult ReadStreamRest(HNStream hStream, StreamRest &rest) noexcept;
+// Puts the stream just past the first used bytes of the rest (at most what
+// was read), where the next read of the stream begins.
+NResult LeaveStreamAfter(HNStream hStream, const StreamRest &rest, NUInt64 used) noexcept;
 
 #endif

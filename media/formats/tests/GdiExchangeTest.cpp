@@ -9,6 +9,7 @@
 #include <NImage.h>
 #include <NImageLoadSave.h>
 #include <NPixelFormat.h>
+#include <NPlatformGdi.h>
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -11,6 +11,8 @@
 #include <NImage.h>
 #include <NImageFormats.h>
 #include <NImageLoadSave.h>
+#include <NJpegFormat.h>
+#include <NMemory.h>
 #include <NPixelFormat.h>
 #include <gtest/gtest.h>
 
@@ -123,6 +125,78 @@ TEST(JpegForeignLossless, EveryPredictorReadsBitExactly)
 		ExpectReadsAsItsSource(folder, source, "dcmcjpeg +el +sv 5 +pt 2 " + plain + " " + lossless, 2);
 		ExpectReadsAsItsSource(folder, source, "gdcmconv --jpeg " + plain + " " + lossless, 0);
 	}
+}
+
+// Our own lossless files, wrapped as DICOM by gdcmimg, decode to the same
+// samples in gdcm and in dcmtk, whose decoders want DC (class 0) tables.
+TEST(JpegForeignLossless, OurFilesDecodeBitExactlyInGdcmAndDcmtk)
+{
+	ScratchFolder folder;
+	const struct
+	{
+		const char *name;
+		const char *command;
+		size_t channels;
+	} images[] = {
+		{"grey", "graf1.png -resize 67x45! -colorspace Gray -depth 8", 1},
+		{"colour", "baboon.jpg -resize 67x45! -depth 8 -type TrueColor", 3},
+	};
+	for (const auto &source : images)
+	{
+		SCOPED_TRACE(source.name);
+		const std::string png = folder.Path(std::string(source.name) + ".png");
+		ASSERT_TRUE(RunTool("convert " + samples + source.command + " " + png));
+		ImageHolder image;
+		ASSERT_EQ(NImageCreateFromFileA(png.c_str(), nullptr, 0, nullptr, &image.h), N_OK);
+		// gdcmimg picks its reader by the file name, so the lossless file is
+		// named as a JPEG one.
+		const std::string jpl = folder.Path("ours.jpg"), dcm = folder.Path("ours.dcm");
+		ASSERT_EQ(NImageSaveToLosslessJpegFileA(image.h, jpl.c_str()), N_OK);
+		ASSERT_TRUE(RunTool("gdcmimg " + jpl + " " + dcm));
+		const std::vector<NUInt16> ours = ImageSamples(image.h, source.channels, 1);
+		const std::string pnm = folder.Path(source.channels == 1 ? "decoded.pgm" : "decoded.ppm");
+		for (const std::string &decode : {"gdcmconv --raw " + dcm + " " + folder.Path("decoded.dcm"),
+				 "dcmdjpeg " + dcm + " " + folder.Path("decoded.dcm")})
+		{
+			SCOPED_TRACE(decode);
+			ASSERT_TRUE(RunTool(decode));
+			ASSERT_TRUE(RunTool("dcm2pnm " + folder.Path("decoded.dcm") + " " + pnm));
+			EXPECT_TRUE(PnmSamples(CodecTest::ReadFileBytes(pnm), ours.size(), 1) == ours);
+		}
+	}
+}
+
+// Files the kit wrote before with class-1 tables still load.
+TEST(JpegForeignLossless, ClassOneTablesStillLoad)
+{
+	ImageHolder image;
+	ASSERT_EQ(NImageCreate(npfRgb, 5, 4, 0, 0, &image.h), N_OK);
+	for (NInt y = 0; y < 4; y++)
+		for (NInt x = 0; x < 5; x++)
+		{
+			const NByte rgb[3] = {static_cast<NByte>(x * 40), static_cast<NByte>(y * 60), static_cast<NByte>(x + y)};
+			NImageSetPixel(image.h, x, y, rgb, 3);
+		}
+	void *pBuffer = nullptr;
+	NSizeType size = 0;
+	ASSERT_EQ(NImageSaveToLosslessJpegMemory(image.h, &pBuffer, &size), N_OK);
+	Bytes file(static_cast<NByte *>(pBuffer), static_cast<NByte *>(pBuffer) + size);
+	NFree(pBuffer);
+	// Every DHT table byte: class 0 as written, then turned into class 1.
+	size_t tables = 0;
+	for (size_t i = 0; i + 4 < file.size(); i++)
+		if (file[i] == 0xFF && file[i + 1] == 0xC4)
+		{
+			EXPECT_EQ(file[i + 4] >> 4, 0) << "table " << tables;
+			file[i + 4] = static_cast<NByte>(file[i + 4] | 0x10);
+			tables++;
+		}
+	EXPECT_EQ(tables, 3u);
+	HNImageFormat hFormat = nullptr;
+	ASSERT_EQ(NImageFormatGetJpeg(&hFormat), N_OK);
+	ImageHolder loaded;
+	ASSERT_EQ(NImageCreateFromMemory(file.data(), file.size(), hFormat, 0, nullptr, nullptr, &loaded.h), N_OK);
+	EXPECT_EQ(ImageSamples(loaded.h, 3, 1), ImageSamples(image.h, 3, 1));
 }
 
 } // namespace

@@ -177,7 +177,7 @@ TEST(JpegLossless, KitFileLayout)
 	{
 		at = FindMarker(rgb, 0xC4, at + 1);
 		ASSERT_NE(at, std::string::npos);
-		EXPECT_EQ(rgb[at + 4], 0x10 + i);
+		EXPECT_EQ(rgb[at + 4], i); // a DC (class 0) table per component
 		at = FindMarker(rgb, 0xDA, at);
 		ASSERT_NE(at, std::string::npos);
 		EXPECT_EQ(Bytes(rgb.begin() + static_cast<std::ptrdiff_t>(at + 2), rgb.begin() + static_cast<std::ptrdiff_t>(at + 10)),

@@ -540,7 +540,32 @@ TEST(TiffReader, HostileFilesFailBeforeLargeAllocations)
 		.Short(262, 1).Long(273, 8).Long(279, 2);
 	TiffBuilder stripPastTheEnd;
 	stripPastTheEnd.Long(256, 100).Long(257, 100).Short(258, 8).Short(262, 1).Long(273, 1000000);
+	// 1 GiB of 32-bit grey pixels stated over a 64-byte strip.
+	const auto gigabyte = [](NUInt32 compression) {
+		TiffBuilder b;
+		b.Data(Bytes(64, 0x11)).Long(256, 16384).Long(257, 16384).Short(258, 32).Short(259, compression)
+			.Short(262, 1).Long(273, 8);
+		return b;
+	};
+	TiffBuilder uncompressedGigabyte = gigabyte(1);
+	uncompressedGigabyte.Long(279, 64);
+	TiffBuilder uncompressedWithoutCounts = gigabyte(1);
+	TiffBuilder lzwGigabyte = gigabyte(5);
+	lzwGigabyte.Long(279, 64);
+	TiffBuilder ccittPage; // 16384 x 16384 bilevel from 64 bytes
+	ccittPage.Data(Bytes(64, 0)).Long(256, 16384).Long(257, 16384).Short(258, 1).Short(259, 4).Short(262, 0)
+		.Long(273, 8).Long(279, 64);
+	TiffBuilder packBitsTiles; // 4096 tiles sharing two bytes
+	packBitsTiles.Data({0x81, 0}).Long(256, 16384).Long(257, 16384).Short(258, 8).Short(259, 32773)
+		.Short(262, 1).Long(322, 256).Long(323, 256).Add(324, 4, std::vector<NUInt32>(4096, 8))
+		.Add(325, 4, std::vector<NUInt32>(4096, 2));
 	const Case cases[] = {
+		{"uncompressed 1 GiB image, one 64-byte strip", uncompressedGigabyte.Build(), N_E_FILE_FORMAT},
+		{"uncompressed 1 GiB image over 64 bytes, no byte counts", uncompressedWithoutCounts.Build(),
+			N_E_END_OF_STREAM},
+		{"LZW 1 GiB image, one 64-byte strip", lzwGigabyte.Build(), N_E_FILE_FORMAT},
+		{"CCITT 16384 x 16384 page, one 64-byte strip", ccittPage.Build(), N_E_FILE_FORMAT},
+		{"PackBits 16384 x 16384 in tiles of two bytes", packBitsTiles.Build(), N_E_FILE_FORMAT},
 		{"strip offsets beyond the file", hugeCount.Build(), N_E_END_OF_STREAM},
 		{"unknown tag count x size overflows", overflowingCount.Build(), N_E_END_OF_STREAM},
 		{"colour map beyond the file", mapPastTheEnd.Build(), N_E_END_OF_STREAM},
@@ -551,7 +576,13 @@ TEST(TiffReader, HostileFilesFailBeforeLargeAllocations)
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		const Frames frames = ReadAll(c.file, TIFF_READ_KEEP_UNKNOWN_TAGS);
+		Frames frames;
+		{
+			// The image is allocated on the core heap: a refusal after it
+			// was made would show as a failed allocation instead.
+			auto limit = KitTest::AllocationFailure::AboveSize(16 << 20);
+			frames = ReadAll(c.file, TIFF_READ_KEEP_UNKNOWN_TAGS);
+		}
 		EXPECT_EQ(frames.result, c.code) << LastErrorText();
 		EXPECT_TRUE(frames.images.empty());
 	}

@@ -289,4 +289,29 @@ TEST(WsqFormat, HostileStreamsFailWithoutAnImage)
 	EXPECT_EQ(NImageCreateFromWsqMemory(good.data(), good.size(), nullptr), N_E_ARGUMENT_NULL);
 }
 
+// A file cut inside its blocks and closed with an end-of-image marker
+// decodes, the coefficients it lost reading as zero: the check that the
+// block data can describe the frame leaves real files alone.
+TEST(WsqFormat, FileCutInsideItsBlocksDecodesWithTheRestZero)
+{
+	const std::vector<uint8_t> good = Encode(RidgeImage(200, 180), 0.75);
+	size_t firstBlock = 0;
+	for (const Segment &s : Segments(good))
+		if (s.marker == 0xFFA3 && firstBlock == 0) firstBlock = s.offset;
+	ASSERT_GT(firstBlock, 0u);
+	for (size_t keep : {size_t{64}, (good.size() - firstBlock) / 3})
+	{
+		SCOPED_TRACE(keep);
+		std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(firstBlock + keep));
+		cut.insert(cut.end(), {0xFF, 0xA1});
+		Handle loaded;
+		ASSERT_EQ(NImageCreateFromWsqMemory(cut.data(), cut.size(), &loaded.h), N_OK);
+		NUInt32 width = 0, height = 0;
+		NImageGetWidth(loaded.h, &width);
+		NImageGetHeight(loaded.h, &height);
+		EXPECT_EQ(width, 200u);
+		EXPECT_EQ(height, 180u);
+	}
+}
+
 }

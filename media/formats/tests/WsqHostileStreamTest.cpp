@@ -127,22 +127,31 @@ std::vector<Refusal> Refusals()
 		{"selector 9", withBlock(Header(), OneSymbolTable(0), 9), N_E_FILE_FORMAT, "Invalid WSQ Huffman table selector value"},
 		{"no table for the block", withBlock(Header(), OneSymbolTable(2), 1), N_E_FILE_FORMAT, "WSQ Huffman table undefined"},
 		{"no quantisation table",
-			StreamBuilder().Marker(SOI).Segment(DTT, TransformPayload()).Segment(SOF, FramePayload(96, 96)).Marker(EOI).bytes,
+			withBlock(StreamBuilder().Marker(SOI).Segment(DTT, TransformPayload()).Segment(SOF, FramePayload(96, 96)),
+				OneSymbolTable(0), 0),
 			N_E_FILE_FORMAT, "WSQ quantization table parameters are not defined"},
 		{"no transform table",
-			StreamBuilder().Marker(SOI).Segment(DQT, QuantizationPayload()).Segment(SOF, FramePayload(96, 96)).Marker(EOI).bytes,
+			withBlock(StreamBuilder().Marker(SOI).Segment(DQT, QuantizationPayload()).Segment(SOF, FramePayload(96, 96)),
+				OneSymbolTable(0), 0),
 			N_E_FILE_FORMAT, "WSQ transform table parameters are not defined"},
 		{"no frame", StreamBuilder().Marker(SOI).Segment(DQT, QuantizationPayload()).Marker(EOI).bytes, N_E_FILE_FORMAT,
 			"WSQ SOF marker not found"},
 		{"no start of image", StreamBuilder().Marker(EOI).bytes, N_E_FILE_FORMAT, "WSQ SOI marker not found"},
 		{"no marker start", {0x12, 0xA0}, N_E_FILE_FORMAT, "Invalid WSQ marker start"},
 		{"FF 00 as a marker", {0xFF, 0x00}, N_E_FILE_FORMAT, "Invalid WSQ marker"},
-		{"frame where a block belongs", Header().Segment(DHT, OneSymbolTable(0)).Segment(SOF, FramePayload(96, 96)).bytes,
-			N_E_FILE_FORMAT, "WSQ SOB marker not found"},
+		{"frame where a block belongs", Header().Segment(DHT, OneSymbolTable(0)).Segment(SOF, FramePayload(96, 96))
+			.Segment(SOB, {0}).Bytes(Ones(96)).bytes, N_E_FILE_FORMAT, "WSQ SOB marker not found"},
 		{"symbol 0", Header().Segment(DHT, {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Segment(SOB, {0})
-			.Bytes({0x7F}).Marker(EOI).bytes, N_E_FILE_FORMAT, nullptr},
-		{"truncated block", Header().Segment(DHT, OneSymbolTable(0)).Segment(SOB, {0}).Bytes({0, 0}).bytes,
-			N_E_END_OF_STREAM, "Unexpected end of stream"},
+			.Bytes({0x7F}).Bytes(Ones(96)).Marker(EOI).bytes, N_E_FILE_FORMAT, nullptr},
+		{"truncated block", Header().Segment(DHT, OneSymbolTable(0)).Segment(SOB, {0}).Bytes(std::vector<uint8_t>(12, 0))
+			.bytes, N_E_END_OF_STREAM, "Unexpected end of stream"},
+		// The frame is allocated only for block data that could describe it.
+		{"no block", Header(16384, 16384).Segment(DHT, OneSymbolTable(0)).Marker(EOI).bytes, N_E_FILE_FORMAT,
+			"WSQ frame has no block data"},
+		{"no block, tables after the frame", Header().Segment(DHT, OneSymbolTable(0)).Marker(EOI).bytes,
+			N_E_FILE_FORMAT, "WSQ frame has no block data"},
+		{"16384 x 16384 from a few block bytes", withBlock(Header(16384, 16384), OneSymbolTable(0), 0),
+			N_E_FILE_FORMAT, "WSQ block data is too short for the frame size"},
 	};
 }
 

@@ -67,6 +67,14 @@ N_API NInt NImageGetMaxValue(HNImage hImage, void *pValue, NSizeType valueSize) 
 N_API NResult NImageGetPaletteLength(HNImage hImage, NInt *pValue) N_NOEXCEPT;
 N_API NResult NImageGetPaletteSize(HNImage hImage, NSizeType *pValue) N_NOEXCEPT;
 N_API NResult NImageGetPalette(HNImage hImage, const void **ppValue) N_NOEXCEPT;
+/* With pValue NULL: the palette's size; else paletteSize must equal it, the
+   palette is copied and its size returned. */
+N_API NInt NImageGetPaletteCopy(HNImage hImage, void *pValue, NSizeType paletteSize) N_NOEXCEPT;
+/* One palette entry, a value of the pixel format (NSampleFormatGetValueSize
+   bytes, as stored): with pValue NULL the getter returns that size; both
+   return it on success. */
+N_API NInt NImageGetPaletteEntry(HNImage hImage, NInt index, void *pValue, NSizeType valueSize) N_NOEXCEPT;
+N_API NInt NImageSetPaletteEntry(HNImage hImage, NInt index, const void *pValue, NSizeType valueSize) N_NOEXCEPT;
 N_API NResult NImageSetPalette(HNImage hImage, const void *pPalette, NSizeType paletteSize,
 	NInt paletteLength) N_NOEXCEPT;
 N_API NResult NImageGetHorzResolution(HNImage hImage, NFloat *pValue) N_NOEXCEPT;
@@ -142,6 +150,22 @@ N_API NResult NImageCreateFromImage(NPixelFormat pixelFormat, NSizeType stride, 
 	HNImage *phImage) N_NOEXCEPT;
 N_API NResult NImageCreateFromImageRect(NPixelFormat pixelFormat, NSizeType stride, HNImage hSrcImage, NUInt32 left,
 	NUInt32 top, NUInt32 width, NUInt32 height, NUInt32 flags, HNImage *phImage) N_NOEXCEPT;
+/* The copies above with flags 0 and the given resolutions.  From data the
+   block holds srcStride * height bytes, for a rectangle (left, top, width,
+   height) srcStride * (top + height) bytes of (left + width) x
+   (top + height) pixels.  From an image the resolutions replace the
+   source's, and are not an aspect ratio. */
+N_API NResult NImageCreateFromDataWithResolution(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height,
+	NSizeType stride, NFloat horzResolution, NFloat vertResolution, NSizeType srcStride, const void *pSrcPixels,
+	HNImage *phImage) N_NOEXCEPT;
+N_API NResult NImageCreateFromDataRectWithResolution(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height,
+	NSizeType stride, NFloat horzResolution, NFloat vertResolution, NSizeType srcStride, const void *pSrcPixels,
+	NUInt32 left, NUInt32 top, HNImage *phImage) N_NOEXCEPT;
+N_API NResult NImageCreateFromImageWithResolution(NPixelFormat pixelFormat, NSizeType stride, NFloat horzResolution,
+	NFloat vertResolution, HNImage hSrcImage, HNImage *phImage) N_NOEXCEPT;
+N_API NResult NImageCreateFromImageRectWithResolution(NPixelFormat pixelFormat, NSizeType stride,
+	NFloat horzResolution, NFloat vertResolution, HNImage hSrcImage, NUInt32 left, NUInt32 top, NUInt32 width,
+	NUInt32 height, HNImage *phImage) N_NOEXCEPT;
 /* The image type's clone operation. */
 N_API NResult NImageClone(HNObject hObject, HNObject *phClonedObject) N_NOEXCEPT;
 N_API NResult NImageCrop(HNImage hImage, NUInt32 left, NUInt32 top, NUInt32 width, NUInt32 height,

@@ -11,6 +11,16 @@
 N_BEGIN_C
 
 N_API HNModule NMediaModuleOf(void) N_NOEXCEPT;
+/* The module's record and procedures, for those who register it themselves.
+   Create builds an unlocked module filled by Define; Init builds the
+   image-format registry; DeferredInit the media framework, then the list
+   of open media readers; Uninit with flag 0 frees the three, with any
+   other flag (the process is ending) nothing. */
+N_API NResult NMediaModuleCreate(HNModule *phModule) N_NOEXCEPT;
+N_API NResult NMediaModuleDefine(HNModule hModule) N_NOEXCEPT;
+N_API NResult NMediaModuleInit(void) N_NOEXCEPT;
+N_API NResult NMediaModuleDeferredInit(void) N_NOEXCEPT;
+N_API NResult NMediaModuleUninit(NBool flag) N_NOEXCEPT;
 N_API NResult NMediaGetInfoA(NLibraryInfoA *pInfo) N_NOEXCEPT;
 N_API NResult NMediaGetInfoW(NLibraryInfoW *pInfo) N_NOEXCEPT;
 

@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -179,6 +181,36 @@ TEST(Image, Resolution)
 	EXPECT_LAST_ERROR(-11, "hImage is NULL", "hImage");
 	EXPECT_EQ(NImageGetWidth(NMediaModuleOf(), nullptr), -10);
 	EXPECT_LAST_ERROR(-10, "hImage type is not the one that is expected", "hImage");
+}
+
+TEST(Image, GettersNameTheirOwnOutPointer)
+{
+	ImageScope image;
+	ASSERT_EQ(NImageCreate(npfRgbIndexed8, 2, 2, 0, 0, &image.hImage), 0);
+	const HNImage h = image.hImage;
+	struct Getter
+	{
+		const char *name;
+		std::function<NResult()> call;
+		const char *outName;
+	};
+	const Getter getters[] = {
+		{"PixelFormat", [h] { return NImageGetPixelFormat(h, nullptr); }, "pValue"},
+		{"Width", [h] { return NImageGetWidth(h, nullptr); }, "pValue"},
+		{"Stride", [h] { return NImageGetStride(h, nullptr); }, "pValue"},
+		{"Size", [h] { return NImageGetSize(h, nullptr); }, "pValue"},
+		{"PaletteLength", [h] { return NImageGetPaletteLength(h, nullptr); }, "pValue"},
+		{"HorzResolution", [h] { return NImageGetHorzResolution(h, nullptr); }, "pValue"},
+		{"ResolutionIsAspectRatio", [h] { return NImageGetResolutionIsAspectRatio(h, nullptr); }, "pValue"},
+		{"Palette", [h] { return NImageGetPalette(h, nullptr); }, "ppValue"},
+		{"Pixels", [h] { return NImageGetPixels(h, nullptr); }, "ppValue"},
+	};
+	for (const Getter &getter : getters)
+	{
+		SCOPED_TRACE(getter.name);
+		EXPECT_EQ(getter.call(), -11);
+		EXPECT_LAST_ERROR(-11, (std::string(getter.outName) + " is NULL").c_str(), getter.outName);
+	}
 }
 
 }

@@ -8,6 +8,7 @@
 #include <NImage.h>
 #include <NImageLoadSave.h>
 #include <NPixelFormat.h>
+#include <NPlatformVfw.h>
 #include <NVideoWriter.h>
 
 #include <benchmark/benchmark.h>

@@ -7,7 +7,11 @@
    a time; freeing it completes the file. */
 
 #include <NImage.h>
-#include <NPlatformVfw.h>
+
+/* A window of the platform's window interface: HWND of NPlatformUser32.h is
+   this pointer.  Only the tag is named here, so that including this header
+   brings none of that interface's Windows names. */
+struct NUser32Window_;
 
 typedef HNObject HNVideoWriterOptions;
 typedef HNObject HNVideoWriter;
@@ -19,7 +23,7 @@ N_API HNType NVideoWriterTypeOf(void) N_NOEXCEPT;
 
 /* Asks the program's compressor chooser, with hWnd as the parent of its
    dialog.  A cancelled choice gives options without settings. */
-N_API NResult NVideoWriterOptionsCreate(HWND hWnd, HNVideoWriterOptions *phOptions) N_NOEXCEPT;
+N_API NResult NVideoWriterOptionsCreate(struct NUser32Window_ *hWnd, HNVideoWriterOptions *phOptions) N_NOEXCEPT;
 
 /* A new AVI file playing at 65535 / trunc(65535 / frameRate) frames a
    second; frameRate from 1 to 65535.  hOptions may be NULL (uncompressed);

@@ -3,6 +3,7 @@
 // and folder separators.
 
 #include <KitTest.h>
+#include <NPlatformVfw.h>
 #include <NVideoWriter.h>
 
 #include "VideoWriterTestSupport.h"

@@ -46,6 +46,7 @@ struct Header
 {
 	HeaderKind kind = HeaderKind::Info;
 	uint32_t headerSize = 0;
+	uint32_t fileSize = 0;    // the file header's size field ("BM" files only; 0: not given)
 	uint32_t pixelOffset = 0; // from the start of the block; 0: right after the palette
 	uint32_t width = 0;
 	uint32_t height = 0;
@@ -83,6 +84,12 @@ constexpr uint64_t maxRlePixelsPerByte = 4096;
 // message for malformed or unsupported content.
 bool DecodeHeader(const uint8_t *data, size_t size, Layout layout, Header &header, size_t &pixelStart,
 	std::string &error);
+// The bytes of a block of `size` that belong to the bitmap whose pixels
+// start at pixelStart: the size the file header gives when it covers the
+// header and palette, else the end of the pixel rows (the end of the block
+// for RLE data, whose length only the file size tells), never more than
+// size.
+size_t StoredLength(const Header &header, size_t pixelStart, size_t size);
 // The pixels a parsed header describes, from a block of their own.
 bool DecodePixels(const Header &header, const uint8_t *data, size_t size, Picture &picture, std::string &error);
 // Header and pixels of one block.

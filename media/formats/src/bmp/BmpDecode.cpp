@@ -545,6 +545,7 @@ bool DecodeHeader(const uint8_t *data, size_t size, Layout layout, Header &heade
 	if (data[0] == 0 && data[1] == 0) return DecodeLegacy(data, size, header, pixelStart, error);
 	if (data[0] != 'B' || data[1] != 'M') return Fail(error, "Invalid BMP file magic");
 	if (size < 14) return Fail(error, "The BMP header is truncated");
+	header.fileSize = U32(data + 2);
 	header.pixelOffset = U32(data + 10);
 	if (!DecodeInformation(data, size, 14, header, pixelStart, error)) return false;
 	if (header.pixelOffset != 0)
@@ -553,6 +554,14 @@ bool DecodeHeader(const uint8_t *data, size_t size, Layout layout, Header &heade
 		pixelStart = header.pixelOffset;
 	}
 	return true;
+}
+
+size_t StoredLength(const Header &header, size_t pixelStart, size_t size)
+{
+	uint64_t length = size;
+	if (header.fileSize != 0 && header.fileSize >= pixelStart) length = header.fileSize;
+	else if (!IsRle(header.compression)) length = pixelStart + header.rowBytes * header.height;
+	return static_cast<size_t>(std::min<uint64_t>(length, size));
 }
 
 bool DecodePixels(const Header &header, const uint8_t *data, size_t size, Picture &picture, std::string &error)

@@ -1,6 +1,7 @@
 // The BMP format record and its info, reader and writer types over the
 // byte-block codec.
 
+#include <NBmp.h>
 #include <NImage.h>
 #include <NImageFormats.h>
 #include <NMedia.h>
@@ -100,17 +101,15 @@ NResult ReaderRead(HNImageReader hReader, NUInt32, HNImageInfo hInfo, HNImage *p
 	return Guarded([&]() -> NResult {
 		NBmp::Picture picture;
 		std::string error;
-		if (phImage)
-		{
-			if (!NBmp::Decode(data, rest.size, NBmp::Layout::File, picture, error))
-				return NSetErrorFileFormat(error.c_str());
-		}
-		else
-		{
-			size_t pixelStart = 0;
-			if (!NBmp::DecodeHeader(data, rest.size, NBmp::Layout::File, picture.header, pixelStart, error))
-				return NSetErrorFileFormat(error.c_str());
-		}
+		size_t pixelStart = 0;
+		if (!NBmp::DecodeHeader(data, rest.size, NBmp::Layout::File, picture.header, pixelStart, error))
+			return NSetErrorFileFormat(error.c_str());
+		if (phImage
+			&& !NBmp::DecodePixels(picture.header, data + pixelStart, rest.size - pixelStart, picture, error))
+			return NSetErrorFileFormat(error.c_str());
+		// The file ends where its header says, so that what follows it in
+		// the stream is left for the next read.
+		N_CHECK(LeaveStreamAfter(reader.hStream, rest, NBmp::StoredLength(picture.header, pixelStart, rest.size)));
 		FillInfo(hInfo, picture.header);
 		if (phImage) N_CHECK(NBmpPictureToImage(picture, phImage));
 		*pRead = NTrue;
@@ -156,25 +155,30 @@ void SetWriterSlots(NImageWriterType &record) noexcept
 	record.pWrite = WriterWrite;
 }
 
-HNType BmpInfoTypeOf() noexcept
+} // namespace
+
+HNType BmpInfoTypeOf(void) noexcept
 {
 	return NTypeDefine<BmpInfoInstance, NImageInfoInstance, NImageInfoType>(infoRecord, {.pModuleOf = NMediaModuleOf,
 		.pBaseTypeOf = NImageInfoTypeOf, .szName = u"BmpInfo", .pSetSlots = SetInfoSlots, .phGlobal = &hInfoType});
 }
 
-HNType BmpReaderTypeOf() noexcept
+HNType BmpReaderTypeOf(void) noexcept
 {
 	return NTypeDefine<NImageReaderInstance, NImageReaderInstance, NImageReaderType>(readerRecord,
 		{.pModuleOf = NMediaModuleOf, .pBaseTypeOf = NImageReaderTypeOf, .szName = u"BmpReader",
 			.pSetSlots = SetReaderSlots, .phGlobal = &hReaderType});
 }
 
-HNType BmpWriterTypeOf() noexcept
+HNType BmpWriterTypeOf(void) noexcept
 {
 	return NTypeDefine<NImageWriterInstance, NImageWriterInstance, NImageWriterType>(writerRecord,
 		{.pModuleOf = NMediaModuleOf, .pBaseTypeOf = NImageWriterTypeOf, .szName = u"BmpWriter",
 			.pSetSlots = SetWriterSlots, .phGlobal = &hWriterType});
 }
+
+namespace
+{
 
 const NByte legacyFile[] = {0x00, 0x00};
 const NByte fileHeader[] = {0x42, 0x4D};

@@ -5,6 +5,7 @@
 #include <NDib.h>
 #include <NErrors.h>
 #include <NExternalErrors.h>
+#include <NPlatformGdi.h>
 
 #include <cstring>
 #include <memory>

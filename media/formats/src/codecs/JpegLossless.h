@@ -27,7 +27,10 @@ struct JpegLosslessParams
 	NUInt8 predictor[4] = {4, 4, 4, 4}; // 1..7; an interleaved scan takes the first
 	const void *planes[4] = {};        // rows of componentWidth samples
 
-	NUInt8 tableClass = 1;
+	// Huffman tables of lossless coding are DC tables (class 0), which every
+	// decoder reads; the reader also takes class-1 tables, as older files
+	// of the kit have them.
+	NUInt8 tableClass = 0;
 	NUInt8 firstComponentId = 0;
 	NBool writeJfif = NTrue;
 	NUInt16 restartInterval = 0;        // in samples of each component; 0: none
@@ -59,6 +62,9 @@ struct JpegLosslessImage
 	// JFIF density; without a JFIF marker unit 0 and densities 1, 1.
 	NUInt8 densityUnit = 0;
 	NUInt16 xDensity = 1, yDensity = 1;
+	// Bytes of the stream the decoder took: up to the end-of-image marker,
+	// or to the first scan for a header-only read.
+	NSizeType consumed = 0;
 	// One plane per component, width x height samples at the frame's
 	// precision (the point transform undone).
 	std::vector<NUInt16> planes[4];

@@ -184,6 +184,7 @@ public:
 		}
 		if (!haveFrame_) Fail(N_E_FILE_FORMAT, "No frame header");
 		if (!headerOnly && !sawScan_) Fail(N_E_FILE_FORMAT, "No scan");
+		image_.consumed = in_.Position();
 		SetColourSpace();
 	}
 

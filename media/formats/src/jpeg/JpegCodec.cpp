@@ -94,10 +94,11 @@ NResult CreateImage(const JpegInfoInstance &info, NPixelFormat pixelFormat, HNIm
 }
 
 NResult ReadLossless(const NByte *pData, NSizeType size, NUInt32 flags, JpegInfoInstance &info,
-	HNImage *phImage) noexcept
+	HNImage *phImage, NSizeType *pConsumed) noexcept
 {
 	JpegLosslessImage decoded;
 	N_CHECK(JpegLosslessDecode(pData, size, true, decoded));
+	*pConsumed = decoded.consumed;
 	info.width = decoded.width;
 	info.height = decoded.height;
 	info.isLossless = NTrue;
@@ -110,6 +111,7 @@ NResult ReadLossless(const NByte *pData, NSizeType size, NUInt32 flags, JpegInfo
 	const NUInt64 bytes = NUInt64(info.width) * info.height * (info.components > 0 ? info.components : 1) * 2;
 	if (bytes > maxOutputBytes) return NSetError(N_E_NOT_SUPPORTED, "Image too large");
 	N_CHECK(JpegLosslessDecode(pData, size, false, decoded));
+	*pConsumed = decoded.consumed;
 	HNImage hImage = nullptr;
 	NResult result = CreateImage(info, pixelFormat, &hImage);
 	void *pPixels = nullptr;
@@ -234,15 +236,17 @@ NResult Compress(WriteSession &s, HNImage hRows, const JpegInfoInstance &info, H
 } // namespace
 
 NResult JpegReadImage(const NByte *pData, NSizeType size, NUInt32 flags, JpegInfoInstance &info,
-	HNImage *phImage) noexcept
+	HNImage *phImage, NSizeType *pConsumed) noexcept
 {
 	info.quality = 75;
+	*pConsumed = size;
 	NUInt8 marker = 0;
 	if (size > 0 && JpegFindFrameMarker(pData, size, &marker) >= 0 && marker == 0xC3)
-		return ReadLossless(pData, size, flags, info, phImage);
+		return ReadLossless(pData, size, flags, info, phImage, pConsumed);
 	if (size == 0) return NSetError(N_E_EXTERNAL, "Empty input file");
 	ReadSession s{};
 	const NResult result = ReadLossy(s, pData, size, flags, info, phImage != nullptr);
+	if (s.created && s.decoder.src) *pConsumed = size - s.decoder.src->bytes_in_buffer;
 	if (s.created) jpeg_destroy_decompress(&s.decoder);
 	if (result < 0)
 	{

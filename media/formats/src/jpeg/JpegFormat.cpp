@@ -64,6 +64,9 @@ NResult FillForWriting(HNImageInfo hInfo, HNImage hImage, const NWChar *szExtens
 	return 0;
 }
 
+// The block size in which the codec's source reads the stream.
+constexpr NSizeType sourceBlock = 4096;
+
 NResult Read(HNImageReader hReader, NUInt32 flags, HNImageInfo hInfo, HNImage *phImage, NBool *pInfoFilled) noexcept
 {
 	N_CHECK_TYPE(hReader, JpegReaderTypeOf);
@@ -74,9 +77,20 @@ NResult Read(HNImageReader hReader, NUInt32 flags, HNImageInfo hInfo, HNImage *p
 	N_CHECK(ReadStreamRest(hStream, data));
 	JpegInfoInstance &info = InfoOf(hInfo);
 	HNImage hImage = nullptr;
-	const NResult result = JpegReadImage(data.bytes.get(), data.size, flags, info, phImage ? &hImage : nullptr);
+	NSizeType consumed = data.size;
+	const NResult result =
+		JpegReadImage(data.bytes.get(), data.size, flags, info, phImage ? &hImage : nullptr, &consumed);
 	if (info.components != 0) *pInfoFilled = NTrue;
 	if (result < 0) return result;
+	// The codec's source takes the stream in blocks: every block it asked
+	// for is consumed, what follows them is left for the next read.
+	const NResult seekResult =
+		LeaveStreamAfter(hStream, data, (consumed + sourceBlock - 1) / sourceBlock * sourceBlock);
+	if (seekResult < 0)
+	{
+		NObjectFree(hImage);
+		return NPassError(seekResult);
+	}
 	if (phImage) *phImage = hImage;
 	return 0;
 }

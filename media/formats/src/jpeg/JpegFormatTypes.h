@@ -23,9 +23,10 @@ struct JpegInfoInstance
 NResult JpegInfoValidate(HNImageInfo hInfo, HNImage hImage, NUInt32 flags, NPixelFormat *pPixelFormat) noexcept;
 
 // The codec halves: the whole stream in memory is decoded by libjpeg, or by
-// the kit's own decoder for a lossless frame.
+// the kit's own decoder for a lossless frame.  *pConsumed: the bytes the
+// decoder took, up to its end-of-image marker.
 NResult JpegReadImage(const NByte *pData, NSizeType size, NUInt32 flags, JpegInfoInstance &info,
-	HNImage *phImage) noexcept;
+	HNImage *phImage, NSizeType *pConsumed) noexcept;
 NResult JpegWriteLossy(HNStream hStream, HNImage hImage, const JpegInfoInstance &info, NPixelFormat rowFormat) noexcept;
 NResult JpegWriteLossless(HNStream hStream, HNImage hImage) noexcept;
 

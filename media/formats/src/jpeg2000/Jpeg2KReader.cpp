@@ -1,4 +1,5 @@
 #include "jpeg2000/Jp2Header.h"
+#include "jpeg2000/Jpeg2KCodeStream.h"
 #include "jpeg2000/Jpeg2KFormatTypes.h"
 #include "jpeg2000/Jpeg2KSamples.h"
 #include "jpeg2000/OpenJpegIO.h"
@@ -81,6 +82,12 @@ NResult CheckCodeStream(const opj_image_t &image, const Jpeg2KInfoInstance &info
 NResult Decode(const std::vector<NByte> &codeStream, const Jpeg2KInfoInstance &info, const ChannelMap &map,
 	CodecImageHolder &image) noexcept
 {
+	// The code stream's size and coding styles are checked before the codec
+	// reads them, so that it never sets up more than the JP2 header
+	// promised or more than any real image needs.
+	if (static_cast<NUInt64>(info.width) * info.height * info.componentCount > maxSamples)
+		return NSetError(N_E_OVERFLOW, "JPEG 2000 image is too large");
+	N_CHECK(CheckCodeStreamWork(codeStream, info));
 	CodecHolder codec;
 	codec.p = opj_create_decompress(OPJ_CODEC_J2K);
 	if (!codec.p) return NSetError(N_E_FAILED, "Could not initialize JPEG 2000 decoder");
@@ -94,12 +101,7 @@ NResult Decode(const std::vector<NByte> &codeStream, const Jpeg2KInfoInstance &i
 	if (!stream.p) return NSetError(N_E_FAILED, "Could not open JPEG 2000 code stream");
 	if (!opj_read_header(stream.p, codec.p, &image.p))
 		return NSetError(N_E_FAILED, "Could not decode JPEG 2000 code stream");
-	// The header is checked before anything is decoded, so that a code
-	// stream never makes the codec allocate for more than the JP2 header
-	// promised.
 	N_CHECK(CheckCodeStream(*image.p, info, map));
-	if (static_cast<NUInt64>(info.width) * info.height * info.componentCount > maxSamples)
-		return NSetError(N_E_OVERFLOW, "JPEG 2000 image is too large");
 	if (!opj_decode(codec.p, stream.p, image.p) || !opj_end_decompress(codec.p, stream.p))
 		return NSetError(N_E_FAILED, "Could not decode JPEG 2000 code stream");
 	for (const Channel &channel : map)

@@ -119,13 +119,16 @@ void TiffDecodeBlock(Cursor &cursor, const BlockJob &job, std::vector<NByte> &bu
 	const NSizeType outputRowBytes = static_cast<NSizeType>(RowBytesOf(job.bits, s, job.visibleColumns));
 	const NSizeType decodedRowBytes = static_cast<NSizeType>(RowBytesOf(job.bits, s, job.blockWidth));
 	const NSizeType size = decodedRowBytes * job.decodedRows;
-	if (buffer.size() < size) buffer.resize(size);
-	NByte *pBuffer = buffer.data();
+	NByte *pBuffer = nullptr;
 
 	if (job.compression == 1)
 	{
+		// The stated and present sizes first: the buffer is made only for
+		// data that is there.
 		if (job.byteCount != 0 && job.byteCount != size) Fail(N_E_FILE_FORMAT);
 		if (cursor.Remaining() < size) Fail(N_E_END_OF_STREAM);
+		if (buffer.size() < size) buffer.resize(size);
+		pBuffer = buffer.data();
 		cursor.Read(pBuffer, size);
 		if (job.fillOrder == 2) ReverseBits(pBuffer, size);
 	}
@@ -136,6 +139,8 @@ void TiffDecodeBlock(Cursor &cursor, const BlockJob &job, std::vector<NByte> &bu
 		if (data.size() < length) data.resize(length);
 		cursor.Read(data.data(), length);
 		if (job.fillOrder == 2) ReverseBits(data.data(), length);
+		if (buffer.size() < size) buffer.resize(size);
+		pBuffer = buffer.data();
 		// Rows the data does not reach stay zero rather than keep the
 		// previous block's bytes.
 		memset(pBuffer, 0, size);

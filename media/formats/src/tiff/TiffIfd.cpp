@@ -338,13 +338,20 @@ void CheckBudget(const Ifd &ifd)
 		Fail(N_E_OVERFLOW, "TIFF block is too large");
 }
 
-void DecodeImage(Cursor &cursor, const Ifd &ifd, HNImage hImage)
+// Where each block lies in the image: the plane it fills (0 unless planes
+// are stored separately), its top-left pixel and its visible and decoded
+// size, in the order the blocks are stored.
+struct BlockPlace
 {
-	NSizeType stride = 0;
-	Check(NImageGetStride(hImage, &stride));
-	void *planes[16] = {};
-	const NInt planeCount = NImageGetPlanes(hImage, planes, 16);
-	if (planeCount < 1) Check(planeCount);
+	size_t index;
+	NUInt32 plane;
+	NUInt64 x, y;
+	NUInt32 visibleRows, visibleColumns, decodedRows;
+};
+
+template <typename F>
+void ForEachBlock(const Ifd &ifd, F &&visit)
+{
 	const bool separate = ifd.planarConfiguration == 2;
 	const NUInt32 planesStored = separate ? ifd.SampleCount() : 1;
 	const bool tiles = ifd.layout == layoutTiles;
@@ -353,10 +360,83 @@ void DecodeImage(Cursor &cursor, const Ifd &ifd, HNImage hImage)
 	const NUInt32 blocksAcross = tiles ? ifd.tilesAcross : 1;
 	const NUInt32 blockHeight = tiles ? ifd.tileLength : ifd.rowsPerStrip;
 	const NUInt32 blockWidth = tiles ? ifd.tileWidth : ifd.width;
+	size_t index = 0;
+	for (NUInt32 plane = 0; plane < planesStored; plane++)
+		for (NUInt32 row = 0; row < blockRows; row++)
+		{
+			const NUInt64 y = static_cast<NUInt64>(row) * blockHeight;
+			for (NUInt32 column = 0; column < blocksAcross; column++, index++)
+			{
+				const NUInt64 x = static_cast<NUInt64>(column) * blockWidth;
+				if (y >= ifd.length || x >= ifd.width) continue;
+				BlockPlace place{index, plane, x, y, 0, 0, 0};
+				place.visibleRows = static_cast<NUInt32>(std::min<NUInt64>(blockHeight, ifd.length - y));
+				place.visibleColumns = static_cast<NUInt32>(std::min<NUInt64>(blockWidth, ifd.width - x));
+				place.decodedRows = tiles ? ifd.tileLength : place.visibleRows;
+				visit(place);
+			}
+		}
+}
+
+// What a byte of coded data can decode to at most, in bytes: PackBits
+// repeats a byte 128 times in two, an LZW code of at least 9 bits stands
+// for at most 4096 bytes, and CCITT codes a row in one bit at least.
+NUInt64 MostDecodedBytes(NUInt32 compression, NUInt64 codedBytes, NUInt64 rowBytes)
+{
+	switch (compression)
+	{
+	case 32773: return codedBytes * 64;
+	case 5: return codedBytes * 4096 * 8 / 9;
+	case 3:
+	case 4: return (codedBytes * 8 + 1) * rowBytes;
+	default: Fail(N_E_NOT_IMPLEMENTED);
+	}
+}
+
+// The blocks against the image and the bytes the stream holds, before the
+// image is allocated: uncompressed blocks are there in full at their
+// stated size; coded blocks hold enough data to decode to the image at the
+// compression's largest ratio.  Coded blocks may be cut short by the end
+// of the stream (the rows they miss stay zero), so the data is weighed for
+// the whole image.
+void CheckBlockData(const Cursor &cursor, const Ifd &ifd)
+{
+	const NUInt32 samplesPerPixel = ifd.planarConfiguration == 2 ? 1 : ifd.SampleCount();
+	const bool tiles = ifd.layout == layoutTiles;
+	const NUInt64 decodedRowBytes =
+		RowBytesOf(ifd.samples[0].bits, samplesPerPixel, tiles ? ifd.tileWidth : ifd.width);
+	NUInt64 coded = 0, decoded = 0;
+	ForEachBlock(ifd, [&](const BlockPlace &place) {
+		const Block &block = ifd.blocks[place.index];
+		const NInt64 at = cursor.Start() + static_cast<NInt64>(block.offset);
+		if (at > cursor.Length()) Fail(N_E_END_OF_STREAM);
+		const NUInt64 present = static_cast<NUInt64>(cursor.Length() - at);
+		const NUInt64 size = decodedRowBytes * place.decodedRows;
+		if (ifd.compression == 1)
+		{
+			if (block.byteCount != 0 && block.byteCount != size) Malformed();
+			if (present < size) Fail(N_E_END_OF_STREAM);
+			return;
+		}
+		coded += std::min<NUInt64>(block.byteCount, present);
+		decoded += size;
+	});
+	if (ifd.compression != 1 && decoded > MostDecodedBytes(ifd.compression, coded, decodedRowBytes))
+		Malformed("TIFF image data is too short for the image size");
+}
+
+void DecodeImage(Cursor &cursor, const Ifd &ifd, HNImage hImage)
+{
+	NSizeType stride = 0;
+	Check(NImageGetStride(hImage, &stride));
+	void *planes[16] = {};
+	const NInt planeCount = NImageGetPlanes(hImage, planes, 16);
+	if (planeCount < 1) Check(planeCount);
+	const bool separate = ifd.planarConfiguration == 2;
 
 	BlockJob job{};
 	job.dstStride = stride;
-	job.blockWidth = blockWidth;
+	job.blockWidth = ifd.layout == layoutTiles ? ifd.tileWidth : ifd.width;
 	job.samplesPerPixel = separate ? 1 : ifd.SampleCount();
 	job.bits = ifd.samples[0].bits;
 	job.sampleFormat = ifd.samples[0].format;
@@ -374,30 +454,19 @@ void DecodeImage(Cursor &cursor, const Ifd &ifd, HNImage hImage)
 				memset(static_cast<NByte *>(planes[plane]) + y * stride + rowBytes, 0, stride - rowBytes);
 
 	std::vector<NByte> buffer, data;
-	size_t index = 0;
-	for (NUInt32 plane = 0; plane < planesStored; plane++)
-	{
-		NByte *pPlane = static_cast<NByte *>(planes[planeCount > 1 ? std::min<NInt>(plane, planeCount - 1) : 0]);
-		for (NUInt32 row = 0; row < blockRows; row++)
-		{
-			const NUInt64 y = static_cast<NUInt64>(row) * blockHeight;
-			for (NUInt32 column = 0; column < blocksAcross; column++, index++)
-			{
-				const NUInt64 x = static_cast<NUInt64>(column) * blockWidth;
-				if (y >= ifd.length || x >= ifd.width) continue;
-				job.visibleRows = static_cast<NUInt32>(std::min<NUInt64>(blockHeight, ifd.length - y));
-				job.visibleColumns = static_cast<NUInt32>(std::min<NUInt64>(blockWidth, ifd.width - x));
-				job.decodedRows = tiles ? ifd.tileLength : job.visibleRows;
-				job.pDst = pPlane + y * stride + RowBytesOf(job.bits, job.samplesPerPixel, x);
-				job.byteCount = ifd.blocks[index].byteCount;
-				cursor.SeekTo(ifd.blocks[index].offset, 0);
-				TiffDecodeBlock(cursor, job, buffer, data);
-			}
-		}
-	}
+	ForEachBlock(ifd, [&](const BlockPlace &place) {
+		NByte *pPlane = static_cast<NByte *>(planes[planeCount > 1 ? std::min<NInt>(place.plane, planeCount - 1) : 0]);
+		job.visibleRows = place.visibleRows;
+		job.visibleColumns = place.visibleColumns;
+		job.decodedRows = place.decodedRows;
+		job.pDst = pPlane + place.y * stride + RowBytesOf(job.bits, job.samplesPerPixel, place.x);
+		job.byteCount = ifd.blocks[place.index].byteCount;
+		cursor.SeekTo(ifd.blocks[place.index].offset, 0);
+		TiffDecodeBlock(cursor, job, buffer, data);
+	});
 }
 
-HNImage CreateImage(const Ifd &ifd, NUInt32 flags)
+HNImage CreateImage(const Cursor &cursor, const Ifd &ifd, NUInt32 flags)
 {
 	const NPixelFormat pixelFormat = PixelFormatOf(ifd, flags);
 	Value minimum, maximum;
@@ -406,6 +475,7 @@ HNImage CreateImage(const Ifd &ifd, NUInt32 flags)
 	bool aspectRatioOnly = false;
 	ResolutionOf(ifd, horz, vert, aspectRatioOnly);
 	CheckBudget(ifd);
+	CheckBlockData(cursor, ifd);
 	std::vector<NByte> palette;
 	NInt paletteLength = 0;
 	if (ifd.photometric == 3)
@@ -455,7 +525,7 @@ void ReadIfd(TiffReaderInstance &reader, NUInt32 flags, HNImageInfo hInfo, HNIma
 	CheckSamples(ifd);
 	if (!phImage) return;
 
-	NHalfMadeObject image(CreateImage(ifd, flags));
+	NHalfMadeObject image(CreateImage(cursor, ifd, flags));
 	DecodeImage(cursor, ifd, image.Get());
 	*phImage = image.Release();
 }

@@ -521,11 +521,25 @@ void ToPixels(const NDouble *pImage, NSizeType count, NDouble meanShift, NDouble
 	}
 }
 
+NResult CheckBlockData(const ByteSource &source, NUInt64 pixels) noexcept
+{
+	const NByte *p = source.Rest();
+	const NSizeType size = source.Remaining();
+	NSizeType block = 0;
+	while (block + 1 < size && !(p[block] == 0xFF && p[block + 1] == (markerStartOfBlock & 0xFF))) block++;
+	if (block + 1 >= size) return NSetErrorFileFormat("WSQ frame has no block data");
+	if (pixels > (size - block) * maxPixelsPerBlockByte)
+		return NSetErrorFileFormat("WSQ block data is too short for the frame size");
+	return N_OK;
+}
+
 NResult DecodeImage(ByteSource &source, Tables &tables, NUInt64 maxPixels, DecodedImage &image) noexcept
 {
 	const FrameHeader &frame = tables.frame;
 	N_CHECK(CheckFrameSize(frame.width, frame.height, maxPixels));
 	const NSizeType count = static_cast<NSizeType>(frame.width) * frame.height;
+	// Before anything the size of the frame is allocated.
+	N_CHECK(CheckBlockData(source, count));
 	N_CHECK(NCAllocRowRaw(count, sizeof(NInt16), reinterpret_cast<void **>(&image.pCoefficients)));
 	N_CHECK(DecodeBlocks(source, tables, image.pCoefficients, count));
 	if (!(tables.flags & tableFlagQuantization)) return NSetErrorFileFormat("WSQ quantization table parameters are not defined");

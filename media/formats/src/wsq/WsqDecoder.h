@@ -30,6 +30,14 @@ NResult ReadHeaders(ByteSource &source, Tables &tables, bool tablesOnly) noexcep
 // 95 are too small for the tree, and a frame above maxPixels is refused.
 NResult CheckFrameSize(NUInt32 width, NUInt32 height, NUInt64 maxPixels) noexcept;
 
+// A frame its coded blocks could describe: refused (-29) when no block
+// follows the frame header or when the frame has more than
+// maxPixelsPerBlockByte pixels per byte from the first block on.  Real
+// compression ratios stay far below it, so a truncated real file, which
+// loses only part of its blocks, still decodes.
+constexpr NUInt64 maxPixelsPerBlockByte = 1024;
+NResult CheckBlockData(const ByteSource &source, NUInt64 pixels) noexcept;
+
 // Decodes the blocks that follow the frame header into count zero-filled
 // coefficients.
 NResult DecodeBlocks(ByteSource &source, Tables &tables, NInt16 *pCoefficients, NSizeType count) noexcept;

@@ -115,14 +115,13 @@ NResult Read(HNImageReader hReader, NUInt32 flags, HNImageInfo hInfo, HNImage *p
 	N_CHECK(MeasureStreamRest(hStream, data));
 	if (data.left > SIZE_MAX) return NSetError(N_E_OVERFLOW, "WSQ stream is too large");
 	N_CHECK(ReadStreamRest(hStream, data));
-	const NLong start = data.start;
 	Wsq::ByteSource source(data.bytes.get(), data.size);
 	NResult result = Wsq::ReadHeaders(source, info.tables, tablesOnly);
 	if (N_SUCCEEDED(result) && phImage) result = WsqInfoCheck(hInfo, nullptr);
 	Wsq::DecodedImage decoded;
 	if (N_SUCCEEDED(result) && phImage) result = Wsq::DecodeImage(source, info.tables, Wsq::defaultMaxPixels, decoded);
 	// The stream ends up just past what the decoder used, also after a failure.
-	const NResult seekResult = NStreamSeek(hStream, start + static_cast<NLong>(source.Position()), nsoBegin);
+	const NResult seekResult = LeaveStreamAfter(hStream, data, source.Position());
 	N_CHECK(result);
 	N_CHECK(seekResult);
 	*pRead = NTrue;

@@ -151,7 +151,7 @@ NResult NImageCreate(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NS
 }
 
 NResult NImageSetResolutionOrFree(NResult created, NFloat horzResolution, NFloat vertResolution,
-	HNImage *phImage) noexcept
+	HNImage *phImage, bool notAspectRatio) noexcept
 {
 	N_CHECK(created);
 	NResult result = NImageSetHorzResolution(*phImage, horzResolution);
@@ -160,8 +160,10 @@ NResult NImageSetResolutionOrFree(NResult created, NFloat horzResolution, NFloat
 	{
 		NObjectFree(*phImage);
 		*phImage = nullptr;
+		return result;
 	}
-	return result;
+	if (notAspectRatio) ImageOf(*phImage).resolutionIsAspectRatio = NFalse;
+	return N_OK;
 }
 
 NResult NImageCreateWithResolution(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NSizeType stride,

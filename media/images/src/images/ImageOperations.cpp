@@ -156,6 +156,44 @@ NResult NImageCreateFromImageRect(NPixelFormat pixelFormat, NSizeType stride, HN
 		height, flags, phImage);
 }
 
+NResult NImageCreateFromDataWithResolution(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NSizeType stride,
+	NFloat horzResolution, NFloat vertResolution, NSizeType srcStride, const void *pSrcPixels, HNImage *phImage) noexcept
+{
+	return NImageSetResolutionOrFree(NImageCreateFromDataEx(pixelFormat, width, height, stride, srcStride, pSrcPixels,
+		srcStride * height, 0, phImage), horzResolution, vertResolution, phImage);
+}
+
+NResult NImageCreateFromDataRectWithResolution(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height,
+	NSizeType stride, NFloat horzResolution, NFloat vertResolution, NSizeType srcStride, const void *pSrcPixels,
+	NUInt32 left, NUInt32 top, HNImage *phImage) noexcept
+{
+	// The block holds the rectangle and the pixels left of and above it.
+	if (NImageRectOverflows(left, width) || NImageRectOverflows(top, height))
+	{
+		NErrorClear();
+		if (phImage) *phImage = nullptr;
+		return NSetError(N_E_OVERFLOW);
+	}
+	return NImageSetResolutionOrFree(NImageCreateFromDataRect(pixelFormat, stride, width + left, height + top,
+		srcStride, pSrcPixels, srcStride * (static_cast<NSizeType>(height) + top), left, top, width, height, 0,
+		phImage), horzResolution, vertResolution, phImage);
+}
+
+NResult NImageCreateFromImageWithResolution(NPixelFormat pixelFormat, NSizeType stride, NFloat horzResolution,
+	NFloat vertResolution, HNImage hSrcImage, HNImage *phImage) noexcept
+{
+	return NImageSetResolutionOrFree(NImageCreateFromImage(pixelFormat, stride, hSrcImage, 0, phImage),
+		horzResolution, vertResolution, phImage, true);
+}
+
+NResult NImageCreateFromImageRectWithResolution(NPixelFormat pixelFormat, NSizeType stride, NFloat horzResolution,
+	NFloat vertResolution, HNImage hSrcImage, NUInt32 left, NUInt32 top, NUInt32 width, NUInt32 height,
+	HNImage *phImage) noexcept
+{
+	return NImageSetResolutionOrFree(NImageCreateFromImageRect(pixelFormat, stride, hSrcImage, left, top, width,
+		height, 0, phImage), horzResolution, vertResolution, phImage, true);
+}
+
 NResult NImageClone(HNObject hObject, HNObject *phClonedObject) noexcept
 {
 	NErrorClear();

@@ -9,13 +9,14 @@
 namespace
 {
 
-// The handle check and the out-pointer check of every getter.
+// The handle check and the out-pointer check of every getter; each getter
+// names its own out pointer (pValue, ppValue).
 template <typename T, typename TGet>
-NResult GetField(HNImage hImage, T *pValue, TGet get) noexcept
+NResult GetField(HNImage hImage, T *pOut, const char *outName, TGet get) noexcept
 {
 	N_CHECK_TYPE(hImage, NImageTypeOf);
-	N_CHECK_NULL(pValue);
-	*pValue = get(ImageOf(hImage));
+	if (!pOut) return NSetErrorArgNull(outName);
+	*pOut = get(ImageOf(hImage));
 	return N_OK;
 }
 
@@ -31,6 +32,24 @@ NInt GetValueCopy(HNImage hImage, NByte *NImageInstance::*value, NUInt32 NImageI
 	return static_cast<NInt>(actual);
 }
 
+// The checks both palette-entry functions share; on success the entry's
+// size, and *ppEntry points at the entry.
+NInt PaletteEntryOf(HNImage hImage, NInt index, const void *pValue, NSizeType valueSize, bool valueRequired,
+	NByte **ppEntry) noexcept
+{
+	N_CHECK_TYPE(hImage, NImageTypeOf);
+	const NImageInstance &image = ImageOf(hImage);
+	if (index < 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is less than zero", "index");
+	if (index >= image.paletteLength)
+		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is greater than or equal to palette length", "index");
+	if (valueRequired) N_CHECK_NULL(pValue);
+	const NUInt32 entrySize = NSampleFormatGetValueSize(image.pixelFormat);
+	*ppEntry = image.palette + static_cast<NSizeType>(index) * entrySize;
+	if (!pValue) return static_cast<NInt>(entrySize);
+	if (valueSize != entrySize) return NSetError(N_E_ARGUMENT, "valueSize is invalid", "valueSize");
+	return static_cast<NInt>(entrySize);
+}
+
 NResult SetResolution(HNImage hImage, NFloat value, NFloat NImageInstance::*field) noexcept
 {
 	N_CHECK_TYPE(hImage, NImageTypeOf);
@@ -44,38 +63,38 @@ NResult SetResolution(HNImage hImage, NFloat value, NFloat NImageInstance::*fiel
 
 NResult NImageGetPixelFormat(HNImage hImage, NPixelFormat *pValue) noexcept
 {
-	return GetField(hImage, pValue, [](const NImageInstance &image) { return image.pixelFormat; });
+	return GetField(hImage, pValue, "pValue", [](const NImageInstance &image) { return image.pixelFormat; });
 }
 
 NResult NImageGetWidth(HNImage hImage, NUInt32 *pValue) noexcept
 {
-	return GetField(hImage, pValue, [](const NImageInstance &image) { return image.width; });
+	return GetField(hImage, pValue, "pValue", [](const NImageInstance &image) { return image.width; });
 }
 
 NResult NImageGetHeight(HNImage hImage, NUInt32 *pValue) noexcept
 {
-	return GetField(hImage, pValue, [](const NImageInstance &image) { return image.height; });
+	return GetField(hImage, pValue, "pValue", [](const NImageInstance &image) { return image.height; });
 }
 
 NResult NImageGetStride(HNImage hImage, NSizeType *pValue) noexcept
 {
-	return GetField(hImage, pValue, [](const NImageInstance &image) { return NSizeType{image.stride}; });
+	return GetField(hImage, pValue, "pValue", [](const NImageInstance &image) { return NSizeType{image.stride}; });
 }
 
 NResult NImageGetPlaneCount(HNImage hImage, NInt *pValue) noexcept
 {
-	return GetField(hImage, pValue, [](const NImageInstance &image) { return NInt{image.planeCount}; });
+	return GetField(hImage, pValue, "pValue", [](const NImageInstance &image) { return NInt{image.planeCount}; });
 }
 
 NResult NImageGetPlaneSize(HNImage hImage, NSizeType *pValue) noexcept
 {
-	return GetField(hImage, pValue,
+	return GetField(hImage, pValue, "pValue",
 		[](const NImageInstance &image) { return static_cast<NSizeType>(image.stride) * image.height; });
 }
 
 NResult NImageGetSize(HNImage hImage, NSizeType *pValue) noexcept
 {
-	return GetField(hImage, pValue, [](const NImageInstance &image) {
+	return GetField(hImage, pValue, "pValue", [](const NImageInstance &image) {
 		return static_cast<NSizeType>(NSampleFormatGetPlaneCount(image.pixelFormat)) * image.stride * image.height;
 	});
 }
@@ -114,17 +133,44 @@ NInt NImageGetMaxValue(HNImage hImage, void *pValue, NSizeType valueSize) noexce
 
 NResult NImageGetPaletteLength(HNImage hImage, NInt *pValue) noexcept
 {
-	return GetField(hImage, pValue, [](const NImageInstance &image) { return NInt{image.paletteLength}; });
+	return GetField(hImage, pValue, "pValue", [](const NImageInstance &image) { return NInt{image.paletteLength}; });
 }
 
 NResult NImageGetPaletteSize(HNImage hImage, NSizeType *pValue) noexcept
 {
-	return GetField(hImage, pValue, [](const NImageInstance &image) { return NSizeType{image.paletteSize}; });
+	return GetField(hImage, pValue, "pValue", [](const NImageInstance &image) { return NSizeType{image.paletteSize}; });
 }
 
 NResult NImageGetPalette(HNImage hImage, const void **ppValue) noexcept
 {
-	return GetField(hImage, ppValue, [](const NImageInstance &image) { return static_cast<const void *>(image.palette); });
+	return GetField(hImage, ppValue, "ppValue",
+		[](const NImageInstance &image) { return static_cast<const void *>(image.palette); });
+}
+
+NInt NImageGetPaletteCopy(HNImage hImage, void *pValue, NSizeType paletteSize) noexcept
+{
+	N_CHECK_TYPE(hImage, NImageTypeOf);
+	const NImageInstance &image = ImageOf(hImage);
+	if (!pValue) return static_cast<NInt>(image.paletteSize);
+	if (paletteSize != image.paletteSize) return NSetError(N_E_ARGUMENT, "paletteSize is invalid", "paletteSize");
+	if (image.paletteSize != 0) memcpy(pValue, image.palette, image.paletteSize);
+	return static_cast<NInt>(image.paletteSize);
+}
+
+NInt NImageGetPaletteEntry(HNImage hImage, NInt index, void *pValue, NSizeType valueSize) noexcept
+{
+	NByte *pEntry;
+	const NInt entrySize = PaletteEntryOf(hImage, index, pValue, valueSize, false, &pEntry);
+	if (entrySize > 0 && pValue) memcpy(pValue, pEntry, static_cast<NSizeType>(entrySize));
+	return entrySize;
+}
+
+NInt NImageSetPaletteEntry(HNImage hImage, NInt index, const void *pValue, NSizeType valueSize) noexcept
+{
+	NByte *pEntry;
+	const NInt entrySize = PaletteEntryOf(hImage, index, pValue, valueSize, true, &pEntry);
+	if (entrySize > 0) memcpy(pEntry, pValue, static_cast<NSizeType>(entrySize));
+	return entrySize;
 }
 
 NResult NImageSetPalette(HNImage hImage, const void *pPalette, NSizeType paletteSize, NInt paletteLength) noexcept
@@ -152,12 +198,12 @@ NResult NImageSetPalette(HNImage hImage, const void *pPalette, NSizeType palette
 
 NResult NImageGetHorzResolution(HNImage hImage, NFloat *pValue) noexcept
 {
-	return GetField(hImage, pValue, [](const NImageInstance &image) { return image.horzResolution; });
+	return GetField(hImage, pValue, "pValue", [](const NImageInstance &image) { return image.horzResolution; });
 }
 
 NResult NImageGetVertResolution(HNImage hImage, NFloat *pValue) noexcept
 {
-	return GetField(hImage, pValue, [](const NImageInstance &image) { return image.vertResolution; });
+	return GetField(hImage, pValue, "pValue", [](const NImageInstance &image) { return image.vertResolution; });
 }
 
 NResult NImageSetHorzResolution(HNImage hImage, NFloat value) noexcept
@@ -172,7 +218,7 @@ NResult NImageSetVertResolution(HNImage hImage, NFloat value) noexcept
 
 NResult NImageGetResolutionIsAspectRatio(HNImage hImage, NBool *pValue) noexcept
 {
-	return GetField(hImage, pValue, [](const NImageInstance &image) { return image.resolutionIsAspectRatio; });
+	return GetField(hImage, pValue, "pValue", [](const NImageInstance &image) { return image.resolutionIsAspectRatio; });
 }
 
 NResult NImageSetResolutionIsAspectRatio(HNImage hImage, NBool value) noexcept

@@ -47,8 +47,15 @@ NResult NImageCreateInternal(NPixelFormat pixelFormat, const void *pMinValue, NS
 	NSizeType srcPaletteSize, NInt srcPaletteLength, NUInt32 flags, NBool *pUseDstPalette, HNImage *phImage) noexcept;
 
 // Ends a create form "with resolution": sets both resolutions on the image
-// that created made, or frees it and clears *phImage when they are refused.
+// that created made (and with notAspectRatio clears its aspect-ratio flag),
+// or frees it and clears *phImage when they are refused.
 NResult NImageSetResolutionOrFree(NResult created, NFloat horzResolution, NFloat vertResolution,
-	HNImage *phImage) noexcept;
+	HNImage *phImage, bool notAspectRatio = false) noexcept;
+
+// Whether start + length leaves the 32-bit range of image coordinates.
+inline bool NImageRectOverflows(NUInt32 start, NUInt32 length) noexcept
+{
+	return static_cast<NUInt64>(start) + length > N_UINT32_MAX;
+}
 
 #endif

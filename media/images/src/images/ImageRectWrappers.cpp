@@ -2,16 +2,6 @@
 
 #include "MediaCheck.h"
 
-namespace
-{
-
-bool Overflows(NUInt32 start, NUInt32 length) noexcept
-{
-	return static_cast<NUInt64>(start) + length > N_UINT32_MAX;
-}
-
-} // namespace
-
 NResult NImageCreateWrapperForRectEx(NPixelFormat pixelFormat, const void *pMinValue, NSizeType minValueSize,
 	const void *pMaxValue, NSizeType maxValueSize, const void *pPalette, NSizeType paletteSize, NInt paletteLength,
 	NUInt32 srcWidth, NUInt32 srcHeight, NSizeType stride, void *const *arpPlanes, const NSizeType *arPlaneSizes,
@@ -24,7 +14,7 @@ NResult NImageCreateWrapperForRectEx(NPixelFormat pixelFormat, const void *pMinV
 	N_CHECK_NULL(arpPlanes);
 	if (planeCount != static_cast<NInt>(NSampleFormatGetPlaneCount(pixelFormat)))
 		return NSetError(N_E_ARGUMENT, "planeCount do not match pixelFormat");
-	if (Overflows(left, width) || Overflows(top, height)) return NSetError(N_E_OVERFLOW);
+	if (NImageRectOverflows(left, width) || NImageRectOverflows(top, height)) return NSetError(N_E_OVERFLOW);
 	if (left + width > srcWidth) return NSetError(N_E_ARGUMENT, "left plus width is greater than srcWidth");
 	if (top + height > srcHeight) return NSetError(N_E_ARGUMENT, "top plus height is greater than srcHeight");
 	NSizeType rowSize;
@@ -76,7 +66,7 @@ NResult NImageCreateWrapperForRect(HNImage hSrcImage, NUInt32 left, NUInt32 top,
 	if (phImage) *phImage = nullptr;
 	N_CHECK_TYPE(hSrcImage, NImageTypeOf);
 	const NImageInstance &source = ImageOf(hSrcImage);
-	if (Overflows(left, width) || Overflows(top, height)) return NSetError(N_E_OVERFLOW);
+	if (NImageRectOverflows(left, width) || NImageRectOverflows(top, height)) return NSetError(N_E_OVERFLOW);
 	if (left + width > source.width) return NSetError(N_E_ARGUMENT, "left plus width is greater than hSrcImage width");
 	if (top + height > source.height)
 		return NSetError(N_E_ARGUMENT, "top plus height is greater than hSrcImage height");
@@ -99,7 +89,7 @@ NResult NImageCreateWrapperForDataRectWithResolution(NPixelFormat pixelFormat, N
 	HNImage *phImage) noexcept
 {
 	// The buffer holds the rectangle and the pixels left of and above it.
-	if (Overflows(left, width) || Overflows(top, height))
+	if (NImageRectOverflows(left, width) || NImageRectOverflows(top, height))
 	{
 		NErrorClear();
 		if (phImage) *phImage = nullptr;
@@ -113,8 +103,6 @@ NResult NImageCreateWrapperForDataRectWithResolution(NPixelFormat pixelFormat, N
 NResult NImageCreateWrapperForRectWithResolution(HNImage hSrcImage, NUInt32 left, NUInt32 top, NUInt32 width,
 	NUInt32 height, NFloat horzResolution, NFloat vertResolution, HNImage *phImage) noexcept
 {
-	N_CHECK(NImageSetResolutionOrFree(NImageCreateWrapperForRect(hSrcImage, left, top, width, height, 0, phImage),
-		horzResolution, vertResolution, phImage));
-	ImageOf(*phImage).resolutionIsAspectRatio = NFalse;
-	return N_OK;
+	return NImageSetResolutionOrFree(NImageCreateWrapperForRect(hSrcImage, left, top, width, height, 0, phImage),
+		horzResolution, vertResolution, phImage, true);
 }

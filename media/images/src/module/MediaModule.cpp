@@ -11,13 +11,22 @@ namespace
 
 HNModule hMediaModule;
 
-NResult MediaModuleInit() noexcept
+constexpr NModuleDescription mediaModule = {
+	0x24, NMediaModuleInit, NMediaModuleDeferredInit, NMediaModuleUninit,
+	u"NMedia", u"Kelvarith Media 4.0", u"Kelvarith Media", u"Kelvarith",
+	u"Copyright (C) Kelvarith. All rights reserved.",
+	4, 0, 0, 0,
+};
+
+} // namespace
+
+NResult NMediaModuleInit(void) noexcept
 {
 	return NImageFormatRegistryInit();
 }
 
 // The media framework first, then the list of its open readers.
-NResult MediaModuleDeferredInit() noexcept
+NResult NMediaModuleDeferredInit(void) noexcept
 {
 	N_CHECK(NMediaFrameworkInit());
 	N_CHECK(NMediaReaderRegistryInit());
@@ -25,7 +34,7 @@ NResult MediaModuleDeferredInit() noexcept
 }
 
 // A nonzero flag means the process is going away: nothing is released.
-NResult MediaModuleUninit(NBool flag) noexcept
+NResult NMediaModuleUninit(NBool flag) noexcept
 {
 	if (flag) return N_OK;
 	NMediaReaderRegistryUninit();
@@ -34,23 +43,19 @@ NResult MediaModuleUninit(NBool flag) noexcept
 	return N_OK;
 }
 
-constexpr NModuleDescription mediaModule = {
-	0x24, MediaModuleInit, MediaModuleDeferredInit, MediaModuleUninit,
-	u"NMedia", u"Kelvarith Media 4.0", u"Kelvarith Media", u"Kelvarith",
-	u"Copyright (C) Kelvarith. All rights reserved.",
-	4, 0, 0, 0,
-};
+NResult NMediaModuleDefine(HNModule hModule) noexcept
+{
+	return NModuleDefine(hModule, &mediaModule);
+}
 
-NResult MediaModuleCreate(HNModule *phModule) noexcept
+NResult NMediaModuleCreate(HNModule *phModule) noexcept
 {
 	return NModuleCreateDescribed(&mediaModule, phModule);
 }
 
-} // namespace
-
 HNModule NMediaModuleOf(void) noexcept
 {
-	return NModuleOf(MediaModuleCreate, &hMediaModule);
+	return NModuleOf(NMediaModuleCreate, &hMediaModule);
 }
 
 NResult NMediaGetInfoA(NLibraryInfoA *pInfo) noexcept

@@ -43,7 +43,7 @@ HNType NVideoWriterOptionsTypeOf(void) noexcept
 		.phGlobal = &hNVideoWriterOptionsType});
 }
 
-NResult NVideoWriterOptionsCreate(HWND hWnd, HNVideoWriterOptions *phOptions) noexcept
+NResult NVideoWriterOptionsCreate(struct NUser32Window_ *hWnd, HNVideoWriterOptions *phOptions) noexcept
 {
 	NErrorClear();
 	N_CHECK_NULL(phOptions);

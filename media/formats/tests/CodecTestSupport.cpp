@@ -13,19 +13,6 @@
 namespace CodecTest
 {
 
-ScratchFolder::ScratchFolder()
-{
-	std::string pattern = (std::filesystem::temp_directory_path() / "kit-codecs-XXXXXX").string();
-	if (mkdtemp(pattern.data())) path_ = pattern;
-	else ADD_FAILURE() << "cannot make a scratch folder";
-}
-
-ScratchFolder::~ScratchFolder()
-{
-	std::error_code ignored;
-	if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
 bool RunTool(const std::string &commandLine)
 {
 	return std::system((commandLine + " >/dev/null 2>&1").c_str()) == 0;

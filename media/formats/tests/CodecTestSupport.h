@@ -8,6 +8,7 @@
 #include <NMediaHandles.h>
 #include <NPixelFormat.h>
 #include <NTypes.h>
+#include <KitScratchFolder.h>
 
 #include <cstdint>
 #include <string>
@@ -18,20 +19,7 @@ namespace CodecTest
 
 using Bytes = std::vector<NByte>;
 
-// A fresh folder under the system's temporary folder, removed with its
-// content when the object goes.
-class ScratchFolder
-{
-public:
-	ScratchFolder();
-	~ScratchFolder();
-	ScratchFolder(const ScratchFolder &) = delete;
-	ScratchFolder &operator=(const ScratchFolder &) = delete;
-	std::string Path(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-	std::string path_;
-};
+using ScratchFolder = KitTest::ScratchFolder;
 
 // Runs a shell command line built from fixed texts and scratch paths;
 // true when it exited with 0.

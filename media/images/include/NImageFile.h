@@ -11,6 +11,12 @@ N_BEGIN_C
 N_API HNType NImageFileTypeOf(void) N_NOEXCEPT;
 /* Takes the reader over (also when it fails after the checks). */
 N_API NResult NImageFileCreateFromReader(HNImageReader hReader, HNImageFile *phImageFile) N_NOEXCEPT;
+/* The file read by hImageFormat's reader or, with hImageFormat NULL, by the
+   reader of the format the file's content shows; -6 when none shows. */
+N_API NResult NImageFileCreateFromFile(const NWChar *szFileName, HNImageFormat hImageFormat,
+	HNImageFile *phImageFile) N_NOEXCEPT;
+N_API NResult NImageFileCreateFromFileA(const NAChar *szFileName, HNImageFormat hImageFormat,
+	HNImageFile *phImageFile) N_NOEXCEPT;
 N_API NResult NImageFileClose(HNImageFile hImageFile) N_NOEXCEPT;
 /* The next image; NULL with result 0 once the file has no more. */
 N_API NResult NImageFileReadImage(HNImageFile hImageFile, HNImage *phImage) N_NOEXCEPT;

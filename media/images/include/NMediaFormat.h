@@ -35,6 +35,9 @@ typedef enum NVideoInterlaceMode_ N_ENUM_INT32
 
 N_BEGIN_C
 
+/* True for audio (1) and video (2). */
+N_API NBool NMediaTypeIsValid(NMediaType value) N_NOEXCEPT;
+
 N_API HNType NMediaFormatTypeOf(void) N_NOEXCEPT;
 N_API NResult NMediaFormatGetMediaType(HNMediaFormat hFormat, NMediaType *pValue) N_NOEXCEPT;
 /* Only the create operations set the media type. */

@@ -629,3 +629,46 @@ TEST(ImageFormatDetection, SamplePicturesByContent)
 }
 
 }
+
+namespace
+{
+
+// A file opened by name: through the format its content shows, through a
+// given format, or not at all when no format knows the content.
+TEST_F(RawFormat, ImageFileFromAFileByContentOrByFormat)
+{
+	HNImageFormat hIHead = nullptr;
+	ASSERT_EQ(NImageFormatGetIHead(&hIHead), 0);
+	RegistrySlotSwap swap(hIHead, Format());
+	Held image(GrayImage(5, 3, 40));
+	const std::string path = TempPath("file.GRAY");
+	ASSERT_EQ(NImageSaveToFileW(image.get(), Wide(path).c_str(), Format(), nullptr, 0), 0);
+	for (HNImageFormat hGiven : {HNImageFormat(nullptr), Format()})
+	{
+		HNImageFile hFile = nullptr;
+		ASSERT_EQ(hGiven ? NImageFileCreateFromFile(Wide(path).c_str(), hGiven, &hFile) :
+			NImageFileCreateFromFileA(path.c_str(), hGiven, &hFile), 0);
+		Held file(hFile);
+		HNImageFormat hFormat = nullptr;
+		ASSERT_EQ(NImageFileGetFormat(hFile, &hFormat), 0);
+		// The registry's slot holds the raw format.
+		EXPECT_EQ(hFormat, hGiven ? hGiven : hIHead);
+		HNImage hImage = nullptr;
+		ASSERT_EQ(NImageFileReadImage(hFile, &hImage), 0);
+		Held loaded(hImage);
+		EXPECT_TRUE(SameGrayPixels(image.get(), hImage));
+	}
+	remove(path.c_str());
+
+	const std::string textPath = TempPath("notes.txt");
+	std::ofstream(textPath) << "plain text, no picture in here\n";
+	HNImageFile hFile = reinterpret_cast<HNImageFile>(&hFile);
+	EXPECT_EQ(NImageFileCreateFromFile(Wide(textPath).c_str(), nullptr, &hFile), -6);
+	EXPECT_LAST_ERROR(-6, "No image format found that supports the specified stream", nullptr);
+	EXPECT_EQ(hFile, nullptr);
+	EXPECT_EQ(NImageFileCreateFromFileA(textPath.c_str(), nullptr, nullptr), -11);
+	EXPECT_LAST_ERROR(-11, "phImageFile is NULL", "phImageFile");
+	remove(textPath.c_str());
+}
+
+}

@@ -51,6 +51,13 @@ NBool Compatible(HNObject a, HNObject b)
 	return result;
 }
 
+TEST(MediaFormat, OnlyAudioAndVideoAreMediaTypes)
+{
+	EXPECT_TRUE(NMediaTypeIsValid(nmtAudio));
+	EXPECT_TRUE(NMediaTypeIsValid(nmtVideo));
+	for (NInt32 value : {0, 3, -1, 0x7FFFFFFF}) EXPECT_FALSE(NMediaTypeIsValid(static_cast<NMediaType>(value))) << value;
+}
+
 TEST(MediaFormat, NewFormatsHaveOnlyTheirMediaType)
 {
 	KitTest::OwnedHandle video, audio;

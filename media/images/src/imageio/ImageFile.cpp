@@ -60,6 +60,23 @@ NResult CreateFromFile(HNImageFormat hImageFormat, const TChar *szFileName, HNIm
 		}, phImageFile);
 }
 
+// With a format, its reader; without, the reader of the format the file's
+// content shows.
+template <typename TChar>
+NResult CreateFileOfFormat(const TChar *szFileName, HNImageFormat hImageFormat, HNImageFile *phImageFile) noexcept
+{
+	NErrorClear();
+	N_CHECK_NULL(phImageFile);
+	*phImageFile = nullptr;
+	if (hImageFormat) return CreateFromFile(hImageFormat, szFileName, phImageFile);
+	return WrapReader([&](HNImageReader *phReader) noexcept
+		{
+			if constexpr (sizeof(TChar) == sizeof(NWChar)) N_CHECK(NImageReaderCreateFromFileW(szFileName, 0, phReader));
+			else N_CHECK(NImageReaderCreateFromFileA(szFileName, 0, phReader));
+			return *phReader ? N_OK : NSetErrorNoImageFormat();
+		}, phImageFile);
+}
+
 } // namespace
 
 HNType NImageFileTypeOf(void) noexcept
@@ -83,6 +100,18 @@ NResult NImageFileCreateFromReader(HNImageReader hReader, HNImageFile *phImageFi
 	FileOf(file.Get()).hReader = reader.Release();
 	*phImageFile = file.Release();
 	return N_OK;
+}
+
+NResult NImageFileCreateFromFile(const NWChar *szFileName, HNImageFormat hImageFormat,
+	HNImageFile *phImageFile) noexcept
+{
+	return CreateFileOfFormat(szFileName, hImageFormat, phImageFile);
+}
+
+NResult NImageFileCreateFromFileA(const NAChar *szFileName, HNImageFormat hImageFormat,
+	HNImageFile *phImageFile) noexcept
+{
+	return CreateFileOfFormat(szFileName, hImageFormat, phImageFile);
 }
 
 NResult NImageFileClose(HNImageFile hImageFile) noexcept

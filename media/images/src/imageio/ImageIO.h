@@ -43,6 +43,9 @@ NResult NImageReaderCreate(HNImageFormat hFormat, HNStream hStream, NBool ownsSt
 NResult NImageReaderCreateDetected(HNStream hStream, NBool ownsStream, NUInt32 flags, HNImageReader *phReader,
 	bool *pStreamTaken) noexcept;
 
+// -6: no registered format recognises the content.
+NResult NSetErrorNoImageFormat() noexcept;
+
 NResult NImageWriterCreate(HNImageFormat hFormat, HNStream hStream, NBool ownsStream, NUInt32 flags,
 	HNImageWriter *phWriter) noexcept;
 

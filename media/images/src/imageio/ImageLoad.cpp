@@ -25,8 +25,7 @@ NResult LoadFromStream(HNStream hStream, HNImageFormat hImageFormat, NUInt32 fla
 	else
 	{
 		N_CHECK(NImageReaderCreateDetected(hStream, NFalse, flags, reader.Out(), &taken));
-		if (!reader.Get())
-			return NSetError(N_E_NOT_SUPPORTED, "No image format found that supports the specified stream");
+		if (!reader.Get()) return NSetErrorNoImageFormat();
 	}
 	N_CHECK(NImageReaderRead(reader.Get(), flags, phInfo, phImage));
 	return N_OK;
@@ -47,6 +46,11 @@ NResult LoadFromFile(const TChar *szFileName, HNImageFormat hImageFormat, NUInt3
 }
 
 } // namespace
+
+NResult NSetErrorNoImageFormat() noexcept
+{
+	return NSetError(N_E_NOT_SUPPORTED, "No image format found that supports the specified stream");
+}
 
 NResult NImageCreateFromStream(HNStream hStream, HNImageFormat hImageFormat, NUInt32 flags, HNImageInfo *phInfo,
 	HNImage *phImage) noexcept

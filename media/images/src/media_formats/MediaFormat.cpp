@@ -97,6 +97,11 @@ HNType NMediaFormatTypeOf(void) noexcept
 		.pSetSlots = NMediaFormats::SetMediaFormatSlots, .phGlobal = &hNMediaFormatType});
 }
 
+NBool NMediaTypeIsValid(NMediaType value) noexcept
+{
+	return value == nmtAudio || value == nmtVideo ? NTrue : NFalse;
+}
+
 NResult NMediaFormatGetMediaType(HNMediaFormat hFormat, NMediaType *pValue) noexcept
 {
 	N_CHECK_TYPE(hFormat, NMediaFormatTypeOf);
@@ -108,7 +113,7 @@ NResult NMediaFormatGetMediaType(HNMediaFormat hFormat, NMediaType *pValue) noex
 NResult NMediaFormatSetMediaType(HNMediaFormat hFormat, NMediaType value) noexcept
 {
 	N_CHECK_TYPE(hFormat, NMediaFormatTypeOf);
-	if (value != nmtAudio && value != nmtVideo)
+	if (!NMediaTypeIsValid(value))
 		return NSetError(N_E_INVALID_ENUM_ARGUMENT, "value is an invalid enum value", "value");
 	FormatOf(hFormat).mediaType = value;
 	return N_OK;

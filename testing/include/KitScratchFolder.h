@@ -1,0 +1,27 @@
+#ifndef KIT_SCRATCH_FOLDER_H_INCLUDED
+#define KIT_SCRATCH_FOLDER_H_INCLUDED
+
+// A fresh folder under the system's temporary folder for the files a test
+// writes, removed with its content when the object goes.
+
+#include <string>
+
+namespace KitTest
+{
+
+class ScratchFolder
+{
+public:
+	ScratchFolder();
+	~ScratchFolder();
+	ScratchFolder(const ScratchFolder &) = delete;
+	ScratchFolder &operator=(const ScratchFolder &) = delete;
+	std::string Path(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+	std::string path_;
+};
+
+}
+
+#endif

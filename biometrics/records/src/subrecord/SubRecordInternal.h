@@ -53,6 +53,10 @@ void CompactEntries(NFSubRecordData &subRecord) noexcept;
 // owner is not an NFRecord.
 NResult OwnerOf(const NFSubRecordData &subRecord, const NFRecordData **ppRecord) noexcept;
 bool IsPalmRecord(const NFRecordData &record) noexcept;
+// Whether a feature at (x, y) obeys the coordinate limits of the record's
+// kind: below 2048 and, unless allowed otherwise, inside the image for
+// fingers; up to 16383 for palms.
+bool FeatureWithinLimits(const NFRecordData &record, bool allowOutOfBounds, NInt64 x, NInt64 y) noexcept;
 
 // Builds the neighbours of a sector type (1, 2, 5, 6) into the entries as
 // they stand.

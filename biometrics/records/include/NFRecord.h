@@ -157,6 +157,20 @@ N_API NResult NFRecordTruncateMinutiae(HNFRecord hRecord, NInt maxCount) N_NOEXC
 N_API NResult NFRecordUpdate(HNFRecord hRecord) N_NOEXCEPT;
 /* New records from the light pass minutiae (optional sub-records 4 and 5)
    of a large record of the full extractor. */
+/* Stored records: versions 2 (finger only, written as 2.4) and 3 (written
+   as 3.0).  Saving with a NULL buffer measures; bits 28 to 31 of the save
+   flags choose the version, 0 by kind.  With NFR_DEFER_PARSING the
+   sub-records keep pointers into the buffer until their first use: it must
+   stay unchanged and alive until then, or until the record is read into
+   again or freed.  Reading again needs a record in matching form. */
+N_API NResult NFRecordSaveToMemory(HNFRecord hRecord, void *pBuffer, NSizeType bufferSize, NUInt32 flags,
+	NSizeType *pSize) N_NOEXCEPT;
+N_API NResult NFRecordGetSize(HNFRecord hRecord, NUInt32 flags, NSizeType *pSize) N_NOEXCEPT;
+N_API NResult NFRecordCreateFromMemory(const void *pBuffer, NSizeType bufferSize, NUInt32 flags, NSizeType *pSize,
+	HNFRecord *phRecord) N_NOEXCEPT;
+N_API NResult NFRecordReadFromMemory(HNFRecord hRecord, const void *pBuffer, NSizeType bufferSize, NUInt32 flags,
+	NSizeType *pSize) N_NOEXCEPT;
+
 N_API NResult NFRecordCreateLightRecord(HNFRecord hRecord, NBool noSecondSubRecord, NBool keepRidgeCounts,
 	HNFRecord *phLightRecord) N_NOEXCEPT;
 N_API NResult NFRecordCreateSmallRecord(HNFRecord hRecord, HNFRecord *phSmallRecord) N_NOEXCEPT;

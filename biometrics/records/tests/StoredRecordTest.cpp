@@ -417,3 +417,67 @@ TEST(StoredRecord, DeferredParsingLeavesTheBufferOnReread)
 	ASSERT_EQ(NFRecordCreate(1, 1, 1, 1, 0, plain.out()), N_OK);
 	EXPECT_EQ(NFRecordReadFromMemory(plain, bytes.data(), bytes.size(), 0, nullptr), N_E_INVALID_OPERATION);
 }
+
+// First-layout buffers made by an independent writer: the record is sized
+// to its features, directions turn from 240ths into 256ths, and G bytes that
+// are announced but missing are refused.
+TEST(StoredRecord, Version1BuffersFromAnIndependentWriter)
+{
+	const char *const writer = R"(
+import struct
+def v1(flags, minutiae, points=(), gs=None, origin=(0, 0)):
+    x0, y0 = origin
+    field = (((x0 + 2048) % 4096) << 12) | ((y0 + 2048) % 4096)
+    b = bytes([flags, 77]) + bytes([field & 255, (field >> 8) & 255, field >> 16]) + struct.pack('<H', len(minutiae))
+    for x, y, t, d in minutiae:
+        b += struct.pack('<I', d | t << 8 | (y - y0) << 10 | (x - x0) << 21)
+    if flags & 2:
+        b += bytes([len(points)])
+        for x, y, kind, d in points:
+            b += struct.pack('<I', d | kind << 8 | (y - y0) << 10 | (x - x0) << 21)
+    if flags & 8:
+        b += bytes(gs)
+    return b
+span = [(10, 20, 1, 0), (300, 100, 2, 120), (150, 400, 1, 239)]
+print(v1(0, span).hex())
+print(v1(10, span, [(50, 60, 1, 60), (70, 80, 3, 255), (90, 95, 2, 0)], [5, 6, 7], origin=(-5, 3)).hex())
+print(v1(8, span, gs=[5, 6]).hex())
+print(v1(0, [(10, 20, 3, 0)]).hex())
+)";
+	KitTest::PythonOutput output = KitTest::RunPython(writer);
+	ASSERT_TRUE(output.succeeded);
+	ASSERT_EQ(output.lines.size(), 4u);
+
+	OwnedHandle spanned = Read(FromHex(output.lines[0]));
+	ASSERT_NE(spanned.get(), nullptr);
+	NFRecordData &a = RecordOf(spanned);
+	EXPECT_EQ(a.width, 301);
+	EXPECT_EQ(a.height, 401);
+	EXPECT_EQ(a.horzResolution, 500);
+	EXPECT_EQ(a.g, 77);
+	ASSERT_EQ(a.subRecords[0].minutiae.count, 3);
+	const NFMinutia *m = static_cast<const NFMinutia *>(a.subRecords[0].minutiae.items);
+	EXPECT_EQ(m[1].Direction, (120 * 256 + 120) / 240);
+	EXPECT_EQ(m[2].Direction, (239 * 256 + 120) / 240);
+	EXPECT_EQ(m[1].Type, nfmtBifurcation);
+
+	OwnedHandle full = Read(FromHex(output.lines[1]));
+	ASSERT_NE(full.get(), nullptr);
+	NFRecordData &b = RecordOf(full);
+	EXPECT_EQ(b.minutiaFormat, NFMF_HAS_G);
+	EXPECT_EQ(b.cores.count, 1);
+	EXPECT_EQ(b.deltas.count, 1);
+	EXPECT_EQ(b.doubleCores.count, 1);
+	EXPECT_EQ(static_cast<const NFCore *>(b.cores.items)[0].Direction, 64);
+	EXPECT_EQ(static_cast<const NFMinutia *>(b.subRecords[0].minutiae.items)[2].G, 7);
+	EXPECT_EQ(static_cast<const NFMinutia *>(b.subRecords[0].minutiae.items)[0].X, 10);
+
+	Read(FromHex(output.lines[2]), 0, N_E_END_OF_STREAM);
+	Read(FromHex(output.lines[3]), 0, N_E_FILE_FORMAT);
+	// Skipping G values reads no G bytes, so the short buffer reads.
+	std::vector<NByte> shortGs = FromHex(output.lines[2]);
+	OwnedHandle withoutGs;
+	NSizeType used = 0;
+	EXPECT_EQ(NFRecordCreateFromMemory(shortGs.data(), shortGs.size(), NFR_SKIP_GS, &used, withoutGs.out()), N_OK);
+	EXPECT_EQ(used, 7u + 3 * 4);
+}

@@ -28,6 +28,10 @@ NResult UpdateRecord(NFRecordData &record) noexcept;
 // Appends the source's singular points and copies its grid.
 NResult CopyPointsAndGrid(NFRecordData &target, const NFRecordData &source) noexcept;
 NResult SetGridSize(NFRecordData &record, NInt boWidth, NInt boHeight) noexcept;
+// Reads an unsigned first-layout buffer into a reset record and gives the
+// bytes used.
+NResult ReadRecordV1(NFRecordData &record, const NByte *pBuffer, NSizeType bufferSize, NUInt32 flags,
+	NSizeType *pUsed) noexcept;
 
 }
 

@@ -610,7 +610,7 @@ NResult ReadRecord(NFRecordData &record, const NByte *pBuffer, NSizeType bufferS
 {
 	ResetRecord(record, IsPalmRecord(record));
 	if (bufferSize <= 2) return Short();
-	if (memcmp(pBuffer, signature, 3) != 0) return NSetError(N_E_NOT_IMPLEMENTED, "Version 1 records are not read yet");
+	if (memcmp(pBuffer, signature, 3) != 0) return ReadRecordV1(record, pBuffer, bufferSize, flags, pSize);
 	if (bufferSize < signedMinimum) return Short();
 	switch (pBuffer[3] >> 4)
 	{

@@ -12,8 +12,6 @@ using namespace Biometrics;
 namespace
 {
 
-constexpr NInt32 maxFingerPatternClass = 12;
-constexpr NInt32 unknownFingerPatternClass = 15;
 constexpr NInt32 maxMinutiaFormat = NFMF_HAS_QUALITY | NFMF_HAS_CURVATURE | NFMF_HAS_G;
 
 template <typename TValue, typename TField>
@@ -29,13 +27,6 @@ NResult GetField(HNFRecord hRecord, TValue *pValue, TField field) noexcept
 NResult InvalidEnumValue() noexcept
 {
 	return NSetError(N_E_INVALID_ENUM_ARGUMENT, "value is an invalid enum value", "value");
-}
-
-bool IsRidgeCountsType(NInt32 value) noexcept
-{
-	return value == nfrctNone || value == nfrctFourNeighbors || value == nfrctEightNeighbors
-		|| value == nfrctFourNeighborsWithIndexes || value == nfrctEightNeighborsWithIndexes
-		|| value == nfrctAnyNeighborsWithIndexes;
 }
 
 } // namespace
@@ -88,10 +79,7 @@ NResult NFRecordSetImpressionType(HNFRecord hRecord, NFImpressionType value) noe
 NResult NFRecordSetPatternClass(HNFRecord hRecord, NInt32 value) noexcept
 {
 	return WithRecord(hRecord, [&](NFRecordData &record) noexcept {
-		bool valid = IsPalmRecord(record)
-			? value == 0
-			: (value >= 0 && value <= maxFingerPatternClass) || value == unknownFingerPatternClass;
-		if (!valid) return InvalidEnumValue();
+		if (!PatternClassValid(IsPalmRecord(record), value)) return InvalidEnumValue();
 		record.patternClass = value;
 		return N_OK;
 	});

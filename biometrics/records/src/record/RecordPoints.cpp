@@ -11,29 +11,6 @@ using namespace Biometrics;
 namespace
 {
 
-constexpr NInt32 minDirection = -1;
-constexpr NInt32 maxDirection = 255;
-
-bool DirectionValid(NInt32 direction) noexcept
-{
-	return direction >= minDirection && direction <= maxDirection;
-}
-
-bool DirectionsValid(const NFCore &core) noexcept
-{
-	return DirectionValid(core.Direction);
-}
-
-bool DirectionsValid(const NFDelta &delta) noexcept
-{
-	return DirectionValid(delta.Direction1) && DirectionValid(delta.Direction2) && DirectionValid(delta.Direction3);
-}
-
-bool DirectionsValid(const NFDoubleCore &) noexcept
-{
-	return true;
-}
-
 NList &ListOf(NFRecordData &record, const NFCore *) noexcept { return record.cores; }
 NList &ListOf(NFRecordData &record, const NFDelta *) noexcept { return record.deltas; }
 NList &ListOf(NFRecordData &record, const NFDoubleCore *) noexcept { return record.doubleCores; }
@@ -63,8 +40,7 @@ template <typename TPoint>
 NResult CheckPoint(const NFRecordData &record, const TPoint *pValue) noexcept
 {
 	N_CHECK_NULL(pValue);
-	bool allowOutOfBounds = (record.header.flags & NFR_ALLOW_OUT_OF_BOUNDS_FEATURES) != 0;
-	if (!FeatureWithinLimits(record, allowOutOfBounds, pValue->X, pValue->Y) || !DirectionsValid(*pValue))
+	if (!PointValid(record, *pValue))
 		return NSetError(N_E_ARGUMENT, "Value pValue points to is invalid", "pValue");
 	return N_OK;
 }

@@ -5,6 +5,7 @@
 // it has no buffer, so one walk both sizes and writes a record; the reader
 // never moves past its end and answers in 64 bits whether a length fits.
 
+#include <NCheck.h>
 #include <NTypes.h>
 
 namespace Biometrics
@@ -64,6 +65,18 @@ struct StoredReader
 	}
 	void Skip(NSizeType count) noexcept { position += count; }
 };
+
+// Malformed content (-29, with the part's message where it has one), and a
+// buffer shorter than its header or size promises (-15, no message).
+inline NResult StoredMalformed(const char *message = nullptr) noexcept
+{
+	return NSetError(N_E_FILE_FORMAT, message);
+}
+
+inline NResult StoredShort() noexcept
+{
+	return NSetError(N_E_END_OF_STREAM);
+}
 
 inline NUInt16 LoadU16(const NByte *p) noexcept
 {

@@ -25,37 +25,8 @@ constexpr NSizeType headerSizeV21 = 22;
 constexpr NSizeType headerSizeV24 = 24;
 constexpr NSizeType headerSizeV3 = 32;
 constexpr NUInt32 maxSizeV2 = 0xFFFF;
-constexpr NInt32 maxFingerPatternClass = 12;
-constexpr NInt32 unknownFingerPatternClass = 15;
 constexpr NInt32 maxStoredBoSide = 127;
 constexpr NUInt32 readDropFlags = NFR_SKIP_QUALITIES | NFR_SKIP_CURVATURES | NFR_SKIP_GS;
-
-NResult Malformed(const char *message = nullptr) noexcept
-{
-	return NSetError(N_E_FILE_FORMAT, message);
-}
-
-NResult Short() noexcept
-{
-	return NSetError(N_E_END_OF_STREAM);
-}
-
-bool PatternClassValid(bool palm, NInt32 value) noexcept
-{
-	return palm ? value == 0 : (value >= 0 && value <= maxFingerPatternClass) || value == unknownFingerPatternClass;
-}
-
-bool IsRidgeCountsType(NInt32 value) noexcept
-{
-	return value == nfrctNone || value == nfrctFourNeighbors || value == nfrctEightNeighbors
-		|| value == nfrctFourNeighborsWithIndexes || value == nfrctEightNeighborsWithIndexes
-		|| value == nfrctAnyNeighborsWithIndexes;
-}
-
-bool DirectionValid(NInt32 direction) noexcept
-{
-	return direction >= -1 && direction <= 255;
-}
 
 // The MinutiaFormat bits a flag word drops.
 NInt32 DroppedFormatBits(NUInt32 flags) noexcept
@@ -94,17 +65,8 @@ template <typename TPoint>
 NResult CheckWrittenPoints(const NFRecordData &record, const NList &list, NInt limit) noexcept
 {
 	if (list.count > limit) return NSetError(N_E_ARGUMENT);
-	bool allowOutOfBounds = (record.header.flags & NFR_ALLOW_OUT_OF_BOUNDS_FEATURES) != 0;
 	for (NInt i = 0; i < list.count; ++i)
-	{
-		const TPoint &point = static_cast<const TPoint *>(list.items)[i];
-		if (!FeatureWithinLimits(record, allowOutOfBounds, point.X, point.Y)) return NSetError(N_E_ARGUMENT);
-		if constexpr (std::is_same_v<TPoint, NFCore>)
-			if (!DirectionValid(point.Direction)) return NSetError(N_E_ARGUMENT);
-		if constexpr (std::is_same_v<TPoint, NFDelta>)
-			if (!DirectionValid(point.Direction1) || !DirectionValid(point.Direction2) || !DirectionValid(point.Direction3))
-				return NSetError(N_E_ARGUMENT);
-	}
+		if (!PointValid(record, static_cast<const TPoint *>(list.items)[i])) return NSetError(N_E_ARGUMENT);
 	return N_OK;
 }
 
@@ -329,7 +291,7 @@ NResult ReadPointsV3(StoredReader &reader, NFRecordData &record, NInt32 cores, N
 	auto coordinatesValid = [&](NUInt32 x, NUInt32 y) noexcept {
 		return InsideStored(record, static_cast<NInt32>(x), static_cast<NInt32>(y)) && (palm || (x <= 2047 && y <= 2047));
 	};
-	if (!reader.Has(8 * static_cast<NUInt64>(cores + deltas) + 4 * static_cast<NUInt64>(doubleCores))) return Short();
+	if (!reader.Has(8 * static_cast<NUInt64>(cores + deltas) + 4 * static_cast<NUInt64>(doubleCores))) return StoredShort();
 	N_CHECK(NListSetCount(&record.cores, sizeof(NFCore), cores));
 	N_CHECK(NListSetCount(&record.deltas, sizeof(NFDelta), deltas));
 	N_CHECK(NListSetCount(&record.doubleCores, sizeof(NFDoubleCore), doubleCores));
@@ -341,7 +303,7 @@ NResult ReadPointsV3(StoredReader &reader, NFRecordData &record, NInt32 cores, N
 		bool present = (x & 0x8000) != 0;
 		NUInt32 cx = x & 0x3FFF;
 		if ((x & 0x4000) || (y & 0xC000) || !zeros || (!present && direction != 255) || !coordinatesValid(cx, y))
-			return Malformed();
+			return StoredMalformed();
 		static_cast<NFCore *>(record.cores.items)[i] = {static_cast<NUInt16>(cx), y, StoredDirection(direction, present)};
 	}
 	for (NInt32 i = 0; i < deltas; ++i)
@@ -353,14 +315,14 @@ NResult ReadPointsV3(StoredReader &reader, NFRecordData &record, NInt32 cores, N
 		NUInt32 cx = x & 0x3FFF, cy = y & 0x3FFF;
 		if ((y & 0x4000) || !zero || (!p1 && d1 != 255) || (!p2 && d2 != 255) || (!p3 && d3 != 255)
 			|| !coordinatesValid(cx, cy))
-			return Malformed();
+			return StoredMalformed();
 		static_cast<NFDelta *>(record.deltas.items)[i] = {static_cast<NUInt16>(cx), static_cast<NUInt16>(cy),
 			StoredDirection(d1, p1), StoredDirection(d2, p2), StoredDirection(d3, p3)};
 	}
 	for (NInt32 i = 0; i < doubleCores; ++i)
 	{
 		NUInt16 x = reader.U16(), y = reader.U16();
-		if ((x & 0xC000) || (y & 0xC000) || !coordinatesValid(x, y)) return Malformed();
+		if ((x & 0xC000) || (y & 0xC000) || !coordinatesValid(x, y)) return StoredMalformed();
 		static_cast<NFDoubleCore *>(record.doubleCores.items)[i] = {x, y};
 	}
 	return N_OK;
@@ -370,31 +332,31 @@ NResult ReadV3(NFRecordData &record, const NByte *pBuffer, NSizeType bufferSize,
 {
 	const NByte *p = pBuffer;
 	NUInt16 headerSize = LoadU16(p + 8);
-	if (headerSize < headerSizeV3) return Malformed("NFRecord stored header size is less than minimal possible value");
-	if (headerSize > bufferSize) return Short();
+	if (headerSize < headerSizeV3) return StoredMalformed("NFRecord stored header size is less than minimal possible value");
+	if (headerSize > bufferSize) return StoredShort();
 	const auto impression = static_cast<NFImpressionType>(p[10]);
 	const auto position = static_cast<NFPosition>(p[11]);
-	if (!NFImpressionTypeIsValidFinger(impression) && !NFImpressionTypeIsValidPalm(impression)) return Malformed();
+	if (!NFImpressionTypeIsValidFinger(impression) && !NFImpressionTypeIsValidPalm(impression)) return StoredMalformed();
 	const bool palm = NFImpressionTypeIsPalm(impression) != NFalse;
 	if (!(NFPositionIsSingleFinger(position) || NFPositionIsPalm(position))
 		|| !NFPositionIsCompatibleWithImpressionType(position, impression))
-		return Malformed();
+		return StoredMalformed();
 	NUInt16 sizes[4] = {LoadU16(p + 12), LoadU16(p + 14), LoadU16(p + 16), LoadU16(p + 18)};
 	for (NUInt16 value : sizes)
-		if (value == 0) return Malformed();
+		if (value == 0) return StoredMalformed();
 	NUInt16 product = LoadU16(p + 24);
-	if (!PatternClassValid(palm, p[20]) || !PresenceFitsProductType(product, p[23]) || p[26] >= 8) return Malformed();
+	if (!PatternClassValid(palm, p[20]) || !PresenceFitsProductType(product, p[23]) || p[26] >= 8) return StoredMalformed();
 	NInt32 cores = p[28], deltas = p[29], doubleCores = p[30];
-	if (!palm && cores > NFR_MAX_FINGER_CORE_COUNT) return Malformed("Finger NFRecord has more than NFR_MAX_FINGER_CORE_COUNT cores");
+	if (!palm && cores > NFR_MAX_FINGER_CORE_COUNT) return StoredMalformed("Finger NFRecord has more than NFR_MAX_FINGER_CORE_COUNT cores");
 	if (!palm && deltas > NFR_MAX_FINGER_DELTA_COUNT)
-		return Malformed("Finger NFRecord has more than NFR_MAX_FINGER_DELTA_COUNT deltas");
+		return StoredMalformed("Finger NFRecord has more than NFR_MAX_FINGER_DELTA_COUNT deltas");
 	if (!palm && doubleCores > NFR_MAX_FINGER_DOUBLE_CORE_COUNT)
-		return Malformed("Finger NFRecord has more than NFR_MAX_FINGER_DOUBLE_CORE_COUNT double cores");
-	if (p[31] != 0) return Malformed();
+		return StoredMalformed("Finger NFRecord has more than NFR_MAX_FINGER_DOUBLE_CORE_COUNT double cores");
+	if (p[31] != 0) return StoredMalformed();
 	NUInt32 total = LoadU32(p + 4);
 	if (total < headerSize + 8u * static_cast<NUInt32>(cores + deltas) + 4u * static_cast<NUInt32>(doubleCores))
-		return Malformed("NFRecord stored size is less than expected");
-	if (total > bufferSize) return Short();
+		return StoredMalformed("NFRecord stored size is less than expected");
+	if (total > bufferSize) return StoredShort();
 
 	record.impressionType = impression;
 	record.position = position;
@@ -450,12 +412,12 @@ struct PointBlockV2
 NResult ReadPointBlockV2(StoredReader &reader, NInt32 minEntrySize, const char *sizeMessage, const char *spaceMessage,
 	PointBlockV2 &block) noexcept
 {
-	if (!reader.Has(2)) return Malformed(spaceMessage);
+	if (!reader.Has(2)) return StoredMalformed(spaceMessage);
 	block.count = reader.Byte() & 0x0F;
 	block.entrySize = reader.Byte();
-	if (block.entrySize < minEntrySize) return Malformed(sizeMessage);
+	if (block.entrySize < minEntrySize) return StoredMalformed(sizeMessage);
 	NUInt64 bytes = static_cast<NUInt64>(block.count) * block.entrySize;
-	if (!reader.Has(bytes)) return Malformed(spaceMessage);
+	if (!reader.Has(bytes)) return StoredMalformed(spaceMessage);
 	block.pEntries = reader.Here();
 	reader.Skip(static_cast<NSizeType>(bytes));
 	return N_OK;
@@ -466,17 +428,17 @@ NResult ReadV2(NFRecordData &record, const NByte *pBuffer, NSizeType bufferSize,
 	const NByte *p = pBuffer;
 	const NInt32 minor = p[3] & 0x0F;
 	const NSizeType headerSize = p[6];
-	if (headerSize < signedMinimum) return Malformed("NFRecord stored header size is less than minimal possible value");
+	if (headerSize < signedMinimum) return StoredMalformed("NFRecord stored header size is less than minimal possible value");
 	if (minor >= 1 && minor <= 3 && headerSize < headerSizeV21)
-		return Malformed("NFRecord stored header size is less than needed for V2.1");
-	if (minor >= 4 && headerSize < headerSizeV24) return Malformed("NFRecord stored header size is less than needed for V2.4");
-	if (headerSize > bufferSize) return Short();
+		return StoredMalformed("NFRecord stored header size is less than needed for V2.1");
+	if (minor >= 4 && headerSize < headerSizeV24) return StoredMalformed("NFRecord stored header size is less than needed for V2.4");
+	if (headerSize > bufferSize) return StoredShort();
 	NUInt16 sizes[4] = {LoadU16(p + 7), LoadU16(p + 9), LoadU16(p + 11), LoadU16(p + 13)};
 	for (NUInt16 value : sizes)
-		if (value == 0) return Malformed();
+		if (value == 0) return StoredMalformed();
 	const auto position = static_cast<NFPosition>(p[15]);
 	if (!NFPositionIsSingleFinger(position) || (p[16] >> 4) > 9 || !PatternClassValid(false, p[16] & 0x0F))
-		return Malformed();
+		return StoredMalformed();
 	NInt32 impression = p[16] >> 4, patternClass = p[16] & 0x0F;
 	NUInt16 product = 0;
 	NByte presence = 0;
@@ -484,7 +446,7 @@ NResult ReadV2(NFRecordData &record, const NByte *pBuffer, NSizeType bufferSize,
 	{
 		product = LoadU16(p + 19);
 		presence = p[21];
-		if (!PresenceFitsProductType(product, presence)) return Malformed();
+		if (!PresenceFitsProductType(product, presence)) return StoredMalformed();
 	}
 	if (minor >= 4)
 	{
@@ -492,13 +454,13 @@ NResult ReadV2(NFRecordData &record, const NByte *pBuffer, NSizeType bufferSize,
 		patternClass = p[23];
 		if (!NFImpressionTypeIsValidFinger(static_cast<NFImpressionType>(impression))
 			|| !PatternClassValid(false, patternClass))
-			return Malformed();
+			return StoredMalformed();
 	}
 	const NUInt32 blockMinimum = minor >= 2 ? 4 : 3;
 	const NUInt32 total = LoadU16(p + 4);
 	if (total < headerSize + 11 + blockMinimum * (1 + static_cast<NUInt32>(std::popcount(presence))))
-		return Malformed("NFRecord stored size is less than expected");
-	if (total > bufferSize) return Short();
+		return StoredMalformed("NFRecord stored size is less than expected");
+	if (total > bufferSize) return StoredShort();
 
 	record.width = sizes[0];
 	record.height = sizes[1];
@@ -516,15 +478,15 @@ NResult ReadV2(NFRecordData &record, const NByte *pBuffer, NSizeType bufferSize,
 	const NInt32 storedFormat = reader.Byte() & 7;
 	SetStoredContext(record, 2, minor, storedFormat, flags);
 	auto readBlockStart = [&](bool isMain, NByte *pQuality, NInt32 *pCount) noexcept {
-		if (!reader.Has(minor >= 2 ? 2 : 1)) return Malformed("Invalid stored NFRecord size: no space for minutiae");
+		if (!reader.Has(minor >= 2 ? 2 : 1)) return StoredMalformed("Invalid stored NFRecord size: no space for minutiae");
 		*pQuality = minor >= 2 ? reader.Byte() : 255;
 		*pCount = reader.Byte();
 		if (isMain)
 		{
-			if (!reader.Has(1)) return Malformed("Invalid stored NFRecord size: no space for minutiae");
+			if (!reader.Has(1)) return StoredMalformed("Invalid stored NFRecord size: no space for minutiae");
 			record.stored.storedMinutiaSize = reader.Byte();
 			if (record.stored.storedMinutiaSize < record.stored.requiredMinutiaSize)
-				return Malformed("NFRecord stored minutia size is less than expected");
+				return StoredMalformed("NFRecord stored minutia size is less than expected");
 		}
 		return N_OK;
 	};
@@ -559,7 +521,7 @@ NResult ReadV2(NFRecordData &record, const NByte *pBuffer, NSizeType bufferSize,
 		for (NInt32 i = 0; i < cores.count; ++i)
 		{
 			NUInt32 word = LoadU32(cores.pEntries + static_cast<NSizeType>(i) * cores.entrySize);
-			if (!InsideStored(record, x(word), y(word))) return Malformed();
+			if (!InsideStored(record, x(word), y(word))) return StoredMalformed();
 			static_cast<NFCore *>(record.cores.items)[i] = {x(word), y(word),
 				StoredDirection(static_cast<NByte>(word), (word & 0x100) != 0)};
 		}
@@ -567,33 +529,33 @@ NResult ReadV2(NFRecordData &record, const NByte *pBuffer, NSizeType bufferSize,
 		{
 			const NByte *e = deltas.pEntries + static_cast<NSizeType>(i) * deltas.entrySize;
 			NUInt32 word = LoadU32(e);
-			if (!InsideStored(record, x(word), y(word))) return Malformed();
+			if (!InsideStored(record, x(word), y(word))) return StoredMalformed();
 			static_cast<NFDelta *>(record.deltas.items)[i] = {x(word), y(word), StoredDirection(e[4], word & 1),
 				StoredDirection(e[5], word & 2), StoredDirection(e[6], word & 4)};
 		}
 		for (NInt32 i = 0; i < doubleCores.count; ++i)
 		{
 			NUInt32 word = LoadU32(doubleCores.pEntries + static_cast<NSizeType>(i) * doubleCores.entrySize);
-			if (!InsideStored(record, x(word), y(word))) return Malformed();
+			if (!InsideStored(record, x(word), y(word))) return StoredMalformed();
 			static_cast<NFDoubleCore *>(record.doubleCores.items)[i] = {x(word), y(word)};
 		}
 	}
 	if (mainOnly) return N_OK;
 
-	if (!reader.Has(2)) return Malformed("Invalid stored NFRecord size: no space for BO");
+	if (!reader.Has(2)) return StoredMalformed("Invalid stored NFRecord size: no space for BO");
 	NUInt32 codeLength = reader.U16();
-	if (!reader.Has(codeLength)) return Malformed("Invalid stored NFRecord size: no space for BO");
+	if (!reader.Has(codeLength)) return StoredMalformed("Invalid stored NFRecord size: no space for BO");
 	const NByte *pCode = reader.Here();
 	reader.Skip(codeLength);
 	if (codeLength == 1 || (codeLength >= 2 && (pCode[0] > maxStoredBoSide || pCode[1] > maxStoredBoSide)))
-		return Malformed();
+		return StoredMalformed();
 	if (codeLength >= 2 && !(flags & NFR_SKIP_BLOCKED_ORIENTS))
 	{
 		N_CHECK(SetGridSize(record, pCode[0] + 1, pCode[1] + 1));
 		NSizeType used = 0;
 		N_CHECK(NFBlockOrientationsDecode(pCode + 2, codeLength - 2, record.boWidth, record.boHeight,
 			record.blockOrientations, &used));
-		if (used != codeLength - 2) return Malformed();
+		if (used != codeLength - 2) return StoredMalformed();
 	}
 	for (int i = 1; i < NFR_SUB_RECORD_COUNT; ++i)
 	{
@@ -609,14 +571,14 @@ NResult ReadV2(NFRecordData &record, const NByte *pBuffer, NSizeType bufferSize,
 NResult ReadRecord(NFRecordData &record, const NByte *pBuffer, NSizeType bufferSize, NUInt32 flags, NSizeType *pSize) noexcept
 {
 	ResetRecord(record, IsPalmRecord(record));
-	if (bufferSize <= 2) return Short();
+	if (bufferSize <= 2) return StoredShort();
 	if (memcmp(pBuffer, signature, 3) != 0) return ReadRecordV1(record, pBuffer, bufferSize, flags, pSize);
-	if (bufferSize < signedMinimum) return Short();
+	if (bufferSize < signedMinimum) return StoredShort();
 	switch (pBuffer[3] >> 4)
 	{
 	case 2: return ReadV2(record, pBuffer, bufferSize, flags, pSize);
 	case 3: return ReadV3(record, pBuffer, bufferSize, flags, pSize);
-	default: return Malformed("Invalid NFRecord major version");
+	default: return StoredMalformed("Invalid NFRecord major version");
 	}
 }
 

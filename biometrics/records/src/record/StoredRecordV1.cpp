@@ -28,16 +28,6 @@ constexpr NInt32 noDirection = 255;
 constexpr NInt32 blockPixels = 16;
 constexpr NInt32 maxStoredBoSide = 127;
 
-NResult Malformed() noexcept
-{
-	return NSetError(N_E_FILE_FORMAT);
-}
-
-NResult Short() noexcept
-{
-	return NSetError(N_E_END_OF_STREAM);
-}
-
 NByte ToFullTurn(NInt32 direction) noexcept
 {
 	return static_cast<NByte>((direction * 256 + 120) / directionSteps);
@@ -61,9 +51,9 @@ struct Origin
 NResult ReadRecordV1(NFRecordData &record, const NByte *pBuffer, NSizeType bufferSize, NUInt32 flags,
 	NSizeType *pUsed) noexcept
 {
-	if (bufferSize < 7) return Short();
+	if (bufferSize < 7) return StoredShort();
 	const NByte storedFlags = pBuffer[0];
-	if (storedFlags >= 16) return Malformed();
+	if (storedFlags >= 16) return StoredMalformed();
 	record.width = record.height = 1;
 	record.horzResolution = record.vertResolution = 500;
 	record.g = pBuffer[1];
@@ -84,7 +74,7 @@ NResult ReadRecordV1(NFRecordData &record, const NByte *pBuffer, NSizeType buffe
 	StoredReader reader{pBuffer, bufferSize, 5};
 	const NInt32 count = reader.U16();
 	const NInt32 minutiaSize = storedFlags & flagCurvatures ? 5 : 4;
-	if (!reader.Has(static_cast<NUInt64>(count) * minutiaSize)) return Short();
+	if (!reader.Has(static_cast<NUInt64>(count) * minutiaSize)) return StoredShort();
 	NFSubRecordData &main = record.subRecords[0];
 	N_CHECK(NListSetCount(&main.minutiae, sizeof(NFMinutia), std::min(count, NFR_MAX_FINGER_MINUTIA_COUNT)));
 	std::vector<bool> kept(static_cast<size_t>(count));
@@ -94,7 +84,7 @@ NResult ReadRecordV1(NFRecordData &record, const NByte *pBuffer, NSizeType buffe
 		const NUInt32 word = reader.U32();
 		const NByte curvature = minutiaSize == 5 ? reader.Byte() : 255;
 		const NInt32 direction = static_cast<NInt32>(word & 0xFF), type = static_cast<NInt32>(word >> 8 & 3);
-		if (type == 3 || direction >= directionSteps) return Malformed();
+		if (type == 3 || direction >= directionSteps) return StoredMalformed();
 		NInt32 x = 0, y = 0;
 		if (!origin.Place(word, x, y)) continue;
 		reach(x, y);
@@ -110,14 +100,14 @@ NResult ReadRecordV1(NFRecordData &record, const NByte *pBuffer, NSizeType buffe
 
 	if (storedFlags & flagSingularPoints)
 	{
-		if (!reader.Has(1)) return Short();
+		if (!reader.Has(1)) return StoredShort();
 		const NInt32 points = reader.Byte();
-		if (!reader.Has(4 * static_cast<NUInt64>(points))) return Short();
+		if (!reader.Has(4 * static_cast<NUInt64>(points))) return StoredShort();
 		for (NInt32 i = 0; i < points; ++i)
 		{
 			const NUInt32 word = reader.U32();
 			const NInt32 direction = static_cast<NInt32>(word & 0xFF), kind = static_cast<NInt32>(word >> 8 & 3);
-			if (direction >= directionSteps && direction != noDirection) return Malformed();
+			if (direction >= directionSteps && direction != noDirection) return StoredMalformed();
 			NInt32 x = 0, y = 0;
 			if (kind == 0 || !origin.Place(word, x, y)) continue;
 			reach(x, y);
@@ -144,9 +134,9 @@ NResult ReadRecordV1(NFRecordData &record, const NByte *pBuffer, NSizeType buffe
 
 	if (storedFlags & flagBlockOrientations)
 	{
-		if (!reader.Has(2)) return Short();
+		if (!reader.Has(2)) return StoredShort();
 		const NInt32 boWidth = reader.Byte(), boHeight = reader.Byte();
-		if (boWidth > maxStoredBoSide || boHeight > maxStoredBoSide) return Malformed();
+		if (boWidth > maxStoredBoSide || boHeight > maxStoredBoSide) return StoredMalformed();
 		const bool skip = (flags & NFR_SKIP_BLOCKED_ORIENTS) != 0;
 		if (!skip) N_CHECK(SetGridSize(record, boWidth + 1, boHeight + 1));
 		NSizeType codeUsed = 0;
@@ -163,7 +153,7 @@ NResult ReadRecordV1(NFRecordData &record, const NByte *pBuffer, NSizeType buffe
 	if ((storedFlags & flagGs) && keepGs)
 	{
 		// Every stored minutia has its byte, kept or not.
-		if (!reader.Has(static_cast<NUInt64>(count))) return Short();
+		if (!reader.Has(static_cast<NUInt64>(count))) return StoredShort();
 		NInt32 k = 0;
 		for (NInt32 i = 0; i < count; ++i)
 		{

@@ -38,11 +38,6 @@ NInt32 FixedSlots(NInt32 type) noexcept
 	}
 }
 
-bool IsKnownType(NInt32 type) noexcept
-{
-	return type == nfrctNone || FixedSlots(type) != 0 || type == nfrctAnyNeighborsWithIndexes;
-}
-
 // Bytes one minutia's neighbours take: count is the entry's slot count for
 // the any-neighbours form.
 NUInt64 EntrySize(NInt32 type, bool wide, NInt32 count) noexcept
@@ -152,11 +147,6 @@ void WriteMinutia(StoredWriter &writer, const NFMinutia &m, const StoredLayout &
 	if (format & NFMF_HAS_G) writer.Byte(m.G);
 }
 
-NResult Malformed(const char *message = nullptr) noexcept
-{
-	return NSetError(N_E_FILE_FORMAT, message);
-}
-
 // The checked minutia limits of a parse, from the record and what the read
 // left in its stored-form context.
 struct ParseLimits
@@ -188,7 +178,7 @@ NResult ParseMinutiaV3(const NByte *p, const ParseLimits &limits, NFMinutia &m) 
 		&& (stored.storedHasQuality || m.Quality == 0) && (stored.storedHasCurvature || m.Curvature == 255)
 		&& (stored.storedHasG || m.G == 255);
 	if (!limits.palm) valid = valid && m.X <= maxFingerCoordinate && m.Y <= maxFingerCoordinate;
-	if (!valid) return Malformed();
+	if (!valid) return StoredMalformed();
 	DropDiscarded(m, stored);
 	return N_OK;
 }
@@ -198,7 +188,7 @@ NResult ParseMinutiaV2(const NByte *p, const ParseLimits &limits, bool exchangeT
 	const NFRecordStoredContext &stored = limits.stored;
 	NUInt32 word = LoadU32(p);
 	NUInt32 type = word >> 8 & 3;
-	if (type == 3) return Malformed();
+	if (type == 3) return StoredMalformed();
 	if (exchangeTypes && type != 0) type = 3 - type;
 	m = NFMinutia{static_cast<NUInt16>(word >> 21), static_cast<NUInt16>(word >> 10 & 0x7FF),
 		static_cast<NFMinutiaType>(type), static_cast<NByte>(word), 0, 255, 255};
@@ -206,7 +196,7 @@ NResult ParseMinutiaV2(const NByte *p, const ParseLimits &limits, bool exchangeT
 	if (stored.storedHasQuality) m.Quality = *pOptional++;
 	if (stored.storedHasCurvature) m.Curvature = *pOptional++;
 	if (stored.storedHasG) m.G = *pOptional++;
-	if (m.Quality > N_BIOMETRIC_QUALITY_MAX || !limits.Inside(m.X, m.Y)) return Malformed();
+	if (m.Quality > N_BIOMETRIC_QUALITY_MAX || !limits.Inside(m.X, m.Y)) return StoredMalformed();
 	DropDiscarded(m, stored);
 	return N_OK;
 }
@@ -219,7 +209,7 @@ NResult ReadIndex(StoredReader &reader, bool wide, NInt32 count, NInt32 *pIndex)
 		*pIndex = emptyIndex;
 		return N_OK;
 	}
-	if (raw >= static_cast<NUInt32>(count)) return Malformed();
+	if (raw >= static_cast<NUInt32>(count)) return StoredMalformed();
 	*pIndex = static_cast<NInt32>(raw);
 	return N_OK;
 }
@@ -241,7 +231,7 @@ NResult ReadNeighborPart(NFSubRecordData &subRecord, const NByte *pPart, NSizeTy
 	{
 		expected = EntrySize(type, wide, 0) * static_cast<NUInt64>(count);
 		if (roundUp) expected = RoundUp4(expected);
-		if (expected != partSize) return Malformed();
+		if (expected != partSize) return StoredMalformed();
 	}
 	for (NInt32 i = 0; i < count && type != nfrctNone; ++i)
 	{
@@ -249,10 +239,10 @@ NResult ReadNeighborPart(NFSubRecordData &subRecord, const NByte *pPart, NSizeTy
 		NInt32 slots = FixedSlots(type);
 		if (type == nfrctAnyNeighborsWithIndexes)
 		{
-			if (!reader.Has(wide ? 2 : 1)) return Malformed();
+			if (!reader.Has(wide ? 2 : 1)) return StoredMalformed();
 			slots = reader.Byte();
-			if (slots > NF_MAX_MINUTIA_NEIGHBOR_COUNT || (wide && reader.Byte() != 0)) return Malformed();
-			if (!reader.Has(EntrySize(type, wide, slots) - (wide ? 2 : 1))) return Malformed();
+			if (slots > NF_MAX_MINUTIA_NEIGHBOR_COUNT || (wide && reader.Byte() != 0)) return StoredMalformed();
+			if (!reader.Has(EntrySize(type, wide, slots) - (wide ? 2 : 1))) return StoredMalformed();
 		}
 		entry.count = slots;
 		for (NInt32 k = 0; k < (slots + 1) / 2 * 2; k += 2)
@@ -282,7 +272,7 @@ NResult ReadNeighborPart(NFSubRecordData &subRecord, const NByte *pPart, NSizeTy
 	if (type == nfrctAnyNeighborsWithIndexes)
 	{
 		expected = roundUp ? RoundUp4(reader.position) : reader.position;
-		if (expected != partSize) return Malformed();
+		if (expected != partSize) return StoredMalformed();
 	}
 	return N_OK;
 }
@@ -335,21 +325,21 @@ NResult WriteSubRecordBlock(StoredWriter &writer, NFSubRecordData &subRecord, co
 
 NResult ReadSubRecordBlockV3(StoredReader &reader, bool palm, NFSubRecordData *pSubRecord) noexcept
 {
-	if (!reader.Has(headerSizeV3)) return Malformed("Invalid stored NFRecord size: no space for NFSubRecord header");
+	if (!reader.Has(headerSizeV3)) return StoredMalformed("Invalid stored NFRecord size: no space for NFSubRecord header");
 	const NByte *p = reader.Here();
 	NUInt32 blockSize = LoadU32(p);
 	NByte headerSize = p[4];
 	NUInt32 count = LoadU16(p + 6);
 	NUInt32 partSize = LoadU32(p + 8);
-	if (headerSize < headerSizeV3) return Malformed("NFSubRecord stored header size is less than minimal possible value");
-	if (blockSize < headerSize) return Malformed("NFSubRecord stored size is less than expected");
-	if (!reader.Has(blockSize)) return Malformed("Invalid stored NFRecord size: no space for NFSubRecord");
+	if (headerSize < headerSizeV3) return StoredMalformed("NFSubRecord stored header size is less than minimal possible value");
+	if (blockSize < headerSize) return StoredMalformed("NFSubRecord stored size is less than expected");
+	if (!reader.Has(blockSize)) return StoredMalformed("Invalid stored NFRecord size: no space for NFSubRecord");
 	if (!palm && count > NFR_MAX_FINGER_MINUTIA_COUNT)
-		return Malformed("Finger NFSubRecord has more than NFR_MAX_FINGER_MINUTIA_COUNT minutiae");
+		return StoredMalformed("Finger NFSubRecord has more than NFR_MAX_FINGER_MINUTIA_COUNT minutiae");
 	NUInt64 minutiaBytes = 8 * static_cast<NUInt64>(count);
-	if (headerSize + minutiaBytes > blockSize) return Malformed("Invalid stored NFSubRecord size: no space for minutiae");
+	if (headerSize + minutiaBytes > blockSize) return StoredMalformed("Invalid stored NFSubRecord size: no space for minutiae");
 	if (headerSize + minutiaBytes + partSize > blockSize)
-		return Malformed("Invalid stored NFSubRecord size: no space for ridge counts");
+		return StoredMalformed("Invalid stored NFSubRecord size: no space for ridge counts");
 	if (pSubRecord)
 	{
 		pSubRecord->parsed = NFalse;
@@ -367,12 +357,12 @@ NResult ReadSubRecordBodyV2(StoredReader &reader, NByte quality, NInt32 count, N
 	NInt32 *pStoredRidgeCountsType, NFSubRecordData &subRecord) noexcept
 {
 	NUInt64 minutiaBytes = static_cast<NUInt64>(minutiaSize) * count;
-	if (!reader.Has(minutiaBytes + (isMain ? 3 : 2))) return Malformed("Invalid stored NFRecord size: no space for minutiae");
+	if (!reader.Has(minutiaBytes + (isMain ? 3 : 2))) return StoredMalformed("Invalid stored NFRecord size: no space for minutiae");
 	const NByte *pMinutiae = reader.Here();
 	reader.Skip(static_cast<NSizeType>(minutiaBytes));
 	if (isMain) *pStoredRidgeCountsType = reader.Byte();
 	NUInt32 partSize = reader.U16();
-	if (!reader.Has(partSize)) return Malformed("Invalid stored NFRecord size: no space for ridge counts");
+	if (!reader.Has(partSize)) return StoredMalformed("Invalid stored NFRecord size: no space for ridge counts");
 	subRecord.parsed = NFalse;
 	subRecord.pendingQuality = quality;
 	subRecord.pendingCount = static_cast<NUInt16>(count);
@@ -404,7 +394,7 @@ NResult ParseStoredSubRecord(NFSubRecordData &subRecord, const NFRecordData &rec
 		ClearEntry(EntriesOf(subRecord)[i]);
 	}
 	NInt32 type = stored.storedRidgeCountsType;
-	const bool skipped = stored.skippedRidgeCounts || !IsKnownType(type);
+	const bool skipped = stored.skippedRidgeCounts || !IsRidgeCountsType(type);
 	if (skipped) type = nfrctNone;
 	const bool wide = stored.majorVersion == 3 && palm;
 	if (!skipped)

@@ -32,6 +32,13 @@ inline bool HasIndexes(NInt32 ridgeCountsType) noexcept
 	return (ridgeCountsType & 4) != 0;
 }
 
+inline bool IsRidgeCountsType(NInt32 value) noexcept
+{
+	return value == nfrctNone || value == nfrctFourNeighbors || value == nfrctEightNeighbors
+		|| value == nfrctFourNeighborsWithIndexes || value == nfrctEightNeighborsWithIndexes
+		|| value == nfrctAnyNeighborsWithIndexes;
+}
+
 inline bool IsSectorType(NInt32 ridgeCountsType) noexcept
 {
 	return ridgeCountsType == nfrctFourNeighbors || ridgeCountsType == nfrctEightNeighbors

@@ -1,5 +1,6 @@
 // libFuzzer entry for the block-orientation decoder: two size bytes, then the
-// code; a grid that decodes is coded again and must decode to itself.
+// code; a grid that decodes is coded again and must decode to itself, but
+// for literal values the code carries only as 127.
 
 #include "record/BlockOrientationCode.h"
 
@@ -18,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	NSizeType used = 0;
 	if (NFBlockOrientationsDecode(code.data(), code.size(), width, height, grid.data(), &used) < 0) return 0;
 	if (used > code.size()) abort();
+	for (NByte &cell : grid)
+		if (cell >= 120 && cell != 255) cell = 127;
 	std::vector<NByte> again(grid.size() + 2);
 	NInt32 length = 0;
 	NFBlockOrientationsEncode(width, height, grid.data(), again.data(), &length);

@@ -68,6 +68,13 @@ struct NFRecordData
 	NInt32 minutiaFormat;
 	NFRecordStoredContext stored;
 	NFSubRecordData subRecords[NFR_SUB_RECORD_COUNT];
+	NList cores;       // NFCore
+	NList deltas;      // NFDelta
+	NList doubleCores; // NFDoubleCore
+	NInt32 boWidth;
+	NInt32 boHeight;
+	NInt32 boCapacity;
+	NByte *blockOrientations;
 };
 
 inline NFRecordData &RecordOf(HNFRecord hRecord) noexcept

@@ -16,9 +16,6 @@ using namespace Biometrics;
 namespace
 {
 
-constexpr NInt32 maxFingerCoordinate = 2047;
-constexpr NInt32 maxPalmCoordinate = 16383;
-
 // Forces the values the record's format does not keep, then checks the
 // minutia against the limits of the record's kind.
 NResult CheckMinutia(const NFRecordData &record, bool allowOutOfBounds, NFMinutia &minutia) noexcept
@@ -26,20 +23,8 @@ NResult CheckMinutia(const NFRecordData &record, bool allowOutOfBounds, NFMinuti
 	if (!(record.minutiaFormat & NFMF_HAS_QUALITY)) minutia.Quality = 0;
 	if (!(record.minutiaFormat & NFMF_HAS_CURVATURE)) minutia.Curvature = 255;
 	if (!(record.minutiaFormat & NFMF_HAS_G)) minutia.G = 255;
-	bool valid = static_cast<NUInt32>(minutia.Type) <= 3 && minutia.Quality <= N_BIOMETRIC_QUALITY_MAX;
-	if (IsPalmRecord(record))
-	{
-		valid = valid && minutia.X <= maxPalmCoordinate && minutia.Y <= maxPalmCoordinate;
-	}
-	else
-	{
-		valid = valid && minutia.X <= maxFingerCoordinate && minutia.Y <= maxFingerCoordinate;
-		if (!allowOutOfBounds)
-		{
-			valid = valid && (static_cast<NInt64>(minutia.X) * record.horzResolution + 250) / 500 < record.width
-				&& (static_cast<NInt64>(minutia.Y) * record.vertResolution + 250) / 500 < record.height;
-		}
-	}
+	bool valid = static_cast<NUInt32>(minutia.Type) <= 3 && minutia.Quality <= N_BIOMETRIC_QUALITY_MAX
+		&& FeatureWithinLimits(record, allowOutOfBounds, minutia.X, minutia.Y);
 	if (!valid) return NSetError(N_E_ARGUMENT, "Value pValue points to is invalid", "pValue");
 	return N_OK;
 }

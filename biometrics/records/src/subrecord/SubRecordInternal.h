@@ -32,6 +32,13 @@ inline bool HasIndexes(NInt32 ridgeCountsType) noexcept
 	return (ridgeCountsType & 4) != 0;
 }
 
+inline bool IsRidgeCountsType(NInt32 value) noexcept
+{
+	return value == nfrctNone || value == nfrctFourNeighbors || value == nfrctEightNeighbors
+		|| value == nfrctFourNeighborsWithIndexes || value == nfrctEightNeighborsWithIndexes
+		|| value == nfrctAnyNeighborsWithIndexes;
+}
+
 inline bool IsSectorType(NInt32 ridgeCountsType) noexcept
 {
 	return ridgeCountsType == nfrctFourNeighbors || ridgeCountsType == nfrctEightNeighbors
@@ -53,6 +60,10 @@ void CompactEntries(NFSubRecordData &subRecord) noexcept;
 // owner is not an NFRecord.
 NResult OwnerOf(const NFSubRecordData &subRecord, const NFRecordData **ppRecord) noexcept;
 bool IsPalmRecord(const NFRecordData &record) noexcept;
+// Whether a feature at (x, y) obeys the coordinate limits of the record's
+// kind: below 2048 and, unless allowed otherwise, inside the image for
+// fingers; up to 16383 for palms.
+bool FeatureWithinLimits(const NFRecordData &record, bool allowOutOfBounds, NInt64 x, NInt64 y) noexcept;
 
 // Builds the neighbours of a sector type (1, 2, 5, 6) into the entries as
 // they stand.

@@ -92,6 +92,17 @@ bool IsPalmRecord(const NFRecordData &record) noexcept
 	return NFImpressionTypeIsPalm(static_cast<NFImpressionType>(record.impressionType)) != NFalse;
 }
 
+bool FeatureWithinLimits(const NFRecordData &record, bool allowOutOfBounds, NInt64 x, NInt64 y) noexcept
+{
+	constexpr NInt64 maxFingerCoordinate = 2047;
+	constexpr NInt64 maxPalmCoordinate = 16383;
+	if (x < 0 || y < 0) return false;
+	if (IsPalmRecord(record)) return x <= maxPalmCoordinate && y <= maxPalmCoordinate;
+	if (x > maxFingerCoordinate || y > maxFingerCoordinate) return false;
+	return allowOutOfBounds || ((x * record.horzResolution + 250) / 500 < record.width
+		&& (y * record.vertResolution + 250) / 500 < record.height);
+}
+
 }
 
 HNType NFSubRecordTypeOf(void) noexcept

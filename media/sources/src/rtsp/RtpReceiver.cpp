@@ -90,7 +90,7 @@ NResult Receiver::Start(const char *host, NInt port, NInt serverPort, NByte payl
 NResult Receiver::ReceiveOne(std::vector<NByte> &buffer) noexcept
 {
 	NInt received = 0;
-	NResult result = NSocketReceive(hSocket_, buffer.data(), static_cast<NInt>(buffer.size()), 0, &received);
+	NResult result = NSocketReceiveFrom(hSocket_, buffer.data(), static_cast<NInt>(buffer.size()), 0, nullptr, &received);
 	if (N_FAILED(result))
 	{
 		if (RtspTimeouts::LastErrorIsTimeout())

@@ -3,6 +3,7 @@
 
 #include "NetworkTimeouts.h"
 #include "RtpReceiverInternal.h"
+#include "RtspAnswer.h"
 #include "Sdp.h"
 
 #include <NCheck.h>
@@ -20,9 +21,6 @@
 namespace
 {
 
-// A peer cannot make an answer larger than this.
-constexpr size_t maxHeaderSize = 64 * 1024;
-constexpr size_t maxBodySize = 1024 * 1024;
 constexpr const char *userAgent = "User-Agent: Kelvarith RTSP/RTP (v 1.0)\r\n";
 
 struct Url
@@ -61,28 +59,6 @@ NResult ParseUrl(const char *szUrl, Url &url)
 	}
 	url.path = rest.substr(pathStart);
 	return N_OK;
-}
-
-// The value of "Name: value" on the first line that has one, cut at
-// whitespace; false when no line has it.
-bool HeaderValue(const std::string &answer, const char *name, std::string &value)
-{
-	const size_t headerEnd = answer.find("\r\n\r\n");
-	const std::string header = answer.substr(0, headerEnd);
-	size_t at = 0;
-	while (at < header.size())
-	{
-		size_t end = header.find('\n', at);
-		if (end == std::string::npos) end = header.size();
-		const std::string line = header.substr(at, end - at);
-		at = end + 1;
-		if (line.compare(0, strlen(name), name) != 0) continue;
-		const size_t first = line.find_first_not_of(" \t", strlen(name));
-		if (first == std::string::npos) continue;
-		value = line.substr(first, line.find_first_of(" \t\r", first) - first);
-		return true;
-	}
-	return false;
 }
 
 NResult ProbeClientPort(NInt &port)
@@ -149,7 +125,7 @@ NResult Client::Open(const Url &url)
 	N_CHECK(Query(Start("OPTIONS", requestUrl) + "\r\n", answer));
 	N_CHECK(Query(Start("DESCRIBE", requestUrl) + "Accept: application/sdp\r\n\r\n", answer));
 	N_CHECK(RtspSdp::Parse(answer, sdp));
-	if (!HeaderValue(answer, "Content-Base:", contentBase)) contentBase = requestUrl;
+	if (!RtspAnswer::HeaderValue(answer, "Content-Base:", contentBase)) contentBase = requestUrl;
 	if (sdp.media.empty()) return NSetError(N_E_FAILED, "No valid formats found in sdp");
 	return ProbeClientPort(clientPort);
 }
@@ -158,41 +134,17 @@ NResult Client::Receive(std::string &answer)
 {
 	answer.clear();
 	char chunk[2048];
-	size_t headerEnd = std::string::npos, total = 0;
-	bool lengthKnown = false;
+	size_t length = 0;
 	for (;;)
 	{
 		NInt received = 0;
 		N_CHECK(NSocketReceive(hSocket, chunk, sizeof(chunk), 0, &received));
 		if (received == 0) break;
 		answer.append(chunk, static_cast<size_t>(received));
-		if (headerEnd == std::string::npos)
-		{
-			headerEnd = answer.find("\r\n\r\n");
-			if (headerEnd == std::string::npos)
-			{
-				if (answer.size() > maxHeaderSize) return NSetError(N_E_FAILED, "Could not perform RTSP query");
-				continue;
-			}
-			if (headerEnd > maxHeaderSize) return NSetError(N_E_FAILED, "Could not perform RTSP query");
-			std::string text;
-			if (HeaderValue(answer, "Content-Length:", text) || HeaderValue(answer, "Content-length:", text))
-			{
-				unsigned long long length = 0;
-				for (char c : text)
-				{
-					if (c < '0' || c > '9') break;
-					length = length * 10 + static_cast<unsigned>(c - '0');
-					if (length > 0xFFFFFFFFull) return NSetError(N_E_FAILED, "Could not perform RTSP query");
-				}
-				if (length > maxBodySize) return NSetError(N_E_FAILED, "Could not perform RTSP query");
-				total = headerEnd + 4 + static_cast<size_t>(length);
-				lengthKnown = true;
-			}
-		}
-		if (!lengthKnown || answer.size() >= total) break;
+		N_CHECK(RtspAnswer::Length(answer, length));
+		if (length != 0 && answer.size() >= length) break;
 	}
-	if (lengthKnown && answer.size() > total) answer.resize(total);
+	if (length != 0 && answer.size() > length) answer.resize(length);
 	return N_OK;
 }
 
@@ -223,11 +175,11 @@ NResult Client::Setup(std::string &answer)
 			+ std::to_string(clientPort + 1) + "\r\n\r\n",
 		answer));
 	std::string session;
-	if (!HeaderValue(answer, "Session:", session))
+	if (!RtspAnswer::HeaderValue(answer, "Session:", session))
 		return NSetError(N_E_FAILED, "Specified format string not found in string");
 	sessionId = session.substr(0, session.find(';'));
 	std::string transport;
-	if (HeaderValue(answer, "Transport:", transport))
+	if (RtspAnswer::HeaderValue(answer, "Transport:", transport))
 	{
 		const size_t at = transport.find("server_port=");
 		if (at != std::string::npos) rtpServerPort = static_cast<NInt>(strtol(transport.c_str() + at + 12, nullptr, 10));

@@ -103,17 +103,17 @@ NResult JpegDepayer::Process(const NByte *packet, NInt size, NByte *dst, NInt ds
 			return NSetError(N_E_FAILED, "Frame is too large");
 		}
 		frame_.insert(frame_.end(), p, p + left);
+		if (!payload.marker) return N_OK;
+		if (frame_.size() < 2 || frame_[frame_.size() - 2] != 0xFF || frame_.back() != 0xD9)
+		{
+			frame_.push_back(0xFF);
+			frame_.push_back(0xD9);
+		}
 	}
 	catch (const std::bad_alloc &)
 	{
 		frame_.clear();
 		return NSetError(N_E_OUT_OF_MEMORY);
-	}
-	if (!payload.marker) return N_OK;
-	if (frame_.size() < 2 || frame_[frame_.size() - 2] != 0xFF || frame_.back() != 0xD9)
-	{
-		frame_.push_back(0xFF);
-		frame_.push_back(0xD9);
 	}
 	complete_ = true;
 	const NInt length = static_cast<NInt>(frame_.size());

@@ -1,0 +1,282 @@
+// The Rtp receiver: a UDP socket, a receive thread and a bounded queue of
+// packets in host byte order.
+
+#include "NetworkTimeouts.h"
+#include "RtpReceiverInternal.h"
+
+#include <NCheck.h>
+#include <NErrors.h>
+#include <NMedia.h>
+#include <NMemory.h>
+#include <NSockets.h>
+#include <NTypeDefinition.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+// A silent socket is polled this often for the stop flag.
+constexpr NInt pollMilliseconds = 100;
+constexpr int maxConsecutiveErrors = 2048;
+// Beyond this many waiting packets the oldest are dropped: a consumer that
+// stalls cannot make the receiver take all memory.
+constexpr size_t maxQueuedPackets = 4096;
+
+class Receiver
+{
+public:
+	~Receiver() { Stop(); }
+	NResult Start(const char *host, NInt port, NInt serverPort, NByte payloadType);
+	NResult Take(NByte **ppPacket, NInt *pPacketSize);
+	void Stop() noexcept;
+
+private:
+	void Run() noexcept;
+	NResult ReceiveOne(std::vector<NByte> &buffer) noexcept;
+
+	HNSocket hSocket_ = nullptr;
+	NByte payloadType_ = 0;
+	std::thread thread_;
+	std::mutex lock_;
+	std::condition_variable ready_;
+	std::deque<std::vector<NByte>> queue_;
+	bool stop_ = false, ended_ = false;
+	NResult storedCode_ = N_OK;
+	HNError hStoredError_ = nullptr;
+};
+
+NResult ReceiveBufferLadder(HNSocket hSocket)
+{
+	const NInt sizes[] = {26214400, 13631488, 6291456, 3145728, 1048576};
+	NResult result = N_OK;
+	for (NInt size : sizes)
+	{
+		result = NSocketSetOption(hSocket, N_SOCKET_LEVEL_SOCKET, nsoReceiveBufferSize, &size, sizeof(size));
+		if (N_SUCCEEDED(result)) return N_OK;
+	}
+	return result;
+}
+
+NResult Receiver::Start(const char *host, NInt port, NInt serverPort, NByte payloadType)
+{
+	payloadType_ = payloadType;
+	N_CHECK(NSocketCreate(nafIPv4, nstDatagram, 0, 0, &hSocket_));
+	N_CHECK(NSocketBindA(hSocket_, nullptr, port));
+	if (serverPort > 0) N_CHECK(NSocketConnectA(hSocket_, host, serverPort));
+	const NInt poll = pollMilliseconds;
+	N_CHECK(NSocketSetOption(hSocket_, N_SOCKET_LEVEL_SOCKET, nsoReceiveTimeout, &poll, sizeof(poll)));
+	N_CHECK(ReceiveBufferLadder(hSocket_));
+	try
+	{
+		thread_ = std::thread(&Receiver::Run, this);
+	}
+	catch (const std::exception &)
+	{
+		return NSetError(N_E_FAILED, "Failed to start the RTP receive thread");
+	}
+	return N_OK;
+}
+
+// 1: a packet was queued; 0: nothing arrived in the poll time; < 0: error.
+NResult Receiver::ReceiveOne(std::vector<NByte> &buffer) noexcept
+{
+	NInt received = 0;
+	NResult result = NSocketReceiveFrom(hSocket_, buffer.data(), static_cast<NInt>(buffer.size()), 0, nullptr, &received);
+	if (N_FAILED(result))
+	{
+		if (RtspTimeouts::LastErrorIsTimeout())
+		{
+			NErrorClear();
+			return 0;
+		}
+		return result;
+	}
+	NByte *p = buffer.data();
+	if (received < 13 || (p[0] >> 6) != 2 || received < 12 + 4 * (p[0] & 0x0F))
+		return NSetError(N_E_FAILED, "Failed to receive valid RTP packet");
+	if ((p[1] & 0x7F) != payloadType_) return NSetError(N_E_FAILED, "RTP payload type mismatch");
+	auto swap16 = [p](int at) { std::swap(p[at], p[at + 1]); };
+	auto swap32 = [p](int at) {
+		std::swap(p[at], p[at + 3]);
+		std::swap(p[at + 1], p[at + 2]);
+	};
+	swap16(2);
+	for (int at = 4; at < 12 + 4 * (p[0] & 0x0F); at += 4) swap32(at);
+	try
+	{
+		std::vector<NByte> packet(p, p + received);
+		std::lock_guard<std::mutex> guard(lock_);
+		if (queue_.size() >= maxQueuedPackets) queue_.pop_front();
+		queue_.push_back(std::move(packet));
+	}
+	catch (const std::bad_alloc &)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	ready_.notify_one();
+	return 1;
+}
+
+void Receiver::Run() noexcept
+{
+	std::vector<NByte> buffer;
+	try
+	{
+		buffer.resize(65536);
+	}
+	catch (...)
+	{
+	}
+	int errors = 0;
+	NResult failure = N_OK;
+	while (!buffer.empty())
+	{
+		{
+			std::lock_guard<std::mutex> guard(lock_);
+			if (stop_) break;
+		}
+		const NResult result = ReceiveOne(buffer);
+		if (result > 0)
+			errors = 0;
+		else if (result < 0)
+		{
+			NErrorClear();
+			if (++errors > maxConsecutiveErrors)
+			{
+				failure = NSetError(N_E_FAILED, "Rtp receive error count exceeds maximum allowed errors");
+				break;
+			}
+		}
+	}
+	if (buffer.empty()) failure = NSetError(N_E_OUT_OF_MEMORY);
+	std::lock_guard<std::mutex> guard(lock_);
+	ended_ = true;
+	if (N_FAILED(failure))
+	{
+		storedCode_ = failure;
+		hStoredError_ = NErrorRelease();
+	}
+	ready_.notify_all();
+}
+
+NResult Receiver::Take(NByte **ppPacket, NInt *pPacketSize)
+{
+	std::unique_lock<std::mutex> guard(lock_);
+	const auto wait = std::chrono::milliseconds(RtspTimeouts::PeerMilliseconds());
+	const bool woken = ready_.wait_for(guard, wait, [this] { return stop_ || ended_ || !queue_.empty(); });
+	if (!stop_ && !queue_.empty())
+	{
+		std::vector<NByte> &packet = queue_.front();
+		void *pBlock = nullptr;
+		N_CHECK(NAlloc(packet.size(), &pBlock));
+		memcpy(pBlock, packet.data(), packet.size());
+		*ppPacket = static_cast<NByte *>(pBlock);
+		*pPacketSize = static_cast<NInt>(packet.size());
+		queue_.pop_front();
+		return N_OK;
+	}
+	if (hStoredError_)
+	{
+		const NResult code = storedCode_;
+		NErrorSetAgain(hStoredError_);
+		hStoredError_ = nullptr;
+		storedCode_ = N_OK;
+		return NPassError(code);
+	}
+	if (!woken) return NSetError(N_E_TIMEOUT, "No RTP packets received in time");
+	return NSetError(N_E_FAILED, "No packets available");
+}
+
+void Receiver::Stop() noexcept
+{
+	{
+		std::lock_guard<std::mutex> guard(lock_);
+		stop_ = true;
+	}
+	ready_.notify_all();
+	if (thread_.joinable()) thread_.join();
+	if (hSocket_) NObjectFree(hSocket_);
+	hSocket_ = nullptr;
+	if (hStoredError_) NObjectFree(hStoredError_);
+	hStoredError_ = nullptr;
+}
+
+struct RtpInstance
+{
+	NObject base;
+	Receiver *pReceiver;
+};
+
+NType rtpTypeRecord;
+HNType hRtpType;
+
+void RtpDispose(HNObject hObject)
+{
+	RtpInstance &instance = *reinterpret_cast<RtpInstance *>(hObject);
+	delete instance.pReceiver;
+	instance.pReceiver = nullptr;
+}
+
+void SetRtpSlots(NType &type) noexcept
+{
+	type.pDispose = RtpDispose;
+}
+
+} // namespace
+
+HNType RtpTypeOf(void) noexcept
+{
+	return NTypeDefine<RtpInstance>(rtpTypeRecord,
+		{.pModuleOf = NMediaModuleOf, .pBaseTypeOf = NObjectTypeOf, .szName = u"Rtp", .pSetSlots = SetRtpSlots,
+			.phGlobal = &hRtpType});
+}
+
+NResult RtpCreateFrom(const NAChar *szHost, NInt port, NInt serverPort, NByte payloadType, HRtp *phRtp) noexcept
+{
+	N_CHECK_NULL(szHost);
+	N_CHECK_NULL(phRtp);
+	*phRtp = nullptr;
+	HNObject hObject = nullptr;
+	N_CHECK(NObjectCreate(RtpTypeOf(), &hObject));
+	Receiver *pReceiver = new (std::nothrow) Receiver;
+	if (!pReceiver)
+	{
+		NObjectFree(hObject);
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	reinterpret_cast<RtpInstance *>(hObject)->pReceiver = pReceiver;
+	const NResult result = pReceiver->Start(szHost, port, serverPort, payloadType);
+	if (N_FAILED(result))
+	{
+		HNError hError = NErrorRelease();
+		NObjectFree(hObject);
+		NErrorSetAgain(hError);
+		return result;
+	}
+	*phRtp = hObject;
+	return N_OK;
+}
+
+NResult RtpCreate(const NAChar *szHost, NInt port, NByte payloadType, HRtp *phRtp) noexcept
+{
+	return RtpCreateFrom(szHost, port, 0, payloadType, phRtp);
+}
+
+NResult RtpGetPacket(HRtp hRtp, NByte **ppPacket, NInt *pPacketSize) noexcept
+{
+	N_CHECK_TYPE(hRtp, RtpTypeOf);
+	N_CHECK_NULL(ppPacket);
+	if (!pPacketSize) return NSetErrorArgNull("pPacketType");
+	*ppPacket = nullptr;
+	*pPacketSize = 0;
+	return reinterpret_cast<RtpInstance *>(hRtp)->pReceiver->Take(ppPacket, pPacketSize);
+}

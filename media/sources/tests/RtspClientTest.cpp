@@ -1,0 +1,216 @@
+// The RTSP client against a scripted python3 server on the loopback: the
+// exact requests, the session description, and servers that misbehave.
+
+#include "rtsp/NetworkTimeouts.h"
+
+#include <KitTest.h>
+#include <NErrors.h>
+#include <NMemory.h>
+#include <NObject.h>
+#include <NRtsp.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char *ServerScript()
+{
+	return SOURCES_TEST_DIR "/rtsp_server.py";
+}
+
+// The server process: started with a mode, ended when the client closes.
+class Server
+{
+public:
+	explicit Server(const std::string &mode)
+	{
+		pipe_ = popen(("python3 " + std::string(ServerScript()) + " " + mode).c_str(), "r");
+		char line[64] = {};
+		if (pipe_ && fgets(line, sizeof(line), pipe_)) port_ = std::stoi(line);
+	}
+	~Server()
+	{
+		if (pipe_) pclose(pipe_);
+	}
+	std::string Url(const std::string &path = "/live") const
+	{
+		return "rtsp://127.0.0.1:" + std::to_string(port_) + path;
+	}
+	// Waits for the server to end; its requests in order.
+	std::vector<std::string> Requests()
+	{
+		std::string text;
+		char buffer[4096];
+		size_t count;
+		while (pipe_ && (count = fread(buffer, 1, sizeof(buffer), pipe_)) > 0) text.append(buffer, count);
+		if (pipe_) pclose(pipe_);
+		pipe_ = nullptr;
+		std::vector<std::string> requests;
+		size_t at = 0, end;
+		while ((end = text.find("\n==========\n", at)) != std::string::npos)
+		{
+			requests.push_back(text.substr(at, end - at));
+			at = end + 12;
+		}
+		return requests;
+	}
+
+private:
+	FILE *pipe_ = nullptr;
+	int port_ = 0;
+};
+
+class RtspClient : public ::testing::Test
+{
+protected:
+	void SetUp() override { RtspTimeouts::SetPeerMillisecondsForTest(500); }
+	void TearDown() override { RtspTimeouts::SetPeerMillisecondsForTest(10000); }
+};
+
+const char *agent = "User-Agent: Kelvarith RTSP/RTP (v 1.0)\r\n";
+
+TEST_F(RtspClient, SessionRequestsAndPackets)
+{
+	Server server("normal");
+	HRtsp hRtsp = nullptr;
+	ASSERT_EQ(RtspCreate(server.Url().c_str(), &hRtsp), N_OK);
+	MediaSession *pSession = nullptr;
+	ASSERT_EQ(RtspGetMediaSession(hRtsp, &pSession), N_OK);
+	ASSERT_EQ(pSession->mediaCount, 1);
+	EXPECT_STREQ(pSession->szSessionName, "Scripted");
+	EXPECT_STREQ(pSession->arMedia[0]->szCodecName, "JPEG");
+	EXPECT_EQ(pSession->arMedia[0]->clockRate, 90000u);
+	EXPECT_EQ(pSession->arMedia[0]->mediaKind, 1);
+	ASSERT_EQ(RtspSetMediaIndex(hRtsp, 0), N_OK);
+	EXPECT_EQ(RtspSetMediaIndex(hRtsp, 1), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_EQ(RtspGetPacket(hRtsp, nullptr, nullptr), N_E_INVALID_OPERATION);
+	ASSERT_EQ(RtspSetup(hRtsp, nullptr), N_OK);
+	EXPECT_EQ(RtspSetup(hRtsp, nullptr), N_E_INVALID_OPERATION);
+	EXPECT_TRUE(KitTest::LastErrorIs(N_E_INVALID_OPERATION, "Rtsp connection is already setuped", nullptr));
+	char *response = nullptr;
+	ASSERT_EQ(RtspPlay(hRtsp, &response), N_OK);
+	ASSERT_NE(response, nullptr);
+	EXPECT_EQ(std::string(response).rfind("RTSP/1.0 200 OK\r\n", 0), 0u);
+	NFree(response);
+	// The datagram from 127.0.0.2 came first and was dropped.
+	NByte *packet = nullptr;
+	NInt size = 0;
+	ASSERT_EQ(RtspGetPacket(hRtsp, &packet, &size), N_OK);
+	ASSERT_EQ(size, 13);
+	EXPECT_EQ(packet[12], 1);
+	NFree(packet);
+	EXPECT_EQ(RtspGetPacket(hRtsp, &packet, &size), N_E_TIMEOUT);
+	EXPECT_EQ(RtspKeepAlive(hRtsp, nullptr), N_OK);
+	NObjectFree(hRtsp);
+
+	const std::string base = "rtsp://127.0.0.1/live";
+	const std::vector<std::string> expected = {
+		"OPTIONS " + base + " RTSP/1.0\r\nCSeq: 1\r\n" + agent + "\r\n",
+		"DESCRIBE " + base + " RTSP/1.0\r\nCSeq: 2\r\n" + agent + "Accept: application/sdp\r\n\r\n",
+		"SETUP " + base + "/trackID=0 RTSP/1.0\r\nCSeq: 3\r\n" + agent + "Transport: RTP/AVP;unicast;client_port=",
+		"PLAY " + base + " RTSP/1.0\r\nCSeq: 4\r\n" + agent + "Session: abc123\r\nRange: npt=0.000-\r\n\r\n",
+		"OPTIONS " + base + " RTSP/1.0\r\nCSeq: 5\r\n" + agent + "Session: abc123\r\n\r\n",
+	};
+	const std::vector<std::string> requests = server.Requests();
+	ASSERT_EQ(requests.size(), expected.size());
+	for (size_t i = 0; i < expected.size(); ++i)
+		EXPECT_EQ(requests[i].substr(0, expected[i].size()), expected[i]) << "request " << i;
+}
+
+TEST_F(RtspClient, AbsoluteControlIsSentAlone)
+{
+	Server server("absolute");
+	HRtsp hRtsp = nullptr;
+	ASSERT_EQ(RtspCreate(server.Url("/cam").c_str(), &hRtsp), N_OK);
+	ASSERT_EQ(RtspSetup(hRtsp, nullptr), N_OK);
+	NObjectFree(hRtsp);
+	const std::vector<std::string> requests = server.Requests();
+	ASSERT_EQ(requests.size(), 3u);
+	EXPECT_EQ(requests[2].rfind("SETUP rtsp://127.0.0.1/other/track RTSP/1.0\r\n", 0), 0u);
+}
+
+TEST_F(RtspClient, RefusedUrls)
+{
+	const struct
+	{
+		const char *url;
+		NResult code;
+		const char *message;
+	} cases[] = {
+		{"rtsp://user:secret@127.0.0.1:1/x", N_E_NOT_SUPPORTED, "Authentication is not supported yet"},
+		{"rtsp://user@127.0.0.1/x", N_E_NOT_SUPPORTED, "Authentication is not supported yet"},
+		{"RTSP://127.0.0.1/x", N_E_NOT_SUPPORTED, "Currently only Rtsp protocol supported"},
+		{"rtsp://127.0.0.1:/x", N_E_FORMAT, "No port number follows ':'"},
+	};
+	for (const auto &c : cases)
+	{
+		HRtsp hRtsp = reinterpret_cast<HRtsp>(1);
+		KitTest::StderrCapture capture;
+		EXPECT_EQ(RtspCreate(c.url, &hRtsp), c.code) << c.url;
+		EXPECT_TRUE(KitTest::LastErrorIs(c.code, c.message, nullptr)) << c.url;
+		EXPECT_EQ(capture.Text().find("secret"), std::string::npos);
+		EXPECT_EQ(hRtsp, nullptr);
+	}
+}
+
+TEST_F(RtspClient, DynamicPayloadTypeNeedsRtpmap)
+{
+	Server server("dynamic");
+	HRtsp hRtsp = nullptr;
+	KitTest::StderrCapture capture;
+	EXPECT_EQ(RtspCreate(server.Url().c_str(), &hRtsp), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_TRUE(KitTest::LastErrorIs(N_E_ARGUMENT_OUT_OF_RANGE,
+		"Actual Rtp payload type does not match any of the known types", nullptr));
+	EXPECT_EQ(hRtsp, nullptr);
+}
+
+TEST_F(RtspClient, HostileServersEndWithinTheBound)
+{
+	const struct
+	{
+		const char *mode;
+		NResult code;
+	} cases[] = {
+		{"endless", N_E_FAILED},
+		{"length=4294967296", N_E_FAILED},
+		{"length=2000000", N_E_FAILED},
+	};
+	for (const auto &c : cases)
+	{
+		Server server(c.mode);
+		HRtsp hRtsp = nullptr;
+		KitTest::StderrCapture capture;
+		EXPECT_EQ(RtspCreate(server.Url().c_str(), &hRtsp), c.code) << c.mode;
+		EXPECT_TRUE(KitTest::LastErrorIs(N_E_FAILED, "Could not perform RTSP query", nullptr)) << c.mode;
+	}
+	Server silent("silence");
+	HRtsp hRtsp = nullptr;
+	KitTest::StderrCapture capture;
+	EXPECT_LT(RtspCreate(silent.Url().c_str(), &hRtsp), 0);
+	HNError hInner = nullptr;
+	ASSERT_EQ(NErrorGetInnerError(NErrorGetLast(), &hInner), N_OK);
+	NInt external = 0;
+	ASSERT_NE(hInner, nullptr);
+	EXPECT_EQ(NErrorGetExternalError(hInner, &external), N_OK);
+	EXPECT_EQ(external, 10060);
+}
+
+TEST_F(RtspClient, SilenceAfterPlayEndsTheTake)
+{
+	Server server("silentplay");
+	HRtsp hRtsp = nullptr;
+	ASSERT_EQ(RtspCreate(server.Url().c_str(), &hRtsp), N_OK);
+	ASSERT_EQ(RtspSetup(hRtsp, nullptr), N_OK);
+	ASSERT_EQ(RtspPlay(hRtsp, nullptr), N_OK);
+	NByte *packet = nullptr;
+	NInt size = 0;
+	EXPECT_EQ(RtspGetPacket(hRtsp, &packet, &size), N_E_TIMEOUT);
+	EXPECT_EQ(packet, nullptr);
+	NObjectFree(hRtsp);
+}
+
+} // namespace

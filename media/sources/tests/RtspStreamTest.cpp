@@ -1,0 +1,127 @@
+// Frames from GStreamer's RTSP server, received through the client and the
+// depacketisers; libjpeg decodes the JPEG ones.
+
+#include "rtsp/NetworkTimeouts.h"
+
+#include <NErrors.h>
+#include <NMemory.h>
+#include <NObject.h>
+#include <NRtsp.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <jpeglib.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class GstServer
+{
+public:
+	explicit GstServer(const char *codec)
+	{
+		pipe_ = popen(("/usr/bin/python3 " SOURCES_TEST_DIR "/gst_rtsp_server.py " + std::string(codec)).c_str(), "r");
+		char line[64] = {};
+		if (pipe_ && fgets(line, sizeof(line), pipe_)) port_ = atoi(line);
+	}
+	~GstServer()
+	{
+		if (pipe_) pclose(pipe_);
+	}
+	std::string Url() const { return "rtsp://127.0.0.1:" + std::to_string(port_) + "/test"; }
+	int port_ = 0;
+
+private:
+	FILE *pipe_ = nullptr;
+};
+
+struct Stream
+{
+	HRtsp hRtsp = nullptr;
+	HRtpDepay hDepay = nullptr;
+	NInt width = 0, height = 0;
+	~Stream()
+	{
+		NObjectFree(hDepay);
+		NObjectFree(hRtsp);
+	}
+	// The first `count` frames; every packet of the stream goes through the
+	// depacketiser.
+	std::vector<std::vector<NByte>> Frames(const char *url, int count)
+	{
+		std::vector<std::vector<NByte>> frames;
+		EXPECT_EQ(RtspCreate(url, &hRtsp), N_OK);
+		MediaSession *pSession = nullptr;
+		EXPECT_EQ(RtspGetMediaSession(hRtsp, &pSession), N_OK);
+		if (!pSession || pSession->mediaCount < 1) return frames;
+		const RtpPayloadFormat &format = *pSession->arMedia[0];
+		EXPECT_EQ(RtpDepayCreate(format.szCodecName, format.szFormatParameters, &hDepay), N_OK);
+		EXPECT_EQ(RtspSetup(hRtsp, nullptr), N_OK);
+		EXPECT_EQ(RtspPlay(hRtsp, nullptr), N_OK);
+		std::vector<NByte> frame(1 << 20);
+		for (int packets = 0; packets < 5000 && static_cast<int>(frames.size()) < count; ++packets)
+		{
+			NByte *packet = nullptr;
+			NInt size = 0, used = 0;
+			if (RtspGetPacket(hRtsp, &packet, &size) != N_OK) break;
+			const NResult result = RtpDepayProcessPacket(hDepay, packet, size, frame.data(), (NInt)frame.size(), &used);
+			NFree(packet);
+			if (result == N_OK && used > 0) frames.emplace_back(frame.begin(), frame.begin() + used);
+		}
+		RtpDepayGetSize(hDepay, &width, &height);
+		return frames;
+	}
+};
+
+TEST(RtspStream, JpegFramesDecodeAt320x240)
+{
+	GstServer server("jpeg");
+	ASSERT_NE(server.port_, 0);
+	Stream stream;
+	const auto frames = stream.Frames(server.Url().c_str(), 3);
+	ASSERT_EQ(frames.size(), 3u);
+	for (const auto &frame : frames)
+	{
+		jpeg_decompress_struct d{};
+		jpeg_error_mgr error{};
+		d.err = jpeg_std_error(&error);
+		jpeg_create_decompress(&d);
+		jpeg_mem_src(&d, frame.data(), frame.size());
+		ASSERT_EQ(jpeg_read_header(&d, TRUE), JPEG_HEADER_OK);
+		jpeg_start_decompress(&d);
+		EXPECT_EQ(d.output_width, 320u);
+		EXPECT_EQ(d.output_height, 240u);
+		std::vector<NByte> row(d.output_width * d.output_components);
+		while (d.output_scanline < d.output_height)
+		{
+			JSAMPROW rows[1] = {row.data()};
+			jpeg_read_scanlines(&d, rows, 1);
+		}
+		EXPECT_EQ(error.num_warnings, 0);
+		jpeg_finish_decompress(&d);
+		jpeg_destroy_decompress(&d);
+	}
+	EXPECT_EQ(stream.width, 320);
+	EXPECT_EQ(stream.height, 240);
+}
+
+TEST(RtspStream, H264UnitsCarryTheParameterSets)
+{
+	GstServer server("h264");
+	ASSERT_NE(server.port_, 0);
+	Stream stream;
+	const auto units = stream.Frames(server.Url().c_str(), 5);
+	ASSERT_EQ(units.size(), 5u);
+	// The SPS of the description gives the size; the first output starts
+	// with it.
+	EXPECT_EQ(stream.width, 320);
+	EXPECT_EQ(stream.height, 240);
+	ASSERT_GT(units[0].size(), 5u);
+	EXPECT_EQ(memcmp(units[0].data(), "\0\0\0\1", 4), 0);
+	EXPECT_EQ(units[0][4] & 0x1F, 7);
+}
+
+} // namespace

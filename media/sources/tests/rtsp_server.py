@@ -1,0 +1,85 @@
+# A scripted RTSP server on 127.0.0.1 for the client tests.  Prints its port,
+# serves one connection as the mode says, then prints every request it got
+# (separated by lines of '=') and exits.
+import socket
+import sys
+
+mode = sys.argv[1]
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(1)
+print(listener.getsockname()[1], flush=True)
+conn, _ = listener.accept()
+requests = []
+rtp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+rtp.bind(("127.0.0.1", 0))
+stranger = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+stranger.bind(("127.0.0.2", 0))
+
+SDPS = {
+    "normal": "v=0\r\ns=Scripted\r\nm=video 0 RTP/AVP 26\r\na=control:trackID=0\r\n",
+    "absolute": "v=0\r\nm=video 0 RTP/AVP 26\r\na=control:rtsp://127.0.0.1/other/track\r\n",
+    "dynamic": "v=0\r\nm=video 0 RTP/AVP 96\r\na=control:trackID=0\r\n",
+}
+
+
+def read_request():
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = conn.recv(4096)
+        if not chunk:
+            return None
+        data += chunk
+    return data.decode()
+
+
+def cseq(request):
+    for line in request.split("\r\n"):
+        if line.startswith("CSeq: "):
+            return line[6:]
+    return "0"
+
+
+def rtp_packet(marker_byte):
+    return bytes([0x80, 0x80 | 26, 0, 1, 0, 0, 0, 0, 1, 2, 3, 4, marker_byte])
+
+
+try:
+    while True:
+        request = read_request()
+        if request is None:
+            break
+        requests.append(request)
+        method = request.split(" ")[0]
+        if mode == "silence":
+            continue
+        if mode == "endless":
+            conn.sendall(b"RTSP/1.0 200 OK\r\n")
+            while True:
+                conn.sendall(b"X-Filler: " + b"x" * 1000 + b"\r\n")
+        if mode.startswith("length="):
+            conn.sendall(("RTSP/1.0 200 OK\r\nContent-Length: " + mode[7:] + "\r\n\r\nv=0\r\n").encode())
+            continue
+        head = "RTSP/1.0 200 OK\r\nCSeq: " + cseq(request) + "\r\n"
+        if method == "DESCRIBE":
+            body = SDPS.get(mode, SDPS["normal"])
+            answer = (head + "Content-Type: application/sdp\r\nContent-Length: %d\r\n\r\n" % len(body) + body).encode()
+            # Split across segments: the client must read exactly the length.
+            conn.sendall(answer[:30])
+            conn.sendall(answer[30:])
+        elif method == "SETUP":
+            conn.sendall((head + "Session: abc123;timeout=60\r\nTransport: RTP/AVP;unicast;client_port=1-2;server_port=%d-%d\r\n\r\n"
+                          % (rtp.getsockname()[1], rtp.getsockname()[1] + 1)).encode())
+            client_port = int(request.split("client_port=")[1].split("-")[0])
+        elif method == "PLAY":
+            conn.sendall((head + "Session: abc123\r\n\r\n").encode())
+            if mode != "silentplay":
+                stranger.sendto(rtp_packet(2), ("127.0.0.1", client_port))
+                rtp.sendto(rtp_packet(1), ("127.0.0.1", client_port))
+        else:
+            conn.sendall((head + "\r\n").encode())
+except (BrokenPipeError, ConnectionResetError):
+    pass
+for request in requests:
+    print(request)
+    print("=" * 10)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -17,8 +19,13 @@ ScratchFolder::ScratchFolder()
 
 ScratchFolder::~ScratchFolder()
 {
+	if (path_.empty()) return;
+	// Folders a test made read-only must become writable to be emptied.
 	std::error_code ignored;
-	if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+	chmod(path_.c_str(), 0700);
+	for (const auto &entry : std::filesystem::recursive_directory_iterator(path_, ignored))
+		if (entry.is_directory(ignored)) chmod(entry.path().c_str(), 0700);
+	std::filesystem::remove_all(path_, ignored);
 }
 
 }

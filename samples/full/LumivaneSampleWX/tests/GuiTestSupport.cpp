@@ -17,23 +17,6 @@ extern char **environ;
 namespace GuiTest
 {
 
-TempDir::TempDir()
-{
-	std::string pattern = std::filesystem::temp_directory_path() / "lumivane-gui-XXXXXX";
-	if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-	path_ = pattern;
-}
-
-TempDir::~TempDir()
-{
-	// Read-only directories inside must become writable to be removed.
-	std::error_code error;
-	for (const auto &entry : std::filesystem::recursive_directory_iterator(path_, error))
-		if (entry.is_directory()) chmod(entry.path().c_str(), 0700);
-	chmod(path_.c_str(), 0700);
-	std::filesystem::remove_all(path_, error);
-}
-
 ScopedEnv::ScopedEnv(const char *name, const std::string &value) : name_(name)
 {
 	const char *old = getenv(name);

@@ -1,6 +1,7 @@
 #ifndef GUI_TEST_SUPPORT_H_INCLUDED
 #define GUI_TEST_SUPPORT_H_INCLUDED
 
+#include <KitScratchFolder.h>
 #include <gtest/gtest.h>
 #include <wx/log.h>
 #include <wx/string.h>
@@ -12,16 +13,7 @@ namespace GuiTest
 {
 
 // A fresh directory, removed with everything in it.
-class TempDir
-{
-public:
-	TempDir();
-	~TempDir();
-	const std::string &Path() const { return path_; }
-
-private:
-	std::string path_;
-};
+using TempDir = KitTest::ScratchFolder;
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv

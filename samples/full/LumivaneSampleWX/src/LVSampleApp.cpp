@@ -1,8 +1,10 @@
 #include "LVSampleApp.h"
 #include "DataDirectory.h"
 #include "LVSampleFrm.h"
+#include "SampleGlobals.h"
 #include <NCore.h>
 #include <wxExceptionDlg.h>
+#include <wxLVEngine.h>
 #include <wxNImages.h>
 #include <wxNStatics.h>
 #include <wx/config.h>
@@ -60,6 +62,9 @@ bool LVSampleApp::OnInit()
 		// and its option defaults before the frame loads the settings.
 		RunGuarded([]
 		{
+			auto *pEngine = new Lumivane::wxLVEngine();
+			if (theEngine != pEngine) delete theEngine;
+			theEngine = pEngine;
 			InitDataDirectory();
 			auto *frame = new LVSampleFrm(wxString());
 			wxTheApp->SetTopWindow(frame);
@@ -91,6 +96,8 @@ int LVSampleApp::OnExit()
 	});
 	// Wrappers that hold kit handles (the engine, the plug-in manager's)
 	// are freed before this, while the kit that frees their handles is up.
+	delete theEngine;
+	theEngine = nullptr;
 	Images::wxNImagesExit();
 	NCoreUninit(NFalse);
 	return wxApp::OnExit();

@@ -13,6 +13,7 @@
 #include <wx/config.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
 #include <memory>
@@ -68,6 +69,15 @@ NInt DetailChanges()
 	return theEngine->GetRecognition()->GetRecognitionDetails()->GetChangeCount();
 }
 
+// Whether a static text of window or its children shows text.
+bool ShowsText(wxWindow *pWindow, const wxString &text)
+{
+	if (auto *pStatic = dynamic_cast<wxStaticText *>(pWindow); pStatic && pStatic->GetLabel() == text) return true;
+	for (wxWindow *pChild : pWindow->GetChildren())
+		if (ShowsText(pChild, text)) return true;
+	return false;
+}
+
 // Answers the identifier dialog with value.
 class ExpectIdentifier : public wxExpectModalBase<wxTextEntryDialog, ExpectIdentifier>
 {
@@ -78,6 +88,7 @@ protected:
 	int OnInvoked(wxTextEntryDialog *pDialog) const override
 	{
 		EXPECT_EQ(pDialog->GetTitle(), wxS("Enter ID"));
+		EXPECT_TRUE(ShowsText(pDialog, wxS("Enter identifier for the model:")));
 		EXPECT_EQ(pDialog->GetValue(), wxS("New ID"));
 		pDialog->SetValue(value_);
 		return id_;

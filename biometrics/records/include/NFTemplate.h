@@ -19,9 +19,6 @@ typedef HNObject HNFTemplate;
 #define NET_MAX_RECORD_COUNT 255
 #define NST_MAX_RECORD_COUNT 255
 
-/* Read only the first record, save only the first record. */
-#define NFT_PROCESS_FIRST_RECORD_ONLY 0x100
-
 /* The operations every member has under its own prefix. */
 #define N_TEMPLATE_MEMBER_API(Prefix, HTemplate, HRecord) \
 	N_API HNType Prefix##TypeOf(void) N_NOEXCEPT; \

@@ -3,9 +3,11 @@
 #include <NBiometricTypes.h>
 #include <NERecord.h>
 #include <NLRecord.h>
+#include <NSRecord.h>
 
 #include "features/NERecordData.h"
 #include "features/NLRecordData.h"
+#include "features/NSRecordData.h"
 
 #include <cstring>
 #include <memory>
@@ -331,4 +333,150 @@ TEST(IrisRecord, BorrowingAndTheSixteenBitSize)
 	Biometrics::SubrecordsOf(data)[0].height = 200;
 	ASSERT_EQ(NERecordGetSize(record, 0, &size), N_OK);
 	EXPECT_EQ(size, 16u + 4 + 300 * 200);
+}
+
+namespace
+{
+
+struct VoicePart
+{
+	std::vector<float> features;
+	NUInt32 bits;
+	Bytes packed;
+};
+
+// A stored voice record of feature dimension m and rowCount rows.
+Bytes StoredVoice(NByte m, NUInt32 rowCount, const std::vector<VoicePart> &parts, NByte version = 0x10)
+{
+	Bytes bytes(25);
+	memcpy(bytes.data(), "NSR", 3);
+	bytes[3] = version;
+	bytes[8] = 25;
+	PutU32(bytes, 9, 77);
+	PutU16(bytes, 13, 0x0700);
+	bytes[15] = m;
+	PutU32(bytes, 16, 5);
+	PutU32(bytes, 20, rowCount);
+	bytes[24] = static_cast<NByte>(parts.size());
+	for (const VoicePart &part : parts)
+	{
+		for (float f : part.features)
+		{
+			NUInt32 word = 0;
+			memcpy(&word, &f, 4);
+			bytes.resize(bytes.size() + 4);
+			PutU32(bytes, bytes.size() - 4, word);
+		}
+		if (rowCount == 0) continue;
+		bytes.resize(bytes.size() + 4);
+		PutU32(bytes, bytes.size() - 4, part.bits);
+		bytes.insert(bytes.end(), part.packed.begin(), part.packed.end());
+	}
+	PutU32(bytes, 4, static_cast<NUInt32>(bytes.size()));
+	return bytes;
+}
+
+Bytes SaveVoice(HNSRecord hRecord)
+{
+	return Saved([&](void *p, NSizeType n, NSizeType *pSize) { return NSRecordSaveToMemory(hRecord, p, n, 0, pSize); });
+}
+
+} // namespace
+
+TEST(VoiceRecord, RowsPackByTheirMasks)
+{
+	OwnedHandle fresh;
+	ASSERT_EQ(NSRecordCreate(0, fresh.out()), N_OK);
+	Bytes empty{0x4E, 0x53, 0x52, 0x10, 0x19, 0, 0, 0, 0x19};
+	empty.resize(25);
+	EXPECT_EQ(SaveVoice(fresh), empty);
+
+	// m = 2: mask 10, value 10 is 1 1 0; mask 00, value 11 is 0 0.
+	const NUInt64 rows[2] = {0b1010, 0b0011};
+	NByte packed[16] = {};
+	EXPECT_EQ(Biometrics::PackVoiceRows(rows, 1, 2, packed), 3u);
+	EXPECT_EQ(packed[0], 0xC0);
+	EXPECT_EQ(Biometrics::PackVoiceRows(rows + 1, 1, 2, packed), 2u);
+	EXPECT_EQ(packed[0], 0x00);
+	NUInt64 back[2] = {9, 9};
+	const NByte both[1] = {0xC0};
+	ASSERT_EQ(Biometrics::UnpackVoiceRows(both, 5, 2, 2, back), N_OK);
+	EXPECT_EQ(back[0], 0b1010u);
+	EXPECT_EQ(back[1], 0u);
+
+	const Bytes stored = StoredVoice(2, 2, {{{1.5f, -2.0f, 0.25f}, 5, {0xC0}}, {{0, 0, 0}, 7, {0xFC}}});
+	OwnedHandle record;
+	NSizeType size = 0;
+	ASSERT_EQ(NSRecordCreateFromMemory(stored.data(), stored.size(), 0, &size, record.out()), N_OK);
+	EXPECT_EQ(size, stored.size());
+	Biometrics::NSRecordData &data = Biometrics::VoiceRecordOf(record);
+	EXPECT_EQ(data.featureCount, 3u);
+	EXPECT_EQ(Biometrics::SubrecordsOf(data)[0].pFeatures[1], -2.0);
+	EXPECT_EQ(Biometrics::SubrecordsOf(data)[1].pRows[0], 0b1111u);
+	EXPECT_EQ(Biometrics::SubrecordsOf(data)[1].pRows[1], 0b1010u);
+	EXPECT_EQ(SaveVoice(record), stored);
+	NInt32 phrase = 0;
+	ASSERT_EQ(NSRecordGetPhraseIdMem(stored.data(), stored.size(), &phrase), N_OK);
+	EXPECT_EQ(phrase, 77);
+
+	OwnedHandle none;
+	ASSERT_EQ(NSRecordCloneEx(record, 0, none.out()), N_OK);
+	EXPECT_EQ(Biometrics::VoiceRecordOf(none).subrecords.count, 0);
+	EXPECT_EQ(Biometrics::VoiceRecordOf(none).rowCount, 2u);
+	OwnedHandle copy;
+	ASSERT_EQ(NSRecordClone(record, copy.out()), N_OK);
+	EXPECT_EQ(SaveVoice(copy), stored);
+	OwnedHandle refused;
+	EXPECT_EQ(NObjectClone(record, refused.out()), N_E_NOT_SUPPORTED);
+
+	// A matching-form record keeps its entries and tells how many it used.
+	OwnedHandle reused;
+	ASSERT_EQ(NSRecordCreate(0x04000000, reused.out()), N_OK);
+	const VoicePart part{{1, 2, 3}, 4, {0xF0}};
+	const Bytes five = StoredVoice(2, 1, {part, part, part, part, part});
+	ASSERT_EQ(NSRecordLoadFromMemory(reused, five.data(), five.size(), 0, nullptr), N_OK);
+	ASSERT_EQ(NSRecordLoadFromMemory(reused, stored.data(), stored.size(), 0, nullptr), N_OK);
+	EXPECT_EQ(Biometrics::VoiceRecordOf(reused).subrecords.count, 5);
+	EXPECT_EQ(Biometrics::VoiceRecordOf(reused).usedSubrecordCount, 2);
+	EXPECT_EQ(NSRecordLoadFromMemory(fresh, stored.data(), stored.size(), 0, nullptr), N_E_INVALID_OPERATION);
+
+	// Above 32 positions a row cannot hold its halves.
+	Biometrics::VoiceRecordOf(fresh).featureDimension = 33;
+	EXPECT_EQ(NSRecordGetSize(fresh, 0, &size), N_E_ARGUMENT);
+}
+
+TEST(VoiceRecord, MalformedAndHostileRecordsAreRefused)
+{
+	Bytes splitPosition = StoredVoice(2, 1, {{{0, 0, 0}, 3, {0xE0}}});
+	Bytes leftOver = StoredVoice(2, 1, {{{0, 0, 0}, 4, {0x00}}});
+	Bytes hugeRows = StoredVoice(2, 0xFFFFFFFFu, {});
+	hugeRows[24] = 1;
+	Bytes wide = StoredVoice(33, 0, {});
+	struct Case
+	{
+		const char *name;
+		Bytes bytes;
+		NResult result;
+		const char *message;
+	};
+	const Case cases[] = {
+		{"minor 1", StoredVoice(2, 0, {}, 0x11), N_E_FILE_FORMAT, "Incompatible NSRecord version"},
+		{"bits above the rows", StoredVoice(2, 1, {{{0, 0, 0}, 65, Bytes(9, 0)}}), N_E_FILE_FORMAT, "NSRecord is invalid"},
+		{"a position split by the end", splitPosition, N_E_FILE_FORMAT, "Inconsistent NSRecord"},
+		{"bits left over", leftOver, N_E_FILE_FORMAT, "Inconsistent NSRecord"},
+		{"33 positions", wide, N_E_FILE_FORMAT, "NSRecord is invalid"},
+		{"4 G rows", hugeRows, N_E_END_OF_STREAM, nullptr},
+		{"features past the end", Bytes(splitPosition.begin(), splitPosition.begin() + 30), N_E_END_OF_STREAM, nullptr},
+		{"packed bits past the end", Bytes(splitPosition.begin(), splitPosition.end() - 1), N_E_END_OF_STREAM, nullptr},
+		{"no signature", Bytes(25, 0), N_E_FILE_FORMAT, "Invalid NSRecord signature"},
+	};
+	auto limit = KitTest::AllocationFailure::AboveSize(1 << 20);
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		Exact exact(c.bytes);
+		OwnedHandle record;
+		EXPECT_EQ(NSRecordCreateFromMemory(exact.data.get(), exact.size, 0, nullptr, record.out()), c.result);
+		if (c.message) { EXPECT_LAST_ERROR(c.result, c.message, nullptr); }
+	}
 }

@@ -4,6 +4,7 @@
 #include <NERecord.h>
 #include <NFTemplate.h>
 #include <NLRecord.h>
+#include <NTemplate.h>
 
 #include <cstring>
 #include <memory>
@@ -343,4 +344,158 @@ TEST(FeatureTemplates, MembersKeepTheirNamesAndQuirks)
 	// adders make: it clones whatever it is given.
 	HNObject hAdded = nullptr;
 	EXPECT_EQ(NLTemplateAddRecordCopy(face, hIris, &hAdded), N_OK);
+}
+
+namespace
+{
+
+// A stored multi-modal template around the blocks.
+Bytes MultiModal(NByte count, const std::vector<Bytes> &blocks)
+{
+	Bytes records;
+	for (const Bytes &block : blocks) records.insert(records.end(), block.begin(), block.end());
+	Bytes bytes = Container("NT", 0x10, 10, count, records);
+	bytes[2] = 0;
+	return bytes;
+}
+
+Bytes SaveMultiModal(HNTemplate hTemplate)
+{
+	NSizeType size = 0;
+	EXPECT_EQ(NTemplateGetSize(hTemplate, 0, &size), N_OK);
+	Bytes bytes(size);
+	EXPECT_EQ(NTemplateSaveToMemory(hTemplate, bytes.data(), bytes.size(), 0, &size), N_OK);
+	return bytes;
+}
+
+} // namespace
+
+TEST(MultiModalTemplate, StoredFormInAnyBlockOrder)
+{
+	OwnedHandle empty;
+	ASSERT_EQ(NTemplateCreate(empty.out()), N_OK);
+	EXPECT_EQ(SaveMultiModal(empty), (Bytes{0x4E, 0x54, 0x00, 0x10, 0x0A, 0, 0, 0, 0x0A, 0}));
+
+	OwnedHandle full;
+	ASSERT_EQ(NTemplateCreate(full.out()), N_OK);
+	HNFTemplate hFingers = nullptr, hPalms = nullptr;
+	HNETemplate hIrises = nullptr;
+	HNSTemplate hVoices = nullptr;
+	ASSERT_EQ(NTemplateAddPalms(full, &hPalms), N_OK);
+	ASSERT_EQ(NTemplateAddFingers(full, &hFingers), N_OK);
+	ASSERT_EQ(NTemplateAddIrises(full, &hIrises), N_OK);
+	ASSERT_EQ(NTemplateAddVoicesEx(full, 0, &hVoices), N_OK);
+	HNFRecord hRecord = nullptr;
+	ASSERT_EQ(NFTemplateAddNewRecord(hPalms, 640, 480, 500, 500, 0, &hRecord), N_OK);
+	Bytes stored = SaveMultiModal(full);
+	// Fingers, irises, palms, voices: the palm block after the iris block.
+	EXPECT_EQ(stored[9], 4);
+	EXPECT_EQ(memcmp(stored.data() + 10, "NFT", 3), 0);
+	EXPECT_EQ(memcmp(stored.data() + 20, "NET", 3), 0);
+	EXPECT_EQ(memcmp(stored.data() + 30, "NPT", 3), 0);
+	EXPECT_EQ(NTemplateValidate(stored.data(), stored.size()), N_OK);
+	OwnedHandle back;
+	NSizeType size = 0;
+	ASSERT_EQ(NTemplateCreateFromMemory(stored.data(), stored.size(), 0, &size, back.out()), N_OK);
+	EXPECT_EQ(size, stored.size());
+	EXPECT_EQ(SaveMultiModal(back), stored);
+	OwnedHandle clone;
+	ASSERT_EQ(NObjectClone(full, clone.out()), N_OK);
+	EXPECT_EQ(SaveMultiModal(clone), stored);
+
+	// Voices before fingers, an unknown block between them.
+	const Bytes voices{'N', 'S', 'T', 0x10, 10, 0, 0, 0, 10, 0};
+	const Bytes unknown{'N', 'X', 'T', 0x10, 12, 0, 0, 0, 10, 0, 1, 2};
+	const Bytes fingers{'N', 'F', 'T', 0x10, 10, 0, 0, 0, 10, 0};
+	const Bytes reordered = MultiModal(3, {voices, unknown, fingers});
+	const void *pVoices = nullptr, *pFingers = nullptr, *pFaces = &size;
+	NSizeType voicesSize = 0, fingersSize = 0;
+	NUInt16 version = 0;
+	ASSERT_EQ(NTemplateReadMemory(reordered.data(), reordered.size(), &version, nullptr, nullptr, &pFingers, &fingersSize,
+				  &pFaces, nullptr, nullptr, nullptr, nullptr, nullptr, &pVoices, &voicesSize),
+		N_OK);
+	EXPECT_EQ(version, 0x100);
+	EXPECT_EQ(pVoices, reordered.data() + 10);
+	EXPECT_EQ(pFingers, reordered.data() + 32);
+	EXPECT_EQ(fingersSize, 10u);
+	EXPECT_EQ(pFaces, nullptr);
+	EXPECT_EQ(NTemplateValidate(reordered.data(), reordered.size()), N_OK);
+
+	const Bytes faces{'N', 'L', 'T', 0x10, 10, 0, 0, 0, 10, 0};
+	const Bytes twice = MultiModal(2, {faces, faces});
+	EXPECT_EQ(NTemplateValidate(twice.data(), twice.size()), N_E_FILE_FORMAT);
+	EXPECT_LAST_ERROR(N_E_FILE_FORMAT, "More than one NLTemplate in a NTemplate", nullptr);
+	const Bytes nine{'N', 'T', 0, 0x10, 9, 0, 0, 0, 9};
+	std::unique_ptr<NByte[]> exact(new NByte[nine.size()]);
+	memcpy(exact.get(), nine.data(), nine.size());
+	EXPECT_EQ(NTemplateValidate(exact.get(), nine.size()), N_E_END_OF_STREAM);
+	const Bytes past = MultiModal(2, {faces});
+	EXPECT_EQ(NTemplateValidate(past.data(), past.size()), N_E_FILE_FORMAT);
+	EXPECT_LAST_ERROR(N_E_FILE_FORMAT, "Invalid stored NTemplate size: no space for sub template header", nullptr);
+}
+
+TEST(MultiModalTemplate, BareTemplatesAndRecordsAndFullSlots)
+{
+	OwnedHandle face;
+	ASSERT_EQ(NLRecordCreate(0, face.out()), N_OK);
+	NSizeType size = 0;
+	ASSERT_EQ(NLRecordGetSize(face, 0, &size), N_OK);
+	Bytes bareFace(size);
+	ASSERT_EQ(NLRecordSaveToMemory(face, bareFace.data(), bareFace.size(), 0, &size), N_OK);
+	const void *pFaces = nullptr;
+	NSizeType facesSize = 0;
+	NUInt16 version = 9;
+	ASSERT_EQ(NTemplateReadMemory(bareFace.data(), bareFace.size(), &version, nullptr, nullptr, nullptr, nullptr, &pFaces,
+				  &facesSize, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+		N_OK);
+	EXPECT_EQ(pFaces, bareFace.data());
+	EXPECT_EQ(facesSize, bareFace.size());
+	EXPECT_EQ(version, 0);
+	OwnedHandle fromFace;
+	ASSERT_EQ(NTemplateCreateFromMemory(bareFace.data(), bareFace.size(), 0, &size, fromFace.out()), N_OK);
+	EXPECT_EQ(size, 0u);
+	HNLTemplate hFaces = nullptr;
+	ASSERT_EQ(NTemplateGetFaces(fromFace, &hFaces), N_OK);
+	NInt count = 0;
+	ASSERT_EQ(NLTemplateGetRecordCount(hFaces, &count), N_OK);
+	EXPECT_EQ(count, 1);
+
+	OwnedHandle palm;
+	ASSERT_EQ(NFRecordCreateEx(NTrue, 640, 480, 500, 500, 0, palm.out()), N_OK);
+	const Bytes barePalm = SaveRecord(palm);
+	const void *pPalms = nullptr;
+	ASSERT_EQ(NTemplateReadMemory(barePalm.data(), barePalm.size(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+				  nullptr, nullptr, nullptr, &pPalms, nullptr, nullptr, nullptr),
+		N_OK);
+	EXPECT_EQ(pPalms, barePalm.data());
+
+	// A full slot refuses every adder, which frees what it made.
+	OwnedHandle hTemplate;
+	ASSERT_EQ(NTemplateCreate(hTemplate.out()), N_OK);
+	HNSTemplate hVoices = nullptr;
+	ASSERT_EQ(NTemplateAddVoicesEx(hTemplate, 0, &hVoices), N_OK);
+	HNSTemplate hMore = hVoices;
+	EXPECT_EQ(NTemplateAddVoicesEx(hTemplate, 0, &hMore), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "NTemplate already contains voices", nullptr);
+	EXPECT_EQ(hMore, nullptr);
+	const Bytes voices{'N', 'S', 'T', 0x10, 10, 0, 0, 0, 10, 0};
+	EXPECT_EQ(NTemplateAddVoicesFromMemory(hTemplate, voices.data(), voices.size(), 0, nullptr, &hMore),
+		N_E_INVALID_OPERATION);
+	EXPECT_EQ(NTemplateAddVoicesCopy(hTemplate, hVoices, &hMore), N_E_INVALID_OPERATION);
+	OwnedHandle faceRecord;
+	ASSERT_EQ(NLRecordCreate(0, faceRecord.out()), N_OK);
+	EXPECT_EQ(NSTemplateAddRecordCopy(hVoices, faceRecord, &hMore), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "hRecord type is not the one that is expected", "hRecord");
+
+	// Fingers and palms slots take finger and palm templates only.
+	OwnedHandle palmTemplate;
+	ASSERT_EQ(NFTemplateCreateEx(NTrue, 0, palmTemplate.out()), N_OK);
+	HNFTemplate hFingers = nullptr;
+	EXPECT_EQ(NTemplateAddFingersCopy(hTemplate, palmTemplate, &hFingers), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "Can not add palm NFTemplate as fingers to the NTemplate", nullptr);
+	EXPECT_EQ(NTemplateAddPalmsCopy(hTemplate, faceRecord, &hFingers), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "hPalms type is not the one that is expected", "hPalms");
+	EXPECT_EQ(NTemplateRemoveVoices(hTemplate), N_OK);
+	ASSERT_EQ(NTemplateGetVoices(hTemplate, &hVoices), N_OK);
+	EXPECT_EQ(hVoices, nullptr);
 }

@@ -1,10 +1,12 @@
 #include <NERecord.h>
 #include <NLRecord.h>
+#include <NSRecord.h>
 
 #include "template/TemplateMemberApi.h"
 
-// The face and iris templates: members without a kind, cloning whatever
-// record object they are given.
+// The face, iris and voice templates: members without a kind.  Face and
+// iris templates clone whatever record object they are given; voice
+// records and templates clone only through their own operations.
 
 using namespace Biometrics;
 
@@ -21,6 +23,11 @@ NResult CheckIrisRecord(const void *pBuffer, NSizeType bufferSize, NBool *) noex
 	return NERecordCheck(pBuffer, bufferSize, nullptr, nullptr);
 }
 
+NResult CheckVoiceRecord(const void *pBuffer, NSizeType bufferSize, NBool *) noexcept
+{
+	return NSRecordCheck(pBuffer, bufferSize, nullptr, nullptr);
+}
+
 NResult CloneFaceTemplate(HNObject hObject, HNObject *phClonedObject) noexcept;
 NResult CloneIrisTemplate(HNObject hObject, HNObject *phClonedObject) noexcept;
 
@@ -33,6 +40,10 @@ const TemplateMember faceMember{"NLTemplate", "NLRecord", "NLT_MAX_RECORD_COUNT"
 const TemplateMember irisMember{"NETemplate", "NERecord", "NET_MAX_RECORD_COUNT", "NFTemplate", "hClonedObject",
 	{'N', 'E', 'T'}, {}, {'N', 'E', 'R'}, 16, StoredSizeField::U16, false, NETemplateTypeOf, NERecordCreateFromMemory,
 	NERecordSaveToMemory, CheckIrisRecord, NObjectClone, nullptr};
+
+const TemplateMember voiceMember{"NSTemplate", "NSRecord", "NST_MAX_RECORD_COUNT", "NSTemplate", "phClonedTemplate",
+	{'N', 'S', 'T'}, {}, {'N', 'S', 'R'}, 25, StoredSizeField::U32, false, NSTemplateTypeOf, NSRecordCreateFromMemory,
+	NSRecordSaveToMemory, CheckVoiceRecord, NSRecordClone, nullptr};
 
 NResult CloneFaceTemplate(HNObject hObject, HNObject *phClonedObject) noexcept
 {
@@ -54,10 +65,17 @@ void SetIrisSlots(NType &type) noexcept
 	SetTemplateSlots(type, CloneIrisTemplate);
 }
 
+void SetVoiceSlots(NType &type) noexcept
+{
+	SetTemplateSlots(type, nullptr);
+}
+
 NType faceTypeRecord;
 HNType hNLTemplateType;
 NType irisTypeRecord;
 HNType hNETemplateType;
+NType voiceTypeRecord;
+HNType hNSTemplateType;
 
 } // namespace
 
@@ -80,4 +98,19 @@ NResult NETemplateAddNewRecord(HNETemplate hTemplate, NUInt16 width, NUInt16 hei
 {
 	return TemplateAddMade(irisMember, hTemplate, phRecord,
 		[&](NBool, HNObject *phNew) noexcept { return NERecordCreate(width, height, flags, phNew); });
+}
+
+N_DEFINE_TEMPLATE_MEMBER_API(NSTemplate, voiceMember, HNSTemplate, HNSRecord, voiceTypeRecord, hNSTemplateType,
+	SetVoiceSlots)
+N_DEFINE_PLAIN_TEMPLATE_MEMBER_API(NSTemplate, voiceMember, HNSTemplate)
+
+NResult NSTemplateAddNewRecord(HNSTemplate hTemplate, NUInt32 flags, HNSRecord *phRecord) noexcept
+{
+	return TemplateAddMade(voiceMember, hTemplate, phRecord,
+		[&](NBool, HNObject *phNew) noexcept { return NSRecordCreate(flags, phNew); });
+}
+
+NResult NSTemplateClone(HNSTemplate hTemplate, HNSTemplate *phClonedTemplate) noexcept
+{
+	return TemplateClone(voiceMember, hTemplate, phClonedTemplate);
 }

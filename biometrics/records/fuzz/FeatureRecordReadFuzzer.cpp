@@ -1,8 +1,9 @@
-// libFuzzer entry for the face and iris record readers: a record that reads
+// libFuzzer entry for the face, iris and voice record readers: a record that reads
 // saves, and what it saves reads back and saves to the same bytes.
 
 #include <NERecord.h>
 #include <NLRecord.h>
+#include <NSRecord.h>
 
 #include <cstdlib>
 #include <vector>
@@ -42,5 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	RoundTrip(bytes,
 		[](const void *p, NSizeType n, HNObject *ph) { return NERecordCreateFromMemory(p, n, 0, nullptr, ph); },
 		[](HNObject h, void *p, NSizeType n, NSizeType *pSize) { return NERecordSaveToMemory(h, p, n, 0, pSize); });
+	RoundTrip(bytes,
+		[](const void *p, NSizeType n, HNObject *ph) { return NSRecordCreateFromMemory(p, n, 0, nullptr, ph); },
+		[](HNObject h, void *p, NSizeType n, NSizeType *pSize) { return NSRecordSaveToMemory(h, p, n, 0, pSize); });
 	return 0;
 }

@@ -439,6 +439,13 @@ TEST(VoiceRecord, RowsPackByTheirMasks)
 	EXPECT_EQ(Biometrics::VoiceRecordOf(reused).subrecords.count, 5);
 	EXPECT_EQ(Biometrics::VoiceRecordOf(reused).usedSubrecordCount, 2);
 	EXPECT_EQ(NSRecordLoadFromMemory(fresh, stored.data(), stored.size(), 0, nullptr), N_E_INVALID_OPERATION);
+	// Kept entries whose storage no longer fits the new sizes lose it, and
+	// the record no longer saves instead of reading past their storage.
+	const Bytes wider = StoredVoice(3, 0, {{{1, 2, 3, 4, 5, 6}, 0, {}}});
+	ASSERT_EQ(NSRecordLoadFromMemory(reused, wider.data(), wider.size(), 0, nullptr), N_OK);
+	EXPECT_EQ(Biometrics::SubrecordsOf(Biometrics::VoiceRecordOf(reused))[4].pFeatures, nullptr);
+	EXPECT_EQ(NSRecordGetSize(reused, 0, &size), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pFeatures is NULL", "pFeatures");
 
 	// Above 32 positions a row cannot hold its halves.
 	Biometrics::VoiceRecordOf(fresh).featureDimension = 33;

@@ -41,6 +41,7 @@ void FreeEntry(NSSubrecord &entry) noexcept
 	entry = NSSubrecord{};
 }
 
+
 void DisposeRecordLevel(HNObject hObject) noexcept
 {
 	NSRecordData &record = VoiceRecordOf(hObject);
@@ -68,6 +69,13 @@ NResult WithVoiceRecord(HNSRecord hRecord, TWork work) noexcept
 NUInt32 FeatureCountOf(NUInt32 m) noexcept
 {
 	return m * (m + 1) / 2;
+}
+
+template <typename T>
+void Release(T *&p) noexcept
+{
+	NFree(p);
+	p = nullptr;
 }
 
 // Replaces the storage at *pp with count zeroed elements.
@@ -179,6 +187,24 @@ NResult ReadRecord(NSRecordData &record, const NByte *p, NSizeType bufferSize, N
 		const NUInt64 bytes = (parts[i].bitCount + 7) / 8;
 		if (bytes != 0) memcpy(entry.pBits, parts[i].pBits, static_cast<NSizeType>(bytes));
 		N_CHECK(UnpackVoiceRows(entry.pBits, parts[i].bitCount, rowCount, m, entry.pRows));
+	}
+	// Entries a matching-form record keeps beyond this read are saved and
+	// copied with the record's new sizes: storage that no longer fits them
+	// goes, and such an entry then has none.
+	for (NInt i = count; i < record.subrecords.count; ++i)
+	{
+		NSSubrecord &entry = SubrecordsOf(record)[i];
+		if (static_cast<NUInt32>(entry.featuresCapacity) < featureCount)
+		{
+			Release(entry.pFeatures);
+			entry.featuresCapacity = 0;
+		}
+		if (static_cast<NUInt32>(entry.rowsCapacity) < rowCount)
+		{
+			Release(entry.pRows);
+			Release(entry.pBits);
+			entry.rowsCapacity = 0;
+		}
 	}
 	record.usedSubrecordCount = count;
 	if (pSize) *pSize = LoadU32(p + 4);

@@ -1,6 +1,8 @@
 // libFuzzer entry for the face, iris and voice record readers: a record that reads
 // saves, and what it saves reads back and saves to the same bytes.
 
+#include "FuzzCore.h"
+
 #include <NERecord.h>
 #include <NLRecord.h>
 #include <NSRecord.h>

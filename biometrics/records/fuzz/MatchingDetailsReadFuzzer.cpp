@@ -2,6 +2,8 @@
 // first byte chooses the kind and the block version, the rest is the block.
 // A block that reads writes again, and that block reads to the same bytes.
 
+#include "FuzzCore.h"
+
 #include <NFMatchingDetails.h>
 #include <NMemory.h>
 #include <NMemoryStream.h>

@@ -5,6 +5,8 @@
 // gone before the record is saved, so a record still pointing into it is
 // seen.
 
+#include "FuzzCore.h"
+
 #include <NERecord.h>
 #include <NLRecord.h>
 #include <NSRecord.h>

@@ -3,6 +3,8 @@
 // object, and that object saves into a buffer that validates again.  The
 // face, iris and voice members read the same bytes.
 
+#include "FuzzCore.h"
+
 #include <NERecord.h>
 #include <NFTemplate.h>
 #include <NLRecord.h>

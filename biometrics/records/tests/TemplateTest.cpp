@@ -340,6 +340,12 @@ TEST(FeatureTemplates, MembersKeepTheirNamesAndQuirks)
 	EXPECT_EQ(isRecord, NFalse);
 	EXPECT_EQ(NETemplateCheck("NLT\x10", 4, &isRecord), N_E_FILE_FORMAT);
 	EXPECT_LAST_ERROR(N_E_FILE_FORMAT, "Invalid NETemplate format identifier", nullptr);
+	// The iris template's clone step names its out-pointer without the
+	// prefix.
+	EXPECT_EQ(reinterpret_cast<const NType *>(NETemplateTypeOf())->pClone(iris, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "hClonedObject is NULL", "hClonedObject");
+	EXPECT_EQ(reinterpret_cast<const NType *>(NLTemplateTypeOf())->pClone(face, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "phClonedObject is NULL", "phClonedObject");
 	// The face template's records are face records only by what its
 	// adders make: it clones whatever it is given.
 	HNObject hAdded = nullptr;
@@ -468,6 +474,18 @@ TEST(MultiModalTemplate, BareTemplatesAndRecordsAndFullSlots)
 				  nullptr, nullptr, nullptr, &pPalms, nullptr, nullptr, nullptr),
 		N_OK);
 	EXPECT_EQ(pPalms, barePalm.data());
+	// Too short to tell its kind: fingers, whose own read fails.
+	const Bytes tiny{'N', 'F', 'R', 0x30, 0, 0, 0};
+	std::unique_ptr<NByte[]> exact(new NByte[tiny.size()]);
+	memcpy(exact.get(), tiny.data(), tiny.size());
+	const void *pFingers = nullptr;
+	ASSERT_EQ(NTemplateReadMemory(exact.get(), tiny.size(), nullptr, nullptr, nullptr, &pFingers, nullptr, nullptr,
+				  nullptr, nullptr, nullptr, &pPalms, nullptr, nullptr, nullptr),
+		N_OK);
+	EXPECT_EQ(pFingers, exact.get());
+	EXPECT_EQ(pPalms, nullptr);
+	OwnedHandle none;
+	EXPECT_EQ(NTemplateCreateFromMemory(exact.get(), tiny.size(), 0, nullptr, none.out()), N_E_END_OF_STREAM);
 
 	// A full slot refuses every adder, which frees what it made.
 	OwnedHandle hTemplate;

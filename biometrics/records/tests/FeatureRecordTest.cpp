@@ -447,6 +447,15 @@ TEST(VoiceRecord, RowsPackByTheirMasks)
 	EXPECT_EQ(NSRecordGetSize(reused, 0, &size), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pFeatures is NULL", "pFeatures");
 
+	// Rows of no positions take no bits, but as many as the buffer could
+	// hold at a bit each: a record whose save would not read again is not
+	// saved.
+	Bytes empties = StoredVoice(0, 1000, {{{}, 0, {}}});
+	empties.resize(empties.size() + 200);
+	OwnedHandle emptyRows;
+	ASSERT_EQ(NSRecordCreateFromMemory(empties.data(), empties.size(), 0, nullptr, emptyRows.out()), N_OK);
+	EXPECT_EQ(NSRecordGetSize(emptyRows, 0, &size), N_E_ARGUMENT);
+
 	// Above 32 positions a row cannot hold its halves.
 	Biometrics::VoiceRecordOf(fresh).featureDimension = 33;
 	EXPECT_EQ(NSRecordGetSize(fresh, 0, &size), N_E_ARGUMENT);

@@ -326,7 +326,11 @@ NResult NSRecordSaveToMemory(HNSRecord hRecord, void *pBuffer, NSizeType bufferS
 			size += 4 * static_cast<NUInt64>(record.featureCount);
 			if (rows != 0) size += 4 + (PackVoiceRows(entry.pRows, rows, m, nullptr) + 7) / 8;
 		}
-		if (size > maxStoredSize) return NSetError(N_E_ARGUMENT);
+		// What the reader refuses is not written: rows, even of no
+		// positions, are bounded by the bytes after the header.
+		const NUInt64 leastRowBits = static_cast<NUInt64>(rows) * std::max<NUInt32>(m, 1);
+		if (size > maxStoredSize || (record.subrecords.count != 0 && leastRowBits > 8 * (size - headerSize)))
+			return NSetError(N_E_ARGUMENT);
 		if (!pBuffer)
 		{
 			*pSize = static_cast<NSizeType>(size);

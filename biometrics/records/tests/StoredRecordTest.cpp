@@ -137,9 +137,47 @@ NUInt32 RandomSaveFlags(std::mt19937 &random, bool palm)
 }
 
 // An independent reader of the stored layout: header fields and the main
-// sub-record's minutiae, one line per buffer.
+// sub-record's minutiae and neighbour part, one line per buffer.
 const char *const oracleReader = R"(
 import struct, sys
+# The main sub-record's neighbour part: per minutia the ridge counts of the
+# fixed slots (no indexes), or the index and ridge count of each slot (and
+# the slot count of the any-neighbours form); -1 and 255 for none.
+def neighbours(part, rct, count, wide):
+    out, at = [], 0
+    def nibbles(n):
+        nonlocal at
+        rcs = []
+        for k in range(n // 2):
+            v = part[at]; at += 1
+            rcs += [v >> 4, v & 15]
+        return [255 if r == 15 else r for r in rcs]
+    def pairs(n):
+        nonlocal at
+        slots = []
+        for k in range(n):
+            if wide:
+                i1, i2, r1, r2 = struct.unpack_from('<HHBB', part, at); at += 6
+                slots += [(-1 if i1 == 0xffff else i1, r1), (-1 if i2 == 0xffff else i2, r2)]
+            else:
+                i1, i2, v = part[at], part[at + 1], part[at + 2]; at += 3
+                r1, r2 = v >> 4, v & 15
+                slots += [(-1 if i1 == 255 else i1, 255 if r1 == 15 else r1), (-1 if i2 == 255 else i2, 255 if r2 == 15 else r2)]
+        return slots
+    for m in range(count):
+        if rct in (1, 2):
+            n = 4 if rct == 1 else 8
+            if wide:
+                out += list(part[at:at + n]); at += n
+            else:
+                out += nibbles(n)
+        elif rct in (5, 6):
+            for i, r in pairs(2 if rct == 5 else 4): out += [i, r]
+        elif rct == 132:
+            c = part[at]; at += 2 if wide else 1
+            out.append(c)
+            for i, r in pairs((c + 1) // 2)[:c]: out += [i, r]
+    return out
 for line in sys.stdin:
     b = bytes.fromhex(line.strip())
     assert b[:3] == b'NFR'
@@ -165,7 +203,12 @@ for line in sys.stdin:
             word, = struct.unpack_from('<I', b, 28 + msize * i)
             mins += [word >> 21, (word >> 10) & 0x7ff, (word >> 8) & 3, word & 0xff]
         rct = b[28 + msize * count]
-    out += [w, h, hr, vr, pos, imp, pc, q, g, cbeff, pres, fmt, rct, sq, count] + mins
+        nsize, = struct.unpack_from('<H', b, 29 + msize * count)
+        part = b[31 + msize * count:31 + msize * count + nsize]
+    if major == 3:
+        part = b[44 + 8 * count:44 + 8 * count + nsize]
+    wide = major == 3 and (10 <= imp <= 15 or imp > 27)
+    out += [w, h, hr, vr, pos, imp, pc, q, g, cbeff, pres, fmt, rct, sq, count] + mins + neighbours(part, rct, count, wide)
     print(' '.join(map(str, out)))
 )";
 
@@ -180,6 +223,21 @@ std::vector<int64_t> OurFields(HNFRecord hRecord, int major)
 	{
 		const NFMinutia &m = static_cast<const NFMinutia *>(main.minutiae.items)[i];
 		fields.insert(fields.end(), {m.X, m.Y, m.Type == 3 && major == 2 ? 0 : m.Type, m.Direction});
+	}
+	const NInt32 type = data.ridgeCountsType;
+	for (NInt i = 0; i < main.neighbors.count && type != nfrctNone; ++i)
+	{
+		const NFMinutiaNeighbors &entry = static_cast<const NFMinutiaNeighbors *>(main.neighbors.items)[i];
+		const bool indexed = type != nfrctFourNeighbors && type != nfrctEightNeighbors;
+		const NInt32 slots = type == nfrctAnyNeighborsWithIndexes ? entry.count
+			: type == nfrctFourNeighbors || type == nfrctFourNeighborsWithIndexes ? 4 : 8;
+		if (type == nfrctAnyNeighborsWithIndexes) fields.push_back(entry.count);
+		for (NInt32 k = 0; k < slots; ++k)
+		{
+			const NInt32 index = entry.slots[k].Index;
+			if (indexed) fields.push_back(index == -1 ? -1 : index & 0xFFFF);
+			fields.push_back(entry.slots[k].RidgeCount);
+		}
 	}
 	return fields;
 }

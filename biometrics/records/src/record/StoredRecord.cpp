@@ -21,7 +21,6 @@ namespace
 constexpr NUInt32 versionShift = 28;
 constexpr NUInt32 maxSizeV2 = 0xFFFF;
 constexpr NInt32 maxStoredBoSide = 127;
-constexpr NUInt32 readDropFlags = NFR_SKIP_QUALITIES | NFR_SKIP_CURVATURES | NFR_SKIP_GS;
 
 // ---- writing
 

@@ -6,7 +6,7 @@
    type record adds clear, copy, read and write) and the abstract per-modality
    NXMatchingDetails (the index of the best gallery record); the finger and
    palm details NFMatchingDetails with one NFSubMatchingDetails for each
-   sub-record slot; the face and voice details. */
+   sub-record slot; the face, voice and iris details. */
 
 #include <NBinaryIO.h>
 #include <NFRecord.h>
@@ -17,6 +17,7 @@ typedef HNObject HNFSubMatchingDetails;
 typedef HNObject HNFMatchingDetails;
 typedef HNObject HNLMatchingDetails;
 typedef HNObject HNSMatchingDetails;
+typedef HNObject HNEMatchingDetails;
 
 /* One matched pair of minutiae: indexes in the probe and gallery sub-records. */
 typedef struct NFMatchedPair_
@@ -49,6 +50,7 @@ N_API HNType NFSubMatchingDetailsTypeOf(void) N_NOEXCEPT;
 N_API HNType NFMatchingDetailsTypeOf(void) N_NOEXCEPT;
 N_API HNType NLMatchingDetailsTypeOf(void) N_NOEXCEPT;
 N_API HNType NSMatchingDetailsTypeOf(void) N_NOEXCEPT;
+N_API HNType NEMatchingDetailsTypeOf(void) N_NOEXCEPT;
 
 /* Finger (or palm) details whose six slots hold that many pairs (-1: a
    slot that will not be used). */
@@ -76,6 +78,8 @@ N_API NResult NFMatchingDetailsGetMatchedPairs(HNFMatchingDetails hMatchingDetai
 
 N_API NResult NLMatchingDetailsCreate(HNLMatchingDetails *phMatchingDetails) N_NOEXCEPT;
 N_API NResult NSMatchingDetailsCreate(HNSMatchingDetails *phMatchingDetails) N_NOEXCEPT;
+/* Iris details: iris matching stores its raw score and score in them. */
+N_API NResult NEMatchingDetailsCreate(HNEMatchingDetails *phMatchingDetails) N_NOEXCEPT;
 
 /* Whether sub-records 1 to 5 are all absent. */
 N_API NResult NFRecordHasNoSubRecords(HNFRecord hRecord, NBool *pValue) N_NOEXCEPT;

@@ -80,6 +80,12 @@ TEST(MatchingDetails, NewDetailsAndTheirKinds)
 	ASSERT_EQ(NSMatchingDetailsCreate(voice.out()), N_OK);
 	ASSERT_EQ(NMatchingDetailsBaseGetBiometricType(voice, &type), N_OK);
 	EXPECT_EQ(type, nbtVoice);
+	OwnedHandle iris;
+	ASSERT_EQ(NEMatchingDetailsCreate(iris.out()), N_OK);
+	ASSERT_EQ(NMatchingDetailsBaseGetBiometricType(iris, &type), N_OK);
+	EXPECT_EQ(type, nbtIris);
+	ASSERT_EQ(NXMatchingDetailsGetMatchedIndex(iris, &value), N_OK);
+	EXPECT_EQ(value, -1);
 	EXPECT_EQ(NXMatchingDetailsSetBiometricType(voice, static_cast<NBiometricType>(0x200000)), N_E_ARGUMENT);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, "biometricType is invalid", "biometricType");
 

@@ -6,7 +6,7 @@
 #include "details/MatchingDetailsData.h"
 
 // The root of the matching-details family and its abstract per-modality
-// child, with the face and voice kinds, which add nothing.
+// child, with the face, voice and iris kinds, which add nothing.
 
 using namespace Biometrics;
 
@@ -55,8 +55,17 @@ void SetXSlots(NMatchingDetailsBaseType &record) noexcept
 	record.pCopy = CopyXDetails;
 }
 
-NMatchingDetailsBaseType baseTypeRecord, xTypeRecord, faceTypeRecord, voiceTypeRecord;
-HNType hNMatchingDetailsBaseType, hNXMatchingDetailsType, hNLMatchingDetailsType, hNSMatchingDetailsType;
+NMatchingDetailsBaseType baseTypeRecord, xTypeRecord, faceTypeRecord, voiceTypeRecord, irisTypeRecord;
+HNType hNMatchingDetailsBaseType, hNXMatchingDetailsType, hNLMatchingDetailsType, hNSMatchingDetailsType,
+	hNEMatchingDetailsType;
+
+// A per-modality kind that adds nothing to its base.
+HNType DefineXKind(NMatchingDetailsBaseType &record, const NChar *szName, HNType &hGlobal) noexcept
+{
+	return NTypeDefine<NXMatchingDetailsData, NXMatchingDetailsData, NMatchingDetailsBaseType>(record,
+		{.pModuleOf = NBiometricsModuleOf, .pBaseTypeOf = NXMatchingDetailsTypeOf, .szName = szName,
+			.phGlobal = &hGlobal});
+}
 
 template <typename TWork>
 NResult WithDetails(HNObject hMatchingDetails, HNType hType, TWork work) noexcept
@@ -121,16 +130,17 @@ HNType NXMatchingDetailsTypeOf(void) noexcept
 
 HNType NLMatchingDetailsTypeOf(void) noexcept
 {
-	return NTypeDefine<NXMatchingDetailsData, NXMatchingDetailsData, NMatchingDetailsBaseType>(faceTypeRecord,
-		{.pModuleOf = NBiometricsModuleOf, .pBaseTypeOf = NXMatchingDetailsTypeOf, .szName = u"NLMatchingDetails",
-			.phGlobal = &hNLMatchingDetailsType});
+	return DefineXKind(faceTypeRecord, u"NLMatchingDetails", hNLMatchingDetailsType);
 }
 
 HNType NSMatchingDetailsTypeOf(void) noexcept
 {
-	return NTypeDefine<NXMatchingDetailsData, NXMatchingDetailsData, NMatchingDetailsBaseType>(voiceTypeRecord,
-		{.pModuleOf = NBiometricsModuleOf, .pBaseTypeOf = NXMatchingDetailsTypeOf, .szName = u"NSMatchingDetails",
-			.phGlobal = &hNSMatchingDetailsType});
+	return DefineXKind(voiceTypeRecord, u"NSMatchingDetails", hNSMatchingDetailsType);
+}
+
+HNType NEMatchingDetailsTypeOf(void) noexcept
+{
+	return DefineXKind(irisTypeRecord, u"NEMatchingDetails", hNEMatchingDetailsType);
 }
 
 NResult NMatchingDetailsBaseClear(HNMatchingDetailsBase hMatchingDetails) noexcept
@@ -210,4 +220,9 @@ NResult NLMatchingDetailsCreate(HNLMatchingDetails *phMatchingDetails) noexcept
 NResult NSMatchingDetailsCreate(HNSMatchingDetails *phMatchingDetails) noexcept
 {
 	return CreateXDetails(NSMatchingDetailsTypeOf(), nbtVoice, phMatchingDetails);
+}
+
+NResult NEMatchingDetailsCreate(HNEMatchingDetails *phMatchingDetails) noexcept
+{
+	return CreateXDetails(NEMatchingDetailsTypeOf(), nbtIris, phMatchingDetails);
 }

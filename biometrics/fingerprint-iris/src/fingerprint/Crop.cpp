@@ -89,7 +89,6 @@ NResult FingerFindBestWindow(NInt32 gridWidth, NInt32 gridHeight, const NInt32 *
 		NInt64 running = 0;
 		for (NInt32 j = 0; j < gridWidth; ++j)
 		{
-			if (j >= columns) running -= sums[j - columns];
 			if (running > best)
 			{
 				best = running;
@@ -97,6 +96,7 @@ NResult FingerFindBestWindow(NInt32 gridWidth, NInt32 gridHeight, const NInt32 *
 				bestColumn = j;
 			}
 			running += sums[j];
+			if (j >= columns) running -= sums[j - columns];
 		}
 		const NInt32 *entering = grid + static_cast<NSizeType>(i + rows) * gridWidth;
 		const NInt32 *leaving = grid + static_cast<NSizeType>(i) * gridWidth;
@@ -132,7 +132,7 @@ NResult FingerFitCropWindow(NInt32 cropWidth, NInt32 cropHeight, NSizeType strid
 
 	const NInt32 t = (a - 10) / 2, u = (b - 14) / 3;
 	// A crop too small for one grid cell has nothing to search.
-	if ((width + 20 >= a && height + 20 >= b) || t <= 0 || u <= 0) return N_OK;
+	if ((static_cast<NInt64>(width) + 20 >= a && static_cast<NInt64>(height) + 20 >= b) || t <= 0 || u <= 0) return N_OK;
 	NInt32 *grid = nullptr;
 	N_CHECK(NCAllocRowRaw(static_cast<NSizeType>(t) * u, sizeof(NInt32), reinterpret_cast<void **>(&grid)));
 	auto P = [&](NInt32 x, NInt32 y) -> NInt32 { return pixels[static_cast<NSizeType>(y) * stride + x]; };

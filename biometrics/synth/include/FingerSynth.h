@@ -59,6 +59,9 @@ struct Finger
 	// The ridge pattern, -1 (valley) to 1 (ridge), 0 outside the finger.
 	std::vector<float> master;
 	std::vector<Minutia> minutiae;
+	// Features too close to another to tell apart (a short ridge, a
+	// bridge, a broken ridge): neither sure minutiae nor noise.
+	std::vector<Minutia> uncertainMinutiae;
 };
 
 Finger MakeFinger(uint64_t seed, int width = 416, int height = 560);

@@ -205,25 +205,36 @@ void GrowMaster(Finger &finger, Random &random)
 }
 
 // Minutiae of the master away from the finger's edge and from each other
-// (two close together are a broken or bridged ridge, not two features).
+// (two close together, or two endings facing across a short gap, are a
+// broken or bridged ridge, not two features; an ending that nearly touches
+// another ridge may as well be a bifurcation).
 void FindMinutiae(Finger &finger)
 {
 	std::vector<uint8_t> ridge(finger.master.size());
 	for (size_t i = 0; i < ridge.size(); ++i) ridge[i] = finger.master[i] > 0 ? 1 : 0;
-	std::vector<Minutia> found = SkeletonMinutiae(ridge, finger.width, finger.height, 10);
+	const std::vector<SkeletonMinutia> skeleton = SkeletonMinutiae(ridge, finger.width, finger.height, 20, 10, 4);
+	std::vector<Minutia> found;
+	for (const SkeletonMinutia &entry : skeleton) found.push_back(entry.minutia);
 	const double margin = 1 - 16.0 / std::min(finger.radiusX, finger.radiusY);
-	std::vector<bool> dropped(found.size(), false);
+	std::vector<bool> dropped(found.size(), false), outside(found.size(), false);
 	for (size_t i = 0; i < found.size(); ++i)
 	{
-		if (EllipseRadius(finger, found[i].x, found[i].y) > margin) dropped[i] = true;
+		dropped[i] = dropped[i] || skeleton[i].crowded;
+		outside[i] = EllipseRadius(finger, found[i].x, found[i].y) > margin;
 		for (size_t j = i + 1; j < found.size(); ++j)
 		{
-			if (std::hypot(found[i].x - found[j].x, found[i].y - found[j].y) < 8) dropped[i] = dropped[j] = true;
+			const double distance = std::hypot(found[i].x - found[j].x, found[i].y - found[j].y);
+			// Two endings facing each other across a short gap are one broken
+			// ridge.
+			const int turn = std::abs(found[i].direction - found[j].direction) % 256;
+			const bool facing = found[i].type == 1 && found[j].type == 1 && std::min(turn, 256 - turn) >= 96;
+			if (distance < 8 || (facing && distance < 16)) dropped[i] = dropped[j] = true;
 		}
 	}
 	for (size_t i = 0; i < found.size(); ++i)
 	{
-		if (!dropped[i]) finger.minutiae.push_back(found[i]);
+		if (outside[i]) continue;
+		(dropped[i] ? finger.uncertainMinutiae : finger.minutiae).push_back(found[i]);
 	}
 }
 

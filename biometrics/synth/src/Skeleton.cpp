@@ -94,12 +94,25 @@ int Trace(const Map &map, Point start, int length, std::vector<Point> &visited, 
 			if (map.At(x, y) && !Contains(visited, x, y)) next[count++] = {x, y};
 		}
 		if (count == 0) break;
-		// Two candidates side by side are one line turning a corner: take
-		// the straight neighbour and pass over the other.
+		// Two candidates side by side are one line turning a corner: go on
+		// from the one the line leaves (the straight one when both lead on)
+		// and pass over the other.
 		int chosen = 0;
 		if (count == 2 && std::abs(next[0].x - next[1].x) + std::abs(next[0].y - next[1].y) == 1)
 		{
-			chosen = next[0].x == at.x || next[0].y == at.y ? 0 : 1;
+			auto leadsOn = [&](const Point &p, const Point &other)
+			{
+				for (int i = 0; i < 8; ++i)
+				{
+					const int x = p.x + ringX[i], y = p.y + ringY[i];
+					if ((x == other.x && y == other.y) || (x == at.x && y == at.y)) continue;
+					if (map.At(x, y) && !Contains(visited, x, y) && std::abs(x - other.x) + std::abs(y - other.y) > 1) return true;
+				}
+				return false;
+			};
+			const bool straightFirst = next[0].x == at.x || next[0].y == at.y;
+			chosen = straightFirst ? 0 : 1;
+			if (!leadsOn(next[chosen], next[1 - chosen]) && leadsOn(next[1 - chosen], next[chosen])) chosen = 1 - chosen;
 			visited.push_back(next[1 - chosen]);
 		}
 		else if (count > 1) break;
@@ -124,11 +137,12 @@ int CircularDifference(int a, int b)
 
 }
 
-std::vector<Minutia> SkeletonMinutiae(std::vector<uint8_t> &ridge, int width, int height, int traceLength)
+std::vector<SkeletonMinutia> SkeletonMinutiae(std::vector<uint8_t> &ridge, int width, int height, int endingLength,
+	int branchLength, int crowdRadius)
 {
 	Map map{ridge, width, height};
 	Thin(map);
-	std::vector<Minutia> minutiae;
+	std::vector<SkeletonMinutia> minutiae;
 	for (int y = 1; y < height - 1; ++y)
 	{
 		for (int x = 1; x < width - 1; ++x)
@@ -140,8 +154,14 @@ std::vector<Minutia> SkeletonMinutiae(std::vector<uint8_t> &ridge, int width, in
 			if (crossings == 1)
 			{
 				Point end;
-				if (Trace(map, here, traceLength, visited, &end) < traceLength) continue;
-				minutiae.push_back({static_cast<double>(x), static_cast<double>(y), DirectionOf(here, end), 1});
+				if (Trace(map, here, endingLength, visited, &end) < endingLength) continue;
+				bool crowded = false;
+				for (int v = y - crowdRadius; v <= y + crowdRadius && !crowded; ++v)
+				{
+					for (int u = x - crowdRadius; u <= x + crowdRadius && !crowded; ++u)
+						crowded = map.At(u, v) && !Contains(visited, u, v);
+				}
+				minutiae.push_back({{static_cast<double>(x), static_cast<double>(y), DirectionOf(here, end), 1}, crowded});
 			}
 			else if (crossings == 3)
 			{
@@ -157,7 +177,7 @@ std::vector<Minutia> SkeletonMinutiae(std::vector<uint8_t> &ridge, int width, in
 				for (const Point &start : starts)
 				{
 					Point end;
-					if (Trace(map, start, traceLength, visited, &end) + 1 < traceLength) break;
+					if (Trace(map, start, branchLength, visited, &end) + 1 < branchLength) break;
 					directions[traced++] = DirectionOf(here, end);
 				}
 				if (traced != 3) continue;
@@ -172,7 +192,13 @@ std::vector<Minutia> SkeletonMinutiae(std::vector<uint8_t> &ridge, int width, in
 				const int a = directions[best], b = directions[(best + 1) % 3];
 				const int half = CircularDifference(a, b) / 2;
 				const int mean = ((b - a + 256) % 256 <= 128 ? a + half : a - half + 256) % 256;
-				minutiae.push_back({static_cast<double>(x), static_cast<double>(y), mean, 2});
+				bool seen = false;
+				for (const SkeletonMinutia &other : minutiae)
+				{
+					seen = seen
+						|| (other.minutia.type == 2 && std::abs(other.minutia.x - x) <= 2 && std::abs(other.minutia.y - y) <= 2);
+				}
+				if (!seen) minutiae.push_back({{static_cast<double>(x), static_cast<double>(y), mean, 2}, false});
 			}
 		}
 	}

@@ -11,9 +11,19 @@ namespace FingerSynth
 {
 
 // ridge: width x height, 1 on ridges.  Thins it in place (to one-pixel
-// lines) and returns the minutiae whose branches can be traced for
-// traceLength pixels.
-std::vector<Minutia> SkeletonMinutiae(std::vector<uint8_t> &ridge, int width, int height, int traceLength);
+// lines) and returns the endings whose ridge can be followed for
+// endingLength pixels and the bifurcations whose three branches can be
+// followed for branchLength pixels; a junction the thinning leaves two or
+// three pixels wide is one bifurcation.
+// An ending within crowdRadius of another ridge is marked crowded: thinning
+// may as well see it joined to that ridge.
+struct SkeletonMinutia
+{
+	Minutia minutia;
+	bool crowded;
+};
+std::vector<SkeletonMinutia> SkeletonMinutiae(std::vector<uint8_t> &ridge, int width, int height, int endingLength,
+	int branchLength, int crowdRadius);
 
 }
 

@@ -166,6 +166,42 @@ TEST(FingerSkeleton, BifurcationDirections)
 	EXPECT_EQ(bifurcations, 1);
 }
 
+TEST(FingerSkeleton, EyesAreOpened)
+{
+	EXPECT_EQ(FingerClassifyEye(120, 60, 70, 117, 100, 75, 53, 32), 1);
+	EXPECT_EQ(FingerClassifyEye(110, 40, 90, 117, 100, 75, 53, 32), 2);
+	EXPECT_EQ(FingerClassifyEye(60, 60, 60, 117, 100, 75, 53, 32), 0);
+
+	// A ridge that splits around a small loop and joins again.
+	Image eye = White(100, 60);
+	FingerDrawLine(100, 60, eye.Rows(), 15, 30, 40, 30);
+	FingerDrawLine(100, 60, eye.Rows(), 40, 30, 45, 25);
+	FingerDrawLine(100, 60, eye.Rows(), 45, 25, 52, 30);
+	FingerDrawLine(100, 60, eye.Rows(), 40, 30, 45, 35);
+	FingerDrawLine(100, 60, eye.Rows(), 45, 35, 52, 30);
+	FingerDrawLine(100, 60, eye.Rows(), 52, 30, 85, 30);
+	auto junctions = [](const Image &image)
+	{
+		int count = 0;
+		for (int y = 1; y < image.Height() - 1; ++y)
+			for (int x = 1; x < image.Width() - 1; ++x)
+				count += image.At(x, y) == 0 && FingerCrossingNumber(image.Width(), image.Height(), image.Rows(), x, y, nullptr) >= 3;
+		return count;
+	};
+	ASSERT_GT(junctions(eye), 0);
+	const int before = BlackCount(eye);
+	ASSERT_EQ(FingerEliminateEyes(100, 60, eye.Rows(), Image(100, 60).Rows(), 30, NFalse, 117, 100, 75, 53, 32, 10, 15, 5, 3, 43), N_OK);
+	EXPECT_EQ(junctions(eye), 0);
+	EXPECT_LT(BlackCount(eye), before);
+	EXPECT_EQ(eye.At(15, 30), 0);
+	EXPECT_EQ(eye.At(85, 30), 0);
+	// What remains is one ridge with two endings.
+	SubRecords records;
+	ASSERT_EQ(Detect(eye, Image(100, 60), records[0]), N_OK);
+	ASSERT_EQ(records.Minutiae(0).size(), 2u);
+	EXPECT_EQ(records.Minutiae(0)[0].Type, nfmtEnd);
+}
+
 TEST(FingerSkeleton, BrokenRidgesAreJoined)
 {
 	Image broken = White(80, 40);
@@ -289,6 +325,11 @@ TEST(FingerMinutiaeOnPrints, SkeletonFindsTheGroundTruth)
 		ASSERT_EQ(FingerJoinBrokenRidges(320, 400, skeleton.Rows(), orientation.Rows(), p.LinesEliminationTraceLength,
 					  p.LinesEliminationMinLength, p.TraceCorrectLength, p.UseOldDirCompute, p.LinesEliminationWindow,
 					  p.LinesEliminationDirDiff),
+			N_OK);
+		ASSERT_EQ(FingerEliminateEyes(320, 400, skeleton.Rows(), orientation.Rows(), p.EyesEliminationTraceLength,
+					  p.UseOldDirCompute, p.EyesEliminationDir1, p.EyesEliminationDir2, p.EyesEliminationDir3,
+					  p.EyesEliminationDir4, p.EyesEliminationDir5, p.EyesEliminationLength1, p.EyesEliminationLength2,
+					  p.EyesEliminationLength3, p.EyesEliminationLengthT, p.EyesEliminationDirDiff),
 			N_OK);
 		ASSERT_EQ(Detect(skeleton, orientation, records[0]), N_OK);
 		ASSERT_EQ(FingerRemoveBadMinutiae(320, 400, orientation.Rows(), records[0], p.BadMinutiaeDistance, p.BadMinutiaeCount,

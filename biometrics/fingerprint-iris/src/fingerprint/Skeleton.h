@@ -60,6 +60,14 @@ NResult FingerRasterizeLine(NInt32 x0, NInt32 y0, NInt32 x1, NInt32 y1, FingerPa
 bool FingerLineIsClear(NInt32 width, NInt32 height, const FingerImage image, NInt32 x0, NInt32 y0, NInt32 x1,
 	NInt32 y1) noexcept;
 void FingerDrawLine(NInt32 width, NInt32 height, FingerImage image, NInt32 x0, NInt32 y0, NInt32 x1, NInt32 y1) noexcept;
+// The three angles between the branches of a bifurcation: class 1 or 2 of
+// an eye's corner, or 0.
+NInt32 FingerClassifyEye(NInt32 a0, NInt32 a1, NInt32 a2, NByte dir1, NByte dir2, NByte dir3, NByte dir4,
+	NByte dir5) noexcept;
+// Removes small loops and short bridges between neighbouring bifurcations.
+NResult FingerEliminateEyes(NInt32 width, NInt32 height, FingerImage skeleton, const FingerImage orientations,
+	NInt32 traceLength, NBool useOldDirCompute, NByte dir1, NByte dir2, NByte dir3, NByte dir4, NByte dir5,
+	NInt32 length1, NInt32 length2, NInt32 length3, NInt32 lengthT, NByte dirDiff) noexcept;
 NResult FingerJoinBrokenRidges(NInt32 width, NInt32 height, FingerImage skeleton, const FingerImage orientations,
 	NInt32 traceLength, NInt32 minLength, NBool traceCorrectLength, NBool useOldDirCompute, NInt32 window,
 	NByte dirDiff) noexcept;

@@ -300,7 +300,7 @@ TEST(FingerMinutiaeRemoval, TracesStopAtTheBorder)
 TEST(FingerMinutiaeOnPrints, SkeletonFindsTheGroundTruth)
 {
 	int truth = 0, matched = 0, detected = 0, spurious = 0;
-	for (uint64_t seed : {3u, 6u, 9u})
+	for (uint64_t seed : {3u, 6u, 9u, 12u, 15u})
 	{
 		const FingerSynth::Finger finger = FingerSynth::MakeFinger(seed, 320, 400);
 		Image skeleton(320, 400, FingerSynth::MasterImage(finger));
@@ -371,7 +371,7 @@ TEST(FingerMinutiaeOnPrints, SkeletonFindsTheGroundTruth)
 		}
 	}
 	// Most of the sure minutiae are found and few found ones are noise.
-	EXPECT_GE(matched * 100, truth * 85) << matched << " of " << truth;
-	EXPECT_LE(spurious * 100, detected * 12) << spurious << " of " << detected;
+	EXPECT_GE(matched * 10, truth * 9) << matched << " of " << truth;
+	EXPECT_LE(spurious * 10, detected) << spurious << " of " << detected;
 }
 

@@ -56,7 +56,8 @@ struct Finger
 	std::vector<SingularPoint> singularPoints;
 	// Ridge orientation in radians, 0 to pi, per pixel.
 	std::vector<float> orientation;
-	// The ridge pattern, -1 (valley) to 1 (ridge), 0 outside the finger.
+	// The ridge pattern: positive on ridges, negative in valleys, about 1
+	// at the crests, 0 outside the finger.
 	std::vector<float> master;
 	std::vector<Minutia> minutiae;
 	// Features too close to another to tell apart (a short ridge, a

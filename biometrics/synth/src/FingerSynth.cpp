@@ -165,7 +165,10 @@ void GrowMaster(Finger &finger, Random &random)
 			current[i] = static_cast<float>(random.Uniform(-1, 1));
 		}
 	}
-	for (int iteration = 0; iteration < 8; ++iteration)
+	// The last pass is not clipped, so the ridges come out with smooth
+	// edges.
+	constexpr int iterations = 9;
+	for (int iteration = 0; iteration < iterations; ++iteration)
 	{
 		double squares = 0;
 		size_t count = 0;
@@ -191,8 +194,10 @@ void GrowMaster(Finger &finger, Random &random)
 				++count;
 			}
 		}
-		const float gain = static_cast<float>(count && squares > 0 ? 2.0 / std::sqrt(squares / count) : 1.0);
-		for (size_t i = 0; i < size; ++i) current[i] = kernels[i] ? std::clamp(next[i] * gain, -1.0f, 1.0f) : 0.0f;
+		const bool last = iteration == iterations - 1;
+		const float gain = static_cast<float>(count && squares > 0 ? (last ? 1.0 : 2.0) / std::sqrt(squares / count) : 1.0);
+		for (size_t i = 0; i < size; ++i)
+			current[i] = kernels[i] ? (last ? next[i] * gain : std::clamp(next[i] * gain, -1.0f, 1.0f)) : 0.0f;
 	}
 	for (int y = 0; y < height; ++y)
 	{
@@ -206,8 +211,9 @@ void GrowMaster(Finger &finger, Random &random)
 
 // Minutiae of the master away from the finger's edge and from each other
 // (two close together, or two endings facing across a short gap, are a
-// broken or bridged ridge, not two features; an ending that nearly touches
-// another ridge may as well be a bifurcation).
+// broken or bridged ridge, not two features, and so are two bifurcations
+// joined by a short bridge; an ending that nearly touches another ridge may
+// as well be a bifurcation).
 void FindMinutiae(Finger &finger)
 {
 	std::vector<uint8_t> ridge(finger.master.size());
@@ -228,7 +234,10 @@ void FindMinutiae(Finger &finger)
 			// ridge.
 			const int turn = std::abs(found[i].direction - found[j].direction) % 256;
 			const bool facing = found[i].type == 1 && found[j].type == 1 && std::min(turn, 256 - turn) >= 96;
-			if (distance < 8 || (facing && distance < 16)) dropped[i] = dropped[j] = true;
+			// Two bifurcations close together are a short bridge between two
+			// ridges or a small loop.
+			const bool bridge = found[i].type == 2 && found[j].type == 2;
+			if (distance < 8 || (facing && distance < 16) || (bridge && distance < 20)) dropped[i] = dropped[j] = true;
 		}
 	}
 	for (size_t i = 0; i < found.size(); ++i)

@@ -3,6 +3,8 @@
 // to date, which parses the pending sub-records; a record that reads is saved
 // again in both versions.
 
+#include "FuzzCore.h"
+
 #include <NFRecord.h>
 
 #include <cstring>

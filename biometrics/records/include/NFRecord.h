@@ -171,6 +171,39 @@ N_API NResult NFRecordCreateFromMemory(const void *pBuffer, NSizeType bufferSize
 N_API NResult NFRecordReadFromMemory(HNFRecord hRecord, const void *pBuffer, NSizeType bufferSize, NUInt32 flags,
 	NSizeType *pSize) N_NOEXCEPT;
 
+/* Checks the signature and the least length of the stored version and gives
+   the version (either out may be NULL); a buffer without the signature is
+   version 1. */
+N_API NResult NFRecordCheck(const void *pBuffer, NSizeType bufferSize, NByte *pMajorVersion,
+	NByte *pMinorVersion) N_NOEXCEPT;
+/* Whether the buffer holds a readable record. */
+N_API NResult NFRecordValidateMemory(const void *pBuffer, NSizeType bufferSize) N_NOEXCEPT;
+
+/* One header field of a stored record, read without making a record;
+   version 1 buffers give the values a version 1 read starts from. */
+N_API NResult NFRecordGetWidthMem(const void *pBuffer, NSizeType bufferSize, NUInt16 *pValue) N_NOEXCEPT;
+N_API NResult NFRecordGetHeightMem(const void *pBuffer, NSizeType bufferSize, NUInt16 *pValue) N_NOEXCEPT;
+N_API NResult NFRecordGetHorzResolutionMem(const void *pBuffer, NSizeType bufferSize, NUInt16 *pValue) N_NOEXCEPT;
+N_API NResult NFRecordGetVertResolutionMem(const void *pBuffer, NSizeType bufferSize, NUInt16 *pValue) N_NOEXCEPT;
+N_API NResult NFRecordGetPositionMem(const void *pBuffer, NSizeType bufferSize, NFPosition *pValue) N_NOEXCEPT;
+N_API NResult NFRecordGetImpressionTypeMem(const void *pBuffer, NSizeType bufferSize, NFImpressionType *pValue) N_NOEXCEPT;
+N_API NResult NFRecordGetPatternClassMem(const void *pBuffer, NSizeType bufferSize, NInt32 *pValue) N_NOEXCEPT;
+N_API NResult NFRecordGetQualityMem(const void *pBuffer, NSizeType bufferSize, NByte *pValue) N_NOEXCEPT;
+N_API NResult NFRecordGetGMem(const void *pBuffer, NSizeType bufferSize, NByte *pValue) N_NOEXCEPT;
+N_API NResult NFRecordGetCbeffProductTypeMem(const void *pBuffer, NSizeType bufferSize, NUInt16 *pValue) N_NOEXCEPT;
+
+/* The largest stored size of a record with these counts in every one of
+   its six sub-records; version 0 chooses by kind.  Version 2 counts an
+   uncoded grid, version 3 takes none. */
+N_API NResult NFRecordGetMaxSize(NInt32 version, NBool isPalm, NFMinutiaFormat minutiaFormat, NInt minutiaCount,
+	NFRidgeCountsType ridgeCountsType, NInt coreCount, NInt deltaCount, NInt doubleCoreCount, NInt boWidth,
+	NInt boHeight, NSizeType *pSize) N_NOEXCEPT;
+/* Sizes of the first layout, which is read but never written. */
+N_API NResult NFRecordGetMaxSizeV1(NFMinutiaFormat minutiaFormat, NInt minutiaCount, NInt coreCount,
+	NInt deltaCount, NInt doubleCoreCount, NInt boWidth, NInt boHeight, NSizeType *pSize) N_NOEXCEPT;
+/* -10 when the size would not fit 16 bits. */
+N_API NResult NFRecordGetSizeV1(HNFRecord hRecord, NUInt32 flags, NSizeType *pSize) N_NOEXCEPT;
+
 N_API NResult NFRecordCreateLightRecord(HNFRecord hRecord, NBool noSecondSubRecord, NBool keepRidgeCounts,
 	HNFRecord *phLightRecord) N_NOEXCEPT;
 N_API NResult NFRecordCreateSmallRecord(HNFRecord hRecord, HNFRecord *phSmallRecord) N_NOEXCEPT;

@@ -137,9 +137,47 @@ NUInt32 RandomSaveFlags(std::mt19937 &random, bool palm)
 }
 
 // An independent reader of the stored layout: header fields and the main
-// sub-record's minutiae, one line per buffer.
+// sub-record's minutiae and neighbour part, one line per buffer.
 const char *const oracleReader = R"(
 import struct, sys
+# The main sub-record's neighbour part: per minutia the ridge counts of the
+# fixed slots (no indexes), or the index and ridge count of each slot (and
+# the slot count of the any-neighbours form); -1 and 255 for none.
+def neighbours(part, rct, count, wide):
+    out, at = [], 0
+    def nibbles(n):
+        nonlocal at
+        rcs = []
+        for k in range(n // 2):
+            v = part[at]; at += 1
+            rcs += [v >> 4, v & 15]
+        return [255 if r == 15 else r for r in rcs]
+    def pairs(n):
+        nonlocal at
+        slots = []
+        for k in range(n):
+            if wide:
+                i1, i2, r1, r2 = struct.unpack_from('<HHBB', part, at); at += 6
+                slots += [(-1 if i1 == 0xffff else i1, r1), (-1 if i2 == 0xffff else i2, r2)]
+            else:
+                i1, i2, v = part[at], part[at + 1], part[at + 2]; at += 3
+                r1, r2 = v >> 4, v & 15
+                slots += [(-1 if i1 == 255 else i1, 255 if r1 == 15 else r1), (-1 if i2 == 255 else i2, 255 if r2 == 15 else r2)]
+        return slots
+    for m in range(count):
+        if rct in (1, 2):
+            n = 4 if rct == 1 else 8
+            if wide:
+                out += list(part[at:at + n]); at += n
+            else:
+                out += nibbles(n)
+        elif rct in (5, 6):
+            for i, r in pairs(2 if rct == 5 else 4): out += [i, r]
+        elif rct == 132:
+            c = part[at]; at += 2 if wide else 1
+            out.append(c)
+            for i, r in pairs((c + 1) // 2)[:c]: out += [i, r]
+    return out
 for line in sys.stdin:
     b = bytes.fromhex(line.strip())
     assert b[:3] == b'NFR'
@@ -165,7 +203,12 @@ for line in sys.stdin:
             word, = struct.unpack_from('<I', b, 28 + msize * i)
             mins += [word >> 21, (word >> 10) & 0x7ff, (word >> 8) & 3, word & 0xff]
         rct = b[28 + msize * count]
-    out += [w, h, hr, vr, pos, imp, pc, q, g, cbeff, pres, fmt, rct, sq, count] + mins
+        nsize, = struct.unpack_from('<H', b, 29 + msize * count)
+        part = b[31 + msize * count:31 + msize * count + nsize]
+    if major == 3:
+        part = b[44 + 8 * count:44 + 8 * count + nsize]
+    wide = major == 3 and (10 <= imp <= 15 or imp > 27)
+    out += [w, h, hr, vr, pos, imp, pc, q, g, cbeff, pres, fmt, rct, sq, count] + mins + neighbours(part, rct, count, wide)
     print(' '.join(map(str, out)))
 )";
 
@@ -180,6 +223,21 @@ std::vector<int64_t> OurFields(HNFRecord hRecord, int major)
 	{
 		const NFMinutia &m = static_cast<const NFMinutia *>(main.minutiae.items)[i];
 		fields.insert(fields.end(), {m.X, m.Y, m.Type == 3 && major == 2 ? 0 : m.Type, m.Direction});
+	}
+	const NInt32 type = data.ridgeCountsType;
+	for (NInt i = 0; i < main.neighbors.count && type != nfrctNone; ++i)
+	{
+		const NFMinutiaNeighbors &entry = static_cast<const NFMinutiaNeighbors *>(main.neighbors.items)[i];
+		const bool indexed = type != nfrctFourNeighbors && type != nfrctEightNeighbors;
+		const NInt32 slots = type == nfrctAnyNeighborsWithIndexes ? entry.count
+			: type == nfrctFourNeighbors || type == nfrctFourNeighborsWithIndexes ? 4 : 8;
+		if (type == nfrctAnyNeighborsWithIndexes) fields.push_back(entry.count);
+		for (NInt32 k = 0; k < slots; ++k)
+		{
+			const NInt32 index = entry.slots[k].Index;
+			if (indexed) fields.push_back(index == -1 ? -1 : index & 0xFFFF);
+			fields.push_back(entry.slots[k].RidgeCount);
+		}
 	}
 	return fields;
 }
@@ -480,4 +538,233 @@ print(v1(0, [(10, 20, 3, 0)]).hex())
 	NSizeType used = 0;
 	EXPECT_EQ(NFRecordCreateFromMemory(shortGs.data(), shortGs.size(), NFR_SKIP_GS, &used, withoutGs.out()), N_OK);
 	EXPECT_EQ(used, 7u + 3 * 4);
+}
+
+// The header-field readers give what a full read gives, for both written
+// versions and for the first layout, without making a record.
+TEST(StoredRecord, FieldReadersAgreeWithAFullRead)
+{
+	std::mt19937 random(6403);
+	for (int round = 0; round < 40; ++round)
+	{
+		SCOPED_TRACE(round);
+		const bool palm = round % 3 == 2;
+		OwnedHandle record = RandomRecord(random, palm);
+		std::vector<NByte> bytes = Save(record, round % 2 == 0 || palm ? version3 : 0);
+		OwnedHandle back = Read(bytes);
+		ASSERT_NE(back.get(), nullptr);
+		const NFRecordData &data = RecordOf(back);
+		NUInt16 u16 = 0;
+		NByte u8 = 0;
+		NFPosition position{};
+		NFImpressionType impression{};
+		NInt32 patternClass = 0;
+		const void *p = bytes.data();
+		const NSizeType n = bytes.size();
+		EXPECT_EQ(NFRecordGetWidthMem(p, n, &u16), N_OK);
+		EXPECT_EQ(u16, data.width);
+		EXPECT_EQ(NFRecordGetHeightMem(p, n, &u16), N_OK);
+		EXPECT_EQ(u16, data.height);
+		EXPECT_EQ(NFRecordGetHorzResolutionMem(p, n, &u16), N_OK);
+		EXPECT_EQ(u16, data.horzResolution);
+		EXPECT_EQ(NFRecordGetVertResolutionMem(p, n, &u16), N_OK);
+		EXPECT_EQ(u16, data.vertResolution);
+		EXPECT_EQ(NFRecordGetCbeffProductTypeMem(p, n, &u16), N_OK);
+		EXPECT_EQ(u16, data.cbeffProductType);
+		EXPECT_EQ(NFRecordGetQualityMem(p, n, &u8), N_OK);
+		EXPECT_EQ(u8, data.quality);
+		EXPECT_EQ(NFRecordGetGMem(p, n, &u8), N_OK);
+		EXPECT_EQ(u8, data.g);
+		EXPECT_EQ(NFRecordGetPositionMem(p, n, &position), N_OK);
+		EXPECT_EQ(position, data.position);
+		EXPECT_EQ(NFRecordGetImpressionTypeMem(p, n, &impression), N_OK);
+		EXPECT_EQ(impression, data.impressionType);
+		EXPECT_EQ(NFRecordGetPatternClassMem(p, n, &patternClass), N_OK);
+		EXPECT_EQ(patternClass, data.patternClass);
+		EXPECT_EQ(NFRecordValidateMemory(p, n), N_OK);
+		EXPECT_LT(NFRecordValidateMemory(p, n - 1), 0);
+	}
+	// A first-layout buffer: flags 0, G 77, origin 0, no minutiae.
+	const std::vector<NByte> v1{0, 77, 0, 0x08, 0x80, 0, 0};
+	NUInt16 u16 = 0;
+	NByte u8 = 0;
+	EXPECT_EQ(NFRecordGetWidthMem(v1.data(), v1.size(), &u16), N_OK);
+	EXPECT_EQ(u16, 1);
+	EXPECT_EQ(NFRecordGetHorzResolutionMem(v1.data(), v1.size(), &u16), N_OK);
+	EXPECT_EQ(u16, 500);
+	EXPECT_EQ(NFRecordGetQualityMem(v1.data(), v1.size(), &u8), N_OK);
+	EXPECT_EQ(u8, 255);
+	EXPECT_EQ(NFRecordGetGMem(v1.data(), v1.size(), &u8), N_OK);
+	EXPECT_EQ(u8, 77);
+	EXPECT_EQ(NFRecordGetGMem(v1.data(), v1.size(), nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pValue is NULL", "pValue");
+	EXPECT_EQ(NFRecordValidateMemory(v1.data(), v1.size()), N_OK);
+}
+
+TEST(StoredRecord, CheckTellsTheVersionAndRefusesShortBuffers)
+{
+	auto signed_ = [](NByte version, size_t size) {
+		std::vector<NByte> bytes(size);
+		memcpy(bytes.data(), "NFR", 3);
+		bytes[3] = version;
+		return bytes;
+	};
+	struct Case
+	{
+		const char *name;
+		std::vector<NByte> bytes;
+		NResult result;
+		NByte major, minor;
+		const char *message;
+	};
+	const Case cases[] = {
+		{"two bytes", {0, 0}, N_E_END_OF_STREAM, 0, 0, nullptr},
+		{"first layout of 6 bytes", std::vector<NByte>(6), N_E_END_OF_STREAM, 0, 0, nullptr},
+		{"first layout of 7 bytes", std::vector<NByte>(7), N_OK, 1, 0, nullptr},
+		{"first layout flags 16", {16, 0, 0, 0, 0, 0, 0}, N_E_FILE_FORMAT, 0, 0, nullptr},
+		{"signed, 18 bytes", signed_(0x20, 18), N_E_END_OF_STREAM, 0, 0, nullptr},
+		{"2.0 of 19 bytes", signed_(0x20, 19), N_OK, 2, 0, nullptr},
+		{"2.1 of 21 bytes", signed_(0x21, 21), N_E_END_OF_STREAM, 0, 0, nullptr},
+		{"2.1 of 22 bytes", signed_(0x21, 22), N_OK, 2, 1, nullptr},
+		// The field readers read bytes 22 and 23 of a 2.4 buffer.
+		{"2.4 of 23 bytes", signed_(0x24, 23), N_E_END_OF_STREAM, 0, 0, nullptr},
+		{"2.4 of 24 bytes", signed_(0x24, 24), N_OK, 2, 4, nullptr},
+		{"3.0 of 31 bytes", signed_(0x30, 31), N_E_END_OF_STREAM, 0, 0, nullptr},
+		{"3.5 of 32 bytes", signed_(0x35, 32), N_OK, 3, 5, nullptr},
+		{"major 4", signed_(0x40, 40), N_E_FILE_FORMAT, 0, 0, "Invalid NFRecord major version"},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		// Exactly the case's bytes, so ASan sees any read past them.
+		std::unique_ptr<NByte[]> copy(new NByte[c.bytes.size()]);
+		memcpy(copy.get(), c.bytes.data(), c.bytes.size());
+		NByte major = 0, minor = 0;
+		EXPECT_EQ(NFRecordCheck(copy.get(), c.bytes.size(), &major, &minor), c.result);
+		if (c.message) { EXPECT_LAST_ERROR(c.result, c.message, nullptr); }
+		EXPECT_EQ(major, c.major);
+		EXPECT_EQ(minor, c.minor);
+		NFImpressionType impression{};
+		NInt32 patternClass = 0;
+		EXPECT_EQ(NFRecordGetImpressionTypeMem(copy.get(), c.bytes.size(), &impression), c.result);
+		EXPECT_EQ(NFRecordGetPatternClassMem(copy.get(), c.bytes.size(), &patternClass), c.result);
+	}
+	EXPECT_EQ(NFRecordCheck(nullptr, 40, nullptr, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pBuffer is NULL", "pBuffer");
+}
+
+// A record full in every part takes exactly the largest size of its counts.
+TEST(StoredRecord, LargestSizesAndTheirChecks)
+{
+	OwnedHandle record;
+	ASSERT_EQ(NFRecordCreate(2000, 2000, 500, 500, 0, record.out()), N_OK);
+	ASSERT_EQ(NFRecordSetMinutiaFormat(record, 7), N_OK);
+	ASSERT_EQ(NFRecordSetCbeffProductType(record, 0x0100), N_OK);
+	NFRecordData &data = RecordOf(record);
+	data.subRecordPresence = 31;
+	const int count = 40;
+	for (NFSubRecordData &sub : data.subRecords)
+		for (int i = 0; i < count; ++i)
+		{
+			NFMinutia m{static_cast<NUInt16>(37 * i % 1900), static_cast<NUInt16>(53 * i % 1900), nfmtEnd,
+				static_cast<NByte>(i), 50, 1, 2};
+			ASSERT_EQ(NFSubRecordAddMinutia(SubRecordHandle(sub), &m), N_OK);
+		}
+	ASSERT_EQ(NFRecordSetRidgeCountsType(record, nfrctAnyNeighborsWithIndexes), N_OK);
+	for (NFSubRecordData &sub : data.subRecords)
+		for (NInt i = 0; i < sub.neighbors.count; ++i)
+		{
+			NFMinutiaNeighbors &entry = static_cast<NFMinutiaNeighbors *>(sub.neighbors.items)[i];
+			entry.count = NF_MAX_MINUTIA_NEIGHBOR_COUNT;
+			for (NInt32 k = 0; k < entry.count; ++k) entry.slots[k] = {(static_cast<NInt32>(i) + k + 1) % count, 3};
+		}
+	for (NUInt16 i = 0; i < 3; ++i)
+	{
+		NFCore core{i, i, 5};
+		NFDelta delta{i, i, 1, 2, 3};
+		ASSERT_EQ(NFRecordAddCore(record, &core), N_OK);
+		ASSERT_EQ(NFRecordAddDelta(record, &delta), N_OK);
+	}
+	NSizeType size = 0, largest = 0;
+	ASSERT_EQ(NFRecordGetSize(record, version3, &size), N_OK);
+	ASSERT_EQ(NFRecordGetMaxSize(3, NFalse, 7, count, nfrctAnyNeighborsWithIndexes, 3, 3, 0, 0, 0, &largest), N_OK);
+	EXPECT_EQ(size, largest);
+	ASSERT_EQ(NFRecordGetSize(record, 0, &size), N_OK);
+	ASSERT_EQ(NFRecordGetMaxSize(0, NFalse, 7, count, nfrctAnyNeighborsWithIndexes, 3, 3, 0, 0, 0, &largest), N_OK);
+	EXPECT_EQ(size, largest);
+	ASSERT_EQ(NFRecordGetMaxSize(2, NFalse, 7, count, nfrctAnyNeighborsWithIndexes, 3, 3, 0, 10, 4, &size), N_OK);
+	EXPECT_EQ(size, largest + 42);
+	ASSERT_EQ(NFRecordGetMaxSize(3, NTrue, 7, count, nfrctAnyNeighborsWithIndexes, 3, 3, 0, 0, 0, &size), N_OK);
+	EXPECT_EQ(size, 32 + 6 * (12 + 8 * count + (count * 50 + 3) / 4 * 4) + 8 * 6u);
+
+	struct Case
+	{
+		const char *name;
+		NInt32 version;
+		NBool palm;
+		NFMinutiaFormat format;
+		NInt minutiae;
+		NInt32 type;
+		NInt cores, boWidth;
+		NResult result;
+		const char *message, *param;
+	};
+	const Case cases[] = {
+		{"version 3 with a grid", 3, NFalse, 0, 0, 0, 0, 10, N_E_ARGUMENT, "boWidth is invalid", "boWidth"},
+		{"palm in version 2", 2, NTrue, 0, 0, 0, 0, 0, N_E_ARGUMENT, "isPalm is invalid", "isPalm"},
+		{"version 4", 4, NFalse, 0, 0, 0, 0, 0, N_E_ARGUMENT, "version is invalid", "version"},
+		{"256 finger minutiae", 0, NFalse, 0, 256, 0, 0, 0, N_E_ARGUMENT_OUT_OF_RANGE, "minutiaCount is out of range", "minutiaCount"},
+		{"256 palm minutiae", 0, NTrue, 0, 256, 0, 0, 0, N_OK, nullptr, nullptr},
+		{"16 finger cores", 0, NFalse, 0, 0, 0, 16, 0, N_E_ARGUMENT_OUT_OF_RANGE, "coreCount is out of range", "coreCount"},
+		{"format 8", 0, NFalse, 8, 0, 0, 0, 0, N_E_ARGUMENT, nullptr, nullptr},
+		{"ridge-counts type 3", 0, NFalse, 0, 0, 3, 0, 0, N_E_ARGUMENT, nullptr, nullptr},
+		{"grid 129 wide", 2, NFalse, 0, 0, 0, 0, 129, N_E_ARGUMENT_OUT_OF_RANGE, nullptr, nullptr},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(NFRecordGetMaxSize(c.version, c.palm, c.format, c.minutiae, static_cast<NFRidgeCountsType>(c.type),
+					  c.cores, 0, 0, c.boWidth, c.boWidth ? 1 : 0, &size),
+			c.result);
+		if (c.message) { EXPECT_LAST_ERROR(c.result, c.message, c.param); }
+	}
+
+	// First-layout sizes: 7, minutiae with curvature, G bytes, points, grid.
+	ASSERT_EQ(NFRecordGetMaxSizeV1(7, 255, 15, 15, 15, 128, 128, &size), N_OK);
+	EXPECT_EQ(size, 7u + 255 * 5 + 255 + 1 + 4 * 45 + 128 * 128 + 2);
+	ASSERT_EQ(NFRecordGetMaxSizeV1(0, 10, 0, 0, 0, 0, 5, &size), N_OK);
+	EXPECT_EQ(size, 7u + 40);
+	EXPECT_EQ(NFRecordGetMaxSizeV1(8, 0, 0, 0, 0, 0, 0, &size), N_E_ARGUMENT);
+	EXPECT_EQ(NFRecordGetMaxSizeV1(0, 256, 0, 0, 0, 0, 0, &size), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_EQ(NFRecordGetMaxSizeV1(0, 0, 0, 16, 0, 0, 0, &size), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_EQ(NFRecordGetMaxSizeV1(0, 0, 0, 0, 0, 129, 0, &size), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_EQ(NFRecordGetMaxSizeV1(0, 0, 0, 0, 0, 0, 0, nullptr), N_E_ARGUMENT_NULL);
+
+	// The record's own first-layout size: the coded 10 by 1 grid takes 8 bytes.
+	const NByte grid[10] = {10, 10, 10, 12, 14, 16, 18, 255, 255, 255};
+	ASSERT_EQ(NFRecordSetBlockOrientations(record, 10, 1, grid), N_OK);
+	ASSERT_EQ(NFRecordGetSizeV1(record, 0, &size), N_OK);
+	EXPECT_EQ(size, 7u + count * 6 + 1 + 4 * 6);
+	ASSERT_EQ(NFRecordGetSizeV1(record, NFR_SAVE_BLOCKED_ORIENTS | NFR_SKIP_SINGULAR_POINTS | NFR_SKIP_GS, &size), N_OK);
+	EXPECT_EQ(size, 7u + count * 5 + 8);
+	EXPECT_EQ(NFRecordGetSizeV1(record, 0, nullptr), N_E_ARGUMENT_NULL);
+}
+
+// A first-layout size beyond 16 bits is refused rather than cut.
+TEST(StoredRecord, FirstLayoutSizeAbove16BitsIsRefused)
+{
+	OwnedHandle palm;
+	ASSERT_EQ(NFRecordCreateEx(NTrue, 4000, 4000, 500, 500, 0, palm.out()), N_OK);
+	ASSERT_EQ(NFRecordSetMinutiaFormat(palm, NFMF_HAS_CURVATURE | NFMF_HAS_G), N_OK);
+	const int count = 11000; // 6 bytes each
+	ASSERT_EQ(NFRecordSetMinutiaCapacity(palm, count), N_OK);
+	for (int i = 0; i < count; ++i)
+	{
+		NFMinutia m{static_cast<NUInt16>(i % 3000), static_cast<NUInt16>(i / 3000), nfmtEnd, 0, 0, 1, 2};
+		ASSERT_EQ(NFRecordAddMinutia(palm, &m), N_OK);
+	}
+	NSizeType size = 0;
+	EXPECT_EQ(NFRecordGetSizeV1(palm, 0, &size), N_E_ARGUMENT);
+	ASSERT_EQ(NFRecordGetSizeV1(palm, NFR_SKIP_GS, &size), N_OK);
+	EXPECT_EQ(size, 7u + count * 5);
 }

@@ -8,6 +8,8 @@
 
 #include "subrecord/SubRecordInternal.h"
 
+#include <vector>
+
 namespace Biometrics
 {
 
@@ -17,6 +19,14 @@ NResult WithRecord(HNFRecord hRecord, TWork work) noexcept
 	N_CHECK_TYPE(hRecord, NFRecordTypeOf);
 	return work(RecordOf(hRecord));
 }
+
+// Stored records of versions 2 and 3 open with the signature; their least
+// header sizes by version.
+constexpr NByte storedSignature[3] = {'N', 'F', 'R'};
+constexpr NSizeType storedHeaderSizeV20 = 19;
+constexpr NSizeType storedHeaderSizeV21 = 22;
+constexpr NSizeType storedHeaderSizeV24 = 24;
+constexpr NSizeType storedHeaderSizeV3 = 32;
 
 // The empty record of a kind, as creation and every read start it.
 void ResetRecord(NFRecordData &record, bool isPalm) noexcept;
@@ -57,6 +67,17 @@ bool PointValid(const NFRecordData &record, const TPoint &point) noexcept
 	bool allowOutOfBounds = (record.header.flags & NFR_ALLOW_OUT_OF_BOUNDS_FEATURES) != 0;
 	return FeatureWithinLimits(record, allowOutOfBounds, point.X, point.Y) && DirectionsValid(point);
 }
+
+// The MinutiaFormat bits a flag word drops.
+inline NInt32 DroppedFormatBits(NUInt32 flags) noexcept
+{
+	return (flags & NFR_SKIP_QUALITIES ? NFMF_HAS_QUALITY : 0) | (flags & NFR_SKIP_CURVATURES ? NFMF_HAS_CURVATURE : 0)
+		| (flags & NFR_SKIP_GS ? NFMF_HAS_G : 0);
+}
+
+// The stored code of the record's grid with its two size bytes; empty
+// without a grid.
+std::vector<NByte> EncodeGrid(const NFRecordData &record);
 
 // Brings all six sub-records up to date, stopping at the first failure.
 NResult UpdateRecord(NFRecordData &record) noexcept;

@@ -18,22 +18,9 @@ using namespace Biometrics;
 namespace
 {
 
-constexpr NByte signature[3] = {'N', 'F', 'R'};
 constexpr NUInt32 versionShift = 28;
-constexpr NSizeType signedMinimum = 19;
-constexpr NSizeType headerSizeV21 = 22;
-constexpr NSizeType headerSizeV24 = 24;
-constexpr NSizeType headerSizeV3 = 32;
 constexpr NUInt32 maxSizeV2 = 0xFFFF;
 constexpr NInt32 maxStoredBoSide = 127;
-constexpr NUInt32 readDropFlags = NFR_SKIP_QUALITIES | NFR_SKIP_CURVATURES | NFR_SKIP_GS;
-
-// The MinutiaFormat bits a flag word drops.
-NInt32 DroppedFormatBits(NUInt32 flags) noexcept
-{
-	return (flags & NFR_SKIP_QUALITIES ? NFMF_HAS_QUALITY : 0) | (flags & NFR_SKIP_CURVATURES ? NFMF_HAS_CURVATURE : 0)
-		| (flags & NFR_SKIP_GS ? NFMF_HAS_G : 0);
-}
 
 // ---- writing
 
@@ -102,12 +89,12 @@ NResult WriteRecord(StoredWriter &writer, NFRecordData &record, const SaveReques
 	const NInt cores = request.singularPoints ? record.cores.count : 0;
 	const NInt deltas = request.singularPoints ? record.deltas.count : 0;
 	const NInt doubleCores = request.singularPoints ? record.doubleCores.count : 0;
-	writer.Bytes(signature, 3);
+	writer.Bytes(storedSignature, 3);
 	if (layout.majorVersion == 3)
 	{
 		writer.Byte(0x30);
 		writer.U32(static_cast<NUInt32>(totalSize));
-		writer.U16(headerSizeV3);
+		writer.U16(storedHeaderSizeV3);
 		writer.Byte(static_cast<NUInt32>(record.impressionType));
 		writer.Byte(static_cast<NUInt32>(record.position));
 		for (NUInt16 value : {record.width, record.height, record.horzResolution, record.vertResolution}) writer.U16(value);
@@ -153,7 +140,7 @@ NResult WriteRecord(StoredWriter &writer, NFRecordData &record, const SaveReques
 	}
 	writer.Byte(0x24);
 	writer.U16(static_cast<NUInt32>(totalSize));
-	writer.Byte(headerSizeV24);
+	writer.Byte(storedHeaderSizeV24);
 	for (NUInt16 value : {record.width, record.height, record.horzResolution, record.vertResolution}) writer.U16(value);
 	writer.Byte(static_cast<NUInt32>(record.position));
 	writer.Byte(static_cast<NUInt32>(ImpressionNibble(record.impressionType) << 4 | (record.patternClass & 0x0F)));
@@ -219,13 +206,7 @@ NResult SaveRecord(NFRecordData &record, NByte *pBuffer, NSizeType bufferSize, N
 		N_CHECK(CheckWrittenPoints<NFDoubleCore>(record, record.doubleCores, pointLimit));
 	}
 	std::vector<NByte> gridCode;
-	if (request.blockOrientations && record.boWidth * record.boHeight != 0)
-	{
-		gridCode.resize(static_cast<NSizeType>(record.boWidth) * record.boHeight + 2);
-		NInt32 length = 0;
-		NFBlockOrientationsEncode(record.boWidth, record.boHeight, record.blockOrientations, gridCode.data(), &length);
-		gridCode.resize(static_cast<NSizeType>(length));
-	}
+	if (request.blockOrientations) gridCode = EncodeGrid(record);
 	StoredWriter measure{nullptr, 0};
 	N_CHECK(WriteRecord(measure, record, request, gridCode, 0));
 	const NUInt64 size = measure.position;
@@ -239,6 +220,22 @@ NResult SaveRecord(NFRecordData &record, NByte *pBuffer, NSizeType bufferSize, N
 	if (writer.position != size) return NSetError(N_E_FAILED);
 	return N_OK;
 }
+
+} // namespace
+
+std::vector<NByte> Biometrics::EncodeGrid(const NFRecordData &record)
+{
+	std::vector<NByte> code;
+	if (record.boWidth * record.boHeight == 0) return code;
+	code.resize(static_cast<NSizeType>(record.boWidth) * record.boHeight + 2);
+	NInt32 length = 0;
+	NFBlockOrientationsEncode(record.boWidth, record.boHeight, record.blockOrientations, code.data(), &length);
+	code.resize(static_cast<NSizeType>(length));
+	return code;
+}
+
+namespace
+{
 
 // ---- reading
 
@@ -332,7 +329,7 @@ NResult ReadV3(NFRecordData &record, const NByte *pBuffer, NSizeType bufferSize,
 {
 	const NByte *p = pBuffer;
 	NUInt16 headerSize = LoadU16(p + 8);
-	if (headerSize < headerSizeV3) return StoredMalformed("NFRecord stored header size is less than minimal possible value");
+	if (headerSize < storedHeaderSizeV3) return StoredMalformed("NFRecord stored header size is less than minimal possible value");
 	if (headerSize > bufferSize) return StoredShort();
 	const auto impression = static_cast<NFImpressionType>(p[10]);
 	const auto position = static_cast<NFPosition>(p[11]);
@@ -428,10 +425,10 @@ NResult ReadV2(NFRecordData &record, const NByte *pBuffer, NSizeType bufferSize,
 	const NByte *p = pBuffer;
 	const NInt32 minor = p[3] & 0x0F;
 	const NSizeType headerSize = p[6];
-	if (headerSize < signedMinimum) return StoredMalformed("NFRecord stored header size is less than minimal possible value");
-	if (minor >= 1 && minor <= 3 && headerSize < headerSizeV21)
+	if (headerSize < storedHeaderSizeV20) return StoredMalformed("NFRecord stored header size is less than minimal possible value");
+	if (minor >= 1 && minor <= 3 && headerSize < storedHeaderSizeV21)
 		return StoredMalformed("NFRecord stored header size is less than needed for V2.1");
-	if (minor >= 4 && headerSize < headerSizeV24) return StoredMalformed("NFRecord stored header size is less than needed for V2.4");
+	if (minor >= 4 && headerSize < storedHeaderSizeV24) return StoredMalformed("NFRecord stored header size is less than needed for V2.4");
 	if (headerSize > bufferSize) return StoredShort();
 	NUInt16 sizes[4] = {LoadU16(p + 7), LoadU16(p + 9), LoadU16(p + 11), LoadU16(p + 13)};
 	for (NUInt16 value : sizes)
@@ -572,8 +569,8 @@ NResult ReadRecord(NFRecordData &record, const NByte *pBuffer, NSizeType bufferS
 {
 	ResetRecord(record, IsPalmRecord(record));
 	if (bufferSize <= 2) return StoredShort();
-	if (memcmp(pBuffer, signature, 3) != 0) return ReadRecordV1(record, pBuffer, bufferSize, flags, pSize);
-	if (bufferSize < signedMinimum) return StoredShort();
+	if (memcmp(pBuffer, storedSignature, 3) != 0) return ReadRecordV1(record, pBuffer, bufferSize, flags, pSize);
+	if (bufferSize < storedHeaderSizeV20) return StoredShort();
 	switch (pBuffer[3] >> 4)
 	{
 	case 2: return ReadV2(record, pBuffer, bufferSize, flags, pSize);

@@ -78,6 +78,17 @@ NUInt64 NeighborPartSize(NFSubRecordData &subRecord, const StoredLayout &layout)
 	return layout.majorVersion == 3 ? RoundUp4(size) : size;
 }
 
+} // namespace
+
+NUInt64 MaxNeighborPartSize(NInt32 ridgeCountsType, const StoredLayout &layout, NUInt64 count) noexcept
+{
+	NUInt64 size = count * EntrySize(ridgeCountsType, IsWide(layout), NF_MAX_MINUTIA_NEIGHBOR_COUNT);
+	return layout.majorVersion == 3 ? RoundUp4(size) : size;
+}
+
+namespace
+{
+
 void WriteNeighborPart(StoredWriter &writer, NFSubRecordData &subRecord, const StoredLayout &layout,
 	NUInt64 partSize) noexcept
 {

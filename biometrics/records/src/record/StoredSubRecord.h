@@ -28,6 +28,11 @@ inline NInt32 MinutiaSizeV2(NInt32 minutiaFormat) noexcept
 	return 4 + (minutiaFormat & 1) + (minutiaFormat >> 1 & 1) + (minutiaFormat >> 2 & 1);
 }
 
+// The largest neighbour part of count minutiae: every minutia with its
+// fullest entry (16 neighbours for the any-neighbours form), rounded as the
+// version rounds.
+NUInt64 MaxNeighborPartSize(NInt32 ridgeCountsType, const StoredLayout &layout, NUInt64 count) noexcept;
+
 // Writes (or measures, without a buffer) the block of a sub-record.
 NResult WriteSubRecordBlock(StoredWriter &writer, NFSubRecordData &subRecord, const NFRecordData &record,
 	const StoredLayout &layout, bool isMain) noexcept;

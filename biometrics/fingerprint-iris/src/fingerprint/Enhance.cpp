@@ -1,0 +1,184 @@
+#include "fingerprint/Enhance.h"
+#include "fingerprint/WindowSums.h"
+
+#include <math.h>
+
+namespace Biometrics
+{
+
+NInt32 FingerISqrt(NInt64 m) noexcept
+{
+	if (m < 0) return 0;
+	if (m > 65535) return 255;
+	NInt32 root = static_cast<NInt32>(sqrt(static_cast<double>(m)));
+	while (static_cast<NInt64>(root) * root > m) --root;
+	while (static_cast<NInt64>(root + 1) * (root + 1) <= m) ++root;
+	return root;
+}
+
+namespace
+{
+
+// The clipped window mean of source into destination (which may be the
+// source).
+NResult ClippedMean(NInt32 width, NInt32 height, const FingerImage source, FingerImage destination, NInt32 w) noexcept
+{
+	N_CHECK_NULL(source);
+	N_CHECK_NULL(destination);
+	return FingerWindowSums<NInt64>(width, height, w,
+		[&](NInt32 r, NInt64 *row)
+		{
+			for (NInt32 x = 0; x < width; ++x) row[x] = source[r][x];
+		},
+		[&](NInt32 y, const NInt64 *sums, NInt32 rows)
+		{
+			for (NInt32 x = 0; x < width; ++x)
+			{
+				destination[y][x] = static_cast<NByte>(sums[x] / (static_cast<NInt64>(rows) * ClippedSpan(x, w, width)));
+			}
+		});
+}
+
+}
+
+NResult FingerMean3x3(NInt32 width, NInt32 height, const FingerImage source, FingerImage destination) noexcept
+{
+	return ClippedMean(width, height, source, destination, 1);
+}
+
+NResult FingerMean3x3InPlace(NInt32 width, NInt32 height, FingerImage image) noexcept
+{
+	return ClippedMean(width, height, image, image, 1);
+}
+
+NResult FingerBoxMean(NInt32 width, NInt32 height, FingerImage image, NInt32 w) noexcept
+{
+	return ClippedMean(width, height, image, image, w);
+}
+
+NResult FingerSmooth3x3Weighted(NInt32 width, NInt32 height, const FingerImage source, FingerImage destination) noexcept
+{
+	N_CHECK_NULL(source);
+	N_CHECK_NULL(destination);
+	for (NInt32 y = 0; y < height; ++y)
+	{
+		for (NInt32 x = 0; x < width; ++x)
+		{
+			const bool interior = x > 0 && y > 0 && x < width - 1 && y < height - 1;
+			if (interior)
+			{
+				const NInt32 diagonal = source[y - 1][x - 1] + source[y - 1][x + 1] + source[y + 1][x - 1] + source[y + 1][x + 1];
+				const NInt32 side = source[y - 1][x] + source[y + 1][x] + source[y][x - 1] + source[y][x + 1];
+				destination[y][x] = static_cast<NByte>((5 * diagonal + 7 * side + 72 * source[y][x]) / 120);
+				continue;
+			}
+			NInt32 sum = 4 * source[y][x];
+			for (NInt32 dy = -1; dy <= 1; ++dy)
+			{
+				for (NInt32 dx = -1; dx <= 1; ++dx)
+				{
+					const NInt32 u = x + dx, v = y + dy;
+					if ((dx || dy) && u >= 0 && v >= 0 && u < width && v < height) sum += source[v][u];
+				}
+			}
+			const bool corner = (x == 0 || x == width - 1) && (y == 0 || y == height - 1);
+			destination[y][x] = static_cast<NByte>(sum / (corner ? 7 : 9));
+		}
+	}
+	return N_OK;
+}
+
+NResult FingerDeviation3x3(NInt32 width, NInt32 height, const FingerImage source, const FingerImage mean,
+	FingerImage destination) noexcept
+{
+	N_CHECK_NULL(source);
+	N_CHECK_NULL(mean);
+	N_CHECK_NULL(destination);
+	for (NInt32 y = 0; y < height; ++y)
+	{
+		for (NInt32 x = 0; x < width; ++x)
+		{
+			if (x == 0 || y == 0 || x == width - 1 || y == height - 1)
+			{
+				destination[y][x] = 0;
+				continue;
+			}
+			NInt32 squares = 0;
+			for (NInt32 v = y - 1; v <= y + 1; ++v)
+			{
+				for (NInt32 u = x - 1; u <= x + 1; ++u) squares += source[v][u] * source[v][u];
+			}
+			const NInt32 m = squares / 9 - mean[y][x] * mean[y][x];
+			destination[y][x] = static_cast<NByte>(m < 0 ? 0 : FingerISqrt(m));
+		}
+	}
+	return N_OK;
+}
+
+NResult FingerWienerFilter(NInt32 width, NInt32 height, const FingerImage source, FingerImage meanScratch,
+	FingerImage deviationScratch, FingerImage destination) noexcept
+{
+	N_CHECK_NULL(source);
+	N_CHECK_NULL(meanScratch);
+	N_CHECK_NULL(deviationScratch);
+	N_CHECK_NULL(destination);
+	if (width < 2 || height < 2)
+	{
+		N_CHECK(FingerCopyImage(width, height, destination, source));
+		return 0;
+	}
+	N_CHECK(FingerMean3x3(width, height, source, meanScratch));
+	N_CHECK(FingerDeviation3x3(width, height, source, meanScratch, deviationScratch));
+	NInt64 total = 0;
+	for (NInt32 y = 1; y < height - 1; ++y)
+	{
+		for (NInt32 x = 1; x < width - 1; ++x) total += deviationScratch[y][x];
+	}
+	const NInt32 noise = static_cast<NInt32>(total / (static_cast<NInt64>(height - 1) * (width - 1)));
+	for (NInt32 y = 0; y < height; ++y)
+	{
+		for (NInt32 x = 0; x < width; ++x)
+		{
+			const NInt32 a = deviationScratch[y][x] > noise ? deviationScratch[y][x] : noise;
+			const NInt32 mean = meanScratch[y][x];
+			NInt32 value = mean + (source[y][x] - mean) * (a - noise) / (a == 0 ? 1 : a);
+			destination[y][x] = static_cast<NByte>(value < 0 ? 0 : value > 255 ? 255 : value);
+		}
+	}
+	return noise;
+}
+
+NResult FingerNormalizeLocalRange(NInt32 width, NInt32 height, const FingerImage input, FingerImage smoothed,
+	NInt32 w) noexcept
+{
+	N_CHECK_NULL(input);
+	N_CHECK_NULL(smoothed);
+	return FingerWindowSums<NInt64>(width, height, w,
+		[&](NInt32 r, NInt64 *row)
+		{
+			for (NInt32 x = 0; x < width; ++x)
+			{
+				const NInt32 difference = smoothed[r][x] - input[r][x];
+				row[x] = difference < 0 ? -difference : difference;
+			}
+		},
+		[&](NInt32 y, const NInt64 *sums, NInt32 rows)
+		{
+			for (NInt32 x = 0; x < width; ++x)
+			{
+				const NInt32 g = static_cast<NInt32>(sums[x] / (static_cast<NInt64>(rows) * ClippedSpan(x, w, width)));
+				const NInt32 s = smoothed[y][x];
+				const NInt32 low = s - g < 0 ? 0 : s - g;
+				const NInt32 high = s + g > 255 ? 255 : s + g;
+				const NInt32 v = input[y][x];
+				NInt32 out;
+				if (low == high) out = v;
+				else if (v <= low) out = 0;
+				else if (v >= high) out = 255;
+				else out = (v - low) * 255 / (high - low);
+				smoothed[y][x] = static_cast<NByte>(out);
+			}
+		});
+}
+
+}

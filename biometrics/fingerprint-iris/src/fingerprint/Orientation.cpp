@@ -1,0 +1,376 @@
+#include "fingerprint/Orientation.h"
+#include "fingerprint/Enhance.h"
+#include "fingerprint/WindowSums.h"
+
+#include "geometry/GeometryTables.h"
+#include "record/RecordInternal.h"
+
+#include <math.h>
+#include <string.h>
+
+namespace Biometrics
+{
+
+namespace
+{
+
+struct HalfAngleTable
+{
+	NByte values[64][64];
+	HalfAngleTable() noexcept
+	{
+		for (NInt32 g = 0; g < 64; ++g)
+		{
+			for (NInt32 h = 0; h < 64; ++h)
+			{
+				values[g][h] = g == 0 && h == 0 ? 32 : static_cast<NByte>(floor(atan2(g, h) * 64.0 / M_PI + 0.5));
+			}
+		}
+	}
+};
+
+// The three products of the gradient summed over a window.
+struct GradientSums
+{
+	NInt64 xx = 0, yy = 0, xy = 0;
+	GradientSums &operator+=(const GradientSums &other) noexcept
+	{
+		xx += other.xx;
+		yy += other.yy;
+		xy += other.xy;
+		return *this;
+	}
+	GradientSums &operator-=(const GradientSums &other) noexcept
+	{
+		xx -= other.xx;
+		yy -= other.yy;
+		xy -= other.xy;
+		return *this;
+	}
+};
+
+// The gradient at (x, y), 1 <= x <= width - 2, from rows above, at and
+// below y.
+inline GradientSums GradientProducts(const NByte *up, const NByte *row, const NByte *down, NInt32 x) noexcept
+{
+	const NInt32 gx = 4 * (row[x + 1] - row[x - 1]) + up[x + 1] + down[x + 1] - up[x - 1] - down[x - 1];
+	const NInt32 gy = 4 * (down[x] - up[x]) + down[x - 1] + down[x + 1] - up[x - 1] - up[x + 1];
+	return GradientSums{static_cast<NInt64>(gx) * gx, static_cast<NInt64>(gy) * gy, static_cast<NInt64>(gx) * gy};
+}
+
+NInt32 LongestSide(NInt32 width, NInt32 height) noexcept
+{
+	return width > height ? width : height;
+}
+
+NResult BlockOrientations(NInt32 block, NInt32 width, NInt32 height, const FingerImage image, NInt32 columns,
+	NInt32 rows, NByte *orientations, NByte *coherences, NByte minModule, NBool useOld) noexcept
+{
+	N_CHECK_NULL(image);
+	N_CHECK_NULL(orientations);
+	N_CHECK_NULL(coherences);
+	if (columns <= 0 || rows <= 0) return N_OK;
+	GradientSums *sums = nullptr;
+	N_CHECK(NCAllocRowRaw(static_cast<NSizeType>(columns) * rows, sizeof(GradientSums), reinterpret_cast<void **>(&sums)));
+	auto end = [block](NInt32 b, NInt32 length) { return block * (b + 1) == length ? length - 1 : block * (b + 1); };
+	for (NInt32 by = 0; by < rows; ++by)
+	{
+		const NInt32 yEnd = end(by, height);
+		for (NInt32 bx = 0; bx < columns; ++bx)
+		{
+			const NInt32 xEnd = end(bx, width);
+			GradientSums &cell = sums[by * columns + bx];
+			for (NInt32 y = block * by < 1 ? 1 : block * by; y < yEnd; ++y)
+			{
+				for (NInt32 x = block * bx < 1 ? 1 : block * bx; x < xEnd; ++x)
+				{
+					cell += GradientProducts(image[y - 1], image[y], image[y + 1], x);
+				}
+			}
+		}
+	}
+	const NInt64 area = static_cast<NInt64>(3 * block) * (3 * block);
+	for (NInt32 by = 0; by < rows; ++by)
+	{
+		for (NInt32 bx = 0; bx < columns; ++bx)
+		{
+			GradientSums total;
+			for (NInt32 v = by - 1; v <= by + 1; ++v)
+			{
+				for (NInt32 u = bx - 1; u <= bx + 1; ++u)
+				{
+					if (u >= 0 && v >= 0 && u < columns && v < rows) total += sums[v * columns + u];
+				}
+			}
+			FingerOrientationFromSums(total.xx, total.yy, total.xy, area, minModule, useOld != 0,
+				&orientations[by * columns + bx], &coherences[by * columns + bx]);
+		}
+	}
+	NFree(sums);
+	return N_OK;
+}
+
+template <typename TPoint>
+bool NearAny(const NList &points, NInt64 d2, NInt32 x, NInt32 y) noexcept
+{
+	const TPoint *items = static_cast<const TPoint *>(points.items);
+	for (NInt i = 0; i < points.count; ++i)
+	{
+		const NInt64 dx = static_cast<NInt64>(items[i].X) - x;
+		const NInt64 dy = static_cast<NInt64>(items[i].Y) - y;
+		if (dx * dx + dy * dy < d2) return true;
+	}
+	return false;
+}
+
+// A neighbourhood sum of a binary image that holds both 0 and 255.
+inline bool IsRidgeEdge(NInt32 sum) noexcept
+{
+	return sum >= 9 && sum <= 2286;
+}
+
+NByte ShareOf(NInt64 edges, NInt64 good) noexcept
+{
+	return good == 0 ? 0 : static_cast<NByte>(edges * 255 / good);
+}
+
+}
+
+NByte FingerHalfAngle(NInt32 g, NInt32 h) noexcept
+{
+	static const HalfAngleTable table;
+	return table.values[g][h];
+}
+
+NInt32 FingerRSqrt(NInt64 m) noexcept
+{
+	const NInt64 root = FingerISqrt(m);
+	return (root + 1) * (root + 1) - m < m - root * root ? static_cast<NInt32>(root + 1) : static_cast<NInt32>(root);
+}
+
+NInt32 FingerOrientationDifference(NInt32 a, NInt32 b) noexcept
+{
+	const NInt32 d = a > b ? a - b : b - a;
+	return d > 64 ? 128 - d : d;
+}
+
+NInt32 FingerDirectionDifference(NInt32 a, NInt32 b) noexcept
+{
+	const NInt32 d = a > b ? a - b : b - a;
+	return d > 128 ? 256 - d : d;
+}
+
+NByte FingerVectorDirection(NInt32 dx, NInt32 dy, bool coarse) noexcept
+{
+	NInt64 u = dx < 0 ? -static_cast<NInt64>(dx) : dx;
+	NInt64 v = dy < 0 ? -static_cast<NInt64>(dy) : dy;
+	const NInt64 m = u > v ? u : v;
+	if (coarse && m >= 50)
+	{
+		u = (49 * u + m / 2) / m;
+		v = (49 * v + m / 2) / m;
+	}
+	else if (!coarse && m >= 256)
+	{
+		u = (510 * u + m) / (2 * m);
+		v = (510 * v + m) / (2 * m);
+	}
+	const NInt32 a = Geometry().distanceAngle[v][u] & 0xFF;
+	return FullTurnAngle(dx, dy, a);
+}
+
+void FingerOrientationFromSums(NInt64 sxx, NInt64 syy, NInt64 sxy, NInt64 area, NByte minModule, bool useOld,
+	NByte *pOrientation, NByte *pCoherence) noexcept
+{
+	const NInt64 exx = (sxx + area / 2) / area;
+	const NInt64 eyy = (syy + area / 2) / area;
+	const NInt64 exy = (sxy + area / 2) / area;
+	const NInt64 d = exx - eyy, f = 2 * exy;
+	NInt64 h = d < 0 ? -d : d, g = f < 0 ? -f : f;
+	const NInt64 m = h > g ? h : g;
+	if (useOld && m >= 50)
+	{
+		h = (49 * h + m / 2) / m;
+		g = (49 * g + m / 2) / m;
+	}
+	else if (!useOld && m >= 64)
+	{
+		h = (126 * h + m) / (2 * m);
+		g = (126 * g + m) / (2 * m);
+	}
+	NInt32 angle = FingerHalfAngle(static_cast<NInt32>(g), static_cast<NInt32>(h));
+	if (d > 0) angle = f >= 0 ? angle : 128 - angle;
+	else angle = f > 0 ? 64 - angle : 64 + angle;
+	if (angle == 128) angle = 0;
+	*pOrientation = static_cast<NByte>(angle < 64 ? angle + 64 : angle - 64);
+
+	const NInt64 j = exx / 36, k = eyy / 36, l = exy / 36;
+	const NInt64 sum = (j >> 2) + (k >> 2);
+	const NInt64 q = sum * sum / 65025;
+	NInt32 coherence = 0;
+	if (j + k >= static_cast<NInt64>(minModule) * minModule && q != 0)
+	{
+		const NInt64 twiceL = 2 * (l >> 2), spread = (j >> 2) - (k >> 2);
+		const NInt64 p = (twiceL * twiceL + spread * spread) / q;
+		coherence = p > 65535 ? 255 : FingerRSqrt(p);
+		if (coherence > 255) coherence = 255;
+	}
+	*pCoherence = static_cast<NByte>(coherence);
+}
+
+void FingerBlockGrid16(NInt32 width, NInt32 height, NInt32 *pColumns, NInt32 *pRows) noexcept
+{
+	*pColumns = width / 16;
+	*pRows = height / 16;
+}
+
+void FingerBlockGrid8(NInt32 width, NInt32 height, NInt32 *pColumns, NInt32 *pRows) noexcept
+{
+	*pColumns = width / 8;
+	*pRows = height / 8;
+}
+
+NResult FingerBlockOrientations16(NInt32 width, NInt32 height, const FingerImage image, NInt32 columns, NInt32 rows,
+	NByte *orientations, NByte *coherences, NByte minModule, NBool useOld) noexcept
+{
+	return BlockOrientations(16, width, height, image, columns, rows, orientations, coherences, minModule, useOld);
+}
+
+NResult FingerBlockOrientations8(NInt32 width, NInt32 height, const FingerImage image, NInt32 columns, NInt32 rows,
+	NByte *orientations, NByte *coherences, NByte minModule, NBool useOld) noexcept
+{
+	return BlockOrientations(8, width, height, image, columns, rows, orientations, coherences, minModule, useOld);
+}
+
+void FingerFlagBadBlocks(NInt32 columns, NInt32 rows, NByte *orientations, const NByte *coherences,
+	NByte minCoherence) noexcept
+{
+	for (NInt32 by = 0; by < rows; ++by)
+	{
+		for (NInt32 bx = 0; bx < columns; ++bx)
+		{
+			NInt32 coherent = 0;
+			for (NInt32 v = by - 1; v <= by + 1; ++v)
+			{
+				for (NInt32 u = bx - 1; u <= bx + 1; ++u)
+				{
+					if (u >= 0 && v >= 0 && u < columns && v < rows && coherences[v * columns + u] > minCoherence) ++coherent;
+				}
+			}
+			if (coherent <= 4) orientations[by * columns + bx] |= fingerBadFlag;
+		}
+	}
+}
+
+NResult FingerPixelOrientations(NInt32 width, NInt32 height, FingerImage image, FingerImage orientations,
+	NInt32 window, NByte minModule, NBool useOld) noexcept
+{
+	N_CHECK_NULL(image);
+	N_CHECK_NULL(orientations);
+	if (width <= 0 || height <= 0) return N_OK;
+	if (window < 0) window = 0;
+	if (window > LongestSide(width, height)) window = LongestSide(width, height);
+	const NInt64 d = 2 * static_cast<NInt64>(window) + 1;
+	// The input row last overwritten with coherences, kept for a window of
+	// one pixel, whose next row's gradient still reads it.
+	NByte *saved = nullptr;
+	N_CHECK(NAllocRowRaw(static_cast<NSizeType>(width), 1, reinterpret_cast<void **>(&saved)));
+	NInt32 savedRow = -1;
+	auto input = [&](NInt32 r) -> const NByte * { return r == savedRow ? saved : image[r]; };
+	const NResult result = FingerWindowSums<GradientSums>(width, height, window,
+		[&](NInt32 r, GradientSums *row)
+		{
+			if (r == 0 || r == height - 1) return;
+			const NByte *up = input(r - 1), *at = input(r), *down = input(r + 1);
+			for (NInt32 x = 1; x < width - 1; ++x) row[x] = GradientProducts(up, at, down, x);
+		},
+		[&](NInt32 y, const GradientSums *sums, NInt32)
+		{
+			memcpy(saved, image[y], static_cast<size_t>(width));
+			savedRow = y;
+			for (NInt32 x = 0; x < width; ++x)
+			{
+				FingerOrientationFromSums(sums[x].xx, sums[x].yy, sums[x].xy, d * d, minModule, useOld != 0,
+					&orientations[y][x], &image[y][x]);
+			}
+		});
+	NFree(saved);
+	return result;
+}
+
+bool FingerNearSingularPoint(NInt32 d, HNFRecord hRecord, NInt32 x, NInt32 y) noexcept
+{
+	const NFRecordData &record = RecordOf(hRecord);
+	const NInt64 d2 = static_cast<NInt64>(d) * d;
+	return NearAny<NFCore>(record.cores, d2, x, y) || NearAny<NFDelta>(record.deltas, d2, x, y)
+		|| NearAny<NFDoubleCore>(record.doubleCores, d2, x, y);
+}
+
+NResult FingerFlagBadAreas(NInt32 width, NInt32 height, FingerImage orientations, const FingerImage coherences,
+	HNFRecord hRecord, NInt32 window, NByte minCoherence, NInt32 spDistance, NByte *pQuality) noexcept
+{
+	N_CHECK_TYPE(hRecord, NFRecordTypeOf);
+	N_CHECK_NULL(orientations);
+	N_CHECK_NULL(coherences);
+	N_CHECK_NULL(pQuality);
+	if (window < 0) window = 0;
+	if (window > LongestSide(width, height)) window = LongestSide(width, height);
+	const NInt64 d = 2 * static_cast<NInt64>(window) + 1;
+	NInt64 sum = 0, count = 0;
+	N_CHECK(FingerWindowSums<NInt32>(width, height, window,
+		[&](NInt32 r, NInt32 *row)
+		{
+			for (NInt32 x = 0; x < width; ++x) row[x] = coherences[r][x] > minCoherence ? 1 : 0;
+		},
+		[&](NInt32 y, const NInt32 *sums, NInt32)
+		{
+			for (NInt32 x = 0; x < width; ++x)
+			{
+				if (sums[x] > d * d / 2 || FingerNearSingularPoint(spDistance, hRecord, x, y))
+				{
+					sum += coherences[y][x];
+					++count;
+				}
+				else orientations[y][x] |= fingerBadFlag;
+			}
+		}));
+	*pQuality = count == 0 ? 0 : static_cast<NByte>(sum / count);
+	return N_OK;
+}
+
+NByte FingerRecordG(NInt32 width, NInt32 height, const FingerImage binary, const FingerImage orientations) noexcept
+{
+	NInt64 good = 0, edges = 0;
+	for (NInt32 y = 1; y < height - 1; ++y)
+	{
+		for (NInt32 x = 1; x < width - 1; ++x)
+		{
+			if (orientations[y][x] & fingerBadFlag) continue;
+			++good;
+			NInt32 sum = 0;
+			for (NInt32 v = y - 1; v <= y + 1; ++v) sum += binary[v][x - 1] + binary[v][x] + binary[v][x + 1];
+			if (IsRidgeEdge(sum)) ++edges;
+		}
+	}
+	return ShareOf(edges, good);
+}
+
+NByte FingerRecordGLight(NInt32 width, NInt32 height, const FingerImage binary, const FingerImage orientations) noexcept
+{
+	NInt64 good = 0, edges = 0;
+	for (NInt32 j = 1; j <= 2 * height - 2; ++j)
+	{
+		const NInt32 r0 = j / 2, r1 = j % 2 ? r0 + 1 : r0 - 1;
+		for (NInt32 k = 1; k <= 2 * width - 2; ++k)
+		{
+			const NInt32 c0 = k / 2, c1 = k % 2 ? c0 + 1 : c0 - 1;
+			if (orientations[r0][c0] & fingerBadFlag) continue;
+			++good;
+			const NInt32 sum = 4 * binary[r0][c0] + 2 * binary[r0][c1] + 2 * binary[r1][c0] + binary[r1][c1];
+			if (IsRidgeEdge(sum)) ++edges;
+		}
+	}
+	return ShareOf(edges, good);
+}
+
+}

@@ -1,0 +1,328 @@
+#include "fingerprint/Skeleton.h"
+#include "fingerprint/Orientation.h"
+
+#include <NCheck.h>
+#include <NMemory.h>
+
+#include <string.h>
+
+namespace Biometrics
+{
+
+const NInt32 fingerRingX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+const NInt32 fingerRingY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+
+FingerPath::~FingerPath()
+{
+	NFree(xs);
+	NFree(ys);
+}
+
+NResult FingerPath::Add(NInt32 x, NInt32 y) noexcept
+{
+	if (count == capacity)
+	{
+		const NInt32 grown = capacity < 32 ? 32 : capacity * 2;
+		N_CHECK(NReAllocRowRaw(reinterpret_cast<void **>(&xs), static_cast<NSizeType>(grown), sizeof(NInt32)));
+		N_CHECK(NReAllocRowRaw(reinterpret_cast<void **>(&ys), static_cast<NSizeType>(grown), sizeof(NInt32)));
+		capacity = grown;
+	}
+	xs[count] = x;
+	ys[count] = y;
+	++count;
+	return N_OK;
+}
+
+void FingerPath::Paint(FingerImage image, NByte value) const noexcept
+{
+	for (NInt32 i = 0; i < count; ++i) image[ys[i]][xs[i]] = value;
+}
+
+namespace
+{
+
+struct DeletionTable
+{
+	bool deletable[256] = {};
+	DeletionTable() noexcept
+	{
+		static const NByte codes[] = {7, 14, 15, 28, 30, 31, 56, 60, 62, 63, 67, 88, 97, 99, 112, 120, 124, 126, 131,
+			135, 143, 159, 191, 193, 195, 208, 216, 224, 225, 227, 240, 248, 252, 254};
+		for (NByte code : codes) deletable[code] = true;
+	}
+};
+
+// One sub-iteration: the pattern code reads the ring from index first on.
+// A row is skipped while its flag is set: visiting sets it, and a deletion
+// clears the flags of its row and of the rows above and below in both
+// sub-iterations (otherDone), whose neighbourhoods it changed.  (Clearing
+// only the row's own flag would leave a ridge more than two pixels thick
+// half thinned: its inner rows, visited once without a deletion, would
+// never be visited again.)
+void ThinOnce(NInt32 width, NInt32 height, FingerImage image, NInt32 first, NByte *rowDone, NByte *otherDone,
+	NInt32 *columns, bool *pDeleted) noexcept
+{
+	static const DeletionTable table;
+	*pDeleted = false;
+	// Decisions read the image as it was: deletions of a row are applied
+	// once the next row has been decided, and the row above is kept.
+	NByte *above = reinterpret_cast<NByte *>(columns + 2 * width);
+	NInt32 pending = 0, pendingRow = -1;
+	for (NInt32 y = 1; y < height - 1; ++y)
+	{
+		if (rowDone[y])
+		{
+			if (pendingRow >= 0)
+			{
+				for (NInt32 k = 0; k < pending; ++k) image[pendingRow][columns[k]] = 255;
+				pending = 0;
+				pendingRow = -1;
+			}
+			continue;
+		}
+		rowDone[y] = 1;
+		const NByte *up = pendingRow == y - 1 ? above : image[y - 1];
+		NInt32 found = 0;
+		for (NInt32 x = 1; x < width - 1; ++x)
+		{
+			if (image[y][x] != 0) continue;
+			NInt32 code = 0;
+			for (NInt32 i = 0; i < 8; ++i)
+			{
+				const NInt32 k = (i + first) % 8;
+				const NInt32 v = y + fingerRingY[k];
+				const NByte value = v == y - 1 ? up[x + fingerRingX[k]] : image[v][x + fingerRingX[k]];
+				if (value == 0) code |= 1 << i;
+			}
+			if (table.deletable[code]) columns[pending + found++] = x;
+		}
+		if (pendingRow >= 0)
+		{
+			for (NInt32 k = 0; k < pending; ++k) image[pendingRow][columns[k]] = 255;
+		}
+		// The row's own deletions wait; keep it as it was for the next row.
+		memcpy(above, image[y], static_cast<size_t>(width));
+		memmove(columns, columns + pending, static_cast<size_t>(found) * sizeof(NInt32));
+		pending = found;
+		pendingRow = found ? y : -1;
+		if (found)
+		{
+			for (NInt32 v = y - 1; v <= y + 1; ++v) rowDone[v] = otherDone[v] = 0;
+			*pDeleted = true;
+		}
+	}
+	if (pendingRow >= 0)
+	{
+		for (NInt32 k = 0; k < pending; ++k) image[pendingRow][columns[k]] = 255;
+	}
+}
+
+NInt32 Length(bool straight, NInt32 steps, NInt32 dx, NInt32 dy) noexcept
+{
+	return straight ? dx * dx + dy * dy : steps;
+}
+
+NInt32 Limit(bool straight, NInt32 value) noexcept
+{
+	return straight ? value * value : value;
+}
+
+bool OnBorder(NInt32 width, NInt32 height, NInt32 x, NInt32 y) noexcept
+{
+	return x <= 0 || y <= 0 || x >= width - 1 || y >= height - 1;
+}
+
+// Calls visit(x, y) for each pixel of the line from (x0, y0) toward
+// (x1, y1), the end excluded.
+template <typename TVisit>
+bool WalkLine(NInt32 x0, NInt32 y0, NInt32 x1, NInt32 y1, TVisit visit) noexcept
+{
+	const NInt32 dx = x1 - x0, dy = y1 - y0;
+	const bool alongX = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+	const NInt32 major = alongX ? dx : dy, minor = alongX ? dy : dx;
+	const NInt32 length = major < 0 ? -major : major, step = major < 0 ? -1 : 1;
+	if (length == 0) return true;
+	const NInt32 slope = 100 * minor / length;
+	NInt32 along = 0, across = 0, accumulator = 0;
+	for (NInt32 k = 0; k < length; ++k)
+	{
+		if (!visit(alongX ? x0 + along : x0 + across, alongX ? y0 + across : y0 + along)) return false;
+		along += step;
+		accumulator += slope;
+		if (accumulator >= 50)
+		{
+			++across;
+			accumulator -= 100;
+		}
+		else if (accumulator <= -50)
+		{
+			--across;
+			accumulator += 100;
+		}
+	}
+	return true;
+}
+
+}
+
+NResult FingerSkeletonize(NInt32 width, NInt32 height, FingerImage image, NInt32 maxIterations) noexcept
+{
+	N_CHECK_NULL(image);
+	if (maxIterations <= 0 || width < 3 || height < 3) return N_OK;
+	// Per sub-iteration row flags, and room for two rows of deletions and a
+	// copy of one row.
+	NByte *flags = nullptr;
+	N_CHECK(NCAllocRowRaw(2 * static_cast<NSizeType>(height), 1, reinterpret_cast<void **>(&flags)));
+	NInt32 *columns = nullptr;
+	const NResult allocated = NAllocRowRaw(3 * static_cast<NSizeType>(width), sizeof(NInt32), reinterpret_cast<void **>(&columns));
+	if (allocated < 0)
+	{
+		NFree(flags);
+		return NPassError(allocated);
+	}
+	for (NInt32 pass = 0; pass < maxIterations; ++pass)
+	{
+		bool first = false, second = false;
+		ThinOnce(width, height, image, 0, flags, flags + height, columns, &first);
+		ThinOnce(width, height, image, 4, flags + height, flags, columns, &second);
+		if (!first && !second) break;
+	}
+	NFree(columns);
+	NFree(flags);
+	return N_OK;
+}
+
+NInt32 FingerCrossingNumber(NInt32 width, NInt32 height, const FingerImage image, NInt32 x, NInt32 y,
+	NByte *ring) noexcept
+{
+	NByte values[9];
+	for (NInt32 i = 0; i < 8; ++i)
+		values[i] = FingerIsBlack(width, height, image, x + fingerRingX[i], y + fingerRingY[i]) ? 0 : 255;
+	values[8] = values[0];
+	NInt32 count = 0;
+	for (NInt32 i = 0; i < 8; ++i)
+	{
+		if (values[i] != 0 && values[i + 1] == 0) ++count;
+	}
+	if (ring) memcpy(ring, values, sizeof values);
+	return count;
+}
+
+NResult FingerTraceStep(NInt32 width, NInt32 height, FingerImage image, NInt32 *pX, NInt32 *pY,
+	FingerPath &path) noexcept
+{
+	static const NInt32 order[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+	image[*pY][*pX] = 255;
+	N_CHECK(path.Add(*pX, *pY));
+	for (NInt32 k : order)
+	{
+		const NInt32 x = *pX + fingerRingX[k], y = *pY + fingerRingY[k];
+		if (FingerIsBlack(width, height, image, x, y))
+		{
+			*pX = x;
+			*pY = y;
+			break;
+		}
+	}
+	return N_OK;
+}
+
+NResult FingerTraceRidge(NInt32 width, NInt32 height, FingerImage image, NInt32 x, NInt32 y, NInt32 limit,
+	NInt32 minLength, NInt32 maxSteps, bool straight, bool coarse, FingerPath &path, NInt32 *pResult) noexcept
+{
+	const NInt32 startX = x, startY = y;
+	NInt32 steps = 0;
+	while (steps < maxSteps && Length(straight, steps, x - startX, y - startY) < Limit(straight, limit)
+		&& !OnBorder(width, height, x, y) && FingerCrossingNumber(width, height, image, x, y, nullptr) == 1)
+	{
+		N_CHECK(FingerTraceStep(width, height, image, &x, &y, path));
+		++steps;
+	}
+	if (Length(straight, steps, x - startX, y - startY) < Limit(straight, minLength)) *pResult = -1;
+	else *pResult = FingerVectorDirection(x - startX, y - startY, coarse);
+	return N_OK;
+}
+
+NResult FingerRidgeDirection(NInt32 width, NInt32 height, FingerImage image, NInt32 x, NInt32 y, NInt32 limit,
+	NInt32 minLength, bool straight, bool coarse, NInt32 *pResult) noexcept
+{
+	FingerPath path;
+	const NInt32 maxSteps = straight ? (limit > 46340 ? 2147483647 : limit * limit) : limit;
+	const NResult result = FingerTraceRidge(width, height, image, x, y, limit, minLength, maxSteps, straight, coarse, path, pResult);
+	path.Paint(image, 0);
+	return result;
+}
+
+NResult FingerRasterizeLine(NInt32 x0, NInt32 y0, NInt32 x1, NInt32 y1, FingerPath &path) noexcept
+{
+	NResult result = N_OK;
+	WalkLine(x0, y0, x1, y1,
+		[&](NInt32 x, NInt32 y)
+		{
+			result = path.Add(x, y);
+			return result >= 0;
+		});
+	return result;
+}
+
+bool FingerLineIsClear(NInt32 width, NInt32 height, const FingerImage image, NInt32 x0, NInt32 y0, NInt32 x1,
+	NInt32 y1) noexcept
+{
+	if (x0 == x1 && y0 == y1) return false;
+	return WalkLine(x0, y0, x1, y1,
+		[&](NInt32 x, NInt32 y) { return (x == x0 && y == y0) || !FingerIsBlack(width, height, image, x, y); });
+}
+
+void FingerDrawLine(NInt32 width, NInt32 height, FingerImage image, NInt32 x0, NInt32 y0, NInt32 x1, NInt32 y1) noexcept
+{
+	auto draw = [&](NInt32 x, NInt32 y)
+	{
+		if (x >= 0 && y >= 0 && x < width && y < height) image[y][x] = 0;
+		return true;
+	};
+	WalkLine(x0, y0, x1, y1, draw);
+	draw(x1, y1);
+}
+
+NResult FingerJoinBrokenRidges(NInt32 width, NInt32 height, FingerImage skeleton, const FingerImage orientations,
+	NInt32 traceLength, NInt32 minLength, NBool traceCorrectLength, NBool useOldDirCompute, NInt32 window,
+	NByte dirDiff) noexcept
+{
+	N_CHECK_NULL(skeleton);
+	N_CHECK_NULL(orientations);
+	const bool straight = traceCorrectLength != 0, coarse = useOldDirCompute != 0;
+	const NInt32 maxSteps = straight ? (traceLength > 46340 ? 2147483647 : traceLength * traceLength) : traceLength;
+	for (NInt32 y = 1; y < height - 1; ++y)
+	{
+		for (NInt32 x = 1; x < width - 1; ++x)
+		{
+			if (skeleton[y][x] != 0 || (orientations[y][x] & fingerBadFlag)
+				|| FingerCrossingNumber(width, height, skeleton, x, y, nullptr) != 1)
+				continue;
+			FingerPath path;
+			NInt32 t;
+			N_CHECK(FingerTraceRidge(width, height, skeleton, x, y, traceLength, minLength, maxSteps, straight, coarse, path, &t));
+			bool joined = t == -1;
+			for (NInt32 v = y - window < 1 ? 1 : y - window; !joined && v <= (y + window > height - 2 ? height - 2 : y + window); ++v)
+			{
+				for (NInt32 u = x - window < 1 ? 1 : x - window; !joined && u <= (x + window > width - 2 ? width - 2 : x + window); ++u)
+				{
+					if (skeleton[v][u] != 0 || FingerCrossingNumber(width, height, skeleton, u, v, nullptr) != 1
+						|| !FingerLineIsClear(width, height, skeleton, x, y, u, v))
+						continue;
+					const NInt32 b = FingerVectorDirection(u - x, v - y, coarse);
+					if (FingerDirectionDifference(b, t) < dirDiff) continue;
+					NInt32 t2;
+					N_CHECK(FingerRidgeDirection(width, height, skeleton, u, v, traceLength, minLength, straight, coarse, &t2));
+					if (t2 == -1 || FingerDirectionDifference(t2, (b + 128) % 256) < dirDiff) continue;
+					N_CHECK(FingerRasterizeLine(x, y, u, v, path));
+					joined = true;
+				}
+			}
+			path.Paint(skeleton, 0);
+		}
+	}
+	return N_OK;
+}
+
+}

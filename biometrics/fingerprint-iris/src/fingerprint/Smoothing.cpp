@@ -1,0 +1,203 @@
+#include "fingerprint/Smoothing.h"
+#include "fingerprint/OrientedKernels.h"
+#include "fingerprint/Orientation.h"
+
+#include <NCheck.h>
+#include <NMemory.h>
+
+#include <string.h>
+
+namespace Biometrics
+{
+
+namespace
+{
+
+struct Kernel
+{
+	const OrientedKernelRow *rows;
+	NInt32 total;
+	NInt32 reach;
+};
+
+const Kernel mainKernel{fingerMainKernel, fingerMainKernelTotal, fingerMainKernelReach};
+const Kernel lightKernel{fingerLightKernel, fingerLightKernelTotal, fingerLightKernelReach};
+
+// One pass over the image; select(x, y) says whether a pixel is smoothed.
+// Reads see the image as it was before the pass: rows already written are
+// read from a ring of their old contents.  Returns 1 when some pixel was
+// smoothed, 0 when none, or a failure code.
+template <typename TSelect>
+NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerImage orientations,
+	const Kernel &kernel, TSelect select) noexcept
+{
+	N_CHECK_NULL(image);
+	N_CHECK_NULL(orientations);
+	if (width <= 0 || height <= 0) return 0;
+	const NInt32 reach = kernel.reach;
+	NByte *block = nullptr;
+	N_CHECK(NAllocRowRaw(static_cast<NSizeType>(reach + 1) * width, 1, reinterpret_cast<void **>(&block)));
+	NByte *out = block + static_cast<NSizeType>(reach) * width;
+	auto row = [&](NInt32 r, NInt32 y) -> const NByte *
+	{ return r < y ? block + static_cast<NSizeType>(r % reach) * width : image[r]; };
+	bool any = false;
+	for (NInt32 y = 0; y < height; ++y)
+	{
+		const bool rowsInside = y >= reach && y < height - reach;
+		for (NInt32 x = 0; x < width; ++x)
+		{
+			const NByte *here = row(y, y);
+			if (!select(x, y))
+			{
+				out[x] = here[x];
+				continue;
+			}
+			any = true;
+			const OrientedKernelRow &line = kernel.rows[orientations[y][x] & fingerOrientationMask];
+			NInt64 sum = static_cast<NInt64>(line.centre) * here[x];
+			if (rowsInside && x >= reach && x < width - reach)
+			{
+				for (NInt32 k = 0; k < line.count; ++k)
+				{
+					const OrientedKernelTap &tap = line.taps[k];
+					sum += static_cast<NInt64>(tap.weight) * (row(y + tap.dy, y)[x + tap.dx] + row(y - tap.dy, y)[x - tap.dx]);
+				}
+				out[x] = static_cast<NByte>(sum / kernel.total);
+				continue;
+			}
+			NInt64 weights = line.centre;
+			for (NInt32 k = 0; k < line.count; ++k)
+			{
+				const OrientedKernelTap &tap = line.taps[k];
+				for (NInt32 side = -1; side <= 1; side += 2)
+				{
+					const NInt32 u = x + side * tap.dx, v = y + side * tap.dy;
+					if (u < 0 || v < 0 || u >= width || v >= height) continue;
+					sum += static_cast<NInt64>(tap.weight) * row(v, y)[u];
+					weights += tap.weight;
+				}
+			}
+			out[x] = static_cast<NByte>(sum / weights);
+		}
+		memcpy(block + static_cast<NSizeType>(y % reach) * width, image[y], static_cast<size_t>(width));
+		memcpy(image[y], out, static_cast<size_t>(width));
+	}
+	NFree(block);
+	return any ? 1 : 0;
+}
+
+NResult Smooth(NInt32 width, NInt32 height, FingerImage image, const FingerImage orientations,
+	const Kernel &kernel) noexcept
+{
+	const NResult result = SmoothPass(width, height, image, orientations, kernel, [](NInt32, NInt32) { return true; });
+	return result < 0 ? result : N_OK;
+}
+
+// The ridge orientations of the image as it is, and the coherence without
+// the minimum-module test, into the two given images.
+NResult Reestimate(NInt32 width, NInt32 height, const FingerImage image, FingerImage orientations,
+	FingerImage coherences, NInt32 window, NBool useOld) noexcept
+{
+	N_CHECK(FingerCopyImage(width, height, coherences, image));
+	return FingerPixelOrientations(width, height, coherences, orientations, window, 0, useOld);
+}
+
+NResult IterativeSmooth(NInt32 width, NInt32 height, FingerImage image, NInt32 window, NInt32 passes, NBool useOld,
+	const Kernel &kernel) noexcept
+{
+	N_CHECK_NULL(image);
+	if (passes <= 0 || width <= 0 || height <= 0) return N_OK;
+	FingerImageHolder orientations, scratch;
+	N_CHECK(orientations.Alloc(width, height));
+	N_CHECK(scratch.Alloc(width, height));
+	for (NInt32 pass = 0; pass < passes; ++pass)
+	{
+		N_CHECK(Reestimate(width, height, image, orientations.Get(), scratch.Get(), window, useOld));
+		N_CHECK(Smooth(width, height, image, orientations.Get(), kernel));
+	}
+	return N_OK;
+}
+
+}
+
+NResult FingerOrientedSmooth(NInt32 width, NInt32 height, FingerImage image, const FingerImage orientations) noexcept
+{
+	return Smooth(width, height, image, orientations, mainKernel);
+}
+
+NResult FingerOrientedSmoothLight(NInt32 width, NInt32 height, FingerImage image, const FingerImage orientations) noexcept
+{
+	return Smooth(width, height, image, orientations, lightKernel);
+}
+
+NResult FingerIterativeOrientedSmooth(NInt32 width, NInt32 height, FingerImage image, NInt32 window, NInt32 passes,
+	NBool useOld) noexcept
+{
+	return IterativeSmooth(width, height, image, window, passes, useOld, mainKernel);
+}
+
+NResult FingerIterativeOrientedSmoothLight(NInt32 width, NInt32 height, FingerImage image, NInt32 window,
+	NInt32 passes, NBool useOld) noexcept
+{
+	return IterativeSmooth(width, height, image, window, passes, useOld, lightKernel);
+}
+
+NInt32 FingerPassCount(NInt32 c, NByte maxCoherence, NByte minCoherence, NInt32 necessary, NInt32 additional) noexcept
+{
+	const NInt32 high = maxCoherence, low = minCoherence, span = high - low;
+	if (c < low) c = low;
+	if (c > high) c = high;
+	const NInt32 extra = span == 0 ? 0 : (additional * (high - c) + span / 2) / span;
+	const NInt32 count = necessary + extra;
+	// The count has three bits; more would spill into the bits above.
+	return count < 0 ? 0 : count > 7 ? 7 : count;
+}
+
+NResult FingerFilteringPasses(NInt32 width, NInt32 height, const FingerImage image, FingerImage orientations,
+	FingerImage passCounts, HNFRecord hRecord, NInt32 window, NByte maxCoherence, NByte minCoherence,
+	NInt32 necessary, NInt32 additional, NInt32 spDistance, NBool useOld) noexcept
+{
+	N_CHECK_TYPE(hRecord, NFRecordTypeOf);
+	N_CHECK_NULL(image);
+	N_CHECK_NULL(orientations);
+	N_CHECK_NULL(passCounts);
+	if (width <= 0 || height <= 0) return N_OK;
+	FingerImageHolder estimated, coherences;
+	N_CHECK(estimated.Alloc(width, height));
+	N_CHECK(coherences.Alloc(width, height));
+	N_CHECK(Reestimate(width, height, image, estimated.Get(), coherences.Get(), window, useOld));
+	for (NInt32 y = 0; y < height; ++y)
+	{
+		for (NInt32 x = 0; x < width; ++x)
+		{
+			const bool bad = (orientations[y][x] & fingerBadFlag) != 0;
+			NInt32 count = 0;
+			if (!bad && !FingerNearSingularPoint(spDistance, hRecord, x, y))
+				count = FingerPassCount(coherences.Get()[y][x], maxCoherence, minCoherence, necessary, additional);
+			orientations[y][x] = static_cast<NByte>(estimated.Get()[y][x] | (bad ? fingerBadFlag : 0));
+			passCounts[y][x] = static_cast<NByte>((passCounts[y][x] & ~7) | count);
+		}
+	}
+	return N_OK;
+}
+
+NResult FingerAdaptiveOrientedSmooth(NInt32 width, NInt32 height, FingerImage image, const FingerImage orientations,
+	FingerImage passCounts) noexcept
+{
+	N_CHECK_NULL(passCounts);
+	for (;;)
+	{
+		const NResult smoothed = SmoothPass(width, height, image, orientations, mainKernel,
+			[&](NInt32 x, NInt32 y)
+			{
+				NByte &count = passCounts[y][x];
+				if ((count & 7) == 0) return false;
+				--count;
+				return true;
+			});
+		N_CHECK(smoothed);
+		if (smoothed == 0) return N_OK;
+	}
+}
+
+}

@@ -1,0 +1,91 @@
+#ifndef FINGER_WINDOW_SUMS_H_INCLUDED
+#define FINGER_WINDOW_SUMS_H_INCLUDED
+
+// Sums over the clipped (2w + 1)-square window of every pixel, at a fixed
+// cost per pixel whatever w: column sums over the window's rows are updated
+// as rows enter and leave, and a horizontal sum slides along them.
+//
+// Each row's contributions are computed once, when the row enters the
+// window, and kept in a ring until it leaves; so the caller may overwrite
+// row y of its input when it is handed the sums of row y, as long as a
+// contribution of row r reads input rows no higher than r - 1 (rows up to
+// y + w are read before row y is handed over).
+
+#include "fingerprint/RowImage.h"
+
+#include <NCheck.h>
+#include <NMemory.h>
+
+#include <new>
+
+namespace Biometrics
+{
+
+// The pixel count of a clipped window along one axis at position p.
+inline NInt32 ClippedSpan(NInt32 p, NInt32 w, NInt32 length) noexcept
+{
+	const NInt32 first = p - w < 0 ? 0 : p - w;
+	const NInt32 last = static_cast<NInt64>(p) + w >= length ? length - 1 : p + w;
+	return last - first + 1;
+}
+
+// TValue: an arithmetic type or a struct with += and -= and value-initialised
+// zero.  contribute(r, TValue *row) fills the width contributions of input
+// row r; emit(y, const TValue *sums, rows) gets the window sums of row y
+// and the number of rows its window covers.
+template <typename TValue, typename TContribute, typename TEmit>
+NResult FingerWindowSums(NInt32 width, NInt32 height, NInt32 w, TContribute contribute, TEmit emit) noexcept
+{
+	if (width <= 0 || height <= 0) return N_OK;
+	if (w < 0) w = 0;
+	// A window wider than the image covers all of it.
+	const NInt32 longest = width > height ? width : height;
+	if (w > longest) w = longest;
+	const NInt64 span = 2 * static_cast<NInt64>(w) + 1;
+	const NInt32 ringRows = span < height ? static_cast<NInt32>(span) : height;
+	const NSizeType count = static_cast<NSizeType>(ringRows + 2) * static_cast<NSizeType>(width);
+	TValue *block = nullptr;
+	N_CHECK(NAllocRowRaw(count, sizeof(TValue), reinterpret_cast<void **>(&block)));
+	for (NSizeType i = 0; i < count; ++i) new (block + i) TValue();
+	TValue *columns = block;
+	TValue *sums = block + width;
+	TValue *ring = block + 2 * static_cast<NSizeType>(width);
+	auto slot = [&](NInt32 r) { return ring + static_cast<NSizeType>(r % ringRows) * width; };
+
+	NInt32 added = 0; // rows 0..added-1 have entered
+	for (NInt32 y = 0; y < height; ++y)
+	{
+		const NInt64 leaving = static_cast<NInt64>(y) - w - 1;
+		if (leaving >= 0)
+		{
+			const TValue *row = slot(static_cast<NInt32>(leaving));
+			for (NInt32 x = 0; x < width; ++x) columns[x] -= row[x];
+		}
+		const NInt64 lastRow = static_cast<NInt64>(y) + w < height ? y + w : height - 1;
+		for (; added <= lastRow; ++added)
+		{
+			TValue *row = slot(added);
+			for (NInt32 x = 0; x < width; ++x) row[x] = TValue();
+			contribute(added, row);
+			for (NInt32 x = 0; x < width; ++x) columns[x] += row[x];
+		}
+		TValue running = TValue();
+		const NInt32 firstRight = w < width ? w : width - 1;
+		for (NInt32 x = 0; x <= firstRight; ++x) running += columns[x];
+		for (NInt32 x = 0; x < width; ++x)
+		{
+			sums[x] = running;
+			const NInt64 entering = static_cast<NInt64>(x) + w + 1;
+			if (entering < width) running += columns[entering];
+			const NInt64 leavingColumn = static_cast<NInt64>(x) - w;
+			if (leavingColumn >= 0) running -= columns[leavingColumn];
+		}
+		emit(y, static_cast<const TValue *>(sums), ClippedSpan(y, w, height));
+	}
+	NFree(block);
+	return N_OK;
+}
+
+}
+
+#endif

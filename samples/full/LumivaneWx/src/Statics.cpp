@@ -16,6 +16,7 @@
 #include <LVModel.h>
 #include <LVShape.h>
 #include <NBiometricAttributes.h>
+#include <NBiometricDevices.h>
 #include <NBiometrics.h>
 #include <NBmp.h>
 #include <NCameraMan.h>
@@ -144,6 +145,11 @@ constexpr Step steps[] = {
 	WX_N_TYPE(7, NCaptureDeviceTypeOf),
 	WX_N_TYPE(7, NCameraTypeOf),
 	WX_N_TYPE(7, NMicrophoneTypeOf),
+	WX_N_TYPE(7, NBiometricDeviceTypeOf),
+	WX_N_TYPE(7, NFScannerTypeOf),
+	WX_N_TYPE(7, NPalmScannerTypeOf),
+	WX_N_TYPE(7, NFingerScannerTypeOf),
+	WX_N_TYPE(7, NIrisScannerTypeOf),
 	WX_N_TYPE(7, CameraTypeOf),
 
 	WX_N_MODULE(8, LumivaneModuleOf),

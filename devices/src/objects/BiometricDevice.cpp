@@ -77,18 +77,6 @@ void SetNoSlots(NType &) noexcept
 {
 }
 
-// The checks every call starts with, then the module.
-template <typename TCall>
-NResult WithModule(HNDevice hDevice, HNType (*typeOf)(void), TCall call) noexcept
-{
-	N_CHECK(NCheckInstance(hDevice, typeOf(), "hDevice"));
-	NDeviceModuleTable table;
-	NModuleDeviceHandle hModuleDevice;
-	N_CHECK(DeviceReachModule(hDevice, &table, &hModuleDevice));
-	const NResult result = call(table, hModuleDevice);
-	return result < 0 ? NPassError(result) : result;
-}
-
 template <typename TValue>
 using NValueEntry = NResult (*NDeviceModuleOperations::*)(NModuleDeviceHandle, TValue *);
 
@@ -99,7 +87,7 @@ NResult AskValue(HNDevice hDevice, NValueEntry<TValue> entry, TValue *pValue) no
 	N_CHECK_TYPE(hDevice, NBiometricDeviceTypeOf);
 	N_CHECK_NULL(pValue);
 	*pValue = 0;
-	return WithModule(hDevice, NBiometricDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+	return DeviceWithModule(hDevice, NBiometricDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 		const auto pEntry = table.pOperations->*entry;
 		return pEntry ? pEntry(h, pValue) : N_OK;
 	});
@@ -181,7 +169,7 @@ NInt CopyList(HNDevice hDevice, HNType (*typeOf)(void), NListReader read, NInt32
 	N_CHECK(NCheckInstance(hDevice, typeOf(), "hDevice"));
 	if (valueCount < 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, nullptr, "valueCount");
 	std::vector<NInt32> values;
-	return WithModule(hDevice, typeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) -> NResult {
+	return DeviceWithModule(hDevice, typeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) -> NResult {
 		N_CHECK(read(hDevice, table, h, values));
 		const NInt count = static_cast<NInt>(values.size());
 		if (arValues)
@@ -193,21 +181,16 @@ NInt CopyList(HNDevice hDevice, HNType (*typeOf)(void), NListReader read, NInt32
 	});
 }
 
-// The module's callback during a capture: the device object's listeners,
-// with the calling thread's error left as it was.
+NCallbackList *PreviewListeners(HNDevice hDevice) noexcept
+{
+	return &BiometricDeviceOf(hDevice)->previewListeners;
+}
+
+// The module's callback during a capture: the device object's listeners.
 NResult Preview(NIntPtr, NIntPtr value2, NIntPtr value3, NIntPtr value4, NIntPtr value5, HNDevice hDevice) noexcept
 {
-	NKeptError keptError;
-	NResult result = N_OK;
-	if (!hDevice)
-		result = NSetError(N_E_NULL_REFERENCE);
-	else if (!IsOfType(hDevice, NBiometricDeviceTypeOf()))
-		result = NSetError(N_E_INVALID_CAST);
-	if (N_SUCCEEDED(result))
-		NCallbackListRaiseLocked<NBiometricDevicePreviewCallback>(BiometricDeviceOf(hDevice)->previewListeners,
-			&hDevice->lock, hDevice, value2, value3, value4, value5);
-	if (N_FAILED(result)) NErrorSuppress(result);
-	return result;
+	return DeviceRaiseListeners<NBiometricDevicePreviewCallback>(hDevice, NBiometricDeviceTypeOf, PreviewListeners,
+		value2, value3, value4, value5);
 }
 
 template <bool add>
@@ -216,10 +199,7 @@ NResult ChangeListeners(HNDevice hDevice, HNType (*typeOf)(void), NBiometricDevi
 {
 	N_CHECK(NCheckInstance(hDevice, typeOf(), "hDevice"));
 	N_CHECK_NULL(pCallback);
-	NMonitorLock lock(&hDevice->lock);
-	NCallbackList *pList = &BiometricDeviceOf(hDevice)->previewListeners;
-	const NResult result = add ? NCallbackListAdd(pList, pCallback, pParam) : NCallbackListRemove(pList, pCallback, pParam);
-	return result < 0 ? NPassError(result) : N_OK;
+	return DeviceChangeListeners<add>(hDevice, typeOf, PreviewListeners, pCallback, pParam);
 }
 
 // What a capture hands out: everything on success, nothing on failure.
@@ -357,7 +337,7 @@ HNType NIrisScannerTypeOf(void) noexcept
 
 NResult NBiometricDeviceCancel(HNDevice hDevice) noexcept
 {
-	return WithModule(hDevice, NBiometricDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+	return DeviceWithModule(hDevice, NBiometricDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 		if (!table.pOperations->CancelBiometricDevice) return NSetError(N_E_NOT_SUPPORTED);
 		return table.pOperations->CancelBiometricDevice(h, hDevice);
 	});
@@ -365,7 +345,7 @@ NResult NBiometricDeviceCancel(HNDevice hDevice) noexcept
 
 NResult NBiometricDeviceStartSequence(HNDevice hDevice) noexcept
 {
-	return WithModule(hDevice, NBiometricDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+	return DeviceWithModule(hDevice, NBiometricDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 		if (!HasSequences(table) || !table.pOperations->StartBiometricDeviceSequence) return N_OK;
 		return table.pOperations->StartBiometricDeviceSequence(h, hDevice);
 	});
@@ -373,7 +353,7 @@ NResult NBiometricDeviceStartSequence(HNDevice hDevice) noexcept
 
 NResult NBiometricDeviceEndSequence(HNDevice hDevice) noexcept
 {
-	return WithModule(hDevice, NBiometricDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+	return DeviceWithModule(hDevice, NBiometricDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 		return EndOrCancel(table, h, hDevice);
 	});
 }
@@ -383,7 +363,7 @@ NResult NBiometricDeviceGetBiometricType(HNDevice hDevice, NUInt32 *pValue) noex
 	N_CHECK_TYPE(hDevice, NBiometricDeviceTypeOf);
 	N_CHECK_NULL(pValue);
 	*pValue = 0;
-	return WithModule(hDevice, NBiometricDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+	return DeviceWithModule(hDevice, NBiometricDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 		NUInt32 value = 0;
 		if (table.pOperations->GetBiometricDeviceBiometricType)
 		{
@@ -425,7 +405,7 @@ NResult NBiometricDeviceGetSpoofDetection(HNDevice hDevice, NBool *pValue) noexc
 
 NResult NBiometricDeviceSetSpoofDetection(HNDevice hDevice, NBool value) noexcept
 {
-	return WithModule(hDevice, NBiometricDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+	return DeviceWithModule(hDevice, NBiometricDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 		NBool supported = NFalse;
 		if (table.pOperations->IsBiometricDeviceSpoofDetectionSupported)
 			N_CHECK(table.pOperations->IsBiometricDeviceSpoofDetectionSupported(h, &supported));
@@ -458,7 +438,7 @@ NResult NFScannerCapture(HNDevice hDevice, NInt32 impressionType, NInt32 positio
 			static_cast<NFImpressionType>(impressionType)))
 		return NSetError(N_E_ARGUMENT, "Specified impressionType and position are not compatible");
 	N_CHECK(CheckCaptureArguments(timeoutMilliseconds, parhObjects, pObjectCount, phImage));
-	return WithModule(hDevice, NFScannerTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+	return DeviceWithModule(hDevice, NFScannerTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 		std::vector<NInt32> supported;
 		NInt32 chosen = 0;
 		N_CHECK(ImpressionTypes(hDevice, table, h, supported));
@@ -511,7 +491,7 @@ NResult NIrisScannerCapture(HNDevice hDevice, NInt32 position, NInt32 value1, NI
 	ClearOutputs(pStatus, parhObjects, pObjectCount, phImage);
 	N_CHECK_TYPE(hDevice, NIrisScannerTypeOf);
 	N_CHECK(CheckCaptureArguments(timeoutMilliseconds, parhObjects, pObjectCount, phImage));
-	return WithModule(hDevice, NIrisScannerTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+	return DeviceWithModule(hDevice, NIrisScannerTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 		std::vector<NInt32> supported;
 		N_CHECK(EyePositions(table, h, supported));
 		bool positionSupported = false;

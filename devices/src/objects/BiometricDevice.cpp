@@ -77,6 +77,14 @@ void SetNoSlots(NType &) noexcept
 {
 }
 
+// The scanner kinds add nothing to the biometric device's instance.
+HNType KindType(NType &record, HNType (*baseTypeOf)(void), const NChar *szName, HNType *phType) noexcept
+{
+	return NTypeDefine<NBiometricDeviceInstance, NBiometricDeviceInstance, NType>(record,
+		{.pModuleOf = NDevicesModuleOf, .pBaseTypeOf = baseTypeOf, .szName = szName, .pSetSlots = SetNoSlots,
+			.phGlobal = phType});
+}
+
 template <typename TValue>
 using NValueEntry = NResult (*NDeviceModuleOperations::*)(NModuleDeviceHandle, TValue *);
 
@@ -309,30 +317,22 @@ HNType NBiometricDeviceTypeOf(void) noexcept
 
 HNType NFScannerTypeOf(void) noexcept
 {
-	return NTypeDefine<NBiometricDeviceInstance, NBiometricDeviceInstance, NType>(fScannerTypeRecord,
-		{.pModuleOf = NDevicesModuleOf, .pBaseTypeOf = NBiometricDeviceTypeOf, .szName = u"NFScanner",
-			.pSetSlots = SetNoSlots, .phGlobal = &hNFScannerType});
+	return KindType(fScannerTypeRecord, NBiometricDeviceTypeOf, u"NFScanner", &hNFScannerType);
 }
 
 HNType NFingerScannerTypeOf(void) noexcept
 {
-	return NTypeDefine<NBiometricDeviceInstance, NBiometricDeviceInstance, NType>(fingerScannerTypeRecord,
-		{.pModuleOf = NDevicesModuleOf, .pBaseTypeOf = NFScannerTypeOf, .szName = u"NFingerScanner",
-			.pSetSlots = SetNoSlots, .phGlobal = &hNFingerScannerType});
+	return KindType(fingerScannerTypeRecord, NFScannerTypeOf, u"NFingerScanner", &hNFingerScannerType);
 }
 
 HNType NPalmScannerTypeOf(void) noexcept
 {
-	return NTypeDefine<NBiometricDeviceInstance, NBiometricDeviceInstance, NType>(palmScannerTypeRecord,
-		{.pModuleOf = NDevicesModuleOf, .pBaseTypeOf = NFScannerTypeOf, .szName = u"NPalmScanner",
-			.pSetSlots = SetNoSlots, .phGlobal = &hNPalmScannerType});
+	return KindType(palmScannerTypeRecord, NFScannerTypeOf, u"NPalmScanner", &hNPalmScannerType);
 }
 
 HNType NIrisScannerTypeOf(void) noexcept
 {
-	return NTypeDefine<NBiometricDeviceInstance, NBiometricDeviceInstance, NType>(irisScannerTypeRecord,
-		{.pModuleOf = NDevicesModuleOf, .pBaseTypeOf = NBiometricDeviceTypeOf, .szName = u"NIrisScanner",
-			.pSetSlots = SetNoSlots, .phGlobal = &hNIrisScannerType});
+	return KindType(irisScannerTypeRecord, NBiometricDeviceTypeOf, u"NIrisScanner", &hNIrisScannerType);
 }
 
 NResult NBiometricDeviceCancel(HNDevice hDevice) noexcept

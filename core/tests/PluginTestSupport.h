@@ -42,6 +42,14 @@ struct ModuleRecipe
 	NResult plugResult = 0; // what Plug returns; may be changed while registered
 };
 
+// The default recipe under another module name.
+inline ModuleRecipe Named(const char16_t *name)
+{
+	ModuleRecipe recipe;
+	recipe.name = name;
+	return recipe;
+}
+
 std::vector<std::string> &Log();
 std::string NameOf(HNPlugin hPlugin);
 

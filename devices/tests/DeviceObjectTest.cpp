@@ -3,6 +3,8 @@
 
 #include "DevicesTestFixture.h"
 
+#include <NBiometricDevices.h>
+
 #include <thread>
 
 using namespace FakeDevices;
@@ -41,6 +43,12 @@ TEST_F(DevicesTest, TheObjectTypeFollowsTheReportedKind)
 		{"microphone", ndtMicrophone, NMicrophoneTypeOf, 0xC0, static_cast<NMediaType>(1)},
 		{"both", ndtCamera | ndtMicrophone, NCaptureDeviceTypeOf, 0xC1, static_cast<NMediaType>(3)},
 		{"scanning camera", ndtCamera | ndtFingerScanner, NDeviceTypeOf, 0x4F, static_cast<NMediaType>(0)},
+		{"finger", ndtFingerScanner, NFingerScannerTypeOf, 0x0E, static_cast<NMediaType>(0)},
+		{"palm", ndtPalmScanner, NPalmScannerTypeOf, 0x16, static_cast<NMediaType>(0)},
+		{"hands", ndtFingerScanner | ndtPalmScanner, NFScannerTypeOf, 0x1E, static_cast<NMediaType>(0)},
+		{"iris", ndtIrisScanner, NIrisScannerTypeOf, 0x22, static_cast<NMediaType>(0)},
+		{"finger and iris", ndtFingerScanner | ndtIrisScanner, NBiometricDeviceTypeOf, 0x2E,
+			static_cast<NMediaType>(0)},
 		{"wide", 0x101, NCameraTypeOf, 0x80000041u, static_cast<NMediaType>(2)},
 	};
 	for (const auto &c : cases) module.ReportAdded(module.AddDevice(c.id, c.kind));

@@ -17,13 +17,17 @@
 
 #include "ProsillicaModule.h"
 
+#include <KitScratchFolder.h>
+
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace FakeDevices;
@@ -76,6 +80,52 @@ tPvTestCamera CameraDescription(tPvUint32 uniqueId, const char *formats, const c
 														<< " instead of " << expected << " (frame " << k << ")";
 			}
 	}
+	return ::testing::AssertionSuccess();
+}
+
+// The pattern frame of the simulated camera the image holds, whichever it
+// is (a frame k holds k at its top left).
+::testing::AssertionResult HoldsSomeFrame(HNImage hImage, NPixelFormat expectedFormat)
+{
+	void *pPixels = nullptr;
+	if (!hImage || NImageGetPixels(hImage, &pPixels) < 0) return ::testing::AssertionFailure() << "no image";
+	return HoldsFrame(hImage, expectedFormat, *static_cast<const unsigned char *>(pPixels));
+}
+
+// The samples ImageMagick reads from a PNG in a camera's pixel format: mono
+// formats as Rec. 601 luma, 16-bit ones little-endian.
+std::vector<unsigned char> ImageMagickSamples(const std::string &png, const std::string &format, const std::string &out)
+{
+	const bool mono = format.rfind("Mono", 0) == 0;
+	const bool wide = format == "Mono16" || format == "Rgb48";
+	const std::string command = "convert " + png + (mono ? " -grayscale Rec601Luma" : "") +
+		(wide ? " -depth 16 -endian LSB " : " -depth 8 ") + (mono ? "gray:" : "rgb:") + out + " >/dev/null 2>&1";
+	EXPECT_EQ(std::system(command.c_str()), 0) << command;
+	std::ifstream in(out, std::ios::binary);
+	return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Compares the image's rows with packed samples, allowing the rounding step
+// of one 8-bit level that luma may take.
+::testing::AssertionResult HoldsSamples(HNImage hImage, const std::vector<unsigned char> &expected, bool wide)
+{
+	NUInt32 width = 0, height = 0;
+	NSizeType stride = 0;
+	void *pPixels = nullptr;
+	if (!hImage || NImageGetWidth(hImage, &width) < 0 || NImageGetHeight(hImage, &height) < 0 ||
+		NImageGetStride(hImage, &stride) < 0 || NImageGetPixels(hImage, &pPixels) < 0)
+		return ::testing::AssertionFailure() << "no image";
+	if (height == 0 || expected.size() % height != 0) return ::testing::AssertionFailure() << "no samples";
+	const size_t rowBytes = expected.size() / height;
+	for (size_t y = 0; y < height; ++y)
+		for (size_t at = 0; at < rowBytes; at += wide ? 2 : 1)
+		{
+			const auto *pRow = static_cast<const unsigned char *>(pPixels) + y * stride;
+			const int actual = wide ? pRow[at] | pRow[at + 1] << 8 : pRow[at];
+			const int wanted = wide ? expected[y * rowBytes + at] | expected[y * rowBytes + at + 1] << 8 : expected[y * rowBytes + at];
+			if (std::abs(actual - wanted) > (wide ? 257 : 1))
+				return ::testing::AssertionFailure() << "row " << y << " byte " << at << ": " << actual << " instead of " << wanted;
+		}
 	return ::testing::AssertionSuccess();
 }
 
@@ -182,9 +232,36 @@ protected:
 		return text;
 	}
 
+	// A copy of the simulated library in <scratch>/Cameras with the given
+	// PvApi.ini beside it; returns the folder to plug from.
+	std::u16string LibraryWithFile(const std::string &ini)
+	{
+		Dl_info info{};
+		EXPECT_NE(dladdr(reinterpret_cast<void *>(&PvInitialize), &info), 0);
+		const std::filesystem::path cameras = std::filesystem::path(scratch_.Path()) / "Cameras";
+		std::filesystem::create_directories(cameras);
+		std::filesystem::copy_file(info.dli_fname, cameras / "PvApi.so", std::filesystem::copy_options::overwrite_existing);
+		std::ofstream(cameras / "PvApi.ini") << ini;
+		return std::filesystem::path(scratch_.Path()).u16string();
+	}
+
+	// Waits, for a bounded while, until the host's log holds count reports.
+	std::vector<std::pair<std::string, NModuleDeviceHandle>> Reports(size_t count)
+	{
+		std::vector<std::pair<std::string, NModuleDeviceHandle>> reports;
+		for (int i = 0; i < 3000 && reports.size() < count; ++i)
+		{
+			auto more = Host::Take();
+			reports.insert(reports.end(), more.begin(), more.end());
+			if (reports.size() < count) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		return reports;
+	}
+
 	NMonitor monitor_{};
 	HNPluginManager hManager_ = nullptr;
 	HNPlugin hPlugin_ = nullptr;
+	KitTest::ScratchFolder scratch_;
 };
 
 TEST_F(ProsillicaModuleTest, FormatsFollowTheProbeOrderAndTheLastIsCurrent)
@@ -371,17 +448,11 @@ TEST_F(ProsillicaModuleTest, ALibraryWithoutTheVendorNamesFailsThePlug)
 
 TEST_F(ProsillicaModuleTest, CamerasComeFromTheFileBesideTheLibrary)
 {
-	Dl_info info{};
-	ASSERT_NE(dladdr(reinterpret_cast<void *>(&PvInitialize), &info), 0);
-	const auto folder = std::filesystem::temp_directory_path() / ("pvapi-ini-" + std::to_string(getpid()));
-	std::filesystem::create_directories(folder / "Cameras");
-	std::filesystem::copy_file(info.dli_fname, folder / "Cameras" / "PvApi.so",
-		std::filesystem::copy_options::overwrite_existing);
-	std::ofstream(folder / "Cameras" / "PvApi.ini") << "[Camera]\nUniqueId = 7001\nName = Left\nModel = GE1050\n"
-													   "Serial = 11\nWidth = 4\nHeight = 2\nFormats = Mono16, Rgb24\n"
-													   "Rate = 0\n\n[Camera]\nUniqueId=7002\nName=Right\nModel=GE1050\n"
-													   "Serial=12\nWidth=4\nHeight=2\nFormats=Mono8\nRate=0\n";
-	EXPECT_GE(Plug(folder.u16string()), 0) << LastErrorMessage();
+	const auto folder = LibraryWithFile("[Camera]\nUniqueId = 7001\nName = Left\nModel = GE1050\n"
+										"Serial = 11\nWidth = 4\nHeight = 2\nFormats = Mono16, Rgb24\n"
+										"Rate = 0\n\n[Camera]\nUniqueId=7002\nName=Right\nModel=GE1050\n"
+										"Serial=12\nWidth=4\nHeight=2\nFormats=Mono8\nRate=0\n");
+	EXPECT_GE(Plug(folder), 0) << LastErrorMessage();
 	const auto handles = Added();
 	ASSERT_EQ(handles.size(), 2u);
 	EXPECT_EQ(Text(Ops().GetDeviceDisplayNameA, handles[0]), "Prosillica Left");
@@ -391,8 +462,62 @@ TEST_F(ProsillicaModuleTest, CamerasComeFromTheFileBesideTheLibrary)
 	ASSERT_GE(Ops().GetCaptureDeviceFormats(handles[0], &arhFormats, &count), 0);
 	EXPECT_EQ(Subtypes(arhFormats, count), (std::vector<NUInt32>{20, 81}));
 	NObjectFreeArray(arhFormats, count);
-	NPluginManagerUnplugAll(hManager_);
-	std::filesystem::remove_all(folder);
+}
+
+TEST_F(ProsillicaModuleTest, TheFileSetsTheRateAndTheFrameFiles)
+{
+	// Rate 0 never completes a frame; a frame file gives every frame its
+	// picture, read here relative to the file's folder.
+	const auto folder = LibraryWithFile("[Camera]\nUniqueId=1\nName=Fast\nModel=GC\nSerial=1\nWidth=8\nHeight=5\n"
+										"Formats=Mono8\nRate=50\n"
+										"[Camera]\nUniqueId=2\nName=Idle\nModel=GC\nSerial=2\nWidth=8\nHeight=5\n"
+										"Formats=Mono8\nRate=0\n"
+										"[Camera]\nUniqueId=3\nName=Shot\nModel=GC\nSerial=3\nWidth=0\nHeight=0\n"
+										"Formats=Rgb24\nRate=50\nFrames=shot.png\n");
+	ASSERT_EQ(std::system(("convert -size 6x4 -seed 5 plasma: -depth 8 PNG24:" + scratch_.Path("Cameras/shot.png") +
+							  " >/dev/null 2>&1").c_str()),
+		0);
+	ASSERT_GE(Plug(folder), 0) << LastErrorMessage();
+	const auto handles = Added();
+	ASSERT_EQ(handles.size(), 3u);
+	const auto expected = ImageMagickSamples(scratch_.Path("Cameras/shot.png"), "Rgb24", scratch_.Path("shot.rgb"));
+	ASSERT_EQ(expected.size(), 6u * 4 * 3);
+	for (size_t i = 0; i < handles.size(); ++i)
+	{
+		ProsillicaSetFrameWait(i == 1 ? 50 : 5000);
+		ASSERT_GE(Ops().StartCameraCapturing(handles[i], nullptr, nullptr), 0) << LastErrorMessage();
+		for (int read = 0; read < 2; ++read)
+		{
+			HNImage hImage = nullptr;
+			const NResult result = Ops().GetCameraFrame(handles[i], &hImage, nullptr);
+			if (i == 0)
+				EXPECT_TRUE(HoldsSomeFrame(hImage, npfGrayscale));
+			else if (i == 1)
+				EXPECT_EQ(result, N_E_TIMEOUT);
+			else
+				EXPECT_TRUE(HoldsSamples(hImage, expected, false));
+			NObjectFree(hImage);
+		}
+		EXPECT_GE(Ops().StopCameraCapturing(handles[i], nullptr), 0);
+	}
+	ProsillicaSetFrameWait(5000);
+}
+
+TEST_F(ProsillicaModuleTest, ACameraGoesAtTheFilesUnplugTime)
+{
+	const auto folder = LibraryWithFile("[Camera]\nUniqueId=1\nName=Stays\nModel=GC\nSerial=1\nWidth=8\nHeight=5\n"
+										"Formats=Mono8\nRate=0\n"
+										"[Camera]\nUniqueId=2\nName=Goes\nModel=GC\nSerial=2\nWidth=8\nHeight=5\n"
+										"Formats=Mono8\nRate=0\nUnplug=1.5\n");
+	ASSERT_GE(Plug(folder), 0) << LastErrorMessage();
+	const auto reports = Reports(4);
+	ASSERT_EQ(reports.size(), 4u);
+	using Log = std::vector<std::pair<std::string, NModuleDeviceHandle>>;
+	const NModuleDeviceHandle hGoes = reports[1].second;
+	EXPECT_EQ(reports, (Log{{"added", reports[0].second}, {"added", hGoes}, {"lost", hGoes}, {"removed", hGoes}}));
+	EXPECT_EQ(Text(Ops().GetDeviceDisplayNameA, reports[0].second), "Prosillica Stays");
+	NDeviceType type = 0;
+	EXPECT_EQ(Ops().GetDeviceType(hGoes, &type), N_E_ARGUMENT);
 }
 
 // Capturing through the device library.
@@ -473,6 +598,54 @@ TEST_F(ProsillicaCaptureTest, TheCameraManagerHandsOutThePatternInEveryFormat)
 			HNImage hImage = nullptr;
 			ASSERT_GE(CameraGetFrame(hCamera, &hImage), 0) << LastErrorMessage();
 			EXPECT_TRUE(HoldsFrame(hImage, cases[i].pixelFormat, k)) << cases[i].format;
+			NObjectFree(hImage);
+		}
+		EXPECT_GE(CameraStopCapturing(hCamera), 0);
+	}
+}
+
+TEST_F(ProsillicaCaptureTest, FramesFromPngFilesInEveryFormat)
+{
+	// A colour file and a 16-bit grey one, shown in turn.
+	KitTest::ScratchFolder scratch;
+	const std::string colour = scratch.Path("colour.png"), grey = scratch.Path("grey.png");
+	ASSERT_EQ(std::system(("convert -size 8x5 -seed 3 plasma: -depth 8 PNG24:" + colour + " >/dev/null 2>&1").c_str()), 0);
+	ASSERT_EQ(std::system(("convert -size 8x5 -seed 4 plasma: -colorspace gray -depth 16 PNG:" + grey +
+							  " >/dev/null 2>&1").c_str()),
+		0);
+	const std::string frames = colour + "," + grey;
+	const char *formats[] = {"Mono8", "Mono16", "Rgb24", "Rgb48"};
+	for (tPvUint32 i = 0; i < 4; ++i)
+	{
+		tPvTestCamera camera = CameraDescription(200 + i, formats[i]);
+		camera.Frames = frames.c_str();
+		ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
+	}
+	tPvTestCamera unreadable = CameraDescription(300, "Mono8");
+	unreadable.Frames = "/nonexistent/frame.png";
+	EXPECT_EQ(PvTestAddCamera(&unreadable), ePvErrBadParameter);
+	tPvTestCamera otherSize = CameraDescription(301, "Mono8");
+	otherSize.Width = 7;
+	otherSize.Frames = colour.c_str();
+	EXPECT_EQ(PvTestAddCamera(&otherSize), ePvErrBadParameter);
+
+	ASSERT_GE(CameraManInitialize(), 0) << LastErrorMessage();
+	NInt count = 0;
+	ASSERT_GE(CameraManGetCameraCount(&count), 0);
+	ASSERT_EQ(count, 4);
+	for (NInt i = 0; i < 4; ++i)
+	{
+		const bool wide = i % 2 == 1;
+		HCamera hCamera = nullptr;
+		ASSERT_GE(CameraManGetCamera(i, &hCamera), 0);
+		ASSERT_GE(CameraStartCapturing(hCamera), 0) << LastErrorMessage();
+		ASSERT_EQ(PvTestCompleteFrames(200 + static_cast<tPvUint32>(i), 2, ePvErrSuccess), ePvErrSuccess);
+		for (const std::string &png : {colour, grey})
+		{
+			HNImage hImage = nullptr;
+			ASSERT_GE(CameraGetFrame(hCamera, &hImage), 0) << LastErrorMessage();
+			const auto expected = ImageMagickSamples(png, formats[i], scratch.Path("expected"));
+			EXPECT_TRUE(HoldsSamples(hImage, expected, wide)) << formats[i] << " " << png;
 			NObjectFree(hImage);
 		}
 		EXPECT_GE(CameraStopCapturing(hCamera), 0);

@@ -32,7 +32,7 @@ void ChangeNotifier::BeginChange()
 	}
 	changing_ = true;
 	// The sender lock stays held until EndChange, also when a handler throws.
-	Raise(changingHandlers_);
+	changingHandlers_.Raise(pSender_);
 }
 
 void ChangeNotifier::EndChange()
@@ -45,43 +45,31 @@ void ChangeNotifier::EndChange()
 		NMonitor *pLock;
 		~SenderLockRelease() { NMonitorExit(pLock); }
 	} release{pSenderLock_};
-	Raise(changedHandlers_);
-}
-
-void ChangeNotifier::Raise(const Handlers &handlers)
-{
-	for (NInt i = 0; i < handlers.GetCount(); ++i) handlers[i].pHandler(pSender_, handlers[i].pUserData);
+	changedHandlers_.Raise(pSender_);
 }
 
 void ChangeNotifier::AddChangingHandler(Handler pHandler, void *pUserData)
 {
-	if (!pHandler) ThrowArgumentNullException(u"pHandler");
 	NMonitorLock lock(&lock_);
-	changingHandlers_.Add({pHandler, pUserData});
+	changingHandlers_.Add(pHandler, pUserData);
 }
 
 void ChangeNotifier::AddChangedHandler(Handler pHandler, void *pUserData)
 {
-	if (!pHandler) ThrowArgumentNullException(u"pHandler");
 	NMonitorLock lock(&lock_);
-	changedHandlers_.Add({pHandler, pUserData});
+	changedHandlers_.Add(pHandler, pUserData);
 }
 
 void ChangeNotifier::RemoveChangingHandler(Handler pHandler, void *pUserData) noexcept
 {
 	NMonitorLock lock(&lock_);
-	RemoveLast(changingHandlers_, pHandler, pUserData);
+	changingHandlers_.Remove(pHandler, pUserData);
 }
 
 void ChangeNotifier::RemoveChangedHandler(Handler pHandler, void *pUserData) noexcept
 {
 	NMonitorLock lock(&lock_);
-	RemoveLast(changedHandlers_, pHandler, pUserData);
-}
-
-void ChangeNotifier::RemoveLast(Handlers &handlers, Handler pHandler, void *pUserData) noexcept
-{
-	handlers.RemoveLast([&](const Entry &entry) { return entry.pHandler == pHandler && entry.pUserData == pUserData; });
+	changedHandlers_.Remove(pHandler, pUserData);
 }
 
 }

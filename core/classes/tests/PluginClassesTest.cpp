@@ -30,7 +30,7 @@ struct ChangeOnSubscribe
 	bool armed = false;
 	bool changed = false;
 	bool heldDuringChange = false;
-	NPlugin *pSubscriber = nullptr;
+	PluginStateSubscription *pSubscriber = nullptr;
 };
 
 ChangeOnSubscribe changeOnSubscribe;
@@ -53,7 +53,7 @@ extern "C" NResult __wrap_NPluginAddStateChangingCallback(HNPlugin hPlugin, NPlu
 	const NResult result = __real_NPluginAddStateChangingCallback(hPlugin, pCallback, pParam);
 	if (result < 0 || !changeOnSubscribe.armed) return result;
 	changeOnSubscribe.armed = false;
-	changeOnSubscribe.pSubscriber = static_cast<NPlugin *>(pParam);
+	changeOnSubscribe.pSubscriber = static_cast<PluginStateSubscription *>(pParam);
 	if (__real_NPluginAddStateChangingCallback(hPlugin, ProbeSubscriberLock, nullptr) < 0) return result;
 	std::thread([hPlugin] { changeOnSubscribe.changed = NPluginUnplug(hPlugin) == 0; }).join();
 	NPluginRemoveStateChangingCallback(hPlugin, ProbeSubscriberLock, nullptr);
@@ -63,16 +63,8 @@ extern "C" NResult __wrap_NPluginAddStateChangingCallback(HNPlugin hPlugin, NPlu
 namespace
 {
 
-class PluginClassesTest : public PluginTest::PluginFixture
-{
-protected:
-	ModuleRecipe Named(const char16_t *name)
-	{
-		ModuleRecipe recipe;
-		recipe.name = name;
-		return recipe;
-	}
-};
+using PluginClassesTest = PluginTest::PluginFixture;
+using PluginTest::Named;
 
 TEST_F(PluginClassesTest, ModuleHandlesBecomeTheirClass)
 {
@@ -174,7 +166,8 @@ TEST_F(PluginClassesTest, ChangeDuringSubscriptionSeesTheNotifier)
 	changeOnSubscribe.armed = true;
 	std::unique_ptr<NPlugin> pPlugin(NPlugin::FromHandle(hPlugin));
 	ASSERT_TRUE(changeOnSubscribe.changed);
-	EXPECT_EQ(changeOnSubscribe.pSubscriber, pPlugin.get());
+	ASSERT_NE(changeOnSubscribe.pSubscriber, nullptr);
+	EXPECT_EQ(changeOnSubscribe.pSubscriber->GetLock(), pPlugin->GetLock());
 	EXPECT_TRUE(changeOnSubscribe.heldDuringChange);
 	EXPECT_TRUE(NMonitorTryEnter(pPlugin->GetLock()));
 	NMonitorExit(pPlugin->GetLock());

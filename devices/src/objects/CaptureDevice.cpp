@@ -61,36 +61,16 @@ void SetKindSlots(NCaptureDeviceTypeRecord &record) noexcept
 	record.pCheckStart = AllowStart;
 }
 
-// The module's answer to a capturing change: the device object's listeners,
-// with the reporting thread's error left as it was.
-NResult CapturingChanged(NModuleDeviceHandle, void *pParam) noexcept
+NCallbackList *CapturingChangedListeners(HNDevice hDevice) noexcept
 {
-	NKeptError keptError;
-	const HNDevice hDevice = static_cast<HNDevice>(pParam);
-	NResult result = N_OK;
-	NBool isCaptureDevice = NFalse;
-	if (!hDevice)
-		result = NSetError(N_E_NULL_REFERENCE);
-	else if (N_SUCCEEDED(result = NTypeIsInstance(NCaptureDeviceTypeOf(), hDevice, &isCaptureDevice))
-		&& !isCaptureDevice)
-		result = NSetError(N_E_INVALID_CAST);
-	if (N_SUCCEEDED(result))
-		NCallbackListRaiseLocked<NCaptureDeviceCapturingChangedCallback>(CaptureDeviceOf(hDevice)->capturingChanged,
-			&hDevice->lock, hDevice);
-	if (N_FAILED(result)) NErrorSuppress(result);
-	return result;
+	return &CaptureDeviceOf(hDevice)->capturingChanged;
 }
 
-// The checks every capture call starts with, then the module.
-template <typename TCall>
-NResult WithModule(HNDevice hDevice, HNType (*typeOf)(void), TCall call) noexcept
+// The module's answer to a capturing change: the device object's listeners.
+NResult CapturingChanged(NModuleDeviceHandle, void *pParam) noexcept
 {
-	N_CHECK(NCheckInstance(hDevice, typeOf(), "hDevice"));
-	NDeviceModuleTable table;
-	NModuleDeviceHandle hModuleDevice;
-	N_CHECK(DeviceReachModule(hDevice, &table, &hModuleDevice));
-	const NResult result = call(table, hModuleDevice);
-	return result < 0 ? NPassError(result) : result;
+	return DeviceRaiseListeners<NCaptureDeviceCapturingChangedCallback>(static_cast<HNDevice>(pParam),
+		NCaptureDeviceTypeOf, CapturingChangedListeners);
 }
 
 // A new object the module makes for the caller (a frame, a sound sample);
@@ -104,7 +84,7 @@ NResult TakeFromModule(HNDevice hDevice, HNType (*typeOf)(void), NTakeEntry entr
 	if (!phValue) return NSetErrorArgNull(name);
 	*phValue = nullptr;
 	NHalfMadeObject value;
-	N_CHECK(WithModule(hDevice, typeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+	N_CHECK(DeviceWithModule(hDevice, typeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 		return (table.pOperations->*entry)(h, value.Out(), hDevice);
 	}));
 	value.Release(phValue);
@@ -114,11 +94,7 @@ NResult TakeFromModule(HNDevice hDevice, HNType (*typeOf)(void), NTakeEntry entr
 template <bool add>
 NResult ChangeListeners(HNDevice hDevice, NCaptureDeviceCapturingChangedCallback pCallback, void *pParam) noexcept
 {
-	N_CHECK_TYPE(hDevice, NCaptureDeviceTypeOf);
-	NMonitorLock lock(&hDevice->lock);
-	NCallbackList *pList = &CaptureDeviceOf(hDevice)->capturingChanged;
-	const NResult result = add ? NCallbackListAdd(pList, pCallback, pParam) : NCallbackListRemove(pList, pCallback, pParam);
-	return result < 0 ? NPassError(result) : N_OK;
+	return DeviceChangeListeners<add>(hDevice, NCaptureDeviceTypeOf, CapturingChangedListeners, pCallback, pParam);
 }
 
 }
@@ -148,14 +124,14 @@ NResult NCaptureDeviceStartCapturing(HNDevice hDevice) noexcept
 {
 	N_CHECK_TYPE(hDevice, NCaptureDeviceTypeOf);
 	N_CHECK(reinterpret_cast<const NCaptureDeviceTypeRecord *>(hDevice->hType)->pCheckStart(hDevice));
-	return WithModule(hDevice, NCaptureDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+	return DeviceWithModule(hDevice, NCaptureDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 		return table.pOperations->StartCameraCapturing(h, CapturingChanged, hDevice);
 	});
 }
 
 NResult NCaptureDeviceStopCapturing(HNDevice hDevice) noexcept
 {
-	return WithModule(hDevice, NCaptureDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+	return DeviceWithModule(hDevice, NCaptureDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 		return table.pOperations->StopCameraCapturing(h, hDevice);
 	});
 }
@@ -165,7 +141,7 @@ NResult NCaptureDeviceIsCapturing(HNDevice hDevice, NBool *pValue) noexcept
 	N_CHECK_TYPE(hDevice, NCaptureDeviceTypeOf);
 	N_CHECK_NULL(pValue);
 	*pValue = NFalse;
-	const NResult result = WithModule(hDevice, NCaptureDeviceTypeOf,
+	const NResult result = DeviceWithModule(hDevice, NCaptureDeviceTypeOf,
 		[&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 			return table.pOperations->IsCameraCapturing(h, pValue, hDevice);
 		});
@@ -180,7 +156,7 @@ NResult NCaptureDeviceGetFormats(HNDevice hDevice, HNMediaFormat **parhFormats, 
 	N_CHECK_NULL(pFormatCount);
 	*parhFormats = nullptr;
 	*pFormatCount = 0;
-	const NResult result = WithModule(hDevice, NCaptureDeviceTypeOf,
+	const NResult result = DeviceWithModule(hDevice, NCaptureDeviceTypeOf,
 		[&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 			if (table.minor < 1 || !table.pOperations->GetCaptureDeviceFormats) return N_OK;
 			return table.pOperations->GetCaptureDeviceFormats(h, parhFormats, pFormatCount);
@@ -198,7 +174,7 @@ NResult NCaptureDeviceGetCurrentFormat(HNDevice hDevice, HNMediaFormat *phFormat
 	N_CHECK_TYPE(hDevice, NCaptureDeviceTypeOf);
 	N_CHECK_NULL(phFormat);
 	*phFormat = nullptr;
-	const NResult result = WithModule(hDevice, NCaptureDeviceTypeOf,
+	const NResult result = DeviceWithModule(hDevice, NCaptureDeviceTypeOf,
 		[&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 			if (table.minor < 1 || !table.pOperations->GetCaptureDeviceCurrentFormat) return N_OK;
 			return table.pOperations->GetCaptureDeviceCurrentFormat(h, phFormat);
@@ -209,7 +185,7 @@ NResult NCaptureDeviceGetCurrentFormat(HNDevice hDevice, HNMediaFormat *phFormat
 
 NResult NCaptureDeviceSetCurrentFormat(HNDevice hDevice, HNMediaFormat hFormat) noexcept
 {
-	return WithModule(hDevice, NCaptureDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+	return DeviceWithModule(hDevice, NCaptureDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 		if (table.minor < 1 || !table.pOperations->SetCaptureDeviceCurrentFormat)
 			return NSetError(N_E_NOT_SUPPORTED, "The specified device does not support change of camera video formats");
 		return table.pOperations->SetCaptureDeviceCurrentFormat(h, hFormat, hDevice);
@@ -220,7 +196,7 @@ NResult NCaptureDeviceGetMediaType(HNDevice hDevice, NMediaType *pValue) noexcep
 {
 	N_CHECK_TYPE(hDevice, NCaptureDeviceTypeOf);
 	N_CHECK_NULL(pValue);
-	return WithModule(hDevice, NCaptureDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
+	return DeviceWithModule(hDevice, NCaptureDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 		NMediaType value = static_cast<NMediaType>(0);
 		if (table.minor >= 1 && table.pOperations->GetCaptureDeviceMediaType)
 		{

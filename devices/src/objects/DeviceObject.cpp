@@ -1,5 +1,6 @@
 // NDevice: the type family's root, its names, kind, availability and links.
 
+#include <NBiometricDevices.h>
 #include <NCheck.h>
 #include <NDevices.h>
 #include <NMemory.h>
@@ -52,14 +53,18 @@ void SetDeviceSlots(NType &type) noexcept
 	type.pToStringW = DeviceToStringW;
 }
 
-// The type for a reported kind; scanners are plain devices until their types
-// exist.
+// The type for a reported kind, first match wins.
 HNType TypeForKind(NDeviceType t) noexcept
 {
 	if (t == ndtNone) return NDeviceTypeOf();
 	if ((t & ndtCamera) && !(t & 0x800000BEu)) return NCameraTypeOf();
 	if ((t & ndtMicrophone) && !(t & 0x8000003Fu)) return NMicrophoneTypeOf();
 	if ((t & 0xC1u) && !(t & 0x8000003Eu)) return NCaptureDeviceTypeOf();
+	if ((t & ndtFingerScanner) && !(t & 0x800000F1u)) return NFingerScannerTypeOf();
+	if ((t & ndtPalmScanner) && !(t & 0x800000E9u)) return NPalmScannerTypeOf();
+	if ((t & 0x1Cu) && !(t & 0x800000E1u)) return NFScannerTypeOf();
+	if ((t & ndtIrisScanner) && !(t & 0x800000DDu)) return NIrisScannerTypeOf();
+	if ((t & 0x3Eu) && !(t & 0x800000C1u)) return NBiometricDeviceTypeOf();
 	return NDeviceTypeOf();
 }
 

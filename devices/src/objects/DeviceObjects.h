@@ -6,6 +6,8 @@
 // plug-in lock; the listener lists under the object's own lock.
 
 #include <NCallbackList.hpp>
+#include <NCheck.h>
+#include <NScoped.hpp>
 #include <NDevice.h>
 #include <NList.h>
 #include <NObject.h>
@@ -52,6 +54,50 @@ NResult DeviceObjectCreate(NDeviceInfo *pInfo, NBool isPrivate, HNDevice *phDevi
 // The module's table and device handle, for a device whose record is still
 // available (-7 "Device is not available" otherwise).
 NResult DeviceReachModule(HNDevice hDevice, NDeviceModuleTable *pTable, NModuleDeviceHandle *phModuleDevice) noexcept;
+
+// The checks every call that reaches the module starts with, then call
+// with the module's table and device handle; a failure is passed up.
+template <typename TCall>
+NResult DeviceWithModule(HNDevice hDevice, HNType (*typeOf)(void), TCall call) noexcept
+{
+	N_CHECK(NCheckInstance(hDevice, typeOf(), "hDevice"));
+	NDeviceModuleTable table;
+	NModuleDeviceHandle hModuleDevice;
+	N_CHECK(DeviceReachModule(hDevice, &table, &hModuleDevice));
+	const NResult result = call(table, hModuleDevice);
+	return result < 0 ? NPassError(result) : result;
+}
+
+// Adds or removes a listener of one of a device's lists, under its lock.
+template <bool add, typename TProc>
+NResult DeviceChangeListeners(HNDevice hDevice, HNType (*typeOf)(void), NCallbackList *(*listOf)(HNDevice),
+	TProc pCallback, void *pParam) noexcept
+{
+	N_CHECK(NCheckInstance(hDevice, typeOf(), "hDevice"));
+	NMonitorLock lock(&hDevice->lock);
+	NCallbackList *pList = listOf(hDevice);
+	const NResult result = add ? NCallbackListAdd(pList, pCallback, pParam) : NCallbackListRemove(pList, pCallback, pParam);
+	return result < 0 ? NPassError(result) : N_OK;
+}
+
+// A module's callback into a device object: the listeners of one of its
+// lists (NULL: -3, another type: -18), with the calling thread's error left
+// as it was; a failure goes to the error-report callbacks.
+template <typename TProc, typename... TArgs>
+NResult DeviceRaiseListeners(HNDevice hDevice, HNType (*typeOf)(void), NCallbackList *(*listOf)(HNDevice),
+	TArgs... args) noexcept
+{
+	NKeptError keptError;
+	NResult result = N_OK;
+	NBool isInstance = NFalse;
+	if (!hDevice)
+		result = NSetError(N_E_NULL_REFERENCE);
+	else if (N_SUCCEEDED(result = NTypeIsInstance(typeOf(), hDevice, &isInstance)) && !isInstance)
+		result = NSetError(N_E_INVALID_CAST);
+	if (N_SUCCEEDED(result)) NCallbackListRaiseLocked<TProc>(*listOf(hDevice), &hDevice->lock, hDevice, args...);
+	if (N_FAILED(result)) NErrorSuppress(result);
+	return result;
+}
 
 // Linking, under the plug-in lock.
 NResult DeviceAppendChild(HNDevice hParent, HNDevice hChild) noexcept;

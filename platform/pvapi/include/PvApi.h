@@ -130,7 +130,10 @@ PV_API tPvErr PvCaptureWaitForFrameDone(tPvHandle Camera, tPvFrame *pFrame, unsi
 /* Test control.  A camera as PvApi.ini describes it; Formats is a
    comma-separated list of accepted "PixelFormat" names, Fail a
    "<function> <code> <n>" rule or NULL.  Rate 0 completes frames only on
-   request.  Added and removed cameras raise link events, which are
+   request.  Frames, a comma-separated list of PNG files or NULL: frame k
+   shows file k modulo their count instead of the pattern (mono formats take
+   the luma of colour files); a Width and Height of 0 take the first file's
+   size, and every file must have the camera's size.  Added and removed cameras raise link events, which are
    delivered before these calls return. */
 typedef struct tPvTestCamera
 {
@@ -143,8 +146,11 @@ typedef struct tPvTestCamera
 	const char *Formats;
 	tPvUint32 Rate;
 	const char *Fail;
+	const char *Frames;
 } tPvTestCamera;
 
+/* 4 when the description is unusable (a frame file unreadable or of
+   another size), 4 too when the UniqueId is taken. */
 PV_API tPvErr PvTestAddCamera(const tPvTestCamera *pCamera);
 PV_API tPvErr PvTestRemoveCamera(tPvUint32 UniqueId);
 /* Completes the next Count queued frames of the camera with Status (0: the

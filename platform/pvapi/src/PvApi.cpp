@@ -5,6 +5,8 @@
 
 #include <PvApi.h>
 
+#include "PngFrames.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +38,7 @@ struct Camera
 	tPvTestCamera description{};
 	std::string name, model, serial;
 	std::vector<std::string> formats;
+	std::vector<PvSimulation::Picture> pictures;
 	std::string failFunction;
 	tPvErr failCode = ePvErrSuccess;
 	unsigned failFrom = 0;
@@ -101,16 +105,46 @@ std::string Trim(const std::string &text)
 	return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-std::shared_ptr<Camera> MakeCamera(const tPvTestCamera &description)
+std::vector<std::string> SplitList(const char *list)
+{
+	std::vector<std::string> items;
+	std::stringstream stream(list ? list : "");
+	for (std::string item; std::getline(stream, item, ',');)
+		if (!Trim(item).empty()) items.push_back(Trim(item));
+	return items;
+}
+
+// Reads the camera's frame files; relative paths start at folder.
+void LoadPictures(Camera &camera, const char *frames, const std::string &folder)
+{
+	for (const std::string &file : SplitList(frames))
+	{
+		const std::string path = file[0] == '/' || folder.empty() ? file : folder + "/" + file;
+		PvSimulation::Picture picture = PvSimulation::ReadPng(path);
+		if (!camera.description.Width && !camera.description.Height)
+		{
+			camera.description.Width = picture.width;
+			camera.description.Height = picture.height;
+		}
+		if (picture.width != camera.description.Width || picture.height != camera.description.Height)
+			throw std::runtime_error(path + " is not of the camera's size");
+		camera.pictures.push_back(std::move(picture));
+	}
+}
+
+// Throws when the description names frame files that cannot be used.
+std::shared_ptr<Camera> MakeCamera(const tPvTestCamera &description, const std::string &folder)
 {
 	auto camera = std::make_shared<Camera>();
 	camera->name = description.Name ? description.Name : "";
 	camera->model = description.Model ? description.Model : "";
 	camera->serial = description.Serial ? description.Serial : "";
+	// Only the numbers are kept: the texts belong to the caller.
 	camera->description = description;
-	std::stringstream formats(description.Formats ? description.Formats : "");
-	for (std::string item; std::getline(formats, item, ',');)
-		if (!Trim(item).empty()) camera->formats.push_back(Trim(item));
+	camera->description.Name = camera->description.Model = camera->description.Serial = nullptr;
+	camera->description.Formats = camera->description.Fail = camera->description.Frames = nullptr;
+	camera->formats = SplitList(description.Formats);
+	LoadPictures(*camera, description.Frames, folder);
 	if (description.Fail)
 	{
 		std::stringstream fail(description.Fail);
@@ -157,19 +191,21 @@ void FillPattern(const Camera &camera, tPvFrame &frame, tPvUint32 k)
 		frame.Status = ePvErrBufferTooSmall;
 		return;
 	}
+	const PvSimulation::Picture *pPicture =
+		camera.pictures.empty() ? nullptr : &camera.pictures[k % camera.pictures.size()];
 	for (tPvUint32 y = 0; y < frame.Height; ++y)
 		for (tPvUint32 x = 0; x < frame.Width; ++x)
 			for (unsigned c = 0; c < channels; ++c)
 			{
-				const unsigned value = (x + 3 * y + 85 * c + k) % 256;
+				const unsigned word = pPicture ? PvSimulation::Sample(*pPicture, size_t(y) * frame.Width + x, channels, c)
+											   : (x + 3 * y + 85 * c + k) % 256 * 257;
 				if (wide)
 				{
-					const unsigned word = value * 257;
 					*pOut++ = static_cast<unsigned char>(word & 0xFF);
 					*pOut++ = static_cast<unsigned char>(word >> 8);
 				}
 				else
-					*pOut++ = static_cast<unsigned char>(value);
+					*pOut++ = static_cast<unsigned char>((word + 128) / 257);
 			}
 	frame.ImageSize = static_cast<tPvUint32>(needed);
 }
@@ -287,7 +323,8 @@ std::string LibraryFolder()
 
 void ReadIni()
 {
-	std::ifstream in(LibraryFolder() + "/PvApi.ini");
+	const std::string folder = LibraryFolder();
+	std::ifstream in(folder + "/PvApi.ini");
 	if (!in) return;
 	std::vector<std::map<std::string, std::string>> sections;
 	for (std::string line; std::getline(in, line);)
@@ -315,7 +352,8 @@ void ReadIni()
 		description.Formats = values["Formats"].c_str();
 		description.Rate = static_cast<tPvUint32>(std::stoul(values["Rate"].empty() ? "0" : values["Rate"]));
 		description.Fail = values.count("Fail") ? values["Fail"].c_str() : nullptr;
-		auto camera = MakeCamera(description);
+		description.Frames = values["Frames"].c_str();
+		auto camera = MakeCamera(description, folder);
 		if (values.count("Unplug")) camera->unplugSeconds = std::stod(values["Unplug"]);
 		cameras.push_back(camera);
 	}
@@ -639,7 +677,15 @@ tPvErr PvTestAddCamera(const tPvTestCamera *pCamera)
 	{
 		std::lock_guard<std::mutex> held(lock);
 		if (Find(pCamera->UniqueId)) return ePvErrBadParameter;
-		auto camera = MakeCamera(*pCamera);
+		std::shared_ptr<Camera> camera;
+		try
+		{
+			camera = MakeCamera(*pCamera, {});
+		}
+		catch (...)
+		{
+			return ePvErrBadParameter;
+		}
 		camera->fromTest = true;
 		cameras.push_back(camera);
 		if (!initialized) return ePvErrSuccess;

@@ -164,12 +164,16 @@ TEST_F(PluginHostTest, ImportsOnlyTheCoreTheMediaLibraryAndTheRuntime)
 			<< name;
 }
 
-TEST_F(PluginHostTest, WithoutTheVendorLibraryThePlugFails)
+TEST_F(PluginHostTest, WithoutTheVendorLibraryOrOneOfItsNamesThePlugFails)
 {
 	const auto empty = std::filesystem::temp_directory_path() / ("vgx-plugin-" + std::to_string(getpid()));
 	std::filesystem::create_directories(empty / "Cameras");
-	EXPECT_LT(LoadPlugAndCapture(empty.u16string()), 0);
+	EXPECT_EQ(LoadPlugAndCapture(empty.u16string()), N_E_MODULE_NOT_FOUND);
 	std::filesystem::remove_all(empty);
+	// The library in that folder has every name but PvCaptureWaitForFrameDone.
+	EXPECT_EQ(LoadPlugAndCapture(u"" PVAPI_LACKING_FOLDER), N_E_ENTRY_POINT_NOT_FOUND);
+	// The failed plugs left nothing behind: the next one works.
+	EXPECT_GE(LoadPlugAndCapture(), 0);
 }
 
 }

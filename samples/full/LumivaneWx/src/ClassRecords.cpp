@@ -3,6 +3,7 @@
 #include <wxLVEngine.h>
 #include <wxNImages.h>
 #include <wxNObject.h>
+#include <wxNPlugins.h>
 
 namespace Tessivar
 {
@@ -10,6 +11,14 @@ namespace Tessivar
 wxIMPLEMENT_ABSTRACT_CLASS(wxNObject, wxObject);
 wxIMPLEMENT_ABSTRACT_CLASS(wxNDummyObject, wxNObject);
 wxIMPLEMENT_ABSTRACT_CLASS(wxNType, wxNObject);
+wxIMPLEMENT_ABSTRACT_CLASS(wxNModule, wxNObject);
+
+namespace Plugins
+{
+wxIMPLEMENT_ABSTRACT_CLASS(wxNPluginModule, wxNModule);
+wxIMPLEMENT_ABSTRACT_CLASS(wxNPlugin, wxNObject);
+wxIMPLEMENT_ABSTRACT_CLASS(wxNPluginManager, wxNObject);
+}
 
 namespace Lumivane
 {

@@ -1,8 +1,11 @@
 #include "LVSampleApp.h"
 #include "DataDirectory.h"
 #include "LVSampleFrm.h"
+#include "OptionSettings.h"
+#include "SampleGlobals.h"
 #include <NCore.h>
 #include <wxExceptionDlg.h>
+#include <wxLVEngine.h>
 #include <wxNImages.h>
 #include <wxNStatics.h>
 #include <wx/config.h>
@@ -26,11 +29,12 @@ LVSampleApp::~LVSampleApp()
 	wxNStaticsExit();
 }
 
-void LVSampleApp::RunGuarded(const std::function<void()> &step)
+bool LVSampleApp::RunGuarded(const std::function<void()> &step)
 {
 	try
 	{
 		step();
+		return true;
 	}
 	catch (wxNException *pException)
 	{
@@ -41,6 +45,7 @@ void LVSampleApp::RunGuarded(const std::function<void()> &step)
 	{
 		ShowMessage(wxString(e.what(), wxConvLibc));
 	}
+	return false;
 }
 
 bool LVSampleApp::OnInit()
@@ -60,7 +65,11 @@ bool LVSampleApp::OnInit()
 		// and its option defaults before the frame loads the settings.
 		RunGuarded([]
 		{
+			auto *pEngine = new Lumivane::wxLVEngine;
+			if (theEngine != pEngine) delete theEngine;
+			theEngine = pEngine;
 			InitDataDirectory();
+			ReadOptionDefaults();
 			auto *frame = new LVSampleFrm(wxString());
 			wxTheApp->SetTopWindow(frame);
 			frame->Show();
@@ -91,6 +100,8 @@ int LVSampleApp::OnExit()
 	});
 	// Wrappers that hold kit handles (the engine, the plug-in manager's)
 	// are freed before this, while the kit that frees their handles is up.
+	delete theEngine;
+	theEngine = nullptr;
 	Images::wxNImagesExit();
 	NCoreUninit(NFalse);
 	return wxApp::OnExit();

@@ -3,6 +3,8 @@
 namespace Tessivar::Samples
 {
 
+Lumivane::wxLVEngine *theEngine = nullptr;
+
 const wxString SourceNames[4] = {wxS("Image File"), wxS("Directory"), wxS("Video File"), wxS("Camera")};
 
 const wxString ProgramTitle = wxS("Lumivane 3.0 Technology Algorithm Demo");

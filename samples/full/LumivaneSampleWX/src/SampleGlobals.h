@@ -6,8 +6,17 @@
 #include <wx/colour.h>
 #include <wx/string.h>
 
+namespace Tessivar::Lumivane
+{
+class wxLVEngine;
+}
+
 namespace Tessivar::Samples
 {
+
+// The program's one engine: made at start-up, freed before the kit's
+// clean-up; everything else only uses it.
+extern Lumivane::wxLVEngine *theEngine;
 
 // The names of the source kinds, by kind: 0 image files, 1 directory,
 // 2 video file, 3 camera.

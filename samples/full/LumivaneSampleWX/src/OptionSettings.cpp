@@ -78,13 +78,12 @@ void WriteEngine(const EngineOption &option, NDouble value)
 	}
 }
 
+// A text that names no colour counts as missing.
 void LoadColour(wxConfigBase &config, const wchar_t *key, wxColour &colour, const wxColour &startValue)
 {
 	wxString text;
-	if (config.Read(key, &text))
-		colour.Set(text);
-	else
-		colour = startValue;
+	wxColour stored;
+	colour = config.Read(key, &text) && stored.Set(text) ? stored : startValue;
 }
 
 }

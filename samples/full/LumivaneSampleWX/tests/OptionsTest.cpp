@@ -108,7 +108,8 @@ protected:
 
 TEST_F(OptionsTest, FileWithoutOptionKeysLeavesTheStartValues)
 {
-	UseConfiguration("ShowHowToHelp=1\n");
+	// A colour text that names no colour counts as missing.
+	UseConfiguration("ShowHowToHelp=1\nActiveShapeColor=no colour\n");
 	Disturb();
 	LoadOptionSettings();
 	ExpectStartValues();

@@ -135,6 +135,22 @@ protected:
 		Settle();
 	}
 
+	// Presses at the first point, moves through the others, releases.
+	void Drag(const std::vector<wxPoint> &path)
+	{
+		sim_.MouseMove(OnScreen(path.front()));
+		Settle();
+		sim_.MouseDown();
+		Settle();
+		for (size_t i = 1; i < path.size(); ++i)
+		{
+			sim_.MouseMove(OnScreen(path[i]));
+			Settle();
+		}
+		sim_.MouseUp();
+		Settle();
+	}
+
 	// Shows a 640x480 picture at zoom 1 in a 1000x800 client: the picture
 	// starts at (180, 160).
 	void ShowPicture()
@@ -163,6 +179,16 @@ TEST_F(ImageViewTest, PictureIsCentredInALargeClientAndScrolledInASmallOne)
 	EXPECT_EQ(PictureAt(drawn, 179, 160), wxPoint(-1, -1));
 	EXPECT_EQ(PictureAt(drawn, 180, 159), wxPoint(-1, -1));
 	EXPECT_EQ(PictureAt(drawn, 819, 639), wxPoint(639, 479));
+
+	// Just narrower than the client, not by the margin: back to the start,
+	// though the centring position comes out as -1.
+	view_->SetZoom(998.0 / 640);
+	Settle();
+	view_->Scroll(5, 0);
+	ASSERT_EQ(view_->GetViewStart().x, 5);
+	view_->SetZoom(998.0 / 640);
+	EXPECT_EQ(view_->GetViewStart().x, 0);
+	view_->SetZoom(1);
 
 	// Smaller than the picture and its margin: the scroll bars take their
 	// room, and the picture starts at (5, 5) less the scroll position, which
@@ -267,27 +293,13 @@ TEST_F(ImageViewTest, DraggingAVertexAcrossAnEdgeIsUndone)
 	ShapeItem *pSquare = AddItem(shapes_, {{200, 200}, {400, 200}, {400, 400}, {200, 400}});
 	UseTool<DrawSelectionTool>();
 
-	sim_.MouseMove(OnScreen(wxPoint(201, 201)));
-	Settle();
-	sim_.MouseDown();
-	Settle();
-	sim_.MouseMove(OnScreen(wxPoint(500, 300)));
-	Settle();
-	sim_.MouseUp();
-	Settle();
+	Drag({{201, 201}, {500, 300}});
 	EXPECT_EQ(pSquare->GetIntegerPoints(), (std::vector<wxPoint>{{200, 200}, {400, 200}, {400, 400}, {200, 400}}));
 	EXPECT_FALSE(pSquare->IsEdited());
 
 	// A move that keeps the outline simple is kept.  (Another vertex: a
 	// second press on the first would be a double click.)
-	sim_.MouseMove(OnScreen(wxPoint(399, 201)));
-	Settle();
-	sim_.MouseDown();
-	Settle();
-	sim_.MouseMove(OnScreen(wxPoint(409, 191)));
-	Settle();
-	sim_.MouseUp();
-	Settle();
+	Drag({{399, 201}, {409, 191}});
 	EXPECT_EQ(pSquare->GetIntegerPoints()[1], wxPoint(410, 190));
 }
 
@@ -305,16 +317,7 @@ TEST_F(ImageViewTest, TransformClickPicksTheContainingShapeWithTheNearerCentre)
 	EXPECT_FALSE(pFirst->IsEdited());
 
 	// A drag moves the current outline and picks nothing.
-	sim_.MouseMove(OnScreen(wxPoint(260, 260)));
-	Settle();
-	sim_.MouseDown();
-	Settle();
-	sim_.MouseMove(OnScreen(wxPoint(270, 260)));
-	Settle();
-	sim_.MouseMove(OnScreen(wxPoint(280, 260)));
-	Settle();
-	sim_.MouseUp();
-	Settle();
+	Drag({{260, 260}, {270, 260}, {280, 260}});
 	EXPECT_EQ(shapes_.GetCurrent(), pSecond);
 	EXPECT_EQ(pSecond->GetIntegerPoints()[0], wxPoint(270, 250));
 }

@@ -66,6 +66,7 @@ protected:
 	void OnDraw(wxDC &dc) override = 0;
 
 private:
+	void ScrollTo(int x, int y);
 	void OnMouseWheel(wxMouseEvent &event);
 	void OnPaint(wxPaintEvent &event);
 	void OnEraseBackground(wxEraseEvent &event);

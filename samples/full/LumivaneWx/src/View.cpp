@@ -81,9 +81,16 @@ void wxNView::SetZoom(double scale)
 	SetVirtualSize(picture.width + 10, picture.height + 10);
 	// The virtual size may have brought scroll bars, which take client room.
 	const wxSize client = GetClientSize();
-	Scroll(client.x < picture.width + 10 ? (picture.width - client.x) / 2 : 0,
+	ScrollTo(client.x < picture.width + 10 ? (picture.width - client.x) / 2 : 0,
 		client.y < picture.height + 10 ? (picture.height - client.y) / 2 : 0);
 	Refresh();
+}
+
+// The toolkit reads -1 as "stay"; every position before the start is the
+// start.
+void wxNView::ScrollTo(int x, int y)
+{
+	Scroll(std::max(x, 0), std::max(y, 0));
 }
 
 void wxNView::SetImageSize(int width, int height)
@@ -149,7 +156,7 @@ void wxNView::OnLeftUp(wxMouseEvent &)
 void wxNView::OnMotion(wxMouseEvent &event)
 {
 	if (event.Dragging() && dragging_)
-		Scroll(dragViewX_ + dragMouseX_ - event.GetX(), dragViewY_ + dragMouseY_ - event.GetY());
+		ScrollTo(dragViewX_ + dragMouseX_ - event.GetX(), dragViewY_ + dragMouseY_ - event.GetY());
 }
 
 void wxNView::OnRightDown(wxMouseEvent &event)

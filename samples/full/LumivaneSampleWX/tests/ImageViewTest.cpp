@@ -270,6 +270,39 @@ TEST_F(ImageViewTest, ClicksDrawATriangleThatClosesNearTheFirstPoint)
 	EXPECT_EQ(shapes_.GetCount(), 1);
 }
 
+TEST_F(ImageViewTest, KeysEditTheOutlineInProgressThenTheSelectedVertex)
+{
+	ShowPicture();
+	ShapeItem *pSquare = AddItem(shapes_, {{400, 200}, {500, 200}, {500, 300}, {400, 300}});
+	DrawSelectionTool &tool = UseTool<DrawSelectionTool>();
+	// Whether the view kept the key (the tool took it).
+	const auto key = [&](int code)
+	{
+		wxKeyEvent event(wxEVT_KEY_DOWN);
+		event.m_keyCode = code;
+		return view_->GetEventHandler()->ProcessEvent(event);
+	};
+
+	Click(wxPoint(50, 400));
+	Click(wxPoint(150, 400));
+	Click(wxPoint(100, 300));
+	EXPECT_TRUE(key(WXK_BACK));
+	EXPECT_EQ(tool.GetPoints().size(), 2u);
+	// Too few points to close: dropped without a message.
+	EXPECT_TRUE(key(WXK_RETURN));
+	EXPECT_TRUE(tool.GetPoints().empty());
+	EXPECT_EQ(shapes_.GetCount(), 1);
+	EXPECT_FALSE(key(WXK_ESCAPE));
+	EXPECT_FALSE(key(WXK_BACK));
+
+	Click(wxPoint(501, 301));
+	EXPECT_TRUE(key(WXK_DELETE));
+	EXPECT_EQ(pSquare->GetIntegerPoints(), (std::vector<wxPoint>{{400, 200}, {500, 200}, {400, 300}}));
+	// Three vertices stay; the key is still the tool's.
+	EXPECT_TRUE(key(WXK_BACK));
+	EXPECT_EQ(pSquare->GetIntegerPoints().size(), 3u);
+}
+
 TEST_F(ImageViewTest, ClickOnAnEdgeInsertsAVertexButNotOnTheClosingEdge)
 {
 	ShowPicture();

@@ -35,9 +35,9 @@ void LVView::SetImage(Images::wxNImage *pImage)
 		Refresh(false);
 		return;
 	}
-	const wxImage image = Gui::ToDisplayImage(*pImage);
-	bitmap_ = std::make_unique<wxBitmap>(image);
-	SetImageSize(image.GetWidth(), image.GetHeight());
+	Gui::ToDisplayImage(*pImage, displayImage_);
+	bitmap_ = std::make_unique<wxBitmap>(displayImage_);
+	SetImageSize(displayImage_.GetWidth(), displayImage_.GetHeight());
 }
 
 void LVView::SetShapes(FrameShapes *pShapes)

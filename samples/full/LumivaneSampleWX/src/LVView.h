@@ -8,6 +8,7 @@
 #include <wxNImages.h>
 #include <wxNView.h>
 #include <wx/bitmap.h>
+#include <wx/image.h>
 
 #include <memory>
 
@@ -41,6 +42,9 @@ private:
 	void OnMouse(wxMouseEvent &event);
 	void OnKeyDown(wxKeyEvent &event);
 
+	// The last frame as the toolkit sees it; its buffer serves every frame
+	// of the same size.
+	wxImage displayImage_;
 	std::unique_ptr<wxBitmap> bitmap_;
 	FrameShapes *shapes_ = nullptr;
 	Task *keyListener_ = nullptr;

@@ -1,7 +1,7 @@
-// Showing a full-HD frame: the kit's conversion into a toolkit image and the
-// toolkit bitmap made from it, next to OpenCV's channel swap into the same
-// kind of toolkit image plus the same bitmap step.  Needs a display (run it
-// under testing/gui-test.sh or xvfb-run).
+// Showing a full-HD frame as the view does it: the kit's conversion into
+// the view's toolkit image and the toolkit bitmap made from that, next to
+// OpenCV's channel swap into the same kind of image plus the same bitmap
+// step.  Needs a display: run it under testing/gui-test.sh.
 #include <benchmark/benchmark.h>
 #include <NCore.h>
 #include <NImage.h>
@@ -44,7 +44,7 @@ std::vector<unsigned char> Frame()
 	return pixels;
 }
 
-void KitConversionAndBitmap(benchmark::State &state)
+void KitFrameToBitmap(benchmark::State &state)
 {
 	if (!StartToolkit()) return state.SkipWithError("no display");
 	const std::vector<unsigned char> pixels = Frame();
@@ -52,29 +52,31 @@ void KitConversionAndBitmap(benchmark::State &state)
 	if (NImageCreateFromDataEx(npfRgb, Width, Height, Width * 3, Width * 3, pixels.data(), pixels.size(), 0, &hImage) < 0)
 		return state.SkipWithError("image");
 	const std::unique_ptr<Tessivar::Images::wxNImage> image(Tessivar::Images::wxNImage::FromHandle(hImage));
+	wxImage display;
 	for (auto _ : state)
 	{
-		const wxBitmap bitmap(Tessivar::Gui::ToDisplayImage(*image));
+		Tessivar::Gui::ToDisplayImage(*image, display);
+		const wxBitmap bitmap(display);
 		benchmark::DoNotOptimize(bitmap.GetWidth());
 	}
 }
 
-void OpenCvSwapAndBitmap(benchmark::State &state)
+void OpenCvFrameToBitmap(benchmark::State &state)
 {
 	if (!StartToolkit()) return state.SkipWithError("no display");
 	std::vector<unsigned char> pixels = Frame();
 	const cv::Mat bgr(Height, Width, CV_8UC3, pixels.data());
+	wxImage display(Width, Height, false);
+	cv::Mat rgb(Height, Width, CV_8UC3, display.GetData());
 	for (auto _ : state)
 	{
-		wxImage image(Width, Height, false);
-		cv::Mat rgb(Height, Width, CV_8UC3, image.GetData());
 		cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-		const wxBitmap bitmap(image);
+		const wxBitmap bitmap(display);
 		benchmark::DoNotOptimize(bitmap.GetWidth());
 	}
 }
 
-BENCHMARK(KitConversionAndBitmap)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenCvSwapAndBitmap)->Unit(benchmark::kMillisecond);
+BENCHMARK(KitFrameToBitmap)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenCvFrameToBitmap)->Unit(benchmark::kMillisecond);
 
 }

@@ -2,7 +2,7 @@
 #include "SampleGlobals.h"
 #include "SampleImages.h"
 #include "ShapeTools.h"
-#include "Task.h"
+#include "FrameShapes.h"
 
 #include <wx/msgdlg.h>
 
@@ -41,8 +41,9 @@ void DrawSelectionTool::ClearSelection() noexcept
 bool DrawSelectionTool::GetSelectedVertex(wxPoint *pPoint)
 {
 	if (!shapes_ || !selectedItem_ || selectedVertex_ < 0) return false;
-	const FrameShapes::Items &items = shapes_->GetItems();
-	if (std::find(items.begin(), items.end(), selectedItem_) == items.end()) return false;
+	const FrameShapes::ItemList &items = shapes_->GetItems();
+	if (std::none_of(items.begin(), items.end(), [&](const auto &pItem) { return pItem.get() == selectedItem_; }))
+		return false;
 	const std::vector<wxPoint> points = selectedItem_->GetIntegerPoints();
 	if (static_cast<size_t>(selectedVertex_) >= points.size()) return false;
 	if (pPoint) *pPoint = points[static_cast<size_t>(selectedVertex_)];
@@ -76,7 +77,7 @@ void DrawSelectionTool::OnMouse(wxMouseEvent &event)
 	else if (event.Moving())
 	{
 		bool nearVertex = false;
-		for (ShapeItem *pItem : shapes_->GetItems())
+		for (const auto &pItem : shapes_->GetItems())
 			for (const wxPoint &vertex : pItem->GetIntegerPoints()) nearVertex |= IsNear(vertex, p);
 		view_->SetCursor(nearVertex ? vertexCursor_ : drawCursor_);
 		hoverX_ = p.x;
@@ -105,13 +106,13 @@ void DrawSelectionTool::OnLeftDown(const wxPoint &p)
 
 bool DrawSelectionTool::SelectVertexAt(const wxPoint &p)
 {
-	for (ShapeItem *pItem : shapes_->GetItems())
+	for (const auto &pItem : shapes_->GetItems())
 	{
 		const std::vector<wxPoint> vertices = pItem->GetIntegerPoints();
 		for (size_t i = 0; i < vertices.size(); ++i)
 			if (IsNear(vertices[i], p))
 			{
-				selectedItem_ = pItem;
+				selectedItem_ = pItem.get();
 				selectedVertex_ = static_cast<int>(i);
 				lastX_ = p.x;
 				lastY_ = p.y;
@@ -125,7 +126,7 @@ bool DrawSelectionTool::SelectVertexAt(const wxPoint &p)
 // vertex.
 bool DrawSelectionTool::InsertVertexAt(const wxPoint &p)
 {
-	for (ShapeItem *pItem : shapes_->GetItems())
+	for (const auto &pItem : shapes_->GetItems())
 	{
 		const std::vector<wxPoint> vertices = pItem->GetIntegerPoints();
 		for (size_t i = 1; i < vertices.size(); ++i)
@@ -139,7 +140,7 @@ bool DrawSelectionTool::InsertVertexAt(const wxPoint &p)
 			const double x = ax + t * dx, y = ay + t * dy;
 			if (std::hypot(p.x - x, p.y - y) > 3) continue;
 			pItem->InsertPoint(static_cast<NInt>(i), x, y);
-			selectedItem_ = pItem;
+			selectedItem_ = pItem.get();
 			selectedVertex_ = static_cast<int>(i);
 			lastX_ = static_cast<int>(x);
 			lastY_ = static_cast<int>(y);
@@ -155,11 +156,7 @@ void DrawSelectionTool::CloseShape()
 	if (shapes_ && points_.size() >= 3)
 	{
 		if (Lumivane::wxLVShape *pShape = ShapeItem::FromPoints(points_))
-		{
-			auto pItem = std::make_unique<ShapeItem>(0.0, true, pShape);
-			shapes_->Add(pItem.get());
-			shapes_->SetCurrent(pItem.release());
-		}
+			shapes_->SetCurrent(shapes_->Append(std::make_unique<ShapeItem>(0.0, true, pShape)));
 		else
 			wxMessageBox(wxS("Could not create selection. Selected area is invalid."), wxS("Message"),
 				wxOK | wxCENTRE);

@@ -65,7 +65,7 @@ bool LVSampleApp::OnInit()
 		// and its option defaults before the frame loads the settings.
 		RunGuarded([]
 		{
-			auto *pEngine = new Lumivane::wxLVEngine;
+			auto *pEngine = new Lumivane::wxLVEngine();
 			if (theEngine != pEngine) delete theEngine;
 			theEngine = pEngine;
 			InitDataDirectory();

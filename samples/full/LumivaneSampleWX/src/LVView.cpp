@@ -2,6 +2,7 @@
 
 #include "SampleImages.h"
 #include "ShapeTools.h"
+#include "FrameShapes.h"
 #include "Task.h"
 
 #include <wxNDisplayImage.h>
@@ -62,7 +63,7 @@ void LVView::OnDraw(wxDC &dc)
 	if (shapes_)
 	{
 		dc.SetBrush(*wxTRANSPARENT_BRUSH);
-		for (ShapeItem *pItem : shapes_->GetItems()) pItem->Draw(dc, pItem == shapes_->GetCurrent());
+		for (const auto &pItem : shapes_->GetItems()) pItem->Draw(dc, pItem.get() == shapes_->GetCurrent());
 	}
 	if (tool_) tool_->OnDraw(dc);
 	if (shapes_ && shapes_->IsCleared())

@@ -54,12 +54,6 @@ const EngineOption engineOptions[] = {
 		[] { return static_cast<NDouble>(Options().numThreadsDefault); }},
 };
 
-Lumivane::wxLVEngine &Engine()
-{
-	if (!theEngine) RaiseNullReference();
-	return *theEngine;
-}
-
 // The configuration is outside input: a number of any size or none.
 NInt32 ToInt32(NDouble value)
 {
@@ -72,9 +66,9 @@ void WriteEngine(const EngineOption &option, NDouble value)
 {
 	switch (option.kind)
 	{
-	case Kind::Boolean: Engine().SetParameter<bool>(option.id, value != 0); break;
-	case Kind::Integer: Engine().SetParameter<NInt32>(option.id, ToInt32(value)); break;
-	case Kind::Double: Engine().SetParameter<NDouble>(option.id, value); break;
+	case Kind::Boolean: TheEngine().SetParameter<bool>(option.id, value != 0); break;
+	case Kind::Integer: TheEngine().SetParameter<NInt32>(option.id, ToInt32(value)); break;
+	case Kind::Double: TheEngine().SetParameter<NDouble>(option.id, value); break;
 	}
 }
 
@@ -101,7 +95,7 @@ wxString FormatRescale(NDouble value)
 
 void ReadOptionDefaults()
 {
-	Lumivane::wxLVEngine &engine = Engine();
+	Lumivane::wxLVEngine &engine = TheEngine();
 	OptionSettings &options = Options();
 	options.lrnFeatureTypeDefault = engine.GetParameter<NInt32>(LV_ENGINE_PARAMETER_LRN_FEATURE_TYPE);
 	options.lrnImageRescaleFactorDefault = engine.GetParameter<NDouble>(LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR);
@@ -140,7 +134,7 @@ void SaveOptionSettings()
 	config.Write(L"ActiveShapeColor", ActiveShapeColor().GetAsString(wxC2S_NAME | wxC2S_CSS_SYNTAX));
 	config.Write(L"InactiveShapeColor", InactiveShapeColor().GetAsString(wxC2S_NAME | wxC2S_CSS_SYNTAX));
 	config.Write(L"MatchingThreshold", static_cast<long>(Options().matchingThreshold));
-	Lumivane::wxLVEngine &engine = Engine();
+	Lumivane::wxLVEngine &engine = TheEngine();
 	for (const EngineOption &option : engineOptions)
 	{
 		switch (option.kind)
@@ -163,7 +157,7 @@ bool ShowOptionsDialog(wxWindow *parent)
 	const bool ok = pDialog->ShowModal() == wxID_OK;
 	pDialog->Destroy();
 	if (ok)
-		Engine().SetParameter<NDouble>(LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD, Options().matchingThreshold);
+		TheEngine().SetParameter<NDouble>(LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD, Options().matchingThreshold);
 	return ok;
 }
 

@@ -62,16 +62,10 @@ void Select(wxChoice *pList, NInt32 value)
 		}
 }
 
-Lumivane::wxLVEngine &Engine()
-{
-	if (!theEngine) RaiseNullReference();
-	return *theEngine;
-}
-
 void WriteSelected(wxChoice *pList, NUInt32 id)
 {
 	const int selection = pList->GetSelection();
-	if (selection != wxNOT_FOUND) Engine().SetParameter<NInt32>(id, ValueAt(pList, selection));
+	if (selection != wxNOT_FOUND) TheEngine().SetParameter<NInt32>(id, ValueAt(pList, selection));
 }
 
 // A text that is no number leaves the factor as it was.
@@ -79,7 +73,7 @@ void WriteRescale(wxTextCtrl *pText, const wxString &target, NUInt32 id)
 {
 	pText->GetValidator()->TransferFromWindow();
 	double value = 0;
-	if (target.ToDouble(&value)) Engine().SetParameter<NDouble>(id, value);
+	if (target.ToDouble(&value)) TheEngine().SetParameter<NDouble>(id, value);
 }
 
 // A titled group of label and control rows; the controls are children of
@@ -177,7 +171,7 @@ OptionsDlg::OptionsDlg(wxWindow *parent, const wxString &title)
 
 void OptionsDlg::Fill()
 {
-	Lumivane::wxLVEngine &engine = Engine();
+	Lumivane::wxLVEngine &engine = TheEngine();
 	OptionSettings &options = Options();
 	activeColour_->SetColour(ActiveShapeColor());
 	inactiveColour_->SetColour(InactiveShapeColor());
@@ -202,7 +196,7 @@ void OptionsDlg::Fill()
 
 void OptionsDlg::Apply()
 {
-	Lumivane::wxLVEngine &engine = Engine();
+	Lumivane::wxLVEngine &engine = TheEngine();
 	OptionSettings &options = Options();
 	ActiveShapeColor() = activeColour_->GetColour();
 	InactiveShapeColor() = inactiveColour_->GetColour();

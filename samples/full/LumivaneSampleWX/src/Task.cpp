@@ -1,23 +1,11 @@
 #include "Task.h"
 
+#include "SampleGlobals.h"
+
 namespace Tessivar::Samples
 {
 
-FrameShapes::~FrameShapes()
-{
-	for (ShapeItem *pItem : items_) delete pItem;
-}
-
-void FrameShapes::Add(ShapeItem *pItem)
-{
-	items_.push_back(pItem);
-}
-
-void FrameShapes::Remove(ShapeItem *pItem)
-{
-	items_.remove(pItem);
-	if (current_ == pItem) current_ = nullptr;
-}
+using Lumivane::wxLVShape;
 
 bool Task::OnKey(wxKeyEvent &)
 {
@@ -27,6 +15,34 @@ bool Task::OnKey(wxKeyEvent &)
 bool Task::Finish(wxWindow *, bool)
 {
 	return true;
+}
+
+Lumivane::wxLVEngine &Task::Engine()
+{
+	if (!theEngine) RaiseNullReference();
+	return *theEngine;
+}
+
+std::unique_ptr<Images::wxNImage> Task::CloneImage(Images::wxNImage *pImage)
+{
+	if (!pImage) return nullptr;
+	std::unique_ptr<wxNObject> pClone(pImage->Clone());
+	auto *pClonedImage = dynamic_cast<Images::wxNImage *>(pClone.get());
+	if (!pClonedImage) return nullptr;
+	pClone.release();
+	return std::unique_ptr<Images::wxNImage>(pClonedImage);
+}
+
+std::unique_ptr<ShapeItem> Task::NewResultItem(NInt index, NDouble score, bool needsLearning)
+{
+	// The result's outline belongs to the engine and goes with the next
+	// pass: the item gets its own.
+	wxLVShape *pOutline = Recognition().GetRecognitionDetails()->Get(index)->GetShape();
+	std::unique_ptr<wxNObject> pClone(pOutline ? pOutline->Clone() : nullptr);
+	if (!dynamic_cast<wxLVShape *>(pClone.get())) RaiseNullReference();
+	auto pItem = std::make_unique<ShapeItem>(score, needsLearning, static_cast<wxLVShape *>(pClone.get()));
+	pClone.release();
+	return pItem;
 }
 
 }

@@ -1,7 +1,7 @@
 #include "LVView.h"
 #include "SampleImages.h"
 #include "ShapeTools.h"
-#include "Task.h"
+#include "FrameShapes.h"
 
 #include <cmath>
 #include <limits>
@@ -101,7 +101,7 @@ void TransformTool::SelectAt(const wxPoint &p)
 {
 	ShapeItem *pNearest = nullptr;
 	long long nearest = std::numeric_limits<long long>::max();
-	for (ShapeItem *pItem : shapes_->GetItems())
+	for (const auto &pItem : shapes_->GetItems())
 	{
 		if (!pItem->HitTest(p.x, p.y)) continue;
 		const wxPoint centre = pItem->GetCenter();
@@ -109,7 +109,7 @@ void TransformTool::SelectAt(const wxPoint &p)
 		if (dx * dx + dy * dy < nearest)
 		{
 			nearest = dx * dx + dy * dy;
-			pNearest = pItem;
+			pNearest = pItem.get();
 		}
 	}
 	if (!pNearest) return;

@@ -178,4 +178,18 @@ std::string Capture(const std::string &command)
 	return output;
 }
 
+std::string Sqlite(const std::string &databasePath, const std::string &sql)
+{
+	Process shell = Start({"/usr/bin/sqlite3", "-batch", databasePath, sql}, {});
+	if (shell.pid <= 0)
+	{
+		ADD_FAILURE() << "sqlite3 did not start";
+		return std::string();
+	}
+	auto [code, output] = Finish(shell);
+	EXPECT_EQ(code, 0) << sql << ": " << output;
+	while (!output.empty() && output.back() == '\n') output.pop_back();
+	return output;
+}
+
 }

@@ -2,6 +2,7 @@
 #define GUI_TEST_SUPPORT_H_INCLUDED
 
 #include <KitScratchFolder.h>
+#include <WxTestSupport.h>
 #include <gtest/gtest.h>
 #include <wxExceptionDlg.h>
 #include <wx/testing.h>
@@ -107,12 +108,10 @@ Process Start(const std::vector<std::string> &argv, const std::vector<std::strin
 std::pair<int, std::string> Finish(Process &process);
 // Runs a command through the shell and returns its output.
 std::string Capture(const std::string &command);
+// Runs sql in the sqlite3 shell on the database file; its output without
+// the last line ends.  A failing run fails the test.
+std::string Sqlite(const std::string &databasePath, const std::string &sql);
 
-}
-
-inline void PrintTo(const wxString &value, std::ostream *os)
-{
-	*os << '"' << value.ToStdString(wxConvUTF8) << '"';
 }
 
 #endif

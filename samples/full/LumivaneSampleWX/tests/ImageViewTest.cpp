@@ -5,7 +5,7 @@
 #include "LVView.h"
 #include "SampleGlobals.h"
 #include "ShapeTools.h"
-#include "Task.h"
+#include "FrameShapes.h"
 #include <NImage.h>
 #include <wxNImages.h>
 #include <wx/bitmap.h>
@@ -60,9 +60,7 @@ std::unique_ptr<ShapeItem> NewItem(const std::vector<wxPoint> &points)
 
 ShapeItem *AddItem(FrameShapes &shapes, const std::vector<wxPoint> &points)
 {
-	ShapeItem *pItem = NewItem(points).release();
-	shapes.Add(pItem);
-	return pItem;
+	return shapes.Append(NewItem(points));
 }
 
 class ImageViewTest : public ::testing::Test
@@ -258,7 +256,7 @@ TEST_F(ImageViewTest, ClicksDrawATriangleThatClosesNearTheFirstPoint)
 	ASSERT_EQ(tool.GetPoints().size(), 3u);
 	Click(wxPoint(104, 96));
 	ASSERT_EQ(shapes_.GetCount(), 1);
-	ShapeItem *pTriangle = shapes_.GetItems().front();
+	ShapeItem *pTriangle = shapes_.GetFirst();
 	EXPECT_EQ(shapes_.GetCurrent(), pTriangle);
 	EXPECT_EQ(pTriangle->GetIntegerPoints(), (std::vector<wxPoint>{{100, 100}, {300, 100}, {200, 250}}));
 	EXPECT_TRUE(pTriangle->NeedsLearning());

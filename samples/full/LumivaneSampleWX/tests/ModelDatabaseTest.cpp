@@ -72,20 +72,7 @@ protected:
 	std::string DatabasePath() const { return home_.Path() + "/.Kelvarith/LumivaneSample/Lumivane.db"; }
 
 	// Runs SQL in the sqlite3 shell on the database file; its output.
-	std::string Shell(const std::string &sql) const
-	{
-		Process shell = Start({"/usr/bin/sqlite3", "-batch", DatabasePath(), sql}, {});
-		if (shell.pid <= 0)
-		{
-			ADD_FAILURE() << "sqlite3 did not start";
-			return std::string();
-		}
-		const auto [code, output] = Finish(shell);
-		EXPECT_EQ(code, 0) << sql << ": " << output;
-		std::string trimmed = output;
-		while (!trimmed.empty() && trimmed.back() == '\n') trimmed.pop_back();
-		return trimmed;
-	}
+	std::string Shell(const std::string &sql) const { return Sqlite(DatabasePath(), sql); }
 
 	std::string Schema() const { return Shell("SELECT type, name, sql FROM sqlite_master ORDER BY rowid"); }
 

@@ -4,7 +4,6 @@
 
 #include "WxTestSupport.h"
 #include <NImageLoadSave.h>
-#include <NParameters.h>
 #include <wxLVEngine.h>
 #include <wxNStatics.h>
 
@@ -66,14 +65,7 @@ protected:
 		wxNStaticsInit();
 		Images::wxNImagesInit();
 		engine_ = std::make_unique<wxLVEngine>();
-		const NInt32 threads = 2;
-		const NDouble threshold = 50000.0;
-		ASSERT_EQ(NObjectSetParameterW(engine_->GetHandle(), LV_ENGINE_PARAMETER_NUM_THREADS, nptInt32, &threads,
-					  sizeof threads),
-			N_OK);
-		ASSERT_EQ(NObjectSetParameterW(engine_->GetHandle(), LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD, nptDouble,
-					  &threshold, sizeof threshold),
-			N_OK);
+		WxTest::TuneEngineForSamples(engine_->GetHandle());
 	}
 	void TearDown() override
 	{

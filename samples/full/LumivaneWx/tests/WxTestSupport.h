@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <KitMessages.h>
+#include <LVEngine.h>
+#include <NObject.h>
+#include <NParameters.h>
 #include <wxNExceptions.h>
 #include <memory>
 #include <string>
@@ -36,6 +39,18 @@ inline wxString DefaultText(NResult code)
 	for (const auto &entry : KitMessages::DefaultMessages)
 		if (entry.code == code) return wxString::FromUTF8(entry.text);
 	return wxString::FromUTF8(KitMessages::UnknownError);
+}
+
+// Two recognition threads, and the threshold at which the box of box.png
+// is found in box_in_scene.png.
+inline void TuneEngineForSamples(HNObject hEngine)
+{
+	const NInt32 threads = 2;
+	const NDouble threshold = 50000.0;
+	ASSERT_EQ(NObjectSetParameterW(hEngine, LV_ENGINE_PARAMETER_NUM_THREADS, nptInt32, &threads, sizeof threads), N_OK);
+	ASSERT_EQ(NObjectSetParameterW(hEngine, LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD, nptDouble, &threshold,
+				  sizeof threshold),
+		N_OK);
 }
 
 inline std::string ClassName(const Tessivar::wxNException *pException)

@@ -1,0 +1,88 @@
+#ifndef IMAGE_LOADER_H_INCLUDED
+#define IMAGE_LOADER_H_INCLUDED
+
+// Sources of numbered frames: the image files the user picked, every image
+// file of a directory tree, or a video file.  The frame uses a source only
+// when Open and then Load say yes.
+
+#include <wxNImages.h>
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+class wxWindow;
+
+namespace Tessivar::Samples
+{
+
+class ImageLoader
+{
+public:
+	virtual ~ImageLoader() = default;
+
+	// Lets the user choose the source; false when the user cancels.
+	virtual bool Open(wxWindow *pParent) = 0;
+	// Prepares the frames; false when there are none or the source cannot
+	// be read.
+	virtual bool Load() = 0;
+	virtual int GetCount() = 0;
+	// A new image, the caller's.
+	virtual Images::wxNImage *GetImage(int index) = 0;
+	virtual wxString GetName(int index);
+};
+
+// The file filters of every readable image format, joined with ";".
+wxString ImageFilePatterns();
+// The wildcard of the image-file dialog: all image files, each format, all
+// files.
+wxString ImageFileWildcard();
+// The image in the file, in the format that its name or content shows; a
+// new image, the caller's.
+Images::wxNImage *LoadImageFile(const wxString &fileName);
+// The full names of the files of the directory tree whose names any of the
+// patterns (separated by ";") matches without case, sorted, each once;
+// false when the directory cannot be read or no file matches.
+bool FindImageFiles(const wxString &directory, const wxString &patterns, wxArrayString *pFiles);
+
+// A source whose frames are image files, known by their full names.
+class ImageListLoader : public ImageLoader
+{
+public:
+	bool Load() override;
+	int GetCount() override;
+	Images::wxNImage *GetImage(int index) override;
+	// The file's full name.
+	wxString GetName(int index) override;
+
+protected:
+	const wxString &FileAt(int index) const;
+
+	wxArrayString files_;
+};
+
+// The image files the user picks.
+class ImageFileLoader : public ImageListLoader
+{
+public:
+	bool Open(wxWindow *pParent) override;
+	// The choice without the dialog, for callers that know it already.
+	void SetPaths(const wxArrayString &paths) { files_ = paths; }
+};
+
+// Every image file of the directory tree the user picks.
+class ImageDirectoryLoader : public ImageListLoader
+{
+public:
+	bool Open(wxWindow *pParent) override;
+	bool Load() override;
+
+	const wxString &GetDirectory() const noexcept { return directory_; }
+	// The choice without the dialog, for callers that know it already.
+	void SetDirectory(const wxString &directory) { directory_ = directory; }
+
+private:
+	wxString directory_;
+};
+
+}
+
+#endif

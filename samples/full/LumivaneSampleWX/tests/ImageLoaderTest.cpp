@@ -1,0 +1,226 @@
+// The image-file frame sources: the file and directory dialogs, the formats'
+// patterns, and directory trees with links.
+#include "GuiTestSupport.h"
+#include "ImageLoader.h"
+#include <NImageLoadSave.h>
+#include <wxNImages.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/testing.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <type_traits>
+
+using namespace Tessivar;
+using namespace Tessivar::Samples;
+using namespace GuiTest;
+using Images::wxNImage;
+
+namespace
+{
+
+const std::string Samples = "/usr/share/doc/opencv-doc/examples/data/";
+
+const wxString Patterns = wxS("*.tif;*.tiff;*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.jfi;*.jpb;*.jpl;*.png;*.wsq;*.jp2;"
+							  "*.bmp;*.dib;*.pct");
+
+class ImageLoaderTest : public ::testing::Test
+{
+protected:
+	void SetUp() override { Images::wxNImagesInit(); }
+	void TearDown() override { Images::wxNImagesExit(); }
+
+	// An empty file at path (below the scratch folder), with its folders.
+	std::string Touch(const std::string &path) const
+	{
+		const std::filesystem::path full = std::filesystem::path(root_.Path()) / path;
+		std::filesystem::create_directories(full.parent_path());
+		std::ofstream(full.string()).put('x');
+		return full.string();
+	}
+
+	TempDir root_;
+};
+
+// Answers the file or directory dialog, checking how it was made.  The
+// toolkit's native dialogs keep neither their names nor a path set while
+// they are not shown, so the tests give the loaders their choice directly.
+template <typename TDialog>
+class ExpectChoice : public wxExpectModalBase<TDialog, ExpectChoice<TDialog>>
+{
+public:
+	explicit ExpectChoice(int id) : id_(id) {}
+
+protected:
+	int OnInvoked(TDialog *pDialog) const override
+	{
+		if constexpr (std::is_same_v<TDialog, wxFileDialog>)
+		{
+			EXPECT_EQ(pDialog->GetMessage(), wxS("Choose image(s) for learning/recognition"));
+			EXPECT_EQ(pDialog->GetWildcard(), ImageFileWildcard());
+			const long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE | wxFD_CHANGE_DIR;
+			EXPECT_EQ(pDialog->GetWindowStyle() & style, style);
+		}
+		else
+		{
+			EXPECT_EQ(pDialog->GetMessage(), wxS("Choose a directory with image(s) for learning/recognition"));
+			EXPECT_TRUE(pDialog->HasFlag(wxDD_CHANGE_DIR));
+		}
+		return id_;
+	}
+
+private:
+	int id_;
+};
+
+using ExpectImageFiles = ExpectChoice<wxFileDialog>;
+using ExpectImageDirectory = ExpectChoice<wxDirDialog>;
+
+TEST_F(ImageLoaderTest, PatternsAndWildcardListTheReadableFormatsInRegistryOrder)
+{
+	EXPECT_EQ(ImageFilePatterns(), Patterns);
+	EXPECT_EQ(ImageFileWildcard(),
+		wxS("All Image Files (") + Patterns + wxS(")|") + Patterns +
+			wxS("|TIFF Files (*.tif;*.tiff)|*.tif;*.tiff"
+				"|JPEG Files (*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.jfi;*.jpb;*.jpl)|*.jpg;*.jpeg;*.jpe;*.jif;*.jfif;*.jfi;*.jpb;*.jpl"
+				"|PNG Files (*.png)|*.png|WSQ Files (*.wsq)|*.wsq|JPEG 2000 Files (*.jp2)|*.jp2"
+				"|BMP Files (*.bmp;*.dib)|*.bmp;*.dib|NIST IHead Files (*.pct)|*.pct|All Files (*.*)|*.*"));
+}
+
+TEST_F(ImageLoaderTest, ImageFilesAreFoundByContentAndFailuresKeepTheKitsCode)
+{
+	// A PNG under a name no format claims.
+	const std::string renamed = root_.Path() + "/box.data";
+	std::filesystem::copy_file(Samples + "box.png", renamed);
+	std::unique_ptr<wxNImage> image(LoadImageFile(wxString(renamed)));
+	ASSERT_TRUE(image);
+	EXPECT_EQ(image->GetWidth(), 324u);
+	EXPECT_EQ(image->GetHeight(), 223u);
+
+	for (const std::string &path : {root_.Path() + "/missing.png", Touch("empty.png")})
+	{
+		HNImage hImage = nullptr;
+		const NResult expected = NImageCreateFromFileA(path.c_str(), nullptr, 0, nullptr, &hImage);
+		ASSERT_LT(expected, 0) << path;
+		try
+		{
+			delete LoadImageFile(wxString(path));
+			ADD_FAILURE() << "no exception for " << path;
+		}
+		catch (wxNException *pException)
+		{
+			const std::unique_ptr<wxNException> adopted(pException);
+			EXPECT_EQ(adopted->GetCode(), expected) << path;
+		}
+	}
+}
+
+TEST_F(ImageLoaderTest, FileSourceKeepsTheChosenFiles)
+{
+	ImageFileLoader loader;
+	EXPECT_FALSE(loader.Load());
+	bool opened = true;
+	wxTEST_DIALOG(opened = loader.Open(nullptr), ExpectImageFiles(wxID_CANCEL));
+	EXPECT_FALSE(opened);
+	wxTEST_DIALOG(opened = loader.Open(nullptr), ExpectImageFiles(wxID_OK));
+	EXPECT_TRUE(opened);
+
+	const std::string box = Samples + "box.png";
+	loader.SetPaths(wxArrayString(1, wxString(box)));
+	ASSERT_TRUE(loader.Load());
+	ASSERT_EQ(loader.GetCount(), 1);
+	EXPECT_EQ(loader.GetName(0), wxString(box));
+	std::unique_ptr<wxNImage> image(loader.GetImage(0));
+	ASSERT_TRUE(image);
+	EXPECT_EQ(image->GetWidth(), 324u);
+	EXPECT_TRUE(WxTest::Catch([&] { delete loader.GetImage(1); }));
+	EXPECT_TRUE(WxTest::Catch([&] { loader.GetName(-1); }));
+}
+
+TEST_F(ImageLoaderTest, DirectorySourceListsImagesOfTheWholeTreeInPathOrder)
+{
+	std::filesystem::copy_file(Samples + "box.png", root_.Path() + "/b.png");
+	const std::string b = root_.Path() + "/b.png";
+	const std::string a = Touch("A.jpg"), c = Touch("a/c.tif"), d = Touch("a/b/d.bmp"), hidden = Touch(".hidden/e.png");
+	Touch("notes.txt");
+	// Names match without case, as the image formats match them.
+	const std::string upper = Touch("upper.PNG");
+
+	ImageDirectoryLoader loader;
+	loader.SetDirectory(wxString(root_.Path()));
+	ASSERT_TRUE(loader.Load());
+	// Upper case sorts before lower case; a subdirectory's files sort by
+	// their path among the others.
+	const std::vector<std::string> expected = {hidden, a, d, c, b, upper};
+	ASSERT_EQ(loader.GetCount(), static_cast<int>(expected.size()));
+	for (int i = 0; i < loader.GetCount(); ++i) EXPECT_EQ(loader.GetName(i), wxString(expected[static_cast<size_t>(i)]));
+	std::unique_ptr<wxNImage> image(loader.GetImage(4));
+	ASSERT_TRUE(image);
+	EXPECT_EQ(image->GetHeight(), 223u);
+}
+
+TEST_F(ImageLoaderTest, AFileTwoPatternsMatchIsListedOnce)
+{
+	const std::string one = Touch("one.png"), two = Touch("sub/two.png");
+	wxArrayString files;
+	ASSERT_TRUE(FindImageFiles(wxString(root_.Path()), wxS("*.png;o*;*.png"), &files));
+	ASSERT_EQ(files.size(), 2u);
+	EXPECT_EQ(files[0], wxString(one));
+	EXPECT_EQ(files[1], wxString(two));
+}
+
+TEST_F(ImageLoaderTest, LinkLoopsEndAndLinksToDirectoriesAreNotFollowed)
+{
+	const std::string image = Touch("tree/x.png");
+	Touch("outside/y.png");
+	const std::filesystem::path tree = std::filesystem::path(root_.Path()) / "tree";
+	std::filesystem::create_directory_symlink(tree, tree / "loop");
+	std::filesystem::create_directory_symlink(tree / "..", tree / "up");
+	std::filesystem::create_directory_symlink(tree / "nowhere", tree / "dangling");
+	std::filesystem::create_symlink(tree / "a", tree / "b.png");
+	std::filesystem::create_symlink(tree / "b.png", tree / "a");
+
+	wxArrayString files;
+	ASSERT_TRUE(FindImageFiles(wxString(tree.string()), Patterns, &files));
+	ASSERT_EQ(files.size(), 2u);
+	// The two links that point at each other are listed by name; reading
+	// them fails later, as for any file that is no image.
+	EXPECT_EQ(files[0], wxString((tree / "b.png").string()));
+	EXPECT_EQ(files[1], wxString(image));
+}
+
+TEST_F(ImageLoaderTest, DirectoryWithoutImagesOrAccessLoadsNothing)
+{
+	ImageDirectoryLoader loader;
+	EXPECT_FALSE(loader.Load()); // nothing chosen yet
+	bool opened = true;
+	wxTEST_DIALOG(opened = loader.Open(nullptr), ExpectImageDirectory(wxID_CANCEL));
+	EXPECT_FALSE(opened);
+	wxTEST_DIALOG(opened = loader.Open(nullptr), ExpectImageDirectory(wxID_OK));
+	EXPECT_TRUE(opened);
+
+	Touch("empty/readme.txt");
+	loader.SetDirectory(wxString(root_.Path() + "/empty"));
+	EXPECT_FALSE(loader.Load());
+	EXPECT_EQ(loader.GetCount(), 0);
+
+	loader.SetDirectory(wxString(root_.Path() + "/missing"));
+	LogCapture log;
+	EXPECT_FALSE(loader.Load());
+	EXPECT_TRUE(log.records.empty());
+
+	// A subdirectory that cannot be read is passed over.
+	const std::string image = Touch("locked/x.png");
+	Touch("locked/closed/y.png");
+	ASSERT_EQ(chmod((root_.Path() + "/locked/closed").c_str(), 0), 0);
+	{
+		ScopedPermissionChecks permissions;
+		wxArrayString files;
+		EXPECT_TRUE(FindImageFiles(wxString(root_.Path() + "/locked"), Patterns, &files));
+		EXPECT_EQ(files, wxArrayString(1, wxString(image)));
+	}
+	EXPECT_TRUE(log.records.empty());
+}
+
+}

@@ -1,6 +1,7 @@
 #include "LVSampleApp.h"
 #include "DataDirectory.h"
 #include "LVSampleFrm.h"
+#include "OptionSettings.h"
 #include "SampleGlobals.h"
 #include <NCore.h>
 #include <wxExceptionDlg.h>
@@ -28,11 +29,12 @@ LVSampleApp::~LVSampleApp()
 	wxNStaticsExit();
 }
 
-void LVSampleApp::RunGuarded(const std::function<void()> &step)
+bool LVSampleApp::RunGuarded(const std::function<void()> &step)
 {
 	try
 	{
 		step();
+		return true;
 	}
 	catch (wxNException *pException)
 	{
@@ -43,6 +45,7 @@ void LVSampleApp::RunGuarded(const std::function<void()> &step)
 	{
 		ShowMessage(wxString(e.what(), wxConvLibc));
 	}
+	return false;
 }
 
 bool LVSampleApp::OnInit()
@@ -66,6 +69,7 @@ bool LVSampleApp::OnInit()
 			if (theEngine != pEngine) delete theEngine;
 			theEngine = pEngine;
 			InitDataDirectory();
+			ReadOptionDefaults();
 			auto *frame = new LVSampleFrm(wxString());
 			wxTheApp->SetTopWindow(frame);
 			frame->Show();

@@ -24,8 +24,9 @@ public:
 	int OnExit() override;
 
 	// Runs step; a wrapper exception or a standard exception that leaves it
-	// is shown in the exception dialog, and the caller goes on.
-	static void RunGuarded(const std::function<void()> &step);
+	// is shown in the exception dialog, and the caller goes on.  Whether
+	// step ran through.
+	static bool RunGuarded(const std::function<void()> &step);
 };
 
 }

@@ -1,4 +1,6 @@
 #include "LVSampleFrm.h"
+#include "LVSampleApp.h"
+#include "OptionSettings.h"
 #include "SampleGlobals.h"
 
 namespace Tessivar::Samples
@@ -12,10 +14,12 @@ LVSampleFrm::LVSampleFrm(const wxString &title)
 	SetTitle(ProgramTitle);
 	SetSize(900, 800);
 	Centre();
+	LVSampleApp::RunGuarded(LoadOptionSettings);
 }
 
 void LVSampleFrm::OnClose(wxCloseEvent &)
 {
+	LVSampleApp::RunGuarded(SaveOptionSettings);
 	// Destroying the last top-level window ends the event loop.
 	Destroy();
 }

@@ -1,5 +1,7 @@
 #include "SampleGlobals.h"
 
+#include <wxNExceptions.h>
+
 namespace Tessivar::Samples
 {
 
@@ -29,6 +31,12 @@ wxColour &InactiveShapeColor()
 {
 	static wxColour color = InactiveShapeColorDefault();
 	return color;
+}
+
+Lumivane::wxLVEngine &TheEngine()
+{
+	if (!theEngine) RaiseNullReference();
+	return *theEngine;
 }
 
 }

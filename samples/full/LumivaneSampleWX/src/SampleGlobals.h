@@ -17,6 +17,8 @@ namespace Tessivar::Samples
 // The program's one engine: made by the start-up, used by the frame, the
 // tasks and the options, freed at exit while the kit is still up.
 extern Lumivane::wxLVEngine *theEngine;
+// theEngine; throws when there is none.
+Lumivane::wxLVEngine &TheEngine();
 
 // The names of the source kinds, by kind: 0 image files, 1 directory,
 // 2 video file, 3 camera.

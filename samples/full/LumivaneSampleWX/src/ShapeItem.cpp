@@ -94,6 +94,13 @@ void ShapeItem::GetIntegerPoints(wxPoint *points)
 	}
 }
 
+std::vector<wxPoint> ShapeItem::GetIntegerPoints()
+{
+	std::vector<wxPoint> points(static_cast<size_t>(Shape().GetPoints()->GetCount()));
+	GetIntegerPoints(points.data());
+	return points;
+}
+
 void ShapeItem::MovePoint(NInt index, NDouble dx, NDouble dy)
 {
 	wxLVShape &shape = Shape();
@@ -138,9 +145,7 @@ void ShapeItem::RemovePoint(NInt index)
 void ShapeItem::Draw(wxDC &dc, bool active)
 {
 	const wxColour color = active ? ActiveShapeColor() : InactiveShapeColor();
-	const NInt count = Shape().GetPoints()->GetCount();
-	std::vector<wxPoint> points(static_cast<size_t>(count));
-	GetIntegerPoints(points.data());
+	const std::vector<wxPoint> points = GetIntegerPoints();
 
 	dc.SetPen(wxPen(color, 2, edited_ ? wxPENSTYLE_SOLID : wxPENSTYLE_DOT));
 	dc.SetBrush(*wxTRANSPARENT_BRUSH);

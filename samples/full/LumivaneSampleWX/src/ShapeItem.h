@@ -38,6 +38,7 @@ public:
 	wxPoint GetCenter();
 	// Every point, truncated; points has room for the point count.
 	void GetIntegerPoints(wxPoint *points);
+	std::vector<wxPoint> GetIntegerPoints();
 	void MovePoint(NInt index, NDouble dx, NDouble dy);
 	void InsertPoint(NInt index, NDouble x, NDouble y);
 	// Refused while the outline has 3 points or fewer.

@@ -1,4 +1,6 @@
 #include "GuiTestSupport.h"
+#include <wx/app.h>
+#include <wx/utils.h>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <spawn.h>
@@ -90,6 +92,15 @@ LogCapture::~LogCapture()
 void LogCapture::DoLogRecord(wxLogLevel level, const wxString &message, const wxLogRecordInfo &)
 {
 	records.emplace_back(level, message);
+}
+
+void Settle()
+{
+	for (int i = 0; i < 10; ++i)
+	{
+		wxMilliSleep(5);
+		wxTheApp->Yield(true);
+	}
 }
 
 int ModeOf(const std::string &path)

@@ -4,6 +4,8 @@
 #include <KitScratchFolder.h>
 #include <WxTestSupport.h>
 #include <gtest/gtest.h>
+#include <wxExceptionDlg.h>
+#include <wx/testing.h>
 #include <wx/log.h>
 #include <wx/string.h>
 #include <string>
@@ -67,6 +69,9 @@ private:
 	wxLog *previous_;
 };
 
+// Lets the X server's input and the toolkit's events and repaints arrive.
+void Settle();
+
 // The permission bits of a path; -1 when it does not exist.
 int ModeOf(const std::string &path);
 std::string ReadFile(const std::string &path);
@@ -77,6 +82,24 @@ struct Process
 	int pid = -1;
 	int output = -1;
 };
+// Answers the exception dialog with "Continue", keeping its text.
+class ExpectExceptionDlg : public wxExpectModalBase<Tessivar::Gui::wxExceptionDlg, ExpectExceptionDlg>
+{
+public:
+	explicit ExpectExceptionDlg(wxString *pText) : pText_(pText) {}
+
+protected:
+	int OnInvoked(Tessivar::Gui::wxExceptionDlg *pDialog) const override
+	{
+		*pText_ = pDialog->GetText();
+		EXPECT_EQ(pDialog->GetSize(), wxSize(477, 346));
+		return Tessivar::Gui::wxExceptionDlg::ContinueCode;
+	}
+
+private:
+	wxString *pText_;
+};
+
 // Starts argv with the current environment, changed by set (name=value)
 // and without the variables named in unset.
 Process Start(const std::vector<std::string> &argv, const std::vector<std::string> &set,

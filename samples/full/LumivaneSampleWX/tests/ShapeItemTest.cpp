@@ -24,9 +24,7 @@ std::unique_ptr<ShapeItem> NewItem(const std::vector<wxPoint> &points, bool need
 
 std::vector<wxPoint> PointsOf(ShapeItem &item)
 {
-	std::vector<wxPoint> points(static_cast<size_t>(item.GetShape()->GetPoints()->GetCount()));
-	item.GetIntegerPoints(points.data());
-	return points;
+	return item.GetIntegerPoints();
 }
 
 // How many columns of the top edge, between the corner squares, show the

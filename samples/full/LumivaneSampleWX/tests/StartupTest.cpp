@@ -71,24 +71,6 @@ TEST_F(StartupTest, ReadOnlyHomeFallsBackToTheWorkingDirectoryWithOneWarning)
 	EXPECT_EQ(ReadFile(working.Path() + "/LumivaneSampleWX.cfg"), "MatchingThreshold=30\n");
 }
 
-// Answers the exception dialog with "Continue", keeping its text.
-class ExpectExceptionDlg : public wxExpectModalBase<Gui::wxExceptionDlg, ExpectExceptionDlg>
-{
-public:
-	explicit ExpectExceptionDlg(wxString *pText) : pText_(pText) {}
-
-protected:
-	int OnInvoked(Gui::wxExceptionDlg *pDialog) const override
-	{
-		*pText_ = pDialog->GetText();
-		EXPECT_EQ(pDialog->GetSize(), wxSize(477, 346));
-		return Gui::wxExceptionDlg::ContinueCode;
-	}
-
-private:
-	wxString *pText_;
-};
-
 TEST_F(StartupTest, GuardShowsFailuresAndGoesOn)
 {
 	wxString shown;
@@ -124,7 +106,10 @@ TEST_F(StartupTest, StartShowsTheMainFrameAndExitSavesTheSettings)
 	app.ProcessIdle(); // destroys the closed frame
 	EXPECT_EQ(app.GetTopWindow(), nullptr);
 	app.OnExit();
-	EXPECT_EQ(ReadFile(directory + "/LumivaneSampleWX.cfg"), "ShowHowToHelp=1\n");
+	// The frame saved the options after the key written before it closed.
+	const std::string saved = ReadFile(directory + "/LumivaneSampleWX.cfg");
+	EXPECT_EQ(saved.rfind("ShowHowToHelp=1\nActiveShapeColor=green\nInactiveShapeColor=yellow\n", 0), 0u) << saved;
+	EXPECT_NE(saved.find("\nRecSpeed=256\n"), std::string::npos) << saved;
 }
 
 }

@@ -2,6 +2,7 @@
 #include <KitOwned.h>
 #include <NTypeDefinition.h>
 #include <NMedia.h>
+#include <wxNDisplayImage.h>
 #include <wxNImages.h>
 #include <wxNStatics.h>
 #include <algorithm>
@@ -64,6 +65,28 @@ TEST_F(ImagesTest, FromHandlePicksTheClassOfThePixelType)
 		EXPECT_EQ(pImage->GetHeight(), 3u);
 	}
 	EXPECT_EQ(wxNImage::FromHandle(nullptr), nullptr);
+}
+
+TEST_F(ImagesTest, DisplayImageHoldsTheKitPixelsAsRgb)
+{
+	KitTest::OwnedHandle image = NewImage(npfGrayscale);
+	unsigned char *pPixels = nullptr;
+	NSizeType stride = 0;
+	ASSERT_EQ(NImageGetPixels(image.get(), reinterpret_cast<void **>(&pPixels)), N_OK);
+	ASSERT_EQ(NImageGetStride(image.get(), &stride), N_OK);
+	for (int y = 0; y < 3; ++y)
+		for (int x = 0; x < 4; ++x) pPixels[y * stride + x] = static_cast<unsigned char>(10 * y + x + 1);
+	std::unique_ptr<wxNImage> pImage(wxNImage::FromHandle(image.release()));
+	const wxImage shown = Gui::ToDisplayImage(*pImage);
+	ASSERT_EQ(shown.GetSize(), wxSize(4, 3));
+	for (int y = 0; y < 3; ++y)
+		for (int x = 0; x < 4; ++x)
+		{
+			const int v = 10 * y + x + 1;
+			EXPECT_EQ(std::vector<int>({shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y)}),
+				std::vector<int>({v, v, v}))
+				<< x << "," << y;
+		}
 }
 
 TEST_F(ImagesTest, AnotherImageTypeIsRefusedAndStaysTheCallers)

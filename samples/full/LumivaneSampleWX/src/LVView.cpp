@@ -1,0 +1,91 @@
+#include "LVView.h"
+
+#include "SampleImages.h"
+#include "ShapeTools.h"
+#include "FrameShapes.h"
+#include "Task.h"
+
+#include <wxNDisplayImage.h>
+
+namespace Tessivar::Samples
+{
+
+// Searched before the base view's table: without a tool the mouse events
+// are skipped on to the base's panning, zoom menu and wheel zoom.
+// clang-format off
+wxBEGIN_EVENT_TABLE(LVView, Gui::wxNView)
+	EVT_MOUSE_EVENTS(LVView::OnMouse)
+	EVT_KEY_DOWN(LVView::OnKeyDown)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+LVView::LVView(wxWindow *parent) : wxNView(parent), invalidFrame_(SampleImages::invalidFrame)
+{
+	SetScrollRate(1, 1);
+	SetBackgroundColour(wxColour(0, 0, 0));
+}
+
+LVView::~LVView() = default;
+
+void LVView::SetImage(Images::wxNImage *pImage)
+{
+	bitmap_.reset();
+	shapes_ = nullptr;
+	if (!pImage)
+	{
+		Refresh(false);
+		return;
+	}
+	Gui::ToDisplayImage(*pImage, displayImage_);
+	bitmap_ = std::make_unique<wxBitmap>(displayImage_);
+	SetImageSize(displayImage_.GetWidth(), displayImage_.GetHeight());
+}
+
+void LVView::SetShapes(FrameShapes *pShapes)
+{
+	if (tool_) tool_->Detach();
+	shapes_ = pShapes;
+	if (tool_) tool_->Attach(shapes_);
+	Refresh();
+}
+
+void LVView::SetTool(Tool *pTool)
+{
+	if (tool_) tool_->Detach();
+	tool_ = pTool;
+	if (tool_) tool_->Attach(shapes_);
+	Refresh();
+}
+
+void LVView::OnDraw(wxDC &dc)
+{
+	if (bitmap_) dc.DrawBitmap(*bitmap_, 0, 0, false);
+	if (shapes_)
+	{
+		dc.SetBrush(*wxTRANSPARENT_BRUSH);
+		for (const auto &pItem : shapes_->GetItems()) pItem->Draw(dc, pItem.get() == shapes_->GetCurrent());
+	}
+	if (tool_) tool_->OnDraw(dc);
+	if (shapes_ && shapes_->IsCleared())
+	{
+		dc.DrawBitmap(invalidFrame_, 10, 10, true);
+	}
+}
+
+void LVView::OnMouse(wxMouseEvent &event)
+{
+	if (tool_)
+		tool_->OnMouse(event);
+	else
+		event.Skip();
+}
+
+void LVView::OnKeyDown(wxKeyEvent &event)
+{
+	if ((tool_ && tool_->OnKey(event)) || (keyListener_ && keyListener_->OnKey(event)))
+		Refresh();
+	else
+		event.Skip();
+}
+
+}

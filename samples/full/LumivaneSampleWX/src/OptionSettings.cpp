@@ -1,0 +1,164 @@
+#include "OptionSettings.h"
+
+#include "OptionsDlg.h"
+#include "SampleGlobals.h"
+
+#include <wxLVEngine.h>
+#include <wx/config.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Tessivar::Samples
+{
+
+namespace
+{
+
+enum class Kind
+{
+	Boolean,
+	Integer,
+	Double
+};
+
+// An engine setting: its key in the configuration and the value it starts
+// from when the key is missing and after Reset.
+struct EngineOption
+{
+	const wchar_t *key;
+	NUInt32 id;
+	Kind kind;
+	NDouble (*startValue)();
+};
+
+// In the order they are loaded.
+const EngineOption engineOptions[] = {
+	{L"EnhanceMask", LV_ENGINE_PARAMETER_ENHANCE_MASK, Kind::Boolean, [] { return 0.0; }},
+	{L"LrnMode", LV_ENGINE_PARAMETER_LRN_MODE, Kind::Integer, [] { return 0.0; }},
+	{L"UseTracking", LV_ENGINE_PARAMETER_USE_TRACKING, Kind::Boolean, [] { return 0.0; }},
+	{L"RecSpeed", LV_ENGINE_PARAMETER_REC_SPEED, Kind::Integer, [] { return 256.0; }},
+	{L"TransformType", LV_ENGINE_PARAMETER_REC_TRANSFORM_TYPE, Kind::Integer, [] { return 0.0; }},
+	{L"LrnFeatureType", LV_ENGINE_PARAMETER_LRN_FEATURE_TYPE, Kind::Integer,
+		[] { return static_cast<NDouble>(Options().lrnFeatureTypeDefault); }},
+	{L"LrnShapeScalingLevel", LV_ENGINE_PARAMETER_LRN_SHAPE_SCALING_LEVEL, Kind::Integer, [] { return 0.0; }},
+	{L"LrnImageRescaleFactor", LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR, Kind::Double,
+		[] { return Options().lrnImageRescaleFactorDefault; }},
+	{L"RecFeatureType", LV_ENGINE_PARAMETER_REC_FEATURE_TYPE, Kind::Integer,
+		[] { return static_cast<NDouble>(Options().recFeatureTypeDefault); }},
+	{L"RecShapeScalingLevel", LV_ENGINE_PARAMETER_REC_SHAPE_SCALING_LEVEL, Kind::Integer, [] { return 0.0; }},
+	{L"RecImageRescaleFactor", LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR, Kind::Double,
+		[] { return Options().recImageRescaleFactorDefault; }},
+	{L"RecNumberOfThreads", LV_ENGINE_PARAMETER_NUM_THREADS, Kind::Integer,
+		[] { return static_cast<NDouble>(Options().numThreadsDefault); }},
+};
+
+// The configuration is outside input: a number of any size or none.
+NInt32 ToInt32(NDouble value)
+{
+	if (std::isnan(value)) return 0;
+	return static_cast<NInt32>(std::clamp<NDouble>(value, std::numeric_limits<NInt32>::min(),
+		std::numeric_limits<NInt32>::max()));
+}
+
+void WriteEngine(const EngineOption &option, NDouble value)
+{
+	switch (option.kind)
+	{
+	case Kind::Boolean: TheEngine().SetParameter<bool>(option.id, value != 0); break;
+	case Kind::Integer: TheEngine().SetParameter<NInt32>(option.id, ToInt32(value)); break;
+	case Kind::Double: TheEngine().SetParameter<NDouble>(option.id, value); break;
+	}
+}
+
+// A text that names no colour counts as missing.
+void LoadColour(wxConfigBase &config, const wchar_t *key, wxColour &colour, const wxColour &startValue)
+{
+	wxString text;
+	wxColour stored;
+	colour = config.Read(key, &text) && stored.Set(text) ? stored : startValue;
+}
+
+}
+
+OptionSettings &Options()
+{
+	static OptionSettings settings;
+	return settings;
+}
+
+wxString FormatRescale(NDouble value)
+{
+	return wxString::Format(wxS("%.2f"), value);
+}
+
+void ReadOptionDefaults()
+{
+	Lumivane::wxLVEngine &engine = TheEngine();
+	OptionSettings &options = Options();
+	options.lrnFeatureTypeDefault = engine.GetParameter<NInt32>(LV_ENGINE_PARAMETER_LRN_FEATURE_TYPE);
+	options.lrnImageRescaleFactorDefault = engine.GetParameter<NDouble>(LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR);
+	options.lrnRescaleText = FormatRescale(options.lrnImageRescaleFactorDefault);
+	options.matchingThreshold = options.matchingThresholdDefault =
+		ToInt32(engine.GetParameter<NDouble>(LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD));
+	options.recFeatureTypeDefault = engine.GetParameter<NInt32>(LV_ENGINE_PARAMETER_REC_FEATURE_TYPE);
+	options.recImageRescaleFactorDefault = engine.GetParameter<NDouble>(LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR);
+	options.recRescaleText = FormatRescale(options.recImageRescaleFactorDefault);
+	options.numThreadsDefault = engine.GetParameter<NInt32>(LV_ENGINE_PARAMETER_NUM_THREADS);
+}
+
+void LoadOptionSettings()
+{
+	wxConfigBase &config = *wxConfigBase::Get();
+	LoadColour(config, L"ActiveShapeColor", ActiveShapeColor(), ActiveShapeColorDefault());
+	LoadColour(config, L"InactiveShapeColor", InactiveShapeColor(), InactiveShapeColorDefault());
+	OptionSettings &options = Options();
+	options.matchingThreshold =
+		ToInt32(static_cast<NDouble>(config.ReadLong(L"MatchingThreshold", options.matchingThresholdDefault)));
+	for (const EngineOption &option : engineOptions)
+	{
+		const NDouble startValue = option.startValue();
+		switch (option.kind)
+		{
+		case Kind::Boolean: WriteEngine(option, config.ReadBool(option.key, startValue != 0)); break;
+		case Kind::Integer: WriteEngine(option, config.ReadLong(option.key, static_cast<long>(startValue))); break;
+		case Kind::Double: WriteEngine(option, config.ReadDouble(option.key, startValue)); break;
+		}
+	}
+}
+
+void SaveOptionSettings()
+{
+	wxConfigBase &config = *wxConfigBase::Get();
+	config.Write(L"ActiveShapeColor", ActiveShapeColor().GetAsString(wxC2S_NAME | wxC2S_CSS_SYNTAX));
+	config.Write(L"InactiveShapeColor", InactiveShapeColor().GetAsString(wxC2S_NAME | wxC2S_CSS_SYNTAX));
+	config.Write(L"MatchingThreshold", static_cast<long>(Options().matchingThreshold));
+	Lumivane::wxLVEngine &engine = TheEngine();
+	for (const EngineOption &option : engineOptions)
+	{
+		switch (option.kind)
+		{
+		case Kind::Boolean: config.Write(option.key, engine.GetParameter<bool>(option.id)); break;
+		case Kind::Integer: config.Write(option.key, static_cast<long>(engine.GetParameter<NInt32>(option.id))); break;
+		case Kind::Double: config.Write(option.key, engine.GetParameter<NDouble>(option.id)); break;
+		}
+	}
+}
+
+void ResetEngineOptions()
+{
+	for (const EngineOption &option : engineOptions) WriteEngine(option, option.startValue());
+}
+
+bool ShowOptionsDialog(wxWindow *parent)
+{
+	auto *pDialog = new OptionsDlg(parent, wxS("Options"));
+	const bool ok = pDialog->ShowModal() == wxID_OK;
+	pDialog->Destroy();
+	if (ok)
+		TheEngine().SetParameter<NDouble>(LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD, Options().matchingThreshold);
+	return ok;
+}
+
+}

@@ -1,0 +1,53 @@
+#ifndef OPTION_SETTINGS_H_INCLUDED
+#define OPTION_SETTINGS_H_INCLUDED
+
+// The options: the engine's learning and recognition settings, the matching
+// threshold and the shape colours (SampleGlobals.h).  The engine holds its
+// settings itself; the program keeps the start-up values they return to and
+// the matching threshold, which reaches the engine only when the options
+// dialog ends with OK.  The configuration file keeps them between runs.
+
+#include <NTypes.h>
+#include <wx/string.h>
+
+class wxWindow;
+
+namespace Tessivar::Samples
+{
+
+struct OptionSettings
+{
+	NInt32 matchingThreshold = 0;
+	NInt32 matchingThresholdDefault = 0;
+	NInt32 lrnFeatureTypeDefault = 0;
+	NInt32 recFeatureTypeDefault = 0;
+	NInt32 numThreadsDefault = 0;
+	NDouble lrnImageRescaleFactorDefault = 0;
+	NDouble recImageRescaleFactorDefault = 0;
+	// The rescale factors as the dialog's fields show them.
+	wxString lrnRescaleText, recRescaleText;
+};
+
+OptionSettings &Options();
+
+// The start-up values, from the engine (theEngine); once, before the
+// settings are loaded.
+void ReadOptionDefaults();
+// From the global configuration: the colours, the matching threshold, and
+// every engine setting, which is written into the engine at once.
+void LoadOptionSettings();
+// Into the global configuration, the engine settings as the engine holds
+// them.
+void SaveOptionSettings();
+// Writes the engine settings' start-up values into the engine.
+void ResetEngineOptions();
+// The options dialog's road: shown modally; on OK the engine's recognition
+// threshold takes the matching threshold.  Whether it ended with OK.
+bool ShowOptionsDialog(wxWindow *parent);
+
+// "%.2f" of a rescale factor.
+wxString FormatRescale(NDouble value);
+
+}
+
+#endif

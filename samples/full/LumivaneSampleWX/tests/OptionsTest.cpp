@@ -1,0 +1,270 @@
+// The options on a real engine: what the configuration file and the dialog
+// do to the engine's settings, and the rescale fields' typing filter driven
+// by real keys.
+#include "GuiTestSupport.h"
+#include "OptionSettings.h"
+#include "OptionsDlg.h"
+#include "RangeValidator.h"
+#include "SampleGlobals.h"
+#include <wxLVEngine.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/fileconf.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace Tessivar;
+using namespace Tessivar::Samples;
+using namespace GuiTest;
+
+namespace
+{
+
+
+void Press(OptionsDlg &dialog, int id)
+{
+	wxCommandEvent event(wxEVT_BUTTON, id);
+	event.SetEventObject(dialog.FindWindow(id));
+	dialog.ProcessWindowEvent(event);
+}
+
+class OptionsTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		theEngine = new Lumivane::wxLVEngine;
+		ReadOptionDefaults();
+		startThreads_ = Int(LV_ENGINE_PARAMETER_NUM_THREADS);
+	}
+
+	void TearDown() override
+	{
+		delete wxConfigBase::Set(nullptr);
+		delete theEngine;
+		theEngine = nullptr;
+		ActiveShapeColor() = ActiveShapeColorDefault();
+		InactiveShapeColor() = InactiveShapeColorDefault();
+	}
+
+	// Installs a configuration file holding text.
+	void UseConfiguration(const std::string &text)
+	{
+		const std::string path = folder_.Path() + "/LumivaneSampleWX.cfg";
+		std::ofstream(path) << text;
+		delete wxConfigBase::Set(new wxFileConfig(wxS("LumivaneSampleWX"), wxS("Kelvarith"), wxString(path),
+			wxString(), wxCONFIG_USE_LOCAL_FILE));
+	}
+
+	static NInt32 Int(NUInt32 id) { return theEngine->GetParameter<NInt32>(id); }
+	static bool Bool(NUInt32 id) { return theEngine->GetParameter<bool>(id); }
+	static NDouble Double(NUInt32 id) { return theEngine->GetParameter<NDouble>(id); }
+
+	// Moves every setting away from its start-up value.
+	static void Disturb()
+	{
+		theEngine->SetParameter<bool>(LV_ENGINE_PARAMETER_ENHANCE_MASK, true);
+		theEngine->SetParameter<bool>(LV_ENGINE_PARAMETER_USE_TRACKING, true);
+		theEngine->SetParameter<NInt32>(LV_ENGINE_PARAMETER_LRN_MODE, 2);
+		theEngine->SetParameter<NInt32>(LV_ENGINE_PARAMETER_REC_SPEED, 0);
+		theEngine->SetParameter<NInt32>(LV_ENGINE_PARAMETER_REC_TRANSFORM_TYPE, 3);
+		theEngine->SetParameter<NInt32>(LV_ENGINE_PARAMETER_LRN_FEATURE_TYPE, 3);
+		theEngine->SetParameter<NInt32>(LV_ENGINE_PARAMETER_REC_FEATURE_TYPE, 2);
+		theEngine->SetParameter<NInt32>(LV_ENGINE_PARAMETER_LRN_SHAPE_SCALING_LEVEL, 4);
+		theEngine->SetParameter<NInt32>(LV_ENGINE_PARAMETER_REC_SHAPE_SCALING_LEVEL, 5);
+		theEngine->SetParameter<NDouble>(LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR, 0.5);
+		theEngine->SetParameter<NDouble>(LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR, 0.25);
+		theEngine->SetParameter<NInt32>(LV_ENGINE_PARAMETER_NUM_THREADS, 1);
+		Options().matchingThreshold = 77;
+		ActiveShapeColor() = *wxRED;
+	}
+
+	void ExpectStartValues()
+	{
+		EXPECT_FALSE(Bool(LV_ENGINE_PARAMETER_ENHANCE_MASK));
+		EXPECT_FALSE(Bool(LV_ENGINE_PARAMETER_USE_TRACKING));
+		EXPECT_EQ(Int(LV_ENGINE_PARAMETER_LRN_MODE), 0);
+		EXPECT_EQ(Int(LV_ENGINE_PARAMETER_REC_SPEED), 256);
+		EXPECT_EQ(Int(LV_ENGINE_PARAMETER_REC_TRANSFORM_TYPE), 0);
+		EXPECT_EQ(Int(LV_ENGINE_PARAMETER_LRN_FEATURE_TYPE), 1);
+		EXPECT_EQ(Int(LV_ENGINE_PARAMETER_REC_FEATURE_TYPE), 1);
+		EXPECT_EQ(Int(LV_ENGINE_PARAMETER_LRN_SHAPE_SCALING_LEVEL), 0);
+		EXPECT_EQ(Int(LV_ENGINE_PARAMETER_REC_SHAPE_SCALING_LEVEL), 0);
+		EXPECT_EQ(Double(LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR), 1.0);
+		EXPECT_EQ(Double(LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR), 1.0);
+		EXPECT_EQ(Int(LV_ENGINE_PARAMETER_NUM_THREADS), startThreads_);
+		EXPECT_EQ(Options().matchingThreshold, 100000);
+		EXPECT_EQ(ActiveShapeColor(), wxColour(0, 255, 0));
+	}
+
+	TempDir folder_;
+	NInt32 startThreads_ = 0;
+};
+
+TEST_F(OptionsTest, FileWithoutOptionKeysLeavesTheStartValues)
+{
+	// A colour text that names no colour counts as missing.
+	UseConfiguration("ShowHowToHelp=1\nActiveShapeColor=no colour\n");
+	Disturb();
+	LoadOptionSettings();
+	ExpectStartValues();
+	EXPECT_GE(startThreads_, 1);
+}
+
+TEST_F(OptionsTest, StoredKeysReachTheEngineAndAreSavedBack)
+{
+	UseConfiguration("ActiveShapeColor=rgb(1, 2, 3)\nInactiveShapeColor=red\nEnhanceMask=1\nRecSpeed=0\n"
+		"TransformType=1\nLrnImageRescaleFactor=0.75\nRecNumberOfThreads=-1\nRecShapeScalingLevel=99999999999\n");
+	LoadOptionSettings();
+	EXPECT_EQ(ActiveShapeColor(), wxColour(1, 2, 3));
+	EXPECT_EQ(InactiveShapeColor(), *wxRED);
+	EXPECT_TRUE(Bool(LV_ENGINE_PARAMETER_ENHANCE_MASK));
+	EXPECT_EQ(Int(LV_ENGINE_PARAMETER_REC_SPEED), 0);
+	EXPECT_EQ(Int(LV_ENGINE_PARAMETER_REC_TRANSFORM_TYPE), 1);
+	EXPECT_EQ(Double(LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR), 0.75);
+	// The engine keeps "all cores" as their number.
+	EXPECT_EQ(Int(LV_ENGINE_PARAMETER_NUM_THREADS), startThreads_);
+	// A number beyond 32 bits is taken as the largest one.
+	EXPECT_EQ(Int(LV_ENGINE_PARAMETER_REC_SHAPE_SCALING_LEVEL), 2147483647);
+
+	theEngine->SetParameter<NInt32>(LV_ENGINE_PARAMETER_LRN_MODE, 2);
+	SaveOptionSettings();
+	wxConfigBase::Get()->Flush();
+	const std::string saved = ReadFile(folder_.Path() + "/LumivaneSampleWX.cfg");
+	for (const std::string &line : std::vector<std::string>{"ActiveShapeColor=rgb(1, 2, 3)\n", "InactiveShapeColor=red\n",
+			 "MatchingThreshold=100000\n", "EnhanceMask=1\n", "LrnMode=2\n", "RecSpeed=0\n",
+			 "LrnImageRescaleFactor=0.75\n", "RecNumberOfThreads=" + std::to_string(startThreads_) + "\n"})
+		EXPECT_NE(saved.find(line), std::string::npos) << line << " in " << saved;
+}
+
+TEST_F(OptionsTest, DialogShowsTheEngineValues)
+{
+	OptionsDlg dialog(nullptr, wxS("Options"));
+	EXPECT_EQ(dialog.GetRecSpeedCtrl()->GetStringSelection(), wxS("High"));
+	EXPECT_FALSE(dialog.GetAllCoresCtrl()->GetValue());
+	EXPECT_EQ(dialog.GetCoresCtrl()->GetValue(), startThreads_);
+	EXPECT_EQ(dialog.GetLrnRescaleCtrl()->GetValue(), wxS("1.00"));
+	EXPECT_EQ(dialog.GetMatchingThresholdCtrl()->GetValue(), 100000);
+}
+
+TEST_F(OptionsTest, ResetThenCancelLeavesTheStartValues)
+{
+	Disturb();
+	OptionsDlg dialog(nullptr, wxS("Options"));
+	dialog.Show();
+	Press(dialog, OptionsDlg::ID_RESET);
+	EXPECT_EQ(dialog.GetRecSpeedCtrl()->GetStringSelection(), wxS("High"));
+	Press(dialog, wxID_CANCEL);
+	EXPECT_FALSE(dialog.IsShown());
+	ExpectStartValues();
+}
+
+// Presses OK in the dialog the options road shows.
+class PressOk : public wxExpectModalBase<OptionsDlg, PressOk>
+{
+public:
+	explicit PressOk(NInt32 *pShown) : pShown_(pShown) {}
+
+protected:
+	int OnInvoked(OptionsDlg *pDialog) const override
+	{
+		*pShown_ = pDialog->GetMatchingThresholdCtrl()->GetValue();
+		Press(*pDialog, wxID_OK);
+		return pDialog->GetReturnCode();
+	}
+
+private:
+	NInt32 *pShown_;
+};
+
+TEST_F(OptionsTest, StoredThresholdIsShownAndReachesTheEngineOnlyOnOk)
+{
+	UseConfiguration("MatchingThreshold=5000\n");
+	LoadOptionSettings();
+	EXPECT_EQ(Double(LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD), 100000.0);
+	NInt32 shown = 0;
+	bool ok = false;
+	wxTEST_DIALOG(ok = ShowOptionsDialog(nullptr), PressOk(&shown));
+	EXPECT_TRUE(ok);
+	EXPECT_EQ(shown, 5000);
+	EXPECT_EQ(Double(LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD), 5000.0);
+}
+
+TEST_F(OptionsTest, OkWithNoCoresShowsTheEnginesErrorAndStaysOpen)
+{
+	OptionsDlg dialog(nullptr, wxS("Options"));
+	dialog.Show();
+	dialog.GetAllCoresCtrl()->SetValue(false);
+	dialog.GetCoresCtrl()->SetValue(0);
+	wxString shown;
+	wxTEST_DIALOG(Press(dialog, wxID_OK), ExpectExceptionDlg(&shown));
+	EXPECT_EQ(shown.find(wxS("wxNArgumentException")), 0u) << shown;
+	EXPECT_TRUE(dialog.IsShown());
+	EXPECT_NE(dialog.GetReturnCode(), wxID_OK);
+	EXPECT_EQ(Int(LV_ENGINE_PARAMETER_NUM_THREADS), startThreads_);
+
+	dialog.GetCoresCtrl()->SetValue(1);
+	Press(dialog, wxID_OK);
+	EXPECT_FALSE(dialog.IsShown());
+	EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+	EXPECT_EQ(Int(LV_ENGINE_PARAMETER_NUM_THREADS), 1);
+}
+
+TEST_F(OptionsTest, RescaleFieldSwallowsKeysThatCannotReachTheRange)
+{
+	OptionsDlg dialog(nullptr, wxS("Options"));
+	dialog.Move(0, 0);
+	dialog.Show();
+	wxTextCtrl *pField = dialog.GetLrnRescaleCtrl();
+	pField->Clear();
+	Settle();
+	wxUIActionSimulator simulator;
+	// Without a window manager the keyboard follows the pointer.
+	simulator.MouseMove(pField->ClientToScreen(wxPoint(5, pField->GetClientSize().y / 2)));
+	simulator.MouseClick();
+	pField->SetFocus();
+	Settle();
+	ASSERT_EQ(wxWindow::FindFocus(), pField);
+	for (const char key : {'7', '-', '0', '.', '5'})
+	{
+		simulator.Char(key);
+		Settle();
+	}
+	EXPECT_EQ(pField->GetValue(), wxS("0.5"));
+}
+
+TEST(RangeValidatorTest, CheckRangeAcceptsWhatTypingMayStillBringIntoRange)
+{
+	wxString target;
+	const RangeValidator positive(0.0, 5.0, &target), negative(-10.0, 5.0, &target), high(20.0, 50.0, &target);
+	struct Case
+	{
+		const RangeValidator &validator;
+		const wchar_t *text;
+		bool complete;
+		NInt32 expected;
+	};
+	const Case cases[] = {
+		{positive, L"-", false, -1},
+		{negative, L"-", false, 0},
+		{positive, L"7", false, 1},
+		{positive, L"0.", false, 0},
+		{positive, L"", true, -1},
+		{positive, L"abc", true, -1},
+		{positive, L"5", true, 0},
+		{positive, L"5.01", true, 1},
+		{negative, L"-11", true, -1},
+		{high, L"2", false, 0},
+		{high, L"2", true, -1},
+		{high, L"1", false, -1},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(c.validator.CheckRange(c.text, c.complete), c.expected) << c.text << " " << c.complete;
+}
+
+}

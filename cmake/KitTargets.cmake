@@ -53,22 +53,39 @@ function(kit_library name)
   set_property(TARGET ${name} PROPERTY KIT_PRIVATE_INCLUDES ${private_includes})
 endfunction()
 
-# kit_tests(<name> [DIR <dir>] LINKS <targets...>)
+# kit_tests(<name> [DIR <dir>] LINKS <targets...> [THREADED <files...>])
 #   One GoogleTest program from every .cpp under tests/ of DIR (the calling
 #   folder by default), with the kit's test support; each test case becomes a
 #   CTest test.  A test program links exactly one form of each kit library:
 #   the static form of the library under test and the shared form of the
-#   others.
+#   others.  THREADED names the test files whose suites start threads: the
+#   ThreadSanitizer build (KIT_TSAN) compiles only those.
 function(kit_tests name)
   if(NOT KIT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(KT "" "DIR" "LINKS" ${ARGN})
+  cmake_parse_arguments(KT "" "DIR" "LINKS;THREADED" ${ARGN})
   if(NOT KT_DIR)
     set(KT_DIR .)
   endif()
   get_filename_component(dir ${KT_DIR} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+  if(KIT_TSAN)
+    # The ThreadSanitizer build runs only the suites that start threads:
+    # it compiles the test files named THREADED and the support files (those
+    # not ending in Test.cpp or Tests.cpp), and no program that names none.
+    if(NOT KT_THREADED)
+      return()
+    endif()
+    set(threaded_srcs)
+    foreach(src IN LISTS srcs)
+      get_filename_component(file ${src} NAME)
+      if(NOT file MATCHES "Tests?\\.cpp$" OR file IN_LIST KT_THREADED)
+        list(APPEND threaded_srcs ${src})
+      endif()
+    endforeach()
+    set(srcs ${threaded_srcs})
+  endif()
   if(NOT srcs)
     return()
   endif()

@@ -24,10 +24,10 @@ cmake --build "$build"
 
 # The threaded suites once more under ThreadSanitizer, which cannot share a
 # build with AddressSanitizer: a second build of the core, the device
-# library and their test programs only, running only the tests that start
-# threads.
+# library and the test files that start threads (each test program's
+# THREADED list), running only the suites that start threads.
 tsan="${KIT_TSAN_BUILD_DIR:-$root/build/tsan}"
-threaded='^(Thread|SyncEvent|Semaphore|Mutex|Monitor|WaitObject|ThreadLocalTest|ErrorThreadsTest|PluginClassesTest|DevicesThreadsTest|ProsillicaModuleTest|ProsillicaCaptureTest)\.|Concurrent|Lock|Interrupted'
+threaded='^(Thread|SyncEvent|Semaphore|Mutex|Monitor|WaitObject|ThreadLocalTest|ErrorThreadsTest|PluginClassesTest|DevicesThreadsTest|ProsillicaModuleTest|ProsillicaCaptureTest|BiometricDeviceTest)\.|Concurrent|Lock|Interrupted'
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKIT_TSAN=ON -DKIT_BUILD_TESTS=ON >/dev/null
 cmake --build "$tsan" --target core_tests core_classes_tests core_lifecycle_tests core_shared_tests devices_tests

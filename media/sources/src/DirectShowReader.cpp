@@ -130,7 +130,8 @@ NResult DirectShowReader::Send(NInt32 opcode, void *argument0, void *argument1, 
 		// Only a request that timed out may still be answered.
 		if (error != ERROR_TIMEOUT) request->Release();
 		request->Release();
-		return NErrorSetWin32W(error, nullptr, nullptr, u"   at SendMessageTimeoutW", NFalse);
+		NResult failed = NErrorSetWin32W(error, nullptr, nullptr, u"   at SendMessageTimeoutW", NFalse);
+		return TakeThreadError(stored) ? stored : failed;
 	}
 	NResult result = request->result;
 	if (result < 0)
@@ -206,21 +207,26 @@ void *DirectShowReader::ManagerThread(void *pParam)
 {
 	auto *reader = static_cast<DirectShowReader *>(pParam);
 	bool signalled = false;
-	NResult result = reader->RunManager(signalled);
-	if (result < 0)
-	{
-		reader->threadResult_ = result;
-		HNError error = NErrorRelease();
-		if (HNError old = reader->threadError_.exchange(error)) NObjectFree(old);
-	}
+	reader->RunManager(signalled);
 	if (!signalled) NSyncEventSet(reader->graphReady_);
 	return nullptr;
 }
 
-NResult DirectShowReader::RunManager(bool &graphReadySignalled)
+void DirectShowReader::StoreThreadError(NResult result)
+{
+	HNError error = NErrorRelease();
+	if (HNError old = threadError_.exchange(error)) NObjectFree(old);
+	threadResult_ = result;
+}
+
+void DirectShowReader::RunManager(bool &graphReadySignalled)
 {
 	HRESULT hr = CoInitializeEx(nullptr, 4);
-	if (FAILED(hr)) return DirectShowSetError(hr, nullptr, u"   at CoInitializeEx");
+	if (FAILED(hr))
+	{
+		StoreThreadError(DirectShowSetError(hr, nullptr, u"   at CoInitializeEx"));
+		return;
+	}
 	struct ComScope
 	{
 		~ComScope() { CoUninitialize(); }
@@ -228,7 +234,11 @@ NResult DirectShowReader::RunManager(bool &graphReadySignalled)
 	HINSTANCE instance = DirectShowReaderManagerInstance();
 	HWND window = CreateWindowExW(0, DirectShowReaderManagerClass, nullptr, WS_THICKFRAME, 0, 0, 0, 0, nullptr,
 		nullptr, instance, nullptr);
-	if (!window) return NErrorSetWin32W(GetLastError(), nullptr, nullptr, u"   at CreateWindowExW", NFalse);
+	if (!window)
+	{
+		StoreThreadError(NErrorSetWin32W(GetLastError(), nullptr, nullptr, u"   at CreateWindowExW", NFalse));
+		return;
+	}
 	NResult result = DirectShowGraphCreate(source_, mediaTypes_, flags_, window, videoSampler_, audioSampler_, &graph_);
 	if (result >= 0)
 	{
@@ -251,6 +261,9 @@ NResult DirectShowReader::RunManager(bool &graphReadySignalled)
 		DispatchMessageW(&message);
 		if (message.message == WM_CLOSE || message.message == WM_QUIT) break;
 	}
+	// Stored before the window goes, so that a request the window can no
+	// longer answer finds the error.
+	if (result < 0) StoreThreadError(result);
 	{
 		NKeptError kept;
 		delete graph_;
@@ -259,7 +272,6 @@ NResult DirectShowReader::RunManager(bool &graphReadySignalled)
 		if (!DestroyWindow(window))
 			DirectShowReport(NErrorSetWin32W(GetLastError(), nullptr, nullptr, u"   at DestroyWindow", NFalse));
 	}
-	return result;
 }
 
 NResult DirectShowReader::GetFormats(NMediaType mediaType, HNMediaFormat **parFormats, NInt *pCount)

@@ -49,7 +49,8 @@ private:
 	NResult Send(NInt32 opcode, void *argument0 = nullptr, void *argument1 = nullptr, void *argument2 = nullptr);
 	NResult ReadSample(DirectShowSamplerBase *sampler, HNObject *phSample, NLong *pTimeStamp, NLong *pDuration);
 	static void *ManagerThread(void *pParam);
-	NResult RunManager(bool &graphReadySignalled);
+	void RunManager(bool &graphReadySignalled);
+	void StoreThreadError(NResult result);
 	NResult Handle(Request &request);
 	// The manager thread's stored error, once.
 	bool TakeThreadError(NResult &result);

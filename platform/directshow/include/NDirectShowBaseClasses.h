@@ -19,10 +19,13 @@
 
 #define VFW_E_SAMPLE_REJECTED_EOS ((HRESULT)0x8004022B)
 
-class CBaseFilter;
+// Filters in other libraries derive from these classes.
+#define N_DS_CLASS __attribute__((visibility("default")))
+
+class N_DS_CLASS CBaseFilter;
 
 // A media type owned by value: the format block is freed with it.
-class CMediaType : public AM_MEDIA_TYPE
+class N_DS_CLASS CMediaType : public AM_MEDIA_TYPE
 {
 public:
 	CMediaType();
@@ -37,7 +40,7 @@ public:
 	bool Matches(const AM_MEDIA_TYPE &other) const;
 };
 
-class CBasePin : public IPin
+class N_DS_CLASS CBasePin : public IPin
 {
 public:
 	CBasePin(CBaseFilter *filter, std::recursive_mutex *lock, const std::u16string &name, PIN_DIRECTION direction);
@@ -93,7 +96,7 @@ protected:
 };
 
 // A sample from a pool: its last Release gives it back to the allocator.
-class CMediaSample : public IMediaSample
+class N_DS_CLASS CMediaSample : public IMediaSample
 {
 public:
 	CMediaSample(class CMemAllocator *allocator, BYTE *buffer, long size);
@@ -132,7 +135,7 @@ private:
 	AM_MEDIA_TYPE *type_ = nullptr;
 };
 
-class CMemAllocator final : public IMemAllocator
+class N_DS_CLASS CMemAllocator final : public IMemAllocator
 {
 public:
 	static HRESULT Create(IMemAllocator **ppAllocator);
@@ -163,7 +166,7 @@ private:
 	std::vector<BYTE *> buffers_;
 };
 
-class CBaseOutputPin : public CBasePin
+class N_DS_CLASS CBaseOutputPin : public CBasePin
 {
 public:
 	CBaseOutputPin(CBaseFilter *filter, std::recursive_mutex *lock, const std::u16string &name);
@@ -189,7 +192,7 @@ protected:
 	IMemInputPin *input_ = nullptr;
 };
 
-class CBaseInputPin : public CBasePin, public IMemInputPin
+class N_DS_CLASS CBaseInputPin : public CBasePin, public IMemInputPin
 {
 public:
 	CBaseInputPin(CBaseFilter *filter, std::recursive_mutex *lock, const std::u16string &name);
@@ -216,7 +219,7 @@ protected:
 	std::atomic<bool> flushing_{false};
 };
 
-class CBaseFilter : public IBaseFilter
+class N_DS_CLASS CBaseFilter : public IBaseFilter
 {
 public:
 	CBaseFilter(const CLSID &clsid);
@@ -267,7 +270,7 @@ private:
 };
 
 // A filter with one input pin that renders each sample it receives.
-class CBaseRenderer : public CBaseFilter
+class N_DS_CLASS CBaseRenderer : public CBaseFilter
 {
 public:
 	// *phr receives a failure of construction.
@@ -306,7 +309,7 @@ protected:
 };
 
 // A renderer for live video: late samples are dropped.
-class CBaseVideoRenderer : public CBaseRenderer
+class N_DS_CLASS CBaseVideoRenderer : public CBaseRenderer
 {
 public:
 	CBaseVideoRenderer(const CLSID &clsid, const char16_t *name, IUnknown *pUnk, HRESULT *phr);
@@ -315,7 +318,7 @@ protected:
 	bool IsLate(REFERENCE_TIME end) override;
 };
 
-class CSource : public CBaseFilter
+class N_DS_CLASS CSource : public CBaseFilter
 {
 public:
 	CSource(const char16_t *name, IUnknown *pUnk, const CLSID &clsid, HRESULT *phr);
@@ -331,7 +334,7 @@ private:
 
 // An output pin with a thread that fills and delivers samples while the
 // filter runs.
-class CSourceStream : public CBaseOutputPin
+class N_DS_CLASS CSourceStream : public CBaseOutputPin
 {
 public:
 	CSourceStream(const char16_t *pObjectName, HRESULT *phr, CSource *pms, const char16_t *pName);

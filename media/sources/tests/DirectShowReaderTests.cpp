@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -294,7 +295,7 @@ TEST(DirectShowFormatChoice, NearestFrameDurationWinsAndTheAskedOneIsWritten)
 	// A rate of no frames names no duration; a size nobody lists is refused.
 	OwnedHandle format;
 	ASSERT_EQ(NVideoFormatCreate(format.out()), N_OK);
-	NURational none{0, 1};
+	NURational none{0, 0};
 	ASSERT_EQ(NVideoFormatSetWidth(format, 640), N_OK);
 	ASSERT_EQ(NVideoFormatSetHeight(format, 480), N_OK);
 	ASSERT_EQ(NVideoFormatSetFrameRate(format, &none), N_OK);
@@ -422,25 +423,42 @@ TEST_F(DirectShowReaderTest, DeviceListsFromTwoThreadsGetTheirOwnAnswers)
 	EXPECT_EQ(audioNames, std::vector<std::u16string>(20, u"Simulated Microphone"));
 }
 
-BOOL FailingGetMessage(MSG *, HWND, UINT, UINT)
+// The manager loop's fetch: the first one waits for a posted message (sent
+// requests are answered inside it), the next one fails.
+std::atomic<int> fetches{0};
+std::atomic<DWORD> managerThread{0};
+std::atomic<bool> fetchFailed{false};
+BOOL FailingGetMessage(MSG *lpMsg, HWND hWnd, UINT min, UINT max)
 {
+	if (fetches++ == 0)
+	{
+		managerThread = GetCurrentThreadId();
+		return GetMessageW(lpMsg, hWnd, min, max);
+	}
 	SetLastError(ERROR_INVALID_PARAMETER);
+	fetchFailed = true;
 	return -1;
 }
 
 TEST_F(DirectShowReaderTest, ManagerThreadFailureReachesTheNextRequestOnce)
 {
 	std::string clip = Mp4();
+	fetches = 0;
+	managerThread = 0;
+	fetchFailed = false;
 	DirectShowReader::SetGetMessageForTesting(FailingGetMessage);
 	auto reader = Open(clip);
-	DirectShowReader::SetGetMessageForTesting(nullptr);
 	ASSERT_TRUE(reader);
-	NBool running = 0;
-	NResult first = reader->IsRunning(&running);
-	EXPECT_LT(first, 0);
+	NBool running = -1;
+	EXPECT_EQ(reader->IsRunning(&running), N_OK);
+	EXPECT_EQ(running, NFalse);
+	while (managerThread == 0) std::this_thread::yield();
+	ASSERT_TRUE(PostThreadMessageW(managerThread, WM_USER, 0, 0));
+	while (!fetchFailed) std::this_thread::yield();
+	DirectShowReader::SetGetMessageForTesting(nullptr);
+	EXPECT_LT(reader->IsRunning(&running), 0);
 	EXPECT_EQ(MediaSourceTest::CallSite(), "   at GetMessageW");
-	NResult second = reader->IsRunning(&running);
-	EXPECT_LT(second, 0);
+	EXPECT_LT(reader->IsRunning(&running), 0);
 	EXPECT_EQ(MediaSourceTest::CallSite(), "   at SendMessageTimeoutW");
 }
 

@@ -61,6 +61,7 @@ class DirectShowVideoSampler final : public DirectShowSamplerBase
 public:
 	NResult SetSampleFormat(const AM_MEDIA_TYPE *pMedia, NBool apply) override;
 	NResult ProcessSample(IMediaSample *pSample) override;
+	const std::vector<NByte> &BitmapInfo() const { return bitmapInfo_; }
 
 private:
 	friend NResult DirectShowVideoSamplerCreate(DirectShowVideoSampler **ppSampler);
@@ -73,6 +74,7 @@ class DirectShowAudioSampler final : public DirectShowSamplerBase
 public:
 	NResult SetSampleFormat(const AM_MEDIA_TYPE *pMedia, NBool apply) override;
 	NResult ProcessSample(IMediaSample *pSample) override;
+	NSoundFormat SoundFormat() const { return soundFormat_; }
 
 private:
 	friend NResult DirectShowAudioSamplerCreate(DirectShowAudioSampler **ppSampler);

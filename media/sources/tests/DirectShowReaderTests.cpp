@@ -505,13 +505,22 @@ TEST_P(DirectShowRtspTest, UrlGivesRgbPicturesUntilTheServerGoesSilent)
 	EXPECT_EQ(reader->GetLength(&length), N_OK);
 	EXPECT_EQ(length, -1);
 	ASSERT_EQ(reader->Start(), N_OK);
+	// 25 frames a second on a 90 kHz clock: 3600 ticks, 400,000 units, and
+	// each sample starts one unit after the previous one ends.  (H.264
+	// pictures before the first key frame do not decode.)
+	bool jpeg = std::string(GetParam()) == "jpeg";
 	for (int i = 0; i < 5; ++i)
 	{
 		HNImage hImage = nullptr;
-		ASSERT_EQ(reader->ReadImage(&hImage, nullptr, nullptr), N_OK);
+		NLong timeStamp = -1;
+		ASSERT_EQ(reader->ReadImage(&hImage, &timeStamp, nullptr), N_OK);
 		OwnedHandle image(hImage);
 		ASSERT_TRUE(image);
 		ExpectRgb(image, 320, 240);
+		if (jpeg)
+		{
+			EXPECT_EQ(timeStamp, i * 400001);
+		}
 	}
 	RtspTimeouts::SetPeerMillisecondsForTest(500);
 	server.Silence();

@@ -24,8 +24,8 @@ cmake --build "$build"
 
 # The threaded suites once more under ThreadSanitizer, which cannot share a
 # build with AddressSanitizer: a second build of the core, the device
-# library, the media sources and their test programs only, running only the tests that start
-# threads.
+# library, the media sources and their test programs only, running only
+# the tests that start threads.
 tsan="${KIT_TSAN_BUILD_DIR:-$root/build/tsan}"
 threaded='^(Thread|SyncEvent|Semaphore|Mutex|Monitor|WaitObject|ThreadLocalTest|ErrorThreadsTest|PluginClassesTest|DevicesThreadsTest|ProsillicaModuleTest|ProsillicaCaptureTest|DirectShowReaderTest|DirectShowSampler)\.|Concurrent|Lock|Interrupted'
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -512,14 +512,15 @@ TEST_P(DirectShowRtspTest, UrlGivesRgbPicturesUntilTheServerGoesSilent)
 	for (int i = 0; i < 5; ++i)
 	{
 		HNImage hImage = nullptr;
-		NLong timeStamp = -1;
-		ASSERT_EQ(reader->ReadImage(&hImage, &timeStamp, nullptr), N_OK);
+		NLong timeStamp = -1, duration = -1;
+		ASSERT_EQ(reader->ReadImage(&hImage, &timeStamp, &duration), N_OK);
 		OwnedHandle image(hImage);
 		ASSERT_TRUE(image);
 		ExpectRgb(image, 320, 240);
 		if (jpeg)
 		{
 			EXPECT_EQ(timeStamp, i * 400001);
+			EXPECT_EQ(duration, 400000);
 		}
 	}
 	RtspTimeouts::SetPeerMillisecondsForTest(500);

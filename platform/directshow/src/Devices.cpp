@@ -2,6 +2,7 @@
 
 #include "NMediaBackendDecoding.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -169,6 +170,22 @@ private:
 		return TypeOf(device_.videoTypes[chosen_], extradata_, pmt);
 	}
 	void Play();
+	void Capture();
+	// The chosen type, at the frame duration asked for.
+	NMediaBackend::VideoType ChosenType()
+	{
+		NMediaBackend::VideoType type = device_.videoTypes[chosen_];
+		if (format_.cbFormat >= sizeof(VIDEOINFOHEADER))
+		{
+			REFERENCE_TIME duration = reinterpret_cast<const VIDEOINFOHEADER *>(format_.pbFormat)->AvgTimePerFrame;
+			if (duration > 0)
+			{
+				type.rateNumerator = 10000000;
+				type.rateDenominator = static_cast<uint32_t>(duration);
+			}
+		}
+		return type;
+	}
 
 	CaptureFilter *capture_;
 	NMediaBackend::Device device_;
@@ -206,14 +223,15 @@ CapturePin::CapturePin(CaptureFilter *filter, const NMediaBackend::Device &devic
 
 HRESULT CapturePin::Active()
 {
-	// Only simulated cameras deliver frames here.
-	if (!device_.simulated) return E_NOTIMPL;
 	HRESULT hr = CBaseOutputPin::Active();
 	if (FAILED(hr)) return hr;
 	stopping_ = false;
 	try
 	{
-		thread_ = std::thread([this] { Play(); });
+		thread_ = std::thread([this] {
+			if (device_.simulated) Play();
+			else Capture();
+		});
 	}
 	catch (...)
 	{
@@ -276,6 +294,46 @@ void CapturePin::Play()
 		sample->Release();
 		next += frame;
 	}
+}
+
+void CapturePin::Capture()
+{
+	while (!stopping_ && capture_->State() != State_Running) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	std::unique_ptr<NMediaBackend::VideoCapture> camera;
+	if (stopping_) return;
+	int error = NMediaBackend::VideoCapture::Open(device_.path, ChosenType(), camera);
+	while (!stopping_ && error == 0)
+	{
+		IMediaSample *sample = nullptr;
+		if (FAILED(GetDeliveryBuffer(&sample))) return;
+		BYTE *buffer = nullptr;
+		sample->GetPointer(&buffer);
+		size_t used = 0;
+		// Short waits, so that a stop is noticed.
+		error = camera->Read(buffer, static_cast<size_t>(sample->GetSize()), &used, 100);
+		if (error == EAGAIN)
+		{
+			error = 0;
+			sample->Release();
+			continue;
+		}
+		if (error == 0)
+		{
+			sample->SetActualDataLength(static_cast<long>(used));
+			REFERENCE_TIME start = 0;
+			capture_->StreamTime(&start);
+			REFERENCE_TIME end = start + DurationOf(ChosenType());
+			sample->SetTime(&start, &end);
+			sample->SetSyncPoint(TRUE);
+			HRESULT hr = Deliver(sample);
+			sample->Release();
+			if (FAILED(hr)) return;
+			continue;
+		}
+		sample->Release();
+	}
+	if (!stopping_ && error != 0)
+		capture_->NotifyEvent(error == ENODEV ? EC_DEVICE_LOST : EC_ERRORABORT, HRESULT_FROM_WIN32(error == ENODEV ? 1167u : 31u), 0);
 }
 
 class DeviceEnumerator final : public NComObject<ICreateDevEnum>

@@ -368,6 +368,8 @@ private:
 		return ordered;
 	}
 
+	// A completion that was not fetched before the graph stopped belongs
+	// to a run that is over.
 	HRESULT StopAll()
 	{
 		HRESULT result = S_OK;
@@ -377,6 +379,9 @@ private:
 			if (FAILED(hr) && SUCCEEDED(result)) result = hr;
 		}
 		state_ = State_Stopped;
+		std::lock_guard<std::mutex> lock(eventMutex_);
+		events_.erase(std::remove_if(events_.begin(), events_.end(), [](const Event &e) { return e.code == EC_COMPLETE; }),
+			events_.end());
 		return result;
 	}
 

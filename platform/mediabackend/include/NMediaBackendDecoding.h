@@ -65,6 +65,17 @@ public:
 	virtual void Flush() = 0;
 };
 
+// Frames of a V4L2 camera in one of its listed types, read as they come.
+class N_MEDIA_BACKEND_API VideoCapture
+{
+public:
+	static int Open(const std::string &path, const VideoType &type, std::unique_ptr<VideoCapture> &capture);
+	virtual ~VideoCapture() = default;
+	// 0 and the next frame's bytes in *used; EAGAIN when none came within
+	// timeoutMilliseconds; another errno value when the device failed.
+	virtual int Read(uint8_t *dst, size_t dstSize, size_t *used, int timeoutMilliseconds) = 0;
+};
+
 // Whether a raw format (four-character code) can be converted.
 N_MEDIA_BACKEND_API bool IsRawFourCC(uint32_t fourcc);
 N_MEDIA_BACKEND_API size_t RawSize(uint32_t fourcc, uint32_t width, uint32_t height);

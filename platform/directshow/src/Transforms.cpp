@@ -108,14 +108,19 @@ public:
 	}
 	HRESULT Deliver(IMediaSample *pSample) { return output_.Deliver(pSample); }
 
+	// Stopping first releases a streaming thread waiting for an output
+	// sample, then waits for it to leave before the codec is reset.
 	HRESULT STDMETHODCALLTYPE Stop() override
 	{
 		HRESULT hr = CBaseFilter::Stop();
+		std::lock_guard<std::mutex> lock(streamLock_);
 		Flush();
 		return hr;
 	}
 
 protected:
+	// Serialises the streaming thread's work with stopping and flushing.
+	std::mutex streamLock_;
 	friend class TransformInputPin;
 	friend class TransformOutputPin;
 	TransformInputPin input_;
@@ -139,6 +144,7 @@ HRESULT TransformInputPin::CompleteConnect(IPin *)
 
 HRESULT TransformInputPin::Receive(IMediaSample *pSample)
 {
+	std::lock_guard<std::mutex> lock(transform_->streamLock_);
 	HRESULT hr = CBaseInputPin::Receive(pSample);
 	if (hr != S_OK) return hr;
 	return transform_->Process(pSample);
@@ -146,6 +152,7 @@ HRESULT TransformInputPin::Receive(IMediaSample *pSample)
 
 HRESULT TransformInputPin::EndOfStream()
 {
+	std::lock_guard<std::mutex> lock(transform_->streamLock_);
 	if (transform_->State() == State_Stopped) return S_OK;
 	transform_->Drain();
 	return transform_->output_.DeliverEndOfStream();
@@ -159,7 +166,10 @@ HRESULT TransformInputPin::BeginFlush()
 
 HRESULT TransformInputPin::EndFlush()
 {
-	transform_->Flush();
+	{
+		std::lock_guard<std::mutex> lock(transform_->streamLock_);
+		transform_->Flush();
+	}
 	CBaseInputPin::EndFlush();
 	return transform_->output_.DeliverEndFlush();
 }

@@ -258,7 +258,10 @@ public:
 protected:
 	std::recursive_mutex lock_;
 	std::atomic<FILTER_STATE> state_{State_Stopped};
-	REFERENCE_TIME start_ = 0;
+	std::atomic<REFERENCE_TIME> start_{0};
+	// The clock has a lock of its own: streaming threads read it while a
+	// stopping filter holds the filter lock and waits for them.
+	std::mutex clockLock_;
 	IReferenceClock *clock_ = nullptr;
 	IFilterGraph *graph_ = nullptr;
 	IMediaEventSink *sink_ = nullptr;

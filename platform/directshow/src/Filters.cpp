@@ -117,7 +117,7 @@ HRESULT CBaseFilter::GetState(DWORD, FILTER_STATE *State)
 
 HRESULT CBaseFilter::SetSyncSource(IReferenceClock *pClock)
 {
-	std::lock_guard<std::recursive_mutex> lock(lock_);
+	std::lock_guard<std::mutex> lock(clockLock_);
 	if (pClock) pClock->AddRef();
 	if (clock_) clock_->Release();
 	clock_ = pClock;
@@ -127,7 +127,7 @@ HRESULT CBaseFilter::SetSyncSource(IReferenceClock *pClock)
 HRESULT CBaseFilter::GetSyncSource(IReferenceClock **pClock)
 {
 	if (!pClock) return E_POINTER;
-	std::lock_guard<std::recursive_mutex> lock(lock_);
+	std::lock_guard<std::mutex> lock(clockLock_);
 	*pClock = clock_;
 	if (clock_) clock_->AddRef();
 	return S_OK;

@@ -394,6 +394,71 @@ TEST_F(DirectShowReaderTest, SimulatedCameraDeliversFramesAndDoesNotSeek)
 	EXPECT_EQ(Running(*reader), NFalse);
 }
 
+NURational CurrentRate(IMediaReader &reader)
+{
+	HNMediaFormat hFormat = nullptr;
+	EXPECT_EQ(reader.GetCurrentFormat(nmtVideo, &hFormat), N_OK);
+	OwnedHandle format(hFormat);
+	NURational rate{};
+	if (format)
+	{
+		EXPECT_EQ(NVideoFormatGetFrameRate(format, &rate), N_OK);
+	}
+	return rate;
+}
+
+TEST_F(DirectShowReaderTest, CameraTakesTheNearestRateOfTheAskedSize)
+{
+	std::string clip = MediaSourceTest::Clip("ds-camera.avi",
+		"-f lavfi -i testsrc=size=320x240:rate=25 -frames:v 10 -c:v mjpeg -q:v 3");
+	ASSERT_EQ(NMediaBackendAddSimulatedDevice(1, u"v4l2#/dev/video7#", u"Simulated Camera", clip.c_str()), 0);
+	const uint32_t types[] = {20, 640, 480, 30, 1, 20, 640, 480, 10, 1};
+	ASSERT_EQ(NMediaBackendSetSimulatedVideoTypes(u"v4l2#/dev/video7#", types, 2), 0);
+	IMediaSource **sources = nullptr;
+	NInt count = 0;
+	ASSERT_EQ(framework->GetDevices(nmtVideo, 0, &sources, &count), N_OK);
+	ASSERT_EQ(count, 1);
+	std::unique_ptr<IMediaSource> owned(sources[0]);
+	NFree(sources);
+	IMediaReader *pReader = nullptr;
+	ASSERT_EQ(framework->CreateReader(owned.get(), nmtVideo, 1, &pReader), N_OK);
+	std::unique_ptr<IMediaReader> reader(pReader);
+	HNMediaFormat *formats = nullptr;
+	ASSERT_EQ(reader->GetFormats(nmtVideo, &formats, &count), N_OK);
+	ASSERT_EQ(count, 2);
+	NObjectFreeArray(reinterpret_cast<HNObject *>(formats), count);
+	struct Case
+	{
+		NUInt32 numerator, expected;
+	} cases[] = {{15, 15}, {30, 30}, {12, 12}};
+	for (const Case &c : cases)
+	{
+		OwnedHandle format;
+		ASSERT_EQ(NVideoFormatCreate(format.out()), N_OK);
+		NURational rate{c.numerator, 1};
+		ASSERT_EQ(NMediaFormatSetMediaSubtype(format, 20), N_OK);
+		ASSERT_EQ(NVideoFormatSetWidth(format, 640), N_OK);
+		ASSERT_EQ(NVideoFormatSetHeight(format, 480), N_OK);
+		ASSERT_EQ(NVideoFormatSetFrameRate(format, &rate), N_OK);
+		ASSERT_EQ(reader->SetCurrentFormat(nmtVideo, format), N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+		NURational current = CurrentRate(*reader);
+		EXPECT_EQ(current.Numerator, c.expected);
+		EXPECT_EQ(current.Denominator, 1u);
+	}
+	OwnedHandle other;
+	ASSERT_EQ(NVideoFormatCreate(other.out()), N_OK);
+	NURational rate{30, 1};
+	ASSERT_EQ(NMediaFormatSetMediaSubtype(other, 20), N_OK);
+	ASSERT_EQ(NVideoFormatSetWidth(other, 800), N_OK);
+	ASSERT_EQ(NVideoFormatSetHeight(other, 600), N_OK);
+	ASSERT_EQ(NVideoFormatSetFrameRate(other, &rate), N_OK);
+	EXPECT_EQ(reader->SetCurrentFormat(nmtVideo, other), N_E_ARGUMENT);
+	EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), "hMediaFormat is incompatible");
+	// The refusal comes after the graph was rebuilt: the camera is back at its
+	// first type.
+	EXPECT_EQ(CurrentRate(*reader).Numerator, 30u);
+}
+
 TEST_F(DirectShowReaderTest, DeviceListsFromTwoThreadsGetTheirOwnAnswers)
 {
 	std::string video = MediaSourceTest::Clip("ds-camera.avi",

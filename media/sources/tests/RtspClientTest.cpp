@@ -1,6 +1,7 @@
 // The RTSP client against a scripted python3 server on the loopback: the
 // exact requests, the session description, and servers that misbehave.
 
+#include "ScriptedRtspServer.h"
 #include "rtsp/NetworkTimeouts.h"
 
 #include <KitTest.h>
@@ -17,53 +18,6 @@
 namespace
 {
 
-const char *ServerScript()
-{
-	return SOURCES_TEST_DIR "/rtsp_server.py";
-}
-
-// The server process: started with a mode, ended when the client closes.
-class Server
-{
-public:
-	explicit Server(const std::string &mode)
-	{
-		pipe_ = popen(("python3 " + std::string(ServerScript()) + " " + mode).c_str(), "r");
-		char line[64] = {};
-		if (pipe_ && fgets(line, sizeof(line), pipe_)) port_ = std::stoi(line);
-	}
-	~Server()
-	{
-		if (pipe_) pclose(pipe_);
-	}
-	std::string Url(const std::string &path = "/live") const
-	{
-		return "rtsp://127.0.0.1:" + std::to_string(port_) + path;
-	}
-	// Waits for the server to end; its requests in order.
-	std::vector<std::string> Requests()
-	{
-		std::string text;
-		char buffer[4096];
-		size_t count;
-		while (pipe_ && (count = fread(buffer, 1, sizeof(buffer), pipe_)) > 0) text.append(buffer, count);
-		if (pipe_) pclose(pipe_);
-		pipe_ = nullptr;
-		std::vector<std::string> requests;
-		size_t at = 0, end;
-		while ((end = text.find("\n==========\n", at)) != std::string::npos)
-		{
-			requests.push_back(text.substr(at, end - at));
-			at = end + 12;
-		}
-		return requests;
-	}
-
-private:
-	FILE *pipe_ = nullptr;
-	int port_ = 0;
-};
-
 class RtspClient : public ::testing::Test
 {
 protected:
@@ -75,7 +29,7 @@ const char *agent = "User-Agent: Kelvarith RTSP/RTP (v 1.0)\r\n";
 
 TEST_F(RtspClient, SessionRequestsAndPackets)
 {
-	Server server("normal");
+	ScriptedRtspServer server("normal");
 	HRtsp hRtsp = nullptr;
 	ASSERT_EQ(RtspCreate(server.Url().c_str(), &hRtsp), N_OK);
 	MediaSession *pSession = nullptr;
@@ -123,7 +77,7 @@ TEST_F(RtspClient, SessionRequestsAndPackets)
 
 TEST_F(RtspClient, AbsoluteControlIsSentAlone)
 {
-	Server server("absolute");
+	ScriptedRtspServer server("absolute");
 	HRtsp hRtsp = nullptr;
 	ASSERT_EQ(RtspCreate(server.Url("/cam").c_str(), &hRtsp), N_OK);
 	ASSERT_EQ(RtspSetup(hRtsp, nullptr), N_OK);
@@ -159,7 +113,7 @@ TEST_F(RtspClient, RefusedUrls)
 
 TEST_F(RtspClient, DynamicPayloadTypeNeedsRtpmap)
 {
-	Server server("dynamic");
+	ScriptedRtspServer server("dynamic");
 	HRtsp hRtsp = nullptr;
 	KitTest::StderrCapture capture;
 	EXPECT_EQ(RtspCreate(server.Url().c_str(), &hRtsp), N_E_ARGUMENT_OUT_OF_RANGE);
@@ -181,13 +135,13 @@ TEST_F(RtspClient, HostileServersEndWithinTheBound)
 	};
 	for (const auto &c : cases)
 	{
-		Server server(c.mode);
+		ScriptedRtspServer server(c.mode);
 		HRtsp hRtsp = nullptr;
 		KitTest::StderrCapture capture;
 		EXPECT_EQ(RtspCreate(server.Url().c_str(), &hRtsp), c.code) << c.mode;
 		EXPECT_TRUE(KitTest::LastErrorIs(N_E_FAILED, "Could not perform RTSP query", nullptr)) << c.mode;
 	}
-	Server silent("silence");
+	ScriptedRtspServer silent("silence");
 	HRtsp hRtsp = nullptr;
 	KitTest::StderrCapture capture;
 	EXPECT_LT(RtspCreate(silent.Url().c_str(), &hRtsp), 0);
@@ -201,7 +155,7 @@ TEST_F(RtspClient, HostileServersEndWithinTheBound)
 
 TEST_F(RtspClient, SilenceAfterPlayEndsTheTake)
 {
-	Server server("silentplay");
+	ScriptedRtspServer server("silentplay");
 	HRtsp hRtsp = nullptr;
 	ASSERT_EQ(RtspCreate(server.Url().c_str(), &hRtsp), N_OK);
 	ASSERT_EQ(RtspSetup(hRtsp, nullptr), N_OK);

@@ -1,6 +1,7 @@
 // Frames from GStreamer's RTSP server, received through the client and the
 // depacketisers; libjpeg decodes the JPEG ones.
 
+#include "GstRtspServer.h"
 #include "rtsp/NetworkTimeouts.h"
 
 #include <NErrors.h>
@@ -17,26 +18,6 @@
 
 namespace
 {
-
-class GstServer
-{
-public:
-	explicit GstServer(const char *codec)
-	{
-		pipe_ = popen(("/usr/bin/python3 " SOURCES_TEST_DIR "/gst_rtsp_server.py " + std::string(codec)).c_str(), "r");
-		char line[64] = {};
-		if (pipe_ && fgets(line, sizeof(line), pipe_)) port_ = atoi(line);
-	}
-	~GstServer()
-	{
-		if (pipe_) pclose(pipe_);
-	}
-	std::string Url() const { return "rtsp://127.0.0.1:" + std::to_string(port_) + "/test"; }
-	int port_ = 0;
-
-private:
-	FILE *pipe_ = nullptr;
-};
 
 struct Stream
 {

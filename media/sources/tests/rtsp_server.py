@@ -20,6 +20,9 @@ SDPS = {
     "normal": "v=0\r\ns=Scripted\r\nm=video 0 RTP/AVP 26\r\na=control:trackID=0\r\n",
     "absolute": "v=0\r\nm=video 0 RTP/AVP 26\r\na=control:rtsp://127.0.0.1/other/track\r\n",
     "dynamic": "v=0\r\nm=video 0 RTP/AVP 96\r\na=control:trackID=0\r\n",
+    "audiofirst": "v=0\r\nm=audio 0 RTP/AVP 0\r\na=control:trackID=0\r\n"
+                  "m=video 0 RTP/AVP 26\r\na=framerate:29.97\r\na=control:trackID=1\r\n",
+    "sized": "v=0\r\nm=video 0 RTP/AVP 26\r\na=x-dimensions:640,480\r\na=framerate:0.3\r\na=control:trackID=0\r\n",
 }
 
 

@@ -91,6 +91,11 @@ extern "C"
    an errno value when the clip cannot be read. */
 N_MEDIA_BACKEND_API int NMediaBackendAddSimulatedDevice(int video, const char16_t *szId, const char16_t *szName,
 	const char *szClip);
+/* Replaces the video types a simulated device offers: typeCount records of
+   five values (subtype, width, height, rate numerator, rate denominator).
+   0, or EINVAL when no simulated video device has the id. */
+N_MEDIA_BACKEND_API int NMediaBackendSetSimulatedVideoTypes(const char16_t *szId, const uint32_t *pTypes,
+	int typeCount);
 N_MEDIA_BACKEND_API void NMediaBackendRemoveSimulatedDevices(void);
 /* Scans szDirectory in place of /dev for V4L2 nodes and switches the ALSA
    scan off while set; NULL restores both. */

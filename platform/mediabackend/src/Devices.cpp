@@ -237,6 +237,32 @@ int NMediaBackendAddSimulatedDevice(int video, const char16_t *szId, const char1
 	return 0;
 }
 
+int NMediaBackendSetSimulatedVideoTypes(const char16_t *szId, const uint32_t *pTypes, int typeCount)
+{
+	if (!szId || !pTypes || typeCount <= 0) return EINVAL;
+	Simulated &state = State();
+	std::lock_guard<std::mutex> lock(state.mutex);
+	for (Device &device : state.devices)
+	{
+		if (!device.video || device.id != szId) continue;
+		device.videoTypes.clear();
+		for (int i = 0; i < typeCount; ++i)
+		{
+			const uint32_t *values = pTypes + 5 * i;
+			VideoType type;
+			type.subtype = values[0];
+			type.width = values[1];
+			type.height = values[2];
+			type.rateNumerator = values[3];
+			type.rateDenominator = values[4];
+			type.interlaceMode = 2;
+			device.videoTypes.push_back(type);
+		}
+		return 0;
+	}
+	return EINVAL;
+}
+
 void NMediaBackendRemoveSimulatedDevices(void)
 {
 	Simulated &state = State();

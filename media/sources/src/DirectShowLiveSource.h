@@ -1,0 +1,17 @@
+#ifndef N_DIRECT_SHOW_LIVE_SOURCE_H_INCLUDED
+#define N_DIRECT_SHOW_LIVE_SOURCE_H_INCLUDED
+
+#include <NPlatformDirectShow.h>
+
+// What a live source filter tells the graph before it connects renderers:
+// whether the picture size is known without receiving video, and a start
+// that reads until it is.
+struct IDirectShowLiveSource : IUnknown
+{
+	static constexpr IID iid = {0x89ADE03F, 0x12FE, 0x4E94, {0x9C, 0x47, 0x73, 0xA9, 0x01, 0x3B, 0x10, 0x59}};
+	virtual BOOL STDMETHODCALLTYPE IsFormatKnown() = 0;
+	// A kit result code.
+	virtual NResult STDMETHODCALLTYPE Preroll() = 0;
+};
+
+#endif

@@ -1,0 +1,368 @@
+#include "DirectShowReader.h"
+#include "DirectShowErrors.h"
+#include "DirectShowFramework.h"
+
+#include <NExternalErrors.h>
+#include <NObject.h>
+#include <NScoped.hpp>
+
+#include <new>
+
+const WCHAR DirectShowReaderManagerClass[] = u"DShowReaderManager";
+
+namespace
+{
+
+constexpr UINT requestMessage = 0x9000;
+constexpr UINT quitMessage = 0x9001;
+std::atomic<UINT> requestTimeout{60000};
+std::atomic<DirectShowReader::GetMessageProc> getMessage{GetMessageW};
+
+enum : NInt32
+{
+	opStart = 0,
+	opStop = 1,
+	opGetLength = 2,
+	opGetPosition = 3,
+	opSetPosition = 4,
+	opGetFormats = 5,
+	opGetCurrentFormat = 6,
+	opSetCurrentFormat = 7,
+	opIsRunning = 8
+};
+
+}
+
+// The record a request travels in.  Sender and manager thread each hold a
+// reference, so an answer that comes after the sender gave up writes into
+// memory that still exists; what it made and nobody took is freed here.
+struct DirectShowReader::Request
+{
+	std::atomic<int> references{2};
+	NInt32 opcode = 0;
+	HNError error = nullptr;
+	NResult result = 0;
+	NMediaType mediaType = nmtVideo;
+	NLong value = 0;
+	NBool flag = NFalse;
+	HNMediaFormat format = nullptr;
+	HNMediaFormat *formats = nullptr;
+	NInt count = 0;
+
+	void Release()
+	{
+		if (--references != 0) return;
+		if (error) NObjectFree(error);
+		if (format && opcode == opGetCurrentFormat) NObjectFree(format);
+		if (formats) NObjectFreeArray(reinterpret_cast<HNObject *>(formats), count);
+		delete this;
+	}
+};
+
+void DirectShowReader::SetRequestTimeoutForTesting(UINT milliseconds)
+{
+	requestTimeout = milliseconds;
+}
+
+void DirectShowReader::SetGetMessageForTesting(GetMessageProc proc)
+{
+	getMessage = proc ? proc : GetMessageW;
+}
+
+DirectShowReader::DirectShowReader(IMediaSource *pSource, NMediaTypes mediaTypes, NUInt32 flags, NResult *pResult)
+	: mediaTypes_(mediaTypes), flags_(flags)
+{
+	*pResult = [&]() -> NResult {
+		N_CHECK(pSource->Clone(&source_));
+		N_CHECK(DirectShowVideoSamplerCreate(&videoSampler_));
+		N_CHECK(DirectShowAudioSamplerCreate(&audioSampler_));
+		N_CHECK(NSyncEventCreate(NTrue, NFalse, &graphReady_));
+		N_CHECK(NThreadCreate(ManagerThread, this, &thread_));
+		N_CHECK(NWaitObjectWaitFor(graphReady_));
+		NResult stored;
+		if (TakeThreadError(stored)) return stored;
+		return N_OK;
+	}();
+}
+
+DirectShowReader::~DirectShowReader()
+{
+	NKeptError kept;
+	if (thread_)
+	{
+		HWND window = window_;
+		if (window) PostMessageW(window, quitMessage, 0, 0);
+		DirectShowReport(NThreadJoin(thread_));
+		NObjectFree(thread_);
+	}
+	if (graphReady_) NObjectFree(graphReady_);
+	if (HNError error = threadError_.exchange(nullptr)) NObjectFree(error);
+	delete videoSampler_;
+	delete audioSampler_;
+	delete source_;
+}
+
+bool DirectShowReader::TakeThreadError(NResult &result)
+{
+	HNError error = threadError_.exchange(nullptr);
+	result = threadResult_.exchange(0);
+	if (result >= 0 && !error) return false;
+	NErrorSetAgain(error);
+	return true;
+}
+
+NResult DirectShowReader::Send(NInt32 opcode, void *argument0, void *argument1, void *argument2)
+{
+	NResult stored;
+	if (TakeThreadError(stored)) return stored;
+	auto *request = new (std::nothrow) Request;
+	if (!request) return NSetError(N_E_OUT_OF_MEMORY);
+	request->opcode = opcode;
+	if (opcode == opSetPosition) request->value = *static_cast<NLong *>(argument0);
+	if (opcode >= opGetFormats && opcode <= opSetCurrentFormat) request->mediaType = *static_cast<NMediaType *>(argument0);
+	if (opcode == opSetCurrentFormat) request->format = *static_cast<HNMediaFormat *>(argument1);
+	DWORD_PTR answer = 0;
+	HWND window = window_;
+	if (!SendMessageTimeoutW(window, requestMessage, static_cast<WPARAM>(opcode), reinterpret_cast<LPARAM>(request),
+			SMTO_NORMAL, requestTimeout, &answer))
+	{
+		DWORD error = GetLastError();
+		// Only a request that timed out may still be answered.
+		if (error != ERROR_TIMEOUT) request->Release();
+		request->Release();
+		NResult failed = NErrorSetWin32W(error, nullptr, nullptr, u"   at SendMessageTimeoutW", NFalse);
+		return TakeThreadError(stored) ? stored : failed;
+	}
+	NResult result = request->result;
+	if (result < 0)
+	{
+		NErrorSetAgain(request->error);
+		request->error = nullptr;
+	}
+	else
+	{
+		switch (opcode)
+		{
+		case opGetLength:
+		case opGetPosition: *static_cast<NLong *>(argument0) = request->value; break;
+		case opIsRunning: *static_cast<NBool *>(argument0) = request->flag; break;
+		case opGetFormats:
+			*static_cast<HNMediaFormat **>(argument1) = request->formats;
+			*static_cast<NInt *>(argument2) = request->count;
+			request->formats = nullptr;
+			break;
+		case opGetCurrentFormat:
+			*static_cast<HNMediaFormat *>(argument1) = request->format;
+			request->format = nullptr;
+			break;
+		default: break;
+		}
+	}
+	request->Release();
+	if (TakeThreadError(stored)) return stored;
+	return result;
+}
+
+NResult DirectShowReader::Handle(Request &request)
+{
+	switch (request.opcode)
+	{
+	case opStart: return graph_->SetState(3);
+	case opStop: return graph_->State() == 3 ? graph_->SetState(2) : N_OK;
+	case opGetLength: return graph_->GetLength(&request.value);
+	case opGetPosition: return graph_->GetPosition(&request.value);
+	case opSetPosition: return graph_->Seek(request.value);
+	case opGetFormats: return graph_->GetFormats(request.mediaType, &request.formats, &request.count);
+	case opGetCurrentFormat: return graph_->GetCurrentFormat(request.mediaType, &request.format);
+	case opSetCurrentFormat: return graph_->SetCurrentFormat(request.mediaType, request.format);
+	case opIsRunning: return graph_->IsRunning(&request.flag);
+	default: return NSetError(N_E_NOT_IMPLEMENTED, "Handler for the operation was not implemented");
+	}
+}
+
+LRESULT DirectShowReader::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+	auto *reader = reinterpret_cast<DirectShowReader *>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+	switch (uMsg)
+	{
+	case requestMessage:
+	{
+		auto *request = reinterpret_cast<Request *>(lParam);
+		NResult result = reader && reader->graph_ ? reader->Handle(*request) :
+													NSetError(N_E_INVALID_OPERATION, "The reader has no graph");
+		request->result = result;
+		if (result < 0) request->error = NErrorRelease();
+		request->Release();
+		return 0;
+	}
+	case quitMessage: PostQuitMessage(static_cast<int>(wParam)); return 0;
+	case DirectShowGraphEventMessage:
+		if (reader && reader->graph_) reader->graph_->HandleEvents();
+		return 0;
+	default: return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+	}
+}
+
+void *DirectShowReader::ManagerThread(void *pParam)
+{
+	auto *reader = static_cast<DirectShowReader *>(pParam);
+	bool signalled = false;
+	reader->RunManager(signalled);
+	if (!signalled) NSyncEventSet(reader->graphReady_);
+	return nullptr;
+}
+
+void DirectShowReader::StoreThreadError(NResult result)
+{
+	HNError error = NErrorRelease();
+	if (HNError old = threadError_.exchange(error)) NObjectFree(old);
+	threadResult_ = result;
+}
+
+void DirectShowReader::RunManager(bool &graphReadySignalled)
+{
+	HRESULT hr = CoInitializeEx(nullptr, 4);
+	if (FAILED(hr))
+	{
+		StoreThreadError(DirectShowSetError(hr, nullptr, u"   at CoInitializeEx"));
+		return;
+	}
+	struct ComScope
+	{
+		~ComScope() { CoUninitialize(); }
+	} comScope;
+	HINSTANCE instance = DirectShowReaderManagerInstance();
+	HWND window = CreateWindowExW(0, DirectShowReaderManagerClass, nullptr, WS_THICKFRAME, 0, 0, 0, 0, nullptr,
+		nullptr, instance, nullptr);
+	if (!window)
+	{
+		StoreThreadError(NErrorSetWin32W(GetLastError(), nullptr, nullptr, u"   at CreateWindowExW", NFalse));
+		return;
+	}
+	NResult result = DirectShowGraphCreate(source_, mediaTypes_, flags_, window, videoSampler_, audioSampler_, &graph_);
+	if (result >= 0)
+	{
+		SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<intptr_t>(this));
+		window_ = window;
+		graphReadySignalled = true;
+		result = NSyncEventSet(graphReady_);
+	}
+	MSG message{};
+	while (result >= 0)
+	{
+		BOOL got = getMessage.load()(&message, nullptr, 0, 0);
+		if (got == 0) break;
+		if (got == -1)
+		{
+			result = NErrorSetWin32W(GetLastError(), nullptr, nullptr, u"   at GetMessageW", NFalse);
+			break;
+		}
+		TranslateMessage(&message);
+		DispatchMessageW(&message);
+		if (message.message == WM_CLOSE || message.message == WM_QUIT) break;
+	}
+	// Stored before the window goes, so that a request the window can no
+	// longer answer finds the error.
+	if (result < 0) StoreThreadError(result);
+	{
+		NKeptError kept;
+		delete graph_;
+		graph_ = nullptr;
+		window_ = nullptr;
+		if (!DestroyWindow(window))
+			DirectShowReport(NErrorSetWin32W(GetLastError(), nullptr, nullptr, u"   at DestroyWindow", NFalse));
+	}
+}
+
+NResult DirectShowReader::GetFormats(NMediaType mediaType, HNMediaFormat **parFormats, NInt *pCount)
+{
+	if (!parFormats) return NSetError(N_E_ARGUMENT_NULL, "parhMediaFormats is NULL", "parhMediaFormats");
+	N_CHECK_NULL(pCount);
+	*parFormats = nullptr;
+	*pCount = 0;
+	return Send(opGetFormats, &mediaType, parFormats, pCount);
+}
+
+NResult DirectShowReader::GetCurrentFormat(NMediaType mediaType, HNMediaFormat *phFormat)
+{
+	if (!phFormat) return NSetError(N_E_ARGUMENT_NULL, "phMediaFormat is NULL", "phMediaFormat");
+	*phFormat = nullptr;
+	return Send(opGetCurrentFormat, &mediaType, phFormat);
+}
+
+NResult DirectShowReader::SetCurrentFormat(NMediaType mediaType, HNMediaFormat hFormat)
+{
+	if (!hFormat) return NSetError(N_E_ARGUMENT_NULL, "hMediaFormat is NULL", "hMediaFormat");
+	return Send(opSetCurrentFormat, &mediaType, &hFormat);
+}
+
+NResult DirectShowReader::GetLength(NLong *pValue)
+{
+	N_CHECK_NULL(pValue);
+	return Send(opGetLength, pValue);
+}
+
+NResult DirectShowReader::GetPosition(NLong *pValue)
+{
+	N_CHECK_NULL(pValue);
+	return Send(opGetPosition, pValue);
+}
+
+NResult DirectShowReader::SetPosition(NLong value)
+{
+	return Send(opSetPosition, &value);
+}
+
+NResult DirectShowReader::Start()
+{
+	NResult result = Send(opStart);
+	if (result >= 0)
+	{
+		videoSampler_->StartSampling();
+		audioSampler_->StartSampling();
+		return result;
+	}
+	if (window_)
+	{
+		NKeptError kept;
+		DirectShowReport(Send(opStop));
+	}
+	return result;
+}
+
+NResult DirectShowReader::ReadSample(DirectShowSamplerBase *sampler, HNObject *phSample, NLong *pTimeStamp,
+	NLong *pDuration)
+{
+	NUInt32 flags = 0;
+	N_CHECK(sampler->GetSample(phSample, pTimeStamp, pDuration, &flags));
+	if (*phSample) return N_OK;
+	return Send(opStop);
+}
+
+NResult DirectShowReader::ReadImage(HNImage *phImage, NLong *pTimeStamp, NLong *pDuration)
+{
+	N_CHECK_NULL(phImage);
+	*phImage = nullptr;
+	// A reader without video has nothing that would ever fill its sampler.
+	if (!(mediaTypes_ & nmtVideo)) return N_OK;
+	return ReadSample(videoSampler_, phImage, pTimeStamp, pDuration);
+}
+
+NResult DirectShowReader::ReadSound(HNSoundBuffer *phSoundBuffer, NLong *pTimeStamp, NLong *pDuration)
+{
+	N_CHECK_NULL(phSoundBuffer);
+	*phSoundBuffer = nullptr;
+	if (!(mediaTypes_ & nmtAudio)) return N_OK;
+	return ReadSample(audioSampler_, phSoundBuffer, pTimeStamp, pDuration);
+}
+
+NResult DirectShowReader::Stop()
+{
+	return Send(opStop);
+}
+
+NResult DirectShowReader::IsRunning(NBool *pValue)
+{
+	N_CHECK_NULL(pValue);
+	return Send(opIsRunning, pValue);
+}

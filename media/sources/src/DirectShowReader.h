@@ -1,0 +1,74 @@
+#ifndef N_DIRECT_SHOW_READER_H_INCLUDED
+#define N_DIRECT_SHOW_READER_H_INCLUDED
+
+// A reader whose filter graph lives on a manager thread of its own: every
+// operation but reading samples travels there as a window message and
+// waits for its answer; samples come straight from the two samplers.
+
+#include "DirectShowGraph.h"
+#include "MediaFramework.h"
+
+#include <NPlatformUser32.h>
+#include <NThreads.h>
+
+#include <atomic>
+
+class DirectShowReader final : public IMediaReader
+{
+public:
+	// The construction result goes to *pResult; a failed reader is deleted
+	// by its creator.
+	DirectShowReader(IMediaSource *pSource, NMediaTypes mediaTypes, NUInt32 flags, NResult *pResult);
+	~DirectShowReader() override;
+
+	NResult GetFormats(NMediaType mediaType, HNMediaFormat **parFormats, NInt *pCount) override;
+	NResult GetCurrentFormat(NMediaType mediaType, HNMediaFormat *phFormat) override;
+	NResult SetCurrentFormat(NMediaType mediaType, HNMediaFormat hFormat) override;
+	NResult GetLength(NLong *pValue) override;
+	NResult GetPosition(NLong *pValue) override;
+	NResult SetPosition(NLong value) override;
+	NResult Start() override;
+	NResult ReadImage(HNImage *phImage, NLong *pTimeStamp, NLong *pDuration) override;
+	NResult ReadSound(HNSoundBuffer *phSoundBuffer, NLong *pTimeStamp, NLong *pDuration) override;
+	NResult Stop() override;
+	NResult IsRunning(NBool *pValue) override;
+	IMediaSource *GetSource() override { return source_; }
+	NMediaTypes GetMediaTypes() override { return mediaTypes_; }
+	NUInt32 GetFlags() override { return flags_; }
+
+	// The manager window's procedure, registered with the window class.
+	static LRESULT WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+	// How long a request waits for its answer (milliseconds).
+	static void SetRequestTimeoutForTesting(UINT milliseconds);
+	// The message fetch of the manager loops, so that tests can make one fail.
+	using GetMessageProc = BOOL (*)(MSG *, HWND, UINT, UINT);
+	static void SetGetMessageForTesting(GetMessageProc proc);
+
+private:
+	struct Request;
+	NResult Send(NInt32 opcode, void *argument0 = nullptr, void *argument1 = nullptr, void *argument2 = nullptr);
+	NResult ReadSample(DirectShowSamplerBase *sampler, HNObject *phSample, NLong *pTimeStamp, NLong *pDuration);
+	static void *ManagerThread(void *pParam);
+	void RunManager(bool &graphReadySignalled);
+	void StoreThreadError(NResult result);
+	NResult Handle(Request &request);
+	// The manager thread's stored error, once.
+	bool TakeThreadError(NResult &result);
+
+	IMediaSource *source_ = nullptr;
+	NMediaTypes mediaTypes_;
+	NUInt32 flags_;
+	DirectShowVideoSampler *videoSampler_ = nullptr;
+	DirectShowAudioSampler *audioSampler_ = nullptr;
+	HNThread thread_ = nullptr;
+	std::atomic<HWND> window_{nullptr};
+	HNSyncEvent graphReady_ = nullptr;
+	DirectShowGraph *graph_ = nullptr;
+	std::atomic<HNError> threadError_{nullptr};
+	std::atomic<NResult> threadResult_{0};
+};
+
+// The window class every reader's manager window belongs to.
+extern const WCHAR DirectShowReaderManagerClass[];
+
+#endif

@@ -1,0 +1,384 @@
+// The push source that plays one video stream of an RTSP server into a
+// graph: one compressed frame per sample (H.264 as an Annex B byte stream,
+// Motion JPEG as whole pictures), timed from the RTP clock.
+
+#include "DirectShowFramework.h"
+#include "DirectShowErrors.h"
+#include "DirectShowLiveSource.h"
+
+#include <NDirectShowBaseClasses.h>
+#include <NExternalErrors.h>
+#include <NMemory.h>
+#include <NObject.h>
+#include <NRtsp.h>
+#include <NScoped.hpp>
+#include <NStrings.h>
+
+#include <chrono>
+#include <cstring>
+#include <new>
+
+namespace
+{
+
+constexpr CLSID CLSID_DirectShowRTSPSourceFilter = {
+	0xBF9ABE24, 0xDF5F, 0x4BD4, {0x9A, 0xD0, 0x4E, 0x73, 0x84, 0x2E, 0xF4, 0xF9}};
+constexpr NLong defaultFrameDuration = 400000;
+constexpr long minimumBufferSize = 262140;
+
+// Milliseconds of a monotonic clock: the server drops a session whose
+// keep-alives stop, and processor time barely moves while we wait.
+NInt64 NowMilliseconds()
+{
+	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+		.count();
+}
+
+class DirectShowRTSPSourceFilter;
+
+class DShowRTSPSourcePin final : public CSourceStream
+{
+public:
+	DShowRTSPSourcePin(DirectShowRTSPSourceFilter *filter, HRESULT *phr);
+	~DShowRTSPSourcePin() override;
+	NResult Open(const NWChar *szUrl);
+
+	HRESULT FillBuffer(IMediaSample *pSample) override;
+	HRESULT OnThreadCreate() override;
+	HRESULT OnThreadDestroy() override { return S_OK; }
+	HRESULT OnThreadStartPlay() override { return S_OK; }
+	using CSourceStream::GetMediaType;
+	HRESULT GetMediaType(CMediaType *pmt) override;
+	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override;
+	HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override;
+	HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin **, ULONG *) override { return E_NOTIMPL; }
+
+	BOOL IsFormatKnown();
+	NResult Preroll();
+
+private:
+	// SETUP and PLAY once; each start resets the timing.
+	NResult StartStreaming();
+	const RtpPayloadFormat *Chosen();
+	void PictureSize(NInt &width, NInt &height);
+
+	HRtsp rtsp_ = nullptr;
+	bool streaming_ = false;
+	HRtpDepay depay_ = nullptr;
+	NUInt32 clockRate_ = 0;
+	NInt64 previousTimeStamp_ = -1;
+	NLong runningTime_ = 0;
+	NLong defaultDuration_ = defaultFrameDuration;
+	NInt64 lastKeepAlive_ = 0;
+	NInt mediaIndex_ = -1;
+};
+
+class DirectShowRTSPSourceFilter final : public CSource, public IDirectShowLiveSource
+{
+public:
+	DirectShowRTSPSourceFilter(HRESULT *phr) : CSource(nullptr, nullptr, CLSID_DirectShowRTSPSourceFilter, phr)
+	{
+		pin_ = new (std::nothrow) DShowRTSPSourcePin(this, phr);
+	}
+	NResult Open(const NWChar *szUrl)
+	{
+		if (!pin_) return NSetError(N_E_OUT_OF_MEMORY);
+		return pin_->Open(szUrl);
+	}
+
+	HRESULT STDMETHODCALLTYPE QueryInterface(const IID &riid, void **ppv) override
+	{
+		return CBaseFilter::QueryInterface(riid, ppv);
+	}
+	ULONG STDMETHODCALLTYPE AddRef() override { return CBaseFilter::AddRef(); }
+	ULONG STDMETHODCALLTYPE Release() override { return CBaseFilter::Release(); }
+	HRESULT NonDelegatingQueryInterface(const IID &riid, void **ppv) override
+	{
+		if (riid != IDirectShowLiveSource::iid) return E_NOINTERFACE;
+		*ppv = static_cast<IDirectShowLiveSource *>(this);
+		AddRef();
+		return S_OK;
+	}
+	BOOL STDMETHODCALLTYPE IsFormatKnown() override { return pin_->IsFormatKnown(); }
+	NResult STDMETHODCALLTYPE Preroll() override { return pin_->Preroll(); }
+
+private:
+	DShowRTSPSourcePin *pin_ = nullptr;
+};
+
+DShowRTSPSourcePin::DShowRTSPSourcePin(DirectShowRTSPSourceFilter *filter, HRESULT *phr)
+	: CSourceStream(nullptr, phr, filter, u"DShow RTSP Source Pin")
+{
+}
+
+DShowRTSPSourcePin::~DShowRTSPSourcePin()
+{
+	if (rtsp_) NObjectFree(rtsp_);
+	if (depay_) NObjectFree(depay_);
+}
+
+NResult DShowRTSPSourcePin::Open(const NWChar *szUrl)
+{
+	NAChar *url = nullptr;
+	N_CHECK(NStrOrCharsAFromStrOrCharsW(szUrl, -1, &url, NTrue));
+	NResult result = RtspCreate(url, &rtsp_);
+	NFree(url);
+	N_CHECK(result);
+	MediaSession *session = nullptr;
+	N_CHECK(RtspGetMediaSession(rtsp_, &session));
+	for (NInt i = 0; i < session->mediaCount; ++i)
+	{
+		const RtpPayloadFormat &media = *session->arMedia[i];
+		if (media.transport != 1 || media.mediaKind != 1 || !media.szCodecName) continue;
+		HRtpDepay depay = nullptr;
+		NKeptError kept;
+		if (RtpDepayCreate(media.szCodecName, media.szFormatParameters, &depay) < 0)
+		{
+			NErrorClear();
+			continue;
+		}
+		depay_ = depay;
+		clockRate_ = media.clockRate;
+		mediaIndex_ = i;
+		return RtspSetMediaIndex(rtsp_, i);
+	}
+	return NSetError(N_E_FAILED, "No supported video stream found");
+}
+
+const RtpPayloadFormat *DShowRTSPSourcePin::Chosen()
+{
+	MediaSession *session = nullptr;
+	if (!rtsp_ || mediaIndex_ < 0 || RtspGetMediaSession(rtsp_, &session) < 0) return nullptr;
+	return mediaIndex_ < session->mediaCount ? session->arMedia[mediaIndex_] : nullptr;
+}
+
+BOOL DShowRTSPSourcePin::IsFormatKnown()
+{
+	NKeptError kept;
+	const RtpPayloadFormat *media = Chosen();
+	if (!media) return FALSE;
+	if (media->width > 0 && media->height > 0) return TRUE;
+	NInt width = 0, height = 0;
+	if (RtpDepayGetSize(depay_, &width, &height) < 0)
+	{
+		NErrorClear();
+		return FALSE;
+	}
+	return width > 0 && height > 0;
+}
+
+void DShowRTSPSourcePin::PictureSize(NInt &width, NInt &height)
+{
+	const RtpPayloadFormat *media = Chosen();
+	width = media ? media->width : 0;
+	height = media ? media->height : 0;
+	if (width <= 0 || height <= 0)
+	{
+		NKeptError kept;
+		if (RtpDepayGetSize(depay_, &width, &height) < 0) NErrorClear();
+	}
+	if (width <= 0 || height <= 0)
+	{
+		width = 320;
+		height = 240;
+	}
+}
+
+NResult DShowRTSPSourcePin::StartStreaming()
+{
+	if (!streaming_)
+	{
+		N_CHECK(RtspSetup(rtsp_, nullptr));
+		N_CHECK(RtspPlay(rtsp_, nullptr));
+		streaming_ = true;
+	}
+	lastKeepAlive_ = NowMilliseconds();
+	runningTime_ = 0;
+	previousTimeStamp_ = -1;
+	return N_OK;
+}
+
+HRESULT DShowRTSPSourcePin::OnThreadCreate()
+{
+	NResult result = StartStreaming();
+	if (result < 0)
+	{
+		DirectShowReport(result);
+		return E_FAIL;
+	}
+	return S_OK;
+}
+
+HRESULT DShowRTSPSourcePin::FillBuffer(IMediaSample *pSample)
+{
+	if (!pSample) return E_POINTER;
+	NInt64 frameTimeStamp = -1;
+	while (frameTimeStamp < 0)
+	{
+		if (NowMilliseconds() - lastKeepAlive_ > 5000)
+		{
+			NKeptError kept;
+			if (RtspKeepAlive(rtsp_, nullptr) < 0) NErrorClear();
+			lastKeepAlive_ = NowMilliseconds();
+		}
+		NByte *packet = nullptr;
+		NInt packetSize = 0;
+		NResult result = RtspGetPacket(rtsp_, &packet, &packetSize);
+		if (result < 0)
+		{
+			DirectShowReport(result);
+			return E_FAIL;
+		}
+		BYTE *buffer = nullptr;
+		HRESULT hr = pSample->GetPointer(&buffer);
+		if (FAILED(hr))
+		{
+			NFree(packet);
+			return hr;
+		}
+		NInt used = 0;
+		result = RtpDepayProcessPacket(depay_, packet, packetSize, buffer, pSample->GetSize(), &used);
+		if (result >= 0 && used > 0)
+		{
+			pSample->SetActualDataLength(used);
+			NUInt32 timeStamp;
+			std::memcpy(&timeStamp, packet + 4, sizeof timeStamp);
+			frameTimeStamp = timeStamp;
+		}
+		NFree(packet);
+		if (result < 0)
+		{
+			DirectShowReport(result);
+			return E_FAIL;
+		}
+	}
+	if (clockRate_ != 0)
+	{
+		NLong duration = defaultDuration_;
+		if (previousTimeStamp_ < 0)
+		{
+			previousTimeStamp_ = frameTimeStamp;
+		}
+		else
+		{
+			NInt32 delta = static_cast<NInt32>(static_cast<NUInt32>(frameTimeStamp) - static_cast<NUInt32>(previousTimeStamp_));
+			if (delta > 0 && static_cast<NInt64>(delta) <= 10 * static_cast<NInt64>(clockRate_))
+			{
+				duration = static_cast<NLong>(delta) * 10000000 / clockRate_;
+				previousTimeStamp_ = frameTimeStamp;
+			}
+		}
+		REFERENCE_TIME start = runningTime_, stop = runningTime_ + duration;
+		pSample->SetTime(&start, &stop);
+		runningTime_ += duration + 1;
+	}
+	pSample->SetSyncPoint(TRUE);
+	return S_OK;
+}
+
+HRESULT DShowRTSPSourcePin::GetMediaType(CMediaType *pmt)
+{
+	if (!pmt) return E_INVALIDARG;
+	std::lock_guard<std::recursive_mutex> lock(*lock_);
+	const RtpPayloadFormat *media = Chosen();
+	if (!media || !media->szCodecName) return E_NOTIMPL;
+	DWORD compression;
+	if (std::strcmp(media->szCodecName, "H264") == 0) compression = MakeFourCC('H', '2', '6', '4');
+	else if (std::strcmp(media->szCodecName, "JPEG") == 0) compression = MakeFourCC('M', 'J', 'P', 'G');
+	else return E_NOTIMPL;
+	GUID subtype = FourCCGuid(compression == MakeFourCC('H', '2', '6', '4') ? MakeFourCC('A', 'V', 'C', '1') : compression);
+	NInt width, height;
+	PictureSize(width, height);
+	double rate = media->frameRate;
+	NLong duration = rate > 0.5 && rate < 10000 ? static_cast<NLong>(10000000.0 / rate + 0.5) : defaultFrameDuration;
+	defaultDuration_ = duration;
+	pmt->Clear();
+	pmt->majortype = MEDIATYPE_Video;
+	pmt->subtype = subtype;
+	pmt->bTemporalCompression = TRUE;
+	pmt->bFixedSizeSamples = FALSE;
+	pmt->lSampleSize = 0;
+	pmt->formattype = FORMAT_VideoInfo2;
+	auto *header = reinterpret_cast<VIDEOINFOHEADER2 *>(pmt->AllocFormat(sizeof(VIDEOINFOHEADER2)));
+	if (!header) return E_OUTOFMEMORY;
+	header->dwBitRate = 304018;
+	header->AvgTimePerFrame = duration;
+	header->dwPictAspectRatioX = 4;
+	header->dwPictAspectRatioY = 3;
+	header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+	header->bmiHeader.biWidth = width;
+	header->bmiHeader.biHeight = height;
+	header->bmiHeader.biPlanes = 1;
+	header->bmiHeader.biBitCount = 24;
+	header->bmiHeader.biCompression = compression;
+	header->bmiHeader.biSizeImage = static_cast<DWORD>(width) * static_cast<DWORD>(height);
+	return S_OK;
+}
+
+HRESULT DShowRTSPSourcePin::CheckMediaType(const AM_MEDIA_TYPE *pmt)
+{
+	std::lock_guard<std::recursive_mutex> lock(*lock_);
+	CMediaType mine;
+	if (FAILED(GetMediaType(&mine))) return E_FAIL;
+	return pmt && mine.majortype == pmt->majortype && mine.subtype == pmt->subtype ? S_OK : E_FAIL;
+}
+
+// Samples fit a picture's worth of bytes, so that a large key frame does
+// not end the stream.
+HRESULT DShowRTSPSourcePin::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest)
+{
+	if (!pAlloc || !pRequest) return E_POINTER;
+	NInt width, height;
+	PictureSize(width, height);
+	long size = std::max<long>(minimumBufferSize, static_cast<long>(static_cast<NInt64>(width) * height * 3 / 2));
+	pRequest->cBuffers = 20;
+	pRequest->cbBuffer = size;
+	ALLOCATOR_PROPERTIES actual{};
+	HRESULT hr = pAlloc->SetProperties(pRequest, &actual);
+	if (FAILED(hr)) return hr;
+	return actual.cbBuffer < size ? E_FAIL : S_OK;
+}
+
+NResult DShowRTSPSourcePin::Preroll()
+{
+	NResult result = StartStreaming();
+	if (result < 0) return NErrorSetComW(E_FAIL, nullptr, nullptr, u"   at OnThreadCreate", NTrue);
+	int frames = 0;
+	for (int packets = 0; packets < 1024; ++packets)
+	{
+		if (NowMilliseconds() - lastKeepAlive_ > 5000)
+		{
+			NKeptError kept;
+			if (RtspKeepAlive(rtsp_, nullptr) < 0) NErrorClear();
+			lastKeepAlive_ = NowMilliseconds();
+		}
+		NByte *packet = nullptr;
+		NInt packetSize = 0;
+		N_CHECK(RtspGetPacket(rtsp_, &packet, &packetSize));
+		NInt used = 0;
+		result = RtpDepayProcessPacket(depay_, packet, packetSize, nullptr, 0, &used);
+		NFree(packet);
+		N_CHECK(result);
+		if (used > 0 && ++frames == 2) return N_OK;
+	}
+	return NSetError(N_E_FAILED, "Failed to preroll data");
+}
+
+}
+
+NResult DirectShowRTSPSourceFilterCreate(const NWChar *szUrl, IBaseFilter **ppFilter)
+{
+	N_CHECK_NULL(ppFilter);
+	*ppFilter = nullptr;
+	HRESULT hr = S_OK;
+	auto *filter = new (std::nothrow) DirectShowRTSPSourceFilter(&hr);
+	if (!filter) return NSetError(N_E_OUT_OF_MEMORY);
+	NResult result = FAILED(hr) ? NSetError(N_E_OUT_OF_MEMORY) : filter->Open(szUrl);
+	if (result < 0)
+	{
+		filter->Release();
+		return result;
+	}
+	*ppFilter = filter;
+	return N_OK;
+}

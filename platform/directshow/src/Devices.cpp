@@ -1,0 +1,449 @@
+#include "GraphFilters.h"
+
+#include "NMediaBackendDecoding.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace
+{
+
+constexpr CLSID CLSID_VideoCapture = {0x7D3A4F36, 0x3C5E, 0x4C61, {0xA0, 0xF1, 0x2B, 0x7E, 0x0C, 0x4D, 0x9E, 0x05}};
+const std::u16string monikerPrefix = u"@device:pnp:";
+const std::u16string monikerSuffix = u"global";
+
+std::u16string DisplayNameOf(const std::u16string &id)
+{
+	return monikerPrefix + id + monikerSuffix;
+}
+
+bool DeviceIdOf(const std::u16string &displayName, std::u16string &id)
+{
+	if (displayName.size() < monikerPrefix.size() + monikerSuffix.size() ||
+		displayName.compare(0, monikerPrefix.size(), monikerPrefix) != 0 ||
+		displayName.compare(displayName.size() - monikerSuffix.size(), monikerSuffix.size(), monikerSuffix) != 0)
+		return false;
+	id = displayName.substr(monikerPrefix.size(), displayName.size() - monikerPrefix.size() - monikerSuffix.size());
+	return true;
+}
+
+REFERENCE_TIME DurationOf(const NMediaBackend::VideoType &type)
+{
+	return type.rateNumerator ? static_cast<REFERENCE_TIME>(10000000ull * type.rateDenominator / type.rateNumerator) : 0;
+}
+
+HRESULT TypeOf(const NMediaBackend::VideoType &type, const std::vector<uint8_t> &extradata, CMediaType *pmt)
+{
+	pmt->Clear();
+	pmt->majortype = MEDIATYPE_Video;
+	DWORD compression = type.subtype;
+	WORD bits = 24;
+	if (type.subtype == 20) pmt->subtype = MEDIASUBTYPE_RGB24, compression = 0;
+	else if (type.subtype == 22) pmt->subtype = MEDIASUBTYPE_RGB32, compression = 0, bits = 32;
+	else pmt->subtype = FourCCGuid(type.subtype);
+	pmt->formattype = FORMAT_VideoInfo;
+	pmt->bTemporalCompression = compression != 0 && !NMediaBackend::IsRawFourCC(compression);
+	auto *header =
+		reinterpret_cast<VIDEOINFOHEADER *>(pmt->AllocFormat(static_cast<ULONG>(sizeof(VIDEOINFOHEADER) + extradata.size())));
+	if (!header) return E_OUTOFMEMORY;
+	header->AvgTimePerFrame = DurationOf(type);
+	header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+	header->bmiHeader.biWidth = static_cast<LONG>(type.width);
+	header->bmiHeader.biHeight = static_cast<LONG>(type.height);
+	header->bmiHeader.biPlanes = 1;
+	header->bmiHeader.biBitCount = bits;
+	header->bmiHeader.biCompression = compression;
+	if (compression == 0) header->bmiHeader.biSizeImage = ((type.width * bits / 8 + 3) & ~3u) * type.height;
+	pmt->lSampleSize = header->bmiHeader.biSizeImage;
+	if (!extradata.empty()) std::memcpy(pmt->pbFormat + sizeof(VIDEOINFOHEADER), extradata.data(), extradata.size());
+	return S_OK;
+}
+
+class CaptureFilter;
+
+// A camera's one output pin.  Simulated cameras play their clip over and
+// over at its own pace.
+class CapturePin final : public CBaseOutputPin, public IAMStreamConfig
+{
+public:
+	CapturePin(CaptureFilter *filter, const NMediaBackend::Device &device);
+
+	HRESULT STDMETHODCALLTYPE QueryInterface(const IID &riid, void **ppv) override
+	{
+		if (ppv && riid == IAMStreamConfig::iid)
+		{
+			*ppv = static_cast<IAMStreamConfig *>(this);
+			AddRef();
+			return S_OK;
+		}
+		return CBasePin::QueryInterface(riid, ppv);
+	}
+	ULONG STDMETHODCALLTYPE AddRef() override { return CBasePin::AddRef(); }
+	ULONG STDMETHODCALLTYPE Release() override { return CBasePin::Release(); }
+
+	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override
+	{
+		CMediaType current;
+		HRESULT hr = Current(&current);
+		return SUCCEEDED(hr) && current.majortype == pmt->majortype && current.subtype == pmt->subtype ? S_OK : S_FALSE;
+	}
+	HRESULT GetMediaType(int i, CMediaType *pmt) override
+	{
+		if (i != 0) return S_FALSE;
+		return SUCCEEDED(Current(pmt)) ? S_OK : S_FALSE;
+	}
+	HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override
+	{
+		const auto &type = device_.videoTypes[chosen_];
+		pRequest->cBuffers = 4;
+		pRequest->cbBuffer = static_cast<long>(std::max<size_t>(size_t(type.width) * type.height * 4, 1u << 20));
+		ALLOCATOR_PROPERTIES actual{};
+		return pAlloc->SetProperties(pRequest, &actual);
+	}
+	HRESULT Active() override;
+	HRESULT Inactive() override;
+
+	HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE *pmt) override
+	{
+		if (!pmt) return E_POINTER;
+		std::lock_guard<std::recursive_mutex> lock(*lock_);
+		if (IsConnected()) return VFW_E_ALREADY_CONNECTED;
+		for (size_t i = 0; i < device_.videoTypes.size(); ++i)
+		{
+			CMediaType listed;
+			if (FAILED(TypeOf(device_.videoTypes[i], extradata_, &listed))) return E_OUTOFMEMORY;
+			if (listed.subtype != pmt->subtype || pmt->cbFormat < sizeof(VIDEOINFOHEADER)) continue;
+			auto *asked = reinterpret_cast<const VIDEOINFOHEADER *>(pmt->pbFormat);
+			auto *mine = reinterpret_cast<const VIDEOINFOHEADER *>(listed.pbFormat);
+			if (asked->bmiHeader.biWidth != mine->bmiHeader.biWidth || asked->bmiHeader.biHeight != mine->bmiHeader.biHeight)
+				continue;
+			chosen_ = i;
+			format_ = *pmt;
+			return S_OK;
+		}
+		return VFW_E_INVALIDMEDIATYPE;
+	}
+	HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE **ppmt) override
+	{
+		if (!ppmt) return E_POINTER;
+		CMediaType current;
+		HRESULT hr = Current(&current);
+		if (FAILED(hr)) return hr;
+		*ppmt = CreateMediaType(&current);
+		return *ppmt ? S_OK : E_OUTOFMEMORY;
+	}
+	HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int *piCount, int *piSize) override
+	{
+		if (!piCount || !piSize) return E_POINTER;
+		*piCount = static_cast<int>(device_.videoTypes.size());
+		*piSize = sizeof(VIDEO_STREAM_CONFIG_CAPS);
+		return S_OK;
+	}
+	HRESULT STDMETHODCALLTYPE GetStreamCaps(int iIndex, AM_MEDIA_TYPE **ppmt, BYTE *pSCC) override
+	{
+		if (!ppmt || !pSCC) return E_POINTER;
+		if (iIndex < 0 || static_cast<size_t>(iIndex) >= device_.videoTypes.size()) return S_FALSE;
+		const auto &type = device_.videoTypes[static_cast<size_t>(iIndex)];
+		CMediaType listed;
+		HRESULT hr = TypeOf(type, extradata_, &listed);
+		if (FAILED(hr)) return hr;
+		VIDEO_STREAM_CONFIG_CAPS caps{};
+		caps.guid = FORMAT_VideoInfo;
+		caps.InputSize = caps.MinCroppingSize = caps.MaxCroppingSize = caps.MinOutputSize = caps.MaxOutputSize = {
+			static_cast<LONG>(type.width), static_cast<LONG>(type.height)};
+		caps.MinFrameInterval = caps.MaxFrameInterval = DurationOf(type);
+		std::memcpy(pSCC, &caps, sizeof caps);
+		*ppmt = CreateMediaType(&listed);
+		return *ppmt ? S_OK : E_OUTOFMEMORY;
+	}
+
+private:
+	HRESULT Current(CMediaType *pmt)
+	{
+		if (format_.majortype != GUID_NULL)
+		{
+			*pmt = format_;
+			return S_OK;
+		}
+		if (device_.videoTypes.empty()) return VFW_E_NO_ACCEPTABLE_TYPES;
+		return TypeOf(device_.videoTypes[chosen_], extradata_, pmt);
+	}
+	void Play();
+	void Capture();
+	// The chosen type, at the frame duration asked for.
+	NMediaBackend::VideoType ChosenType()
+	{
+		NMediaBackend::VideoType type = device_.videoTypes[chosen_];
+		if (format_.cbFormat >= sizeof(VIDEOINFOHEADER))
+		{
+			REFERENCE_TIME duration = reinterpret_cast<const VIDEOINFOHEADER *>(format_.pbFormat)->AvgTimePerFrame;
+			if (duration > 0)
+			{
+				type.rateNumerator = 10000000;
+				type.rateDenominator = static_cast<uint32_t>(duration);
+			}
+		}
+		return type;
+	}
+
+	CaptureFilter *capture_;
+	NMediaBackend::Device device_;
+	std::vector<uint8_t> extradata_;
+	size_t chosen_ = 0;
+	CMediaType format_;
+	std::thread thread_;
+	std::atomic<bool> stopping_{false};
+};
+
+class CaptureFilter final : public CBaseFilter
+{
+public:
+	CaptureFilter(const NMediaBackend::Device &device) : CBaseFilter(CLSID_VideoCapture), pin_(this, device) {}
+	int GetPinCount() override { return 1; }
+	CBasePin *GetPin(int n) override { return n == 0 ? &pin_ : nullptr; }
+
+private:
+	CapturePin pin_;
+};
+
+CapturePin::CapturePin(CaptureFilter *filter, const NMediaBackend::Device &device)
+	: CBaseOutputPin(filter, filter->FilterLock(), u"Capture"), capture_(filter), device_(device)
+{
+	std::unique_ptr<NMediaBackend::Demuxer> clip;
+	NMediaBackend::VideoCodec codec;
+	if (device_.simulated && NMediaBackend::Demuxer::Open(device_.path, clip) == 0)
+		for (const auto &stream : clip->Info().streams)
+			if (stream.video && clip->Codec(stream.index, codec))
+			{
+				extradata_ = codec.extradata;
+				break;
+			}
+}
+
+HRESULT CapturePin::Active()
+{
+	HRESULT hr = CBaseOutputPin::Active();
+	if (FAILED(hr)) return hr;
+	stopping_ = false;
+	try
+	{
+		thread_ = std::thread([this] {
+			if (device_.simulated) Play();
+			else Capture();
+		});
+	}
+	catch (...)
+	{
+		CBaseOutputPin::Inactive();
+		return E_OUTOFMEMORY;
+	}
+	return S_OK;
+}
+
+HRESULT CapturePin::Inactive()
+{
+	stopping_ = true;
+	HRESULT hr = CBaseOutputPin::Inactive();
+	if (thread_.joinable()) thread_.join();
+	return hr;
+}
+
+void CapturePin::Play()
+{
+	while (!stopping_ && capture_->State() != State_Running) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	std::unique_ptr<NMediaBackend::Demuxer> clip;
+	if (stopping_ || NMediaBackend::Demuxer::Open(device_.path, clip) != 0) return;
+	int videoStream = -1;
+	for (const auto &stream : clip->Info().streams)
+		if (stream.video && videoStream < 0) videoStream = stream.index;
+	REFERENCE_TIME frame = DurationOf(device_.videoTypes[chosen_]);
+	if (frame <= 0) frame = 333333;
+	auto started = std::chrono::steady_clock::now();
+	REFERENCE_TIME next = 0;
+	NMediaBackend::Packet packet;
+	while (!stopping_)
+	{
+		int result = clip->Read(packet);
+		if (result == 1 && clip->Seek(0) == 0) continue;
+		if (result != 0) break;
+		if (packet.streamIndex != videoStream) continue;
+		std::this_thread::sleep_until(started + std::chrono::microseconds(next / 10));
+		IMediaSample *sample = nullptr;
+		if (FAILED(GetDeliveryBuffer(&sample))) break;
+		BYTE *buffer = nullptr;
+		sample->GetPointer(&buffer);
+		if (packet.size <= static_cast<size_t>(sample->GetSize()))
+		{
+			std::memcpy(buffer, packet.data, packet.size);
+			sample->SetActualDataLength(static_cast<long>(packet.size));
+			REFERENCE_TIME start = 0;
+			capture_->StreamTime(&start);
+			REFERENCE_TIME end = start + frame;
+			sample->SetTime(&start, &end);
+			sample->SetSyncPoint(packet.key);
+			HRESULT hr = Deliver(sample);
+			if (FAILED(hr) && !stopping_ && hr != VFW_E_WRONG_STATE && hr != VFW_E_NOT_COMMITTED)
+				capture_->NotifyEvent(EC_ERRORABORT, hr, 0);
+			if (FAILED(hr))
+			{
+				sample->Release();
+				break;
+			}
+		}
+		sample->Release();
+		next += frame;
+	}
+}
+
+void CapturePin::Capture()
+{
+	while (!stopping_ && capture_->State() != State_Running) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	std::unique_ptr<NMediaBackend::VideoCapture> camera;
+	if (stopping_) return;
+	int error = NMediaBackend::VideoCapture::Open(device_.path, ChosenType(), camera);
+	while (!stopping_ && error == 0)
+	{
+		IMediaSample *sample = nullptr;
+		if (FAILED(GetDeliveryBuffer(&sample))) return;
+		BYTE *buffer = nullptr;
+		sample->GetPointer(&buffer);
+		size_t used = 0;
+		// Short waits, so that a stop is noticed.
+		error = camera->Read(buffer, static_cast<size_t>(sample->GetSize()), &used, 100);
+		if (error == EAGAIN)
+		{
+			error = 0;
+			sample->Release();
+			continue;
+		}
+		if (error == 0)
+		{
+			sample->SetActualDataLength(static_cast<long>(used));
+			REFERENCE_TIME start = 0;
+			capture_->StreamTime(&start);
+			REFERENCE_TIME end = start + DurationOf(ChosenType());
+			sample->SetTime(&start, &end);
+			sample->SetSyncPoint(TRUE);
+			HRESULT hr = Deliver(sample);
+			sample->Release();
+			if (FAILED(hr)) return;
+			continue;
+		}
+		sample->Release();
+	}
+	if (!stopping_ && error != 0)
+		capture_->NotifyEvent(error == ENODEV ? EC_DEVICE_LOST : EC_ERRORABORT, HRESULT_FROM_WIN32(error == ENODEV ? 1167u : 31u), 0);
+}
+
+class DeviceEnumerator final : public NComObject<ICreateDevEnum>
+{
+public:
+	HRESULT STDMETHODCALLTYPE CreateClassEnumerator(const CLSID &clsidDeviceClass, IEnumMoniker **ppEnumMoniker,
+		DWORD) override
+	{
+		if (!ppEnumMoniker) return E_POINTER;
+		*ppEnumMoniker = nullptr;
+		bool video = clsidDeviceClass == CLSID_VideoInputDeviceCategory;
+		if (!video && clsidDeviceClass != CLSID_AudioInputDeviceCategory) return S_FALSE;
+		std::vector<IMoniker *> monikers;
+		for (const auto &device : NMediaBackend::ListDevices(video))
+		{
+			IMoniker *moniker = nullptr;
+			std::u16string displayName = DisplayNameOf(device.id);
+			HRESULT hr = NComCreateMoniker(displayName, {{u"FriendlyName", device.name}, {u"DevicePath", device.id}},
+				[displayName, video](const IID &riid, void **ppv) {
+					return video ? CreateCaptureFilter(displayName, riid, ppv) : E_NOTIMPL;
+				},
+				&moniker);
+			if (FAILED(hr))
+			{
+				for (IMoniker *made : monikers) made->Release();
+				return hr;
+			}
+			monikers.push_back(moniker);
+		}
+		if (monikers.empty()) return S_FALSE;
+		auto *enumerator = new (std::nothrow) MonikerEnumerator(std::move(monikers));
+		if (!enumerator) return E_OUTOFMEMORY;
+		*ppEnumMoniker = enumerator;
+		return S_OK;
+	}
+
+private:
+	class MonikerEnumerator final : public NComObject<IEnumMoniker>
+	{
+	public:
+		explicit MonikerEnumerator(std::vector<IMoniker *> monikers) : monikers_(std::move(monikers)) {}
+		HRESULT STDMETHODCALLTYPE Next(ULONG celt, IMoniker **rgelt, ULONG *pceltFetched) override
+		{
+			if (!rgelt) return E_POINTER;
+			ULONG fetched = 0;
+			while (fetched < celt && next_ < monikers_.size())
+			{
+				rgelt[fetched] = monikers_[next_++];
+				rgelt[fetched++]->AddRef();
+			}
+			if (pceltFetched) *pceltFetched = fetched;
+			return fetched == celt ? S_OK : S_FALSE;
+		}
+		HRESULT STDMETHODCALLTYPE Skip(ULONG celt) override
+		{
+			next_ += celt;
+			return next_ <= monikers_.size() ? S_OK : S_FALSE;
+		}
+		HRESULT STDMETHODCALLTYPE Reset() override
+		{
+			next_ = 0;
+			return S_OK;
+		}
+		HRESULT STDMETHODCALLTYPE Clone(IEnumMoniker **) override { return E_NOTIMPL; }
+
+	private:
+		~MonikerEnumerator() override
+		{
+			for (IMoniker *moniker : monikers_) moniker->Release();
+		}
+		std::vector<IMoniker *> monikers_;
+		size_t next_ = 0;
+	};
+};
+
+}
+
+HRESULT CreateCaptureFilter(const std::u16string &displayName, const IID &riid, void **ppv)
+{
+	std::u16string id;
+	NMediaBackend::Device device;
+	if (!DeviceIdOf(displayName, id) || !NMediaBackend::FindDevice(true, id, device))
+		return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+	auto *filter = new (std::nothrow) CaptureFilter(device);
+	if (!filter) return E_OUTOFMEMORY;
+	HRESULT hr = filter->QueryInterface(riid, ppv);
+	filter->Release();
+	return hr;
+}
+
+HRESULT CreateDeviceEnumerator(const IID &riid, void **ppv)
+{
+	auto *enumerator = new (std::nothrow) DeviceEnumerator;
+	if (!enumerator) return E_OUTOFMEMORY;
+	HRESULT hr = enumerator->QueryInterface(riid, ppv);
+	enumerator->Release();
+	return hr;
+}
+
+// Display names of devices parse back into monikers of the device.
+HRESULT ParseDeviceName(const std::u16string &displayName, IMoniker **ppmk)
+{
+	std::u16string id;
+	NMediaBackend::Device device;
+	if (!DeviceIdOf(displayName, id)) return MK_E_SYNTAX;
+	bool video = NMediaBackend::FindDevice(true, id, device);
+	if (!video && !NMediaBackend::FindDevice(false, id, device)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+	return NComCreateMoniker(displayName, {{u"FriendlyName", device.name}, {u"DevicePath", device.id}},
+		[displayName, video](const IID &riid, void **ppv) {
+			return video ? CreateCaptureFilter(displayName, riid, ppv) : E_NOTIMPL;
+		},
+		ppmk);
+}

@@ -1,0 +1,425 @@
+#include "GraphFilters.h"
+
+#include "NMediaBackendDecoding.h"
+#include "NPlatformKernel32.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace
+{
+
+// {7D3A4F36-3C5E-4C61-A0F1-2B7E0C4D9E01}
+constexpr CLSID CLSID_FileSource = {0x7D3A4F36, 0x3C5E, 0x4C61, {0xA0, 0xF1, 0x2B, 0x7E, 0x0C, 0x4D, 0x9E, 0x01}};
+constexpr CLSID CLSID_Splitter = {0x7D3A4F36, 0x3C5E, 0x4C61, {0xA0, 0xF1, 0x2B, 0x7E, 0x0C, 0x4D, 0x9E, 0x02}};
+
+std::string Utf8(const std::u16string &text)
+{
+	std::string out;
+	for (size_t i = 0; i < text.size(); ++i)
+	{
+		uint32_t c = text[i];
+		if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+			c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+		if (c < 0x80) out += static_cast<char>(c);
+		else if (c < 0x800) out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+		else if (c < 0x10000)
+			out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+				static_cast<char>(0x80 | (c & 0x3F))};
+		else
+			out += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+				static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+	}
+	return out;
+}
+
+HRESULT FromErrno(int error)
+{
+	switch (error)
+	{
+	case 0: return S_OK;
+	case ENOENT: return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+	case EACCES: return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+	case ENOMEM: return E_OUTOFMEMORY;
+	default: return VFW_E_UNKNOWN_FILE_TYPE;
+	}
+}
+
+// Offers the file's bytes; the splitter reads them by the file's name.
+class FileSourcePin final : public CBasePin
+{
+public:
+	FileSourcePin(CBaseFilter *filter) : CBasePin(filter, filter->FilterLock(), u"Output", PINDIR_OUTPUT) {}
+	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override
+	{
+		return pmt->majortype == MEDIATYPE_Stream ? S_OK : S_FALSE;
+	}
+	HRESULT GetMediaType(int i, CMediaType *pmt) override
+	{
+		if (i != 0) return S_FALSE;
+		pmt->Clear();
+		pmt->majortype = MEDIATYPE_Stream;
+		return S_OK;
+	}
+};
+
+class FileSourceFilter final : public CBaseFilter, public IFileSourceFilter
+{
+public:
+	FileSourceFilter() : CBaseFilter(CLSID_FileSource), pin_(this) {}
+
+	HRESULT STDMETHODCALLTYPE QueryInterface(const IID &riid, void **ppv) override
+	{
+		return CBaseFilter::QueryInterface(riid, ppv);
+	}
+	ULONG STDMETHODCALLTYPE AddRef() override { return CBaseFilter::AddRef(); }
+	ULONG STDMETHODCALLTYPE Release() override { return CBaseFilter::Release(); }
+	HRESULT NonDelegatingQueryInterface(const IID &riid, void **ppv) override
+	{
+		if (riid != IFileSourceFilter::iid) return E_NOINTERFACE;
+		*ppv = static_cast<IFileSourceFilter *>(this);
+		AddRef();
+		return S_OK;
+	}
+	int GetPinCount() override { return 1; }
+	CBasePin *GetPin(int n) override { return n == 0 ? &pin_ : nullptr; }
+
+	HRESULT STDMETHODCALLTYPE Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE *) override
+	{
+		if (!pszFileName) return E_POINTER;
+		NMediaBackend::FileInfo info;
+		HRESULT hr = FromErrno(NMediaBackend::ProbeFile(Utf8(pszFileName), info));
+		if (FAILED(hr)) return hr;
+		fileName_ = pszFileName;
+		return S_OK;
+	}
+	HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR *ppszFileName, AM_MEDIA_TYPE *pmt) override
+	{
+		if (!ppszFileName) return E_POINTER;
+		*ppszFileName = SysAllocString(fileName_.c_str());
+		if (pmt) std::memset(pmt, 0, sizeof *pmt);
+		return *ppszFileName ? S_OK : E_OUTOFMEMORY;
+	}
+
+private:
+	FileSourcePin pin_;
+	std::u16string fileName_;
+};
+
+class Splitter;
+
+class SplitterInputPin final : public CBasePin
+{
+public:
+	SplitterInputPin(Splitter *splitter);
+	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override
+	{
+		return pmt->majortype == MEDIATYPE_Stream ? S_OK : S_FALSE;
+	}
+	HRESULT CompleteConnect(IPin *pReceivePin) override;
+	HRESULT BreakConnect() override;
+
+private:
+	Splitter *splitter_;
+};
+
+class SplitterOutputPin final : public CBaseOutputPin
+{
+public:
+	SplitterOutputPin(CBaseFilter *filter, int stream, const NMediaBackend::VideoCodec &codec)
+		: CBaseOutputPin(filter, filter->FilterLock(), u"Video"), stream_(stream), codec_(codec)
+	{
+	}
+	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override
+	{
+		CMediaType mine;
+		GetMediaType(0, &mine);
+		return mine.Matches(*pmt) ? S_OK : S_FALSE;
+	}
+	// The compressed stream, its codec data after the video header.
+	HRESULT GetMediaType(int i, CMediaType *pmt) override
+	{
+		if (i != 0) return S_FALSE;
+		pmt->Clear();
+		pmt->majortype = MEDIATYPE_Video;
+		pmt->subtype = FourCCGuid(codec_.fourcc);
+		pmt->formattype = FORMAT_VideoInfo;
+		pmt->bTemporalCompression = TRUE;
+		auto *header = reinterpret_cast<VIDEOINFOHEADER *>(
+			pmt->AllocFormat(static_cast<ULONG>(sizeof(VIDEOINFOHEADER) + codec_.extradata.size())));
+		if (!header) return E_OUTOFMEMORY;
+		header->AvgTimePerFrame = codec_.frameDuration;
+		header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+		header->bmiHeader.biWidth = static_cast<LONG>(codec_.width);
+		header->bmiHeader.biHeight = static_cast<LONG>(codec_.height);
+		header->bmiHeader.biPlanes = 1;
+		header->bmiHeader.biBitCount = 24;
+		header->bmiHeader.biCompression = codec_.fourcc;
+		if (!codec_.extradata.empty())
+			std::memcpy(pmt->pbFormat + sizeof(VIDEOINFOHEADER), codec_.extradata.data(), codec_.extradata.size());
+		return S_OK;
+	}
+	HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override
+	{
+		size_t picture = static_cast<size_t>(codec_.width) * codec_.height * 3;
+		pRequest->cBuffers = 4;
+		pRequest->cbBuffer = static_cast<long>(std::max<size_t>(picture + 65536, 1u << 20));
+		ALLOCATOR_PROPERTIES actual{};
+		return pAlloc->SetProperties(pRequest, &actual);
+	}
+	int Stream() const { return stream_; }
+
+private:
+	int stream_;
+	NMediaBackend::VideoCodec codec_;
+};
+
+// Splits a file into its video streams, one pin each, and pushes their
+// packets from a thread of its own while the graph runs.
+class Splitter final : public CBaseFilter, public ISeekableFilter
+{
+public:
+	Splitter() : CBaseFilter(CLSID_Splitter), input_(this) {}
+	~Splitter() override
+	{
+		StopThread();
+		for (auto *pin : outputs_) delete pin;
+	}
+
+	HRESULT STDMETHODCALLTYPE QueryInterface(const IID &riid, void **ppv) override
+	{
+		return CBaseFilter::QueryInterface(riid, ppv);
+	}
+	ULONG STDMETHODCALLTYPE AddRef() override { return CBaseFilter::AddRef(); }
+	ULONG STDMETHODCALLTYPE Release() override { return CBaseFilter::Release(); }
+	HRESULT NonDelegatingQueryInterface(const IID &riid, void **ppv) override
+	{
+		if (riid != ISeekableFilter::iid) return E_NOINTERFACE;
+		*ppv = static_cast<ISeekableFilter *>(this);
+		AddRef();
+		return S_OK;
+	}
+	int GetPinCount() override { return 1 + static_cast<int>(outputs_.size()); }
+	CBasePin *GetPin(int n) override
+	{
+		if (n == 0) return &input_;
+		return n > 0 && n <= static_cast<int>(outputs_.size()) ? outputs_[static_cast<size_t>(n - 1)] : nullptr;
+	}
+
+	HRESULT Open(const std::u16string &fileName)
+	{
+		std::unique_ptr<NMediaBackend::Demuxer> demuxer;
+		HRESULT hr = FromErrno(NMediaBackend::Demuxer::Open(Utf8(fileName), demuxer));
+		if (FAILED(hr)) return hr;
+		for (const auto &stream : demuxer->Info().streams)
+		{
+			NMediaBackend::VideoCodec codec;
+			if (!stream.video || !demuxer->Codec(stream.index, codec)) continue;
+			auto *pin = new (std::nothrow) SplitterOutputPin(this, stream.index, codec);
+			if (!pin) return E_OUTOFMEMORY;
+			outputs_.push_back(pin);
+		}
+		if (outputs_.empty()) return VFW_E_UNSUPPORTED_STREAM;
+		demuxer_ = std::move(demuxer);
+		position_ = 0;
+		return S_OK;
+	}
+	void Close()
+	{
+		for (auto *pin : outputs_)
+		{
+			if (IPin *peer = pin->GetConnected())
+			{
+				peer->Disconnect();
+				pin->Disconnect();
+			}
+			delete pin;
+		}
+		outputs_.clear();
+		demuxer_.reset();
+	}
+
+	HRESULT STDMETHODCALLTYPE Stop() override
+	{
+		std::lock_guard<std::recursive_mutex> lock(lock_);
+		stopping_ = true;
+		HRESULT hr = CBaseFilter::Stop();
+		StopThread();
+		return hr;
+	}
+	HRESULT STDMETHODCALLTYPE Pause() override
+	{
+		std::lock_guard<std::recursive_mutex> lock(lock_);
+		bool starting = state_ == State_Stopped;
+		HRESULT hr = CBaseFilter::Pause();
+		if (SUCCEEDED(hr) && starting && demuxer_)
+		{
+			stopping_ = false;
+			try
+			{
+				thread_ = std::thread([this] { Push(); });
+			}
+			catch (...)
+			{
+				CBaseFilter::Stop();
+				return E_OUTOFMEMORY;
+			}
+		}
+		return hr;
+	}
+	HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME tStart) override
+	{
+		std::lock_guard<std::recursive_mutex> lock(lock_);
+		if (state_ == State_Stopped)
+		{
+			HRESULT hr = Pause();
+			if (FAILED(hr)) return hr;
+		}
+		HRESULT hr = CBaseFilter::Run(tStart);
+		{
+			std::lock_guard<std::mutex> wake(runMutex_);
+		}
+		running_.notify_all();
+		return hr;
+	}
+
+	HRESULT GetDuration(LONGLONG *pDuration) override
+	{
+		if (!demuxer_) return E_UNEXPECTED;
+		*pDuration = demuxer_->Info().duration;
+		return S_OK;
+	}
+	HRESULT GetPosition(LONGLONG *pCurrent) override
+	{
+		*pCurrent = position_;
+		return S_OK;
+	}
+	HRESULT SetPosition(LONGLONG current) override
+	{
+		std::lock_guard<std::recursive_mutex> lock(lock_);
+		if (!demuxer_) return E_UNEXPECTED;
+		if (state_ != State_Stopped) return VFW_E_NOT_STOPPED;
+		if (demuxer_->Seek(current) != 0) return E_FAIL;
+		position_ = current < 0 ? 0 : current;
+		return S_OK;
+	}
+
+private:
+	void StopThread()
+	{
+		{
+			std::lock_guard<std::mutex> wake(runMutex_);
+			stopping_ = true;
+		}
+		running_.notify_all();
+		if (thread_.joinable()) thread_.join();
+	}
+
+	void Push()
+	{
+		{
+			std::unique_lock<std::mutex> lock(runMutex_);
+			running_.wait(lock, [this] { return stopping_ || state_ == State_Running; });
+		}
+		NMediaBackend::Packet packet;
+		while (!stopping_)
+		{
+			int result = demuxer_->Read(packet);
+			if (result != 0) break;
+			SplitterOutputPin *pin = nullptr;
+			for (auto *candidate : outputs_)
+				if (candidate->Stream() == packet.streamIndex && candidate->IsConnected()) pin = candidate;
+			if (!pin) continue;
+			IMediaSample *sample = nullptr;
+			if (FAILED(pin->GetDeliveryBuffer(&sample))) break;
+			BYTE *buffer = nullptr;
+			sample->GetPointer(&buffer);
+			if (packet.size <= static_cast<size_t>(sample->GetSize()))
+			{
+				std::memcpy(buffer, packet.data, packet.size);
+				sample->SetActualDataLength(static_cast<long>(packet.size));
+				REFERENCE_TIME start = packet.time, end = packet.time + packet.duration;
+				sample->SetTime(packet.time >= 0 ? &start : nullptr, packet.duration > 0 ? &end : nullptr);
+				sample->SetSyncPoint(packet.key);
+				if (packet.time >= 0) position_ = packet.time;
+				HRESULT hr = pin->Deliver(sample);
+				sample->Release();
+				// A filter downstream that stopped first only ends the push.
+				if (hr == VFW_E_WRONG_STATE || hr == VFW_E_NOT_COMMITTED) return;
+				if (FAILED(hr) && !stopping_)
+				{
+					NotifyEvent(EC_ERRORABORT, hr, 0);
+					return;
+				}
+			}
+			else
+			{
+				sample->Release();
+			}
+		}
+		if (stopping_) return;
+		for (auto *pin : outputs_)
+			if (pin->IsConnected()) pin->DeliverEndOfStream();
+	}
+
+	friend class SplitterInputPin;
+	SplitterInputPin input_;
+	std::vector<SplitterOutputPin *> outputs_;
+	std::unique_ptr<NMediaBackend::Demuxer> demuxer_;
+	std::thread thread_;
+	std::atomic<bool> stopping_{false};
+	std::mutex runMutex_;
+	std::condition_variable running_;
+	std::atomic<LONGLONG> position_{0};
+};
+
+SplitterInputPin::SplitterInputPin(Splitter *splitter)
+	: CBasePin(splitter, splitter->FilterLock(), u"Input", PINDIR_INPUT), splitter_(splitter)
+{
+}
+
+HRESULT SplitterInputPin::CompleteConnect(IPin *pReceivePin)
+{
+	PIN_INFO info{};
+	HRESULT hr = pReceivePin->QueryPinInfo(&info);
+	if (FAILED(hr)) return hr;
+	NComPtr<IBaseFilter> upstream(info.pFilter);
+	NComPtr<IFileSourceFilter> file;
+	hr = upstream->QueryInterface(IFileSourceFilter::iid, reinterpret_cast<void **>(file.Put()));
+	if (FAILED(hr)) return VFW_E_TYPE_NOT_ACCEPTED;
+	LPOLESTR name = nullptr;
+	hr = file->GetCurFile(&name, nullptr);
+	if (FAILED(hr)) return hr;
+	hr = splitter_->Open(name);
+	SysFreeString(name);
+	if (FAILED(hr)) splitter_->Close();
+	return hr;
+}
+
+HRESULT SplitterInputPin::BreakConnect()
+{
+	splitter_->Close();
+	return S_OK;
+}
+
+}
+
+HRESULT CreateFileSourceFilter(LPCWSTR fileName, IBaseFilter **ppFilter)
+{
+	auto *filter = new (std::nothrow) FileSourceFilter;
+	if (!filter) return E_OUTOFMEMORY;
+	HRESULT hr = filter->Load(fileName, nullptr);
+	if (FAILED(hr))
+	{
+		filter->Release();
+		return hr;
+	}
+	*ppFilter = filter;
+	return S_OK;
+}
+
+HRESULT CreateSplitter(IBaseFilter **ppFilter)
+{
+	*ppFilter = new (std::nothrow) Splitter;
+	return *ppFilter ? S_OK : E_OUTOFMEMORY;
+}

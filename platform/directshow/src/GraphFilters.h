@@ -1,0 +1,35 @@
+#ifndef N_DIRECT_SHOW_GRAPH_FILTERS_H_INCLUDED
+#define N_DIRECT_SHOW_GRAPH_FILTERS_H_INCLUDED
+
+// The filters the graph makes by itself: the file source, the filters
+// intelligent connect may insert between two pins (in the order it tries
+// them), and capture filters for devices.
+
+#include "NDirectShowBaseClasses.h"
+
+#include <functional>
+
+// A new file source for the name (HRESULT of the probe when the file
+// cannot be read as media).
+HRESULT CreateFileSourceFilter(LPCWSTR fileName, IBaseFilter **ppFilter);
+
+using IntermediateFactory = HRESULT (*)(IBaseFilter **ppFilter);
+// Splitter, video decoder, RGB converter.
+const std::vector<IntermediateFactory> &IntermediateFilters();
+
+// A capture filter for a device by its moniker display name.
+HRESULT CreateCaptureFilter(const std::u16string &displayName, const IID &riid, void **ppv);
+
+// The graph's clock: 100-ns units of a monotonic clock.
+HRESULT CreateSystemClock(IReferenceClock **ppClock);
+
+// Seeking and position of a filter that can seek (the splitter).
+struct ISeekableFilter : IUnknown
+{
+	static constexpr IID iid = {0x6A1D63F1, 0x2B61, 0x4C83, {0x9B, 0x0E, 0x5C, 0x41, 0x21, 0x7E, 0x33, 0x10}};
+	virtual HRESULT GetDuration(LONGLONG *pDuration) = 0;
+	virtual HRESULT GetPosition(LONGLONG *pCurrent) = 0;
+	virtual HRESULT SetPosition(LONGLONG current) = 0;
+};
+
+#endif

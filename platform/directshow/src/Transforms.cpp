@@ -1,0 +1,368 @@
+#include "GraphFilters.h"
+
+#include "NMediaBackendDecoding.h"
+
+#include <cstring>
+
+namespace
+{
+
+constexpr CLSID CLSID_VideoDecoder = {0x7D3A4F36, 0x3C5E, 0x4C61, {0xA0, 0xF1, 0x2B, 0x7E, 0x0C, 0x4D, 0x9E, 0x03}};
+constexpr CLSID CLSID_RgbConverter = {0x7D3A4F36, 0x3C5E, 0x4C61, {0xA0, 0xF1, 0x2B, 0x7E, 0x0C, 0x4D, 0x9E, 0x04}};
+
+const BITMAPINFOHEADER *BitmapHeader(const AM_MEDIA_TYPE &type)
+{
+	if (type.formattype == FORMAT_VideoInfo || type.formattype == FORMAT_MPEGVideo)
+		return type.cbFormat >= sizeof(VIDEOINFOHEADER) ? &reinterpret_cast<const VIDEOINFOHEADER *>(type.pbFormat)->bmiHeader :
+			nullptr;
+	if (type.formattype == FORMAT_VideoInfo2 || type.formattype == FORMAT_MPEG2Video)
+		return type.cbFormat >= sizeof(VIDEOINFOHEADER2) ?
+			&reinterpret_cast<const VIDEOINFOHEADER2 *>(type.pbFormat)->bmiHeader :
+			nullptr;
+	return nullptr;
+}
+
+REFERENCE_TIME FrameDuration(const AM_MEDIA_TYPE &type)
+{
+	// The same place in both header layouts.
+	return type.cbFormat >= 48 ? reinterpret_cast<const VIDEOINFOHEADER *>(type.pbFormat)->AvgTimePerFrame : 0;
+}
+
+// An uncompressed picture type with a VIDEOINFOHEADER.
+HRESULT MakeVideoType(CMediaType *pmt, const GUID &subtype, DWORD compression, WORD bits, LONG width, LONG height,
+	DWORD imageSize, REFERENCE_TIME frameDuration)
+{
+	pmt->Clear();
+	pmt->majortype = MEDIATYPE_Video;
+	pmt->subtype = subtype;
+	pmt->formattype = FORMAT_VideoInfo;
+	pmt->bFixedSizeSamples = TRUE;
+	pmt->lSampleSize = imageSize;
+	auto *header = reinterpret_cast<VIDEOINFOHEADER *>(pmt->AllocFormat(sizeof(VIDEOINFOHEADER)));
+	if (!header) return E_OUTOFMEMORY;
+	header->AvgTimePerFrame = frameDuration;
+	header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+	header->bmiHeader.biWidth = width;
+	header->bmiHeader.biHeight = height;
+	header->bmiHeader.biPlanes = 1;
+	header->bmiHeader.biBitCount = bits;
+	header->bmiHeader.biCompression = compression;
+	header->bmiHeader.biSizeImage = imageSize;
+	return S_OK;
+}
+
+class TransformFilter;
+
+class TransformInputPin final : public CBaseInputPin
+{
+public:
+	TransformInputPin(TransformFilter *filter);
+	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override;
+	HRESULT CompleteConnect(IPin *pReceivePin) override;
+	HRESULT STDMETHODCALLTYPE Receive(IMediaSample *pSample) override;
+	HRESULT STDMETHODCALLTYPE EndOfStream() override;
+	HRESULT STDMETHODCALLTYPE BeginFlush() override;
+	HRESULT STDMETHODCALLTYPE EndFlush() override;
+
+private:
+	TransformFilter *transform_;
+};
+
+class TransformOutputPin final : public CBaseOutputPin
+{
+public:
+	TransformOutputPin(TransformFilter *filter);
+	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override;
+	HRESULT GetMediaType(int i, CMediaType *pmt) override;
+	HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override;
+
+private:
+	TransformFilter *transform_;
+};
+
+// One input, one output; each received sample becomes zero or more output
+// samples on the same thread.
+class TransformFilter : public CBaseFilter
+{
+public:
+	TransformFilter(const CLSID &clsid) : CBaseFilter(clsid), input_(this), output_(this) {}
+	int GetPinCount() override { return 2; }
+	CBasePin *GetPin(int n) override
+	{
+		return n == 0 ? static_cast<CBasePin *>(&input_) : n == 1 ? static_cast<CBasePin *>(&output_) : nullptr;
+	}
+
+	virtual bool AcceptsInput(const AM_MEDIA_TYPE &type) = 0;
+	// The output type once the input is connected.
+	virtual HRESULT OutputType(CMediaType *pmt) = 0;
+	virtual HRESULT Start(const AM_MEDIA_TYPE &input) = 0;
+	virtual HRESULT Process(IMediaSample *pSample) = 0;
+	virtual void Drain() {}
+	virtual void Flush() {}
+
+	// An empty output sample; fails with VFW_E_WRONG_STATE once stopped.
+	HRESULT NewSample(IMediaSample **ppSample)
+	{
+		HRESULT hr = output_.GetDeliveryBuffer(ppSample);
+		return FAILED(hr) && state_ == State_Stopped ? VFW_E_WRONG_STATE : hr;
+	}
+	HRESULT Deliver(IMediaSample *pSample) { return output_.Deliver(pSample); }
+
+	// Stopping first releases a streaming thread waiting for an output
+	// sample, then waits for it to leave before the codec is reset.
+	HRESULT STDMETHODCALLTYPE Stop() override
+	{
+		HRESULT hr = CBaseFilter::Stop();
+		std::lock_guard<std::mutex> lock(streamLock_);
+		Flush();
+		return hr;
+	}
+
+protected:
+	// Serialises the streaming thread's work with stopping and flushing.
+	std::mutex streamLock_;
+	friend class TransformInputPin;
+	friend class TransformOutputPin;
+	TransformInputPin input_;
+	TransformOutputPin output_;
+};
+
+TransformInputPin::TransformInputPin(TransformFilter *filter)
+	: CBaseInputPin(filter, filter->FilterLock(), u"XForm In"), transform_(filter)
+{
+}
+
+HRESULT TransformInputPin::CheckMediaType(const AM_MEDIA_TYPE *pmt)
+{
+	return transform_->AcceptsInput(*pmt) ? S_OK : S_FALSE;
+}
+
+HRESULT TransformInputPin::CompleteConnect(IPin *)
+{
+	return transform_->Start(mt_);
+}
+
+HRESULT TransformInputPin::Receive(IMediaSample *pSample)
+{
+	std::lock_guard<std::mutex> lock(transform_->streamLock_);
+	HRESULT hr = CBaseInputPin::Receive(pSample);
+	if (hr != S_OK) return hr;
+	return transform_->Process(pSample);
+}
+
+HRESULT TransformInputPin::EndOfStream()
+{
+	std::lock_guard<std::mutex> lock(transform_->streamLock_);
+	if (transform_->State() == State_Stopped) return S_OK;
+	transform_->Drain();
+	return transform_->output_.DeliverEndOfStream();
+}
+
+HRESULT TransformInputPin::BeginFlush()
+{
+	CBaseInputPin::BeginFlush();
+	return transform_->output_.DeliverBeginFlush();
+}
+
+HRESULT TransformInputPin::EndFlush()
+{
+	{
+		std::lock_guard<std::mutex> lock(transform_->streamLock_);
+		transform_->Flush();
+	}
+	CBaseInputPin::EndFlush();
+	return transform_->output_.DeliverEndFlush();
+}
+
+TransformOutputPin::TransformOutputPin(TransformFilter *filter)
+	: CBaseOutputPin(filter, filter->FilterLock(), u"XForm Out"), transform_(filter)
+{
+}
+
+HRESULT TransformOutputPin::CheckMediaType(const AM_MEDIA_TYPE *pmt)
+{
+	CMediaType mine;
+	if (!transform_->input_.IsConnected() || FAILED(transform_->OutputType(&mine))) return S_FALSE;
+	return mine.majortype == pmt->majortype && mine.subtype == pmt->subtype ? S_OK : S_FALSE;
+}
+
+HRESULT TransformOutputPin::GetMediaType(int i, CMediaType *pmt)
+{
+	if (i != 0 || !transform_->input_.IsConnected()) return S_FALSE;
+	return SUCCEEDED(transform_->OutputType(pmt)) ? S_OK : S_FALSE;
+}
+
+HRESULT TransformOutputPin::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest)
+{
+	pRequest->cBuffers = 2;
+	pRequest->cbBuffer = static_cast<long>(mt_.lSampleSize ? mt_.lSampleSize : 1);
+	ALLOCATOR_PROPERTIES actual{};
+	return pAlloc->SetProperties(pRequest, &actual);
+}
+
+// Compressed video into 4:2:0 pictures.
+class VideoDecoderFilter final : public TransformFilter
+{
+public:
+	VideoDecoderFilter() : TransformFilter(CLSID_VideoDecoder) {}
+
+	bool AcceptsInput(const AM_MEDIA_TYPE &type) override
+	{
+		const BITMAPINFOHEADER *header = BitmapHeader(type);
+		if (type.majortype != MEDIATYPE_Video || !header || NMediaBackend::IsRawFourCC(header->biCompression))
+			return false;
+		std::unique_ptr<NMediaBackend::VideoDecoder> decoder;
+		NMediaBackend::VideoCodec codec;
+		codec.fourcc = header->biCompression;
+		return NMediaBackend::VideoDecoder::Open(codec, decoder) == 0;
+	}
+	HRESULT Start(const AM_MEDIA_TYPE &input) override
+	{
+		const BITMAPINFOHEADER *header = BitmapHeader(input);
+		if (!header) return VFW_E_TYPE_NOT_ACCEPTED;
+		NMediaBackend::VideoCodec codec;
+		codec.fourcc = header->biCompression;
+		codec.width = static_cast<uint32_t>(header->biWidth);
+		codec.height = static_cast<uint32_t>(header->biHeight < 0 ? -header->biHeight : header->biHeight);
+		codec.frameDuration = FrameDuration(input);
+		size_t headerSize = input.formattype == FORMAT_VideoInfo ? sizeof(VIDEOINFOHEADER) : sizeof(VIDEOINFOHEADER2);
+		if (input.cbFormat > headerSize && (input.formattype == FORMAT_VideoInfo || input.formattype == FORMAT_VideoInfo2))
+			codec.extradata.assign(input.pbFormat + headerSize, input.pbFormat + input.cbFormat);
+		decoder_.reset();
+		if (NMediaBackend::VideoDecoder::Open(codec, decoder_) != 0) return VFW_E_TYPE_NOT_ACCEPTED;
+		width_ = static_cast<LONG>(codec.width ? codec.width : 320);
+		height_ = static_cast<LONG>(codec.height ? codec.height : 240);
+		frameDuration_ = codec.frameDuration;
+		return S_OK;
+	}
+	HRESULT OutputType(CMediaType *pmt) override
+	{
+		if (!decoder_) return E_UNEXPECTED;
+		DWORD fourcc = decoder_->OutputFourCC();
+		return MakeVideoType(pmt, FourCCGuid(fourcc), fourcc, 12, width_, height_,
+			static_cast<DWORD>(decoder_->OutputSize()), frameDuration_);
+	}
+	HRESULT Process(IMediaSample *pSample) override
+	{
+		BYTE *data = nullptr;
+		pSample->GetPointer(&data);
+		REFERENCE_TIME start = 0, end = 0;
+		bool timed = SUCCEEDED(pSample->GetTime(&start, &end));
+		return Decode(data, static_cast<size_t>(pSample->GetActualDataLength()), timed ? start : -1);
+	}
+	void Drain() override { Decode(nullptr, 0, -1); }
+	void Flush() override
+	{
+		if (decoder_) decoder_->Flush();
+	}
+
+private:
+	HRESULT Decode(const BYTE *data, size_t size, REFERENCE_TIME time)
+	{
+		if (!decoder_) return E_UNEXPECTED;
+		HRESULT result = S_OK;
+		decoder_->Decode(data, size, time,
+			[&](int64_t frameTime, const std::function<void(uint8_t *)> &pack) -> int {
+				IMediaSample *out = nullptr;
+				result = NewSample(&out);
+				if (FAILED(result)) return 1;
+				BYTE *buffer = nullptr;
+				out->GetPointer(&buffer);
+				pack(buffer);
+				out->SetActualDataLength(static_cast<long>(decoder_->OutputSize()));
+				REFERENCE_TIME start = frameTime, stop = frameTime + frameDuration_;
+				out->SetTime(frameTime >= 0 ? &start : nullptr, frameTime >= 0 && frameDuration_ > 0 ? &stop : nullptr);
+				out->SetSyncPoint(TRUE);
+				result = Deliver(out);
+				out->Release();
+				return FAILED(result) ? 1 : 0;
+			});
+		return result == S_FALSE ? S_OK : result;
+	}
+
+	std::unique_ptr<NMediaBackend::VideoDecoder> decoder_;
+	LONG width_ = 0, height_ = 0;
+	REFERENCE_TIME frameDuration_ = 0;
+};
+
+// Raw pictures into 24-bit bottom-up RGB.
+class RgbConverterFilter final : public TransformFilter
+{
+public:
+	RgbConverterFilter() : TransformFilter(CLSID_RgbConverter) {}
+
+	bool AcceptsInput(const AM_MEDIA_TYPE &type) override
+	{
+		const BITMAPINFOHEADER *header = BitmapHeader(type);
+		return type.majortype == MEDIATYPE_Video && header && NMediaBackend::IsRawFourCC(header->biCompression);
+	}
+	HRESULT Start(const AM_MEDIA_TYPE &input) override
+	{
+		const BITMAPINFOHEADER *header = BitmapHeader(input);
+		if (!header || header->biWidth <= 0 || header->biHeight == 0) return VFW_E_TYPE_NOT_ACCEPTED;
+		width_ = header->biWidth;
+		height_ = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+		frameDuration_ = FrameDuration(input);
+		converter_.reset();
+		if (NMediaBackend::RgbConverter::Open(header->biCompression, static_cast<uint32_t>(width_),
+				static_cast<uint32_t>(height_), converter_) != 0)
+			return VFW_E_TYPE_NOT_ACCEPTED;
+		return S_OK;
+	}
+	HRESULT OutputType(CMediaType *pmt) override
+	{
+		if (!converter_) return E_UNEXPECTED;
+		return MakeVideoType(pmt, MEDIASUBTYPE_RGB24, 0, 24, width_, height_,
+			static_cast<DWORD>(converter_->OutputSize()), frameDuration_);
+	}
+	HRESULT Process(IMediaSample *pSample) override
+	{
+		IMediaSample *out = nullptr;
+		HRESULT hr = NewSample(&out);
+		if (FAILED(hr)) return hr;
+		BYTE *src = nullptr, *dst = nullptr;
+		pSample->GetPointer(&src);
+		out->GetPointer(&dst);
+		if (converter_->Convert(src, static_cast<size_t>(pSample->GetActualDataLength()), dst,
+				static_cast<size_t>(out->GetSize())) != 0)
+		{
+			out->Release();
+			return S_OK;
+		}
+		out->SetActualDataLength(static_cast<long>(converter_->OutputSize()));
+		REFERENCE_TIME start = 0, end = 0;
+		hr = pSample->GetTime(&start, &end);
+		out->SetTime(SUCCEEDED(hr) ? &start : nullptr, hr == S_OK ? &end : nullptr);
+		out->SetSyncPoint(TRUE);
+		hr = Deliver(out);
+		out->Release();
+		return hr;
+	}
+
+private:
+	std::unique_ptr<NMediaBackend::RgbConverter> converter_;
+	LONG width_ = 0, height_ = 0;
+	REFERENCE_TIME frameDuration_ = 0;
+};
+
+HRESULT CreateVideoDecoder(IBaseFilter **ppFilter)
+{
+	*ppFilter = new (std::nothrow) VideoDecoderFilter;
+	return *ppFilter ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CreateRgbConverter(IBaseFilter **ppFilter)
+{
+	*ppFilter = new (std::nothrow) RgbConverterFilter;
+	return *ppFilter ? S_OK : E_OUTOFMEMORY;
+}
+
+}
+
+HRESULT CreateSplitter(IBaseFilter **ppFilter);
+
+const std::vector<IntermediateFactory> &IntermediateFilters()
+{
+	static const std::vector<IntermediateFactory> factories{CreateSplitter, CreateVideoDecoder, CreateRgbConverter};
+	return factories;
+}

@@ -1,0 +1,95 @@
+#ifndef N_MEDIA_BACKEND_DECODING_H_INCLUDED
+#define N_MEDIA_BACKEND_DECODING_H_INCLUDED
+
+/* Reading what files and streams hold: packets of a file's streams
+   (libavformat, "file" protocol only), compressed video frames decoded into
+   planar 4:2:0 pictures (libavcodec), and raw pictures converted into
+   24-bit bottom-up BGR rows (libswscale).  Times are 100-nanosecond units,
+   -1 when unknown.  Errors are errno values (EINVAL for bytes the libraries
+   refuse). */
+
+#include "NMediaBackend.h"
+
+#include <functional>
+
+namespace NMediaBackend
+{
+
+struct Packet
+{
+	int streamIndex = 0;
+	const uint8_t *data = nullptr;
+	size_t size = 0;
+	int64_t time = -1;
+	int64_t duration = 0;
+	bool key = false;
+};
+
+// What a decoder needs of a compressed video stream.
+struct VideoCodec
+{
+	uint32_t fourcc = 0;
+	uint32_t width = 0;
+	uint32_t height = 0;
+	int64_t frameDuration = 0;
+	std::vector<uint8_t> extradata;
+};
+
+class N_MEDIA_BACKEND_API Demuxer
+{
+public:
+	static int Open(const std::string &fileName, std::unique_ptr<Demuxer> &demuxer);
+	virtual ~Demuxer() = default;
+	virtual const FileInfo &Info() const = 0;
+	virtual bool Codec(int streamIndex, VideoCodec &codec) const = 0;
+	// 0 and the next packet (valid until the next call), 1 at the end.
+	virtual int Read(Packet &packet) = 0;
+	// To the key frame at or before time.
+	virtual int Seek(int64_t time) = 0;
+};
+
+class N_MEDIA_BACKEND_API VideoDecoder
+{
+public:
+	// A decoder for the four-character code (H264, AVC1, MJPG, ...).
+	static int Open(const VideoCodec &codec, std::unique_ptr<VideoDecoder> &decoder);
+	virtual ~VideoDecoder() = default;
+	// Every picture is delivered as this raw format ("I420") and size.
+	virtual uint32_t OutputFourCC() const = 0;
+	virtual size_t OutputSize() const = 0;
+	// Feeds one packet (data NULL: drain); for each finished picture calls
+	// deliver(time, pack), where pack(dst) writes the picture's
+	// OutputSize() bytes.  A non-zero answer of deliver ends the call with it.
+	using Deliver = std::function<int(int64_t time, const std::function<void(uint8_t *dst)> &pack)>;
+	virtual int Decode(const uint8_t *data, size_t size, int64_t time, const Deliver &deliver) = 0;
+	virtual void Flush() = 0;
+};
+
+// Frames of a V4L2 camera in one of its listed types, read as they come.
+class N_MEDIA_BACKEND_API VideoCapture
+{
+public:
+	static int Open(const std::string &path, const VideoType &type, std::unique_ptr<VideoCapture> &capture);
+	virtual ~VideoCapture() = default;
+	// 0 and the next frame's bytes in *used; EAGAIN when none came within
+	// timeoutMilliseconds; another errno value when the device failed.
+	virtual int Read(uint8_t *dst, size_t dstSize, size_t *used, int timeoutMilliseconds) = 0;
+};
+
+// Whether a raw format (four-character code) can be converted.
+N_MEDIA_BACKEND_API bool IsRawFourCC(uint32_t fourcc);
+N_MEDIA_BACKEND_API size_t RawSize(uint32_t fourcc, uint32_t width, uint32_t height);
+
+class N_MEDIA_BACKEND_API RgbConverter
+{
+public:
+	static int Open(uint32_t fourcc, uint32_t width, uint32_t height, std::unique_ptr<RgbConverter> &converter);
+	virtual ~RgbConverter() = default;
+	// Rows padded to 4 bytes, the bottom row first.
+	virtual size_t OutputSize() const = 0;
+	virtual int Convert(const uint8_t *src, size_t srcSize, uint8_t *dst, size_t dstSize) = 0;
+};
+
+}
+
+#endif

@@ -1,0 +1,313 @@
+#include "NMediaBackendDecoding.h"
+#include "Formats.h"
+
+#include <cerrno>
+#include <cstring>
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace NMediaBackend
+{
+
+namespace
+{
+
+constexpr AVRational hundredNanoseconds = {1, 10000000};
+constexpr AVPixelFormat decodedFormat = AV_PIX_FMT_YUV420P;
+
+int64_t ToTime(int64_t value, AVRational base)
+{
+	return value == AV_NOPTS_VALUE ? -1 : av_rescale_q(value, base, hundredNanoseconds);
+}
+
+class FileDemuxer final : public Demuxer
+{
+public:
+	~FileDemuxer() override
+	{
+		av_packet_free(&packet_);
+		avformat_close_input(&context_);
+	}
+	int Init(const std::string &fileName)
+	{
+		int result = OpenFile(fileName, &context_);
+		if (result != 0) return result;
+		packet_ = av_packet_alloc();
+		if (!packet_) return ENOMEM;
+		info_.duration = context_->duration == AV_NOPTS_VALUE ? -1 : context_->duration * 10;
+		for (unsigned i = 0; i < context_->nb_streams; ++i)
+		{
+			StreamInfo stream;
+			if (DescribeStream(context_->streams[i], stream)) info_.streams.push_back(stream);
+		}
+		return 0;
+	}
+	const FileInfo &Info() const override { return info_; }
+	bool Codec(int streamIndex, VideoCodec &codec) const override
+	{
+		if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= context_->nb_streams) return false;
+		const AVStream *stream = context_->streams[streamIndex];
+		const AVCodecParameters *parameters = stream->codecpar;
+		if (parameters->codec_type != AVMEDIA_TYPE_VIDEO) return false;
+		codec.fourcc = VideoSubtype(parameters->codec_id, parameters->format);
+		codec.width = static_cast<uint32_t>(parameters->width);
+		codec.height = static_cast<uint32_t>(parameters->height);
+		AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+		codec.frameDuration = rate.num > 0 && rate.den > 0 ? av_rescale(10000000, rate.den, rate.num) : 0;
+		codec.extradata.assign(parameters->extradata, parameters->extradata + parameters->extradata_size);
+		return codec.fourcc != 0;
+	}
+	int Read(Packet &packet) override
+	{
+		av_packet_unref(packet_);
+		int result = av_read_frame(context_, packet_);
+		if (result == AVERROR_EOF) return 1;
+		if (result < 0) return EIO;
+		const AVStream *stream = context_->streams[packet_->stream_index];
+		packet.streamIndex = packet_->stream_index;
+		packet.data = packet_->data;
+		packet.size = static_cast<size_t>(packet_->size);
+		int64_t pts = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
+		int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+		packet.time = pts == AV_NOPTS_VALUE ? -1 : ToTime(pts - start, stream->time_base);
+		packet.duration = packet_->duration > 0 ? ToTime(packet_->duration, stream->time_base) : 0;
+		packet.key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
+		return 0;
+	}
+	int Seek(int64_t time) override
+	{
+		int64_t target = av_rescale_q(time < 0 ? 0 : time, hundredNanoseconds, AV_TIME_BASE_Q);
+		if (context_->start_time != AV_NOPTS_VALUE) target += context_->start_time;
+		return av_seek_frame(context_, -1, target, AVSEEK_FLAG_BACKWARD) < 0 ? EIO : 0;
+	}
+
+private:
+	AVFormatContext *context_ = nullptr;
+	AVPacket *packet_ = nullptr;
+	FileInfo info_;
+};
+
+AVCodecID CodecOfFourCC(uint32_t fourcc)
+{
+	switch (fourcc)
+	{
+	case FourCC('H', '2', '6', '4'):
+	case FourCC('h', '2', '6', '4'):
+	case FourCC('A', 'V', 'C', '1'):
+	case FourCC('a', 'v', 'c', '1'): return AV_CODEC_ID_H264;
+	case FourCC('M', 'J', 'P', 'G'): return AV_CODEC_ID_MJPEG;
+	case FourCC('H', 'E', 'V', 'C'): return AV_CODEC_ID_HEVC;
+	case FourCC('M', 'P', '4', 'V'): return AV_CODEC_ID_MPEG4;
+	case FourCC('M', 'P', 'G', '2'): return AV_CODEC_ID_MPEG2VIDEO;
+	case FourCC('V', 'P', '8', '0'): return AV_CODEC_ID_VP8;
+	case FourCC('V', 'P', '9', '0'): return AV_CODEC_ID_VP9;
+	default: return AV_CODEC_ID_NONE;
+	}
+}
+
+AVPixelFormat RawFormat(uint32_t fourcc)
+{
+	switch (fourcc)
+	{
+	case FourCC('I', '4', '2', '0'):
+	case FourCC('I', 'Y', 'U', 'V'): return AV_PIX_FMT_YUV420P;
+	case FourCC('Y', 'U', 'Y', '2'): return AV_PIX_FMT_YUYV422;
+	case FourCC('U', 'Y', 'V', 'Y'): return AV_PIX_FMT_UYVY422;
+	case FourCC('N', 'V', '1', '2'): return AV_PIX_FMT_NV12;
+	case FourCC('Y', '8', '0', '0'): return AV_PIX_FMT_GRAY8;
+	default: return AV_PIX_FMT_NONE;
+	}
+}
+
+class CodecDecoder final : public VideoDecoder
+{
+public:
+	~CodecDecoder() override
+	{
+		sws_freeContext(scaler_);
+		av_frame_free(&converted_);
+		av_frame_free(&frame_);
+		av_packet_free(&packet_);
+		avcodec_free_context(&context_);
+	}
+	int Init(const VideoCodec &codec)
+	{
+		AVCodecID id = CodecOfFourCC(codec.fourcc);
+		const AVCodec *decoder = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
+		if (!decoder) return EINVAL;
+		context_ = avcodec_alloc_context3(decoder);
+		packet_ = av_packet_alloc();
+		frame_ = av_frame_alloc();
+		converted_ = av_frame_alloc();
+		if (!context_ || !packet_ || !frame_ || !converted_) return ENOMEM;
+		if (!codec.extradata.empty())
+		{
+			context_->extradata =
+				static_cast<uint8_t *>(av_mallocz(codec.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+			if (!context_->extradata) return ENOMEM;
+			std::memcpy(context_->extradata, codec.extradata.data(), codec.extradata.size());
+			context_->extradata_size = static_cast<int>(codec.extradata.size());
+		}
+		context_->pkt_timebase = hundredNanoseconds;
+		if (avcodec_open2(context_, decoder, nullptr) < 0) return EINVAL;
+		width_ = codec.width ? codec.width : 320;
+		height_ = codec.height ? codec.height : 240;
+		return 0;
+	}
+	uint32_t OutputFourCC() const override { return FourCC('I', '4', '2', '0'); }
+	size_t OutputSize() const override { return RawSize(OutputFourCC(), width_, height_); }
+	int Decode(const uint8_t *data, size_t size, int64_t time, const Deliver &deliver) override
+	{
+		int result;
+		if (data)
+		{
+			av_packet_unref(packet_);
+			packet_->data = const_cast<uint8_t *>(data);
+			packet_->size = static_cast<int>(size);
+			packet_->pts = time < 0 ? AV_NOPTS_VALUE : time;
+			result = avcodec_send_packet(context_, packet_);
+			packet_->data = nullptr;
+			packet_->size = 0;
+		}
+		else
+		{
+			result = avcodec_send_packet(context_, nullptr);
+		}
+		// A damaged packet loses its picture, not the stream.
+		if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF && data) return 0;
+		for (;;)
+		{
+			result = avcodec_receive_frame(context_, frame_);
+			if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
+			if (result < 0) return 0;
+			int64_t frameTime = frame_->best_effort_timestamp == AV_NOPTS_VALUE ? -1 : frame_->best_effort_timestamp;
+			int answer = deliver(frameTime, [this](uint8_t *dst) { Pack(dst); });
+			av_frame_unref(frame_);
+			if (answer != 0) return answer;
+		}
+	}
+	void Flush() override
+	{
+		avcodec_flush_buffers(context_);
+	}
+
+private:
+	void Pack(uint8_t *dst)
+	{
+		const AVFrame *source = frame_;
+		if (frame_->format != decodedFormat || frame_->width != static_cast<int>(width_) ||
+			frame_->height != static_cast<int>(height_))
+		{
+			scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height,
+				static_cast<AVPixelFormat>(frame_->format), static_cast<int>(width_), static_cast<int>(height_),
+				decodedFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+			av_frame_unref(converted_);
+			converted_->format = decodedFormat;
+			converted_->width = static_cast<int>(width_);
+			converted_->height = static_cast<int>(height_);
+			if (!scaler_ || av_frame_get_buffer(converted_, 0) < 0)
+			{
+				std::memset(dst, 0, OutputSize());
+				return;
+			}
+			sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, converted_->data,
+				converted_->linesize);
+			source = converted_;
+		}
+		av_image_copy_to_buffer(dst, static_cast<int>(OutputSize()), source->data, source->linesize, decodedFormat,
+			static_cast<int>(width_), static_cast<int>(height_), 1);
+	}
+
+	AVCodecContext *context_ = nullptr;
+	AVPacket *packet_ = nullptr;
+	AVFrame *frame_ = nullptr;
+	AVFrame *converted_ = nullptr;
+	SwsContext *scaler_ = nullptr;
+	uint32_t width_ = 0, height_ = 0;
+};
+
+class BgrConverter final : public RgbConverter
+{
+public:
+	~BgrConverter() override { sws_freeContext(scaler_); }
+	int Init(uint32_t fourcc, uint32_t width, uint32_t height)
+	{
+		format_ = RawFormat(fourcc);
+		if (format_ == AV_PIX_FMT_NONE || width == 0 || height == 0 || width > 16384 || height > 16384) return EINVAL;
+		width_ = static_cast<int>(width);
+		height_ = static_cast<int>(height);
+		scaler_ = sws_getContext(width_, height_, format_, width_, height_, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr,
+			nullptr, nullptr);
+		return scaler_ ? 0 : EINVAL;
+	}
+	size_t OutputSize() const override { return Stride() * static_cast<size_t>(height_); }
+	int Convert(const uint8_t *src, size_t srcSize, uint8_t *dst, size_t dstSize) override
+	{
+		if (dstSize < OutputSize()) return EINVAL;
+		uint8_t *planes[4];
+		int strides[4];
+		if (av_image_fill_arrays(planes, strides, src, format_, width_, height_, 1) < 0) return EINVAL;
+		if (srcSize < static_cast<size_t>(av_image_get_buffer_size(format_, width_, height_, 1))) return EINVAL;
+		// Bottom-up rows: start at the last row and step backwards.
+		uint8_t *rows[4] = {dst + Stride() * static_cast<size_t>(height_ - 1), nullptr, nullptr, nullptr};
+		int rowStrides[4] = {-static_cast<int>(Stride()), 0, 0, 0};
+		sws_scale(scaler_, planes, strides, 0, height_, rows, rowStrides);
+		return 0;
+	}
+
+private:
+	size_t Stride() const { return (static_cast<size_t>(width_) * 3 + 3) & ~static_cast<size_t>(3); }
+	SwsContext *scaler_ = nullptr;
+	AVPixelFormat format_ = AV_PIX_FMT_NONE;
+	int width_ = 0, height_ = 0;
+};
+
+}
+
+int Demuxer::Open(const std::string &fileName, std::unique_ptr<Demuxer> &demuxer)
+{
+	auto file = std::make_unique<FileDemuxer>();
+	int result = file->Init(fileName);
+	if (result == 0) demuxer = std::move(file);
+	return result;
+}
+
+int VideoDecoder::Open(const VideoCodec &codec, std::unique_ptr<VideoDecoder> &decoder)
+{
+	// A stream joined between key frames, or a lost packet, is reported
+	// through the missing picture, not on the standard error stream.
+	av_log_set_level(AV_LOG_FATAL);
+	auto made = std::make_unique<CodecDecoder>();
+	int result = made->Init(codec);
+	if (result == 0) decoder = std::move(made);
+	return result;
+}
+
+bool IsRawFourCC(uint32_t fourcc)
+{
+	return RawFormat(fourcc) != AV_PIX_FMT_NONE;
+}
+
+size_t RawSize(uint32_t fourcc, uint32_t width, uint32_t height)
+{
+	AVPixelFormat format = RawFormat(fourcc);
+	if (format == AV_PIX_FMT_NONE || width == 0 || height == 0) return 0;
+	int size = av_image_get_buffer_size(format, static_cast<int>(width), static_cast<int>(height), 1);
+	return size < 0 ? 0 : static_cast<size_t>(size);
+}
+
+int RgbConverter::Open(uint32_t fourcc, uint32_t width, uint32_t height, std::unique_ptr<RgbConverter> &converter)
+{
+	auto made = std::make_unique<BgrConverter>();
+	int result = made->Init(fourcc, width, height);
+	if (result == 0) converter = std::move(made);
+	return result;
+}
+
+}

@@ -218,6 +218,19 @@ private:
 	}
 };
 
+// What the media session reads a media source through: the file (or the
+// clip of a simulated device) the back end decodes.
+N_MF_IID(IID_INMfBackendSource, 100)
+struct INMfBackendSource : IUnknown
+{
+	static constexpr const IID &iid = IID_INMfBackendSource;
+	// Empty for a device the back end cannot read.
+	virtual const std::string &BackendPath() = 0;
+	virtual bool IsLive() = 0;
+	// The index in the file of the stream a stream descriptor stands for.
+	virtual int BackendStreamIndex(DWORD streamIdentifier) = 0;
+};
+
 // Media types for what the back end describes.
 N_MF_EXPORT HRESULT CreateVideoMediaType(const NMediaBackend::VideoType &type, IMFMediaType **ppType);
 N_MF_EXPORT HRESULT CreateAudioMediaType(const NMediaBackend::AudioType &type, IMFMediaType **ppType);

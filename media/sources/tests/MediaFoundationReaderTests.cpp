@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -498,6 +499,96 @@ TEST_F(MediaFoundationReaderTest, AStreamTheReaderWasNotMadeForGivesNothing)
 	ASSERT_EQ(reader->IsRunning(&running), N_OK);
 	EXPECT_TRUE(running);
 	EXPECT_EQ(reader->GetMediaTypes(), static_cast<NMediaTypes>(nmtVideo));
+}
+
+}
+
+namespace
+{
+
+TEST_F(MediaSinkTest, AStoppingClockEndsTheWaitForASample)
+{
+	WmfMediaSink *video = nullptr;
+	ASSERT_EQ(WmfCreateVideoSink(0, 0, &video), S_OK);
+	Sink sink(video);
+	// The sample is due an hour after the clock's time.
+	NComPtr<StillClock> clock(new StillClock(0));
+	ASSERT_EQ(video->SetPresentationClock(clock.Get()), S_OK);
+	auto stream = StreamOf(video);
+	ASSERT_EQ(HandlerOf(stream.Get())->SetCurrentMediaType(VideoType(5, 3, 16).Get()), S_OK);
+	ASSERT_EQ(video->OnClockStart(0, 0), S_OK);
+	ASSERT_EQ(stream->ProcessSample(RgbSample(5, 3, false, 36000000000LL).Get()), S_OK);
+	std::thread reader([&] {
+		HNObject object = nullptr;
+		EXPECT_EQ(video->GetSample(&object, nullptr, nullptr), N_OK);
+		EXPECT_NE(object, nullptr);
+		NObjectFree(object);
+	});
+	ASSERT_EQ(video->OnClockStop(0), S_OK);
+	reader.join();
+}
+
+TEST_F(MediaFoundationReaderTest, ACameraIsReadLiveUntilItEnds)
+{
+	std::string clip = MediaSourceTest::Clip("device30.mkv", "-f lavfi -i testsrc=size=160x120:rate=30 -t 0.2 -c:v mjpeg");
+	ASSERT_EQ(NMediaBackendAddSimulatedDevice(1, u"v4l2#/dev/video3#", u"Cam", clip.c_str()), 0);
+	IMediaSource **sources = nullptr;
+	NInt count = 0;
+	ASSERT_EQ(framework_->GetDevices(nmtVideo, 0, &sources, &count), N_OK);
+	ASSERT_EQ(count, 1);
+	std::unique_ptr<IMediaSource> source(sources[0]);
+	NFree(sources);
+	IMediaReader *created = nullptr;
+	ASSERT_EQ(framework_->CreateReader(source.get(), nmtVideo, 1, &created), N_OK);
+	std::unique_ptr<IMediaReader> reader(created);
+	NMediaBackendRemoveSimulatedDevices();
+	NLong length = 0;
+	ASSERT_EQ(reader->GetLength(&length), N_OK);
+	EXPECT_EQ(length, -1);
+	EXPECT_EQ(reader->SetPosition(0), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "Seeking is not support for this stream", nullptr);
+	ASSERT_EQ(reader->Start(), N_OK);
+	int frames = 0;
+	NLong last = -1;
+	for (;;)
+	{
+		HNImage image = nullptr;
+		NLong time = -1;
+		ASSERT_EQ(reader->ReadImage(&image, &time, nullptr), N_OK);
+		if (!image) break;
+		Object owned(image);
+		EXPECT_GT(time, last);
+		last = time;
+		++frames;
+	}
+	EXPECT_EQ(frames, 6);
+	NLong position = 0;
+	ASSERT_EQ(reader->GetPosition(&position), N_OK);
+	ASSERT_EQ(reader->Stop(), N_OK);
+	// Started again, it goes on from where it stands: at the end.
+	ASSERT_EQ(reader->Start(), N_OK);
+	HNImage image = nullptr;
+	ASSERT_EQ(reader->ReadImage(&image, nullptr, nullptr), N_OK);
+	EXPECT_EQ(image, nullptr);
+}
+
+TEST_F(MediaFoundationReaderTest, FormatsOfAFileStream)
+{
+	std::string clip = TestClip("reader-mjpeg.avi", "-c:v mjpeg -q:v 3");
+	auto reader = Reader(clip, nmtVideo);
+	ASSERT_TRUE(reader);
+	HNMediaFormat *formats = nullptr;
+	NInt count = 0;
+	ASSERT_EQ(reader->GetFormats(nmtVideo, &formats, &count), N_OK);
+	ASSERT_EQ(count, 1);
+	Object first(formats[0]);
+	NFree(formats);
+	HNMediaFormat current = nullptr;
+	ASSERT_EQ(reader->GetCurrentFormat(nmtVideo, &current), N_OK);
+	Object owned(current);
+	EXPECT_EQ(reader->SetCurrentFormat(nmtVideo, current), N_OK);
+	EXPECT_EQ(reader->GetCurrentFormat(nmtAudio, &current), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "Video or audio stream index is not set", nullptr);
 }
 
 }

@@ -492,23 +492,8 @@ NResult MediaFoundationReader::SetCurrentFormat(NMediaType mediaType, HNMediaFor
 		if (hr == MF_E_NOT_INITIALIZED) hr = handler->GetMediaTypeByIndex(0, current.Put());
 		if (FAILED(hr)) return MediaFoundationSetError(hr, u"   at IMFMediaTypeHandler::GetCurrentMediaType");
 		// Every item of the new type must be in the current one, equal.
-		bool same = true;
-		for (const GUID &key : {MF_MT_MAJOR_TYPE, MF_MT_SUBTYPE})
-		{
-			GUID a = {}, b = {};
-			if (SUCCEEDED(type->GetGUID(key, &a))) same = same && SUCCEEDED(current->GetGUID(key, &b)) && a == b;
-		}
-		for (const GUID &key : {MF_MT_FRAME_SIZE, MF_MT_FRAME_RATE, MF_MT_PIXEL_ASPECT_RATIO})
-		{
-			UINT64 a = 0, b = 0;
-			if (SUCCEEDED(type->GetUINT64(key, &a))) same = same && SUCCEEDED(current->GetUINT64(key, &b)) && a == b;
-		}
-		for (const GUID &key : {MF_MT_INTERLACE_MODE, MF_MT_AUDIO_NUM_CHANNELS, MF_MT_AUDIO_SAMPLES_PER_SECOND,
-				 MF_MT_AUDIO_BITS_PER_SAMPLE, MF_MT_AUDIO_BLOCK_ALIGNMENT, MF_MT_AUDIO_AVG_BYTES_PER_SECOND})
-		{
-			UINT32 a = 0, b = 0;
-			if (SUCCEEDED(type->GetUINT32(key, &a))) same = same && SUCCEEDED(current->GetUINT32(key, &b)) && a == b;
-		}
+		BOOL same = FALSE;
+		N_MF_CALL(type->Compare(current.Get(), MF_ATTRIBUTES_MATCH_OUR_ITEMS, &same), u"   at IMFMediaType::Compare");
 		if (!same)
 			return NSetError(N_E_ARGUMENT, "hMediaFormat is not compatible with the current media stream", "hMediaFormat");
 		return N_OK;

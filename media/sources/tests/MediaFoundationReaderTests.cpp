@@ -517,6 +517,8 @@ TEST_F(MediaSinkTest, AStoppingClockEndsTheWaitForASample)
 	auto stream = StreamOf(video);
 	ASSERT_EQ(HandlerOf(stream.Get())->SetCurrentMediaType(VideoType(5, 3, 16).Get()), S_OK);
 	ASSERT_EQ(video->OnClockStart(0, 0), S_OK);
+	ASSERT_EQ(EventsUntil(stream.Get(), MEStreamSinkRequestSample).size(), 2u);
+	ASSERT_EQ(EventsUntil(stream.Get(), MEStreamSinkRequestSample).size(), 1u);
 	ASSERT_EQ(stream->ProcessSample(RgbSample(5, 3, false, 36000000000LL).Get()), S_OK);
 	std::thread reader([&] {
 		HNObject object = nullptr;
@@ -524,6 +526,8 @@ TEST_F(MediaSinkTest, AStoppingClockEndsTheWaitForASample)
 		EXPECT_NE(object, nullptr);
 		NObjectFree(object);
 	});
+	// The sample was taken (it asked for the next one): stop while it waits.
+	ASSERT_EQ(EventsUntil(stream.Get(), MEStreamSinkRequestSample).size(), 1u);
 	ASSERT_EQ(video->OnClockStop(0), S_OK);
 	reader.join();
 }
@@ -589,6 +593,22 @@ TEST_F(MediaFoundationReaderTest, FormatsOfAFileStream)
 	EXPECT_EQ(reader->SetCurrentFormat(nmtVideo, current), N_OK);
 	EXPECT_EQ(reader->GetCurrentFormat(nmtAudio, &current), N_E_INVALID_OPERATION);
 	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "Video or audio stream index is not set", nullptr);
+}
+
+TEST_F(MediaFoundationReaderTest, AFileStreamKeepsItsOwnFormat)
+{
+	std::string clip = MediaSourceTest::Clip("reader-sine.mp4",
+		"-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 -t 3 "
+		"-pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
+	auto reader = Reader(clip, nmtAudio);
+	ASSERT_TRUE(reader);
+	HNMediaFormat current = nullptr;
+	ASSERT_EQ(reader->GetCurrentFormat(nmtAudio, &current), N_OK);
+	Object owned(current);
+	EXPECT_EQ(reader->SetCurrentFormat(nmtAudio, current), N_OK);
+	ASSERT_EQ(NAudioFormatSetSampleRate(current, 22050), N_OK);
+	EXPECT_EQ(reader->SetCurrentFormat(nmtAudio, current), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "hMediaFormat is not compatible with the current media stream", "hMediaFormat");
 }
 
 }

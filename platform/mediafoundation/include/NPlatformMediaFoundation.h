@@ -124,6 +124,13 @@ N_MF_IID(IID_IMFAsyncCallback, 10)
 N_MF_IID(IID_IMFMediaEvent, 11)
 N_MF_IID(IID_IMFMediaEventQueue, 12)
 
+enum MF_ATTRIBUTES_MATCH_TYPE
+{
+	MF_ATTRIBUTES_MATCH_OUR_ITEMS = 0,
+	MF_ATTRIBUTES_MATCH_THEIR_ITEMS = 1,
+	MF_ATTRIBUTES_MATCH_ALL_ITEMS = 2
+};
+
 struct IMFAttributes : IUnknown
 {
 	static constexpr const IID &iid = IID_IMFAttributes;
@@ -147,6 +154,9 @@ struct IMFAttributes : IUnknown
 	virtual HRESULT DeleteAllItems() = 0;
 	virtual HRESULT GetCount(UINT32 *pcItems) = 0;
 	virtual HRESULT CopyAllItems(IMFAttributes *pDest) = 0;
+	/* Whether the items of one side (ours, theirs or both) are all on the
+	   other side with equal values. */
+	virtual HRESULT Compare(IMFAttributes *pTheirs, MF_ATTRIBUTES_MATCH_TYPE MatchType, BOOL *pbResult) = 0;
 };
 
 struct IMFMediaType : IMFAttributes

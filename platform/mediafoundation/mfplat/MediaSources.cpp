@@ -73,29 +73,8 @@ private:
 		for (const auto &type : types_)
 		{
 			if (type.Get() == pMediaType) return type.Get();
-			UINT32 count = 0, otherCount = 0;
-			type->GetCount(&count);
-			pMediaType->GetCount(&otherCount);
-			if (count != otherCount) continue;
-			bool same = true;
-			for (const GUID &key : {MF_MT_MAJOR_TYPE, MF_MT_SUBTYPE})
-			{
-				GUID a = {}, b = {};
-				type->GetGUID(key, &a);
-				pMediaType->GetGUID(key, &b);
-				same = same && a == b;
-			}
-			for (const GUID &key : {MF_MT_FRAME_SIZE, MF_MT_FRAME_RATE, MF_MT_PIXEL_ASPECT_RATIO})
-			{
-				UINT64 a = 0, b = 0;
-				same = same && type->GetUINT64(key, &a) == pMediaType->GetUINT64(key, &b) && a == b;
-			}
-			for (const GUID &key : {MF_MT_INTERLACE_MODE, MF_MT_AUDIO_NUM_CHANNELS, MF_MT_AUDIO_SAMPLES_PER_SECOND,
-					 MF_MT_AUDIO_BITS_PER_SAMPLE})
-			{
-				UINT32 a = 0, b = 0;
-				same = same && type->GetUINT32(key, &a) == pMediaType->GetUINT32(key, &b) && a == b;
-			}
+			BOOL same = FALSE;
+			if (FAILED(type->Compare(pMediaType, MF_ATTRIBUTES_MATCH_ALL_ITEMS, &same))) continue;
 			if (same) return type.Get();
 		}
 		return nullptr;

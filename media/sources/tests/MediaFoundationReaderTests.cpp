@@ -7,6 +7,7 @@
 
 #include <NMediaBackend.h>
 #include <NMemory.h>
+#include <NPlatformUser32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -609,6 +610,46 @@ TEST_F(MediaFoundationReaderTest, AFileStreamKeepsItsOwnFormat)
 	ASSERT_EQ(NAudioFormatSetSampleRate(current, 22050), N_OK);
 	EXPECT_EQ(reader->SetCurrentFormat(nmtAudio, current), N_E_ARGUMENT);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, "hMediaFormat is not compatible with the current media stream", "hMediaFormat");
+}
+
+}
+
+namespace
+{
+
+TEST_F(MediaFoundationReaderTest, AnUnpluggedCameraStopsItsReader)
+{
+	std::string clip = MediaSourceTest::Clip("device-5s.mkv", "-f lavfi -i testsrc=size=160x120:rate=30 -t 5 -c:v mjpeg");
+	ASSERT_EQ(NMediaBackendAddSimulatedDevice(1, u"v4l2#/dev/video6#", u"Cam", clip.c_str()), 0);
+	IMediaSource **sources = nullptr;
+	NInt count = 0;
+	ASSERT_EQ(framework_->GetDevices(nmtVideo, 0, &sources, &count), N_OK);
+	ASSERT_EQ(count, 1);
+	std::unique_ptr<IMediaSource> source(sources[0]);
+	NFree(sources);
+	IMediaReader *created = nullptr;
+	ASSERT_EQ(framework_->CreateReader(source.get(), nmtVideo, 1, &created), N_OK);
+	std::unique_ptr<IMediaReader> reader(created);
+	NMediaBackendRemoveSimulatedDevices();
+	ASSERT_EQ(reader->Start(), N_OK);
+	HNImage image = nullptr;
+	ASSERT_EQ(reader->ReadImage(&image, nullptr, nullptr), N_OK);
+	Object first(image);
+	ASSERT_NE(image, nullptr);
+	// Another device's removal changes nothing; this one's (in other case) stops it.
+	ASSERT_TRUE(NUser32BroadcastDeviceChangeForTesting(DBT_DEVICEREMOVECOMPLETE, u"v4l2#/dev/video60#"));
+	ASSERT_TRUE(NUser32BroadcastDeviceChangeForTesting(DBT_DEVICEREMOVECOMPLETE, u"V4L2#/dev/video6#"));
+	int frames = 1;
+	for (;; ++frames)
+	{
+		ASSERT_EQ(reader->ReadImage(&image, nullptr, nullptr), N_OK);
+		if (!image) break;
+		NObjectFree(image);
+	}
+	EXPECT_LT(frames, 150);
+	NBool running = NTrue;
+	ASSERT_EQ(reader->IsRunning(&running), N_OK);
+	EXPECT_FALSE(running);
 }
 
 }

@@ -8,12 +8,35 @@ namespace NMf
 namespace
 {
 
+// Buffer bytes are left as they come: the producer writes every byte, and a
+// picture is too large to clear for nothing.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T>
+{
+	template <typename U>
+	struct rebind
+	{
+		using other = UninitialisedAllocator<U>;
+	};
+	template <typename U>
+	void construct(U *p) noexcept
+	{
+		::new (static_cast<void *>(p)) U;
+	}
+	template <typename U, typename... Args>
+	void construct(U *p, Args &&...args)
+	{
+		::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+	}
+};
+using Bytes = std::vector<BYTE, UninitialisedAllocator<BYTE>>;
+
 // The bytes of a buffer; Interfaces... start with IMFMediaBuffer.
 template <typename... Interfaces>
 class BufferBase : public NComObject<Interfaces...>
 {
 public:
-	BufferBase(std::vector<BYTE> bytes, DWORD currentLength)
+	BufferBase(Bytes bytes, DWORD currentLength)
 		: bytes_(std::move(bytes)), currentLength_(currentLength)
 	{
 	}
@@ -47,7 +70,7 @@ public:
 	}
 
 protected:
-	std::vector<BYTE> bytes_;
+	Bytes bytes_;
 	DWORD currentLength_;
 };
 
@@ -58,7 +81,7 @@ using MemoryBuffer = BufferBase<IMFMediaBuffer>;
 class PictureBuffer : public BufferBase<IMFMediaBuffer, IMF2DBuffer>
 {
 public:
-	PictureBuffer(std::vector<BYTE> bytes, DWORD rowBytes, DWORD height, bool bottomUp)
+	PictureBuffer(Bytes bytes, DWORD rowBytes, DWORD height, bool bottomUp)
 		: BufferBase<IMFMediaBuffer, IMF2DBuffer>(std::move(bytes), rowBytes * height), rowBytes_(rowBytes),
 		  height_(height), bottomUp_(bottomUp)
 	{
@@ -165,7 +188,7 @@ public:
 		*ppBuffer = nullptr;
 		if (buffers_.empty()) return E_UNEXPECTED;
 		if (buffers_.size() == 1) return GetBufferByIndex(0, ppBuffer);
-		std::vector<BYTE> joined;
+		Bytes joined;
 		for (const auto &buffer : buffers_)
 		{
 			BYTE *data = nullptr;
@@ -234,7 +257,7 @@ HRESULT MFCreateMemoryBuffer(DWORD cbMaxLength, IMFMediaBuffer **ppBuffer) noexc
 	*ppBuffer = nullptr;
 	try
 	{
-		*ppBuffer = new NMf::MemoryBuffer(std::vector<BYTE>(cbMaxLength), 0);
+		*ppBuffer = new NMf::MemoryBuffer(NMf::Bytes(cbMaxLength), 0);
 	}
 	catch (const std::bad_alloc &)
 	{
@@ -253,7 +276,7 @@ HRESULT MFCreate2DMediaBuffer(DWORD dwWidth, DWORD dwHeight, DWORD dwFourCC, BOO
 	if (rowBytes * dwHeight > 0x7FFFFFFFu) return E_INVALIDARG;
 	try
 	{
-		std::vector<BYTE> bytes(static_cast<size_t>(rowBytes * dwHeight));
+		NMf::Bytes bytes(static_cast<size_t>(rowBytes * dwHeight));
 		*ppBuffer = static_cast<IMFMediaBuffer *>(
 			new NMf::PictureBuffer(std::move(bytes), static_cast<DWORD>(rowBytes), dwHeight, fBottomUp != FALSE));
 	}

@@ -485,6 +485,25 @@ TEST_F(MediaFoundationReaderTest, SoundTotalsWhatFfprobeCounts)
 	EXPECT_EQ(image, nullptr);
 }
 
+TEST_F(MediaFoundationReaderTest, PicturesEndWhileTheSoundIsNotRead)
+{
+	std::string clip = MediaSourceTest::Clip("reader-sine.mp4",
+		"-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 -t 3 "
+		"-pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
+	auto reader = Reader(clip, nmtVideo | nmtAudio);
+	ASSERT_TRUE(reader);
+	ASSERT_EQ(reader->Start(), N_OK);
+	int frames = 0;
+	for (;; ++frames)
+	{
+		HNImage image = nullptr;
+		ASSERT_EQ(reader->ReadImage(&image, nullptr, nullptr), N_OK);
+		if (!image) break;
+		NObjectFree(image);
+	}
+	EXPECT_EQ(frames, 75);
+}
+
 TEST_F(MediaFoundationReaderTest, AStreamTheReaderWasNotMadeForGivesNothing)
 {
 	std::string clip = TestClip("reader-mjpeg.avi", "-c:v mjpeg -q:v 3");

@@ -510,7 +510,14 @@ private:
 				clock_->SetRatelessTime(branch.pushedEnds.back());
 			branch.pushedEnds.clear();
 			for (const Branch &other : branches_)
-				if (!other.markerAnswered) return;
+			{
+				if (other.markerAnswered) continue;
+				// This sink stops now: its reader gets nothing more, while
+				// the streams nobody reads keep the clock running.
+				NComPtr<IMFClockStateSink> stateSink;
+				if (SUCCEEDED(branch.mediaSink.As(stateSink))) stateSink->OnClockStop(0);
+				return;
+			}
 			// Every sample was taken: now a stop loses nothing.
 			DoStop();
 			Send(MESessionEnded, S_OK);

@@ -36,20 +36,7 @@ struct ComRelease
 using Sink = std::unique_ptr<WmfMediaSink, ComRelease<WmfMediaSink>>;
 
 // Every test binds the framework, as the readers do.
-class MediaFoundationTest : public ::testing::Test
-{
-protected:
-	void SetUp() override
-	{
-		MediaSourceTest::QuietDevices();
-		IMediaFramework *framework = nullptr;
-		ASSERT_EQ(MediaFoundationFramework::Create(nullptr, &framework), N_OK);
-		ASSERT_NE(framework, nullptr);
-		framework_.reset(framework);
-	}
-
-	std::unique_ptr<IMediaFramework> framework_;
-};
+using MediaFoundationTest = MediaSourceTest::MediaFoundationFixture;
 
 // The events a stream sink queued, up to and with the first of type last.
 std::vector<std::pair<MediaEventType, HRESULT>> EventsUntil(IMFStreamSink *stream, MediaEventType last)
@@ -556,14 +543,10 @@ TEST_F(MediaFoundationReaderTest, ACameraIsReadLiveUntilItEnds)
 {
 	std::string clip = MediaSourceTest::Clip("device30.mkv", "-f lavfi -i testsrc=size=160x120:rate=30 -t 0.2 -c:v mjpeg");
 	ASSERT_EQ(NMediaBackendAddSimulatedDevice(1, u"v4l2#/dev/video3#", u"Cam", clip.c_str()), 0);
-	IMediaSource **sources = nullptr;
-	NInt count = 0;
-	ASSERT_EQ(framework_->GetDevices(nmtVideo, 0, &sources, &count), N_OK);
-	ASSERT_EQ(count, 1);
-	std::unique_ptr<IMediaSource> source(sources[0]);
-	NFree(sources);
+	auto devices = Devices(nmtVideo);
+	ASSERT_EQ(devices.size(), 1u);
 	IMediaReader *created = nullptr;
-	ASSERT_EQ(framework_->CreateReader(source.get(), nmtVideo, 1, &created), N_OK);
+	ASSERT_EQ(framework_->CreateReader(devices[0].get(), nmtVideo, 1, &created), N_OK);
 	std::unique_ptr<IMediaReader> reader(created);
 	NMediaBackendRemoveSimulatedDevices();
 	NLong length = 0;
@@ -640,14 +623,10 @@ TEST_F(MediaFoundationReaderTest, AnUnpluggedCameraStopsItsReader)
 {
 	std::string clip = MediaSourceTest::Clip("device-5s.mkv", "-f lavfi -i testsrc=size=160x120:rate=30 -t 5 -c:v mjpeg");
 	ASSERT_EQ(NMediaBackendAddSimulatedDevice(1, u"v4l2#/dev/video6#", u"Cam", clip.c_str()), 0);
-	IMediaSource **sources = nullptr;
-	NInt count = 0;
-	ASSERT_EQ(framework_->GetDevices(nmtVideo, 0, &sources, &count), N_OK);
-	ASSERT_EQ(count, 1);
-	std::unique_ptr<IMediaSource> source(sources[0]);
-	NFree(sources);
+	auto devices = Devices(nmtVideo);
+	ASSERT_EQ(devices.size(), 1u);
 	IMediaReader *created = nullptr;
-	ASSERT_EQ(framework_->CreateReader(source.get(), nmtVideo, 1, &created), N_OK);
+	ASSERT_EQ(framework_->CreateReader(devices[0].get(), nmtVideo, 1, &created), N_OK);
 	std::unique_ptr<IMediaReader> reader(created);
 	NMediaBackendRemoveSimulatedDevices();
 	ASSERT_EQ(reader->Start(), N_OK);

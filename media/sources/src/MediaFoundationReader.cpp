@@ -408,6 +408,13 @@ NResult MediaFoundationReader::GetFormats(NMediaType mediaType, HNMediaFormat **
 	auto freeFormats = [&] {
 		for (HNMediaFormat format : formats) NObjectFree(format);
 	};
+	auto convert = [&](IMFMediaType *type) {
+		HNMediaFormat format = nullptr;
+		NResult result = MediaFoundationMediaTypeToFormat(mediaType, type, &format);
+		if (result < 0) freeFormats();
+		else formats.push_back(format);
+		return result;
+	};
 	std::vector<NComPtr<IMFMediaType>> asideTypes;
 	for (DWORD i = 0; i < count; ++i)
 	{
@@ -426,28 +433,15 @@ NResult MediaFoundationReader::GetFormats(NMediaType mediaType, HNMediaFormat **
 			continue;
 		}
 		asideTypes.push_back(NComPtr<IMFMediaType>());
-		HNMediaFormat format = nullptr;
-		NResult result = MediaFoundationMediaTypeToFormat(mediaType, type.Get(), &format);
-		if (result < 0)
-		{
-			freeFormats();
-			return result;
-		}
-		formats.push_back(format);
+		NResult result = convert(type.Get());
+		if (result < 0) return result;
 	}
 	if (formats.empty())
 	{
 		for (const auto &type : asideTypes)
 		{
-			if (!type) continue;
-			HNMediaFormat format = nullptr;
-			NResult result = MediaFoundationMediaTypeToFormat(mediaType, type.Get(), &format);
-			if (result < 0)
-			{
-				freeFormats();
-				return result;
-			}
-			formats.push_back(format);
+			NResult result = type ? convert(type.Get()) : N_OK;
+			if (result < 0) return result;
 		}
 	}
 	NResult result = HandOutFormats(formats, parFormats, pCount);

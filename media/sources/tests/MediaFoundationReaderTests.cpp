@@ -322,6 +322,20 @@ protected:
 		EXPECT_GE(result, 0) << KitTest::ErrorMessage(NErrorGetLast());
 		return std::unique_ptr<IMediaReader>(reader);
 	}
+
+	// A real-time reader of the one simulated camera (which is then unlisted).
+	std::unique_ptr<IMediaReader> CameraReader()
+	{
+		auto devices = Devices(nmtVideo);
+		EXPECT_EQ(devices.size(), 1u);
+		IMediaReader *reader = nullptr;
+		if (devices.size() == 1)
+		{
+			EXPECT_EQ(framework_->CreateReader(devices[0].get(), nmtVideo, 1, &reader), N_OK);
+		}
+		NMediaBackendRemoveSimulatedDevices();
+		return std::unique_ptr<IMediaReader>(reader);
+	}
 };
 
 std::string TestClip(const std::string &name, const std::string &codec)
@@ -543,12 +557,8 @@ TEST_F(MediaFoundationReaderTest, ACameraIsReadLiveUntilItEnds)
 {
 	std::string clip = MediaSourceTest::Clip("device30.mkv", "-f lavfi -i testsrc=size=160x120:rate=30 -t 0.2 -c:v mjpeg");
 	ASSERT_EQ(NMediaBackendAddSimulatedDevice(1, u"v4l2#/dev/video3#", u"Cam", clip.c_str()), 0);
-	auto devices = Devices(nmtVideo);
-	ASSERT_EQ(devices.size(), 1u);
-	IMediaReader *created = nullptr;
-	ASSERT_EQ(framework_->CreateReader(devices[0].get(), nmtVideo, 1, &created), N_OK);
-	std::unique_ptr<IMediaReader> reader(created);
-	NMediaBackendRemoveSimulatedDevices();
+	auto reader = CameraReader();
+	ASSERT_TRUE(reader);
 	NLong length = 0;
 	ASSERT_EQ(reader->GetLength(&length), N_OK);
 	EXPECT_EQ(length, -1);
@@ -623,12 +633,8 @@ TEST_F(MediaFoundationReaderTest, AnUnpluggedCameraStopsItsReader)
 {
 	std::string clip = MediaSourceTest::Clip("device-5s.mkv", "-f lavfi -i testsrc=size=160x120:rate=30 -t 5 -c:v mjpeg");
 	ASSERT_EQ(NMediaBackendAddSimulatedDevice(1, u"v4l2#/dev/video6#", u"Cam", clip.c_str()), 0);
-	auto devices = Devices(nmtVideo);
-	ASSERT_EQ(devices.size(), 1u);
-	IMediaReader *created = nullptr;
-	ASSERT_EQ(framework_->CreateReader(devices[0].get(), nmtVideo, 1, &created), N_OK);
-	std::unique_ptr<IMediaReader> reader(created);
-	NMediaBackendRemoveSimulatedDevices();
+	auto reader = CameraReader();
+	ASSERT_TRUE(reader);
 	ASSERT_EQ(reader->Start(), N_OK);
 	HNImage image = nullptr;
 	ASSERT_EQ(reader->ReadImage(&image, nullptr, nullptr), N_OK);

@@ -205,8 +205,6 @@ NResult MediaFoundationReader::BuildSession()
 		HRESULT hr = session->SetTopology(0, topology.Get());
 		if (FAILED(hr)) result = MediaFoundationSetError(hr, u"   at IMFMediaSession::SetTopology");
 	}
-	if (result >= 0) result = MediaFoundationAddDeviceRemovedCallback(&OnDeviceRemoved, this);
-	if (result >= 0) callbackRegistered_ = true;
 	if (result < 0)
 	{
 		NKeptError kept;
@@ -227,6 +225,15 @@ NResult MediaFoundationReader::BuildSession()
 	session_ = session;
 	videoSink_ = videoSink;
 	audioSink_ = audioSink;
+	// Registered once the session is kept: the callback may stop it at once.
+	result = MediaFoundationAddDeviceRemovedCallback(&OnDeviceRemoved, this);
+	if (result < 0)
+	{
+		NKeptError kept;
+		ReleaseSession();
+		return result;
+	}
+	callbackRegistered_ = true;
 	threadEnded_ = false;
 	eventThread_ = std::thread([this] { RunEvents(); });
 	result = WaitForSession(u"   at IMFMediaSession::SetTopology");

@@ -13,7 +13,10 @@
 #include <deque>
 #include <mutex>
 
+namespace WmfStream
+{
 class WmfMediaStream;
+}
 
 // A Win32-style event: set wakes one waiter (auto reset) or all (manual).
 class WmfEvent
@@ -35,7 +38,7 @@ private:
 class WmfMediaSink : public NComObject<IMFFinalizableMediaSink, IMFClockStateSink>
 {
 public:
-	explicit WmfMediaSink(WmfMediaStream *pStream);
+	explicit WmfMediaSink(WmfStream::WmfMediaStream *pStream);
 	HRESULT STDMETHODCALLTYPE QueryInterface(const IID &riid, void **ppv) override;
 
 	HRESULT GetCharacteristics(DWORD *pdwCharacteristics) override;
@@ -69,7 +72,7 @@ private:
 	~WmfMediaSink() override;
 	std::recursive_mutex lock_;
 	bool shutDown_ = false;
-	WmfMediaStream *stream_;
+	WmfStream::WmfMediaStream *stream_;
 	IMFPresentationClock *clock_ = nullptr;
 	NUInt32 flags_ = 1;
 	// Set while the clock stands: a sample waiting for its time goes out.

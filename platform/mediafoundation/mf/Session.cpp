@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <dlfcn.h>
 #include <future>
 #include <thread>
 
@@ -583,6 +584,14 @@ private:
 HRESULT MFCreateMediaSession(IMFAttributes *, IMFMediaSession **ppMediaSession) noexcept
 {
 	if (!ppMediaSession) return E_POINTER;
+	// This library stays loaded once a session ran: the standard work queue
+	// may still run a callback of one after the caller let the library go.
+	static const bool pinned = [] {
+		Dl_info info = {};
+		return dladdr(reinterpret_cast<const void *>(&MFCreateMediaSession), &info) && info.dli_fname &&
+			dlopen(info.dli_fname, RTLD_NOW | RTLD_NODELETE | RTLD_NOLOAD) != nullptr;
+	}();
+	(void)pinned;
 	*ppMediaSession = nullptr;
 	NComPtr<NMf::Session> session(new (std::nothrow) NMf::Session);
 	if (!session) return E_OUTOFMEMORY;

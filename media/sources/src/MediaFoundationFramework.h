@@ -13,21 +13,21 @@ struct MediaFoundationPlatformProcs
 	MFCreateAttributesProc MFCreateAttributes;
 	MFCreateMediaTypeProc MFCreateMediaType;
 	MFCreateSourceResolverProc MFCreateSourceResolver;
-	void *MFAllocateWorkQueue;
-	void *MFCreateEventQueue;
-	void *MFCreateAsyncResult;
-	void *MFUnlockWorkQueue;
-	void *MFPutWorkItem;
-	void *MFInvokeCallback;
+	MFAllocateWorkQueueProc MFAllocateWorkQueue;
+	MFCreateEventQueueProc MFCreateEventQueue;
+	MFCreateAsyncResultProc MFCreateAsyncResult;
+	MFUnlockWorkQueueProc MFUnlockWorkQueue;
+	MFPutWorkItemProc MFPutWorkItem;
+	MFInvokeCallbackProc MFInvokeCallback;
 };
 
 struct MediaFoundationProcs
 {
 	MFEnumDeviceSourcesProc MFEnumDeviceSources;
 	MFCreateDeviceSourceProc MFCreateDeviceSource;
-	void *MFCreateMediaSession;
-	void *MFCreateTopology;
-	void *MFCreateTopologyNode;
+	MFCreateMediaSessionProc MFCreateMediaSession;
+	MFCreateTopologyProc MFCreateTopology;
+	MFCreateTopologyNodeProc MFCreateTopologyNode;
 };
 
 // Filled while a started framework exists (one at a time).

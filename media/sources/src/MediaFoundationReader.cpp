@@ -1,9 +1,681 @@
+#include "MediaFoundationReader.h"
+#include "MediaFoundationErrors.h"
 #include "MediaFoundationFramework.h"
+#include "MediaFoundationMediaTypes.h"
+#include "WindowsMediaSourceBase.h"
 
-NResult MediaFoundationFramework::CreateReader(IMediaSource *pSource, NMediaTypes, NUInt32, IMediaReader **ppReader)
+#include <NErrors.h>
+#include <NScoped.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+
+N_MF_GUID(MF_MT_AM_FORMAT_TYPE, 0x73d1072d, 0x1870, 0x4174, 0xa0, 0x63, 0x29, 0xff, 0x4f, 0xf6, 0xc1, 0x1e)
+N_MF_GUID(FORMAT_VideoInfo, 0xf72a76a0, 0xeb0a, 0x11d0, 0xac, 0xe4, 0x00, 0x00, 0xc0, 0xcc, 0x16, 0xba)
+
+// Calls a session or topology method and records its failure.
+#define N_MF_CALL(call, site)                                  \
+	do                                                         \
+	{                                                          \
+		HRESULT hr_ = (call);                                  \
+		if (FAILED(hr_)) return MediaFoundationSetError(hr_, site); \
+	} while (0)
+
+template <typename T>
+void ReleaseAndClear(T *&object)
+{
+	if (object) object->Release();
+	object = nullptr;
+}
+
+NResult CreateSourceNode(IMFMediaSource *pSource, IMFPresentationDescriptor *pPD, IMFStreamDescriptor *pSD,
+	IMFTopologyNode **ppNode)
+{
+	N_CHECK_NULL(pSource);
+	N_CHECK_NULL(pPD);
+	N_CHECK_NULL(pSD);
+	N_CHECK_NULL(ppNode);
+	NComPtr<IMFTopologyNode> node;
+	N_MF_CALL(mfProcs.MFCreateTopologyNode(MF_TOPOLOGY_SOURCESTREAM_NODE, node.Put()), u"   at MFCreateTopologyNode");
+	N_MF_CALL(node->SetUnknown(MF_TOPONODE_SOURCE, pSource), u"   at IMFAttributes::SetUnknown");
+	N_MF_CALL(node->SetUnknown(MF_TOPONODE_PRESENTATION_DESCRIPTOR, pPD), u"   at IMFAttributes::SetUnknown");
+	N_MF_CALL(node->SetUnknown(MF_TOPONODE_STREAM_DESCRIPTOR, pSD), u"   at IMFAttributes::SetUnknown");
+	*ppNode = node.Detach();
+	return N_OK;
+}
+
+NResult CreateOutputNode(IMFMediaSink *pSink, IMFTopologyNode **ppNode)
+{
+	N_CHECK_NULL(pSink);
+	N_CHECK_NULL(ppNode);
+	NComPtr<IMFStreamSink> stream;
+	NComPtr<IMFTopologyNode> node;
+	N_MF_CALL(pSink->GetStreamSinkByIndex(0, stream.Put()), u"   at IMFMediaSink::GetStreamSinkByIndex");
+	N_MF_CALL(mfProcs.MFCreateTopologyNode(MF_TOPOLOGY_OUTPUT_NODE, node.Put()), u"   at MFCreateTopologyNode");
+	N_MF_CALL(node->SetObject(stream.Get()), u"   at IMFTopologyNode::SetObject");
+	*ppNode = node.Detach();
+	return N_OK;
+}
+
+// A new format array from the core allocator.
+NResult HandOutFormats(std::vector<HNMediaFormat> &formats, HNMediaFormat **parFormats, NInt *pCount)
+{
+	void *block = nullptr;
+	NResult result = NAlloc(sizeof(HNMediaFormat) * (formats.size() < 16 ? 16 : formats.size()), &block);
+	if (result < 0) return result;
+	auto *array = static_cast<HNMediaFormat *>(block);
+	for (size_t i = 0; i < formats.size(); ++i) array[i] = formats[i];
+	*parFormats = array;
+	*pCount = static_cast<NInt>(formats.size());
+	formats.clear();
+	return N_OK;
+}
+
+}
+
+NResult MediaFoundationReader::Create(IMediaSource *pSource, NMediaTypes mediaTypes, NUInt32 flags, IMediaReader **ppReader)
+{
+	auto *reader = new (std::nothrow) MediaFoundationReader(mediaTypes, flags);
+	if (!reader) return NSetError(N_E_OUT_OF_MEMORY);
+	NResult result = reader->Init(pSource);
+	if (result < 0)
+	{
+		NKeptError kept;
+		delete reader;
+		return result;
+	}
+	*ppReader = reader;
+	return N_OK;
+}
+
+NResult MediaFoundationReader::Init(IMediaSource *pSource)
+{
+	N_CHECK(pSource->Clone(&source_));
+	N_CHECK(OpenSource());
+	if ((mediaTypes_ & nmtVideo) && videoStream_ < 0)
+		return NSetError(N_E_FAILED, "There is no video stream in the media source");
+	if ((mediaTypes_ & nmtAudio) && audioStream_ < 0)
+		return NSetError(N_E_FAILED, "There is no audio stream in the media source");
+	return BuildSession();
+}
+
+MediaFoundationReader::~MediaFoundationReader()
+{
+	NKeptError kept;
+	NErrorSuppress(Stop());
+	ReleaseSession();
+	ClearThreadError();
+	delete source_;
+}
+
+NResult MediaFoundationReader::OpenSource()
+{
+	if (nativeSource_) return N_OK;
+	void *native = nullptr;
+	N_CHECK(source_->CreateNativeSource(nullptr, mediaTypes_, &native));
+	nativeSource_ = static_cast<IMFMediaSource *>(native);
+	N_MF_CALL(nativeSource_->CreatePresentationDescriptor(&descriptor_), u"   at IMFMediaSource::CreatePresentationDescriptor");
+	UINT64 duration = 0;
+	length_ = SUCCEEDED(descriptor_->GetUINT64(MF_PD_DURATION, &duration)) ? static_cast<NLong>(duration) : -1;
+	DWORD count = 0;
+	N_MF_CALL(descriptor_->GetStreamDescriptorCount(&count), u"   at IMFPresenationDescriptor::GetStreamDescriptorCount");
+	videoStream_ = audioStream_ = -1;
+	for (DWORD i = 0; i < count; ++i)
+	{
+		BOOL selected = FALSE;
+		NComPtr<IMFStreamDescriptor> stream;
+		NComPtr<IMFMediaTypeHandler> handler;
+		GUID major = {};
+		N_MF_CALL(descriptor_->GetStreamDescriptorByIndex(i, &selected, stream.Put()),
+			u"   at IMFPresenationDescriptor::GetStreamDescriptorByIndex");
+		if (!selected) continue;
+		N_MF_CALL(stream->GetMediaTypeHandler(handler.Put()), u"   at IMFStreamDescriptor::GetMediaTypeHandler");
+		N_MF_CALL(handler->GetMajorType(&major), u"   at IMFMediaTypeHandler::GetMajorType");
+		if (major == MFMediaType_Video && (mediaTypes_ & nmtVideo) && videoStream_ < 0) videoStream_ = static_cast<int>(i);
+		else if (major == MFMediaType_Audio && (mediaTypes_ & nmtAudio) && audioStream_ < 0) audioStream_ = static_cast<int>(i);
+		else N_MF_CALL(descriptor_->DeselectStream(i), u"   at IMFPresenationDescriptor::DeselectStream");
+	}
+	return N_OK;
+}
+
+NResult MediaFoundationReader::AddBranch(IMFTopology *topology, int streamIndex, bool video, WmfMediaSink **ppSink)
+{
+	BOOL selected = FALSE;
+	NComPtr<IMFStreamDescriptor> stream;
+	N_MF_CALL(descriptor_->GetStreamDescriptorByIndex(static_cast<DWORD>(streamIndex), &selected, stream.Put()),
+		u"   at IMFPresenationDescriptor::GetStreamDescriptorByIndex");
+	NComPtr<IMFTopologyNode> sourceNode, outputNode;
+	N_CHECK(CreateSourceNode(nativeSource_, descriptor_, stream.Get(), sourceNode.Put()));
+	N_MF_CALL(topology->AddNode(sourceNode.Get()), u"   at IMFTopology::AddNode");
+	WmfMediaSink *sink = nullptr;
+	HRESULT hr = video ? WmfCreateVideoSink(aspectNumerator_, aspectDenominator_, &sink) : WmfCreateAudioSink(&sink);
+	NComPtr<WmfMediaSink> owned(sink);
+	if (FAILED(hr))
+	{
+		if (sink) sink->Shutdown();
+		return MediaFoundationSetError(hr, video ? u"   at WmfCreateVideoSink" : u"   at WmfCreateAudioSink");
+	}
+	sink->SetFlags(flags_);
+	NResult result = CreateOutputNode(sink, outputNode.Put());
+	if (result >= 0)
+	{
+		hr = topology->AddNode(outputNode.Get());
+		if (FAILED(hr)) result = MediaFoundationSetError(hr, u"   at IMFTopology::AddNode");
+	}
+	if (result >= 0)
+	{
+		hr = sourceNode->ConnectOutput(0, outputNode.Get(), 0);
+		if (FAILED(hr)) result = MediaFoundationSetError(hr, u"   at IMFTopologyNode::ConnectOutput");
+	}
+	if (result < 0)
+	{
+		sink->Shutdown();
+		return result;
+	}
+	*ppSink = owned.Detach();
+	return N_OK;
+}
+
+NResult MediaFoundationReader::BuildSession()
+{
+	NResult result = OpenSource();
+	NComPtr<IMFTopology> topology;
+	WmfMediaSink *videoSink = nullptr, *audioSink = nullptr;
+	IMFMediaSession *session = nullptr;
+	if (result >= 0)
+	{
+		HRESULT hr = mfProcs.MFCreateTopology(topology.Put());
+		if (FAILED(hr)) result = MediaFoundationSetError(hr, u"   at MFCreateTopology");
+	}
+	if (result >= 0 && (mediaTypes_ & nmtVideo) && videoStream_ >= 0)
+		result = AddBranch(topology.Get(), videoStream_, true, &videoSink);
+	if (result >= 0 && (mediaTypes_ & nmtAudio) && audioStream_ >= 0)
+		result = AddBranch(topology.Get(), audioStream_, false, &audioSink);
+	if (result >= 0)
+	{
+		HRESULT hr = mfProcs.MFCreateMediaSession(nullptr, &session);
+		if (FAILED(hr)) result = MediaFoundationSetError(hr, u"   at MFCreateMediaSession");
+	}
+	if (result >= 0)
+	{
+		sessionEvent_.Reset();
+		HRESULT hr = session->SetTopology(0, topology.Get());
+		if (FAILED(hr)) result = MediaFoundationSetError(hr, u"   at IMFMediaSession::SetTopology");
+	}
+	if (result < 0)
+	{
+		NKeptError kept;
+		if (session)
+		{
+			session->Shutdown();
+			session->Release();
+		}
+		for (WmfMediaSink *sink : {videoSink, audioSink})
+		{
+			if (!sink) continue;
+			sink->Shutdown();
+			sink->Release();
+		}
+		ReleaseSession();
+		return result;
+	}
+	session_ = session;
+	videoSink_ = videoSink;
+	audioSink_ = audioSink;
+	// Registered once the session is kept: the callback may stop it at once.
+	result = MediaFoundationAddDeviceRemovedCallback(&OnDeviceRemoved, this);
+	if (result < 0)
+	{
+		NKeptError kept;
+		ReleaseSession();
+		return result;
+	}
+	callbackRegistered_ = true;
+	threadEnded_ = false;
+	eventThread_ = std::thread([this] { RunEvents(); });
+	result = WaitForSession(u"   at IMFMediaSession::SetTopology");
+	if (result < 0)
+	{
+		NKeptError kept;
+		ReleaseSession();
+	}
+	return result;
+}
+
+void MediaFoundationReader::RunEvents()
+{
+	NResult result = N_OK;
+	for (;;)
+	{
+		NComPtr<IMFMediaEvent> event;
+		MediaEventType type = 0;
+		HRESULT status = S_OK;
+		HRESULT hr = session_->GetEvent(0, event.Put());
+		if (FAILED(hr))
+		{
+			result = MediaFoundationSetError(hr, u"   at IMFMediaSession::GetEvent");
+			break;
+		}
+		hr = event->GetType(&type);
+		if (FAILED(hr))
+		{
+			result = MediaFoundationSetError(hr, u"   at IMFMediaEvent::GetType");
+			break;
+		}
+		hr = event->GetStatus(&status);
+		if (FAILED(hr))
+		{
+			result = MediaFoundationSetError(hr, u"   at IMFMediaEvent::GetStatus");
+			break;
+		}
+		switch (type)
+		{
+		case MESessionTopologySet:
+		case MESessionStarted:
+		case MESessionStopped:
+		case MESessionClosed:
+			sessionStatus_ = status;
+			if (type == MESessionStopped) running_ = false;
+			if (type == MESessionClosed)
+			{
+				ended_ = true;
+				sessionEvent_.Set();
+				return;
+			}
+			sessionEvent_.Set();
+			break;
+		case MESessionNotifyPresentationTime:
+		{
+			UINT64 start = 0;
+			hr = event->GetUINT64(MF_EVENT_START_PRESENTATION_TIME, &start);
+			if (FAILED(hr)) result = MediaFoundationSetError(hr, u"   at IMFMediaEvent::GetUINT64");
+			else startTime_ = static_cast<NLong>(start);
+			break;
+		}
+		default: break;
+		}
+		if (result < 0) break;
+	}
+	{
+		std::lock_guard<std::mutex> lock(threadErrorLock_);
+		threadErrorCode_ = result;
+		threadError_ = NErrorRelease();
+		threadEnded_ = true;
+	}
+	// Whoever waits for an answer hears of the end instead.
+	sessionEvent_.Set();
+}
+
+NResult MediaFoundationReader::TakeThreadError()
+{
+	std::lock_guard<std::mutex> lock(threadErrorLock_);
+	if (!threadError_) return N_OK;
+	NErrorSetAgain(threadError_);
+	threadError_ = nullptr;
+	return threadErrorCode_;
+}
+
+void MediaFoundationReader::ClearThreadError()
+{
+	std::lock_guard<std::mutex> lock(threadErrorLock_);
+	if (threadError_) NObjectFree(threadError_);
+	threadError_ = nullptr;
+	threadErrorCode_ = 0;
+}
+
+NResult MediaFoundationReader::WaitForSession(const NWChar *szCallSite)
+{
+	for (;;)
+	{
+		{
+			std::lock_guard<std::mutex> lock(threadErrorLock_);
+			if (threadEnded_) break;
+		}
+		if (sessionEvent_.Wait(60000)) break;
+	}
+	{
+		std::lock_guard<std::mutex> lock(threadErrorLock_);
+		if (threadEnded_ && !ended_)
+		{
+			// The event thread is gone: nobody will answer.
+			if (threadError_)
+			{
+				NErrorSetAgain(threadError_);
+				threadError_ = nullptr;
+				return threadErrorCode_;
+			}
+			return NSetError(N_E_INVALID_OPERATION, "The media session has ended");
+		}
+	}
+	HRESULT status = sessionStatus_;
+	return FAILED(status) ? MediaFoundationSetError(status, szCallSite) : N_OK;
+}
+
+void MediaFoundationReader::ReleaseSession()
+{
+	if (callbackRegistered_)
+	{
+		NErrorSuppress(MediaFoundationRemoveDeviceRemovedCallback(&OnDeviceRemoved, this));
+		callbackRegistered_ = false;
+	}
+	if (eventThread_.joinable() && session_)
+	{
+		HRESULT hr = session_->Close();
+		if (FAILED(hr)) NErrorSuppress(MediaFoundationSetError(hr, u"   at IMFMediaSession::Close"));
+		eventThread_.join();
+		sessionEvent_.Reset();
+		hr = session_->Shutdown();
+		if (FAILED(hr)) NErrorSuppress(MediaFoundationSetError(hr, u"   at IMFMediaSession::Shutdown"));
+	}
+	if (eventThread_.joinable()) eventThread_.join();
+	ReleaseAndClear(descriptor_);
+	if (nativeSource_) nativeSource_->Shutdown();
+	ReleaseAndClear(nativeSource_);
+	ReleaseAndClear(videoSink_);
+	ReleaseAndClear(audioSink_);
+	ReleaseAndClear(session_);
+}
+
+bool MediaFoundationReader::IsFileSource()
+{
+	return source_->GetFileNameW(nullptr, 0) > 0;
+}
+
+NResult MediaFoundationReader::PickStream(NMediaType mediaType, IMFMediaTypeHandler **ppHandler)
+{
+	int index;
+	if ((mediaType & nmtVideo) && videoStream_ >= 0) index = videoStream_;
+	else if ((mediaType & nmtAudio) && audioStream_ >= 0) index = audioStream_;
+	else return NSetError(N_E_INVALID_OPERATION, "Video or audio stream index is not set");
+	BOOL selected = FALSE;
+	NComPtr<IMFStreamDescriptor> stream;
+	N_MF_CALL(descriptor_->GetStreamDescriptorByIndex(static_cast<DWORD>(index), &selected, stream.Put()),
+		u"   at IMFPresenationDescriptor::GetStreamDescriptorByIndex");
+	N_MF_CALL(stream->GetMediaTypeHandler(ppHandler), u"   at IMFStreamDescriptor::GetMediaTypeHandler");
+	return N_OK;
+}
+
+NResult MediaFoundationReader::GetFormats(NMediaType mediaType, HNMediaFormat **parFormats, NInt *pCount)
+{
+	N_CHECK_NULL(parFormats);
+	N_CHECK_NULL(pCount);
+	*parFormats = nullptr;
+	*pCount = 0;
+	bool file = IsFileSource();
+	N_CHECK(OpenSource());
+	NComPtr<IMFMediaTypeHandler> handler;
+	N_CHECK(PickStream(mediaType, handler.Put()));
+	DWORD count = 0;
+	N_MF_CALL(handler->GetMediaTypeCount(&count), u"   at IMFMediaTypeHandler::GetMediaTypeCount");
+	if (file && count > 1) count = 1;
+	std::vector<HNMediaFormat> formats;
+	auto freeFormats = [&] {
+		for (HNMediaFormat format : formats) NObjectFree(format);
+	};
+	auto convert = [&](IMFMediaType *type) {
+		HNMediaFormat format = nullptr;
+		NResult result = MediaFoundationMediaTypeToFormat(mediaType, type, &format);
+		if (result < 0) freeFormats();
+		else formats.push_back(format);
+		return result;
+	};
+	std::vector<NComPtr<IMFMediaType>> asideTypes;
+	for (DWORD i = 0; i < count; ++i)
+	{
+		NComPtr<IMFMediaType> type;
+		HRESULT hr = handler->GetMediaTypeByIndex(i, type.Put());
+		if (FAILED(hr))
+		{
+			freeFormats();
+			return MediaFoundationSetError(hr, u"   at IMFMediaTypeHandler::GetMediaTypeByIndex");
+		}
+		GUID formatType = {};
+		if (mediaType == nmtVideo && SUCCEEDED(type->GetGUID(MF_MT_AM_FORMAT_TYPE, &formatType)) &&
+			formatType != FORMAT_VideoInfo)
+		{
+			asideTypes.push_back(type);
+			continue;
+		}
+		asideTypes.push_back(NComPtr<IMFMediaType>());
+		NResult result = convert(type.Get());
+		if (result < 0) return result;
+	}
+	if (formats.empty())
+	{
+		for (const auto &type : asideTypes)
+		{
+			NResult result = type ? convert(type.Get()) : N_OK;
+			if (result < 0) return result;
+		}
+	}
+	NResult result = HandOutFormats(formats, parFormats, pCount);
+	if (result < 0) freeFormats();
+	return result;
+}
+
+NResult MediaFoundationReader::GetCurrentFormat(NMediaType mediaType, HNMediaFormat *phFormat)
+{
+	N_CHECK_NULL(phFormat);
+	*phFormat = nullptr;
+	N_CHECK(OpenSource());
+	NComPtr<IMFMediaTypeHandler> handler;
+	N_CHECK(PickStream(mediaType, handler.Put()));
+	NComPtr<IMFMediaType> type;
+	HRESULT hr = handler->GetCurrentMediaType(type.Put());
+	if (hr == MF_E_NOT_INITIALIZED) hr = handler->GetMediaTypeByIndex(0, type.Put());
+	if (FAILED(hr)) return MediaFoundationSetError(hr, u"   at IMFMediaTypeHandler::GetCurrentMediaType");
+	return MediaFoundationMediaTypeToFormat(mediaType, type.Get(), phFormat);
+}
+
+NResult MediaFoundationReader::SetCurrentFormat(NMediaType mediaType, HNMediaFormat hFormat)
+{
+	bool wasRunning = running_;
+	bool file = IsFileSource();
+	NLong position = -1;
+	if (!file && session_)
+	{
+		N_CHECK(GetPosition(&position));
+		N_CHECK(Stop());
+		ReleaseSession();
+	}
+	N_CHECK(OpenSource());
+	NComPtr<IMFMediaTypeHandler> handler;
+	N_CHECK(PickStream(mediaType, handler.Put()));
+	NComPtr<IMFMediaType> type;
+	N_CHECK(MediaFoundationMediaTypeFromFormat(handler.Get(), hFormat, type.Put()));
+	if (file)
+	{
+		NComPtr<IMFMediaType> current;
+		HRESULT hr = handler->GetCurrentMediaType(current.Put());
+		if (hr == MF_E_NOT_INITIALIZED) hr = handler->GetMediaTypeByIndex(0, current.Put());
+		if (FAILED(hr)) return MediaFoundationSetError(hr, u"   at IMFMediaTypeHandler::GetCurrentMediaType");
+		// Every item of the new type must be in the current one, equal.
+		BOOL same = FALSE;
+		N_MF_CALL(type->Compare(current.Get(), MF_ATTRIBUTES_MATCH_OUR_ITEMS, &same), u"   at IMFMediaType::Compare");
+		if (!same)
+			return NSetError(N_E_ARGUMENT, "hMediaFormat is not compatible with the current media stream", "hMediaFormat");
+		return N_OK;
+	}
+	UINT32 numerator = 0, denominator = 0;
+	if (SUCCEEDED(MFGetAttributeRatio(type.Get(), MF_MT_PIXEL_ASPECT_RATIO, &numerator, &denominator)))
+		type->DeleteItem(MF_MT_PIXEL_ASPECT_RATIO);
+	aspectNumerator_ = numerator;
+	aspectDenominator_ = denominator;
+	N_MF_CALL(handler->SetCurrentMediaType(type.Get()), u"   at IMFMediaTypeHandler::SetCurrentMediaType");
+	if (!wasRunning) return N_OK;
+	pendingPosition_ = position;
+	return Start();
+}
+
+NResult MediaFoundationReader::GetLength(NLong *pValue)
+{
+	N_CHECK_NULL(pValue);
+	N_CHECK(OpenSource());
+	*pValue = length_;
+	return N_OK;
+}
+
+NResult MediaFoundationReader::GetPosition(NLong *pValue)
+{
+	N_CHECK_NULL(pValue);
+	*pValue = -1;
+	NLong start = startTime_;
+	if (!session_ || start == -1) return N_OK;
+	NLong length = -1;
+	N_CHECK(GetLength(&length));
+	if (length == -1) return N_OK;
+	NComPtr<IMFClock> clock;
+	if (FAILED(session_->GetClock(clock.Put()))) return N_OK;
+	NComPtr<IMFPresentationClock> presentationClock;
+	N_MF_CALL(clock.As(presentationClock), u"   at IMFClock::QueryInterface");
+	MFTIME time = 0;
+	if (SUCCEEDED(presentationClock->GetTime(&time))) *pValue = time - start;
+	return N_OK;
+}
+
+NResult MediaFoundationReader::SetPosition(NLong value)
+{
+	NLong length = -1;
+	N_CHECK(GetLength(&length));
+	if (length == -1) return NSetError(N_E_INVALID_OPERATION, "Seeking is not support for this stream");
+	if (value < 0 || value >= length) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "value is out of range", "value");
+	if (!running_)
+	{
+		pendingPosition_ = value;
+		return N_OK;
+	}
+	N_CHECK(Stop());
+	ReleaseSession();
+	pendingPosition_ = value;
+	return Start();
+}
+
+NResult MediaFoundationReader::Start()
+{
+	if (running_) return NSetError(N_E_INVALID_OPERATION, "Already capturing");
+	running_ = true;
+	ended_ = false;
+	ClearThreadError();
+	NResult result = session_ ? N_OK : BuildSession();
+	if (result >= 0)
+	{
+		PROPVARIANT start;
+		PropVariantInit(&start);
+		if (pendingPosition_ != -1)
+		{
+			start.vt = VT_I8;
+			start.hVal = pendingPosition_;
+		}
+		sessionEvent_.Reset();
+		HRESULT hr = session_->Start(&GUID_NULL, &start);
+		result = FAILED(hr) ? MediaFoundationSetError(hr, u"   at IMFMediaSession::Start")
+							: WaitForSession(u"   at IMFMediaSession::Start");
+	}
+	if (result < 0)
+	{
+		NKeptError kept;
+		NErrorSuppress(Stop());
+		running_ = false;
+		ReleaseSession();
+	}
+	return result;
+}
+
+NResult MediaFoundationReader::ReadSample(WmfMediaSink *sink, HNObject *phSample, NLong *pTimeStamp, NLong *pDuration)
+{
+	if (pTimeStamp) *pTimeStamp = -1;
+	if (pDuration) *pDuration = 0;
+	// A reader made without this stream has no sink for it: nothing to read.
+	if (!running_ || !sink) return N_OK;
+	HNObject sample = nullptr;
+	N_CHECK(sink->GetSample(&sample, pTimeStamp, pDuration));
+	// Without a known start the time stamps stay as the session gave them.
+	NLong start = startTime_;
+	if (pTimeStamp && *pTimeStamp != -1 && start != -1) *pTimeStamp -= start;
+	NResult result = TakeThreadError();
+	if (result < 0)
+	{
+		NObjectFree(sample);
+		return result;
+	}
+	if (!sample) running_ = false;
+	*phSample = sample;
+	return N_OK;
+}
+
+NResult MediaFoundationReader::ReadImage(HNImage *phImage, NLong *pTimeStamp, NLong *pDuration)
+{
+	N_CHECK_NULL(phImage);
+	*phImage = nullptr;
+	return ReadSample(videoSink_, phImage, pTimeStamp, pDuration);
+}
+
+NResult MediaFoundationReader::ReadSound(HNSoundBuffer *phSoundBuffer, NLong *pTimeStamp, NLong *pDuration)
+{
+	N_CHECK_NULL(phSoundBuffer);
+	*phSoundBuffer = nullptr;
+	return ReadSample(audioSink_, phSoundBuffer, pTimeStamp, pDuration);
+}
+
+NResult MediaFoundationReader::Stop()
+{
+	if (running_ && session_)
+	{
+		sessionEvent_.Reset();
+		HRESULT hr = session_->Stop();
+		N_CHECK(FAILED(hr) ? MediaFoundationSetError(hr, u"   at IMFMediaSession::Stop")
+						   : WaitForSession(u"   at IMFMediaSession::Stop"));
+	}
+	running_ = false;
+	startTime_ = -1;
+	pendingPosition_ = -1;
+	return N_OK;
+}
+
+NResult MediaFoundationReader::IsRunning(NBool *pValue)
+{
+	N_CHECK_NULL(pValue);
+	*pValue = running_ ? NTrue : NFalse;
+	return N_OK;
+}
+
+IMediaSource *MediaFoundationReader::GetSource()
+{
+	return source_;
+}
+
+NMediaTypes MediaFoundationReader::GetMediaTypes()
+{
+	return mediaTypes_;
+}
+
+NUInt32 MediaFoundationReader::GetFlags()
+{
+	return flags_;
+}
+
+void MediaFoundationReader::OnDeviceRemoved(const NWChar *szDeviceName, void *pParam)
+{
+	auto *reader = static_cast<MediaFoundationReader *>(pParam);
+	auto *source = static_cast<NWindowsMediaSourceBase *>(reader->source_);
+	const auto &id = source->DeviceId();
+	if (!szDeviceName || !id || !reader->running_ || !reader->session_) return;
+	std::u16string name(szDeviceName);
+	auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+	if (name.size() != id->size() ||
+		!std::equal(name.begin(), name.end(), id->begin(), [&](char16_t a, char16_t b) { return lower(a) == lower(b); }))
+		return;
+	reader->session_->Stop();
+}
+
+NResult MediaFoundationFramework::CreateReader(IMediaSource *pSource, NMediaTypes mediaTypes, NUInt32 flags,
+	IMediaReader **ppReader)
 {
 	if (ppReader) *ppReader = nullptr;
 	N_CHECK_NULL(pSource);
 	N_CHECK_NULL(ppReader);
-	return NSetError(N_E_NOT_SUPPORTED, "The Media Foundation reader is not available");
+	return MediaFoundationReader::Create(pSource, mediaTypes, flags, ppReader);
 }

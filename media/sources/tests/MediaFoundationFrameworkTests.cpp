@@ -35,37 +35,7 @@ std::string Id(IMediaSource *source)
 	return buffer;
 }
 
-class MediaFoundationFrameworkTest : public ::testing::Test
-{
-protected:
-	void SetUp() override
-	{
-		MediaSourceTest::QuietDevices();
-		IMediaFramework *framework = nullptr;
-		ASSERT_EQ(MediaFoundationFramework::Create(nullptr, &framework), N_OK);
-		ASSERT_NE(framework, nullptr);
-		framework_.reset(framework);
-	}
-
-	void TearDown() override
-	{
-		framework_.reset();
-		NMediaBackendRemoveSimulatedDevices();
-	}
-
-	std::vector<std::unique_ptr<IMediaSource>> Devices(NMediaType mediaType)
-	{
-		IMediaSource **sources = nullptr;
-		NInt count = -1;
-		EXPECT_EQ(framework_->GetDevices(mediaType, 0, &sources, &count), N_OK);
-		std::vector<std::unique_ptr<IMediaSource>> result;
-		for (NInt i = 0; i < count; ++i) result.emplace_back(sources[i]);
-		NFree(sources);
-		return result;
-	}
-
-	std::unique_ptr<IMediaFramework> framework_;
-};
+using MediaFoundationFrameworkTest = MediaSourceTest::MediaFoundationFixture;
 
 TEST_F(MediaFoundationFrameworkTest, WithoutCamerasThereAreNoDevices)
 {

@@ -1,4 +1,5 @@
 #include "MediaSourceTestSupport.h"
+#include "MediaFoundationFramework.h"
 
 #include <KitTest.h>
 #include <NMediaBackend.h>
@@ -73,6 +74,32 @@ void QuietDevices()
 	std::string dev = (ScratchDirectory() / "dev").string();
 	NMediaBackendSetDeviceDirectoryForTesting(dev.c_str());
 	NUser32SetDeviceDirectoryForTesting(dev.c_str());
+}
+
+void MediaFoundationFixture::SetUp()
+{
+	QuietDevices();
+	IMediaFramework *framework = nullptr;
+	ASSERT_EQ(MediaFoundationFramework::Create(nullptr, &framework), N_OK);
+	ASSERT_NE(framework, nullptr);
+	framework_.reset(framework);
+}
+
+void MediaFoundationFixture::TearDown()
+{
+	framework_.reset();
+	NMediaBackendRemoveSimulatedDevices();
+}
+
+std::vector<std::unique_ptr<IMediaSource>> MediaFoundationFixture::Devices(NMediaType mediaType)
+{
+	IMediaSource **sources = nullptr;
+	NInt count = -1;
+	EXPECT_EQ(framework_->GetDevices(mediaType, 0, &sources, &count), N_OK);
+	std::vector<std::unique_ptr<IMediaSource>> result;
+	for (NInt i = 0; i < count; ++i) result.emplace_back(sources[i]);
+	NFree(sources);
+	return result;
 }
 
 }

@@ -4,8 +4,14 @@
 // Clips made with ffmpeg's test sources and a quiet stand-in for /dev, shared
 // by the media source tests.
 
+#include "MediaFramework.h"
+
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace MediaSourceTest
 {
@@ -27,6 +33,19 @@ std::string CallSite();
 // An empty folder the device scans look at instead of /dev, so the tests
 // see only their simulated devices.
 void QuietDevices();
+
+// A Media Foundation framework for each test, over the quiet device folder;
+// the simulated devices a test added are removed after it.
+class MediaFoundationFixture : public ::testing::Test
+{
+protected:
+	void SetUp() override;
+	void TearDown() override;
+	// The framework's devices of one media type.
+	std::vector<std::unique_ptr<IMediaSource>> Devices(NMediaType mediaType);
+
+	std::unique_ptr<IMediaFramework> framework_;
+};
 
 }
 

@@ -82,6 +82,44 @@ N_MEDIA_BACKEND_API std::vector<Device> ListDevices(bool video);
 // The device with this id (compared without regard to case), if present.
 N_MEDIA_BACKEND_API bool FindDevice(bool video, const std::u16string &id, Device &device);
 
+// What a decoder delivers of one audio stream: interleaved samples of 8 or
+// 16 bits (PCM) or 32 or 64 bits (float), 1 or 2 channels, at the stream's
+// own rate.
+struct AudioOutput
+{
+	bool floating = false;
+	uint32_t bitsPerSample = 16;
+	uint32_t channels = 2;
+};
+
+// Decodes the streams of a file (or of a simulated device's clip) one frame
+// at a time, each stream on demand: packets of the other streams wait in
+// their own queues.  Video comes out as 24-bit pixels in blue, green, red
+// order, audio in the chosen output form.  Times are 100-nanosecond units
+// from the start of the file.
+class N_MEDIA_BACKEND_API Decoder
+{
+public:
+	// 0, or an errno value (ENOENT, EACCES, EINVAL for no media file).
+	static int Open(const std::string &fileName, std::unique_ptr<Decoder> &decoder);
+	virtual ~Decoder() = default;
+
+	// Chooses a stream (by its index in the file) and opens its decoder.
+	virtual int AddVideo(int streamIndex) = 0;
+	virtual int AddAudio(int streamIndex, const AudioOutput &output) = 0;
+	// The size of the video pictures, once the stream is added.
+	virtual void VideoSize(int streamIndex, uint32_t &width, uint32_t &height) const = 0;
+
+	// The next picture into rows of pitch bytes (negative: bottom-up, with
+	// first the top row).  0, ENODATA at the end of the stream, or EINVAL.
+	virtual int ReadVideo(int streamIndex, uint8_t *firstRow, ptrdiff_t pitch, int64_t &time, int64_t &duration) = 0;
+	// The next run of samples (replacing what samples holds).
+	virtual int ReadAudio(int streamIndex, std::vector<uint8_t> &samples, int64_t &time, int64_t &duration) = 0;
+	// Every stream goes on from the frame at position: decoding starts at
+	// the key frame before it and drops what comes earlier.
+	virtual int Seek(int64_t position) = 0;
+};
+
 }
 
 extern "C"

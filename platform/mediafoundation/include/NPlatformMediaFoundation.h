@@ -68,6 +68,7 @@ N_MF_GUID(MF_MT_AUDIO_SAMPLES_PER_SECOND, 0x5faeeae7, 0x0290, 0x4c31, 0x9e, 0x8a
 N_MF_GUID(MF_MT_AUDIO_BITS_PER_SAMPLE, 0xf2deb57f, 0x40fa, 0x4764, 0xaa, 0x33, 0xed, 0x4f, 0x2d, 0x1f, 0xf6, 0x69)
 N_MF_GUID(MF_MT_AUDIO_BLOCK_ALIGNMENT, 0x322de230, 0x9eeb, 0x43bd, 0xab, 0x7a, 0xff, 0x41, 0x22, 0x51, 0x54, 0x1d)
 N_MF_GUID(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 0x1aab75c8, 0xcfef, 0x451c, 0xab, 0x95, 0xac, 0x03, 0x4b, 0x8e, 0x17, 0x31)
+N_MF_GUID(MF_MT_ALL_SAMPLES_INDEPENDENT, 0xc9173739, 0x5e56, 0x461c, 0xb7, 0x13, 0x46, 0xfb, 0x99, 0x5c, 0xb9, 0x5f)
 N_MF_GUID(MF_PD_DURATION, 0x6c990d33, 0xbb8e, 0x477a, 0x85, 0x98, 0x0d, 0x5d, 0x96, 0xfc, 0xd8, 0x8a)
 N_MF_GUID(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE, 0xc60ac5fe, 0x252a, 0x478f, 0xa0, 0xef, 0xbc, 0x8f, 0xa5, 0xf7, 0xca, 0xd3)
 N_MF_GUID(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_GUID, 0x8ac3587a, 0x4ae7, 0x42d8, 0x99, 0xe0, 0x0a, 0x60, 0x13, 0xee, 0xf9, 0x0f)
@@ -123,6 +124,13 @@ N_MF_IID(IID_IMFAsyncCallback, 10)
 N_MF_IID(IID_IMFMediaEvent, 11)
 N_MF_IID(IID_IMFMediaEventQueue, 12)
 
+enum MF_ATTRIBUTES_MATCH_TYPE
+{
+	MF_ATTRIBUTES_MATCH_OUR_ITEMS = 0,
+	MF_ATTRIBUTES_MATCH_THEIR_ITEMS = 1,
+	MF_ATTRIBUTES_MATCH_ALL_ITEMS = 2
+};
+
 struct IMFAttributes : IUnknown
 {
 	static constexpr const IID &iid = IID_IMFAttributes;
@@ -146,6 +154,9 @@ struct IMFAttributes : IUnknown
 	virtual HRESULT DeleteAllItems() = 0;
 	virtual HRESULT GetCount(UINT32 *pcItems) = 0;
 	virtual HRESULT CopyAllItems(IMFAttributes *pDest) = 0;
+	/* Whether the items of one side (ours, theirs or both) are all on the
+	   other side with equal values. */
+	virtual HRESULT Compare(IMFAttributes *pTheirs, MF_ATTRIBUTES_MATCH_TYPE MatchType, BOOL *pbResult) = 0;
 };
 
 struct IMFMediaType : IMFAttributes
@@ -259,6 +270,236 @@ struct IMFMediaEventQueue : IUnknown
 	virtual HRESULT Shutdown() = 0;
 };
 
+/* Buffers and samples. */
+N_MF_IID(IID_IMFMediaBuffer, 13)
+N_MF_IID(IID_IMF2DBuffer, 14)
+N_MF_IID(IID_IMFSample, 15)
+
+struct IMFMediaBuffer : IUnknown
+{
+	static constexpr const IID &iid = IID_IMFMediaBuffer;
+	virtual HRESULT Lock(BYTE **ppbBuffer, DWORD *pcbMaxLength, DWORD *pcbCurrentLength) = 0;
+	virtual HRESULT Unlock() = 0;
+	virtual HRESULT GetCurrentLength(DWORD *pcbCurrentLength) = 0;
+	virtual HRESULT SetCurrentLength(DWORD cbCurrentLength) = 0;
+	virtual HRESULT GetMaxLength(DWORD *pcbMaxLength) = 0;
+};
+
+/* A picture buffer: Lock2D gives the top row and the pitch, negative for a
+   picture stored bottom-up. */
+struct IMF2DBuffer : IUnknown
+{
+	static constexpr const IID &iid = IID_IMF2DBuffer;
+	virtual HRESULT Lock2D(BYTE **ppbScanline0, LONG *plPitch) = 0;
+	virtual HRESULT Unlock2D() = 0;
+	virtual HRESULT GetScanline0AndPitch(BYTE **pbScanline0, LONG *plPitch) = 0;
+	virtual HRESULT IsContiguousFormat(BOOL *pfIsContiguous) = 0;
+	virtual HRESULT GetContiguousLength(DWORD *pcbLength) = 0;
+	virtual HRESULT ContiguousCopyTo(BYTE *pbDestBuffer, DWORD cbDestBuffer) = 0;
+	virtual HRESULT ContiguousCopyFrom(const BYTE *pbSrcBuffer, DWORD cbSrcBuffer) = 0;
+};
+
+struct IMFSample : IMFAttributes
+{
+	static constexpr const IID &iid = IID_IMFSample;
+	virtual HRESULT GetSampleFlags(DWORD *pdwSampleFlags) = 0;
+	virtual HRESULT SetSampleFlags(DWORD dwSampleFlags) = 0;
+	/* MF_E_NO_SAMPLE_TIMESTAMP and MF_E_NO_SAMPLE_DURATION when not set. */
+	virtual HRESULT GetSampleTime(LONGLONG *phnsSampleTime) = 0;
+	virtual HRESULT SetSampleTime(LONGLONG hnsSampleTime) = 0;
+	virtual HRESULT GetSampleDuration(LONGLONG *phnsSampleDuration) = 0;
+	virtual HRESULT SetSampleDuration(LONGLONG hnsSampleDuration) = 0;
+	virtual HRESULT GetBufferCount(DWORD *pdwBufferCount) = 0;
+	virtual HRESULT GetBufferByIndex(DWORD dwIndex, IMFMediaBuffer **ppBuffer) = 0;
+	/* One buffer is handed out as it is; several are joined into a new one. */
+	virtual HRESULT ConvertToContiguousBuffer(IMFMediaBuffer **ppBuffer) = 0;
+	virtual HRESULT AddBuffer(IMFMediaBuffer *pBuffer) = 0;
+	virtual HRESULT RemoveAllBuffers() = 0;
+	virtual HRESULT GetTotalLength(DWORD *pcbTotalLength) = 0;
+};
+
+#define MF_E_NO_SAMPLE_TIMESTAMP ((HRESULT)0xC00D36C9)
+#define MF_E_NO_SAMPLE_DURATION ((HRESULT)0xC00D36CA)
+
+/* Clocks.  A presentation clock tells its state sinks when it starts,
+   stops, pauses and restarts. */
+N_MF_IID(IID_IMFClock, 16)
+N_MF_IID(IID_IMFPresentationClock, 17)
+N_MF_IID(IID_IMFClockStateSink, 18)
+
+#define PRESENTATION_CURRENT_POSITION 0x7FFFFFFFFFFFFFFFLL
+
+enum MFCLOCK_STATE
+{
+	MFCLOCK_STATE_INVALID = 0,
+	MFCLOCK_STATE_RUNNING = 1,
+	MFCLOCK_STATE_STOPPED = 2,
+	MFCLOCK_STATE_PAUSED = 3
+};
+
+struct IMFClock : IUnknown
+{
+	static constexpr const IID &iid = IID_IMFClock;
+	virtual HRESULT GetState(DWORD dwReserved, MFCLOCK_STATE *peClockState) = 0;
+};
+
+struct IMFClockStateSink : IUnknown
+{
+	static constexpr const IID &iid = IID_IMFClockStateSink;
+	virtual HRESULT OnClockStart(MFTIME hnsSystemTime, LONGLONG llClockStartOffset) = 0;
+	virtual HRESULT OnClockStop(MFTIME hnsSystemTime) = 0;
+	virtual HRESULT OnClockPause(MFTIME hnsSystemTime) = 0;
+	virtual HRESULT OnClockRestart(MFTIME hnsSystemTime) = 0;
+	virtual HRESULT OnClockSetRate(MFTIME hnsSystemTime, float flRate) = 0;
+};
+
+struct IMFPresentationClock : IMFClock
+{
+	static constexpr const IID &iid = IID_IMFPresentationClock;
+	virtual HRESULT GetTime(MFTIME *phnsClockTime) = 0;
+	virtual HRESULT AddClockStateSink(IMFClockStateSink *pStateSink) = 0;
+	virtual HRESULT RemoveClockStateSink(IMFClockStateSink *pStateSink) = 0;
+	/* PRESENTATION_CURRENT_POSITION goes on from the time the clock stands at. */
+	virtual HRESULT Start(LONGLONG llClockStartOffset) = 0;
+	virtual HRESULT Stop() = 0;
+	virtual HRESULT Pause() = 0;
+};
+
+/* Media sinks and their stream sinks. */
+N_MF_IID(IID_IMFMediaEventGenerator, 19)
+N_MF_IID(IID_IMFStreamSink, 20)
+N_MF_IID(IID_IMFMediaSink, 21)
+N_MF_IID(IID_IMFFinalizableMediaSink, 22)
+
+#define MEDIASINK_FIXED_STREAMS 0x1u
+#define MEDIASINK_RATELESS 0x4u
+
+#define MF_E_STREAMSINK_REMOVED ((HRESULT)0xC00D4A38)
+#define MF_E_STREAMSINKS_FIXED ((HRESULT)0xC00D4A3B)
+
+enum MFSTREAMSINK_MARKER_TYPE
+{
+	MFSTREAMSINK_MARKER_DEFAULT = 0,
+	MFSTREAMSINK_MARKER_ENDOFSEGMENT = 1,
+	MFSTREAMSINK_MARKER_TICK = 2,
+	MFSTREAMSINK_MARKER_EVENT = 3
+};
+
+struct IMFMediaEventGenerator : IUnknown
+{
+	static constexpr const IID &iid = IID_IMFMediaEventGenerator;
+	virtual HRESULT GetEvent(DWORD dwFlags, IMFMediaEvent **ppEvent) = 0;
+	virtual HRESULT BeginGetEvent(IMFAsyncCallback *pCallback, IUnknown *punkState) = 0;
+	virtual HRESULT EndGetEvent(IMFAsyncResult *pResult, IMFMediaEvent **ppEvent) = 0;
+	virtual HRESULT QueueEvent(MediaEventType met, const GUID &guidExtendedType, HRESULT hrStatus,
+		const PROPVARIANT *pvValue) = 0;
+};
+
+struct IMFMediaSink;
+struct IMFStreamSink : IMFMediaEventGenerator
+{
+	static constexpr const IID &iid = IID_IMFStreamSink;
+	virtual HRESULT GetMediaSink(IMFMediaSink **ppMediaSink) = 0;
+	virtual HRESULT GetIdentifier(DWORD *pdwIdentifier) = 0;
+	virtual HRESULT GetMediaTypeHandler(IMFMediaTypeHandler **ppHandler) = 0;
+	virtual HRESULT ProcessSample(IMFSample *pSample) = 0;
+	virtual HRESULT PlaceMarker(MFSTREAMSINK_MARKER_TYPE eMarkerType, const PROPVARIANT *pvarMarkerValue,
+		const PROPVARIANT *pvarContextValue) = 0;
+	virtual HRESULT Flush() = 0;
+};
+
+struct IMFMediaSink : IUnknown
+{
+	static constexpr const IID &iid = IID_IMFMediaSink;
+	virtual HRESULT GetCharacteristics(DWORD *pdwCharacteristics) = 0;
+	virtual HRESULT AddStreamSink(DWORD dwStreamSinkIdentifier, IMFMediaType *pMediaType,
+		IMFStreamSink **ppStreamSink) = 0;
+	virtual HRESULT RemoveStreamSink(DWORD dwStreamSinkIdentifier) = 0;
+	virtual HRESULT GetStreamSinkCount(DWORD *pcStreamSinkCount) = 0;
+	virtual HRESULT GetStreamSinkByIndex(DWORD dwIndex, IMFStreamSink **ppStreamSink) = 0;
+	virtual HRESULT GetStreamSinkById(DWORD dwStreamSinkIdentifier, IMFStreamSink **ppStreamSink) = 0;
+	virtual HRESULT SetPresentationClock(IMFPresentationClock *pPresentationClock) = 0;
+	virtual HRESULT GetPresentationClock(IMFPresentationClock **ppPresentationClock) = 0;
+	virtual HRESULT Shutdown() = 0;
+};
+
+struct IMFFinalizableMediaSink : IMFMediaSink
+{
+	static constexpr const IID &iid = IID_IMFFinalizableMediaSink;
+	virtual HRESULT BeginFinalize(IMFAsyncCallback *pCallback, IUnknown *punkState) = 0;
+	virtual HRESULT EndFinalize(IMFAsyncResult *pResult) = 0;
+};
+
+/* Event types. */
+#define MESessionTopologySet 101u
+#define MESessionStarted 103u
+#define MESessionPaused 104u
+#define MESessionStopped 105u
+#define MESessionClosed 106u
+#define MESessionEnded 107u
+#define MESessionNotifyPresentationTime 112u
+#define MEStreamSinkStarted 301u
+#define MEStreamSinkStopped 302u
+#define MEStreamSinkPaused 303u
+#define MEStreamSinkRequestSample 305u
+#define MEStreamSinkMarker 306u
+N_MF_GUID(MF_EVENT_START_PRESENTATION_TIME, 0x5ad914d0, 0x9b45, 0x4a8d, 0xa2, 0xc0, 0x81, 0xd1, 0xe5, 0x0b, 0xfb, 0x07)
+N_MF_GUID(GUID_NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+
+/* Topologies: source-stream nodes connected to output nodes. */
+N_MF_IID(IID_IMFTopologyNode, 23)
+N_MF_IID(IID_IMFTopology, 24)
+N_MF_IID(IID_IMFMediaSession, 25)
+
+enum MF_TOPOLOGY_TYPE
+{
+	MF_TOPOLOGY_OUTPUT_NODE = 0,
+	MF_TOPOLOGY_SOURCESTREAM_NODE = 1,
+	MF_TOPOLOGY_TRANSFORM_NODE = 2,
+	MF_TOPOLOGY_TEE_NODE = 3
+};
+
+N_MF_GUID(MF_TOPONODE_SOURCE, 0x835c58ec, 0xe075, 0x4bc7, 0xbc, 0xba, 0x4d, 0xe0, 0x00, 0xdf, 0x9a, 0xe6)
+N_MF_GUID(MF_TOPONODE_PRESENTATION_DESCRIPTOR, 0x835c58ed, 0xe075, 0x4bc7, 0xbc, 0xba, 0x4d, 0xe0, 0x00, 0xdf, 0x9a, 0xe6)
+N_MF_GUID(MF_TOPONODE_STREAM_DESCRIPTOR, 0x835c58ee, 0xe075, 0x4bc7, 0xbc, 0xba, 0x4d, 0xe0, 0x00, 0xdf, 0x9a, 0xe6)
+
+struct IMFTopologyNode : IMFAttributes
+{
+	static constexpr const IID &iid = IID_IMFTopologyNode;
+	virtual HRESULT SetObject(IUnknown *pObject) = 0;
+	virtual HRESULT GetObject(IUnknown **ppObject) = 0;
+	virtual HRESULT GetNodeType(MF_TOPOLOGY_TYPE *pType) = 0;
+	virtual HRESULT ConnectOutput(DWORD dwOutputIndex, IMFTopologyNode *pDownstreamNode, DWORD dwInputIndexOnDownstreamNode) = 0;
+	/* The node connected to output 0, or MF_E_NOT_FOUND. */
+	virtual HRESULT GetOutput(DWORD dwOutputIndex, IMFTopologyNode **ppDownstreamNode, DWORD *pdwInputIndexOnDownstreamNode) = 0;
+};
+
+struct IMFTopology : IMFAttributes
+{
+	static constexpr const IID &iid = IID_IMFTopology;
+	virtual HRESULT AddNode(IMFTopologyNode *pNode) = 0;
+	virtual HRESULT GetNodeCount(WORD *pwNodes) = 0;
+	virtual HRESULT GetNode(WORD wIndex, IMFTopologyNode **ppNode) = 0;
+};
+
+/* A media session plays a topology: it decodes the source streams into the
+   media types the stream sinks accept, hands each stream sink one sample per
+   request, and answers requests with session events (MESessionTopologySet,
+   MESessionStarted, MESessionStopped, MESessionClosed) on its event queue. */
+struct IMFMediaSession : IMFMediaEventGenerator
+{
+	static constexpr const IID &iid = IID_IMFMediaSession;
+	virtual HRESULT SetTopology(DWORD dwSetTopologyFlags, IMFTopology *pTopology) = 0;
+	/* A VT_I8 start position seeks there; VT_EMPTY goes on from where the
+	   presentation stands.  The time format must be GUID_NULL. */
+	virtual HRESULT Start(const GUID *pguidTimeFormat, const PROPVARIANT *pvarStartPosition) = 0;
+	virtual HRESULT Pause() = 0;
+	virtual HRESULT Stop() = 0;
+	virtual HRESULT Close() = 0;
+	virtual HRESULT Shutdown() = 0;
+	virtual HRESULT GetClock(IMFClock **ppClock) = 0;
+};
+
 /* mfplat */
 typedef HRESULT (*MFStartupProc)(ULONG Version, DWORD dwFlags);
 typedef HRESULT (*MFShutdownProc)(void);
@@ -270,6 +511,21 @@ N_WIN_API HRESULT MFShutdown(void) N_WIN_NOEXCEPT;
 N_WIN_API HRESULT MFCreateAttributes(IMFAttributes **ppMFAttributes, UINT32 cInitialSize) N_WIN_NOEXCEPT;
 N_WIN_API HRESULT MFCreateMediaType(IMFMediaType **ppMFType) N_WIN_NOEXCEPT;
 N_WIN_API HRESULT MFCreateSourceResolver(IMFSourceResolver **ppISourceResolver) N_WIN_NOEXCEPT;
+
+N_WIN_API HRESULT MFCreateSample(IMFSample **ppIMFSample) N_WIN_NOEXCEPT;
+N_WIN_API HRESULT MFCreateMemoryBuffer(DWORD cbMaxLength, IMFMediaBuffer **ppBuffer) N_WIN_NOEXCEPT;
+/* A picture buffer of width x height pixels of the format dwFourCC (20 for
+   RGB24 is the only one known here), rows padded to 4 bytes. */
+N_WIN_API HRESULT MFCreate2DMediaBuffer(DWORD dwWidth, DWORD dwHeight, DWORD dwFourCC, BOOL fBottomUp,
+	IMFMediaBuffer **ppBuffer) N_WIN_NOEXCEPT;
+
+typedef HRESULT (*MFAllocateWorkQueueProc)(DWORD *pdwWorkQueue);
+typedef HRESULT (*MFCreateEventQueueProc)(IMFMediaEventQueue **ppMediaEventQueue);
+typedef HRESULT (*MFCreateAsyncResultProc)(IUnknown *punkObject, IMFAsyncCallback *pCallback, IUnknown *punkState,
+	IMFAsyncResult **ppAsyncResult);
+typedef HRESULT (*MFUnlockWorkQueueProc)(DWORD dwWorkQueue);
+typedef HRESULT (*MFPutWorkItemProc)(DWORD dwQueue, IMFAsyncCallback *pCallback, IUnknown *pState);
+typedef HRESULT (*MFInvokeCallbackProc)(IMFAsyncResult *pAsyncResult);
 
 /* Work queues run their items in order on a thread of their own;
    MFInvokeCallback runs the result's callback on the standard queue. */
@@ -292,6 +548,17 @@ typedef HRESULT (*MFCreateDeviceSourceProc)(IMFAttributes *pAttributes, IMFMedia
 N_WIN_API HRESULT MFEnumDeviceSources(IMFAttributes *pAttributes, IMFActivate ***pppSourceActivate,
 	UINT32 *pcSourceActivate) N_WIN_NOEXCEPT;
 N_WIN_API HRESULT MFCreateDeviceSource(IMFAttributes *pAttributes, IMFMediaSource **ppSource) N_WIN_NOEXCEPT;
+
+typedef HRESULT (*MFCreateMediaSessionProc)(IMFAttributes *pConfiguration, IMFMediaSession **ppMediaSession);
+typedef HRESULT (*MFCreateTopologyProc)(IMFTopology **ppTopo);
+typedef HRESULT (*MFCreateTopologyNodeProc)(MF_TOPOLOGY_TYPE NodeType, IMFTopologyNode **ppNode);
+N_WIN_API HRESULT MFCreateMediaSession(IMFAttributes *pConfiguration, IMFMediaSession **ppMediaSession) N_WIN_NOEXCEPT;
+N_WIN_API HRESULT MFCreateTopology(IMFTopology **ppTopo) N_WIN_NOEXCEPT;
+N_WIN_API HRESULT MFCreateTopologyNode(MF_TOPOLOGY_TYPE NodeType, IMFTopologyNode **ppNode) N_WIN_NOEXCEPT;
+/* The media session's clock: it runs in real time from its start offset,
+   unless every state sink added to it is a rateless media sink: then it
+   stands at the end of the last sample the presentation's reader took. */
+N_WIN_API HRESULT MFCreatePresentationClock(IMFPresentationClock **ppPresentationClock) N_WIN_NOEXCEPT;
 
 /* Helpers over 64-bit attributes that pack two 32-bit halves, high first. */
 inline HRESULT MFGetAttribute2UINT32asUINT64(IMFAttributes *pAttributes, const GUID &key, UINT32 *punHigh32,

@@ -73,29 +73,8 @@ private:
 		for (const auto &type : types_)
 		{
 			if (type.Get() == pMediaType) return type.Get();
-			UINT32 count = 0, otherCount = 0;
-			type->GetCount(&count);
-			pMediaType->GetCount(&otherCount);
-			if (count != otherCount) continue;
-			bool same = true;
-			for (const GUID &key : {MF_MT_MAJOR_TYPE, MF_MT_SUBTYPE})
-			{
-				GUID a = {}, b = {};
-				type->GetGUID(key, &a);
-				pMediaType->GetGUID(key, &b);
-				same = same && a == b;
-			}
-			for (const GUID &key : {MF_MT_FRAME_SIZE, MF_MT_FRAME_RATE, MF_MT_PIXEL_ASPECT_RATIO})
-			{
-				UINT64 a = 0, b = 0;
-				same = same && type->GetUINT64(key, &a) == pMediaType->GetUINT64(key, &b) && a == b;
-			}
-			for (const GUID &key : {MF_MT_INTERLACE_MODE, MF_MT_AUDIO_NUM_CHANNELS, MF_MT_AUDIO_SAMPLES_PER_SECOND,
-					 MF_MT_AUDIO_BITS_PER_SAMPLE})
-			{
-				UINT32 a = 0, b = 0;
-				same = same && type->GetUINT32(key, &a) == pMediaType->GetUINT32(key, &b) && a == b;
-			}
+			BOOL same = FALSE;
+			if (FAILED(type->Compare(pMediaType, MF_ATTRIBUTES_MATCH_ALL_ITEMS, &same))) continue;
 			if (same) return type.Get();
 		}
 		return nullptr;
@@ -183,12 +162,21 @@ private:
 	}
 };
 
-class MediaSource : public NComObject<IMFMediaSource>
+class MediaSource : public NComObject<IMFMediaSource, INMfBackendSource>
 {
 public:
-	MediaSource(NComPtr<IMFPresentationDescriptor> descriptor, DWORD characteristics)
-		: descriptor_(std::move(descriptor)), characteristics_(characteristics)
+	MediaSource(NComPtr<IMFPresentationDescriptor> descriptor, DWORD characteristics, std::string path,
+		int deviceStream = -1)
+		: descriptor_(std::move(descriptor)), characteristics_(characteristics), path_(std::move(path)),
+		  deviceStream_(deviceStream)
 	{
+	}
+
+	const std::string &BackendPath() override { return path_; }
+	bool IsLive() override { return (characteristics_ & MFMEDIASOURCE_IS_LIVE) != 0; }
+	int BackendStreamIndex(DWORD streamIdentifier) override
+	{
+		return deviceStream_ >= 0 ? deviceStream_ : static_cast<int>(streamIdentifier);
 	}
 
 	HRESULT GetCharacteristics(DWORD *pdwCharacteristics) override
@@ -213,6 +201,8 @@ public:
 private:
 	NComPtr<IMFPresentationDescriptor> descriptor_;
 	DWORD characteristics_;
+	std::string path_;
+	int deviceStream_;
 	std::atomic<bool> shutDown_{false};
 };
 
@@ -253,7 +243,7 @@ HRESULT CreateFileMediaSource(const std::string &fileName, IMFMediaSource **ppSo
 		selected = true;
 	}
 	NComPtr<IMFPresentationDescriptor> base(descriptor.Detach());
-	*ppSource = new (std::nothrow) MediaSource(base, MFMEDIASOURCE_CAN_SEEK);
+	*ppSource = static_cast<IMFMediaSource *>(new (std::nothrow) MediaSource(base, MFMEDIASOURCE_CAN_SEEK, fileName));
 	return *ppSource ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -277,7 +267,22 @@ HRESULT CreateDeviceMediaSource(const NMediaBackend::Device &device, IMFMediaSou
 	HRESULT hr = AddStream(*descriptor.Get(), 0, device.video ? MFMediaType_Video : MFMediaType_Audio, std::move(types), true);
 	if (FAILED(hr)) return hr;
 	NComPtr<IMFPresentationDescriptor> base(descriptor.Detach());
-	*ppSource = new (std::nothrow) MediaSource(base, MFMEDIASOURCE_IS_LIVE);
+	// A simulated device plays the first stream of its kind in its clip;
+	// capture from real devices is not offered by the back end.
+	int streamIndex = -1;
+	std::string path;
+	NMediaBackend::FileInfo info;
+	if (device.simulated && NMediaBackend::ProbeFile(device.path, info) == 0)
+	{
+		for (const NMediaBackend::StreamInfo &stream : info.streams)
+		{
+			if (stream.video != device.video) continue;
+			streamIndex = stream.index;
+			path = device.path;
+			break;
+		}
+	}
+	*ppSource = static_cast<IMFMediaSource *>(new (std::nothrow) MediaSource(base, MFMEDIASOURCE_IS_LIVE, path, streamIndex));
 	return *ppSource ? S_OK : E_OUTOFMEMORY;
 }
 

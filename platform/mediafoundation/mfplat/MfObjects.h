@@ -195,9 +195,70 @@ public:
 		return S_OK;
 	}
 
+	HRESULT Compare(IMFAttributes *pTheirs, MF_ATTRIBUTES_MATCH_TYPE MatchType, BOOL *pbResult) override
+	{
+		if (!pTheirs || !pbResult) return E_POINTER;
+		if (MatchType == MF_ATTRIBUTES_MATCH_THEIR_ITEMS) return pTheirs->Compare(this, MF_ATTRIBUTES_MATCH_OUR_ITEMS, pbResult);
+		if (MatchType == MF_ATTRIBUTES_MATCH_ALL_ITEMS)
+		{
+			HRESULT hr = Compare(pTheirs, MF_ATTRIBUTES_MATCH_OUR_ITEMS, pbResult);
+			if (FAILED(hr) || !*pbResult) return hr;
+			return pTheirs->Compare(this, MF_ATTRIBUTES_MATCH_OUR_ITEMS, pbResult);
+		}
+		if (MatchType != MF_ATTRIBUTES_MATCH_OUR_ITEMS) return E_INVALIDARG;
+		std::map<GUID, AttributeValue, GuidLess> items;
+		{
+			std::lock_guard<std::mutex> lock(mutex_);
+			items = items_;
+		}
+		*pbResult = TRUE;
+		for (const auto &[key, v] : items)
+		{
+			if (!HasEqual(pTheirs, key, v))
+			{
+				*pbResult = FALSE;
+				break;
+			}
+		}
+		return S_OK;
+	}
+
 private:
 	std::mutex mutex_;
 	std::map<GUID, AttributeValue, GuidLess> items_;
+
+	static bool HasEqual(IMFAttributes *theirs, const GUID &key, const AttributeValue &v)
+	{
+		UINT32 u32 = 0;
+		UINT64 u64 = 0;
+		double real = 0;
+		GUID guid = {};
+		switch (v.type)
+		{
+		case MF_ATTRIBUTE_UINT32: return SUCCEEDED(theirs->GetUINT32(key, &u32)) && u32 == v.integer;
+		case MF_ATTRIBUTE_UINT64: return SUCCEEDED(theirs->GetUINT64(key, &u64)) && u64 == v.integer;
+		case MF_ATTRIBUTE_DOUBLE: return SUCCEEDED(theirs->GetDouble(key, &real)) && real == v.real;
+		case MF_ATTRIBUTE_GUID: return SUCCEEDED(theirs->GetGUID(key, &guid)) && guid == v.guid;
+		case MF_ATTRIBUTE_STRING:
+		{
+			LPWSTR text = nullptr;
+			UINT32 length = 0;
+			if (FAILED(theirs->GetAllocatedString(key, &text, &length))) return false;
+			bool same = std::u16string(text, length) == v.text;
+			CoTaskMemFree(text);
+			return same;
+		}
+		case MF_ATTRIBUTE_IUNKNOWN:
+		{
+			// The same object: the same IUnknown pointer.
+			NComPtr<IUnknown> unknown, ours;
+			return SUCCEEDED(theirs->GetUnknown(key, IID_IUnknown, reinterpret_cast<void **>(unknown.Put()))) &&
+				v.unknown && SUCCEEDED(v.unknown->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(ours.Put()))) &&
+				unknown.Get() == ours.Get();
+		}
+		}
+		return false;
+	}
 
 	template <typename T, typename Read>
 	HRESULT Get(const GUID &key, MF_ATTRIBUTE_TYPE type, T *out, Read read)
@@ -216,6 +277,19 @@ private:
 		items_[key] = std::move(value);
 		return S_OK;
 	}
+};
+
+// What the media session reads a media source through: the file (or the
+// clip of a simulated device) the back end decodes.
+N_MF_IID(IID_INMfBackendSource, 100)
+struct INMfBackendSource : IUnknown
+{
+	static constexpr const IID &iid = IID_INMfBackendSource;
+	// Empty for a device the back end cannot read.
+	virtual const std::string &BackendPath() = 0;
+	virtual bool IsLive() = 0;
+	// The index in the file of the stream a stream descriptor stands for.
+	virtual int BackendStreamIndex(DWORD streamIdentifier) = 0;
 };
 
 // Media types for what the back end describes.

@@ -1,0 +1,78 @@
+#ifndef N_MEDIA_FOUNDATION_READER_H_INCLUDED
+#define N_MEDIA_FOUNDATION_READER_H_INCLUDED
+
+#include "MediaFramework.h"
+#include "WmfMediaSink.h"
+
+#include <atomic>
+#include <thread>
+
+// Reads a file or a capture device through a media session whose streams
+// end in the kit's own sinks; a second thread hears the session's events
+// and wakes the calls that wait for them.
+class MediaFoundationReader : public IMediaReader
+{
+public:
+	// A reader over a copy of pSource, opened and ready, not running.
+	static NResult Create(IMediaSource *pSource, NMediaTypes mediaTypes, NUInt32 flags, IMediaReader **ppReader);
+	~MediaFoundationReader() override;
+
+	NResult GetFormats(NMediaType mediaType, HNMediaFormat **parFormats, NInt *pCount) override;
+	NResult GetCurrentFormat(NMediaType mediaType, HNMediaFormat *phFormat) override;
+	NResult SetCurrentFormat(NMediaType mediaType, HNMediaFormat hFormat) override;
+	NResult GetLength(NLong *pValue) override;
+	NResult GetPosition(NLong *pValue) override;
+	NResult SetPosition(NLong value) override;
+	NResult Start() override;
+	NResult ReadImage(HNImage *phImage, NLong *pTimeStamp, NLong *pDuration) override;
+	NResult ReadSound(HNSoundBuffer *phSoundBuffer, NLong *pTimeStamp, NLong *pDuration) override;
+	NResult Stop() override;
+	NResult IsRunning(NBool *pValue) override;
+	IMediaSource *GetSource() override;
+	NMediaTypes GetMediaTypes() override;
+	NUInt32 GetFlags() override;
+
+private:
+	MediaFoundationReader(NMediaTypes mediaTypes, NUInt32 flags) : mediaTypes_(mediaTypes), flags_(flags) {}
+
+	IMediaSource *source_ = nullptr;
+	NMediaTypes mediaTypes_;
+	NUInt32 flags_;
+	IMFMediaSource *nativeSource_ = nullptr;
+	IMFPresentationDescriptor *descriptor_ = nullptr;
+	int videoStream_ = -1;
+	int audioStream_ = -1;
+	NLong length_ = -1;
+	std::thread eventThread_;
+	IMFMediaSession *session_ = nullptr;
+	WmfMediaSink *videoSink_ = nullptr;
+	WmfMediaSink *audioSink_ = nullptr;
+	UINT32 aspectNumerator_ = 0, aspectDenominator_ = 0;
+	std::atomic<NLong> startTime_{-1};
+	NLong pendingPosition_ = -1;
+	std::mutex threadErrorLock_;
+	HNError threadError_ = nullptr;
+	NResult threadErrorCode_ = 0;
+	bool threadEnded_ = false;
+	std::atomic<bool> running_{false};
+	std::atomic<bool> ended_{false};
+	std::atomic<HRESULT> sessionStatus_{0};
+	WmfEvent sessionEvent_{false};
+	bool callbackRegistered_ = false;
+
+	NResult Init(IMediaSource *pSource);
+	NResult OpenSource();
+	NResult BuildSession();
+	NResult AddBranch(IMFTopology *topology, int streamIndex, bool video, WmfMediaSink **ppSink);
+	void ReleaseSession();
+	void RunEvents();
+	NResult WaitForSession(const NWChar *szCallSite);
+	NResult TakeThreadError();
+	void ClearThreadError();
+	NResult PickStream(NMediaType mediaType, IMFMediaTypeHandler **ppHandler);
+	bool IsFileSource();
+	NResult ReadSample(WmfMediaSink *sink, HNObject *phSample, NLong *pTimeStamp, NLong *pDuration);
+	static void OnDeviceRemoved(const NWChar *szDeviceName, void *pParam);
+};
+
+#endif

@@ -1,0 +1,602 @@
+#include "Clock.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <dlfcn.h>
+#include <future>
+#include <thread>
+
+// The media session: one thread that resolves the topology, decodes the
+// source streams through the back end and answers the stream sinks' sample
+// requests, one sample per request.
+
+namespace NMf
+{
+
+namespace
+{
+
+enum class CommandKind
+{
+	SetTopology,
+	Start,
+	Pause,
+	Stop,
+	Close,
+	StreamEvent,
+	Barrier,
+	Quit
+};
+
+struct Command
+{
+	explicit Command(CommandKind what = CommandKind::Quit) : kind(what) {}
+	CommandKind kind;
+	NComPtr<IMFTopology> topology;
+	bool seek = false;
+	LONGLONG position = 0;
+	size_t branch = 0;
+	MediaEventType eventType = 0;
+	HRESULT status = S_OK;
+	std::shared_ptr<std::promise<void>> reached;
+};
+
+// What the session thread and the stream sinks' event callbacks share.
+struct Mailbox
+{
+	std::mutex mutex;
+	std::condition_variable changed;
+	std::deque<Command> commands;
+	bool closed = false;
+
+	bool Post(Command command)
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		if (closed) return false;
+		commands.push_back(std::move(command));
+		changed.notify_all();
+		return true;
+	}
+};
+
+// Hands a stream sink's events to the session thread and asks for the next.
+class StreamCallback : public NComObject<IMFAsyncCallback>
+{
+public:
+	StreamCallback(std::shared_ptr<Mailbox> mailbox, IMFStreamSink *sink, size_t branch)
+		: mailbox_(std::move(mailbox)), sink_(NComPtr<IMFStreamSink>::Share(sink)), branch_(branch)
+	{
+	}
+
+	HRESULT GetParameters(DWORD *, DWORD *) override { return E_NOTIMPL; }
+	HRESULT Invoke(IMFAsyncResult *pAsyncResult) override
+	{
+		NComPtr<IMFMediaEvent> event;
+		if (FAILED(sink_->EndGetEvent(pAsyncResult, event.Put()))) return S_OK;
+		Command command{CommandKind::StreamEvent};
+		command.branch = branch_;
+		event->GetType(&command.eventType);
+		event->GetStatus(&command.status);
+		mailbox_->Post(std::move(command));
+		sink_->BeginGetEvent(this, nullptr);
+		return S_OK;
+	}
+
+private:
+	std::shared_ptr<Mailbox> mailbox_;
+	// The sink holds this callback while it waits, until it is shut down.
+	NComPtr<IMFStreamSink> sink_;
+	size_t branch_;
+};
+
+// Tells when the standard work queue has run everything put before it.
+class QueueMark : public NComObject<IMFAsyncCallback>
+{
+public:
+	HRESULT GetParameters(DWORD *, DWORD *) override { return E_NOTIMPL; }
+	HRESULT Invoke(IMFAsyncResult *) override
+	{
+		reached.set_value();
+		return S_OK;
+	}
+	std::promise<void> reached;
+};
+
+// Waits until the stream sink events queued so far reached the session
+// thread and were handled.  Sink events travel by the standard work queue:
+// the first mark lets a callback that was running re-arm (which sends an
+// event that was waiting), the second lets that event arrive.
+void CatchUp(const std::shared_ptr<Mailbox> &mailbox)
+{
+	for (int round = 0; round < 2; ++round)
+	{
+		NComPtr<QueueMark> mark(new (std::nothrow) QueueMark);
+		NComPtr<IMFAsyncResult> result;
+		if (!mark || FAILED(MFCreateAsyncResult(nullptr, mark.Get(), nullptr, result.Put()))) return;
+		std::future<void> reached = mark->reached.get_future();
+		if (FAILED(MFInvokeCallback(result.Get()))) return;
+		reached.wait();
+	}
+	Command barrier(CommandKind::Barrier);
+	barrier.reached = std::make_shared<std::promise<void>>();
+	std::future<void> reached = barrier.reached->get_future();
+	// A dropped barrier breaks its promise, which ends the wait too.
+	if (mailbox->Post(std::move(barrier))) reached.wait();
+}
+
+// One source stream and the stream sink it feeds.
+struct Branch
+{
+	NComPtr<IMFStreamSink> sink;
+	NComPtr<IMFMediaSink> mediaSink;
+	int streamIndex = -1;
+	bool video = false;
+	UINT32 width = 0, height = 0;
+	int requests = 0;
+	std::deque<LONGLONG> pushedEnds;
+	bool ended = false;
+	bool markerAnswered = false;
+};
+
+HRESULT SetTypeOnSink(IMFStreamSink *sink, IMFMediaType *type)
+{
+	NComPtr<IMFMediaTypeHandler> handler;
+	HRESULT hr = sink->GetMediaTypeHandler(handler.Put());
+	if (SUCCEEDED(hr)) hr = handler->IsMediaTypeSupported(type, nullptr);
+	if (SUCCEEDED(hr)) hr = handler->SetCurrentMediaType(type);
+	return hr;
+}
+
+// A copy of the sink's preferred type index, with what the source gives.
+HRESULT SinkType(IMFStreamSink *sink, DWORD index, NComPtr<IMFMediaType> &type)
+{
+	NComPtr<IMFMediaTypeHandler> handler;
+	NComPtr<IMFMediaType> preferred;
+	HRESULT hr = sink->GetMediaTypeHandler(handler.Put());
+	if (SUCCEEDED(hr)) hr = handler->GetMediaTypeByIndex(index, preferred.Put());
+	if (SUCCEEDED(hr)) hr = MFCreateMediaType(type.Put());
+	if (SUCCEEDED(hr)) hr = preferred->CopyAllItems(type.Get());
+	return hr;
+}
+
+class Session : public NComObject<IMFMediaSession>
+{
+public:
+	Session() : mailbox_(std::make_shared<Mailbox>()), clock_(new PresentationClock) {}
+
+	HRESULT Init()
+	{
+		std::weak_ptr<Mailbox> mailbox = mailbox_;
+		clock_->SetCatchUp([mailbox] {
+			if (auto alive = mailbox.lock()) CatchUp(alive);
+		});
+		HRESULT hr = MFCreateEventQueue(events_.Put());
+		if (FAILED(hr)) return hr;
+		try
+		{
+			thread_ = std::thread([this] { Run(); });
+		}
+		catch (const std::exception &)
+		{
+			return E_OUTOFMEMORY;
+		}
+		return S_OK;
+	}
+
+	~Session() override { Shutdown(); }
+
+	HRESULT GetEvent(DWORD dwFlags, IMFMediaEvent **ppEvent) override { return events_->GetEvent(dwFlags, ppEvent); }
+	HRESULT BeginGetEvent(IMFAsyncCallback *pCallback, IUnknown *punkState) override
+	{
+		return events_->BeginGetEvent(pCallback, punkState);
+	}
+	HRESULT EndGetEvent(IMFAsyncResult *pResult, IMFMediaEvent **ppEvent) override
+	{
+		return events_->EndGetEvent(pResult, ppEvent);
+	}
+	HRESULT QueueEvent(MediaEventType met, const GUID &guidExtendedType, HRESULT hrStatus, const PROPVARIANT *pvValue) override
+	{
+		return events_->QueueEventParamVar(met, guidExtendedType, hrStatus, pvValue);
+	}
+
+	HRESULT SetTopology(DWORD, IMFTopology *pTopology) override
+	{
+		if (!pTopology) return E_POINTER;
+		Command command{CommandKind::SetTopology};
+		command.topology = NComPtr<IMFTopology>::Share(pTopology);
+		return Post(std::move(command));
+	}
+	HRESULT Start(const GUID *pguidTimeFormat, const PROPVARIANT *pvarStartPosition) override
+	{
+		if (pguidTimeFormat && *pguidTimeFormat != GUID_NULL) return E_INVALIDARG;
+		Command command{CommandKind::Start};
+		if (pvarStartPosition && pvarStartPosition->vt == VT_I8)
+		{
+			command.seek = true;
+			command.position = pvarStartPosition->hVal;
+		}
+		else if (pvarStartPosition && pvarStartPosition->vt != VT_EMPTY)
+		{
+			return E_INVALIDARG;
+		}
+		return Post(std::move(command));
+	}
+	HRESULT Pause() override { return Post(Command(CommandKind::Pause)); }
+	HRESULT Stop() override { return Post(Command(CommandKind::Stop)); }
+	HRESULT Close() override { return Post(Command(CommandKind::Close)); }
+	HRESULT Shutdown() override
+	{
+		{
+			std::lock_guard<std::mutex> lock(mailbox_->mutex);
+			if (shutDown_) return MF_E_SHUTDOWN;
+			shutDown_ = true;
+			mailbox_->commands.push_back(Command(CommandKind::Quit));
+			mailbox_->changed.notify_all();
+		}
+		if (thread_.joinable())
+		{
+			if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+			else thread_.join();
+		}
+		if (events_) events_->Shutdown();
+		return S_OK;
+	}
+	HRESULT GetClock(IMFClock **ppClock) override
+	{
+		if (!ppClock) return E_POINTER;
+		std::lock_guard<std::mutex> lock(mailbox_->mutex);
+		if (shutDown_) return MF_E_SHUTDOWN;
+		*ppClock = NComPtr<IMFClock>::Share(clock_.Get()).Detach();
+		return S_OK;
+	}
+
+private:
+	std::shared_ptr<Mailbox> mailbox_;
+	NComPtr<IMFMediaEventQueue> events_;
+	NComPtr<PresentationClock> clock_;
+	std::thread thread_;
+	bool shutDown_ = false; // under the mailbox lock
+
+	// The session thread's own.
+	std::unique_ptr<NMediaBackend::Decoder> decoder_;
+	std::vector<Branch> branches_;
+	bool seekable_ = false;
+	bool running_ = false;
+	bool started_ = false;
+	std::vector<NComPtr<StreamCallback>> callbacks_;
+
+	HRESULT Post(Command command)
+	{
+		{
+			std::lock_guard<std::mutex> lock(mailbox_->mutex);
+			if (shutDown_) return MF_E_SHUTDOWN;
+		}
+		return mailbox_->Post(std::move(command)) ? S_OK : MF_E_SHUTDOWN;
+	}
+
+	void Send(MediaEventType type, HRESULT status, const PROPVARIANT *value = nullptr)
+	{
+		events_->QueueEventParamVar(type, GUID_NULL, status, value);
+	}
+
+	void Run()
+	{
+		for (;;)
+		{
+			Command command;
+			{
+				std::unique_lock<std::mutex> lock(mailbox_->mutex);
+				mailbox_->changed.wait(lock, [this] { return !mailbox_->commands.empty(); });
+				command = std::move(mailbox_->commands.front());
+				mailbox_->commands.pop_front();
+			}
+			switch (command.kind)
+			{
+			case CommandKind::SetTopology: Send(MESessionTopologySet, Resolve(command.topology.Get())); break;
+			case CommandKind::Start: DoStart(command); break;
+			case CommandKind::Pause: Send(MESessionPaused, DoPause()); break;
+			case CommandKind::Stop:
+				DoStop();
+				Send(MESessionStopped, S_OK);
+				break;
+			case CommandKind::Close:
+				DoStop();
+				Send(MESessionClosed, S_OK);
+				break;
+			case CommandKind::StreamEvent: OnStreamEvent(command); break;
+			case CommandKind::Barrier: command.reached->set_value(); break;
+			case CommandKind::Quit: Finish(); return;
+			}
+		}
+	}
+
+	void Finish()
+	{
+		{
+			std::lock_guard<std::mutex> lock(mailbox_->mutex);
+			mailbox_->closed = true;
+			mailbox_->commands.clear();
+		}
+		// Shutting the sinks down lets go of the callbacks they hold.
+		for (Branch &branch : branches_)
+			if (branch.mediaSink) branch.mediaSink->Shutdown();
+		branches_.clear();
+		callbacks_.clear();
+		clock_->Clear();
+		clock_->SetCatchUp(nullptr);
+		decoder_.reset();
+	}
+
+	HRESULT Resolve(IMFTopology *topology)
+	{
+		if (!branches_.empty()) return MF_E_INVALIDREQUEST;
+		WORD count = 0;
+		HRESULT hr = topology->GetNodeCount(&count);
+		if (FAILED(hr)) return hr;
+		NComPtr<INMfBackendSource> source;
+		bool rateless = true;
+		for (WORD i = 0; i < count; ++i)
+		{
+			NComPtr<IMFTopologyNode> node;
+			MF_TOPOLOGY_TYPE type;
+			hr = topology->GetNode(i, node.Put());
+			if (SUCCEEDED(hr)) hr = node->GetNodeType(&type);
+			if (FAILED(hr)) return hr;
+			if (type != MF_TOPOLOGY_SOURCESTREAM_NODE) continue;
+			NComPtr<INMfBackendSource> nodeSource;
+			NComPtr<IMFStreamDescriptor> descriptor;
+			NComPtr<IMFTopologyNode> output;
+			NComPtr<IUnknown> object;
+			hr = node->GetUnknown(MF_TOPONODE_SOURCE, IID_INMfBackendSource, reinterpret_cast<void **>(nodeSource.Put()));
+			if (SUCCEEDED(hr))
+				hr = node->GetUnknown(MF_TOPONODE_STREAM_DESCRIPTOR, IID_IMFStreamDescriptor,
+					reinterpret_cast<void **>(descriptor.Put()));
+			if (SUCCEEDED(hr)) hr = node->GetOutput(0, output.Put(), nullptr);
+			if (SUCCEEDED(hr)) hr = output->GetObject(object.Put());
+			Branch branch;
+			if (SUCCEEDED(hr)) hr = object.As(branch.sink);
+			if (SUCCEEDED(hr)) hr = branch.sink->GetMediaSink(branch.mediaSink.Put());
+			if (FAILED(hr)) return hr;
+			if (source && source.Get() != nodeSource.Get()) return MF_E_UNSUPPORTED_BYTESTREAM_TYPE; // one source only
+			source = nodeSource;
+			if (!decoder_)
+			{
+				if (source->BackendPath().empty()) return MF_E_NOT_AVAILABLE;
+				int error = NMediaBackend::Decoder::Open(source->BackendPath(), decoder_);
+				if (error) return error == ENOMEM ? E_OUTOFMEMORY : MF_E_INVALID_FILE_FORMAT;
+				seekable_ = !source->IsLive();
+			}
+			DWORD id = 0;
+			descriptor->GetStreamIdentifier(&id);
+			branch.streamIndex = source->BackendStreamIndex(id);
+			hr = Connect(descriptor.Get(), branch);
+			if (FAILED(hr)) return hr;
+			DWORD characteristics = 0;
+			hr = branch.mediaSink->GetCharacteristics(&characteristics);
+			if (FAILED(hr)) return hr;
+			rateless = rateless && (characteristics & MEDIASINK_RATELESS);
+			hr = branch.mediaSink->SetPresentationClock(clock_.Get());
+			if (FAILED(hr)) return hr;
+			branches_.push_back(std::move(branch));
+		}
+		if (branches_.empty()) return MF_E_INVALIDREQUEST;
+		clock_->SetRateless(rateless);
+		for (size_t i = 0; i < branches_.size(); ++i)
+		{
+			NComPtr<StreamCallback> callback(new (std::nothrow) StreamCallback(mailbox_, branches_[i].sink.Get(), i));
+			if (!callback) return E_OUTOFMEMORY;
+			hr = branches_[i].sink->BeginGetEvent(callback.Get(), nullptr);
+			if (FAILED(hr)) return hr;
+			callbacks_.push_back(callback);
+		}
+		return S_OK;
+	}
+
+	// Opens the stream's decoder and gives the sink the type it will get.
+	HRESULT Connect(IMFStreamDescriptor *descriptor, Branch &branch)
+	{
+		NComPtr<IMFMediaTypeHandler> handler;
+		NComPtr<IMFMediaType> sourceType;
+		GUID major = {};
+		HRESULT hr = descriptor->GetMediaTypeHandler(handler.Put());
+		if (SUCCEEDED(hr)) hr = handler->GetCurrentMediaType(sourceType.Put());
+		if (SUCCEEDED(hr)) hr = sourceType->GetMajorType(&major);
+		if (FAILED(hr)) return hr;
+		NComPtr<IMFMediaType> type;
+		branch.video = major == MFMediaType_Video;
+		if (branch.video)
+		{
+			if (decoder_->AddVideo(branch.streamIndex)) return MF_E_INVALIDMEDIATYPE;
+			decoder_->VideoSize(branch.streamIndex, branch.width, branch.height);
+			hr = SinkType(branch.sink.Get(), 0, type);
+			if (FAILED(hr)) return hr;
+			MFSetAttributeSize(type.Get(), MF_MT_FRAME_SIZE, branch.width, branch.height);
+			type->SetUINT32(MF_MT_DEFAULT_STRIDE, (branch.width * 3 + 3) & ~3u);
+			for (const GUID &key : {MF_MT_FRAME_RATE, MF_MT_PIXEL_ASPECT_RATIO})
+			{
+				UINT64 value = 0;
+				if (SUCCEEDED(sourceType->GetUINT64(key, &value))) type->SetUINT64(key, value);
+			}
+			return SetTypeOnSink(branch.sink.Get(), type.Get());
+		}
+		UINT32 channels = 0, rate = 0;
+		hr = sourceType->GetUINT32(MF_MT_AUDIO_NUM_CHANNELS, &channels);
+		if (SUCCEEDED(hr)) hr = sourceType->GetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, &rate);
+		if (FAILED(hr)) return hr;
+		// The sink's first type that keeps the channels (stereo for more).
+		UINT32 wanted = channels >= 2 ? 2 : 1;
+		for (DWORD index = 0;; ++index)
+		{
+			hr = SinkType(branch.sink.Get(), index, type);
+			if (FAILED(hr)) return hr;
+			UINT32 typeChannels = 0;
+			type->GetUINT32(MF_MT_AUDIO_NUM_CHANNELS, &typeChannels);
+			if (typeChannels == wanted) break;
+		}
+		GUID subtype = {};
+		NMediaBackend::AudioOutput output;
+		output.channels = wanted;
+		type->GetGUID(MF_MT_SUBTYPE, &subtype);
+		type->GetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, &output.bitsPerSample);
+		output.floating = subtype == MFAudioFormat_Float;
+		type->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, rate);
+		type->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, rate * wanted * output.bitsPerSample / 8);
+		if (decoder_->AddAudio(branch.streamIndex, output)) return MF_E_INVALIDMEDIATYPE;
+		return SetTypeOnSink(branch.sink.Get(), type.Get());
+	}
+
+	void DoStart(const Command &command)
+	{
+		if (branches_.empty()) return Send(MESessionStarted, MF_E_INVALIDREQUEST);
+		LONGLONG offset = started_ ? PRESENTATION_CURRENT_POSITION : 0;
+		if (command.seek)
+		{
+			if (!seekable_ || command.position < 0) return Send(MESessionStarted, MF_E_INVALIDREQUEST);
+			if (decoder_->Seek(command.position)) return Send(MESessionStarted, E_FAIL);
+			offset = command.position;
+		}
+		if (running_) clock_->Stop();
+		for (Branch &branch : branches_)
+		{
+			branch.requests = 0;
+			branch.pushedEnds.clear();
+			branch.ended = false;
+			branch.markerAnswered = false;
+		}
+		if (offset != PRESENTATION_CURRENT_POSITION) clock_->SetRatelessTime(offset);
+		// Sample times are the presentation's own, counted from its start.
+		NComPtr<IMFMediaEvent> notification;
+		if (SUCCEEDED(MFCreateMediaEvent(MESessionNotifyPresentationTime, GUID_NULL, S_OK, nullptr, notification.Put())))
+		{
+			notification->SetUINT64(MF_EVENT_START_PRESENTATION_TIME, 0);
+			events_->QueueEvent(notification.Get());
+		}
+		started_ = true;
+		running_ = true;
+		HRESULT hr = clock_->Start(offset);
+		Send(MESessionStarted, hr);
+	}
+
+	HRESULT DoPause()
+	{
+		if (!running_) return MF_E_INVALIDREQUEST;
+		return clock_->Pause();
+	}
+
+	void DoStop()
+	{
+		if (!running_) return;
+		running_ = false;
+		clock_->Stop();
+	}
+
+	// The branch the rateless clock follows: the video, else the first.
+	size_t LeadBranch() const
+	{
+		for (size_t i = 0; i < branches_.size(); ++i)
+			if (branches_[i].video) return i;
+		return 0;
+	}
+
+	void OnStreamEvent(const Command &command)
+	{
+		if (command.branch >= branches_.size() || !running_) return;
+		Branch &branch = branches_[command.branch];
+		if (command.eventType == MEStreamSinkMarker)
+		{
+			if (FAILED(command.status) || !branch.ended) return;
+			branch.markerAnswered = true;
+			if (command.branch == LeadBranch() && !branch.pushedEnds.empty())
+				clock_->SetRatelessTime(branch.pushedEnds.back());
+			branch.pushedEnds.clear();
+			for (const Branch &other : branches_)
+			{
+				if (other.markerAnswered) continue;
+				// This sink stops now: its reader gets nothing more, while
+				// the streams nobody reads keep the clock running.
+				NComPtr<IMFClockStateSink> stateSink;
+				if (SUCCEEDED(branch.mediaSink.As(stateSink))) stateSink->OnClockStop(0);
+				return;
+			}
+			// Every sample was taken: now a stop loses nothing.
+			DoStop();
+			Send(MESessionEnded, S_OK);
+			return;
+		}
+		if (command.eventType != MEStreamSinkRequestSample) return;
+		// The sink asks twice at its start, then once for every sample taken.
+		if (++branch.requests > 2 && !branch.pushedEnds.empty())
+		{
+			if (command.branch == LeadBranch()) clock_->SetRatelessTime(branch.pushedEnds.front());
+			branch.pushedEnds.pop_front();
+		}
+		if (branch.ended) return;
+		LONGLONG time = 0, duration = 0;
+		NComPtr<IMFSample> sample;
+		if (Decode(branch, sample, time, duration))
+		{
+			branch.pushedEnds.push_back(time + duration);
+			if (SUCCEEDED(branch.sink->ProcessSample(sample.Get()))) return;
+		}
+		// The end of the stream (or a frame that cannot be decoded).
+		branch.ended = true;
+		PROPVARIANT context;
+		PropVariantInit(&context);
+		branch.sink->PlaceMarker(MFSTREAMSINK_MARKER_ENDOFSEGMENT, nullptr, &context);
+	}
+
+	bool Decode(Branch &branch, NComPtr<IMFSample> &sample, LONGLONG &time, LONGLONG &duration)
+	{
+		NComPtr<IMFMediaBuffer> buffer;
+		if (branch.video)
+		{
+			if (FAILED(MFCreate2DMediaBuffer(branch.width, branch.height, 20, FALSE, buffer.Put()))) return false;
+			NComPtr<IMF2DBuffer> picture;
+			BYTE *row = nullptr;
+			LONG pitch = 0;
+			if (FAILED(buffer.As(picture)) || FAILED(picture->Lock2D(&row, &pitch))) return false;
+			int error = decoder_->ReadVideo(branch.streamIndex, row, pitch, time, duration);
+			picture->Unlock2D();
+			if (error) return false;
+		}
+		else
+		{
+			std::vector<uint8_t> samples;
+			if (decoder_->ReadAudio(branch.streamIndex, samples, time, duration)) return false;
+			BYTE *data = nullptr;
+			if (FAILED(MFCreateMemoryBuffer(static_cast<DWORD>(samples.size()), buffer.Put())) ||
+				FAILED(buffer->Lock(&data, nullptr, nullptr)))
+				return false;
+			std::memcpy(data, samples.data(), samples.size());
+			buffer->Unlock();
+			buffer->SetCurrentLength(static_cast<DWORD>(samples.size()));
+		}
+		return SUCCEEDED(MFCreateSample(sample.Put())) && SUCCEEDED(sample->AddBuffer(buffer.Get())) &&
+			SUCCEEDED(sample->SetSampleTime(time)) && SUCCEEDED(sample->SetSampleDuration(duration));
+	}
+};
+
+}
+
+}
+
+HRESULT MFCreateMediaSession(IMFAttributes *, IMFMediaSession **ppMediaSession) noexcept
+{
+	if (!ppMediaSession) return E_POINTER;
+	// This library stays loaded once a session ran: the standard work queue
+	// may still run a callback of one after the caller let the library go.
+	static const bool pinned = [] {
+		Dl_info info = {};
+		return dladdr(reinterpret_cast<const void *>(&MFCreateMediaSession), &info) && info.dli_fname &&
+			dlopen(info.dli_fname, RTLD_NOW | RTLD_NODELETE | RTLD_NOLOAD) != nullptr;
+	}();
+	(void)pinned;
+	*ppMediaSession = nullptr;
+	NComPtr<NMf::Session> session(new (std::nothrow) NMf::Session);
+	if (!session) return E_OUTOFMEMORY;
+	HRESULT hr = session->Init();
+	if (FAILED(hr)) return hr;
+	*ppMediaSession = session.Detach();
+	return S_OK;
+}

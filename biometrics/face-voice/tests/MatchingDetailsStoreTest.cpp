@@ -404,3 +404,238 @@ TEST(MatchingDetailsContainer, PerModalityDetailsSaveTheirOwnWrite)
 	EXPECT_EQ(NMatchingDetailsSaveToMemory(iris, 0, &pBuffer, &size), N_E_ARGUMENT);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, "hMatchingDetails is invalid", "hMatchingDetails");
 }
+
+namespace
+{
+
+// The five stored-form functions of one plain-record kind.
+template <typename TRecord>
+struct RecordApi
+{
+	NResult (*pSaveToMemory)(const TRecord *, void **, NSizeType *);
+	NResult (*pSaveToStream)(const TRecord *, HNStream);
+	NResult (*pLoadFromMemory)(const void *, NSizeType, TRecord **);
+	NResult (*pLoadFromStream)(HNStream, TRecord **);
+	void (*pFree)(TRecord *);
+};
+
+#define RECORD_API(Kind) \
+	RecordApi<Kind> \
+	{ \
+		Kind##SaveToMemory, Kind##SaveToStream, Kind##LoadFromMemory, Kind##LoadFromStream, Kind##Free \
+	}
+
+template <typename TRecord>
+Bytes SaveRecord(const RecordApi<TRecord> &api, const TRecord *pRecord)
+{
+	void *pBuffer = nullptr;
+	NSizeType size = 0;
+	EXPECT_EQ(api.pSaveToMemory(pRecord, &pBuffer, &size), N_OK);
+	return TakeBuffer(pBuffer, size);
+}
+
+// Saves the record to memory and to a stream, loads both back, and checks
+// that the loaded records save the same bytes and that every shorter form
+// is refused.  Returns the record loaded from memory.
+template <typename TRecord>
+TRecord *RoundTrip(const RecordApi<TRecord> &api, const TRecord *pRecord)
+{
+	const Bytes bytes = SaveRecord(api, pRecord);
+	EXPECT_NO_LAST_ERROR();
+	OwnedHandle stream;
+	EXPECT_EQ(NMemoryStreamCreate(stream.out()), N_OK);
+	EXPECT_EQ(api.pSaveToStream(pRecord, stream), N_OK);
+	void *pBuffer = nullptr;
+	NUInt32 size = 0;
+	EXPECT_EQ(NMemoryStreamDetachBuffer(stream, &pBuffer, &size), N_OK);
+	EXPECT_EQ(TakeBuffer(pBuffer, size), bytes);
+
+	TRecord *pLoaded = nullptr;
+	EXPECT_EQ(api.pLoadFromMemory(bytes.data(), bytes.size(), &pLoaded), N_OK);
+	EXPECT_NO_LAST_ERROR();
+	if (!pLoaded) return nullptr;
+	EXPECT_TRUE(pLoaded->hMatchingDetails != nullptr);
+	EXPECT_EQ(SaveRecord(api, pLoaded), bytes);
+	OwnedHandle readStream;
+	EXPECT_EQ(NMemoryStreamCreateReadOnlyFromBuffer(bytes.data(), static_cast<NUInt32>(bytes.size()), readStream.out()),
+		N_OK);
+	TRecord *pFromStream = nullptr;
+	EXPECT_EQ(api.pLoadFromStream(readStream, &pFromStream), N_OK);
+	if (pFromStream)
+	{
+		EXPECT_EQ(SaveRecord(api, pFromStream), bytes);
+	}
+	api.pFree(pFromStream);
+
+	for (size_t length = 0; length < bytes.size(); ++length)
+	{
+		TRecord *pShort = reinterpret_cast<TRecord *>(&length);
+		const NResult result = api.pLoadFromMemory(bytes.data(), length, &pShort);
+		EXPECT_TRUE(result == N_E_END_OF_STREAM || result == N_E_FILE_FORMAT) << length << ": " << result;
+		EXPECT_EQ(pShort, nullptr);
+	}
+	// A version byte of 0, or above the highest the kind reads.
+	for (NByte version : {NByte{0}, static_cast<NByte>(bytes[0] == 3 ? 4 : bytes[0] + 1)})
+	{
+		Bytes bad = bytes;
+		bad[0] = version;
+		TRecord *pBad = nullptr;
+		EXPECT_EQ(api.pLoadFromMemory(bad.data(), bad.size(), &pBad), N_E_FILE_FORMAT);
+		EXPECT_EQ(pBad, nullptr);
+	}
+	return pLoaded;
+}
+
+} // namespace
+
+TEST(MatchDetailsRecords, WholeDetailsRecordMirrorsItsObject)
+{
+	OwnedHandle details = SampleDetails();
+	NMatcherMatchDetails *pRecord = nullptr;
+	ASSERT_EQ(NMatcherMatchDetailsCreate(details.get(), &pRecord), N_OK);
+	details.release(); // the record owns it
+	EXPECT_EQ(pRecord->Score, 77);
+	ASSERT_NE(pRecord->Fingers, nullptr);
+	ASSERT_NE(pRecord->Faces, nullptr);
+	ASSERT_NE(pRecord->Irises, nullptr);
+	EXPECT_EQ(pRecord->Palms, nullptr);
+	EXPECT_EQ(pRecord->Fingers->IsPalm, NFalse);
+	ASSERT_EQ(pRecord->Fingers->Count, 2);
+	const NFMatcherMatchDetails &main = *pRecord->Fingers->Entries[0].Record;
+	EXPECT_EQ(main.MatchedCount, 2);
+	EXPECT_EQ(main.MatchedPairs[1].ProbeIndex, 3);
+	EXPECT_EQ(main.TranslationX, -5);
+	EXPECT_EQ(main.Rotation, 17);
+	EXPECT_EQ(pRecord->Fingers->Entries[1].MatchedIndex, -1);
+	// Raw face scores, not similarities.
+	EXPECT_EQ(pRecord->Faces->Score, 200.0);
+	EXPECT_EQ(pRecord->Faces->Entries[0].Score, 48.0);
+	EXPECT_EQ(pRecord->Faces->FaceIndex, 0);
+	EXPECT_EQ(pRecord->Irises->Entries[0].Record->Score, 90);
+	EXPECT_EQ(pRecord->Irises->Entries[0].Record->Reserved, 0);
+
+	NMatcherMatchDetails *pLoaded = RoundTrip(RECORD_API(NMatcherMatchDetails), pRecord);
+	ASSERT_NE(pLoaded, nullptr);
+	EXPECT_EQ(pLoaded->Faces->Score, 180.0);
+	EXPECT_EQ(pLoaded->Palms, nullptr);
+	NMatcherMatchDetailsFree(pLoaded);
+
+	// The matcher keeps filling the object; a refresh follows it.
+	PartOf(pRecord->hMatchingDetails, DetailsPart::irises).score = 12;
+	ASSERT_EQ(NMatcherMatchDetailsRefresh(pRecord->hMatchingDetails, pRecord), N_OK);
+	EXPECT_EQ(pRecord->Irises->Score, 12);
+	NMatcherMatchDetailsFree(pRecord);
+
+	NMatcherMatchDetails *pNone = reinterpret_cast<NMatcherMatchDetails *>(1);
+	EXPECT_EQ(NMatcherMatchDetailsCreate(nullptr, &pNone), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "hMatchingDetails is NULL", "hMatchingDetails");
+	EXPECT_EQ(pNone, nullptr);
+}
+
+TEST(MatchDetailsRecords, PartRecordsRoundTrip)
+{
+	OwnedHandle details = SampleDetails();
+	AddElements(details, DetailsPart::palms, 2, NewPalm);
+	PartOf(details, DetailsPart::palms).score = 60;
+
+	NlsMatcherMatchDetails *pFaces = nullptr;
+	ASSERT_EQ(NlsMatcherMatchDetailsCreate(details, NFalse, &pFaces), N_OK);
+	NlsMatcherMatchDetails *pFacesBack = RoundTrip(RECORD_API(NlsMatcherMatchDetails), pFaces);
+	ASSERT_NE(pFacesBack, nullptr);
+	EXPECT_EQ(pFacesBack->Score, 180.0);
+	EXPECT_EQ(pFacesBack->Entries[0].MatchedIndex, 5);
+	NlsMatcherMatchDetailsFree(pFacesBack);
+	NlsMatcherMatchDetailsFree(pFaces);
+
+	for (NBool palm : {NFalse, NTrue})
+	{
+		SCOPED_TRACE(palm);
+		NfsMatcherMatchDetails *pFingers = nullptr;
+		ASSERT_EQ(NfsMatcherMatchDetailsCreate(details, NFalse, palm, &pFingers), N_OK);
+		NfsMatcherMatchDetails *pBack = RoundTrip(RECORD_API(NfsMatcherMatchDetails), pFingers);
+		ASSERT_NE(pBack, nullptr);
+		EXPECT_EQ(pBack->IsPalm, palm);
+		EXPECT_EQ(pBack->Score, palm ? 60 : 120);
+		EXPECT_EQ(pBack->Count, 2);
+		EXPECT_EQ(Get(palm ? NMatchingDetailsGetPalmCount : NMatchingDetailsGetFingerCount, pBack->hMatchingDetails), 2);
+		NfsMatcherMatchDetailsFree(pBack);
+
+		// The single-finger record saves element 0 of its part, whatever
+		// entry it is.
+		NFMatcherMatchDetails *pLast = pFingers->Entries[1].Record;
+		NFMatcherMatchDetails *pFirst = pFingers->Entries[0].Record;
+		EXPECT_EQ(SaveRecord(RECORD_API(NFMatcherMatchDetails), pLast), SaveRecord(RECORD_API(NFMatcherMatchDetails), pFirst));
+		NFMatcherMatchDetails *pOne = RoundTrip(RECORD_API(NFMatcherMatchDetails), pFirst);
+		ASSERT_NE(pOne, nullptr);
+		EXPECT_EQ(pOne->IsPalm, palm);
+		EXPECT_EQ(pOne->MatchedCount, pFirst->MatchedCount);
+		EXPECT_EQ(Get(palm ? NMatchingDetailsGetPalmCount : NMatchingDetailsGetFingerCount, pOne->hMatchingDetails), 1);
+		NFMatcherMatchDetailsFree(pOne);
+		NfsMatcherMatchDetailsFree(pFingers);
+	}
+
+	NesMatcherMatchDetails *pIrises = nullptr;
+	ASSERT_EQ(NesMatcherMatchDetailsCreate(details, NFalse, &pIrises), N_OK);
+	NesMatcherMatchDetails *pIrisesBack = RoundTrip(RECORD_API(NesMatcherMatchDetails), pIrises);
+	ASSERT_NE(pIrisesBack, nullptr);
+	EXPECT_EQ(pIrisesBack->Score, 90);
+	EXPECT_EQ(pIrisesBack->Entries[0].MatchedIndex, 2);
+	NesMatcherMatchDetailsFree(pIrisesBack);
+	NEMatcherMatchDetails *pIrisBack = RoundTrip(RECORD_API(NEMatcherMatchDetails), pIrises->Entries[0].Record);
+	ASSERT_NE(pIrisBack, nullptr);
+	EXPECT_EQ(pIrisBack->Score, 90);
+	NEMatcherMatchDetailsFree(pIrisBack);
+	NesMatcherMatchDetailsFree(pIrises);
+	// Records that did not own it left the object alive (freed by its owner).
+	EXPECT_EQ(Get(NMatchingDetailsGetIrisScore, details), 90);
+}
+
+TEST(MatchDetailsRecords, RefreshFollowsTheObjectAndArraysOnlyGrow)
+{
+	OwnedHandle details = SampleDetails();
+	NFMatcherMatchDetails *pRecord = nullptr;
+	ASSERT_EQ(NFMatcherMatchDetailsCreate(details, NFalse, NFalse, 0, &pRecord), N_OK);
+	ASSERT_EQ(pRecord->MatchedPairsCapacity, 2);
+	NFMatchedPair *pPairs = pRecord->MatchedPairs;
+	HNObject hFinger = nullptr;
+	ASSERT_EQ(NMatchingDetailsGetFinger(details, 0, &hFinger), N_OK);
+	ASSERT_EQ(NMatchingDetailsBaseClear(hFinger), N_OK);
+	ASSERT_EQ(NFMatcherMatchDetailsRefresh(details, NFalse, 0, pRecord), N_OK);
+	EXPECT_EQ(pRecord->Score, -1);
+	EXPECT_EQ(pRecord->MatchedCount, -1);
+	EXPECT_EQ(pRecord->MatchedPairs, pPairs);
+	EXPECT_EQ(pRecord->MatchedPairs[1].GalleryIndex, 4);
+	// A missing element and an element of another kind.
+	EXPECT_EQ(NFMatcherMatchDetailsRefresh(details, NTrue, 0, pRecord), N_E_NULL_REFERENCE);
+	HNObject hFace = nullptr;
+	ASSERT_EQ(NMatchingDetailsGetFace(details, 0, &hFace), N_OK);
+	std::swap(PartOf(details, DetailsPart::fingers).arhItems[0], PartOf(details, DetailsPart::faces).arhItems[0]);
+	EXPECT_EQ(NFMatcherMatchDetailsRefresh(details, NFalse, 0, pRecord), N_E_INVALID_CAST);
+	std::swap(PartOf(details, DetailsPart::fingers).arhItems[0], PartOf(details, DetailsPart::faces).arhItems[0]);
+	NFMatcherMatchDetailsFree(pRecord);
+
+	for (auto pFree : {+[] { NMatcherMatchDetailsFree(nullptr); }, +[] { NlsMatcherMatchDetailsFree(nullptr); },
+			 +[] { NfsMatcherMatchDetailsFree(nullptr); }, +[] { NFMatcherMatchDetailsFree(nullptr); },
+			 +[] { NesMatcherMatchDetailsFree(nullptr); }, +[] { NEMatcherMatchDetailsFree(nullptr); }})
+		pFree();
+
+	void *pBuffer = nullptr;
+	NSizeType size = 0;
+	NlsMatcherMatchDetails *pFaces = nullptr;
+	ASSERT_EQ(NlsMatcherMatchDetailsCreate(details, NFalse, &pFaces), N_OK);
+	EXPECT_EQ(NlsMatcherMatchDetailsSaveToMemory(pFaces, nullptr, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "ppBuffer is NULL", "ppBuffer");
+	EXPECT_EQ(NlsMatcherMatchDetailsSaveToMemory(nullptr, &pBuffer, &size), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pMatchDetails is NULL", "pMatchDetails");
+	EXPECT_EQ(NlsMatcherMatchDetailsSaveToStream(pFaces, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "hStream is NULL", "hStream");
+	EXPECT_EQ(NlsMatcherMatchDetailsLoadFromStream(nullptr, &pFaces), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "hStream is NULL", "hStream");
+	NlsMatcherMatchDetailsFree(pFaces);
+	// An empty part has no element 0 to save.
+	NEMatcherMatchDetails empty{0, 0, NFalse, details.get()};
+	PartOf(details, DetailsPart::irises).count = 0;
+	EXPECT_EQ(NEMatcherMatchDetailsSaveToMemory(&empty, &pBuffer, &size), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "index is greater than or equal to IrisCount", "index");
+	PartOf(details, DetailsPart::irises).count = 1;
+}

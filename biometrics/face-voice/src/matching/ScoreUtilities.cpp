@@ -12,8 +12,8 @@
 
 #include <emmintrin.h>
 
-// Equal-bit counters and score corrections.  The SSE2 counter keeps
-// per-element counts in 16 bits, so it takes only lengths whose counts fit.
+// Equal-bit counters and score corrections.  The SSE2 counter sums byte
+// counts of each 64-byte block straight into 64-bit lanes.
 
 using namespace Biometrics;
 
@@ -49,14 +49,13 @@ NUInt32 DifferingBits32(NUInt32 x) noexcept
 	return (x & 0xFFu) + ((x >> 8) & 0xFFu) + ((x >> 16) & 0xFFu) + (x >> 24);
 }
 
-// Per-16-bit-element differing bits of two vectors.
-__m128i DifferingBits16(__m128i x, const EqualBitsSse2Table &table) noexcept
+// Per-byte differing bits of a vector, each at most 8.
+__m128i DifferingBitsPerByte(__m128i x, const EqualBitsSse2Table &table) noexcept
 {
 	const __m128i *pMasks = reinterpret_cast<const __m128i *>(table.masks);
-	x = _mm_add_epi16(_mm_and_si128(x, pMasks[0]), _mm_and_si128(_mm_srli_epi16(x, 1), pMasks[0]));
-	x = _mm_add_epi16(_mm_and_si128(x, pMasks[1]), _mm_and_si128(_mm_srli_epi16(x, 2), pMasks[1]));
-	x = _mm_add_epi16(_mm_and_si128(x, pMasks[2]), _mm_and_si128(_mm_srli_epi16(x, 4), pMasks[2]));
-	return _mm_add_epi16(_mm_and_si128(x, pMasks[3]), _mm_and_si128(_mm_srli_epi16(x, 8), pMasks[3]));
+	x = _mm_sub_epi8(x, _mm_and_si128(_mm_srli_epi64(x, 1), pMasks[0]));
+	x = _mm_add_epi8(_mm_and_si128(x, pMasks[1]), _mm_and_si128(_mm_srli_epi64(x, 2), pMasks[1]));
+	return _mm_and_si128(_mm_add_epi8(x, _mm_srli_epi64(x, 4)), pMasks[2]);
 }
 
 NInt32 RoundScore(long double value) noexcept
@@ -104,23 +103,26 @@ NInt32 Biometrics::EqualBitsCountSse2(const void *pA, const void *pB, NSizeType 
 	EqualBitsSse2Table &table = *static_cast<EqualBitsSse2Table *>(pMaskTable);
 	const NByte *a = static_cast<const NByte *>(pA);
 	const NByte *b = static_cast<const NByte *>(pB);
+	// Per 64-byte block the four vectors' byte counts (at most 32 each) are
+	// summed into the two 64-bit halves of the accumulator.
 	__m128i accumulator = _mm_setzero_si128();
 	const NSizeType blocks = byteLength / 64;
 	for (NSizeType block = 0; block < blocks; ++block)
 	{
+		__m128i counts = _mm_setzero_si128();
 		for (int part = 0; part < 4; ++part)
 		{
 			const NSizeType offset = block * 64 + static_cast<NSizeType>(part) * 16;
 			const __m128i x = _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i *>(a + offset)),
 				_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + offset)));
-			accumulator = _mm_add_epi16(accumulator, DifferingBits16(x, table));
+			counts = _mm_add_epi8(counts, DifferingBitsPerByte(x, table));
 		}
+		accumulator = _mm_add_epi64(accumulator, _mm_sad_epu8(counts, _mm_setzero_si128()));
 	}
 	_mm_store_si128(reinterpret_cast<__m128i *>(table.accumulator), accumulator);
-	NUInt16 elements[8];
-	std::memcpy(elements, table.accumulator, sizeof elements);
-	NUInt16 differing = 0;
-	for (NUInt16 element : elements) differing = static_cast<NUInt16>(differing + element);
+	NUInt64 halves[2];
+	std::memcpy(halves, table.accumulator, sizeof halves);
+	const NUInt64 differing = halves[0] + halves[1];
 	NUInt32 rest = 0;
 	for (NSizeType offset = blocks * 64; offset < byteLength; offset += 4)
 	{

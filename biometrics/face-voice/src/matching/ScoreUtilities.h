@@ -17,8 +17,8 @@ struct EqualBitsSse2Table;
 // through a table, then an odd last byte.  pContext is not used.
 NInt32 EqualBitsCount(const void *pA, const void *pB, NSizeType byteLength, void *pContext) noexcept;
 // The same with SSE2 when pA is 16-byte aligned and byteLength is a
-// multiple of 4 below 8192 (where 16-bit counts cannot overflow); other
-// calls go to the plain counter.
+// multiple of 4 below 8192, the lengths stored face blocks have; other calls
+// go to the plain counter.
 NInt32 EqualBitsCountSse2(const void *pA, const void *pB, NSizeType byteLength, void *pMaskTable) noexcept;
 NResult EqualBitsSse2TableCreate(EqualBitsSse2Table **ppTable) noexcept;
 void EqualBitsSse2TableFree(EqualBitsSse2Table *pTable) noexcept;

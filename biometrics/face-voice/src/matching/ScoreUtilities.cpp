@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 
 // Equal-bit counters and score corrections.  The SSE2 counter sums byte
-// counts of each 64-byte block straight into 64-bit lanes.
+// counts straight into 64-bit lanes.
 
 using namespace Biometrics;
 
@@ -103,22 +103,51 @@ NInt32 Biometrics::EqualBitsCountSse2(const void *pA, const void *pB, NSizeType 
 	EqualBitsSse2Table &table = *static_cast<EqualBitsSse2Table *>(pMaskTable);
 	const NByte *a = static_cast<const NByte *>(pA);
 	const NByte *b = static_cast<const NByte *>(pB);
-	// Per 64-byte block the four vectors' byte counts (at most 32 each) are
-	// summed into the two 64-bit halves of the accumulator.
-	__m128i accumulator = _mm_setzero_si128();
+	const auto differingVector = [&](NSizeType index) noexcept {
+		return _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i *>(a) + index),
+			_mm_loadu_si128(reinterpret_cast<const __m128i *>(b) + index));
+	};
+	const auto byteSums = [&](__m128i x) noexcept {
+		return _mm_sad_epu8(DifferingBitsPerByte(x, table), _mm_setzero_si128());
+	};
+	// Four 64-byte blocks at a time go through carry-save adders, so one
+	// count serves sixteen vectors (the bits of weight 16); the weights
+	// below 16 are counted once at the end.
+	const auto carrySave = [](__m128i &high, __m128i &low, __m128i b, __m128i c) noexcept {
+		const __m128i u = _mm_xor_si128(low, b);
+		high = _mm_or_si128(_mm_and_si128(low, b), _mm_and_si128(u, c));
+		low = _mm_xor_si128(u, c);
+	};
+	__m128i ones = _mm_setzero_si128(), twos = ones, fours = ones, eights = ones, sixteens = ones;
 	const NSizeType blocks = byteLength / 64;
-	for (NSizeType block = 0; block < blocks; ++block)
+	NSizeType vector = 0;
+	for (; vector + 16 <= blocks * 4; vector += 16)
 	{
-		__m128i counts = _mm_setzero_si128();
-		for (int part = 0; part < 4; ++part)
-		{
-			const NSizeType offset = block * 64 + static_cast<NSizeType>(part) * 16;
-			const __m128i x = _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i *>(a + offset)),
-				_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + offset)));
-			counts = _mm_add_epi8(counts, DifferingBitsPerByte(x, table));
-		}
-		accumulator = _mm_add_epi64(accumulator, _mm_sad_epu8(counts, _mm_setzero_si128()));
+		__m128i twosA, twosB, foursA, foursB, eightsA, eightsB, sixteen;
+		carrySave(twosA, ones, differingVector(vector), differingVector(vector + 1));
+		carrySave(twosB, ones, differingVector(vector + 2), differingVector(vector + 3));
+		carrySave(foursA, twos, twosA, twosB);
+		carrySave(twosA, ones, differingVector(vector + 4), differingVector(vector + 5));
+		carrySave(twosB, ones, differingVector(vector + 6), differingVector(vector + 7));
+		carrySave(foursB, twos, twosA, twosB);
+		carrySave(eightsA, fours, foursA, foursB);
+		carrySave(twosA, ones, differingVector(vector + 8), differingVector(vector + 9));
+		carrySave(twosB, ones, differingVector(vector + 10), differingVector(vector + 11));
+		carrySave(foursA, twos, twosA, twosB);
+		carrySave(twosA, ones, differingVector(vector + 12), differingVector(vector + 13));
+		carrySave(twosB, ones, differingVector(vector + 14), differingVector(vector + 15));
+		carrySave(foursB, twos, twosA, twosB);
+		carrySave(eightsB, fours, foursA, foursB);
+		carrySave(sixteen, eights, eightsA, eightsB);
+		sixteens = _mm_add_epi64(sixteens, byteSums(sixteen));
 	}
+	__m128i accumulator = _mm_slli_epi64(sixteens, 4);
+	accumulator = _mm_add_epi64(accumulator, _mm_slli_epi64(byteSums(eights), 3));
+	accumulator = _mm_add_epi64(accumulator, _mm_slli_epi64(byteSums(fours), 2));
+	accumulator = _mm_add_epi64(accumulator, _mm_slli_epi64(byteSums(twos), 1));
+	accumulator = _mm_add_epi64(accumulator, byteSums(ones));
+	// The remaining whole blocks, one vector at a time.
+	for (; vector < blocks * 4; ++vector) accumulator = _mm_add_epi64(accumulator, byteSums(differingVector(vector)));
 	_mm_store_si128(reinterpret_cast<__m128i *>(table.accumulator), accumulator);
 	NUInt64 halves[2];
 	std::memcpy(halves, table.accumulator, sizeof halves);

@@ -80,6 +80,8 @@ N_API NResult NLMatchingDetailsCreate(HNLMatchingDetails *phMatchingDetails) N_N
 N_API NResult NSMatchingDetailsCreate(HNSMatchingDetails *phMatchingDetails) N_NOEXCEPT;
 /* Iris details: iris matching stores its raw score and score in them. */
 N_API NResult NEMatchingDetailsCreate(HNEMatchingDetails *phMatchingDetails) N_NOEXCEPT;
+/* A byte beside the score that clear resets and copy carries over. */
+N_API NResult NEMatchingDetailsGetExtraValue(HNEMatchingDetails hMatchingDetails, NByte *pValue) N_NOEXCEPT;
 
 /* Whether sub-records 1 to 5 are all absent. */
 N_API NResult NFRecordHasNoSubRecords(HNFRecord hRecord, NBool *pValue) N_NOEXCEPT;

@@ -6,7 +6,8 @@
 #include "details/MatchingDetailsData.h"
 
 // The root of the matching-details family and its abstract per-modality
-// child, with the face, voice and iris kinds, which add nothing.
+// child, with the face and voice kinds, which add nothing, and the iris kind,
+// whose extra byte takes part in clear and copy but is never stored.
 
 using namespace Biometrics;
 
@@ -14,32 +15,6 @@ namespace
 {
 
 constexpr const char *detailsName = "hMatchingDetails";
-
-NResult CopyBaseDetails(HNObject hMatchingDetails, HNObject hSrcMatchingDetails) noexcept
-{
-	N_CHECK(CheckSourceDetails(hSrcMatchingDetails, NMatchingDetailsBaseTypeOf()));
-	auto &target = DetailsOf<NMatchingDetailsBaseData>(hMatchingDetails);
-	const auto &source = DetailsOf<NMatchingDetailsBaseData>(hSrcMatchingDetails);
-	target.rawScore = source.rawScore;
-	target.score = source.score;
-	return N_OK;
-}
-
-NResult ReadBaseDetails(HNObject hMatchingDetails, HNBinaryReader hReader, NUInt32, NInt32) noexcept
-{
-	NInt32 score = 0;
-	N_CHECK(NBinaryReaderReadInt32(hReader, &score));
-	if (score < 0) return NSetError(N_E_FILE_FORMAT);
-	DetailsOf<NMatchingDetailsBaseData>(hMatchingDetails).score = score;
-	return N_OK;
-}
-
-NResult WriteBaseDetails(HNObject hMatchingDetails, HNBinaryWriter hWriter, NUInt32, NInt32) noexcept
-{
-	const NInt32 score = DetailsOf<NMatchingDetailsBaseData>(hMatchingDetails).score;
-	if (score < 0) return NSetError(N_E_ARGUMENT, "hMatchingDetails is invalid", detailsName);
-	return NBinaryWriterWriteInt32(hWriter, score);
-}
 
 void SetBaseSlots(NMatchingDetailsBaseType &record) noexcept
 {
@@ -67,6 +42,31 @@ HNType DefineXKind(NMatchingDetailsBaseType &record, const NChar *szName, HNType
 			.phGlobal = &hGlobal});
 }
 
+NResult ClearIris(HNObject hMatchingDetails) noexcept
+{
+	N_CHECK(NCheckInstance(hMatchingDetails, NEMatchingDetailsTypeOf(), detailsName));
+	N_CHECK(ClearXDetails(hMatchingDetails));
+	DetailsOf<NEMatchingDetailsData>(hMatchingDetails).extraValue = 0;
+	return N_OK;
+}
+
+NResult CopyIris(HNObject hMatchingDetails, HNObject hSrcMatchingDetails) noexcept
+{
+	N_CHECK(NCheckInstance(hMatchingDetails, NEMatchingDetailsTypeOf(), detailsName));
+	// Checked here first, so a source of another kind changes nothing.
+	N_CHECK(CheckSourceDetails(hSrcMatchingDetails, NEMatchingDetailsTypeOf()));
+	N_CHECK(CopyXDetails(hMatchingDetails, hSrcMatchingDetails));
+	DetailsOf<NEMatchingDetailsData>(hMatchingDetails).extraValue =
+		DetailsOf<NEMatchingDetailsData>(hSrcMatchingDetails).extraValue;
+	return N_OK;
+}
+
+void SetIrisSlots(NMatchingDetailsBaseType &record) noexcept
+{
+	record.pClear = ClearIris;
+	record.pCopy = CopyIris;
+}
+
 template <typename TWork>
 NResult WithDetails(HNObject hMatchingDetails, HNType hType, TWork work) noexcept
 {
@@ -82,6 +82,32 @@ NResult Biometrics::ClearBaseDetails(HNObject hMatchingDetails) noexcept
 	details.rawScore = 0;
 	details.score = 0;
 	return N_OK;
+}
+
+NResult Biometrics::CopyBaseDetails(HNObject hMatchingDetails, HNObject hSrcMatchingDetails) noexcept
+{
+	N_CHECK(CheckSourceDetails(hSrcMatchingDetails, NMatchingDetailsBaseTypeOf()));
+	auto &target = DetailsOf<NMatchingDetailsBaseData>(hMatchingDetails);
+	const auto &source = DetailsOf<NMatchingDetailsBaseData>(hSrcMatchingDetails);
+	target.rawScore = source.rawScore;
+	target.score = source.score;
+	return N_OK;
+}
+
+NResult Biometrics::ReadBaseDetails(HNObject hMatchingDetails, HNBinaryReader hReader, NUInt32, NInt32) noexcept
+{
+	NInt32 score = 0;
+	N_CHECK(NBinaryReaderReadInt32(hReader, &score));
+	if (score < 0) return NSetError(N_E_FILE_FORMAT);
+	DetailsOf<NMatchingDetailsBaseData>(hMatchingDetails).score = score;
+	return N_OK;
+}
+
+NResult Biometrics::WriteBaseDetails(HNObject hMatchingDetails, HNBinaryWriter hWriter, NUInt32, NInt32) noexcept
+{
+	const NInt32 score = DetailsOf<NMatchingDetailsBaseData>(hMatchingDetails).score;
+	if (score < 0) return NSetError(N_E_ARGUMENT, "hMatchingDetails is invalid", detailsName);
+	return NBinaryWriterWriteInt32(hWriter, score);
 }
 
 NResult Biometrics::ClearXDetails(HNObject hMatchingDetails) noexcept
@@ -140,7 +166,9 @@ HNType NSMatchingDetailsTypeOf(void) noexcept
 
 HNType NEMatchingDetailsTypeOf(void) noexcept
 {
-	return DefineXKind(irisTypeRecord, u"NEMatchingDetails", hNEMatchingDetailsType);
+	return NTypeDefine<NEMatchingDetailsData, NXMatchingDetailsData, NMatchingDetailsBaseType>(irisTypeRecord,
+		{.pModuleOf = NBiometricsModuleOf, .pBaseTypeOf = NXMatchingDetailsTypeOf, .szName = u"NEMatchingDetails",
+			.pSetSlots = SetIrisSlots, .phGlobal = &hNEMatchingDetailsType});
 }
 
 NResult NMatchingDetailsBaseClear(HNMatchingDetailsBase hMatchingDetails) noexcept
@@ -225,4 +253,13 @@ NResult NSMatchingDetailsCreate(HNSMatchingDetails *phMatchingDetails) noexcept
 NResult NEMatchingDetailsCreate(HNEMatchingDetails *phMatchingDetails) noexcept
 {
 	return CreateXDetails(NEMatchingDetailsTypeOf(), nbtIris, phMatchingDetails);
+}
+
+NResult NEMatchingDetailsGetExtraValue(HNEMatchingDetails hMatchingDetails, NByte *pValue) noexcept
+{
+	return WithDetails(hMatchingDetails, NEMatchingDetailsTypeOf(), [&]() noexcept {
+		N_CHECK_NULL(pValue);
+		*pValue = DetailsOf<NEMatchingDetailsData>(hMatchingDetails).extraValue;
+		return N_OK;
+	});
 }

@@ -33,6 +33,13 @@ struct NXMatchingDetailsData
 	NInt32 matchedIndex;
 };
 
+// Iris details: a byte that only clear and copy touch.
+struct NEMatchingDetailsData
+{
+	NXMatchingDetailsData base;
+	NByte extraValue;
+};
+
 struct NFSubMatchingDetailsData
 {
 	NMatchingDetailsBaseData base;
@@ -67,6 +74,10 @@ inline const NMatchingDetailsBaseType &DetailsTypeOf(HNObject hMatchingDetails) 
 // The root's and the per-modality base's operations, for the kinds that
 // extend them.
 NResult ClearBaseDetails(HNObject hMatchingDetails) noexcept;
+NResult CopyBaseDetails(HNObject hMatchingDetails, HNObject hSrcMatchingDetails) noexcept;
+// The root's stored part: the score alone.
+NResult ReadBaseDetails(HNObject hMatchingDetails, HNBinaryReader hReader, NUInt32 flags, NInt32 version) noexcept;
+NResult WriteBaseDetails(HNObject hMatchingDetails, HNBinaryWriter hWriter, NUInt32 flags, NInt32 version) noexcept;
 NResult ClearXDetails(HNObject hMatchingDetails) noexcept;
 NResult CopyXDetails(HNObject hMatchingDetails, HNObject hSrcMatchingDetails) noexcept;
 // Checks a copy's source against a kind.

@@ -62,7 +62,6 @@ struct DeletionTable
 void ThinOnce(NInt32 width, NInt32 height, FingerImage image, NInt32 first, NByte *rowDone, NByte *otherDone,
 	NInt32 *columns, bool *pDeleted) noexcept
 {
-	static const DeletionTable table;
 	*pDeleted = false;
 	// Decisions read the image as it was: deletions of a row are applied
 	// once the next row has been decided, and the row above is kept.
@@ -94,7 +93,7 @@ void ThinOnce(NInt32 width, NInt32 height, FingerImage image, NInt32 first, NByt
 				const NByte value = v == y - 1 ? up[x + fingerRingX[k]] : image[v][x + fingerRingX[k]];
 				if (value == 0) code |= 1 << i;
 			}
-			if (table.deletable[code]) columns[pending + found++] = x;
+			if (FingerThinningDeletable(code)) columns[pending + found++] = x;
 		}
 		if (pendingRow >= 0)
 		{
@@ -116,6 +115,17 @@ void ThinOnce(NInt32 width, NInt32 height, FingerImage image, NInt32 first, NByt
 		for (NInt32 k = 0; k < pending; ++k) image[pendingRow][columns[k]] = 255;
 	}
 }
+
+}
+
+bool FingerThinningDeletable(NInt32 code) noexcept
+{
+	static const DeletionTable table;
+	return code >= 0 && code < 256 && table.deletable[code];
+}
+
+namespace
+{
 
 NInt32 Length(bool straight, NInt32 steps, NInt32 dx, NInt32 dy) noexcept
 {

@@ -680,3 +680,47 @@ TEST(FingerExtraction, RecordHandleChecks)
 	EXPECT_EQ(Extraction().Light(image, record.Sub(0)), N_E_ARGUMENT);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, "hRecord type is not the one that is expected", "hRecord");
 }
+
+TEST(FingerExtraction, RidgeCountsMeetTheMaster)
+{
+	// The ridges crossed on the generator's master between two minutiae
+	// found on it: the runs of ridge along the segment, less the runs the
+	// two ends stand on, plus one.
+	int slots = 0, close = 0;
+	for (uint64_t seed : {61u, 62u})
+	{
+		const FingerSynth::Finger finger = FingerSynth::MakeFinger(seed, 320, 400);
+		Image image(320, 400, FingerSynth::MasterImage(finger));
+		Record record(320, 400, 0);
+		ASSERT_EQ(Extraction().Main(image, record.handle), N_OK);
+		const std::vector<NFMinutia> minutiae = record.Minutiae(0);
+		const std::vector<NFMinutiaNeighbors> entries = record.Neighbors(0);
+		auto ridge = [&](double x, double y)
+		{
+			const int u = static_cast<int>(std::lround(x)), v = static_cast<int>(std::lround(y));
+			return finger.master[static_cast<size_t>(v) * 320 + u] > 0;
+		};
+		for (size_t i = 0; i < minutiae.size(); ++i)
+		{
+			for (int s = 0; s < entries[i].count; ++s)
+			{
+				const NFMinutiaNeighbor &slot = entries[i].slots[s];
+				if (slot.Index == -1 || slot.RidgeCount == 255) continue;
+				const NFMinutia &a = minutiae[i], &b = minutiae[static_cast<size_t>(SlotTarget(slot.Index))];
+				const double length = std::hypot(b.X - a.X, b.Y - a.Y);
+				const int steps = static_cast<int>(length * 4) + 1;
+				std::vector<bool> along;
+				for (int t = 0; t <= steps; ++t)
+					along.push_back(ridge(a.X + (b.X - a.X) * double(t) / steps, a.Y + (b.Y - a.Y) * double(t) / steps));
+				int runs = 0;
+				for (size_t t = 0; t < along.size(); ++t) runs += along[t] && (t == 0 || !along[t - 1]);
+				runs -= along.front();
+				runs -= along.back() && (runs > 0 || !along.front());
+				++slots;
+				close += std::abs(slot.RidgeCount - (std::max(runs, 0) + 1)) <= 1;
+			}
+		}
+	}
+	EXPECT_GT(slots, 100);
+	EXPECT_GE(close * 10, slots * 8) << close << " of " << slots;
+}

@@ -668,6 +668,7 @@ TEST(FingerExtraction, WorkImagesFreedOnEveryPath)
 			if (result != N_OK) { EXPECT_EQ(result, N_E_OUT_OF_MEMORY) << n; }
 		}
 		EXPECT_EQ(result, N_OK) << "after " << n << " allocations";
+		EXPECT_GT(n, 20) << "the pass allocates its work images one by one";
 	}
 }
 

@@ -66,6 +66,7 @@ void BothPasses(benchmark::State &state)
 	FingerImage image = nullptr, half = nullptr;
 	if (FingerAllocImage(width, height, &image) < 0 || FingerAllocImage(width / 2, height / 2, &half) < 0)
 		throw std::runtime_error("allocation failed");
+	PrintPixels(); // made once, outside the timing
 	for (auto _ : state)
 	{
 		Fill(image, width, height, PrintPixels(), 1);
@@ -96,6 +97,7 @@ void BothPasses(benchmark::State &state)
 
 void OpenCvPipeline(benchmark::State &state)
 {
+	PrintPixels();
 	const cv::Mat source(height, width, CV_8U, const_cast<uint8_t *>(PrintPixels().data()));
 	std::vector<cv::Mat> bank;
 	for (int k = 0; k < 8; ++k)

@@ -651,7 +651,7 @@ TEST(FingerExtraction, ShiftMovesTheMinutiaeAndRunsRepeat)
 
 TEST(FingerExtraction, WorkImagesFreedOnEveryPath)
 {
-	const Image print = Print(51, 96, 112);
+	const Image print = Print(51, 64, 72);
 	const Image half = Half(print);
 	for (bool light : {false, true})
 	{

@@ -75,6 +75,11 @@ TEST(FingerOrientation, TablesAndDirections)
 	EXPECT_EQ(FingerISqrt(65535), 255);
 	EXPECT_EQ(FingerISqrt(65536), 255);
 	EXPECT_EQ(FingerISqrt(24), 4);
+	for (NInt64 m = 0; m <= 65535; ++m)
+	{
+		const NInt64 r = FingerISqrt(m);
+		ASSERT_TRUE(r * r <= m && (r + 1) * (r + 1) > m) << m;
+	}
 	EXPECT_EQ(FingerRSqrt(20), 4);
 	EXPECT_EQ(FingerRSqrt(21), 5);
 	EXPECT_EQ(FingerOrientationDifference(2, 120), 10);

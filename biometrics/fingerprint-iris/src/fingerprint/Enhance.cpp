@@ -1,19 +1,31 @@
 #include "fingerprint/Enhance.h"
 #include "fingerprint/WindowSums.h"
 
-#include <math.h>
 
 namespace Biometrics
 {
 
 NInt32 FingerISqrt(NInt64 m) noexcept
 {
+	// Every pixel of the normalisation and every orientation window asks:
+	// one table of all 65,536 roots.
+	struct Roots
+	{
+		NByte values[65536];
+		Roots() noexcept
+		{
+			NInt32 root = 0;
+			for (NInt32 v = 0; v < 65536; ++v)
+			{
+				while ((root + 1) * (root + 1) <= v) ++root;
+				values[v] = static_cast<NByte>(root);
+			}
+		}
+	};
+	static const Roots roots;
 	if (m < 0) return 0;
 	if (m > 65535) return 255;
-	NInt32 root = static_cast<NInt32>(sqrt(static_cast<double>(m)));
-	while (static_cast<NInt64>(root) * root > m) --root;
-	while (static_cast<NInt64>(root + 1) * (root + 1) <= m) ++root;
-	return root;
+	return roots.values[m];
 }
 
 namespace
@@ -21,22 +33,28 @@ namespace
 
 // The clipped window mean of source into destination (which may be the
 // source).
+template <typename TSum>
+NResult ClippedMeanOf(NInt32 width, NInt32 height, const FingerImage source, FingerImage destination, NInt32 w) noexcept
+{
+	return FingerWindowSums<TSum>(width, height, w,
+		[&](NInt32 r, TSum *row)
+		{
+			for (NInt32 x = 0; x < width; ++x) row[x] = source[r][x];
+		},
+		[&](NInt32 y, const TSum *sums, NInt32 rows)
+		{
+			for (NInt32 x = 0; x < width; ++x)
+				destination[y][x] = static_cast<NByte>(sums[x] / (static_cast<TSum>(rows) * ClippedSpan(x, w, width)));
+		});
+}
+
 NResult ClippedMean(NInt32 width, NInt32 height, const FingerImage source, FingerImage destination, NInt32 w) noexcept
 {
 	N_CHECK_NULL(source);
 	N_CHECK_NULL(destination);
-	return FingerWindowSums<NInt64>(width, height, w,
-		[&](NInt32 r, NInt64 *row)
-		{
-			for (NInt32 x = 0; x < width; ++x) row[x] = source[r][x];
-		},
-		[&](NInt32 y, const NInt64 *sums, NInt32 rows)
-		{
-			for (NInt32 x = 0; x < width; ++x)
-			{
-				destination[y][x] = static_cast<NByte>(sums[x] / (static_cast<NInt64>(rows) * ClippedSpan(x, w, width)));
-			}
-		});
+	// Windows up to 2901 pixels across sum 255s within 32 bits.
+	if (w <= 1450) return ClippedMeanOf<NInt32>(width, height, source, destination, w);
+	return ClippedMeanOf<NInt64>(width, height, source, destination, w);
 }
 
 }

@@ -382,6 +382,12 @@ NResult FingerSplitMinutiaeByTypeLight(NInt32 type, const NFExtractorBlocks::Lig
 	return N_OK;
 }
 
+NResult FingerKeepFirstMinutiae(HNFSubRecord hSubRecord, NInt32 maxCount) noexcept
+{
+	N_CHECK_TYPE(hSubRecord, NFSubRecordTypeOf);
+	return Truncate(SubRecordOf(hSubRecord), maxCount);
+}
+
 NResult FingerSwapMinutiaTypes(HNFSubRecord hSubRecord) noexcept
 {
 	N_CHECK_TYPE(hSubRecord, NFSubRecordTypeOf);

@@ -41,6 +41,8 @@ NResult FingerSplitMinutiaeByType(NInt32 type, const NFExtractorBlocks::Params &
 NResult FingerSplitMinutiaeByTypeLight(NInt32 type, const NFExtractorBlocks::LightParams &params,
 	HNFSubRecord hSubRecordA, NInt32 width, NInt32 height, const FingerImage orientations, HNFSubRecord hSubRecordB,
 	NInt32 maxCount, NInt32 maxX, NInt32 maxY) noexcept;
+// Cuts the minutia and neighbour lists to their first maxCount entries.
+NResult FingerKeepFirstMinutiae(HNFSubRecord hSubRecord, NInt32 maxCount) noexcept;
 // Endings of an inverted image are bifurcations of the print and the
 // reverse: swaps types 1 and 2.
 NResult FingerSwapMinutiaTypes(HNFSubRecord hSubRecord) noexcept;

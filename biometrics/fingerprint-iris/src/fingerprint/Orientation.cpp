@@ -123,12 +123,6 @@ bool NearAny(const NList &points, NInt64 d2, NInt32 x, NInt32 y) noexcept
 	return false;
 }
 
-// A neighbourhood sum of a binary image that holds both 0 and 255.
-inline bool IsRidgeEdge(NInt32 sum) noexcept
-{
-	return sum >= 9 && sum <= 2286;
-}
-
 NByte ShareOf(NInt64 edges, NInt64 good) noexcept
 {
 	return good == 0 ? 0 : static_cast<NByte>(edges * 255 / good);
@@ -349,7 +343,7 @@ NByte FingerRecordG(NInt32 width, NInt32 height, const FingerImage binary, const
 			++good;
 			NInt32 sum = 0;
 			for (NInt32 v = y - 1; v <= y + 1; ++v) sum += binary[v][x - 1] + binary[v][x] + binary[v][x + 1];
-			if (IsRidgeEdge(sum)) ++edges;
+			if (FingerIsRidgeEdgeSum(sum)) ++edges;
 		}
 	}
 	return ShareOf(edges, good);
@@ -360,14 +354,11 @@ NByte FingerRecordGLight(NInt32 width, NInt32 height, const FingerImage binary, 
 	NInt64 good = 0, edges = 0;
 	for (NInt32 j = 1; j <= 2 * height - 2; ++j)
 	{
-		const NInt32 r0 = j / 2, r1 = j % 2 ? r0 + 1 : r0 - 1;
 		for (NInt32 k = 1; k <= 2 * width - 2; ++k)
 		{
-			const NInt32 c0 = k / 2, c1 = k % 2 ? c0 + 1 : c0 - 1;
-			if (orientations[r0][c0] & fingerBadFlag) continue;
+			if (orientations[j / 2][k / 2] & fingerBadFlag) continue;
 			++good;
-			const NInt32 sum = 4 * binary[r0][c0] + 2 * binary[r0][c1] + 2 * binary[r1][c0] + binary[r1][c1];
-			if (IsRidgeEdge(sum)) ++edges;
+			if (FingerIsRidgeEdgeSum(FingerVirtualSum(binary, k, j))) ++edges;
 		}
 	}
 	return ShareOf(edges, good);

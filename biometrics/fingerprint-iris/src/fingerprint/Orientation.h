@@ -45,6 +45,21 @@ NResult FingerPixelOrientations(NInt32 width, NInt32 height, FingerImage image, 
 NResult FingerFlagBadAreas(NInt32 width, NInt32 height, FingerImage orientations, const FingerImage coherences,
 	HNFRecord hRecord, NInt32 window, NByte minCoherence, NInt32 spDistance, NByte *pQuality) noexcept;
 bool FingerNearSingularPoint(NInt32 d, HNFRecord hRecord, NInt32 x, NInt32 y) noexcept;
+// Whether a 3 x 3 sum of a binary image (or a weighted virtual sum of the
+// same scale) holds both ridge and background.
+inline bool FingerIsRidgeEdgeSum(NInt32 sum) noexcept
+{
+	return sum >= 9 && sum <= 2286;
+}
+// The sum at position (k, j) of a virtual image twice as fine as the binary
+// one (1 <= k <= 2 width - 2, 1 <= j <= 2 height - 2): the nearest pixel
+// weighs 4, the two beside it toward the position 2 each, the diagonal 1.
+inline NInt32 FingerVirtualSum(const FingerImage binary, NInt32 k, NInt32 j) noexcept
+{
+	const NInt32 r0 = j / 2, r1 = j % 2 ? r0 + 1 : r0 - 1;
+	const NInt32 c0 = k / 2, c1 = k % 2 ? c0 + 1 : c0 - 1;
+	return 4 * binary[r0][c0] + 2 * binary[r0][c1] + 2 * binary[r1][c0] + binary[r1][c1];
+}
 // The share of ridge-edge pixels among the good pixels of a binary image.
 NByte FingerRecordG(NInt32 width, NInt32 height, const FingerImage binary, const FingerImage orientations) noexcept;
 // The same on a virtual image twice as fine, interpolated from the binary

@@ -82,18 +82,16 @@ void ThinOnce(NInt32 width, NInt32 height, FingerImage image, NInt32 first, NByt
 		}
 		rowDone[y] = 1;
 		const NByte *up = pendingRow == y - 1 ? above : image[y - 1];
+		const NByte *row = image[y], *down = image[y + 1];
 		NInt32 found = 0;
 		for (NInt32 x = 1; x < width - 1; ++x)
 		{
-			if (image[y][x] != 0) continue;
-			NInt32 code = 0;
-			for (NInt32 i = 0; i < 8; ++i)
-			{
-				const NInt32 k = (i + first) % 8;
-				const NInt32 v = y + fingerRingY[k];
-				const NByte value = v == y - 1 ? up[x + fingerRingX[k]] : image[v][x + fingerRingX[k]];
-				if (value == 0) code |= 1 << i;
-			}
+			if (row[x] != 0) continue;
+			// Bit k for ring neighbour k, then turned so that bit 0 is the
+			// sub-iteration's first neighbour.
+			const NInt32 ring = (up[x] == 0) | (up[x + 1] == 0) << 1 | (row[x + 1] == 0) << 2 | (down[x + 1] == 0) << 3
+				| (down[x] == 0) << 4 | (down[x - 1] == 0) << 5 | (row[x - 1] == 0) << 6 | (up[x - 1] == 0) << 7;
+			const NInt32 code = ((ring >> first) | (ring << (8 - first))) & 0xFF;
 			if (table.deletable[code]) columns[pending + found++] = x;
 		}
 		if (pendingRow >= 0)
@@ -116,6 +114,17 @@ void ThinOnce(NInt32 width, NInt32 height, FingerImage image, NInt32 first, NByt
 		for (NInt32 k = 0; k < pending; ++k) image[pendingRow][columns[k]] = 255;
 	}
 }
+
+}
+
+bool FingerThinningDeletable(NInt32 code) noexcept
+{
+	static const DeletionTable table;
+	return code >= 0 && code < 256 && table.deletable[code];
+}
+
+namespace
+{
 
 NInt32 Length(bool straight, NInt32 steps, NInt32 dx, NInt32 dy) noexcept
 {
@@ -196,8 +205,15 @@ NInt32 FingerCrossingNumber(NInt32 width, NInt32 height, const FingerImage image
 	NByte *ring) noexcept
 {
 	NByte values[9];
-	for (NInt32 i = 0; i < 8; ++i)
-		values[i] = FingerIsBlack(width, height, image, x + fingerRingX[i], y + fingerRingY[i]) ? 0 : 255;
+	if (x > 0 && y > 0 && x < width - 1 && y < height - 1)
+	{
+		for (NInt32 i = 0; i < 8; ++i) values[i] = image[y + fingerRingY[i]][x + fingerRingX[i]] == 0 ? 0 : 255;
+	}
+	else
+	{
+		for (NInt32 i = 0; i < 8; ++i)
+			values[i] = FingerIsBlack(width, height, image, x + fingerRingX[i], y + fingerRingY[i]) ? 0 : 255;
+	}
 	values[8] = values[0];
 	NInt32 count = 0;
 	for (NInt32 i = 0; i < 8; ++i)

@@ -37,6 +37,10 @@ inline bool FingerIsBlack(NInt32 width, NInt32 height, const FingerImage image, 
 	return x >= 0 && y >= 0 && x < width && y < height && image[y][x] == 0;
 }
 
+// Whether thinning may delete a ridge pixel whose ring pattern is code:
+// bit i set when ring neighbour i (from the sub-iteration's first index) is
+// ridge.
+bool FingerThinningDeletable(NInt32 code) noexcept;
 // Thins the ridges to one pixel in at most maxIterations passes.
 NResult FingerSkeletonize(NInt32 width, NInt32 height, FingerImage image, NInt32 maxIterations) noexcept;
 // Changes from background to ridge around the pixel; ring (9 values, the

@@ -41,9 +41,18 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 	auto row = [&](NInt32 r, NInt32 y) -> const NByte *
 	{ return r < y ? block + static_cast<NSizeType>(r % reach) * width : image[r]; };
 	bool any = false;
+	// The rows around the current one, as the pass reads them.
+	constexpr NInt32 maxReach = 8;
+	static_assert(fingerMainKernelReach <= maxReach && fingerLightKernelReach <= maxReach);
+	const NByte *around[2 * maxReach + 1] = {};
+	const NByte **centreRow = around + maxReach;
 	for (NInt32 y = 0; y < height; ++y)
 	{
 		const bool rowsInside = y >= reach && y < height - reach;
+		if (rowsInside)
+		{
+			for (NInt32 d = -reach; d <= reach; ++d) centreRow[d] = row(y + d, y);
+		}
 		for (NInt32 x = 0; x < width; ++x)
 		{
 			const NByte *here = row(y, y);
@@ -60,7 +69,7 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 				for (NInt32 k = 0; k < line.count; ++k)
 				{
 					const OrientedKernelTap &tap = line.taps[k];
-					sum += static_cast<NInt64>(tap.weight) * (row(y + tap.dy, y)[x + tap.dx] + row(y - tap.dy, y)[x - tap.dx]);
+					sum += static_cast<NInt64>(tap.weight) * (centreRow[tap.dy][x + tap.dx] + centreRow[-tap.dy][x - tap.dx]);
 				}
 				out[x] = static_cast<NByte>(sum / kernel.total);
 				continue;

@@ -1,5 +1,5 @@
 #include "LVSampleApp.h"
-#include "DataDirectory.h"
+#include <DataDirectory.h>
 #include "LVSampleFrm.h"
 #include "SampleGlobals.h"
 #include <NCore.h>
@@ -30,19 +30,7 @@ LVSampleApp::~LVSampleApp()
 
 void LVSampleApp::RunGuarded(const std::function<void()> &step)
 {
-	try
-	{
-		step();
-	}
-	catch (wxNException *pException)
-	{
-		const std::unique_ptr<wxNException> adopted(pException);
-		ShowException(pException);
-	}
-	catch (const std::exception &e)
-	{
-		ShowMessage(wxString(e.what(), wxConvLibc));
-	}
+	Gui::RunGuarded(step);
 }
 
 bool LVSampleApp::OnInit()

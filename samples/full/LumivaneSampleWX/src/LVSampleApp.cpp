@@ -1,5 +1,5 @@
 #include "LVSampleApp.h"
-#include "DataDirectory.h"
+#include <DataDirectory.h>
 #include "LVSampleFrm.h"
 #include "OptionSettings.h"
 #include "SampleGlobals.h"
@@ -31,21 +31,7 @@ LVSampleApp::~LVSampleApp()
 
 bool LVSampleApp::RunGuarded(const std::function<void()> &step)
 {
-	try
-	{
-		step();
-		return true;
-	}
-	catch (wxNException *pException)
-	{
-		const std::unique_ptr<wxNException> adopted(pException);
-		ShowException(pException);
-	}
-	catch (const std::exception &e)
-	{
-		ShowMessage(wxString(e.what(), wxConvLibc));
-	}
-	return false;
+	return Gui::RunGuarded(step);
 }
 
 bool LVSampleApp::OnInit()

@@ -6,6 +6,7 @@
 
 #include <wxNExceptions.h>
 #include <wx/dialog.h>
+#include <functional>
 
 class wxTextCtrl;
 class wxButton;
@@ -40,6 +41,10 @@ private:
 N_CLASS_EXPORT void ShowException(const wxNException *pException);
 // The same dialog with a plain text.
 N_CLASS_EXPORT void ShowMessage(const wxString &text);
+// Runs step; a wrapper exception or a standard exception that leaves it is
+// shown in the dialog (the wrapper exception freed), and the caller goes on;
+// true when step ran through.
+N_CLASS_EXPORT bool RunGuarded(const std::function<void()> &step);
 
 }
 

@@ -48,6 +48,10 @@ public:
 	static HNObject HandleOf(wxNObject *pObject);
 	// The wrapper of the kit object's type, made once.
 	wxNType *GetNativeType();
+	// One typed parameter of the object (part 0) through its type's table:
+	// a failure throws, any other result (the value's size) is returned.
+	NInt GetParameter(NUInt32 parameterId, NInt typeId, void *pValue, NInt valueSize);
+	NResult SetParameter(NUInt32 parameterId, NInt typeId, const void *pValue, NInt valueSize);
 	bool IsDisposed() const noexcept { return core_->IsDisposed(); }
 	// The owner link, and whether SetOwner has ever set it.
 	wxNObject *GetOwnerLink() const noexcept { return owner_; }

@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace Tessivar::Gui
@@ -75,6 +76,25 @@ void ShowMessage(const wxString &text)
 void ShowException(const wxNException *pException)
 {
 	ShowMessage(wxNException::ToString(pException));
+}
+
+bool RunGuarded(const std::function<void()> &step)
+{
+	try
+	{
+		step();
+		return true;
+	}
+	catch (wxNException *pException)
+	{
+		const std::unique_ptr<wxNException> adopted(pException);
+		ShowException(pException);
+	}
+	catch (const std::exception &e)
+	{
+		ShowMessage(wxString(e.what(), wxConvLibc));
+	}
+	return false;
 }
 
 }

@@ -117,6 +117,18 @@ wxNType *wxNObject::GetNativeType()
 	return pType;
 }
 
+NInt wxNObject::GetParameter(NUInt32 parameterId, NInt typeId, void *pValue, NInt valueSize)
+{
+	return CheckResult(NTypeGetParameterWithPartW(GetNativeType()->GetHandle(), GetHandle(), 0, parameterId, typeId,
+		pValue, valueSize));
+}
+
+NResult wxNObject::SetParameter(NUInt32 parameterId, NInt typeId, const void *pValue, NInt valueSize)
+{
+	return CheckResult(NTypeSetParameterWithPartW(GetNativeType()->GetHandle(), GetHandle(), 0, parameterId, typeId,
+		pValue, valueSize));
+}
+
 wxNType::wxNType(HNType hType)
 	: wxNObject(wxNException::Translate([&]() -> NObject * {
 		  if (!hType) ThrowArgumentNullException(u"handle");

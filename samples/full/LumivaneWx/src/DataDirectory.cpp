@@ -1,4 +1,4 @@
-#include "DataDirectory.h"
+#include <DataDirectory.h>
 #include <wxSampleException.h>
 #include <wx/app.h>
 #include <wx/filefn.h>

@@ -1,0 +1,74 @@
+#ifndef WX_N_CAMERAS_H_INCLUDED
+#define WX_N_CAMERAS_H_INCLUDED
+
+// The legacy camera manager's cameras for the programs: a counted start and
+// end of the manager and one borrowed wrapper per camera it lists.
+
+#include <NCameraMan.h>
+#include <wxNImages.h>
+#include <span>
+#include <vector>
+
+namespace Tessivar::DeviceManager
+{
+
+// One camera of the manager; the manager owns the handle.
+class N_CLASS_EXPORT wxCamera : public wxNObject
+{
+public:
+	explicit wxCamera(HCamera handle);
+
+	wxString GetId();
+	// The camera's current frame, the caller's; NULL when it has none.
+	Images::wxNImage *GetFrame();
+
+	wxDECLARE_ABSTRACT_CLASS(wxCamera);
+};
+
+// The wrappers of the manager's cameras, in its order, made on first use.
+class N_CLASS_EXPORT wxCameraCollection
+{
+public:
+	explicit wxCameraCollection(NInt count) : cameras_(count) {}
+	~wxCameraCollection();
+	wxCameraCollection(const wxCameraCollection &) = delete;
+	wxCameraCollection &operator=(const wxCameraCollection &) = delete;
+
+	NInt GetCount() const noexcept { return static_cast<NInt>(cameras_.size()); }
+	wxCamera *Get(NInt index);
+
+private:
+	std::vector<wxCamera *> cameras_;
+};
+
+class N_CLASS_EXPORT wxCameraMan
+{
+public:
+	// Counts one reference of the camera manager; the first also builds the
+	// collection.  A failure throws and counts nothing.
+	static void Initialize();
+	// Drops one reference; the last deletes the collection.
+	static void Uninitialize();
+	// NULL while nobody holds a reference.
+	static wxCameraCollection *GetCameras() noexcept;
+};
+
+// A camera module the programs carry, with the file name it is plugged
+// under (NULL: none).
+struct CameraModuleEntry
+{
+	HNModule (*moduleOf)();
+	const NChar *fileName;
+};
+
+// The camera modules built into the kit, in the order the programs plug
+// them.
+N_CLASS_EXPORT std::span<const CameraModuleEntry> KitCameraModules() noexcept;
+// Adds each module to the device manager's plug-in manager in order; the
+// first failure throws its wrapper exception, and the modules added before
+// it stay added.
+N_CLASS_EXPORT void PlugCameraModules(std::span<const CameraModuleEntry> modules);
+
+}
+
+#endif

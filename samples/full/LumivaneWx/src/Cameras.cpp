@@ -1,0 +1,130 @@
+#include <wxNCameras.h>
+#include <wxNText.h>
+#include <NDevices.h>
+#include <NPluginManager.h>
+#include <VgxProsillica.h>
+
+namespace Tessivar::DeviceManager
+{
+
+wxIMPLEMENT_ABSTRACT_CLASS(wxCamera, wxNObject);
+
+wxCamera::wxCamera(HCamera handle) : wxNObject(handle, CameraTypeOf(), false)
+{
+}
+
+wxString wxCamera::GetId()
+{
+	const HCamera handle = GetHandle();
+	const NInt length = CheckResult(CameraGetIdW(handle, nullptr));
+	std::u16string id(static_cast<size_t>(length) + 1, u'\0');
+	CheckResult(CameraGetIdW(handle, id.data()));
+	return wxNToString(id.data(), static_cast<NSizeType>(length));
+}
+
+Images::wxNImage *wxCamera::GetFrame()
+{
+	HNImage hImage = nullptr;
+	CheckResult(CameraGetFrame(GetHandle(), &hImage));
+	try
+	{
+		return Images::wxNImage::FromHandle(hImage);
+	}
+	catch (...)
+	{
+		NObjectFree(hImage);
+		throw;
+	}
+}
+
+wxCameraCollection::~wxCameraCollection()
+{
+	for (wxCamera *pCamera : cameras_) delete pCamera;
+}
+
+wxCamera *wxCameraCollection::Get(NInt index)
+{
+	if (index < 0 || index >= GetCount()) RaiseArgumentOutOfRange(wxS("index"));
+	wxCamera *&pCamera = cameras_[static_cast<size_t>(index)];
+	if (!pCamera)
+	{
+		HCamera hCamera = nullptr;
+		CheckResult(CameraManGetCamera(index, &hCamera));
+		pCamera = new wxCamera(hCamera);
+	}
+	return pCamera;
+}
+
+namespace
+{
+
+// Initialize and Uninitialize come from one thread, as the manager's own.
+int references = 0;
+wxCameraCollection *cameras = nullptr;
+
+}
+
+void wxCameraMan::Initialize()
+{
+	CheckResult(CameraManInitialize());
+	if (references == 0)
+	{
+		try
+		{
+			NInt count = 0;
+			CheckResult(CameraManGetCameraCount(&count));
+			cameras = new wxCameraCollection(count);
+		}
+		catch (...)
+		{
+			CameraManUninitialize();
+			throw;
+		}
+	}
+	++references;
+}
+
+void wxCameraMan::Uninitialize()
+{
+	if (references == 0) return;
+	if (--references == 0)
+	{
+		delete cameras;
+		cameras = nullptr;
+	}
+	CheckResult(CameraManUninitialize());
+}
+
+wxCameraCollection *wxCameraMan::GetCameras() noexcept
+{
+	return cameras;
+}
+
+namespace
+{
+
+// The webcam, Cisco and MOBOTIX modules join here once the device library
+// has them, ahead of Prosillica.
+constexpr CameraModuleEntry kitCameraModules[] = {
+	{VgxProsillicaModuleOf, u"Cameras/VgxProsillica"},
+};
+
+}
+
+std::span<const CameraModuleEntry> KitCameraModules() noexcept
+{
+	return kitCameraModules;
+}
+
+void PlugCameraModules(std::span<const CameraModuleEntry> modules)
+{
+	for (const CameraModuleEntry &entry : modules)
+	{
+		HNPluginManager hPluginManager = nullptr;
+		CheckResult(NDeviceManagerGetPluginManager(&hPluginManager));
+		HNPlugin hPlugin = nullptr;
+		CheckResult(NPluginManagerAddModuleW(hPluginManager, entry.moduleOf(), entry.fileName, &hPlugin));
+	}
+}
+
+}

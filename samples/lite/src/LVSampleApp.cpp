@@ -1,0 +1,124 @@
+#include "LVSampleApp.h"
+#include "CameraHolder.h"
+#include "LiteGlobals.h"
+#include "MainFrameImpl.h"
+#include <DataDirectory.h>
+#include <NCore.h>
+#include <wxExceptionDlg.h>
+#include <wxLVEngine.h>
+#include <wxNCameras.h>
+#include <wxNStatics.h>
+#include <wx/config.h>
+#include <memory>
+
+namespace Tessivar::Samples
+{
+
+using Gui::RunGuarded;
+
+LVSampleApp::LVSampleApp()
+{
+	wxNStaticsInit();
+}
+
+LVSampleApp::~LVSampleApp()
+{
+	wxNStaticsExit();
+}
+
+void LVSampleApp::OpenConfiguration()
+{
+	InitDataDirectory();
+}
+
+void LVSampleApp::ReadEngineDefaults()
+{
+	DefaultSettings = Samples::ReadEngineDefaults(*theEngine);
+}
+
+void LVSampleApp::LoadSettings(SampleSettings &settings)
+{
+	settings = Samples::LoadSettings(*wxConfigBase::Get(), DefaultSettings);
+}
+
+void LVSampleApp::SaveSettings(const SampleSettings &settings)
+{
+	Samples::SaveSettings(*wxConfigBase::Get(), settings);
+}
+
+void LVSampleApp::ApplyEngineSettings()
+{
+	Samples::ApplyEngineSettings(*theEngine, CurrentSettings);
+}
+
+void LVSampleApp::StartKit()
+{
+	NCoreInit();
+	Images::wxNImagesInit();
+	DeviceManager::PlugCameraModules(DeviceManager::KitCameraModules());
+}
+
+void LVSampleApp::Start()
+{
+	OpenConfiguration();
+	auto *pEngine = new Lumivane::wxLVEngine();
+	if (theEngine != pEngine) delete theEngine;
+	theEngine = pEngine;
+	auto *pHolder = new CameraHolder();
+	if (theCameraHolder != pHolder) delete theCameraHolder;
+	theCameraHolder = pHolder;
+	ReadEngineDefaults();
+	LoadSettings(CurrentSettings);
+	ApplyEngineSettings();
+	auto *frame = new MainFrameImpl();
+	theWizard = frame;
+	wxTheApp->SetTopWindow(frame);
+	frame->Show();
+	frame->Refresh(true);
+	frame->Update();
+	theWizard->SetStep(0);
+}
+
+void LVSampleApp::Finish()
+{
+	RunGuarded([]
+	{
+		SaveSettings(CurrentSettings);
+		wxConfigBase *config = wxConfigBase::Get();
+		wxConfigBase::Set(nullptr);
+		config->Flush();
+		delete config;
+	});
+	// Every wrapper that holds a kit handle goes while the kit is up; the
+	// holder first, whose thread takes frames from the cameras.
+	delete theCameraHolder;
+	theCameraHolder = nullptr;
+	delete theEngine;
+	theEngine = nullptr;
+}
+
+bool LVSampleApp::OnInit()
+{
+	try
+	{
+		StartKit();
+	}
+	catch (wxNException *pException)
+	{
+		const std::unique_ptr<wxNException> adopted(pException);
+		Gui::ShowException(pException);
+		return false;
+	}
+	RunGuarded(Start);
+	return true;
+}
+
+int LVSampleApp::OnExit()
+{
+	Finish();
+	Images::wxNImagesExit();
+	NCoreUninit(NFalse);
+	return wxApp::OnExit();
+}
+
+}

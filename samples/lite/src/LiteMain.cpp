@@ -1,0 +1,3 @@
+#include "LVSampleApp.h"
+
+wxIMPLEMENT_APP(Tessivar::Samples::LVSampleApp);

@@ -1,0 +1,107 @@
+#include "MainFrameImpl.h"
+#include "CameraHolder.h"
+#include "LiteGlobals.h"
+#include "LiteIcon.h"
+#include <wxExceptionDlg.h>
+#include <wx/html/htmlwin.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace Tessivar::Samples
+{
+
+const WizardStep WizardSteps[StepCount] = {
+	{wxS("Welcome"), wxS("Introduction"), {500, 300}},
+	{wxS("Choose camera"), wxS("Choose camera to use."), {563, 413}},
+	{wxS("Camera setup"), wxS("Adjust camera parameters."), {585, 447}},
+	{wxS("Fixate camera"), wxS("Point camera to a static background. To continue click 'Next'."), {597, 431}},
+	{wxS("Learn background"), wxS("Learning background."), {500, 300}},
+	{wxS("Explain hand learning"), wxS("Hand learning process. To continue click 'Next'."), {598, 384}},
+	{wxS("Learn hand"), wxS("Please rotate your hand in front of the camera to learn it."), {500, 300}},
+	{wxS("Explain object learning"), wxS("Object learning process. To continue click 'Next'."), {598, 384}},
+	{wxS("Learn object"), wxS("Please rotate an object in front of the camera. Lumivane will learn it."), {500, 300}},
+	{wxS("Recognize"), wxS("Let Lumivane recognize objects."), {500, 300}},
+};
+
+MainFrameImpl::MainFrameImpl(const PageMakers &makers)
+{
+	for (int index = 0; index < StepCount; ++index) AddPage(makers[static_cast<size_t>(index)](this, index), index);
+	dynamic_cast<wxWindow *>(pages_[0])->SetSize(largestWidth_, largestHeight_);
+	SetTitle(ProductName);
+	SetIcon(LiteIcon());
+}
+
+void MainFrameImpl::AddPage(IWizardPage *page, int index)
+{
+	auto *window = dynamic_cast<wxWindow *>(page);
+	pageColumn_->Add(window, 1, wxEXPAND);
+	mainSizer_->Fit(this);
+	const wxSize size = window->GetSize();
+	largestWidth_ = std::max(largestWidth_, size.GetWidth());
+	largestHeight_ = std::max(largestHeight_, size.GetHeight());
+	window->Hide();
+	pages_[static_cast<size_t>(index)] = page;
+}
+
+wxString MainFrameImpl::StepsText(int current)
+{
+	wxString text = wxS("<html><head><title>Steps</title></head><body bgcolor=\"#afeeee\">\n<ul>\n");
+	for (int index = 0; index < StepCount; ++index)
+		text += wxString::Format(index == current ? wxS("<li><b>%s</b>\n") : wxS("<li>%s\n"), WizardSteps[index].name);
+	text += wxS("</ul>\n</body></html>\n");
+	return text;
+}
+
+wxString MainFrameImpl::GetTitleLine() const
+{
+	return titleLine_->GetLabel();
+}
+
+void MainFrameImpl::LeaveCurrentPage()
+{
+	if (!currentPage_) return;
+	currentPage_->Leave();
+	dynamic_cast<wxWindow *>(currentPage_)->Hide();
+	currentPage_ = nullptr;
+}
+
+void MainFrameImpl::SetStep(int index)
+{
+	wxCHECK_RET(index >= 0 && index < StepCount, wxS("no such step"));
+	LeaveCurrentPage();
+	stepsHtml_ = StepsText(index);
+	stepsPane_->SetPage(stepsHtml_);
+	titleLine_->SetLabel(WizardSteps[index].instruction);
+	currentPage_ = pages_[static_cast<size_t>(index)];
+	auto *window = dynamic_cast<wxWindow *>(currentPage_);
+	pageColumn_->Layout();
+	window->Show();
+	currentPage_->Enter();
+	Layout();
+}
+
+void MainFrameImpl::Close()
+{
+	wxFrame::Close(false);
+}
+
+void MainFrameImpl::OnClose(wxCloseEvent &event)
+{
+	if (wxMessageBox(wxS("Are you sure you want to exit ?"), wxS("Confirm exit"), wxYES_NO | wxICON_QUESTION, nullptr) !=
+		wxYES)
+	{
+		if (event.CanVeto()) event.Veto();
+		return;
+	}
+	LeaveCurrentPage();
+	if (theCameraHolder)
+	{
+		// A camera that fails to stop is shown; the program still ends.
+		Gui::RunGuarded([] { theCameraHolder->StopCapture(); });
+		theCameraHolder->camera = nullptr;
+	}
+	Destroy();
+}
+
+}

@@ -1,0 +1,66 @@
+#ifndef MAIN_FRAME_IMPL_H_INCLUDED
+#define MAIN_FRAME_IMPL_H_INCLUDED
+
+// The wizard: ten steps, one page each, made at start and kept; moving to
+// a step leaves and hides the old page and shows and enters the new one.
+
+#include "MainFrame.h"
+#include "Wizard.h"
+#include <NTypes.h>
+#include <array>
+#include <functional>
+
+namespace Tessivar::Samples
+{
+
+constexpr int StepCount = 10;
+
+// A step's name in the steps pane, its instruction in the title line and
+// the size its page is built with.
+struct WizardStep
+{
+	const wxChar *name;
+	const wxChar *instruction;
+	wxSize pageSize;
+};
+extern const WizardStep WizardSteps[StepCount];
+
+// Makes the page of a step; the page must be a window, child of parent.
+using PageMaker = std::function<IWizardPage *(wxWindow *parent, int step)>;
+using PageMakers = std::array<PageMaker, StepCount>;
+// The program's pages.
+PageMakers ProgramPages();
+
+class MainFrameImpl : public MainFrame, public IWizard
+{
+public:
+	explicit MainFrameImpl(const PageMakers &makers = ProgramPages());
+
+	void SetStep(int index) override;
+	void Close() override;
+
+	IWizardPage *GetPage(int index) const { return pages_[static_cast<size_t>(index)]; }
+	IWizardPage *GetCurrentPage() const noexcept { return currentPage_; }
+	// The HTML the steps pane shows for a step.
+	static wxString StepsText(int current);
+	const wxString &GetStepsHtml() const noexcept { return stepsHtml_; }
+	wxString GetTitleLine() const;
+
+protected:
+	void OnClose(wxCloseEvent &event) override;
+
+private:
+	void AddPage(IWizardPage *page, int index);
+	// Leaves and hides the current page.
+	void LeaveCurrentPage();
+
+	std::array<IWizardPage *, StepCount> pages_{};
+	IWizardPage *currentPage_ = nullptr;
+	NInt32 largestWidth_ = 0;
+	NInt32 largestHeight_ = 0;
+	wxString stepsHtml_;
+};
+
+}
+
+#endif

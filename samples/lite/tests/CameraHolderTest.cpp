@@ -1,0 +1,289 @@
+// The camera holder and its capture thread over the simulated GigE camera
+// library, with a listener of the test's own in place of a page.
+
+#include "CameraHolder.h"
+#include "GuiTestSupport.h"
+#include <KitTest.h>
+#include <NCameraMan.h>
+#include <NCore.h>
+#include <NMediaFormat.h>
+#include <NImage.h>
+#include <PvApi.h>
+#include <wxNCameras.h>
+#include <wxNStatics.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using namespace Tessivar;
+using namespace Tessivar::Samples;
+using DeviceManager::wxCamera;
+using DeviceManager::wxCameraMan;
+using Images::wxNImage;
+
+namespace
+{
+
+tPvTestCamera Camera(tPvUint32 uniqueId, tPvUint32 width, tPvUint32 height, tPvUint32 rate)
+{
+	tPvTestCamera camera{};
+	camera.UniqueId = uniqueId;
+	camera.Name = "Desk";
+	camera.Model = "GC650";
+	camera.Serial = "02-2150A";
+	camera.Width = width;
+	camera.Height = height;
+	camera.Formats = "Mono8";
+	camera.Rate = rate;
+	return camera;
+}
+
+// Stands for a page: takes frames on the capture thread and hands them to
+// the test, counting those not yet consumed.
+class Listener
+{
+public:
+	static void Callback(wxNImage *pFrame, void *pContext)
+	{
+		auto *self = static_cast<Listener *>(pContext);
+		const std::lock_guard<std::mutex> locked(self->mutex_);
+		self->frames_.emplace_back(pFrame);
+		++self->inFlight_;
+		if (self->inFlight_ > self->mostInFlight_) self->mostInFlight_ = self->inFlight_;
+		self->arrived_.notify_all();
+	}
+
+	void Listen(CameraHolder &holder) { holder.Listen(Callback, this); }
+
+	// The next frame given to the listener, waiting for it.
+	std::unique_ptr<wxNImage> Next()
+	{
+		std::unique_lock<std::mutex> locked(mutex_);
+		arrived_.wait(locked, [this] { return !frames_.empty(); });
+		std::unique_ptr<wxNImage> frame = std::move(frames_.front());
+		frames_.pop_front();
+		return frame;
+	}
+
+	// What a page's idle handler does once the frame is shown.
+	void Consume(CameraHolder &holder)
+	{
+		{
+			const std::lock_guard<std::mutex> locked(mutex_);
+			--inFlight_;
+		}
+		holder.FrameConsumed();
+	}
+
+	size_t Waiting()
+	{
+		const std::lock_guard<std::mutex> locked(mutex_);
+		return frames_.size();
+	}
+
+	int MostInFlight()
+	{
+		const std::lock_guard<std::mutex> locked(mutex_);
+		return mostInFlight_;
+	}
+
+private:
+	std::mutex mutex_;
+	std::condition_variable arrived_;
+	std::deque<std::unique_ptr<wxNImage>> frames_;
+	int inFlight_ = 0;
+	int mostInFlight_ = 0;
+};
+
+class CameraHolderTest : public ::testing::Test
+{
+protected:
+	void SetUp() override { PvTestReset(); }
+	void TearDown() override { PvTestReset(); }
+
+	// The holder's cameras come from those added before it.
+	wxCamera *CameraAt(NInt index) { return wxCameraMan::GetCameras()->Get(index); }
+
+	static bool IsCapturing(wxCamera *pCamera)
+	{
+		NBool value = NFalse;
+		EXPECT_GE(CameraIsCapturing(pCamera->GetHandle(), &value), 0);
+		return value != NFalse;
+	}
+};
+
+TEST_F(CameraHolderTest, FramesNobodyListensForGoAtOnceAndAListenerGetsTheNext)
+{
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)Camera(1, 8, 5, 200)), ePvErrSuccess);
+	CameraHolder holder;
+	ASSERT_EQ(wxCameraMan::GetCameras()->GetCount(), 1);
+	holder.camera = CameraAt(0);
+	holder.StartCapture(holder.camera);
+	EXPECT_TRUE(IsCapturing(holder.camera));
+	// Without a listener the thread only takes and frees frames (the leak
+	// checker sees any it keeps); it never waits, so a listener that comes
+	// later is served at once.
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	Listener listener;
+	listener.Listen(holder);
+	const std::unique_ptr<wxNImage> frame = listener.Next();
+	EXPECT_EQ(frame->GetWidth(), 8u);
+	EXPECT_EQ(frame->GetHeight(), 5u);
+	holder.Listen(nullptr, nullptr);
+	holder.StopCapture();
+	EXPECT_FALSE(holder.IsCapturing());
+	EXPECT_FALSE(IsCapturing(holder.camera));
+	EXPECT_EQ(holder.camera, CameraAt(0));
+}
+
+TEST_F(CameraHolderTest, ASecondFrameComesOnlyAfterTheFirstIsConsumed)
+{
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)Camera(1, 8, 5, 200)), ePvErrSuccess);
+	CameraHolder holder;
+	Listener listener;
+	// Listening before the start: the thread starts with the listener.
+	listener.Listen(holder);
+	holder.camera = CameraAt(0);
+	holder.StartCapture(holder.camera);
+	for (int i = 0; i < 5; ++i)
+	{
+		const std::unique_ptr<wxNImage> frame = listener.Next();
+		// A slow page: the camera goes on delivering meanwhile.
+		std::this_thread::sleep_for(std::chrono::milliseconds(40));
+		EXPECT_EQ(listener.Waiting(), 0u);
+		listener.Consume(holder);
+	}
+	holder.StopCapture();
+	EXPECT_EQ(listener.MostInFlight(), 1);
+}
+
+TEST_F(CameraHolderTest, StopAndListenerSwitchReleaseAThreadWaitingForAnUnconsumedFrame)
+{
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)Camera(1, 8, 5, 200)), ePvErrSuccess);
+	CameraHolder holder;
+	holder.camera = CameraAt(0);
+	Listener first, second;
+	first.Listen(holder);
+	holder.StartCapture(holder.camera);
+	// The first listener never consumes; the thread waits on it until the
+	// second takes its place.
+	const std::unique_ptr<wxNImage> kept = first.Next();
+	second.Listen(holder);
+	second.Next();
+	second.Consume(holder);
+	second.Next();
+	EXPECT_EQ(first.Waiting(), 0u);
+	// Not consumed either: the stop ends the wait, and the join returns.
+	holder.StopCapture();
+	EXPECT_FALSE(holder.IsCapturing());
+	EXPECT_FALSE(IsCapturing(holder.camera));
+}
+
+TEST_F(CameraHolderTest, StartingOnAnotherCameraEndsTheOldThreadFirst)
+{
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)Camera(1, 8, 5, 200)), ePvErrSuccess);
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)Camera(2, 16, 10, 200)), ePvErrSuccess);
+	CameraHolder holder;
+	ASSERT_EQ(wxCameraMan::GetCameras()->GetCount(), 2);
+	Listener listener;
+	listener.Listen(holder);
+	holder.camera = CameraAt(0);
+	holder.StartCapture(CameraAt(0));
+	const std::unique_ptr<wxNImage> first = listener.Next();
+	const NUInt32 firstWidth = first->GetWidth();
+	// The old thread still waits for its frame to be consumed.
+	holder.camera = CameraAt(1);
+	holder.StartCapture(CameraAt(1));
+	EXPECT_FALSE(IsCapturing(CameraAt(0)));
+	EXPECT_TRUE(IsCapturing(CameraAt(1)));
+	// From the new thread only frames of the new camera; it owes nothing to
+	// the frame the old one left unconsumed.
+	for (int i = 0; i < 3; ++i)
+	{
+		const std::unique_ptr<wxNImage> frame = listener.Next();
+		EXPECT_NE(frame->GetWidth(), firstWidth);
+		listener.Consume(holder);
+	}
+	holder.StopCapture();
+}
+
+TEST_F(CameraHolderTest, StoppingWithoutAThreadStopsCapturingOnTheCurrentCamera)
+{
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)Camera(1, 8, 5, 200)), ePvErrSuccess);
+	CameraHolder holder;
+	holder.StopCapture(); // neither thread nor camera
+	holder.camera = CameraAt(0);
+	ASSERT_GE(CameraStartCapturing(holder.camera->GetHandle()), 0);
+	holder.StopCapture();
+	EXPECT_FALSE(IsCapturing(holder.camera));
+}
+
+TEST_F(CameraHolderTest, ACameraFailureEndsTheThreadWithItsMessageLogged)
+{
+	// Frames only when the test completes them.
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)Camera(1, 8, 5, 0)), ePvErrSuccess);
+	GuiTest::LogCapture log;
+	CameraHolder holder;
+	holder.camera = CameraAt(0);
+	Listener listener;
+	listener.Listen(holder);
+	holder.StartCapture(holder.camera);
+	ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrSuccess), ePvErrSuccess);
+	listener.Next();
+	listener.Consume(holder);
+	ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrDataLost), ePvErrSuccess);
+	// The thread ends by itself; the join only collects it.
+	while (log.records.empty())
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		wxLog::FlushActive();
+	}
+	holder.StopCapture();
+	ASSERT_EQ(log.records.size(), 1u);
+	EXPECT_EQ(log.records[0].first, wxLOG_Error);
+	EXPECT_FALSE(log.records[0].second.empty());
+	EXPECT_EQ(listener.Waiting(), 0u);
+}
+
+TEST_F(CameraHolderTest, StartingWithoutACameraThrowsForTheArgument)
+{
+	CameraHolder holder;
+	try
+	{
+		holder.StartCapture(nullptr);
+		ADD_FAILURE() << "no exception";
+	}
+	catch (wxNException *pException)
+	{
+		const std::unique_ptr<wxNException> adopted(pException);
+		EXPECT_EQ(pException->GetCode(), N_E_ARGUMENT_NULL);
+	}
+	EXPECT_FALSE(holder.IsCapturing());
+}
+
+}
+
+int main(int argc, char **argv)
+{
+	::testing::InitGoogleTest(&argc, argv);
+	wxInitializer toolkit;
+	if (!toolkit) return 1;
+	wxNStaticsInit();
+	NCoreInit();
+	// The media types before the camera module is plugged, as the devices'
+	// own tests do.
+	NVideoFormatTypeOf();
+	NImageTypeOf();
+	Images::wxNImagesInit();
+	DeviceManager::PlugCameraModules(DeviceManager::KitCameraModules());
+	const int result = RUN_ALL_TESTS();
+	Images::wxNImagesExit();
+	NCoreUninit(NFalse);
+	wxNStaticsExit();
+	return result;
+}

@@ -77,6 +77,16 @@ TEST(MediaReaderApi, FormatsOnlyThroughTheReadersOwnSource)
 	ASSERT_EQ(NMediaSourceCreateFromFileA(clip.c_str(), 0, &hCreated), 0);
 	Held created(hCreated);
 	EXPECT_EQ(NMediaSourceGetIdA(hCreated, nullptr, 0), static_cast<NInt>(clip.size()));
+	// A clone is an equal source of its own; both show the file's name.
+	HNMediaSource hClone = nullptr;
+	ASSERT_EQ(NObjectClone(hCreated, &hClone), 0);
+	Held clone(hClone);
+	NBool same = NFalse;
+	ASSERT_EQ(NObjectEquals(hClone, hCreated, &same), 0);
+	EXPECT_TRUE(same);
+	std::string name(clip.size() + 1, '\0');
+	ASSERT_EQ(NObjectToStringA(hClone, nullptr, name.data(), static_cast<NInt>(name.size())), static_cast<NInt>(clip.size()));
+	EXPECT_EQ(name.c_str(), clip);
 	HNMediaFormat *arhFormats = nullptr;
 	NInt count = 0;
 	EXPECT_EQ(NMediaSourceGetFormats(hCreated, nmtVideo, &arhFormats, &count), -7);
@@ -134,6 +144,17 @@ TEST(MediaReaderApi, MediaTypeChecks)
 	EXPECT_LAST_ERROR(-11, "parhMediaFormats is NULL", "parhMediaFormats");
 	EXPECT_EQ(NMediaReaderSetCurrentFormat(both.get(), nmtAudio, nullptr), -11);
 	EXPECT_LAST_ERROR(-11, "hMediaFormat is NULL", "hMediaFormat");
+
+	// Device lists take one media type; with both halves left out they are
+	// empty.
+	HNMediaSource *arhDevices = nullptr;
+	EXPECT_EQ(NMediaSourceGetDevices(static_cast<NMediaType>(3), 0, &arhDevices, &count), -10);
+	EXPECT_LAST_ERROR(-10, "mediaType is invalid", "mediaType");
+	EXPECT_EQ(NMediaSourceGetDevices(nmtVideo, 0, nullptr, &count), -11);
+	EXPECT_LAST_ERROR(-11, "parhDevices is NULL", "parhDevices");
+	ASSERT_EQ(NMediaSourceGetDevices(nmtVideo, 3, &arhDevices, &count), 0);
+	EXPECT_EQ(count, 0);
+	NObjectFreeArray(arhDevices, count);
 }
 
 // Nothing comes before the start; pictures and sound come after it with

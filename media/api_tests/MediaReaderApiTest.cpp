@@ -85,7 +85,8 @@ TEST(MediaReaderApi, FormatsOnlyThroughTheReadersOwnSource)
 	ASSERT_EQ(NObjectEquals(hClone, hCreated, &same), 0);
 	EXPECT_TRUE(same);
 	std::string name(clip.size() + 1, '\0');
-	ASSERT_EQ(NObjectToStringA(hClone, nullptr, name.data(), static_cast<NInt>(name.size())), static_cast<NInt>(clip.size()));
+	ASSERT_EQ(NObjectToStringA(hClone, nullptr, name.data(), static_cast<NInt>(name.size())),
+		static_cast<NInt>(clip.size()));
 	EXPECT_EQ(name.c_str(), clip);
 	HNMediaFormat *arhFormats = nullptr;
 	NInt count = 0;

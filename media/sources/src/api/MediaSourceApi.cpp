@@ -119,6 +119,16 @@ NResult OwningReader(HNMediaSource hSource, HNMediaReader *phReader) noexcept
 	return N_OK;
 }
 
+// The reader's own function for the reader that owns hSource.
+template <typename TCall>
+NResult OnOwningReader(HNMediaSource hSource, TCall call) noexcept
+{
+	NErrorClear();
+	HNMediaReader hReader = nullptr;
+	N_CHECK(OwningReader(hSource, &hReader));
+	return call(hReader);
+}
+
 template <typename TChar>
 NInt GetText(HNMediaSource hSource, TChar *szValue, NInt valueSize,
 	NResult (IMediaSource::*getter)(TChar *, NInt)) noexcept
@@ -245,33 +255,25 @@ NInt NMediaSourceGetDisplayNameW(HNMediaSource hSource, NWChar *szValue, NInt va
 
 NResult NMediaSourceGetMediaTypes(HNMediaSource hSource, NMediaType *pValue) noexcept
 {
-	NErrorClear();
-	HNMediaReader hReader = nullptr;
-	N_CHECK(OwningReader(hSource, &hReader));
-	return NMediaReaderGetMediaTypes(hReader, pValue);
+	return OnOwningReader(hSource, [&](HNMediaReader hReader) noexcept
+		{ return NMediaReaderGetMediaTypes(hReader, pValue); });
 }
 
 NResult NMediaSourceGetFormats(HNMediaSource hSource, NMediaType mediaType, HNMediaFormat **parhMediaFormats,
 	NInt *pFormatCount) noexcept
 {
-	NErrorClear();
-	HNMediaReader hReader = nullptr;
-	N_CHECK(OwningReader(hSource, &hReader));
-	return NMediaReaderGetFormats(hReader, mediaType, parhMediaFormats, pFormatCount);
+	return OnOwningReader(hSource, [&](HNMediaReader hReader) noexcept
+		{ return NMediaReaderGetFormats(hReader, mediaType, parhMediaFormats, pFormatCount); });
 }
 
 NResult NMediaSourceGetCurrentFormat(HNMediaSource hSource, NMediaType mediaType, HNMediaFormat *phMediaFormat) noexcept
 {
-	NErrorClear();
-	HNMediaReader hReader = nullptr;
-	N_CHECK(OwningReader(hSource, &hReader));
-	return NMediaReaderGetCurrentFormat(hReader, mediaType, phMediaFormat);
+	return OnOwningReader(hSource, [&](HNMediaReader hReader) noexcept
+		{ return NMediaReaderGetCurrentFormat(hReader, mediaType, phMediaFormat); });
 }
 
 NResult NMediaSourceSetCurrentFormat(HNMediaSource hSource, NMediaType mediaType, HNMediaFormat hMediaFormat) noexcept
 {
-	NErrorClear();
-	HNMediaReader hReader = nullptr;
-	N_CHECK(OwningReader(hSource, &hReader));
-	return NMediaReaderSetCurrentFormat(hReader, mediaType, hMediaFormat);
+	return OnOwningReader(hSource, [&](HNMediaReader hReader) noexcept
+		{ return NMediaReaderSetCurrentFormat(hReader, mediaType, hMediaFormat); });
 }

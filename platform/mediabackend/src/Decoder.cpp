@@ -163,9 +163,7 @@ public:
 
 	int Seek(int64_t position) override
 	{
-		int64_t start = context_->start_time == AV_NOPTS_VALUE ? 0 : context_->start_time;
-		int64_t target = start + av_rescale(position, AV_TIME_BASE, 10000000);
-		if (av_seek_frame(context_, -1, target, AVSEEK_FLAG_BACKWARD) < 0) return EINVAL;
+		if (!SeekFile(context_, position)) return EINVAL;
 		for (auto &entry : streams_)
 		{
 			Stream &stream = *entry.second;
@@ -195,16 +193,12 @@ private:
 			return EINVAL;
 		AVStream *avStream = context_->streams[streamIndex];
 		if (avStream->codecpar->codec_type != type) return EINVAL;
-		const AVCodec *codec = avcodec_find_decoder(avStream->codecpar->codec_id);
-		if (!codec) return EINVAL;
 		auto stream = std::make_unique<Stream>();
 		stream->stream = avStream;
-		stream->codec = avcodec_alloc_context3(codec);
 		stream->frame = av_frame_alloc();
-		if (!stream->codec || !stream->frame) return ENOMEM;
-		if (avcodec_parameters_to_context(stream->codec, avStream->codecpar) < 0) return EINVAL;
-		stream->codec->pkt_timebase = avStream->time_base;
-		if (avcodec_open2(stream->codec, codec, nullptr) < 0) return EINVAL;
+		if (!stream->frame) return ENOMEM;
+		int error = OpenCodec(avStream->codecpar->codec_id, *avStream->codecpar, avStream->time_base, &stream->codec);
+		if (error) return error;
 		avStream->discard = AVDISCARD_DEFAULT;
 		added = stream.get();
 		streams_[streamIndex] = std::move(stream);

@@ -80,12 +80,7 @@ public:
 		packet.key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
 		return 0;
 	}
-	int Seek(int64_t time) override
-	{
-		int64_t target = av_rescale_q(time < 0 ? 0 : time, hundredNanoseconds, AV_TIME_BASE_Q);
-		if (context_->start_time != AV_NOPTS_VALUE) target += context_->start_time;
-		return av_seek_frame(context_, -1, target, AVSEEK_FLAG_BACKWARD) < 0 ? EIO : 0;
-	}
+	int Seek(int64_t time) override { return SeekFile(context_, time) ? 0 : EIO; }
 
 private:
 	AVFormatContext *context_ = nullptr;
@@ -138,24 +133,28 @@ public:
 	}
 	int Init(const VideoCodec &codec)
 	{
-		AVCodecID id = CodecOfFourCC(codec.fourcc);
-		const AVCodec *decoder = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
-		if (!decoder) return EINVAL;
-		context_ = avcodec_alloc_context3(decoder);
 		packet_ = av_packet_alloc();
 		frame_ = av_frame_alloc();
 		converted_ = av_frame_alloc();
-		if (!context_ || !packet_ || !frame_ || !converted_) return ENOMEM;
+		if (!packet_ || !frame_ || !converted_) return ENOMEM;
+		// The stream is known by its code and set-up bytes alone; the
+		// parameters borrow those bytes, which the context copies.
+		std::unique_ptr<AVCodecParameters, void (*)(AVCodecParameters *)> parameters(avcodec_parameters_alloc(),
+			[](AVCodecParameters *p)
+			{
+				p->extradata = nullptr;
+				avcodec_parameters_free(&p);
+			});
+		if (!parameters) return ENOMEM;
+		parameters->codec_type = AVMEDIA_TYPE_VIDEO;
+		parameters->codec_id = CodecOfFourCC(codec.fourcc);
 		if (!codec.extradata.empty())
 		{
-			context_->extradata =
-				static_cast<uint8_t *>(av_mallocz(codec.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-			if (!context_->extradata) return ENOMEM;
-			std::memcpy(context_->extradata, codec.extradata.data(), codec.extradata.size());
-			context_->extradata_size = static_cast<int>(codec.extradata.size());
+			parameters->extradata = const_cast<uint8_t *>(codec.extradata.data());
+			parameters->extradata_size = static_cast<int>(codec.extradata.size());
 		}
-		context_->pkt_timebase = hundredNanoseconds;
-		if (avcodec_open2(context_, decoder, nullptr) < 0) return EINVAL;
+		int error = OpenCodec(parameters->codec_id, *parameters, hundredNanoseconds, &context_);
+		if (error) return error;
 		width_ = codec.width ? codec.width : 320;
 		height_ = codec.height ? codec.height : 240;
 		return 0;

@@ -29,6 +29,25 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 	return 0;
 }
 
+bool SeekFile(AVFormatContext *context, int64_t time)
+{
+	int64_t target = av_rescale(time < 0 ? 0 : time, AV_TIME_BASE, 10000000);
+	if (context->start_time != AV_NOPTS_VALUE) target += context->start_time;
+	return av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+int OpenCodec(AVCodecID codec, const AVCodecParameters &parameters, AVRational packetTimeBase,
+	AVCodecContext **context)
+{
+	const AVCodec *decoder = codec == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(codec);
+	if (!decoder) return EINVAL;
+	*context = avcodec_alloc_context3(decoder);
+	if (!*context) return ENOMEM;
+	if (avcodec_parameters_to_context(*context, &parameters) < 0) return EINVAL;
+	(*context)->pkt_timebase = packetTimeBase;
+	return avcodec_open2(*context, decoder, nullptr) < 0 ? EINVAL : 0;
+}
+
 bool DescribeStream(const AVStream *stream, StreamInfo &info)
 {
 	const AVCodecParameters *parameters = stream->codecpar;

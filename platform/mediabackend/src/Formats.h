@@ -5,6 +5,7 @@
 
 extern "C"
 {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -29,6 +30,14 @@ uint32_t InterlaceMode(AVFieldOrder order);
 // Opens a file with the "file" protocol only and reads its stream info.
 int OpenFile(const std::string &fileName, AVFormatContext **context);
 bool DescribeStream(const AVStream *stream, StreamInfo &info);
+// Moves the file to the key frame at or before time (100-ns units from the
+// file's start); false when the file cannot seek.
+bool SeekFile(AVFormatContext *context, int64_t time);
+// A decoder context for codec opened over parameters (their extradata
+// copied), its packets' times in packetTimeBase; EINVAL when the codec has
+// no decoder or refuses them.
+int OpenCodec(AVCodecID codec, const AVCodecParameters &parameters, AVRational packetTimeBase,
+	AVCodecContext **context);
 
 }
 

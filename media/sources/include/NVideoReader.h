@@ -1,0 +1,29 @@
+#ifndef N_VIDEO_READER_H_INCLUDED
+#define N_VIDEO_READER_H_INCLUDED
+
+/* A video file as numbered frames: its count, size and rate, and any frame
+   by its index (the file seeks only when it is not already there).  A
+   format without a usable rate counts as 30 frames a second. */
+
+#include <NMediaReader.h>
+
+typedef HNObject HNVideoReader;
+
+N_BEGIN_C
+
+N_API HNType NVideoReaderTypeOf(void) N_NOEXCEPT;
+N_API NResult NVideoReaderCreateFromFile(const NWChar *szFileName, HNVideoReader *phReader) N_NOEXCEPT;
+N_API NResult NVideoReaderCreateFromFileA(const NAChar *szFileName, HNVideoReader *phReader) N_NOEXCEPT;
+/* Starts hMediaReader, which the video reader owns from then on; it must
+   have a length (-1 for live sources). */
+N_API NResult NVideoReaderCreateFromMediaReader(HNMediaReader hMediaReader, HNVideoReader *phReader) N_NOEXCEPT;
+N_API NResult NVideoReaderGetFrameCount(HNVideoReader hReader, NInt *pValue) N_NOEXCEPT;
+N_API NResult NVideoReaderGetWidth(HNVideoReader hReader, NInt *pValue) N_NOEXCEPT;
+N_API NResult NVideoReaderGetHeight(HNVideoReader hReader, NInt *pValue) N_NOEXCEPT;
+N_API NResult NVideoReaderGetFrameRate(HNVideoReader hReader, NDouble *pValue) N_NOEXCEPT;
+/* Frame frameIndex as a new image; NULL with success once the file ended. */
+N_API NResult NVideoReaderReadFrame(HNVideoReader hReader, NInt frameIndex, HNImage *phFrame) N_NOEXCEPT;
+
+N_END_C
+
+#endif

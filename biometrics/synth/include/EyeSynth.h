@@ -53,8 +53,9 @@ struct Scene
 	double irisRadius = 80;
 	double aspect = 1; // vertical over horizontal radius of both boundaries
 	double rotationDegrees = 0;
-	// Eyelids: the upper lid's lowest point lies upperLid iris radii above
-	// the iris centre, the lower lid's highest lowerLid below; 0 for none.
+	// Eyelids, arcs over and under the iris: the upper lid's highest point
+	// lies upperLid iris radii above the iris centre, the lower lid's lowest
+	// lowerLid below; 0 for none.
 	double upperLid = 0;
 	double lowerLid = 0;
 	int lashes = 0;

@@ -74,14 +74,14 @@ double SegmentDistance(double x, double y, const Lash &l)
 
 double UpperLidY(const Scene &s, double x)
 {
-	const double dx = (x - s.irisX) / (s.irisRadius * 2.2);
-	return s.irisY - s.upperLid * s.irisRadius + dx * dx * s.irisRadius * 2.5;
+	const double dx = (x - s.irisX) / (s.irisRadius * 3);
+	return s.irisY - s.upperLid * s.irisRadius + dx * dx * s.irisRadius * 2;
 }
 
 double LowerLidY(const Scene &s, double x)
 {
-	const double dx = (x - s.irisX) / (s.irisRadius * 2.2);
-	return s.irisY + s.lowerLid * s.irisRadius - dx * dx * s.irisRadius * 2.0;
+	const double dx = (x - s.irisX) / (s.irisRadius * 3);
+	return s.irisY + s.lowerLid * s.irisRadius - dx * dx * s.irisRadius * 1.5;
 }
 
 double Shade(const Eye &eye, const Scene &s, const std::vector<Lash> &lashes, double x, double y)
@@ -209,8 +209,9 @@ Scene RandomScene(uint64_t seed, bool clutter)
 	s.rotationDegrees = random.Uniform(0, 360);
 	s.noiseSeed = seed;
 	if (!clutter) return s;
-	s.upperLid = random.Uniform(0.7, 0.9);
-	s.lowerLid = random.Uniform(0.8, 1.0);
+	// Lids over the top and bottom of the iris, clear of the sides.
+	s.upperLid = random.Uniform(0.92, 1.0);
+	s.lowerLid = random.Uniform(0.92, 1.05);
 	s.lashes = static_cast<int>(random.Uniform(5, 20));
 	const int count = 1 + static_cast<int>(random.Uniform(0, 2));
 	for (int i = 0; i < count; ++i)

@@ -357,3 +357,36 @@ TEST(IrisSegmentation, EdgeWidthGrowsWithBlur)
 		previous = edgeWidth;
 	}
 }
+
+// Every allocation of both pipelines may fail: the failure is passed up and
+// nothing made on the way is kept (the leak checker watches).
+TEST(IrisSegmentation, AllocationFailuresArePassedUp)
+{
+	const int width = 64, height = 56;
+	KitTest::OwnedHandle image = MakeImage(width, height, PlainEye(width, height, 7, 18));
+	IrisSegmentParameters segment = PartEyeLimits(false);
+	segment.InnerBoundaryFrom = 5;
+	segment.InnerBoundaryTo = 10;
+	segment.OuterBoundaryFrom = 12;
+	segment.OuterBoundaryTo = 24;
+	KitTest::OwnedHandle parameters = MakeSegmentObject(segment);
+	KitTest::OwnedHandle record;
+	ASSERT_EQ(NERecordCreate(width, height, 0, record.out()), N_OK);
+	for (int stage = 0; stage < 2; ++stage)
+	{
+		NResult result = N_E_OUT_OF_MEMORY;
+		int successes = 0;
+		for (; result == N_E_OUT_OF_MEMORY && successes < 400; ++successes)
+		{
+			auto failure = KitTest::AllocationFailure::After(successes);
+			float score, edgeWidth;
+			IrisCircles circles;
+			IrisSegmentationScores scores;
+			NEExtractionDetails details = {};
+			result = stage == 0 ? IrisSegmentImage(parameters, image, &score, &edgeWidth, &circles, &scores)
+								: IrisFindBoundaries(image, nullptr, &details, record, &segment);
+		}
+		EXPECT_EQ(result, N_OK) << stage;
+		EXPECT_GT(successes, 3) << stage;
+	}
+}

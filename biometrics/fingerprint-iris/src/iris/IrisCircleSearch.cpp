@@ -211,17 +211,37 @@ NResult IrisCircleSearch(IrisCircle *pResult, HNImage hGreyImage, HNImage hEdgeI
 	const NSizeType scanEnd = (m - 1) * static_cast<NSizeType>(S);
 	const NInt64 t2 = static_cast<NInt64>(tolerance) * tolerance;
 	NSizeType peak = 0;
-	for (NSizeType i = m; i < scanEnd; ++i)
+	if (weighted)
 	{
-		if (weighted)
+		// Only the cells within the tolerance of the hint take part; they
+		// are visited in index order, as a full scan would.
+		auto span = [](NInt64 hint, NInt64 t, NInt32 cells) {
+			const NInt64 first = (hint - t) / 2 - 1, last = (hint + t) / 2 + 1;
+			return Window{static_cast<NInt32>(first < 0 ? 0 : first > cells ? cells : first),
+				static_cast<NInt32>(last + 1 > cells ? cells : last + 1 < 0 ? 0 : last + 1)};
+		};
+		const Window rows = span(hintRow, tolerance, H2), columns = span(hintColumn, tolerance, W2);
+		for (NInt32 slice = 1; slice < S; ++slice)
 		{
-			const NSizeType inSlice = i % m;
-			const NInt64 dx = 2 * static_cast<NInt64>(inSlice % W2) - hintColumn;
-			const NInt64 dy = 2 * static_cast<NInt64>(inSlice / W2) - hintRow;
-			if (dx * dx + dy * dy > t2) continue;
-			votes[i] = Weighted(votes[i], Weight(dx, dy, tolerance));
+			for (NInt32 y = rows.first; y < rows.end; ++y)
+			{
+				const NInt64 dy = 2 * static_cast<NInt64>(y) - hintRow;
+				for (NInt32 x = columns.first; x < columns.end; ++x)
+				{
+					const NSizeType i = slice * m + static_cast<NSizeType>(y) * W2 + x;
+					if (i >= scanEnd) break;
+					const NInt64 dx = 2 * static_cast<NInt64>(x) - hintColumn;
+					if (dx * dx + dy * dy > t2) continue;
+					votes[i] = Weighted(votes[i], Weight(dx, dy, tolerance));
+					if (votes[i] > votes[peak]) peak = i;
+				}
+			}
 		}
-		if (votes[i] > votes[peak]) peak = i;
+	}
+	else
+	{
+		for (NSizeType i = m; i < scanEnd; ++i)
+			if (votes[i] > votes[peak]) peak = i;
 	}
 	if (peak == 0)
 	{

@@ -77,7 +77,7 @@ template <typename TAngleOf>
 NResult SuppressNonMaxima(HNImage hImage, float *magnitude, float distance, TAngleOf angleOf) noexcept
 {
 	N_CHECK_NULL(magnitude);
-	NInt32 width, height;
+	NInt32 width = 0, height = 0;
 	N_CHECK(SizeOf(hImage, &width, &height));
 	NmsOffset forward[181], backward[181];
 	for (int a = 0; a <= 180; ++a)
@@ -109,7 +109,7 @@ NResult SuppressNonMaxima(HNImage hImage, float *magnitude, float distance, TAng
 NResult Normalize(HNImage hImage, float *magnitude, float gamma) noexcept
 {
 	N_CHECK_NULL(magnitude);
-	NInt32 width, height;
+	NInt32 width = 0, height = 0;
 	N_CHECK(SizeOf(hImage, &width, &height));
 	const NSizeType count = CountOf(width, height);
 	if (count == 0) return N_OK;
@@ -186,6 +186,28 @@ NResult Hysteresis(HNImage hEdges, float *magnitude, float low, float high) noex
 	for (NInt32 y = 0; y < height; ++y)
 		N_CHECK(NCopy(edges.Row(y), flags.Get() + static_cast<NSizeType>(y) * width, static_cast<NSizeType>(width)));
 	return N_OK;
+}
+
+// The pixels as an array of T, rows back to back.
+template <typename T>
+NResult CopyOf(const IrisPixels &image, IrisArray<T> &array) noexcept
+{
+	N_CHECK(array.Alloc(image.Count(), false));
+	for (NInt32 y = 0; y < image.height; ++y)
+	{
+		const NByte *row = image.Row(y);
+		T *out = array.Get() + static_cast<NSizeType>(y) * image.width;
+		for (NInt32 x = 0; x < image.width; ++x) out[x] = static_cast<T>(row[x]);
+	}
+	return N_OK;
+}
+
+template <typename... TArrays>
+NResult AllocZeroed(NSizeType count, TArrays &...arrays) noexcept
+{
+	NResult result = N_OK;
+	((result = N_FAILED(result) ? result : arrays.Alloc(count)), ...);
+	return result;
 }
 
 } // namespace
@@ -286,14 +308,8 @@ NResult IrisSegmenterGradient(HNImage hImage, IrisSegmenterGradients &g) noexcep
 	const NInt32 width = image.width, height = image.height;
 	const NSizeType count = image.Count();
 	IrisArray<NInt32> scratch;
-	N_CHECK(scratch.Alloc(count));
-	N_CHECK(g.smoothed.Alloc(count));
-	N_CHECK(g.magnitude.Alloc(count));
-	N_CHECK(g.direction.Alloc(count));
-	N_CHECK(g.gx.Alloc(count));
-	N_CHECK(g.gy.Alloc(count));
-	for (NInt32 y = 0; y < height; ++y)
-		for (NInt32 x = 0; x < width; ++x) scratch[static_cast<NSizeType>(y) * width + x] = image.At(x, y);
+	N_CHECK(CopyOf(image, scratch));
+	N_CHECK(AllocZeroed(count, g.smoothed, g.magnitude, g.direction, g.gx, g.gy));
 	N_CHECK(IrisBoxSum(width, height, scratch.Get(), g.smoothed.Get(), 3));
 	N_CHECK(IrisBoxSum(width, height, g.smoothed.Get(), scratch.Get(), 3));
 	N_CHECK(IrisBoxSum(width, height, scratch.Get(), g.smoothed.Get(), 3));
@@ -337,14 +353,8 @@ NResult IrisExtractorGradient(HNImage hImage, IrisExtractorGradients &g) noexcep
 	const NInt32 width = image.width, height = image.height;
 	const NSizeType count = image.Count();
 	IrisArray<float> s;
-	N_CHECK(s.Alloc(count));
-	N_CHECK(g.magnitude.Alloc(count));
-	N_CHECK(g.direction.Alloc(count));
-	N_CHECK(g.gx.Alloc(count));
-	N_CHECK(g.gy.Alloc(count));
-	N_CHECK(g.rawAngle.Alloc(count));
-	for (NInt32 y = 0; y < height; ++y)
-		for (NInt32 x = 0; x < width; ++x) s[static_cast<NSizeType>(y) * width + x] = image.At(x, y);
+	N_CHECK(CopyOf(image, s));
+	N_CHECK(AllocZeroed(count, g.magnitude, g.direction, g.gx, g.gy, g.rawAngle));
 	for (int pass = 0; pass < 6; ++pass) N_CHECK(IrisBoxMeanFloat(width, height, s.Get(), nullptr, 2));
 	const NInt32 w = width;
 	for (NInt32 y = 1; y < height - 1; ++y)

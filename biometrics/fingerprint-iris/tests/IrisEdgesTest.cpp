@@ -103,6 +103,34 @@ TEST(IrisEdges, BoxSumKeepsTheFullWindowScaleAtTheBorder)
 	EXPECT_EQ(out[1], 6 * 3);           // (1 + 2 + 3) over 3 of 9
 }
 
+TEST(IrisEdges, NormalisedConvolutionKeepsConstantsAndMatchesTheDirectSum)
+{
+	const int width = 13, height = 11;
+	const float kernel[5] = {0.1f, 0.2f, 0.4f, 0.2f, 0.1f};
+	std::vector<float> out(static_cast<size_t>(width) * height);
+	KitTest::OwnedHandle flat = MakeImage(width, height, std::vector<uint8_t>(out.size(), 77));
+	ASSERT_EQ(IrisConvolveBytes(out.data(), flat, kernel, 5), N_OK);
+	for (float v : out) EXPECT_NEAR(v, 77, 1e-3);
+	std::mt19937 random(3);
+	std::vector<float> src(out.size());
+	for (float &v : src) v = static_cast<float>(random() % 256);
+	ASSERT_EQ(IrisConvolveFloat(width, height, src.data(), out.data(), kernel, 5), N_OK);
+	for (int y = 0; y < height; ++y)
+		for (int x = 0; x < width; ++x)
+		{
+			double sum = 0, weight = 0;
+			for (int j = -2; j <= 2; ++j)
+				for (int i = -2; i <= 2; ++i)
+				{
+					if (x + i < 0 || y + j < 0 || x + i >= width || y + j >= height) continue;
+					sum += src[static_cast<size_t>(y + j) * width + x + i] * kernel[i + 2] * kernel[j + 2];
+					weight += kernel[i + 2] * kernel[j + 2];
+				}
+			EXPECT_NEAR(out[static_cast<size_t>(y) * width + x], sum / weight, 1e-2) << x << " " << y;
+		}
+	EXPECT_EQ(IrisConvolveFloat(width, height, src.data(), out.data(), kernel, 4), N_E_ARGUMENT_OUT_OF_RANGE);
+}
+
 TEST(IrisEdges, UniformImageHasNoEdgesInEitherVariant)
 {
 	const int width = 40, height = 30;

@@ -210,7 +210,73 @@ NResult AllocZeroed(NSizeType count, TArrays &...arrays) noexcept
 	return result;
 }
 
+// value(x, y) reads the source.
+template <typename TValue>
+NResult Convolve(NInt32 width, NInt32 height, float *dst, const float *kernel, NInt32 n, TValue value) noexcept
+{
+	N_CHECK_NULL(dst);
+	N_CHECK_NULL(kernel);
+	if (n < 1 || n % 2 == 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, nullptr, "n");
+	const NInt32 h = n / 2;
+	IrisArray<float> rows;
+	N_CHECK(rows.Alloc(CountOf(width, height)));
+	for (NInt32 y = 0; y < height; ++y)
+	{
+		for (NInt32 x = h; x < width - h; ++x)
+		{
+			float sum = 0;
+			for (NInt32 i = -h; i <= h; ++i) sum += value(x + i, y) * kernel[i + h];
+			rows[static_cast<NSizeType>(y) * width + x] = sum;
+		}
+	}
+	for (NInt32 y = 0; y < height; ++y)
+	{
+		for (NInt32 x = 0; x < width; ++x)
+		{
+			float sum = 0;
+			if (x >= h && y >= h && x < width - h && y < height - h)
+			{
+				for (NInt32 j = -h; j <= h; ++j) sum += rows[static_cast<NSizeType>(y + j) * width + x] * kernel[j + h];
+			}
+			else
+			{
+				float weight = 0;
+				for (NInt32 j = -h; j <= h; ++j)
+				{
+					if (y + j < 0 || y + j >= height) continue;
+					for (NInt32 i = -h; i <= h; ++i)
+					{
+						if (x + i < 0 || x + i >= width) continue;
+						const float k = kernel[i + h] * kernel[j + h];
+						sum += value(x + i, y + j) * k;
+						weight += k;
+					}
+				}
+				sum = weight != 0 ? sum / weight : 0;
+			}
+			dst[static_cast<NSizeType>(y) * width + x] = sum;
+		}
+	}
+	return N_OK;
+}
+
 } // namespace
+
+NResult IrisConvolveBytes(float *dst, HNImage hImage, const float *kernel, NInt32 n) noexcept
+{
+	IrisPixels image;
+	N_CHECK(IrisPixelsOf(hImage, &image));
+	return Convolve(image.width, image.height, dst, kernel, n,
+		[&](NInt32 x, NInt32 y) { return static_cast<float>(image.At(x, y)); });
+}
+
+NResult IrisConvolveFloat(NInt32 width, NInt32 height, const float *src, float *dst, const float *kernel,
+	NInt32 n) noexcept
+{
+	N_CHECK_NULL(src);
+	return Convolve(width, height, dst, kernel, n,
+		[&](NInt32 x, NInt32 y) { return src[static_cast<NSizeType>(y) * width + x]; });
+}
 
 NResult IrisPixelsOf(HNImage hImage, IrisPixels *pPixels) noexcept
 {

@@ -28,6 +28,14 @@ NResult IrisBoxSum(NInt32 width, NInt32 height, const NInt32 *src, NInt32 *dst, 
 // The mean of the clipped window; with no dst the result replaces src.
 NResult IrisBoxMeanFloat(NInt32 width, NInt32 height, float *src, float *dst, NInt32 r) noexcept;
 
+// Convolution with a normalised symmetric kernel of n taps (n odd): pixels
+// closer than n / 2 to an edge get the weighted mean over the kernel's
+// in-image pixels, the others the separable convolution, rows first.  dst
+// holds width x height floats.
+NResult IrisConvolveBytes(float *dst, HNImage hImage, const float *kernel, NInt32 n) noexcept;
+NResult IrisConvolveFloat(NInt32 width, NInt32 height, const float *src, float *dst, const float *kernel,
+	NInt32 n) noexcept;
+
 struct IrisSegmenterGradients
 {
 	IrisArray<NInt32> smoothed; // 49^3 times the local mean

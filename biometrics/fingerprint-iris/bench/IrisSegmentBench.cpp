@@ -109,5 +109,5 @@ void OpenCvHoughCircles(benchmark::State &state)
 
 BENCHMARK(SegmentImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenCvCanny)->Unit(benchmark::kMillisecond);
-BENCHMARK(FindBoundaries)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenCvHoughCircles)->Unit(benchmark::kMillisecond);
+BENCHMARK(FindBoundaries)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(OpenCvHoughCircles)->Unit(benchmark::kMillisecond)->MinTime(2);

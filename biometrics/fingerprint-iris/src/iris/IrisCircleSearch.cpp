@@ -126,7 +126,8 @@ NResult IrisCircleSearch(IrisCircle *pResult, HNImage hGreyImage, HNImage hEdgeI
 	const NInt32 radii = rmax - rmin + 1;
 	IrisArray<NInt32> votes, polarity, offsetX, offsetY;
 	N_CHECK(votes.Alloc(m * S));
-	N_CHECK(polarity.Alloc(m * S));
+	// Only the coarse form reads the polarity.
+	if (!refine) N_CHECK(polarity.Alloc(m * S));
 	N_CHECK(offsetX.Alloc(181 * static_cast<NSizeType>(radii), false));
 	N_CHECK(offsetY.Alloc(181 * static_cast<NSizeType>(radii), false));
 	for (NInt32 a = 0; a <= 180; ++a)
@@ -169,6 +170,7 @@ NResult IrisCircleSearch(IrisCircle *pResult, HNImage hGreyImage, HNImage hEdgeI
 					if (cx < 0 || cy < 0 || cx >= width || cy >= height) continue;
 					const NSizeType cell = s * m + static_cast<NSizeType>(cy / 2) * W2 + cx / 2;
 					++votes[cell];
+					if (refine) continue;
 					if (cx < x - 3) ++polarity[cell];
 					else if (cx > x + 3) --polarity[cell];
 				}
@@ -184,7 +186,7 @@ NResult IrisCircleSearch(IrisCircle *pResult, HNImage hGreyImage, HNImage hEdgeI
 		for (int pass = 0; pass < 2; ++pass)
 		{
 			N_CHECK(IrisSmoothAccumulator(votes.Get(), slices, H2, W2, hc, hr, t));
-			N_CHECK(IrisSmoothAccumulator(polarity.Get(), slices, H2, W2, hc, hr, t));
+			if (!refine) N_CHECK(IrisSmoothAccumulator(polarity.Get(), slices, H2, W2, hc, hr, t));
 		}
 	}
 	const NSizeType cells = m * S;

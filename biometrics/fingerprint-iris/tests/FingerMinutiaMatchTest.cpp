@@ -1,0 +1,108 @@
+#include <KitOwned.h>
+#include <KitTest.h>
+
+#include "fingerprint/MinutiaMatchScore.h"
+#include "matching/MatcherData.h"
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+using namespace Biometrics;
+
+namespace
+{
+
+// The finger group's block as a new matcher holds it.
+FingerMatchParams DefaultFingerParams()
+{
+	KitTest::OwnedHandle matcher;
+	EXPECT_EQ(NMatcherCreate(matcher.out()), N_OK);
+	return MatcherOf(matcher).fingers.Params;
+}
+
+} // namespace
+
+TEST(FingerMinutiaMatch, ScoreFromTheSums)
+{
+	const FingerMatchParams defaults = DefaultFingerParams();
+	FingerMatchParams plain = defaults;
+	plain.NormalizeScore = NFalse;
+	FingerMatchParams gain = plain;
+	gain.UseEerGain = NTrue;
+	struct Case
+	{
+		MinutiaMatchTotals totals;
+		const FingerMatchParams *pParams;
+		NInt32 score;
+	};
+	// Worked by hand: small sets keep the sum; 20 minutiae of quality 100
+	// weigh as 8; (X Y)^0.3 of 10^6 is 63 and of 10^8 is 251; then the
+	// quality, ridge-count and K factors of the defaults.
+	const Case cases[] = {
+		{{1000, 0, 5, 5, 255, 255, 0, 0}, &defaults, 14},  // 63 -> 77 x 887 -> 68 x 200 -> 14
+		{{1000, 0, 20, 20, 100, 100, 2, 6}, &defaults, 13}, // 63 -> 63 x 1050 -> 66 x 200 -> 13
+		{{1000, 0, 20, 20, 100, 100, 1, 6}, &defaults, 12}, // 63 x 962 -> 61 x 200 -> 12
+		{{40000, 0, 20, 20, 255, 255, 2, 2}, &plain, 251},
+		{{40000, 400, 20, 20, 255, 255, 2, 2}, &gain, 151}, // (20 x 10 x 100 / 400 + 251 + 1) / 2
+		{{40000, 400, 5, 1, 255, 255, 2, 2}, &gain, 389},   // small sets: (200 + 577 + 1) / 2
+		{{0, 0, 20, 20, 255, 255, 0, 0}, &defaults, 0},
+		{{1000, 0, 0, 0, 0, 0, 0, 0}, &defaults, 11},       // known quality 0: no minutiae to divide by
+	};
+	for (const Case &entry : cases)
+		EXPECT_EQ(MinutiaMatchScore(entry.totals, *entry.pParams), entry.score) << entry.totals.consistencySum;
+}
+
+TEST(FingerMinutiaMatch, GeometryOfTurnedAndMovedPairs)
+{
+	std::mt19937 random(75);
+	std::uniform_int_distribution<int> coordinate(60, 400), direction(0, 255);
+	const double turn = 16 * std::numbers::pi / 128;
+	for (int round = 0; round < 20; ++round)
+	{
+		std::vector<NFMinutia> gallery(30), probe(30);
+		std::vector<MinutiaPairIndexes> pairs;
+		double centerX = 0, centerY = 0;
+		for (NFMinutia &minutia : gallery)
+		{
+			minutia = {};
+			minutia.X = static_cast<NUInt16>(coordinate(random));
+			minutia.Y = static_cast<NUInt16>(coordinate(random));
+			minutia.Direction = static_cast<NByte>(direction(random));
+			centerX += minutia.X;
+			centerY += minutia.Y;
+		}
+		centerX /= 30;
+		centerY /= 30;
+		for (int i = 0; i < 30; ++i)
+		{
+			const double dx = gallery[i].X - centerX, dy = gallery[i].Y - centerY;
+			probe[i] = gallery[i];
+			probe[i].X = static_cast<NUInt16>(std::lround(centerX + dx * std::cos(turn) - dy * std::sin(turn) + 30));
+			probe[i].Y = static_cast<NUInt16>(std::lround(centerY + dx * std::sin(turn) + dy * std::cos(turn) - 20));
+			probe[i].Direction = static_cast<NByte>(gallery[i].Direction + 16);
+			pairs.push_back({(i * 7) % 30, (i * 7) % 30});
+		}
+		const MinutiaMatchGeometry geometry = MinutiaPairsGeometry(probe.data(), gallery.data(), pairs.data(), 30);
+		EXPECT_EQ(geometry.rotation, 16);
+		EXPECT_NEAR(geometry.centerX, centerX, 0.5);
+		EXPECT_NEAR(geometry.centerY, centerY, 0.5);
+		EXPECT_NEAR(geometry.translationX, 30, 1);
+		EXPECT_NEAR(geometry.translationY, -20, 1);
+	}
+
+	// Turns of every quarter are placed by the signs of the sums.
+	for (int rotation : {0, 64, 100, 128, 192, 250})
+	{
+		NFMinutia gallery{}, probe{};
+		gallery.X = gallery.Y = probe.X = probe.Y = 100;
+		probe.Direction = static_cast<NByte>(rotation);
+		const MinutiaPairIndexes pair{0, 0};
+		const MinutiaMatchGeometry geometry = MinutiaPairsGeometry(&probe, &gallery, &pair, 1);
+		EXPECT_EQ(geometry.rotation, rotation);
+		EXPECT_EQ(geometry.centerX, 100);
+		EXPECT_EQ(geometry.translationX, 0);
+		EXPECT_EQ(geometry.translationY, 0);
+	}
+}

@@ -2,8 +2,10 @@
 #include <KitTest.h>
 
 #include "fingerprint/MinutiaMatchScore.h"
+#include "fingerprint/MinutiaPairConsistency.h"
 #include "matching/MatcherData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -105,4 +107,63 @@ TEST(FingerMinutiaMatch, GeometryOfTurnedAndMovedPairs)
 		EXPECT_EQ(geometry.translationX, 0);
 		EXPECT_EQ(geometry.translationY, 0);
 	}
+}
+
+TEST(FingerMinutiaMatch, PairConsistency)
+{
+	const FingerMatchParams params = DefaultFingerParams();
+	// With MaxDistDiff 14 and MaxAngleDiff 13 a perfect couple weighs
+	// 21 x 15 + 28 x 23 = 959, which adds 59.
+	std::mt19937 random(70);
+	std::uniform_int_distribution<int> coordinate(100, 300), direction(0, 255);
+	std::vector<NFMinutia> gallery(12), probe(12);
+	std::vector<MinutiaCandidatePair> pairs;
+	for (int i = 0; i < 12; ++i)
+	{
+		gallery[i] = {};
+		gallery[i].X = static_cast<NUInt16>(coordinate(random));
+		gallery[i].Y = static_cast<NUInt16>(coordinate(random));
+		gallery[i].Direction = static_cast<NByte>(direction(random));
+		probe[i] = gallery[i];
+		probe[i].X = static_cast<NUInt16>(probe[i].X + 40);
+		probe[i].Y = static_cast<NUInt16>(probe[i].Y - 25);
+		pairs.push_back({11 - i, 11 - i, i + 1});
+	}
+	std::reverse(probe.begin(), probe.end());
+	std::reverse(gallery.begin(), gallery.end());
+	std::vector<NInt32> matrix(12 * 12, 0);
+	const MinutiaConsistency moved =
+		MinutiaPairConsistency(probe.data(), gallery.data(), pairs.data(), 12, params, matrix.data(), 12);
+	EXPECT_EQ(moved.couples, 12 * 11 / 2);
+	NInt64 values = 0;
+	for (int i = 1; i <= 12; ++i) values += i;
+	EXPECT_EQ(moved.sum, 59 * values * 11); // each pair meets eleven others
+	for (int i = 0; i < 12; ++i)
+	{
+		EXPECT_EQ(matrix[i * 12 + i], 59 * 11);
+		EXPECT_EQ(matrix[i * 12 + (i + 1) % 12], 0);
+	}
+
+	// Turning every probe direction by a quarter breaks every couple; so does
+	// turning the probe positions alone.
+	std::vector<NFMinutia> turned = probe;
+	for (NFMinutia &minutia : turned) minutia.Direction = static_cast<NByte>(minutia.Direction + 64);
+	EXPECT_EQ(MinutiaPairConsistency(turned.data(), gallery.data(), pairs.data(), 12, params, nullptr, 0).couples, 0);
+
+	// Minutiae 300 pixels apart never make a couple.
+	NFMinutia far[2] = {}, near[2] = {};
+	far[1].X = 300;
+	near[1].X = 300;
+	const MinutiaCandidatePair farPairs[] = {{0, 0, 1}, {1, 1, 1}};
+	EXPECT_EQ(MinutiaPairConsistency(far, near, farPairs, 2, params, nullptr, 0).couples, 0);
+	far[1].X = near[1].X = 255;
+	EXPECT_EQ(MinutiaPairConsistency(far, near, farPairs, 2, params, nullptr, 0).couples, 0);
+	far[1].X = near[1].X = 254;
+	EXPECT_EQ(MinutiaPairConsistency(far, near, farPairs, 2, params, nullptr, 0).couples, 1);
+	far[1].X = near[1].X = 180;
+	far[1].Y = near[1].Y = 180; // 254.6 long: too far for the table
+	EXPECT_EQ(MinutiaPairConsistency(far, near, farPairs, 2, params, nullptr, 0).couples, 0);
+	EXPECT_EQ(CircularDifference(250, 6), 12);
+	EXPECT_EQ(CircularDifference(0, 128), 128);
+	EXPECT_EQ(CircularDifference(3, 200), 59);
 }

@@ -1,6 +1,7 @@
 #include <KitOwned.h>
 #include <KitTest.h>
 
+#include "fingerprint/MinutiaBestPairs.h"
 #include "fingerprint/MinutiaMatchScore.h"
 #include "fingerprint/MinutiaPairConsistency.h"
 #include "matching/MatcherData.h"
@@ -166,4 +167,51 @@ TEST(FingerMinutiaMatch, PairConsistency)
 	EXPECT_EQ(CircularDifference(250, 6), 12);
 	EXPECT_EQ(CircularDifference(0, 128), 128);
 	EXPECT_EQ(CircularDifference(3, 200), 59);
+}
+
+TEST(FingerMinutiaMatch, MutualBestPairs)
+{
+	// Rows are gallery minutiae, columns probe minutiae.
+	const NInt32 select[4 * 5] = {
+		9, 3, 0, 0, 0,  //
+		9, 8, 0, 0, 0,  // ties row 0 in column 0, which row 0 keeps
+		0, 7, 7, 0, -4, // equal values: the row takes column 1, held by row 1
+		0, 0, 0, 0, 6,
+	};
+	NInt32 values[4 * 5];
+	for (int i = 0; i < 20; ++i) values[i] = 100 + i;
+	const NInt32 rows[] = {0, 1, 2, 3};
+	MinutiaColumnBest columns[5];
+	NInt32 rowBest[4];
+	MinutiaCandidatePair pairs[4];
+	NInt32 pairCount = -1;
+	auto all = [](NInt32, auto visit) noexcept {
+		for (NInt32 column = 0; column < 5; ++column) visit(column);
+	};
+	const NInt64 sum =
+		MinutiaMutualBestPairs(select, values, 5, rows, 4, all, columns, rowBest, pairs, &pairCount);
+	EXPECT_EQ(sum, 9 + 3 + 9 + 8 + 7 + 7 + 6);
+	ASSERT_EQ(pairCount, 2);
+	EXPECT_EQ(pairs[0].gallery, 0);
+	EXPECT_EQ(pairs[0].probe, 0);
+	EXPECT_EQ(pairs[0].value, 100);
+	EXPECT_EQ(pairs[1].gallery, 3);
+	EXPECT_EQ(pairs[1].probe, 4);
+	EXPECT_EQ(pairs[1].value, 119);
+
+	// Candidates in another order decide ties the other way (row 2 now takes
+	// column 2); positions that are no candidates are never read.
+	auto backwards = [](NInt32 row, auto visit) noexcept {
+		for (NInt32 column = 4; column >= 0; --column)
+			if (row != 1 || column != 1) visit(column);
+	};
+	MinutiaMutualBestPairs(select, values, 5, rows, 4, backwards, columns, rowBest, pairs, &pairCount);
+	ASSERT_EQ(pairCount, 3);
+	EXPECT_EQ(pairs[1].gallery, 2);
+	EXPECT_EQ(pairs[1].probe, 2);
+	const NInt32 someRows[] = {1, 3};
+	MinutiaMutualBestPairs(select, values, 5, someRows, 2, all, columns, rowBest, pairs, &pairCount);
+	ASSERT_EQ(pairCount, 2);
+	EXPECT_EQ(pairs[0].gallery, 1);
+	EXPECT_EQ(pairs[0].probe, 0);
 }

@@ -4,6 +4,7 @@
 #include "fingerprint/MinutiaBestPairs.h"
 #include "fingerprint/MinutiaMatchScore.h"
 #include "fingerprint/MinutiaPairConsistency.h"
+#include "fingerprint/MinutiaSimilarity.h"
 #include "matching/MatcherData.h"
 
 #include <algorithm>
@@ -214,4 +215,73 @@ TEST(FingerMinutiaMatch, MutualBestPairs)
 	ASSERT_EQ(pairCount, 2);
 	EXPECT_EQ(pairs[0].gallery, 1);
 	EXPECT_EQ(pairs[0].probe, 0);
+}
+
+namespace
+{
+
+// A neighbourhood of eight present neighbours, every value known.
+MinutiaDescriptor FullNeighbourhood()
+{
+	MinutiaDescriptor descriptor{};
+	descriptor.type = 1;
+	descriptor.typeKnown = descriptor.curvatureKnown = descriptor.gKnown = -1;
+	descriptor.curvature = 20;
+	descriptor.g = 50;
+	for (int s = 0; s < minutiaDescriptorSlots; ++s)
+	{
+		descriptor.neighborType[s] = 2;
+		descriptor.neighborTypeKnown[s] = -1;
+		descriptor.ridgeCount[s] = 3;
+		descriptor.ridgeCountKnown[s] = -1;
+		descriptor.distance[s] = static_cast<NInt16>(20 + 7 * s);
+		descriptor.angle[s] = static_cast<NInt16>(31 * s);
+	}
+	return descriptor;
+}
+
+} // namespace
+
+TEST(FingerMinutiaMatch, NeighbourhoodSimilarity)
+{
+	const FingerMatchParams params = DefaultFingerParams();
+	const MinutiaDescriptor full = FullNeighbourhood();
+	// Perfect neighbourhoods: 1200 x (1456 x 96 + 1092 x 128) / 2^20, and
+	// with same-type slots the type weights 1601 and 1201.
+	EXPECT_EQ(MinutiaSimilarity(full, full, false, false, 8, params), 320);
+	EXPECT_EQ(MinutiaSimilarity(full, full, true, true, 8, params), 352);
+	EXPECT_EQ(MinutiaSimilarity(full, full, false, false, 4, params), 320);
+
+	// Ridge counts a count apart agree unless both types are known and equal
+	// on both levels.
+	MinutiaDescriptor other = full;
+	for (NInt16 &count : other.ridgeCount) count = 4;
+	EXPECT_EQ(MinutiaSimilarity(full, other, false, false, 8, params), 320);
+	EXPECT_EQ(MinutiaSimilarity(full, other, true, true, 8, params), 0);
+	for (NInt16 &count : other.ridgeCount) count = 5;
+	EXPECT_EQ(MinutiaSimilarity(full, other, false, false, 8, params), 0);
+
+	// Known central types that differ drop slots whose neighbour types are
+	// known and differ.
+	other = full;
+	for (int s = 0; s < 4; ++s) other.neighborType[s] = 1;
+	EXPECT_EQ(MinutiaSimilarity(full, other, true, false, 8, params), 160);
+	EXPECT_EQ(MinutiaSimilarity(full, other, false, false, 8, params), 320);
+
+	// Slots beyond the tolerances, absent neighbours and far curvatures.
+	other = full;
+	other.distance[0] = static_cast<NInt16>(full.distance[0] + 16);
+	other.angle[1] = static_cast<NInt16>(full.angle[1] - 12);
+	other.distance[2] = -1;
+	EXPECT_EQ(MinutiaSimilarity(full, other, false, false, 8, params), (1200 * (1456 * 60 + 1092 * 80) + 524288) >> 20);
+	other = full;
+	other.curvature = 50;
+	EXPECT_EQ(MinutiaSimilarity(full, other, false, false, 8, params), 0);
+	other.curvatureKnown = 0;
+	EXPECT_EQ(MinutiaSimilarity(full, other, false, false, 8, params), 320);
+	other.g = 89;
+	EXPECT_EQ(MinutiaSimilarity(full, other, false, false, 8, params), (30 * 1 * 279552 + 524288) >> 20);
+	FingerMatchParams zero = params;
+	zero.MinutiaGDiffMax = 0;
+	EXPECT_EQ(MinutiaSimilarity(full, full, false, false, 8, zero), 0);
 }

@@ -6,12 +6,13 @@
 // state of a running identification.  The fields are in their fixed order.
 
 #include <NList.h>
-#include <array>
 #include <NMatcher.h>
 #include <NMatchingDetails.h>
 
 #include "fingerprint/MatchParamBlocks.h"
 #include "matching/FaceMatching.h"
+
+#include <array>
 
 namespace Biometrics
 {

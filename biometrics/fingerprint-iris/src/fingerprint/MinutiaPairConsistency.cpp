@@ -1,0 +1,82 @@
+#include "fingerprint/MinutiaPairConsistency.h"
+
+#include "geometry/GeometryTables.h"
+
+#include <cstdlib>
+
+namespace Biometrics
+{
+
+namespace
+{
+
+struct MinutiaVector
+{
+	NInt32 length;
+	NInt32 angle;
+};
+
+// False when the vector is too long for the table.
+bool VectorBetween(const NFMinutia &from, const NFMinutia &to, const GeometryTables &geometry,
+	MinutiaVector *pVector) noexcept
+{
+	const NInt32 dx = to.X - from.X, dy = to.Y - from.Y;
+	const NInt32 sizeX = std::abs(dx), sizeY = std::abs(dy);
+	if (sizeX >= 255 || sizeY >= 255) return false;
+	const NUInt16 entry = geometry.distanceAngle[sizeY][sizeX];
+	pVector->length = entry >> 8;
+	if (pVector->length >= 255) return false;
+	pVector->angle = FullTurnAngle(dx, dy, entry & 0xFF);
+	return true;
+}
+
+} // namespace
+
+MinutiaConsistency MinutiaPairConsistency(const NFMinutia *arProbe, const NFMinutia *arGallery,
+	const MinutiaCandidatePair *arPairs, NInt32 pairCount, const FingerMatchParams &params, NInt32 *pMatrix,
+	NInt rowLength) noexcept
+{
+	const GeometryTables &geometry = Geometry();
+	// MaxDistDiff is only limited below: the weights are formed in 64 bits.
+	const NInt64 maxDistance = params.MaxDistDiff, maxAngle = params.MaxAngleDiff;
+	const NInt64 angleSpan = 2 * maxAngle + 2;
+	const NInt64 distanceWeight = (maxDistance + 641) / (2 * maxDistance + 2);
+	const NInt64 angleWeight = (angleSpan + 1280) / (2 * angleSpan);
+	MinutiaConsistency result{};
+	for (NInt32 first = 0; first < pairCount; ++first)
+	{
+		const MinutiaCandidatePair &p = arPairs[first];
+		const NFMinutia &probeP = arProbe[p.probe], &galleryP = arGallery[p.gallery];
+		for (NInt32 second = first + 1; second < pairCount; ++second)
+		{
+			const MinutiaCandidatePair &q = arPairs[second];
+			const NFMinutia &probeQ = arProbe[q.probe], &galleryQ = arGallery[q.gallery];
+			MinutiaVector probeVector, galleryVector;
+			if (!VectorBetween(probeP, probeQ, geometry, &probeVector)
+				|| !VectorBetween(galleryP, galleryQ, geometry, &galleryVector))
+				continue;
+			const NInt64 lengthDifference = std::abs(galleryVector.length - probeVector.length);
+			if (lengthDifference > maxDistance) continue;
+			const NInt32 atP = CircularDifference(galleryVector.angle - galleryP.Direction,
+				probeVector.angle - probeP.Direction);
+			if (atP > maxAngle) continue;
+			const NInt32 atQ = CircularDifference(galleryVector.angle - galleryQ.Direction,
+				probeVector.angle - probeQ.Direction);
+			if (atQ > maxAngle) continue;
+			const NInt64 weight =
+				distanceWeight * (maxDistance - lengthDifference + 1) + (angleSpan - atQ - atP) * angleWeight;
+			if (weight <= 15) continue;
+			const NInt32 contribution = static_cast<NInt32>(weight >> 4);
+			if (pMatrix)
+			{
+				pMatrix[p.gallery * rowLength + p.probe] += contribution;
+				pMatrix[q.gallery * rowLength + q.probe] += contribution;
+			}
+			result.sum += static_cast<NInt64>(contribution) * (static_cast<NInt64>(p.value) + q.value);
+			++result.couples;
+		}
+	}
+	return result;
+}
+
+}

@@ -10,6 +10,7 @@
 #include "face/FaceClassifier.h"
 #include "face/FaceIntegral.h"
 #include "face/FaceMerge.h"
+#include "face/FaceRecords.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -359,6 +360,19 @@ Gray ReadGray(const std::string &path)
 
 const char *const portrait = "/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg";
 
+// The largest face OpenCV's own detector finds with the same cascade file.
+cv::Rect OracleFace(Gray &image)
+{
+	cv::CascadeClassifier oracle(cascadeXml);
+	EXPECT_FALSE(oracle.empty());
+	cv::Mat m(image.height, image.width, CV_8U, image.pixels.data());
+	std::vector<cv::Rect> faces;
+	oracle.detectMultiScale(m, faces);
+	EXPECT_FALSE(faces.empty());
+	if (faces.empty()) return {};
+	return *std::max_element(faces.begin(), faces.end(), [](const cv::Rect &a, const cv::Rect &b) { return a.area() < b.area(); });
+}
+
 } // namespace
 
 TEST(FaceCascades, GeneratorReproducesTheCommittedTables)
@@ -415,53 +429,53 @@ TEST(FaceCascades, ConvertedFeaturesEqualTheFileWeightedSumsUpToSignAndScale)
 	}
 }
 
-TEST(FaceCascades, QuarterTurnsScoreTurnedWindowsAlike)
+TEST(FaceCascades, QuarterTurnsScoreTurnedFacesAlike)
 {
-	Gray face = ReadGray(portrait);
-	// A square crop around the picture's middle, enough stages deep to compare.
-	const int side = std::min(face.width, face.height) & ~1;
-	Gray square{side, side, std::vector<NByte>(static_cast<size_t>(side) * side)};
+	Gray image = ReadGray(portrait);
+	const cv::Rect face = OracleFace(image);
+	// A square around the face whose centred window is the face at an
+	// integral scale, which keeps every rounded size exact under the turns.
+	const int k = std::max(1, (face.width + 12) / 24), w = 24 * k, margin = w / 4, side = w + 2 * margin;
+	const int left = face.x + face.width / 2 - side / 2, top = face.y + face.height / 2 - side / 2;
+	ASSERT_TRUE(left >= 0 && top >= 0 && left + side <= image.width && top + side <= image.height);
+	Gray turned[4] = {{side, side, std::vector<NByte>(static_cast<size_t>(side) * side)}};
 	for (int y = 0; y < side; ++y)
 	{
-		for (int x = 0; x < side; ++x) square.At(x, y) = face.At(x + (face.width - side) / 2, y + (face.height - side) / 2);
+		for (int x = 0; x < side; ++x) turned[0].At(x, y) = image.At(left + x, top + y);
 	}
-	Gray turned[4] = {square};
-	for (int k = 1; k < 4; ++k) turned[k] = TurnClockwise(turned[k - 1]);
+	for (int t = 1; t < 4; ++t) turned[t] = TurnClockwise(turned[t - 1]);
 	const int entries[4] = {0, 5, 11, 6};  // 0, 90, 180, -90 degrees
-	const int border = 24;
-	// An integral scale keeps every rounded size exact under the turns.
-	const float scale = static_cast<float>(side / 48);
+	const int border = w / 2;
 	NUInt32 scores[4] = {};
-	for (int k = 0; k < 4; ++k)
+	int accepted[4] = {};
+	for (int t = 0; t < 4; ++t)
 	{
-		Integral integral = MakeIntegral(turned[k], border, border);
-		Classifier c = Bind(faceCascades[entries[k]], turned[k], integral, border, scale);
+		Integral integral = MakeIntegral(turned[t], border, border);
+		Classifier c = Bind(faceCascades[entries[t]], turned[t], integral, border, static_cast<float>(k));
 		ASSERT_GE(c->LevelCount, 1);
-		EXPECT_EQ(c->RollAngle, faceCascades[entries[k]].RollAngle);
-		// The centred window maps onto itself under every turn.
-		const NInt32 w = c->Levels[0].WindowWidth;
-		const NInt32 at = border + (side - w) / 2;
+		ASSERT_EQ(c->Levels[0].WindowWidth, w);
 		FaceDetection best = Window(0, 0, 0);
 		DetectionList results;
-		const FaceDetection region = Window(at, at, 1);
+		const FaceDetection region = Window(border + margin, border + margin, 1);
 		ASSERT_EQ(c->Scanner(c.get(), 0, &region, &results.list, &best), N_OK);
-		scores[k] = best.Confidence;
+		EXPECT_EQ(best.RollAngle, faceCascades[entries[t]].RollAngle);
+		scores[t] = best.Confidence;
+		accepted[t] = results.list.count;
 	}
 	EXPECT_GT(scores[0], 0u);
-	for (int k = 1; k < 4; ++k) EXPECT_EQ(scores[k], scores[0]) << "turn " << k;
+	for (int t = 1; t < 4; ++t)
+	{
+		EXPECT_EQ(scores[t], scores[0]) << "turn " << t;
+		EXPECT_EQ(accepted[t], accepted[0]) << "turn " << t;
+	}
 }
 
 TEST(FaceCascades, ObliqueEntriesAcceptNothingAndUprightOnesFindOpenCVsFace)
 {
 	for (int e : {1, 2, 3, 4, 7, 8, 9, 10}) EXPECT_EQ(faceCascades[e].RollAngle % 90 != 0, true) << e;
 	Gray image = ReadGray(portrait);
-	cv::CascadeClassifier oracle(cascadeXml);
-	ASSERT_FALSE(oracle.empty());
-	cv::Mat m(image.height, image.width, CV_8U, image.pixels.data());
-	std::vector<cv::Rect> faces;
-	oracle.detectMultiScale(m, faces);
-	ASSERT_FALSE(faces.empty());
-	const cv::Rect face = *std::max_element(faces.begin(), faces.end(), [](const cv::Rect &a, const cv::Rect &b) { return a.area() < b.area(); });
+	const cv::Rect face = OracleFace(image);
+	ASSERT_GT(face.width, 0);
 	const int bx = static_cast<int>(image.width * 0.33 + 0.5), by = static_cast<int>(image.height * 0.33 + 0.5);
 	Integral integral = MakeIntegral(image, bx, by);
 	const float scale = static_cast<float>(face.width) / 24.0f;
@@ -480,12 +494,20 @@ TEST(FaceCascades, ObliqueEntriesAcceptNothingAndUprightOnesFindOpenCVsFace)
 		double bestIou = 0;
 		for (const FaceDetection &d : results.Items())
 		{
+			// The extractor's confidence of a face window clears its default threshold 50.
+			EXPECT_GT(2.0 * ((d.Confidence + c->ScoreNormalizer / 2) / c->ScoreNormalizer / 1024.0 - 25.0), 50.0);
 			const cv::Rect r(d.X - bx, d.Y - by, d.Width, d.Height);
 			const double inter = (r & face).area();
 			bestIou = std::max(bestIou, inter / (r.area() + face.area() - inter));
 		}
-		if (e == 0) EXPECT_GE(bestIou, 0.7) << results.list.count << " windows";
-		else EXPECT_EQ(results.list.count, 0);
+		if (e == 0)
+		{
+			EXPECT_GE(bestIou, 0.7) << results.list.count << " windows";
+		}
+		else
+		{
+			EXPECT_EQ(results.list.count, 0);
+		}
 	}
 }
 
@@ -559,4 +581,33 @@ TEST(FaceMerge, TenThousandWindowsMergeWithoutASquareMatrix)
 	ASSERT_EQ(merged.list.count, 1);
 	EXPECT_EQ(merged.Items()[0].Confidence, 9999u);
 	EXPECT_EQ(merged.Items()[0].X, 49995);
+}
+
+TEST(FaceRecords, TemplateSizesSetTheTranslationTypes)
+{
+	struct Case
+	{
+		NInt32 size, center, corner, side, keptBlocks;
+		NUInt32 blockBytes;
+	} cases[] = {{0, 0, -1, -1, 1, 0}, {1, 0, -1, -1, 1, 2268}, {64, 2, -1, -1, 5, 0}, {128, 2, -1, 0, 9, 0},
+		{256, 2, 2, -1, 0, 0}};
+	for (const Case &c : cases)
+	{
+		FaceExtractParams params{};
+		ASSERT_EQ(FaceTemplateSizeApply(&params, c.size), N_OK) << c.size;
+		EXPECT_EQ(std::vector<NInt32>({params.TemplateSize, params.CenterTranslType, params.CornerTranslType, params.SideTranslType}),
+			std::vector<NInt32>({c.size, c.center, c.corner, c.side}));
+		FaceCompression compression{};
+		EXPECT_EQ(FaceTemplateSizeCompression(c.size, &compression), c.keptBlocks > 0) << c.size;
+		if (c.keptBlocks)
+		{
+			EXPECT_EQ(std::make_pair(compression.blockCount, compression.blockBytes), std::make_pair(c.keptBlocks, c.blockBytes));
+		}
+	}
+	FaceExtractParams params{};
+	ASSERT_EQ(FaceTemplateSizeApply(&params, 256), N_OK);
+	EXPECT_EQ(FaceTemplateSizeApply(&params, 3), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "templateSize is out of range", "templateSize");
+	EXPECT_EQ(std::vector<NInt32>({params.TemplateSize, params.CenterTranslType, params.CornerTranslType, params.SideTranslType}),
+		std::vector<NInt32>({256, 2, 2, -1}));
 }

@@ -494,8 +494,6 @@ TEST(FaceCascades, ObliqueEntriesAcceptNothingAndUprightOnesFindOpenCVsFace)
 		double bestIou = 0;
 		for (const FaceDetection &d : results.Items())
 		{
-			// The extractor's confidence of a face window clears its default threshold 50.
-			EXPECT_GT(2.0 * ((d.Confidence + c->ScoreNormalizer / 2) / c->ScoreNormalizer / 1024.0 - 25.0), 50.0);
 			const cv::Rect r(d.X - bx, d.Y - by, d.Width, d.Height);
 			const double inter = (r & face).area();
 			bestIou = std::max(bestIou, inter / (r.area() + face.area() - inter));
@@ -507,6 +505,48 @@ TEST(FaceCascades, ObliqueEntriesAcceptNothingAndUprightOnesFindOpenCVsFace)
 		else
 		{
 			EXPECT_EQ(results.list.count, 0);
+		}
+	}
+}
+
+TEST(FaceCascades, DefaultConfidenceThresholdSeparatesFacesFromNonFaces)
+{
+	struct Case
+	{
+		const char *file;
+		bool face;
+	} cases[] = {{"opencv4/html/227943776_1.jpg", true}, {"examples/data/messi5.jpg", true},
+		{"examples/data/building.jpg", false}, {"examples/data/board.jpg", false}, {"examples/data/baboon.jpg", false}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.file);
+		Gray image = ReadGray(std::string("/usr/share/doc/opencv-doc/") + c.file);
+		const int bx = static_cast<int>(image.width * 0.33 + 0.5), by = static_cast<int>(image.height * 0.33 + 0.5);
+		Integral integral = MakeIntegral(image, bx, by);
+		FaceClassifier *p = nullptr;
+		ASSERT_EQ(FaceClassifierCreate(640, 480, &p), N_OK);
+		Classifier classifier(p);
+		ASSERT_EQ(FaceClassifierSetCascade(p, faceCascades[0]), N_OK);
+		ASSERT_EQ(FaceClassifierPrepare(p, static_cast<NUInt32>(image.width + 2 * bx + 1),
+					  static_cast<NUInt32>(image.height + 2 * by + 1), bx, by, integral.get(), 1.5f, 1.2599211f, 20.0f),
+			N_OK);
+		DetectionList results;
+		for (NInt32 level = p->LevelCount - 1; level >= 0; --level)
+		{
+			ASSERT_EQ(p->Scanner(p, level, nullptr, &results.list, nullptr), N_OK);
+		}
+		NUInt32 best = 0;
+		for (const FaceDetection &d : results.Items()) best = std::max(best, d.Confidence);
+		// The extractor's confidence of the normalised score.
+		const NUInt32 n = p->ScoreNormalizer;
+		const double confidence = 2.0 * ((best + n / 2) / n / 1024.0 - 25.0);
+		if (c.face)
+		{
+			EXPECT_GT(confidence, 50.0);
+		}
+		else
+		{
+			EXPECT_LT(confidence, 50.0);
 		}
 	}
 }

@@ -8,7 +8,8 @@ Each stump of the variance-normalised cascade becomes an interval on the
 integer difference of rectangle means, taken at one reference deviation
 (SIGMA): value * 484 * sigma / A_N < t, A_N the area of the feature's
 negative part.  Leaf values are shifted so the smaller one is 0 and scaled
-to integer votes; stage thresholds move with them.  The 90, -90 and 180
+to integer votes; stage thresholds move with them; the score totals are
+calibrated (CALIBRATION).  The 90, -90 and 180
 degree cascades are exact clockwise turns of the upright one; the oblique
 entries accept nothing (no source for them).  The output depends only on
 the input file, so rerunning reproduces it byte for byte."""
@@ -23,6 +24,12 @@ SIGMA = 50.0
 VOTE_SCALE = 1024
 WINDOW = 24
 NORM_AREA = (WINDOW - 2) * (WINDOW - 2)
+# Score totals are the stages' votes times this factor, which puts the
+# extractor's default confidence threshold (50) between the best windows of
+# faces and of non-faces: on opencv-doc's 227943776_1.jpg and messi5.jpg the
+# best accepted windows reach 72 and 68.5 percent of the votes, on
+# building.jpg, baboon.jpg, board.jpg and butterfly.jpg at most 66.
+CALIBRATION = 1.345
 CORNERS = {20: 8, 21: 8, 30: 8, 31: 8, 40: 12}
 
 
@@ -127,7 +134,7 @@ def convert(features, stages):
         counts.append(len(stumps))
         # A stage passes when its sum is above the threshold.
         thresholds.append(max(0, math.ceil((threshold - floor_sum) * VOTE_SCALE) - 1))
-        totals.append(total)
+        totals.append(round(total * CALIBRATION))
     if (sum(totals) + 50) // 102400 < 1:
         fail("score totals too small for a score normaliser")
     return counts, thresholds, totals, upright

@@ -128,25 +128,31 @@ TEST(FaceIntegral, RandomImagesEqualAZeroPaddedCumulativeSum)
 	{
 		int width, height, bx, by;
 	} cases[] = {{7, 5, 0, 0}, {13, 9, 4, 3}, {1, 6, 2, 0}, {20, 1, 0, 7}};
+	// One numpy run: a line per case, the padded canvas's cumulative sums.
+	std::ostringstream script;
+	script << "import numpy as np\nfor w,h,bx,by,p in [";
+	std::vector<Gray> images;
 	for (const Case &c : cases)
 	{
+		images.push_back(Noise(c.width, c.height, static_cast<unsigned>(c.width * 31 + c.bx)));
+		script << "(" << c.width << "," << c.height << "," << c.bx << "," << c.by << ",[";
+		for (NByte v : images.back().pixels) script << int(v) << ",";
+		script << "]),";
+	}
+	script << "]:\n"
+			  "    c=np.zeros((h+2*by+1,w+2*bx+1),dtype=np.int64)\n"
+			  "    c[by+1:by+1+h,bx+1:bx+1+w]=np.array(p,dtype=np.int64).reshape(h,w)\n"
+			  "    print(' '.join(str(v) for v in c.cumsum(0).cumsum(1).ravel()))\n";
+	const auto rows = KitTest::PythonRows(script.str());
+	ASSERT_EQ(rows.size(), std::size(cases));
+	for (size_t k = 0; k < std::size(cases); ++k)
+	{
+		const Case &c = cases[k];
 		SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " borders " << c.bx << "," << c.by);
-		Gray g = Noise(c.width, c.height, static_cast<unsigned>(c.width * 31 + c.bx));
-		Integral integral = MakeIntegral(g, c.bx, c.by);
-		std::ostringstream script;
-		script << "import numpy as np\nw,h,bx,by=" << c.width << "," << c.height << "," << c.bx << "," << c.by << "\n"
-			   << "p=np.array([";
-		for (NByte v : g.pixels) script << int(v) << ",";
-		script << "],dtype=np.int64).reshape(h,w)\n"
-				  "c=np.zeros((h+2*by+1,w+2*bx+1),dtype=np.int64)\n"
-				  "c[by+1:by+1+h,bx+1:bx+1+w]=p\n"
-				  "t=c.cumsum(0).cumsum(1)\n"
-				  "print(' '.join(str(v) for v in t.ravel()))\n";
-		const auto rows = KitTest::PythonRows(script.str());
-		ASSERT_EQ(rows.size(), 1u);
+		Integral integral = MakeIntegral(images[k], c.bx, c.by);
 		const size_t count = static_cast<size_t>(c.width + 2 * c.bx + 1) * (c.height + 2 * c.by + 1);
-		ASSERT_EQ(rows[0].size(), count);
-		for (size_t i = 0; i < count; ++i) ASSERT_EQ(integral.get()[i], rows[0][i]) << "entry " << i;
+		ASSERT_EQ(rows[k].size(), count);
+		for (size_t i = 0; i < count; ++i) ASSERT_EQ(integral.get()[i], rows[k][i]) << "entry " << i;
 	}
 }
 

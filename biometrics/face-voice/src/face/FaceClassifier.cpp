@@ -1,0 +1,339 @@
+#include <NCheck.h>
+#include <NMemory.h>
+
+#include "face/FaceClassifier.h"
+
+#include <algorithm>
+
+using namespace Biometrics;
+
+namespace
+{
+
+constexpr double scaleTolerance = 1.1920928955078125e-07;
+
+NInt32 Round(long double v) noexcept
+{
+	return static_cast<NInt32>(v + 0.5L);
+}
+
+void FreeLevels(FaceClassifier &c) noexcept
+{
+	NFree(c.Levels);
+	if (c.LevelFeatures) NFree(c.LevelFeatures[0]);
+	NFree(c.LevelFeatures);
+	c.Levels = nullptr;
+	c.LevelFeatures = nullptr;
+}
+
+// Start and end of the top-left positions along one axis; a window may
+// stick out of the image by a third of its size into the border.
+void AxisRange(NInt32 window, NInt32 border, NUInt32 integralLength, NInt32 *pStart, NInt32 *pEnd) noexcept
+{
+	const NInt32 c = std::min(Round(window * 0.33L), border);
+	*pStart = border - c;
+	const NInt32 room = static_cast<NInt64>(integralLength) > window ? static_cast<NInt32>(integralLength) - window : 0;
+	const NInt32 end = std::min(room - border + c, room) - 2;
+	*pEnd = end > 0 ? end : 0;
+}
+
+struct Rect
+{
+	NInt32 left, top, width, height;
+};
+
+// The feature's rectangles and areas from its scaled sizes; false for an
+// unknown type.
+bool Rectangles(NUInt8 type, const NInt32 (&p)[6], Rect (&r)[4], NInt32 *pArea0, NInt32 *pArea1) noexcept
+{
+	const NInt32 a = p[0], b = p[1], c = p[2], d = p[3], e = p[4], f = p[5];
+	switch (type)
+	{
+	case 20: r[0] = {0, 0, a, b + c}; r[1] = {0, b, a, c}; *pArea0 = a * b; *pArea1 = a * c; return true;
+	case 21: r[0] = {0, 0, a + b, c}; r[1] = {a, 0, b, c}; *pArea0 = a * c; *pArea1 = b * c; return true;
+	case 30: r[0] = {0, 0, a, b + c + d}; r[1] = {0, b, a, c}; *pArea0 = a * (b + d); *pArea1 = a * c; return true;
+	case 31: r[0] = {0, 0, a + b + c, d}; r[1] = {a, 0, b, d}; *pArea0 = d * (a + c); *pArea1 = b * d; return true;
+	case 40:
+		r[0] = {0, 0, a + b, c + d}; r[1] = {a, 0, b, c}; r[2] = {0, c, a, d};
+		*pArea0 = b * d + c * a; *pArea1 = b * c + d * a; return true;
+	case 50:
+		r[0] = {0, 0, a + b + c, d + e + f}; r[1] = {a, d, b, e};
+		*pArea0 = (a + b + c) * (d + e + f) - b * e; *pArea1 = b * e; return true;
+	case 122: r[0] = {c, 0, a, b}; r[1] = {e, b + d, a, b}; *pArea0 = *pArea1 = a * b; return true;
+	case 123: r[0] = {a + d, c, a, b}; r[1] = {0, e, a, b}; *pArea0 = *pArea1 = a * b; return true;
+	case 132: r[0] = {e, b + d, a, b}; r[1] = {f, 0, a, b}; r[2] = {f + a + c, 0, a, b}; break;
+	case 133: r[0] = {e, 0, a, b}; r[1] = {f, b + d, a, b}; r[2] = {f + a + c, b + d, a, b}; break;
+	case 134: r[0] = {0, e, a, b}; r[1] = {a + d, f, a, b}; r[2] = {a + d, f + b + c, a, b}; break;
+	case 135: r[0] = {a + d, e, a, b}; r[1] = {0, f, a, b}; r[2] = {0, f + b + c, a, b}; break;
+	case 141:
+		r[0] = {f, 0, a, b}; r[1] = {f + a + c, 0, a, b}; r[2] = {e, b + d, a, b}; r[3] = {e + a + c, b + d, a, b};
+		*pArea0 = *pArea1 = 2 * a * b; return true;
+	case 142:
+		r[0] = {a + d, f, a, b}; r[1] = {a + d, f + b + c, a, b}; r[2] = {0, e, a, b}; r[3] = {0, e + b + c, a, b};
+		*pArea0 = *pArea1 = 2 * a * b; return true;
+	default: return false;
+	}
+	*pArea0 = a * b;
+	*pArea1 = 2 * a * b;
+	return true;
+}
+
+NInt32 Quotient(NInt32 sum, NInt32 area) noexcept
+{
+	return area == 0 ? 0 : sum / area;
+}
+
+NInt32 FeatureValue(const NUInt32 *p, const FaceFeatureOffsets &o, const FaceHiddenFeature &h) noexcept
+{
+	auto rect = [&](int k) noexcept {
+		const NInt32 *q = o.Corners + 4 * k;
+		return static_cast<NInt32>(p[q[0]] - p[q[1]] - p[q[2]] + p[q[3]]);
+	};
+	NInt32 a = rect(0), b = rect(1);
+	if (h.CornerCount > 8) b += rect(2);
+	if (o.Area0 == 0 || o.Area1 == 0) return 0;
+	if (h.Type < 100) return Quotient(a - b, o.Area0) - Quotient(b, o.Area1);
+	if (h.CornerCount > 12) a += rect(3);
+	return Quotient(a, o.Area0) - Quotient(b, o.Area1);
+}
+
+} // namespace
+
+NResult Biometrics::FaceClassifierCreate(NUInt32 maxWidth, NUInt32 maxHeight, FaceClassifier **ppClassifier) noexcept
+{
+	N_CHECK_NULL(ppClassifier);
+	*ppClassifier = nullptr;
+	void *pBlock = nullptr;
+	N_CHECK(NCAlloc(sizeof(FaceClassifier), &pBlock));
+	FaceClassifier *c = static_cast<FaceClassifier *>(pBlock);
+	c->MaxImageWidth = maxWidth;
+	c->MaxImageHeight = maxHeight;
+	c->BorderX = static_cast<NInt32>(maxWidth >> 3);
+	c->BorderY = static_cast<NInt32>(maxHeight >> 3);
+	c->IntegralWidth = maxWidth + 2 * static_cast<NUInt32>(c->BorderX) + 1;
+	c->IntegralHeight = maxHeight + 2 * static_cast<NUInt32>(c->BorderY) + 1;
+	*ppClassifier = c;
+	return N_OK;
+}
+
+NResult Biometrics::FaceClassifierSetData(FaceClassifier *pClassifier, NInt16 rollAngle, NUInt32 windowWidth,
+	NUInt32 windowHeight, NUInt32 featureCount, NUInt32 stageCount, const NUInt32 *pFeatureCounts,
+	const NUInt32 *pThresholds, const NUInt32 *pTotalErrors, const FaceCalcFeature *pCalcFeatures,
+	const FaceHiddenFeature *pHiddenFeatures, FaceScannerProc scanner, NUInt32 userWord1, NUInt32 userWord2) noexcept
+{
+	N_CHECK_NULL(pClassifier);
+	N_CHECK_NULL(pFeatureCounts);
+	N_CHECK_NULL(pThresholds);
+	N_CHECK_NULL(pTotalErrors);
+	N_CHECK_NULL(pCalcFeatures);
+	N_CHECK_NULL(pHiddenFeatures);
+	// The scan walks the stages' counts through the feature tables: more
+	// than featureCount would read past them.
+	NUInt64 counted = 0;
+	NUInt32 totals = 0;
+	for (NUInt32 s = 0; s < stageCount; ++s)
+	{
+		counted += pFeatureCounts[s];
+		totals += pTotalErrors[s];
+	}
+	if (counted != featureCount) return NSetError(N_E_ARGUMENT, "pFeatureCounts do not add up to featureCount", "pFeatureCounts");
+	FaceClassifier &c = *pClassifier;
+	c.RollAngle = rollAngle;
+	c.WindowWidth = windowWidth;
+	c.WindowHeight = windowHeight;
+	c.FeatureCount = featureCount;
+	c.StageCount = stageCount;
+	c.FeatureCounts = pFeatureCounts;
+	c.Thresholds = pThresholds;
+	c.TotalErrors = pTotalErrors;
+	c.ScoreNormalizer = (totals + 50) / 102400;
+	c.CalcFeatures = pCalcFeatures;
+	c.HiddenFeatures = pHiddenFeatures;
+	c.Scanner = scanner ? scanner : FaceClassifierScan;
+	c.UserWord1 = userWord1;
+	c.UserWord2 = userWord2;
+	return N_OK;
+}
+
+NResult Biometrics::FaceClassifierSetCascade(FaceClassifier *pClassifier, const FaceCascadeDescriptor &d) noexcept
+{
+	return FaceClassifierSetData(pClassifier, d.RollAngle, d.WindowWidth, d.WindowHeight, d.FeatureCount, d.StageCount,
+		d.FeatureCounts, d.Thresholds, d.TotalErrors, d.CalcFeatures, d.HiddenFeatures, d.Scanner, 0, 0);
+}
+
+NResult Biometrics::FaceClassifierPrepare(FaceClassifier *pClassifier, NUInt32 integralWidth, NUInt32 integralHeight,
+	NInt32 borderX, NInt32 borderY, const NInt32 *pIntegral, NFloat minScale, NFloat step, NFloat maxScale) noexcept
+{
+	N_CHECK_NULL(pClassifier);
+	FaceClassifier &c = *pClassifier;
+	c.Integral = pIntegral;
+	if (integralWidth == c.IntegralWidth && integralHeight == c.IntegralHeight && borderX == c.BorderX &&
+		borderY == c.BorderY)
+	{
+		return N_OK;
+	}
+	c.IntegralWidth = integralWidth;
+	c.IntegralHeight = integralHeight;
+	c.BorderX = borderX;
+	c.BorderY = borderY;
+	return FaceClassifierBuildLevels(pClassifier, minScale, step, maxScale);
+}
+
+NResult Biometrics::FaceClassifierBuildLevels(FaceClassifier *pClassifier, NFloat minScale, NFloat step, NFloat maxScale) noexcept
+{
+	N_CHECK_NULL(pClassifier);
+	FaceClassifier &c = *pClassifier;
+	if (c.IntegralWidth == 0) return N_E_FAILED;
+	NFloat s = minScale;
+	NUInt32 w = static_cast<NUInt32>(Round(static_cast<long double>(c.WindowWidth) * s));
+	NUInt32 h = static_cast<NUInt32>(Round(static_cast<long double>(c.WindowHeight) * s));
+	NInt32 count = 0;
+	if (static_cast<double>(minScale) - maxScale < scaleTolerance)
+	{
+		while (w < c.IntegralWidth && h < c.IntegralHeight)
+		{
+			s *= step;
+			++count;
+			w = static_cast<NUInt32>(Round(static_cast<long double>(c.WindowWidth) * s));
+			h = static_cast<NUInt32>(Round(static_cast<long double>(c.WindowHeight) * s));
+			// A step that does not grow the scale would count forever.
+			if (!(static_cast<double>(s) - maxScale < scaleTolerance) || !(step > 1.0f)) break;
+		}
+	}
+	FreeLevels(c);
+	c.LevelCount = count;
+	void *pLevels = nullptr, *pPointers = nullptr, *pOffsets = nullptr;
+	NResult result = NCAllocRowRaw(static_cast<NSizeType>(count), sizeof(FaceScanLevel), &pLevels);
+	if (result >= 0) result = NCAllocRowRaw(static_cast<NSizeType>(count) + 1, sizeof(FaceFeatureOffsets *), &pPointers);
+	if (result >= 0)
+	{
+		result = NCAllocRowRaw(static_cast<NSizeType>(count) * c.FeatureCount, sizeof(FaceFeatureOffsets), &pOffsets);
+	}
+	if (result < 0)
+	{
+		NFree(pLevels);
+		NFree(pPointers);
+		c.LevelCount = 0;
+		return NPassError(result);
+	}
+	c.Levels = static_cast<FaceScanLevel *>(pLevels);
+	c.LevelFeatures = static_cast<FaceFeatureOffsets **>(pPointers);
+	for (NInt32 i = 0; i <= count; ++i) c.LevelFeatures[i] = static_cast<FaceFeatureOffsets *>(pOffsets) + static_cast<NSizeType>(i) * c.FeatureCount;
+	s = minScale;
+	for (NInt32 i = 0; i < count; ++i, s *= step)
+	{
+		FaceScanLevel &l = c.Levels[i];
+		l.Scale = s;
+		l.WindowWidth = Round(static_cast<long double>(c.WindowWidth) * s);
+		l.WindowHeight = Round(static_cast<long double>(c.WindowHeight) * s);
+		l.Step = Round(s);
+		AxisRange(l.WindowWidth, c.BorderX, c.IntegralWidth, &l.XStart, &l.XEnd);
+		AxisRange(l.WindowHeight, c.BorderY, c.IntegralHeight, &l.YStart, &l.YEnd);
+		// The level before the failing one goes too (-1 when level 0 fails;
+		// scans then do nothing).
+		if (l.XEnd < l.XStart || l.YEnd < l.YStart)
+		{
+			c.LevelCount = i - 1;
+			return N_OK;
+		}
+		N_CHECK(FaceClassifierComputeOffsets(pClassifier, i));
+	}
+	return N_OK;
+}
+
+NResult Biometrics::FaceClassifierComputeOffsets(FaceClassifier *pClassifier, NInt32 level) noexcept
+{
+	N_CHECK_NULL(pClassifier);
+	FaceClassifier &c = *pClassifier;
+	if (c.IntegralWidth == 0) return N_E_FAILED;
+	const long double s = c.Levels[level].Scale;
+	const NInt32 iw = static_cast<NInt32>(c.IntegralWidth);
+	for (NUInt32 n = 0; n < c.FeatureCount; ++n)
+	{
+		const FaceCalcFeature &g = c.CalcFeatures[n];
+		FaceFeatureOffsets &o = c.LevelFeatures[level][n];
+		NInt32 p[6];
+		for (int k = 0; k < 6; ++k) p[k] = Round(g.Sizes[k] * s);
+		Rect r[4] = {};
+		if (!Rectangles(g.Type, p, r, &o.Area0, &o.Area1)) return N_E_FAILED;
+		const NInt32 origin = iw * Round(g.Y0 * s) + Round(g.X0 * s);
+		const int corners = std::min<int>(c.HiddenFeatures[n].CornerCount, 16);
+		for (int k = 0; k < 4; ++k)
+		{
+			const Rect &q = r[k];
+			NInt32 *pc = o.Corners + 4 * k;
+			pc[0] = q.top * iw + q.left;
+			pc[1] = q.top * iw + q.left + q.width;
+			pc[2] = (q.top + q.height) * iw + q.left;
+			pc[3] = (q.top + q.height) * iw + q.left + q.width;
+		}
+		for (int k = 0; k < corners; ++k) o.Corners[k] += origin;
+	}
+	return N_OK;
+}
+
+NResult Biometrics::FaceClassifierFree(FaceClassifier *pClassifier) noexcept
+{
+	if (!pClassifier) return N_OK;
+	FreeLevels(*pClassifier);
+	NFree(pClassifier);
+	return N_OK;
+}
+
+NResult Biometrics::FaceClassifierScan(FaceClassifier *pClassifier, NInt32 level, const FaceDetection *pRegion,
+	NList *pResults, FaceDetection *pBest) noexcept
+{
+	N_CHECK_NULL(pClassifier);
+	const FaceClassifier &c = *pClassifier;
+	if (c.IntegralWidth == 0) return N_E_FAILED;
+	if (level < 0 || level >= c.LevelCount) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "level is out of range", "level");
+	N_CHECK_NULL(pResults);
+	const FaceScanLevel &l = c.Levels[level];
+	NInt32 x0 = l.XStart, x1 = l.XEnd, y0 = l.YStart, y1 = l.YEnd;
+	if (pRegion)
+	{
+		x0 = std::max(x0, pRegion->X);
+		x1 = static_cast<NInt32>(std::min<NInt64>(x1, static_cast<NInt64>(pRegion->X) + pRegion->Width));
+		y0 = std::max(y0, pRegion->Y);
+		y1 = static_cast<NInt32>(std::min<NInt64>(y1, static_cast<NInt64>(pRegion->Y) + pRegion->Height));
+	}
+	if (x0 >= x1 || y0 >= y1) return N_OK;
+	const FaceFeatureOffsets *pOffsets = c.LevelFeatures[level];
+	const NUInt32 *pTable = reinterpret_cast<const NUInt32 *>(c.Integral);
+	for (NInt32 y = y0; y < y1; y += l.Step)
+	{
+		for (NInt32 x = x0; x < x1; x += l.Step)
+		{
+			const NUInt32 *p = pTable + static_cast<NSizeType>(y) * c.IntegralWidth + x;
+			NUInt32 total = 0, n = 0;
+			bool passed = true;
+			for (NUInt32 stage = 0; stage < c.StageCount && passed; ++stage)
+			{
+				NUInt32 sum = 0;
+				for (NUInt32 end = n + c.FeatureCounts[stage]; n < end; ++n)
+				{
+					const FaceHiddenFeature &h = c.HiddenFeatures[n];
+					const NUInt32 offset = static_cast<NUInt32>(FeatureValue(p, pOffsets[n], h)) - static_cast<NUInt32>(h.Low);
+					sum += offset <= h.Width ? h.Inside : h.Outside;
+				}
+				if (sum <= c.Thresholds[stage]) passed = false;
+				else total += sum;
+			}
+			if (passed)
+			{
+				const FaceDetection found = {x, y, l.WindowWidth, l.WindowHeight, 0, 0, c.RollAngle, total};
+				N_CHECK(FaceDetectionListAdd(pResults, found));
+			}
+			if (pBest && total > pBest->Confidence)
+			{
+				pBest->X = x;
+				pBest->Y = y;
+				pBest->Width = l.WindowWidth;
+				pBest->Height = l.WindowHeight;
+				pBest->RollAngle = c.RollAngle;
+				pBest->Confidence = total;
+			}
+		}
+	}
+	return N_OK;
+}

@@ -1,0 +1,659 @@
+// The face detector's building blocks: the bordered integral image, cascades
+// bound to a geometry and their scan, the built-in cascades (checked against
+// OpenCV's cascade file and detector) and the merge of detections.
+
+#include <KitOwned.h>
+#include <KitPython.h>
+#include <KitScratchFolder.h>
+#include <KitTest.h>
+
+#include "face/FaceClassifier.h"
+#include "face/FaceIntegral.h"
+#include "face/FaceMerge.h"
+#include "face/FaceRecords.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Biometrics;
+
+namespace
+{
+
+const char *const cascadeXml = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml";
+
+struct Gray
+{
+	int width = 0, height = 0;
+	std::vector<NByte> pixels;
+	NByte &At(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Gray Noise(int width, int height, unsigned seed)
+{
+	std::mt19937 random(seed);
+	Gray g{width, height, std::vector<NByte>(static_cast<size_t>(width) * height)};
+	for (NByte &p : g.pixels) p = static_cast<NByte>(random() % 256);
+	return g;
+}
+
+KitTest::Owned<NObject_> Wrap(Gray &g)
+{
+	KitTest::Owned<NObject_> image;
+	EXPECT_EQ(NImageCreateWrapper(npfGrayscale, static_cast<NUInt32>(g.width), static_cast<NUInt32>(g.height),
+				  static_cast<NSizeType>(g.width), g.pixels.data(), g.pixels.size(), NFalse, 0, image.out()),
+		N_OK);
+	return image;
+}
+
+struct IntegralDeleter
+{
+	void operator()(NInt32 *p) const noexcept { FaceIntegralImageFree(p); }
+};
+using Integral = std::unique_ptr<NInt32, IntegralDeleter>;
+
+Integral MakeIntegral(Gray &g, int borderX, int borderY)
+{
+	NInt32 *p = nullptr;
+	auto image = Wrap(g);
+	EXPECT_EQ(FaceIntegralImageCreate(image.get(), borderX, borderY, &p), N_OK);
+	return Integral(p);
+}
+
+struct ClassifierDeleter
+{
+	void operator()(FaceClassifier *p) const noexcept { FaceClassifierFree(p); }
+};
+using Classifier = std::unique_ptr<FaceClassifier, ClassifierDeleter>;
+
+struct DetectionList
+{
+	NList list{};
+	DetectionList() { EXPECT_EQ(FaceDetectionListInit(&list), N_OK); }
+	explicit DetectionList(const std::vector<FaceDetection> &items) : DetectionList()
+	{
+		for (const FaceDetection &d : items) EXPECT_EQ(FaceDetectionListAdd(&list, d), N_OK);
+	}
+	~DetectionList() { NListDispose(&list); }
+	std::vector<FaceDetection> Items() const
+	{
+		return {FaceDetectionsOf(list), FaceDetectionsOf(list) + list.count};
+	}
+};
+
+// Classifier bound to a cascade and to the integral of g with the given
+// borders, at one scale.
+Classifier Bind(const FaceCascadeDescriptor &cascade, Gray &g, const Integral &integral, int border, float scale)
+{
+	FaceClassifier *p = nullptr;
+	EXPECT_EQ(FaceClassifierCreate(640, 480, &p), N_OK);
+	Classifier c(p);
+	EXPECT_EQ(FaceClassifierSetCascade(p, cascade), N_OK);
+	EXPECT_EQ(FaceClassifierPrepare(p, static_cast<NUInt32>(g.width + 2 * border + 1),
+				  static_cast<NUInt32>(g.height + 2 * border + 1), border, border, integral.get(), scale, 1.25f, scale),
+		N_OK);
+	return c;
+}
+
+FaceDetection Window(NInt32 x, NInt32 y, NInt32 w, NInt16 roll = 0, NUInt32 confidence = 0)
+{
+	return {x, y, w, w, 0, 0, roll, confidence};
+}
+
+} // namespace
+
+TEST(FaceIntegral, SinglePixelWithBordersFillsTheLowerRightBlock)
+{
+	Gray g{1, 1, {200}};
+	Integral integral = MakeIntegral(g, 1, 1);
+	for (int y = 0; y < 4; ++y)
+	{
+		for (int x = 0; x < 4; ++x) EXPECT_EQ(integral.get()[y * 4 + x], x >= 2 && y >= 2 ? 200 : 0) << x << "," << y;
+	}
+}
+
+TEST(FaceIntegral, RandomImagesEqualAZeroPaddedCumulativeSum)
+{
+	struct Case
+	{
+		int width, height, bx, by;
+	} cases[] = {{7, 5, 0, 0}, {13, 9, 4, 3}, {1, 6, 2, 0}, {20, 1, 0, 7}};
+	// One numpy run: a line per case, the padded canvas's cumulative sums.
+	std::ostringstream script;
+	script << "import numpy as np\nfor w,h,bx,by,p in [";
+	std::vector<Gray> images;
+	for (const Case &c : cases)
+	{
+		images.push_back(Noise(c.width, c.height, static_cast<unsigned>(c.width * 31 + c.bx)));
+		script << "(" << c.width << "," << c.height << "," << c.bx << "," << c.by << ",[";
+		for (NByte v : images.back().pixels) script << int(v) << ",";
+		script << "]),";
+	}
+	script << "]:\n"
+			  "    c=np.zeros((h+2*by+1,w+2*bx+1),dtype=np.int64)\n"
+			  "    c[by+1:by+1+h,bx+1:bx+1+w]=np.array(p,dtype=np.int64).reshape(h,w)\n"
+			  "    print(' '.join(str(v) for v in c.cumsum(0).cumsum(1).ravel()))\n";
+	const auto rows = KitTest::PythonRows(script.str());
+	ASSERT_EQ(rows.size(), std::size(cases));
+	for (size_t k = 0; k < std::size(cases); ++k)
+	{
+		const Case &c = cases[k];
+		SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " borders " << c.bx << "," << c.by);
+		Integral integral = MakeIntegral(images[k], c.bx, c.by);
+		const size_t count = static_cast<size_t>(c.width + 2 * c.bx + 1) * (c.height + 2 * c.by + 1);
+		ASSERT_EQ(rows[k].size(), count);
+		for (size_t i = 0; i < count; ++i) ASSERT_EQ(integral.get()[i], rows[k][i]) << "entry " << i;
+	}
+}
+
+TEST(FaceIntegral, DeinterlacingAveragesOnlyInnerOddLines)
+{
+	Gray two = Noise(5, 2, 1), twoCopy = two;
+	EXPECT_EQ(FaceImageDeinterlace(Wrap(two).get(), NFalse), N_OK);
+	EXPECT_EQ(two.pixels, twoCopy.pixels);
+
+	Gray four = Noise(3, 4, 2), expected = four;
+	for (int x = 0; x < 3; ++x) expected.At(x, 1) = static_cast<NByte>((four.At(x, 0) + four.At(x, 2) + 1) >> 1);
+	EXPECT_EQ(FaceImageDeinterlace(Wrap(four).get(), NFalse), N_OK);
+	EXPECT_EQ(four.pixels, expected.pixels);
+
+	Gray wide = Noise(5, 2, 3);
+	expected = wide;
+	for (int y = 0; y < 2; ++y)
+	{
+		for (int x : {1, 3}) expected.At(x, y) = static_cast<NByte>((wide.At(x - 1, y) + wide.At(x + 1, y) + 1) >> 1);
+	}
+	EXPECT_EQ(FaceImageDeinterlace(Wrap(wide).get(), NTrue), N_OK);
+	EXPECT_EQ(wide.pixels, expected.pixels);
+}
+
+namespace
+{
+
+// One stage of one left-minus-right feature over the whole 24 x 24 window.
+struct HandCascade
+{
+	NUInt32 featureCounts[1] = {1};
+	NUInt32 thresholds[1] = {5};
+	NUInt32 totalErrors[1] = {102400};
+	FaceCalcFeature calc[1] = {{0, 21, 0, 0, {12, 12, 24, 0, 0, 0}, {}}};
+	FaceHiddenFeature hidden[1] = {{21, 8, 10, 5, 7, 3}};
+
+	FaceCascadeDescriptor Descriptor() const
+	{
+		return {0, 24, 24, 1, 1, featureCounts, thresholds, totalErrors, calc, hidden, nullptr};
+	}
+};
+
+// Scans the single window that covers a 24 x 24 image of left half left and
+// right half right; best starts at Confidence 0.
+NUInt32 ScanHalves(const HandCascade &cascade, int left, int right, int *pAccepted, FaceDetection *pBest)
+{
+	Gray g{24, 24, std::vector<NByte>(24 * 24)};
+	for (int y = 0; y < 24; ++y)
+	{
+		for (int x = 0; x < 24; ++x) g.At(x, y) = static_cast<NByte>(x < 12 ? left : right);
+	}
+	Integral integral = MakeIntegral(g, 8, 8);
+	Classifier c = Bind(cascade.Descriptor(), g, integral, 8, 1.0f);
+	DetectionList results;
+	const FaceDetection region = Window(8, 8, 1);
+	EXPECT_EQ(c->Scanner(c.get(), 0, &region, &results.list, pBest), N_OK);
+	*pAccepted = results.list.count;
+	return results.list.count ? results.Items()[0].Confidence : 0;
+}
+
+} // namespace
+
+TEST(FaceClassifier, IntervalEndsAreInsideAndStageSumsMustExceedTheirThreshold)
+{
+	struct Case
+	{
+		int left, right;
+		NUInt32 threshold;
+		int accepted;
+	} cases[] = {
+		{110, 100, 5, 1},  // value 10 = low: inside, 7 > 5
+		{115, 100, 5, 1},  // value 15 = low + width
+		{109, 100, 5, 0},  // value 9 below low: outside, 3
+		{116, 100, 5, 0},  // above the interval
+		{90, 100, 5, 0},   // -10: the unsigned difference wraps
+		{110, 100, 7, 0},  // sum equal to the threshold rejects
+		{110, 100, 6, 1},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.left << " - " << c.right << " threshold " << c.threshold);
+		HandCascade cascade;
+		cascade.thresholds[0] = c.threshold;
+		FaceDetection best = Window(-1, -1, 0);
+		int accepted = 0;
+		const NUInt32 total = ScanHalves(cascade, c.left, c.right, &accepted, &best);
+		EXPECT_EQ(accepted, c.accepted);
+		if (accepted)
+		{
+			EXPECT_EQ(total, 7u);
+			EXPECT_EQ(best.X, 8);
+			EXPECT_EQ(best.Confidence, 7u);
+		}
+		else
+		{
+			// A first-stage reject totals 0 and never replaces a best of 0.
+			EXPECT_EQ(best.X, -1);
+			EXPECT_EQ(best.Confidence, 0u);
+		}
+	}
+}
+
+TEST(FaceClassifier, NormaliserLevelsAndPreparation)
+{
+	HandCascade cascade;
+	FaceClassifier *p = nullptr;
+	ASSERT_EQ(FaceClassifierCreate(640, 480, &p), N_OK);
+	Classifier c(p);
+	EXPECT_EQ(c->BorderX, 80);
+	EXPECT_EQ(c->IntegralWidth, 801u);
+	for (auto [total, normaliser] : {std::pair<NUInt32, NUInt32>{102349, 0}, {102350, 1}, {7280 * 102400u, 7280}})
+	{
+		cascade.totalErrors[0] = total;
+		ASSERT_EQ(FaceClassifierSetCascade(p, cascade.Descriptor()), N_OK);
+		EXPECT_EQ(c->ScoreNormalizer, normaliser) << total;
+	}
+	EXPECT_EQ(c->Scanner, &FaceClassifierScan);
+	cascade.featureCounts[0] = 2;
+	EXPECT_EQ(FaceClassifierSetCascade(p, cascade.Descriptor()), N_E_ARGUMENT);
+	cascade.featureCounts[0] = 1;
+	ASSERT_EQ(FaceClassifierSetCascade(p, cascade.Descriptor()), N_OK);
+
+	// A 1 x 1 image with borders 20: the first level's x range is empty, so
+	// the count drops to -1 and the detector's level loop does nothing.
+	ASSERT_EQ(FaceClassifierPrepare(p, 42, 42, 20, 20, nullptr, 1.0f, 1.25f, 4.0f), N_OK);
+	EXPECT_EQ(c->LevelCount, -1);
+	DetectionList results;
+	EXPECT_EQ(FaceClassifierScan(p, 0, nullptr, &results.list, nullptr), N_E_ARGUMENT_OUT_OF_RANGE);
+
+	// 100 x 80 with borders 33, 26: scales 1, 1.25, ... while the window fits.
+	ASSERT_EQ(FaceClassifierPrepare(p, 167, 133, 33, 26, nullptr, 1.0f, 1.25f, 3.0f), N_OK);
+	ASSERT_GT(c->LevelCount, 1);
+	const NInt32 levels = c->LevelCount;
+	EXPECT_EQ(c->Levels[0].WindowWidth, 24);
+	EXPECT_EQ(c->Levels[0].XStart, 33 - 8);
+	EXPECT_EQ(c->Levels[1].WindowWidth, 30);
+	// The same geometry keeps the levels, whatever the scales say.
+	ASSERT_EQ(FaceClassifierPrepare(p, 167, 133, 33, 26, nullptr, 2.0f, 1.5f, 2.0f), N_OK);
+	EXPECT_EQ(c->LevelCount, levels);
+	EXPECT_EQ(c->Levels[0].Scale, 1.0f);
+	// A minimum above the maximum makes no level.
+	ASSERT_EQ(FaceClassifierPrepare(p, 168, 133, 33, 26, nullptr, 2.0f, 1.25f, 1.0f), N_OK);
+	EXPECT_EQ(c->LevelCount, 0);
+	// A step that does not grow the scale makes one level instead of counting forever.
+	ASSERT_EQ(FaceClassifierPrepare(p, 167, 133, 33, 26, nullptr, 1.0f, 1.0f, 2.0f), N_OK);
+	EXPECT_EQ(c->LevelCount, 1);
+}
+
+namespace
+{
+
+// The cascade file's features as (rectangles, weights).
+struct XmlFeature
+{
+	std::vector<cv::Rect> rects;
+	std::vector<int> weights;
+};
+
+void ReadXmlFeatures(std::vector<XmlFeature> &out)
+{
+	cv::FileStorage fs(cascadeXml, cv::FileStorage::READ);
+	ASSERT_TRUE(fs.isOpened());
+	for (const cv::FileNode &f : fs["cascade"]["features"])
+	{
+		XmlFeature x;
+		for (const cv::FileNode &r : f["rects"])
+		{
+			// The file stores each rectangle as "x y width height weight".
+			ASSERT_EQ(r.size(), 5u);
+			const int a = static_cast<int>(r[0]), b = static_cast<int>(r[1]), w = static_cast<int>(r[2]),
+					  h = static_cast<int>(r[3]);
+			const double weight = static_cast<double>(r[4]);
+			x.rects.emplace_back(a, b, w, h);
+			x.weights.push_back(static_cast<int>(weight));
+		}
+		out.push_back(x);
+	}
+}
+
+NInt64 RectSum(Gray &g, const cv::Rect &r)
+{
+	NInt64 sum = 0;
+	for (int y = r.y; y < r.y + r.height; ++y)
+	{
+		for (int x = r.x; x < r.x + r.width; ++x) sum += g.At(x, y);
+	}
+	return sum;
+}
+
+Gray TurnClockwise(Gray &g)
+{
+	Gray t{g.height, g.width, std::vector<NByte>(g.pixels.size())};
+	for (int y = 0; y < t.height; ++y)
+	{
+		for (int x = 0; x < t.width; ++x) t.At(x, y) = g.At(y, g.height - 1 - x);
+	}
+	return t;
+}
+
+Gray ReadGray(const std::string &path)
+{
+	cv::Mat m = cv::imread(path, cv::IMREAD_GRAYSCALE);
+	EXPECT_FALSE(m.empty()) << path;
+	Gray g{m.cols, m.rows, std::vector<NByte>(static_cast<size_t>(m.cols) * m.rows)};
+	for (int y = 0; y < m.rows; ++y)
+	{
+		for (int x = 0; x < m.cols; ++x) g.At(x, y) = m.at<NByte>(y, x);
+	}
+	return g;
+}
+
+const char *const portrait = "/usr/share/doc/opencv-doc/opencv4/html/227943776_1.jpg";
+
+// The largest face OpenCV's own detector finds with the same cascade file.
+cv::Rect OracleFace(Gray &image)
+{
+	cv::CascadeClassifier oracle(cascadeXml);
+	EXPECT_FALSE(oracle.empty());
+	cv::Mat m(image.height, image.width, CV_8U, image.pixels.data());
+	std::vector<cv::Rect> faces;
+	oracle.detectMultiScale(m, faces);
+	EXPECT_FALSE(faces.empty());
+	if (faces.empty()) return {};
+	return *std::max_element(faces.begin(), faces.end(), [](const cv::Rect &a, const cv::Rect &b) { return a.area() < b.area(); });
+}
+
+} // namespace
+
+TEST(FaceCascades, GeneratorReproducesTheCommittedTables)
+{
+	const char *root = std::getenv("KIT_SOURCE_DIR");
+	ASSERT_NE(root, nullptr);
+	const std::string folder = std::string(root) + "/biometrics/face-voice/";
+	KitTest::ScratchFolder scratch;
+	const std::string command = "python3 " + folder + "tools/face_cascades.py " + cascadeXml + " " + scratch.Path("t.cpp");
+	ASSERT_EQ(std::system(command.c_str()), 0);
+	auto read = [](const std::string &path) {
+		std::ifstream in(path, std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), {});
+	};
+	const std::string committed = read(folder + "src/face/FaceCascadeTables.cpp");
+	EXPECT_FALSE(committed.empty());
+	EXPECT_TRUE(read(scratch.Path("t.cpp")) == committed);
+}
+
+TEST(FaceCascades, ConvertedFeaturesEqualTheFileWeightedSumsUpToSignAndScale)
+{
+	std::vector<XmlFeature> xml;
+	ReadXmlFeatures(xml);
+	ASSERT_EQ(xml.size(), 2913u);
+	const FaceCascadeDescriptor &upright = faceCascades[0];
+	ASSERT_EQ(upright.FeatureCount, 2913u);
+	std::vector<Gray> images = {Noise(24, 24, 11), Noise(24, 24, 12), Noise(24, 24, 13)};
+	// Our rectangles from the classifier's own offsets at scale 1 on a
+	// 24 x 24 integral without borders.
+	FaceClassifier *p = nullptr;
+	ASSERT_EQ(FaceClassifierCreate(24, 24, &p), N_OK);
+	Classifier c(p);
+	ASSERT_EQ(FaceClassifierSetCascade(p, upright), N_OK);
+	ASSERT_EQ(FaceClassifierPrepare(p, 25, 25, 0, 0, nullptr, 1.0f, 1.25f, 1.0f), N_OK);
+	ASSERT_EQ(c->LevelCount, 1);
+	for (Gray &image : images)
+	{
+		Integral table = MakeIntegral(image, 0, 0);
+		const NUInt32 *t = reinterpret_cast<const NUInt32 *>(table.get());
+		for (NUInt32 n = 0; n < upright.FeatureCount; ++n)
+		{
+			const FaceCalcFeature &f = upright.CalcFeatures[n];
+			const XmlFeature &x = xml.at(f.Id);
+			NInt64 weighted = 0;
+			for (size_t k = 0; k < x.rects.size(); ++k) weighted += x.weights[k] * RectSum(image, x.rects[k]);
+			const FaceFeatureOffsets &o = c->LevelFeatures[0][n];
+			auto rect = [&](int k) { return static_cast<NInt64>(t[o.Corners[4 * k]] - t[o.Corners[4 * k + 1]] - t[o.Corners[4 * k + 2]] + t[o.Corners[4 * k + 3]]); };
+			const NInt64 a = rect(0), b = rect(1) + (upright.HiddenFeatures[n].CornerCount > 8 ? rect(2) : 0);
+			// value = (a - b) / Area0 - b / Area1; the file's sum is
+			// +-Area0 times it (Area0 is the negative part's area).
+			const NInt64 scaled = (a - b) * o.Area1 - b * o.Area0;
+			ASSERT_TRUE(weighted * o.Area1 == scaled || weighted * o.Area1 == -scaled) << "feature " << n;
+		}
+	}
+}
+
+TEST(FaceCascades, QuarterTurnsScoreTurnedFacesAlike)
+{
+	Gray image = ReadGray(portrait);
+	const cv::Rect face = OracleFace(image);
+	// A square around the face whose centred window is the face at an
+	// integral scale, which keeps every rounded size exact under the turns.
+	const int k = std::max(1, (face.width + 12) / 24), w = 24 * k, margin = w / 4, side = w + 2 * margin;
+	const int left = face.x + face.width / 2 - side / 2, top = face.y + face.height / 2 - side / 2;
+	ASSERT_TRUE(left >= 0 && top >= 0 && left + side <= image.width && top + side <= image.height);
+	Gray turned[4] = {{side, side, std::vector<NByte>(static_cast<size_t>(side) * side)}};
+	for (int y = 0; y < side; ++y)
+	{
+		for (int x = 0; x < side; ++x) turned[0].At(x, y) = image.At(left + x, top + y);
+	}
+	for (int t = 1; t < 4; ++t) turned[t] = TurnClockwise(turned[t - 1]);
+	const int entries[4] = {0, 5, 11, 6};  // 0, 90, 180, -90 degrees
+	const int border = w / 2;
+	NUInt32 scores[4] = {};
+	int accepted[4] = {};
+	for (int t = 0; t < 4; ++t)
+	{
+		Integral integral = MakeIntegral(turned[t], border, border);
+		Classifier c = Bind(faceCascades[entries[t]], turned[t], integral, border, static_cast<float>(k));
+		ASSERT_GE(c->LevelCount, 1);
+		ASSERT_EQ(c->Levels[0].WindowWidth, w);
+		FaceDetection best = Window(0, 0, 0);
+		DetectionList results;
+		const FaceDetection region = Window(border + margin, border + margin, 1);
+		ASSERT_EQ(c->Scanner(c.get(), 0, &region, &results.list, &best), N_OK);
+		EXPECT_EQ(best.RollAngle, faceCascades[entries[t]].RollAngle);
+		scores[t] = best.Confidence;
+		accepted[t] = results.list.count;
+	}
+	EXPECT_GT(scores[0], 0u);
+	for (int t = 1; t < 4; ++t)
+	{
+		EXPECT_EQ(scores[t], scores[0]) << "turn " << t;
+		EXPECT_EQ(accepted[t], accepted[0]) << "turn " << t;
+	}
+}
+
+TEST(FaceCascades, ObliqueEntriesAcceptNothingAndUprightOnesFindOpenCVsFace)
+{
+	for (int e : {1, 2, 3, 4, 7, 8, 9, 10}) EXPECT_EQ(faceCascades[e].RollAngle % 90 != 0, true) << e;
+	Gray image = ReadGray(portrait);
+	const cv::Rect face = OracleFace(image);
+	ASSERT_GT(face.width, 0);
+	const int bx = static_cast<int>(image.width * 0.33 + 0.5), by = static_cast<int>(image.height * 0.33 + 0.5);
+	Integral integral = MakeIntegral(image, bx, by);
+	const float scale = static_cast<float>(face.width) / 24.0f;
+	for (int e : {0, 1})
+	{
+		FaceClassifier *p = nullptr;
+		ASSERT_EQ(FaceClassifierCreate(640, 480, &p), N_OK);
+		Classifier c(p);
+		ASSERT_EQ(FaceClassifierSetCascade(p, faceCascades[e]), N_OK);
+		ASSERT_EQ(FaceClassifierPrepare(p, static_cast<NUInt32>(image.width + 2 * bx + 1),
+					  static_cast<NUInt32>(image.height + 2 * by + 1), bx, by, integral.get(), scale, 1.1f, scale),
+			N_OK);
+		ASSERT_EQ(c->LevelCount, 1);
+		DetectionList results;
+		ASSERT_EQ(c->Scanner(c.get(), 0, nullptr, &results.list, nullptr), N_OK);
+		double bestIou = 0;
+		for (const FaceDetection &d : results.Items())
+		{
+			const cv::Rect r(d.X - bx, d.Y - by, d.Width, d.Height);
+			const double inter = (r & face).area();
+			bestIou = std::max(bestIou, inter / (r.area() + face.area() - inter));
+		}
+		if (e == 0)
+		{
+			EXPECT_GE(bestIou, 0.7) << results.list.count << " windows";
+		}
+		else
+		{
+			EXPECT_EQ(results.list.count, 0);
+		}
+	}
+}
+
+TEST(FaceCascades, DefaultConfidenceThresholdSeparatesFacesFromNonFaces)
+{
+	struct Case
+	{
+		const char *file;
+		bool face;
+	} cases[] = {{"opencv4/html/227943776_1.jpg", true}, {"examples/data/messi5.jpg", true},
+		{"examples/data/building.jpg", false}, {"examples/data/board.jpg", false}, {"examples/data/baboon.jpg", false}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.file);
+		Gray image = ReadGray(std::string("/usr/share/doc/opencv-doc/") + c.file);
+		const int bx = static_cast<int>(image.width * 0.33 + 0.5), by = static_cast<int>(image.height * 0.33 + 0.5);
+		Integral integral = MakeIntegral(image, bx, by);
+		FaceClassifier *p = nullptr;
+		ASSERT_EQ(FaceClassifierCreate(640, 480, &p), N_OK);
+		Classifier classifier(p);
+		ASSERT_EQ(FaceClassifierSetCascade(p, faceCascades[0]), N_OK);
+		ASSERT_EQ(FaceClassifierPrepare(p, static_cast<NUInt32>(image.width + 2 * bx + 1),
+					  static_cast<NUInt32>(image.height + 2 * by + 1), bx, by, integral.get(), 1.5f, 1.2599211f, 20.0f),
+			N_OK);
+		DetectionList results;
+		for (NInt32 level = p->LevelCount - 1; level >= 0; --level)
+		{
+			ASSERT_EQ(p->Scanner(p, level, nullptr, &results.list, nullptr), N_OK);
+		}
+		NUInt32 best = 0;
+		for (const FaceDetection &d : results.Items()) best = std::max(best, d.Confidence);
+		// The extractor's confidence of the normalised score.
+		const NUInt32 n = p->ScoreNormalizer;
+		const double confidence = 2.0 * ((best + n / 2) / n / 1024.0 - 25.0);
+		if (c.face)
+		{
+			EXPECT_GT(confidence, 50.0);
+		}
+		else
+		{
+			EXPECT_LT(confidence, 50.0);
+		}
+	}
+}
+
+TEST(FaceMerge, Predicates)
+{
+	EXPECT_FALSE(FaceDetectionsSimilar(Window(0, 0, 20), Window(0, 0, 30)));
+	EXPECT_TRUE(FaceDetectionsSimilar(Window(0, 0, 67), Window(33, 33, 100)));
+	EXPECT_FALSE(FaceDetectionsSimilar(Window(0, 0, 67), Window(34, 0, 100)));
+	EXPECT_FALSE(FaceDetectionsSimilar(Window(0, 0, 66), Window(0, 0, 100)));
+	EXPECT_TRUE(FaceDetectionsSimilarRoll(Window(0, 0, 50, 170), Window(0, 0, 50, -170)));
+	EXPECT_FALSE(FaceDetectionsSimilarRoll(Window(0, 0, 50, 0), Window(0, 0, 50, 46)));
+	EXPECT_EQ(FaceRectIntersectionArea(Window(0, 0, 10), Window(10, 0, 10)), 0);
+	EXPECT_EQ(FaceRectIntersectionArea(Window(0, 0, 10), Window(5, 5, 10)), 25);
+	EXPECT_TRUE(FaceDetectionsOverlap(Window(0, 0, 10), Window(0, 0, 100)));  // all of the small one
+	EXPECT_FALSE(FaceDetectionsOverlap(Window(0, 0, 10), Window(5, 5, 10)));  // a quarter
+}
+
+TEST(FaceMerge, ClustersChainAndAverage)
+{
+	struct Case
+	{
+		const char *name;
+		std::vector<FaceDetection> in;
+		NBool weighted;
+		std::vector<FaceDetection> out;
+	} cases[] = {
+		{"empty", {}, NTrue, {}},
+		{"single stays", {Window(5, 6, 30, 17, 9)}, NFalse, {Window(5, 6, 30, 17, 9)}},
+		// A-C and C-D similar, A-D not: one cluster, numbered by A.
+		{"chain", {Window(0, 0, 30, 0, 1), Window(100, 0, 30), Window(10, 0, 30, 0, 3), Window(20, 0, 30, 0, 2)},
+			NFalse, {Window(10, 0, 30, 0, 3), Window(100, 0, 30)}},
+		{"rolls 30 and 60", {Window(0, 0, 40, 30), Window(2, 2, 40, 60)}, NTrue, {Window(1, 1, 40, 45)}},
+		{"rolls 10 and -10", {Window(0, 0, 40, 10), Window(2, 2, 40, -10)}, NTrue, {Window(1, 1, 40, 0)}},
+		{"rolls 170 and -170", {Window(0, 0, 40, 170), Window(2, 2, 40, -170)}, NTrue, {Window(1, 1, 40, 180)}},
+		// 76800 weighs 101, 46080 weighs 1.
+		{"weights", {Window(0, 0, 40, 0, 76800), Window(102, 0, 40, 0, 46080), Window(10, 0, 40, 0, 46080)}, NTrue,
+			{Window(0, 0, 40, 0, 76800), Window(102, 0, 40, 0, 46080)}},
+		// Weights 1 and 51: equal weights would give 16.
+		{"weighted mean", {Window(0, 0, 100, 0, 46080), Window(33, 0, 100, 0, 61440)}, NTrue, {Window(32, 0, 100, 0, 61440)}},
+		{"low scores weigh alike", {Window(0, 0, 40, 0, 5), Window(11, 0, 40, 0, 7)}, NTrue, {Window(5, 0, 40, 0, 7)}},
+		// Not similar (widths) but overlapping: the weaker goes, equals both stay.
+		{"suppress", {Window(0, 0, 100, 0, 9), Window(10, 10, 40, 0, 8)}, NTrue, {Window(0, 0, 100, 0, 9)}},
+		{"equal scores stay", {Window(0, 0, 100, 0, 9), Window(10, 10, 40, 0, 9)}, NTrue,
+			{Window(0, 0, 100, 0, 9), Window(10, 10, 40, 0, 9)}},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		DetectionList source(c.in), merged;
+		ASSERT_EQ(FaceDetectionMerge(&source.list, &merged.list, c.weighted), N_OK);
+		const std::vector<FaceDetection> got = merged.Items();
+		ASSERT_EQ(got.size(), c.out.size());
+		for (size_t i = 0; i < got.size(); ++i)
+		{
+			const FaceDetection &g = got[i], &e = c.out[i];
+			EXPECT_EQ(std::vector<int>({g.X, g.Y, g.Width, g.Height, g.Angle1, g.Angle2, g.RollAngle}),
+				std::vector<int>({e.X, e.Y, e.Width, e.Height, e.Angle1, e.Angle2, e.RollAngle}))
+				<< "entry " << i;
+			EXPECT_EQ(g.Confidence, e.Confidence) << "entry " << i;
+		}
+	}
+}
+
+TEST(FaceMerge, TenThousandWindowsMergeWithoutASquareMatrix)
+{
+	// A chain along x: every window joins its neighbour, so all are one face.
+	std::vector<FaceDetection> windows;
+	for (int i = 0; i < 10000; ++i) windows.push_back(Window(i * 10, (i % 3) * 5, 40, 0, static_cast<NUInt32>(i)));
+	DetectionList source(windows), merged;
+	ASSERT_EQ(FaceDetectionMerge(&source.list, &merged.list, NFalse), N_OK);
+	ASSERT_EQ(merged.list.count, 1);
+	EXPECT_EQ(merged.Items()[0].Confidence, 9999u);
+	EXPECT_EQ(merged.Items()[0].X, 49995);
+}
+
+TEST(FaceRecords, TemplateSizesSetTheTranslationTypes)
+{
+	struct Case
+	{
+		NInt32 size, center, corner, side, keptBlocks;
+		NUInt32 blockBytes;
+	} cases[] = {{0, 0, -1, -1, 1, 0}, {1, 0, -1, -1, 1, 2268}, {64, 2, -1, -1, 5, 0}, {128, 2, -1, 0, 9, 0},
+		{256, 2, 2, -1, 0, 0}};
+	for (const Case &c : cases)
+	{
+		FaceExtractParams params{};
+		ASSERT_EQ(FaceTemplateSizeApply(&params, c.size), N_OK) << c.size;
+		EXPECT_EQ(std::vector<NInt32>({params.TemplateSize, params.CenterTranslType, params.CornerTranslType, params.SideTranslType}),
+			std::vector<NInt32>({c.size, c.center, c.corner, c.side}));
+		FaceCompression compression{};
+		EXPECT_EQ(FaceTemplateSizeCompression(c.size, &compression), c.keptBlocks > 0) << c.size;
+		if (c.keptBlocks)
+		{
+			EXPECT_EQ(std::make_pair(compression.blockCount, compression.blockBytes), std::make_pair(c.keptBlocks, c.blockBytes));
+		}
+	}
+	FaceExtractParams params{};
+	ASSERT_EQ(FaceTemplateSizeApply(&params, 256), N_OK);
+	EXPECT_EQ(FaceTemplateSizeApply(&params, 3), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "templateSize is out of range", "templateSize");
+	EXPECT_EQ(std::vector<NInt32>({params.TemplateSize, params.CenterTranslType, params.CornerTranslType, params.SideTranslType}),
+		std::vector<NInt32>({256, 2, 2, -1}));
+}

@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""Writes the built-in face cascades (src/face/FaceCascadeTables.cpp) from
+OpenCV's haarcascade_frontalface_default.xml (Debian package opencv-data).
+
+    face_cascades.py [cascade.xml] [output.cpp]
+
+Each stump of the variance-normalised cascade becomes an interval on the
+integer difference of rectangle means, taken at one reference deviation
+(SIGMA): value * 484 * sigma / A_N < t, A_N the area of the feature's
+negative part.  Leaf values are shifted so the smaller one is 0 and scaled
+to integer votes; stage thresholds move with them; the score totals are
+calibrated (CALIBRATION).  The 90, -90 and 180
+degree cascades are exact clockwise turns of the upright one; the oblique
+entries accept nothing (no source for them).  The output depends only on
+the input file, so rerunning reproduces it byte for byte."""
+
+import math
+import os
+import sys
+import xml.etree.ElementTree as ET
+
+DEFAULT_XML = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml"
+SIGMA = 50.0
+VOTE_SCALE = 1024
+WINDOW = 24
+NORM_AREA = (WINDOW - 2) * (WINDOW - 2)
+# Score totals are the stages' votes times this factor, which puts the
+# extractor's default confidence threshold (50) between the best windows of
+# faces and of non-faces: on opencv-doc's 227943776_1.jpg and messi5.jpg the
+# best accepted windows reach 72 and 68.5 percent of the votes, on
+# building.jpg, baboon.jpg, board.jpg and butterfly.jpg at most 66.
+CALIBRATION = 1.345
+CORNERS = {20: 8, 21: 8, 30: 8, 31: 8, 40: 12}
+
+
+def fail(message):
+    sys.exit("face_cascades: " + message)
+
+
+def licence_text(path):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    start = text.index("<!--") + 4
+    return text[start:text.index("-->", start)].strip("\n")
+
+
+def parse_rect(text):
+    x, y, w, h, weight = text.split()
+    return int(x), int(y), int(w), int(h), float(weight)
+
+
+def convert_feature(rects):
+    """Returns type, x0, y0, sizes, sign, negative area with
+    sum(weight * rect) = sign * negativeArea * value(type)."""
+    (x, y, w, h, w0), (x1, y1, w1, h1, wt1) = rects[0], rects[1]
+    if w0 != -1.0:
+        fail("first rectangle weight %r" % w0)
+    if len(rects) == 2 and wt1 == 2.0:
+        if w1 == w and x1 == x and 2 * h1 == h:
+            return 20, x, y, (w, h1, h - h1, 0, 0, 0), (1 if y1 == y else -1), w * h1
+        if h1 == h and y1 == y and 2 * w1 == w:
+            return 21, x, y, (w1, w - w1, h, 0, 0, 0), (1 if x1 == x else -1), w1 * h
+    if len(rects) == 2 and wt1 == 3.0:
+        if h1 == h and y1 == y and 3 * w1 == w:
+            return 31, x, y, (x1 - x, w1, w - w1 - (x1 - x), h, 0, 0), -1, 2 * w1 * h
+        if w1 == w and x1 == x and 3 * h1 == h:
+            return 30, x, y, (w, y1 - y, h1, h - h1 - (y1 - y), 0, 0), -1, 2 * w * h1
+    if len(rects) == 3 and wt1 == 2.0 and rects[2][4] == 2.0 and w1 * 2 == w and h1 * 2 == h:
+        top_left = (x1, y1) == (x, y) or rects[2][:2] == (x, y)
+        return 40, x, y, (w1, w - w1, h1, h - h1, 0, 0), (1 if top_left else -1), 2 * w1 * h1
+    fail("feature %r has no matching type" % (rects,))
+
+
+def interval(sign, threshold):
+    """The values v with sign * v < threshold, as (low, width)."""
+    if sign > 0:
+        low, high = -255, math.ceil(threshold) - 1
+    else:
+        low, high = math.floor(-threshold) + 1, 255
+    low, high = max(low, -255), min(high, 255)
+    return (256, 0) if high < low else (low, high - low)
+
+
+def turn(feature):
+    """One clockwise quarter turn of the 24 x 24 window."""
+    kind, x0, y0, (a, b, c, d, e, f), low, width = feature
+    if kind == 20:
+        kind, x0, y0, sizes, negate = 21, WINDOW - (y0 + b + c), x0, (c, b, a), True
+    elif kind == 21:
+        kind, x0, y0, sizes, negate = 20, WINDOW - (y0 + c), x0, (c, a, b), False
+    elif kind == 30:
+        kind, x0, y0, sizes, negate = 31, WINDOW - (y0 + b + c + d), x0, (d, c, b, a), False
+    elif kind == 31:
+        kind, x0, y0, sizes, negate = 30, WINDOW - (y0 + d), x0, (d, a, b, c), False
+    else:
+        kind, x0, y0, sizes, negate = 40, WINDOW - (y0 + c + d), x0, (d, c, a, b), True
+    sizes = tuple(sizes) + (0,) * (6 - len(sizes))
+    if negate and low != 256:
+        low = -low - width
+    return kind, x0, y0, sizes, low, width
+
+
+def read_cascade(path):
+    root = ET.parse(path).getroot().find("cascade")
+    if root.findtext("featureType").strip() != "HAAR" or int(root.findtext("width")) != WINDOW:
+        fail("not a 24 x 24 Haar cascade")
+    features = [[parse_rect(r.text) for r in f.find("rects")] for f in root.find("features")]
+    stages = []
+    for stage in root.find("stages"):
+        threshold = float(stage.findtext("stageThreshold"))
+        stumps = []
+        for weak in stage.find("weakClassifiers"):
+            nodes = weak.findtext("internalNodes").split()
+            leaves = [float(v) for v in weak.findtext("leafValues").split()]
+            if len(nodes) != 4 or len(leaves) != 2:
+                fail("only stumps are converted")
+            stumps.append((int(nodes[2]), float(nodes[3]), leaves[0], leaves[1]))
+        stages.append((threshold, stumps))
+    return features, stages
+
+
+def convert(features, stages):
+    counts, thresholds, totals, upright = [], [], [], []
+    for threshold, stumps in stages:
+        floor_sum, total = 0.0, 0
+        for index, t, left, right in stumps:
+            kind, x0, y0, sizes, sign, negative_area = convert_feature(features[index])
+            low, width = interval(sign, t * NORM_AREA * SIGMA / negative_area)
+            smaller = min(left, right)
+            floor_sum += smaller
+            inside, outside = round((left - smaller) * VOTE_SCALE), round((right - smaller) * VOTE_SCALE)
+            total += inside + outside
+            upright.append((index, (kind, x0, y0, sizes, low, width), inside, outside))
+        counts.append(len(stumps))
+        # A stage passes when its sum is above the threshold.
+        thresholds.append(max(0, math.ceil((threshold - floor_sum) * VOTE_SCALE) - 1))
+        totals.append(round(total * CALIBRATION))
+    if (sum(totals) + 50) // 102400 < 1:
+        fail("score totals too small for a score normaliser")
+    return counts, thresholds, totals, upright
+
+
+def calc_records(features):
+    return ["{%d,%d,%d,%d,{%s},{}}" % (i, g[0], g[1], g[2], ",".join(str(v) for v in g[3]))
+            for i, g, _, _ in features]
+
+
+def hidden_records(features):
+    return ["{%d,%d,%d,%du,%du,%du}" % (g[0], CORNERS[g[0]], g[4], g[5], inside, outside)
+            for _, g, inside, outside in features]
+
+
+def array(out, kind, name, items, per_line):
+    out.append("constexpr %s %s[%d] = {" % (kind, name, len(items)))
+    for i in range(0, len(items), per_line):
+        out.append("\t" + ",".join(items[i:i + per_line]) + ",")
+    out.append("};")
+
+
+def main():
+    source = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_XML
+    here = os.path.dirname(os.path.abspath(__file__))
+    target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "src", "face", "FaceCascadeTables.cpp")
+    features, stages = read_cascade(source)
+    counts, thresholds, totals, upright = convert(features, stages)
+    out = ["// Built-in face cascades, written by biometrics/face-voice/tools/face_cascades.py",
+           "// from OpenCV's haarcascade_frontalface_default.xml (Debian package opencv-data);",
+           "// do not edit.  Its licence, which covers these tables:",
+           "/*"]
+    out += [line.replace("*/", "* /").rstrip() for line in licence_text(source).split("\n")]
+    out += ["*/", "", '#include "face/FaceTypes.h"', "", "using namespace Biometrics;", "", "namespace", "{", ""]
+    array(out, "NUInt32", "uprightFeatureCounts", [str(v) for v in counts], 16)
+    array(out, "NUInt32", "uprightThresholds", [str(v) for v in thresholds], 10)
+    array(out, "NUInt32", "uprightTotalErrors", [str(v) for v in totals], 10)
+    turned = [(i, g, inside, outside) for i, g, inside, outside in upright]
+    names = {0: "roll0", 90: "roll90", 180: "roll180", -90: "rollMinus90"}
+    for angle in (0, 90, 180, -90):
+        out.append("")
+        array(out, "FaceCalcFeature", names[angle] + "Calc", calc_records(turned), 6)
+        array(out, "FaceHiddenFeature", names[angle] + "Hidden", hidden_records(turned), 6)
+        turned = [(i, turn(g), inside, outside) for i, g, inside, outside in turned]
+    out += ["",
+            "// The oblique entries: one stage whose only feature votes nothing, so no",
+            "// window passes; its total keeps the score normaliser at 1.",
+            "constexpr NUInt32 obliqueFeatureCounts[1] = {1};",
+            "constexpr NUInt32 obliqueThresholds[1] = {0};",
+            "constexpr NUInt32 obliqueTotalErrors[1] = {102400};",
+            "constexpr FaceCalcFeature obliqueCalc[1] = {{0,20,0,0,{24,12,12,0,0,0},{}}};",
+            "constexpr FaceHiddenFeature obliqueHidden[1] = {{20,8,-255,510u,0u,0u}};",
+            "",
+            "constexpr FaceCascadeDescriptor Upright(NInt16 roll, const FaceCalcFeature *pCalc, const FaceHiddenFeature *pHidden)",
+            "{",
+            "\treturn {roll, %d, %d, %d, %d, uprightFeatureCounts, uprightThresholds, uprightTotalErrors, pCalc, pHidden, nullptr};"
+            % (WINDOW, WINDOW, len(upright), len(counts)),
+            "}",
+            "",
+            "constexpr FaceCascadeDescriptor Oblique(NInt16 roll)",
+            "{",
+            "\treturn {roll, %d, %d, 1, 1, obliqueFeatureCounts, obliqueThresholds, obliqueTotalErrors, obliqueCalc, obliqueHidden, nullptr};"
+            % (WINDOW, WINDOW),
+            "}",
+            "",
+            "} // namespace",
+            "",
+            "const FaceCascadeDescriptor Biometrics::faceCascades[faceCascadeCount] = {",
+            "\tUpright(0, roll0Calc, roll0Hidden), Oblique(30), Oblique(-30), Oblique(60), Oblique(-60),",
+            "\tUpright(90, roll90Calc, roll90Hidden), Upright(-90, rollMinus90Calc, rollMinus90Hidden),",
+            "\tOblique(120), Oblique(-120), Oblique(150), Oblique(-150), Upright(180, roll180Calc, roll180Hidden),",
+            "};",
+            ""]
+    with open(target, "w", encoding="utf-8", newline="\n") as f:
+        f.write("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()

@@ -4,6 +4,8 @@
 
 #include "ProsillicaModule.h"
 
+#include <CameraModuleRecord.h>
+
 #include <NCheck.h>
 #include <NDll.h>
 #include <NErrors.h>
@@ -479,20 +481,9 @@ const NInterfaceVersion interfaceVersions[] = {
 
 NResult ModuleCreate(HNModule *phModule) noexcept
 {
-	if (!phModule) return NSetErrorArgNull("phModule");
-	*phModule = nullptr;
-	NHalfMadeObject module;
-	N_CHECK(NPluginModuleCreate(module.Out()));
-	N_CHECK(NModuleDefine(module.Get(), &description));
-	N_CHECK(NPluginModuleSetPluginName(module.Get(), u"Prosillica"));
-	N_CHECK(NPluginModuleSetInterfaceType(module.Get(), N_DEVICE_INTERFACE_TYPE));
-	N_CHECK(NPluginModuleSetPriority(module.Get(), 0));
-	N_CHECK(NPluginModuleSetIncompatiblePlugins(module.Get(), nullptr));
-	N_CHECK(NPluginModuleSetPlug(module.Get(), VgxProsillicaPlug));
-	N_CHECK(NPluginModuleSetUnplug(module.Get(), VgxProsillicaUnplug));
-	N_CHECK(NPluginModuleSetInterfaceVersions(module.Get(), interfaceVersions, 1));
-	module.Release(phModule);
-	return N_OK;
+	static const CameraModuleRecord record = {description, u"Prosillica", 0, nullptr, VgxProsillicaPlug,
+		VgxProsillicaUnplug, interfaceVersions};
+	return CameraModuleCreate(record, phModule);
 }
 
 }

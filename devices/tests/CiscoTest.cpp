@@ -10,6 +10,7 @@
 #include <VgxCisco.h>
 
 #include "CiscoHttp.h"
+#include <configured/CameraNetwork.h>
 
 #include <KitScratchFolder.h>
 #include <KitServer.h>
@@ -278,7 +279,7 @@ TEST_F(CiscoTest, FailuresNameNoCredential)
 TEST(CiscoReplyTest, PercentEncodingKeepsOnlyTheUnreservedSet)
 {
 	std::string out;
-	CiscoAppendPercentEncoded(out, "aZ09-._~ &=?#%/\r\n\xC3\xA9");
+	CameraAppendPercentEncoded(out, "aZ09-._~ &=?#%/\r\n\xC3\xA9");
 	EXPECT_EQ(out, "aZ09-._~%20%26%3D%3F%23%25%2F%0D%0A%C3%A9");
 }
 

@@ -6,6 +6,7 @@
 #include <NObject.h>
 #include <NScoped.hpp>
 #include <NSockets.h>
+#include <configured/CameraNetwork.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,43 +17,14 @@ namespace
 
 std::atomic<NInt> peerWait{10000};
 
-bool IsUnreserved(unsigned char c) noexcept
-{
-	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-		c == '_' || c == '~';
-}
-
 bool IsLetterOrDigit(unsigned char c) noexcept
 {
 	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// Whether the thread's current error is a socket wait that ran out (socket
-// error 10060 on the error or an inner one).
-bool LastErrorIsTimeout() noexcept
-{
-	for (HNError hError = NErrorGetLast(); hError;)
-	{
-		NInt external = 0;
-		if (NErrorGetExternalError(hError, &external) >= 0 && external == 10060) return true;
-		HNError hInner = nullptr;
-		if (NErrorGetInnerError(hError, &hInner) < 0) return false;
-		hError = hInner;
-	}
-	return false;
-}
-
 NResult TimedOut() noexcept
 {
 	return NSetError(N_E_TIMEOUT, "The camera did not answer in time");
-}
-
-// A socket failure as the caller sees it: a wait that ran out is -30.
-NResult SocketFailure(NResult result) noexcept
-{
-	if (LastErrorIsTimeout())
-		return NErrorSetLastA(N_E_TIMEOUT, "The camera did not answer in time", nullptr, 0, nullptr, NTrue);
-	return result;
 }
 
 class Deadline
@@ -73,11 +45,6 @@ private:
 	std::chrono::steady_clock::time_point end_;
 };
 
-NResult SetWait(HNSocket hSocket, NSocketOption option, NInt milliseconds) noexcept
-{
-	return NSocketSetOption(hSocket, N_SOCKET_LEVEL_SOCKET, option, &milliseconds, sizeof(milliseconds));
-}
-
 }
 
 void CiscoSecret::Wipe() noexcept
@@ -85,23 +52,6 @@ void CiscoSecret::Wipe() noexcept
 	volatile char *p = text.data();
 	for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
 	text.clear();
-}
-
-void CiscoAppendPercentEncoded(std::string &out, const char *szValue)
-{
-	static const char hex[] = "0123456789ABCDEF";
-	for (const char *p = szValue; *p; ++p)
-	{
-		const auto c = static_cast<unsigned char>(*p);
-		if (IsUnreserved(c))
-			out += static_cast<char>(c);
-		else
-		{
-			out += '%';
-			out += hex[c >> 4];
-			out += hex[c & 15];
-		}
-	}
 }
 
 size_t CiscoReply::Wanted() const noexcept
@@ -189,8 +139,8 @@ NResult CiscoHttpGet(const char *szIp, const std::string &objectPath, CiscoSecre
 	NHalfMadeObject socket;
 	N_CHECK(NSocketCreate(nafIPv4, nstStream, 6, 0, socket.Out()));
 	HNSocket hSocket = socket.Get();
-	N_CHECK(SetWait(hSocket, nsoSendTimeout, deadline.Left()));
-	if (NResult result = NSocketConnectA(hSocket, szIp, 80); result < 0) return SocketFailure(result);
+	N_CHECK(CameraSetWait(hSocket, nsoSendTimeout, deadline.Left()));
+	if (NResult result = NSocketConnectA(hSocket, szIp, 80); result < 0) return CameraSocketFailure(result);
 	CiscoSecret request;
 	try
 	{
@@ -204,11 +154,11 @@ NResult CiscoHttpGet(const char *szIp, const std::string &objectPath, CiscoSecre
 	{
 		const NInt left = deadline.Left();
 		if (!left) return TimedOut();
-		N_CHECK(SetWait(hSocket, nsoSendTimeout, left));
+		N_CHECK(CameraSetWait(hSocket, nsoSendTimeout, left));
 		const NInt offered = static_cast<NInt>(request.text.size() - sent);
 		NInt count = 0;
 		if (NResult result = NSocketSend(hSocket, request.text.data() + sent, offered, 0, &count); result < 0)
-			return SocketFailure(result);
+			return CameraSocketFailure(result);
 		if (count > offered) return NSetError(N_E_FAILED, "The socket sent more than it was given");
 		sent += static_cast<size_t>(count);
 	}
@@ -218,10 +168,10 @@ NResult CiscoHttpGet(const char *szIp, const std::string &objectPath, CiscoSecre
 	{
 		const NInt left = deadline.Left();
 		if (!left) return TimedOut();
-		N_CHECK(SetWait(hSocket, nsoReceiveTimeout, left));
+		N_CHECK(CameraSetWait(hSocket, nsoReceiveTimeout, left));
 		NInt count = 0;
 		if (NResult result = NSocketReceive(hSocket, buffer, static_cast<NInt>(reply.Wanted()), 0, &count); result < 0)
-			return SocketFailure(result);
+			return CameraSocketFailure(result);
 		if (count <= 0) break;
 		N_CHECK(reply.Add(buffer, static_cast<size_t>(count), &complete));
 	}
@@ -246,9 +196,9 @@ NResult CiscoLogin(const CiscoEntry *pEntry, std::string *pSessionId) noexcept
 	try
 	{
 		path.text = "/System.xml?version=1.0&action=login&userName=";
-		CiscoAppendPercentEncoded(path.text, pEntry->userName.text.c_str());
+		CameraAppendPercentEncoded(path.text, pEntry->userName.text.c_str());
 		path.text += "&password=";
-		CiscoAppendPercentEncoded(path.text, pEntry->password.text.c_str());
+		CameraAppendPercentEncoded(path.text, pEntry->password.text.c_str());
 	}
 	catch (...)
 	{
@@ -265,7 +215,7 @@ void CiscoLogout(const CiscoEntry *pEntry, const std::string &sessionId) noexcep
 	try
 	{
 		path.text = "/System.xml?version=1.0&action=logout&sessionID=";
-		CiscoAppendPercentEncoded(path.text, sessionId.c_str());
+		CameraAppendPercentEncoded(path.text, sessionId.c_str());
 		result = CiscoHttpGet(pEntry->ip.c_str(), path.text, &reply);
 	}
 	catch (...)

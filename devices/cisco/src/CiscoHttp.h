@@ -23,9 +23,6 @@ public:
 	std::string text;
 };
 
-// Every byte outside the unreserved set (letters, digits, "-._~") as %XX.
-void CiscoAppendPercentEncoded(std::string &out, const char *szValue);
-
 // The reply as it comes in.  Add returns a failure (recorded), or success
 // with *pComplete telling whether the stated length is reached.
 class CiscoReply

@@ -12,6 +12,7 @@
 #include <NScoped.hpp>
 #include <VgxCisco.h>
 #include <configured/CameraConfig.h>
+#include <configured/CameraNetwork.h>
 
 #include <memory>
 #include <vector>
@@ -138,11 +139,11 @@ NResult StreamUrl(const CiscoDevice &device, std::string *pUrl) noexcept
 	try
 	{
 		*pUrl = "rtsp://" + device.pEntry->ip + "/StreamingSetting?version=1.0&action=getRTSPStream&sessionID=";
-		CiscoAppendPercentEncoded(*pUrl, device.sessionId.c_str());
+		CameraAppendPercentEncoded(*pUrl, device.sessionId.c_str());
 		*pUrl += "&ChannelID=";
-		CiscoAppendPercentEncoded(*pUrl, device.pEntry->channelId.c_str());
+		CameraAppendPercentEncoded(*pUrl, device.pEntry->channelId.c_str());
 		*pUrl += "&ChannelName=";
-		CiscoAppendPercentEncoded(*pUrl, device.pEntry->channelName.c_str());
+		CameraAppendPercentEncoded(*pUrl, device.pEntry->channelName.c_str());
 	}
 	catch (...)
 	{

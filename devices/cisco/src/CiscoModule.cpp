@@ -13,6 +13,7 @@
 #include <VgxCisco.h>
 #include <configured/CameraConfig.h>
 #include <configured/CameraNetwork.h>
+#include <configured/ConfiguredEntries.h>
 
 #include <memory>
 #include <vector>
@@ -224,29 +225,12 @@ NDeviceType GetSupportedDeviceTypes(void) noexcept
 	return ndtCamera;
 }
 
-NResult GetDeviceType(NModuleDeviceHandle, NDeviceType *pValue) noexcept
+CameraModule &Module() noexcept
 {
-	if (!pValue) return NSetErrorArgNull("pValue");
-	*pValue = ndtCamera;
-	return N_OK;
+	return TheModule();
 }
 
-template <bool id, typename TChar>
-NInt GetText(NModuleDeviceHandle hDevice, TChar *szValue, NInt valueSize) noexcept
-{
-	CameraDevice *pDevice;
-	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::module, &pDevice));
-	const CiscoEntry &entry = *Device(pDevice)->pEntry;
-	const NInt result = CameraCopyText(id ? entry.id : entry.displayName, szValue, valueSize);
-	TheModule().LeaveModule();
-	return result;
-}
-
-template <typename TChar>
-NInt GetMake(NModuleDeviceHandle, TChar *szValue, NInt valueSize) noexcept
-{
-	return CameraCopyText(u"Cisco", szValue, valueSize);
-}
+constexpr char16_t make[] = u"Cisco";
 
 // Formats come from the media reader; without one there are none.
 NResult GetFormats(NModuleDeviceHandle hDevice, HNMediaFormat **parhFormats, NInt *pFormatCount) noexcept
@@ -289,13 +273,13 @@ NDeviceModuleOperations MakeOperations() noexcept
 	NDeviceModuleOperations ops{};
 	ops.GetSupportedDeviceTypes = GetSupportedDeviceTypes;
 	ops.RefreshDevices = RefreshDevices;
-	ops.GetDeviceType = GetDeviceType;
-	ops.GetDeviceIdA = GetText<true, NAChar>;
-	ops.GetDeviceIdW = GetText<true, NWChar>;
-	ops.GetDeviceDisplayNameA = GetText<false, NAChar>;
-	ops.GetDeviceDisplayNameW = GetText<false, NWChar>;
-	ops.GetDeviceMakeA = GetMake<NAChar>;
-	ops.GetDeviceMakeW = GetMake<NWChar>;
+	ops.GetDeviceType = ConfiguredCameraType;
+	ops.GetDeviceIdA = ConfiguredCameraText<Module, CiscoDevice, true, NAChar>;
+	ops.GetDeviceIdW = ConfiguredCameraText<Module, CiscoDevice, true, NWChar>;
+	ops.GetDeviceDisplayNameA = ConfiguredCameraText<Module, CiscoDevice, false, NAChar>;
+	ops.GetDeviceDisplayNameW = ConfiguredCameraText<Module, CiscoDevice, false, NWChar>;
+	ops.GetDeviceMakeA = ConfiguredCameraMake<make, NAChar>;
+	ops.GetDeviceMakeW = ConfiguredCameraMake<make, NWChar>;
 	ops.StartCameraCapturing = StartCameraCapturing;
 	ops.GetCameraFrame = GetCameraFrame;
 	ops.StopCameraCapturing = StopCameraCapturing;

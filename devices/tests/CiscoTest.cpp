@@ -3,7 +3,7 @@
 // RTSP address, reply parsing and the failures, none of which may show the
 // password.
 
-#include "DevicesTestFixture.h"
+#include "ConfiguredCameraFixture.h"
 
 #include <NDeviceModule.h>
 #include <NPluginManager.h>
@@ -22,27 +22,15 @@
 #include <vector>
 
 using namespace FakeDevices;
+using ConfiguredCameras::added;
 
 namespace
 {
 
-const char *CameraScript()
+const std::string CameraScript()
 {
-	static const std::string script = std::filesystem::path(__FILE__).parent_path() / "cisco_camera.py";
-	return script.c_str();
+	return ConfiguredCameras::Script("cisco_camera.py");
 }
-
-NResult AcceptAny(HNPlugin)
-{
-	return N_OK;
-}
-
-// The devices the module reported, in order (reports come from the
-// plugging thread).
-std::vector<NModuleDeviceHandle> added;
-const NDeviceManagerCallbacks host = {nullptr,
-	[](NModuleDeviceHandle hDevice, HNPlugin, HNDeviceManager) { added.push_back(hDevice); },
-	[](NModuleDeviceHandle, HNPlugin, HNDeviceManager) {}, [](NModuleDeviceHandle, HNPlugin, HNDeviceManager) {}};
 
 // Every message, parameter and call site of the error chain.
 std::string ErrorChainText(HNError hError)
@@ -65,69 +53,22 @@ NResult CountChange(NModuleDeviceHandle, void *)
 	return N_OK;
 }
 
-class CiscoTest : public ::testing::Test
+class CiscoTest : public ConfiguredCameraTest<VgxCiscoModuleOf>
 {
 protected:
+	CiscoTest() : ConfiguredCameraTest("VgxCisco.ini", u"VgxCisco") {}
+
 	void SetUp() override
 	{
-		NMonitorInit(&monitor_);
-		static const NInterfaceVersion versions[] = {{{0x0101, 0x0100}, &host}};
-		ASSERT_GE(NPluginManagerCreate(N_DEVICE_INTERFACE_TYPE, versions, 1, u"Vgx", NTrue, AcceptAny, nullptr, nullptr,
-					  nullptr, nullptr, &monitor_, &hManager_), 0);
+		ConfiguredCameraTest::SetUp();
 		changes = 0;
-		added.clear();
 	}
 
 	void TearDown() override
 	{
-		NPluginManagerUnplugAll(hManager_);
-		NObjectFree(hManager_);
-		NMonitorDispose(&monitor_);
+		ConfiguredCameraTest::TearDown();
 		CiscoSetPeerWait(10000);
 	}
-
-	// Plugs with "VgxCisco.ini" holding ini (none when ini is empty).
-	NResult Plug(const std::string &ini)
-	{
-		if (!ini.empty()) std::ofstream(std::filesystem::path(scratch_.Path()) / "VgxCisco.ini") << ini;
-		EXPECT_GE(NPluginManagerSetPluginSearchDirectoryW(hManager_, std::filesystem::path(scratch_.Path()).u16string().c_str()), 0);
-		EXPECT_GE(NPluginManagerAddModuleW(hManager_, VgxCiscoModuleOf(), u"VgxCisco", &hPlugin_), 0);
-		NPluginManagerPlugAll(hManager_);
-		NPluginState state = 0;
-		NPluginGetState(hPlugin_, &state);
-		if (state == npsPlugged) return N_OK;
-		NResult code = N_OK;
-		NPluginGetErrorCode(hPlugin_, &code);
-		return code < 0 ? code : N_E_FAILED;
-	}
-
-	const NDeviceModuleOperations &Ops()
-	{
-		const void *pInterface = nullptr;
-		NPluginGetInterface(hPlugin_, &pInterface);
-		static NDeviceModuleOperations none{};
-		return pInterface ? *static_cast<const NDeviceModuleOperations *>(pInterface) : none;
-	}
-
-	std::string Text(NInt (*get)(NModuleDeviceHandle, NAChar *, NInt), NModuleDeviceHandle hDevice)
-	{
-		char text[128] = {};
-		EXPECT_GE(get(hDevice, text, sizeof text), 0) << LastErrorMessage();
-		return text;
-	}
-
-	// The requests the camera got, in order.
-	std::vector<std::string> Requests()
-	{
-		std::ifstream in(Log(), std::ios::binary);
-		const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-		std::vector<std::string> requests;
-		for (size_t at = 0, end; (end = all.find('\0', at)) != std::string::npos; at = end + 1)
-			requests.push_back(all.substr(at, end - at));
-		return requests;
-	}
-
-	std::string Log() { return (std::filesystem::path(scratch_.Path()) / "requests.log").string(); }
 
 	static std::string Ini(const std::string &ip, const std::string &password = "p")
 	{
@@ -141,11 +82,6 @@ protected:
 		EXPECT_EQ(added.size(), 1u);
 		return added.empty() ? nullptr : added[0];
 	}
-
-	NMonitor monitor_{};
-	HNPluginManager hManager_ = nullptr;
-	HNPlugin hPlugin_ = nullptr;
-	KitTest::ScratchFolder scratch_;
 };
 
 

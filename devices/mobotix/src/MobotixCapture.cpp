@@ -140,7 +140,8 @@ NResult Push(MobotixDevice &device, const Mxm::Frame &frame) noexcept
 	NMonitorLock held(&device.queueLock);
 	try
 	{
-		if (device.queue.size() == MobotixDevice::queueCapacity)
+		// The end of the stream takes no frame's place.
+		if (frame.pPixels && device.queue.size() == MobotixDevice::queueCapacity)
 		{
 			Mxm::MxmFreeFrame(device.queue.front().pPixels);
 			device.queue.pop_front();
@@ -331,6 +332,13 @@ void MobotixSetWaits(NInt firstFrame, NInt nextFrame) noexcept
 {
 	firstFrameWait = firstFrame;
 	nextFrameWait = nextFrame;
+}
+
+bool MobotixStreamEndQueued(NModuleDeviceHandle hDevice) noexcept
+{
+	MobotixDevice &device = *static_cast<MobotixDevice *>(hDevice);
+	NMonitorLock held(&device.queueLock);
+	return !device.queue.empty() && !device.queue.back().pPixels;
 }
 
 bool MobotixStopDevice(MobotixDevice *pDevice) noexcept

@@ -63,5 +63,7 @@ Mxm::ComponentFramework *MobotixFramework() noexcept;
 // Waits for the camera, in milliseconds: the first frame and any silence
 // 10000, the next frame 5000.  Tests shorten them.
 void MobotixSetWaits(NInt firstFrame, NInt nextFrame) noexcept;
+// For tests: whether the end of the stream waits in the device's queue.
+bool MobotixStreamEndQueued(NModuleDeviceHandle hDevice) noexcept;
 
 #endif

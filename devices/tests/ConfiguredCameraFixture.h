@@ -35,7 +35,7 @@ inline const NDeviceManagerCallbacks host = {nullptr,
 
 inline std::string Script(const char *name)
 {
-	return (std::filesystem::path(__FILE__).parent_path() / name).string();
+	return std::string(DEVICES_TEST_DIR) + "/" + name;
 }
 
 }

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 	{
 		const size_t count = std::min(step, size - at);
 		result = reply.Add(reinterpret_cast<const char *>(data + at), count, &complete);
-		if (result >= 0 && reply.Wanted() == 0) abort();
+		if (result >= 0 && !complete && reply.Wanted() == 0) abort();
 	}
 	if (reply.Text().size() > CiscoReply::maxLength) abort();
 	std::string session;

@@ -179,31 +179,6 @@ NResult StartCameraCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChange
 	return result;
 }
 
-NResult StopCameraCapturing(NModuleDeviceHandle hDevice, HNDevice hObject) noexcept
-{
-	CameraDevice *pDevice;
-	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
-	bool wasCapturing = false;
-	if (pDevice->hObject == hObject) wasCapturing = StopStream(*Device(pDevice));
-	CameraModule::LeaveDevice(pDevice);
-	if (wasCapturing) CameraModule::NotifyCapturingChanged(pDevice);
-	return N_OK;
-}
-
-NResult IsCameraCapturing(NModuleDeviceHandle hDevice, NBool *pValue, HNDevice hObject) noexcept
-{
-	if (pValue) *pValue = NFalse;
-	CameraDevice *pDevice;
-	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
-	NResult result = N_OK;
-	if (!pValue)
-		result = NSetErrorArgNull("pValue");
-	else
-		*pValue = pDevice->hObject == hObject && Device(pDevice)->hStream && pDevice->capturing ? NTrue : NFalse;
-	CameraModule::LeaveDevice(pDevice);
-	return result;
-}
-
 // Frames come through the media reader over the session's RTSP address,
 // which this build does not have yet.
 NResult GetCameraFrame(NModuleDeviceHandle hDevice, HNImage *phImage, HNDevice hObject) noexcept
@@ -263,16 +238,13 @@ NResult SetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat, HNDevice) n
 	return N_OK;
 }
 
-void RefreshDevices(void) noexcept
-{
-	TheModule().RefreshDevicesEntry();
-}
+using Entries = CameraModuleEntries<Module, VgxCiscoModuleOf>;
 
 NDeviceModuleOperations MakeOperations() noexcept
 {
 	NDeviceModuleOperations ops{};
 	ops.GetSupportedDeviceTypes = GetSupportedDeviceTypes;
-	ops.RefreshDevices = RefreshDevices;
+	ops.RefreshDevices = Entries::RefreshDevices;
 	ops.GetDeviceType = ConfiguredCameraType;
 	ops.GetDeviceIdA = ConfiguredCameraText<Module, CiscoDevice, true, NAChar>;
 	ops.GetDeviceIdW = ConfiguredCameraText<Module, CiscoDevice, true, NWChar>;
@@ -282,8 +254,8 @@ NDeviceModuleOperations MakeOperations() noexcept
 	ops.GetDeviceMakeW = ConfiguredCameraMake<make, NWChar>;
 	ops.StartCameraCapturing = StartCameraCapturing;
 	ops.GetCameraFrame = GetCameraFrame;
-	ops.StopCameraCapturing = StopCameraCapturing;
-	ops.IsCameraCapturing = IsCameraCapturing;
+	ops.StopCameraCapturing = Entries::StopCapturing;
+	ops.IsCameraCapturing = Entries::IsCapturing;
 	ops.GetCaptureDeviceFormats = GetFormats;
 	ops.GetCaptureDeviceCurrentFormat = GetCurrentFormat;
 	ops.SetCaptureDeviceCurrentFormat = SetCurrentFormat;
@@ -292,27 +264,6 @@ NDeviceModuleOperations MakeOperations() noexcept
 
 const NDeviceModuleOperations operations = MakeOperations();
 
-NResult ModuleInit() noexcept
-{
-	return TheModule().Init();
-}
-
-NResult ModuleUninit(NBool flag) noexcept
-{
-	TheModule().Uninit(flag);
-	return N_OK;
-}
-
-NResult VgxCiscoPlug(const NWChar *szPath, NUInt32 interfaceVersion, const void *pHostInterface, HNPlugin hPlugin) noexcept
-{
-	return TheModule().Plug(VgxCiscoModuleOf, szPath, interfaceVersion, pHostInterface, hPlugin);
-}
-
-void VgxCiscoUnplug(void) noexcept
-{
-	TheModule().Unplug();
-}
-
 const NInterfaceVersion interfaceVersions[] = {
 	{{N_DEVICE_INTERFACE_VERSION_1_1, N_DEVICE_INTERFACE_VERSION_1_0}, &operations},
 };
@@ -320,10 +271,10 @@ const NInterfaceVersion interfaceVersions[] = {
 NResult ModuleCreate(HNModule *phModule) noexcept
 {
 	static const CameraModuleRecord record = {
-		{0x24, ModuleInit, nullptr, ModuleUninit, u"VgxCisco", u"Kelvarith Devices Cisco Module 4.1",
+		{0x24, Entries::Init, nullptr, Entries::Uninit, u"VgxCisco", u"Kelvarith Devices Cisco Module 4.1",
 			u"Kelvarith Devices Camera Modules", u"Kelvarith", u"Copyright (C) Kelvarith. All rights reserved.", 4, 1,
 			0, 0},
-		u"Cisco", 0, nullptr, VgxCiscoPlug, VgxCiscoUnplug, interfaceVersions};
+		u"Cisco", 0, nullptr, Entries::Plug, Entries::Unplug, interfaceVersions};
 	return CameraModuleCreate(record, phModule);
 }
 

@@ -378,17 +378,6 @@ NResult MobotixStartCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChang
 	return result;
 }
 
-NResult MobotixStopCapturing(NModuleDeviceHandle hDevice, HNDevice hObject) noexcept
-{
-	CameraDevice *pDevice;
-	N_CHECK(MobotixModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
-	bool wasCapturing = false;
-	if (pDevice->hObject == hObject) wasCapturing = MobotixStopDevice(Device(pDevice));
-	CameraModule::LeaveDevice(pDevice);
-	if (wasCapturing) CameraModule::NotifyCapturingChanged(pDevice);
-	return N_OK;
-}
-
 NResult MobotixGetFrame(NModuleDeviceHandle hDevice, HNImage *phImage, HNDevice hObject) noexcept
 {
 	if (phImage) *phImage = nullptr;

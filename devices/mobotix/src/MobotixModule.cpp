@@ -146,20 +146,6 @@ MobotixDevice *Device(CameraDevice *pDevice) noexcept
 	return static_cast<MobotixDevice *>(pDevice);
 }
 
-NResult IsCapturing(NModuleDeviceHandle hDevice, NBool *pValue, HNDevice hObject) noexcept
-{
-	if (pValue) *pValue = NFalse;
-	CameraDevice *pDevice;
-	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
-	NResult result = N_OK;
-	if (!pValue)
-		result = NSetErrorArgNull("pValue");
-	else
-		*pValue = pDevice->hObject == hObject && pDevice->capturing ? NTrue : NFalse;
-	CameraModule::LeaveDevice(pDevice);
-	return result;
-}
-
 NResult GetFormats(NModuleDeviceHandle hDevice, HNMediaFormat **parhFormats, NInt *pFormatCount) noexcept
 {
 	if (!parhFormats) return NSetErrorArgNull("parhFormats");
@@ -218,10 +204,7 @@ NDeviceType GetSupportedDeviceTypes(void) noexcept
 	return ndtCamera;
 }
 
-void RefreshDevices(void) noexcept
-{
-	TheModule().RefreshDevicesEntry();
-}
+using Entries = CameraModuleEntries<Module, VgxMobotixModuleOf>;
 
 constexpr char16_t make[] = u"Mobotix";
 
@@ -229,7 +212,7 @@ NDeviceModuleOperations MakeOperations() noexcept
 {
 	NDeviceModuleOperations ops{};
 	ops.GetSupportedDeviceTypes = GetSupportedDeviceTypes;
-	ops.RefreshDevices = RefreshDevices;
+	ops.RefreshDevices = Entries::RefreshDevices;
 	ops.GetDeviceType = ConfiguredCameraType;
 	ops.GetDeviceIdA = ConfiguredCameraText<Module, MobotixDevice, true, NAChar>;
 	ops.GetDeviceIdW = ConfiguredCameraText<Module, MobotixDevice, true, NWChar>;
@@ -239,8 +222,8 @@ NDeviceModuleOperations MakeOperations() noexcept
 	ops.GetDeviceMakeW = ConfiguredCameraMake<make, NWChar>;
 	ops.StartCameraCapturing = MobotixStartCapturing;
 	ops.GetCameraFrame = MobotixGetFrame;
-	ops.StopCameraCapturing = MobotixStopCapturing;
-	ops.IsCameraCapturing = IsCapturing;
+	ops.StopCameraCapturing = Entries::StopCapturing;
+	ops.IsCameraCapturing = Entries::IsCapturing;
 	ops.GetCaptureDeviceFormats = GetFormats;
 	ops.GetCaptureDeviceCurrentFormat = GetCurrentFormat;
 	ops.SetCaptureDeviceCurrentFormat = SetCurrentFormat;
@@ -249,27 +232,6 @@ NDeviceModuleOperations MakeOperations() noexcept
 
 const NDeviceModuleOperations operations = MakeOperations();
 
-NResult ModuleInit() noexcept
-{
-	return TheModule().Init();
-}
-
-NResult ModuleUninit(NBool flag) noexcept
-{
-	TheModule().Uninit(flag);
-	return N_OK;
-}
-
-NResult VgxMobotixPlug(const NWChar *szPath, NUInt32 interfaceVersion, const void *pHostInterface, HNPlugin hPlugin) noexcept
-{
-	return TheModule().Plug(VgxMobotixModuleOf, szPath, interfaceVersion, pHostInterface, hPlugin);
-}
-
-void VgxMobotixUnplug(void) noexcept
-{
-	TheModule().Unplug();
-}
-
 const NInterfaceVersion interfaceVersions[] = {
 	{{N_DEVICE_INTERFACE_VERSION_1_1, N_DEVICE_INTERFACE_VERSION_1_0}, &operations},
 };
@@ -277,10 +239,10 @@ const NInterfaceVersion interfaceVersions[] = {
 NResult ModuleCreate(HNModule *phModule) noexcept
 {
 	static const CameraModuleRecord record = {
-		{0x24, ModuleInit, nullptr, ModuleUninit, u"VgxMobotix", u"Kelvarith Devices Mobotix Module 4.1",
+		{0x24, Entries::Init, nullptr, Entries::Uninit, u"VgxMobotix", u"Kelvarith Devices Mobotix Module 4.1",
 			u"Kelvarith Devices Camera Modules", u"Kelvarith", u"Copyright (C) Kelvarith. All rights reserved.", 4, 1,
 			0, 0},
-		u"Mobotix", 0, nullptr, VgxMobotixPlug, VgxMobotixUnplug, interfaceVersions};
+		u"Mobotix", 0, nullptr, Entries::Plug, Entries::Unplug, interfaceVersions};
 	return CameraModuleCreate(record, phModule);
 }
 

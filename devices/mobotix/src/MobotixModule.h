@@ -52,7 +52,6 @@ struct MobotixDevice : CameraDevice
 
 NResult MobotixStartCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChangedProc pCapturingChanged,
 	void *pParam) noexcept;
-NResult MobotixStopCapturing(NModuleDeviceHandle hDevice, HNDevice hObject) noexcept;
 NResult MobotixGetFrame(NModuleDeviceHandle hDevice, HNImage *phImage, HNDevice hObject) noexcept;
 // Stops a device, its lock held; tells whether it captured.
 bool MobotixStopDevice(MobotixDevice *pDevice) noexcept;

@@ -195,11 +195,6 @@ NResult GetCameraFrame(NModuleDeviceHandle hDevice, HNImage *phImage, HNDevice h
 	return result;
 }
 
-NDeviceType GetSupportedDeviceTypes(void) noexcept
-{
-	return ndtCamera;
-}
-
 CameraModule &Module() noexcept
 {
 	return TheModule();
@@ -243,19 +238,9 @@ using Entries = CameraModuleEntries<Module, VgxCiscoModuleOf>;
 NDeviceModuleOperations MakeOperations() noexcept
 {
 	NDeviceModuleOperations ops{};
-	ops.GetSupportedDeviceTypes = GetSupportedDeviceTypes;
-	ops.RefreshDevices = Entries::RefreshDevices;
-	ops.GetDeviceType = ConfiguredCameraType;
-	ops.GetDeviceIdA = ConfiguredCameraText<Module, CiscoDevice, true, NAChar>;
-	ops.GetDeviceIdW = ConfiguredCameraText<Module, CiscoDevice, true, NWChar>;
-	ops.GetDeviceDisplayNameA = ConfiguredCameraText<Module, CiscoDevice, false, NAChar>;
-	ops.GetDeviceDisplayNameW = ConfiguredCameraText<Module, CiscoDevice, false, NWChar>;
-	ops.GetDeviceMakeA = ConfiguredCameraMake<make, NAChar>;
-	ops.GetDeviceMakeW = ConfiguredCameraMake<make, NWChar>;
+	FillConfiguredCameraOperations<Module, VgxCiscoModuleOf, CiscoDevice, make>(ops);
 	ops.StartCameraCapturing = StartCameraCapturing;
 	ops.GetCameraFrame = GetCameraFrame;
-	ops.StopCameraCapturing = Entries::StopCapturing;
-	ops.IsCameraCapturing = Entries::IsCapturing;
 	ops.GetCaptureDeviceFormats = GetFormats;
 	ops.GetCaptureDeviceCurrentFormat = GetCurrentFormat;
 	ops.SetCaptureDeviceCurrentFormat = SetCurrentFormat;

@@ -199,11 +199,6 @@ NResult SetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat hFormat, HND
 	return result;
 }
 
-NDeviceType GetSupportedDeviceTypes(void) noexcept
-{
-	return ndtCamera;
-}
-
 using Entries = CameraModuleEntries<Module, VgxMobotixModuleOf>;
 
 constexpr char16_t make[] = u"Mobotix";
@@ -211,19 +206,9 @@ constexpr char16_t make[] = u"Mobotix";
 NDeviceModuleOperations MakeOperations() noexcept
 {
 	NDeviceModuleOperations ops{};
-	ops.GetSupportedDeviceTypes = GetSupportedDeviceTypes;
-	ops.RefreshDevices = Entries::RefreshDevices;
-	ops.GetDeviceType = ConfiguredCameraType;
-	ops.GetDeviceIdA = ConfiguredCameraText<Module, MobotixDevice, true, NAChar>;
-	ops.GetDeviceIdW = ConfiguredCameraText<Module, MobotixDevice, true, NWChar>;
-	ops.GetDeviceDisplayNameA = ConfiguredCameraText<Module, MobotixDevice, false, NAChar>;
-	ops.GetDeviceDisplayNameW = ConfiguredCameraText<Module, MobotixDevice, false, NWChar>;
-	ops.GetDeviceMakeA = ConfiguredCameraMake<make, NAChar>;
-	ops.GetDeviceMakeW = ConfiguredCameraMake<make, NWChar>;
+	FillConfiguredCameraOperations<Module, VgxMobotixModuleOf, MobotixDevice, make>(ops);
 	ops.StartCameraCapturing = MobotixStartCapturing;
 	ops.GetCameraFrame = MobotixGetFrame;
-	ops.StopCameraCapturing = Entries::StopCapturing;
-	ops.IsCameraCapturing = Entries::IsCapturing;
 	ops.GetCaptureDeviceFormats = GetFormats;
 	ops.GetCaptureDeviceCurrentFormat = GetCurrentFormat;
 	ops.SetCaptureDeviceCurrentFormat = SetCurrentFormat;

@@ -33,4 +33,28 @@ NInt ConfiguredCameraMake(NModuleDeviceHandle, TChar *szValue, NInt valueSize) n
 	return CameraCopyText(make, szValue, valueSize);
 }
 
+inline NDeviceType ConfiguredCameraSupportedTypes(void) noexcept
+{
+	return ndtCamera;
+}
+
+// The entries both configured modules fill alike; capturing and formats
+// are each module's own.
+template <CameraModule &(*module)(), HNModule (*moduleOf)(), typename TDevice, const char16_t *make>
+void FillConfiguredCameraOperations(NDeviceModuleOperations &ops) noexcept
+{
+	using Entries = CameraModuleEntries<module, moduleOf>;
+	ops.GetSupportedDeviceTypes = ConfiguredCameraSupportedTypes;
+	ops.RefreshDevices = Entries::RefreshDevices;
+	ops.GetDeviceType = ConfiguredCameraType;
+	ops.GetDeviceIdA = ConfiguredCameraText<module, TDevice, true, NAChar>;
+	ops.GetDeviceIdW = ConfiguredCameraText<module, TDevice, true, NWChar>;
+	ops.GetDeviceDisplayNameA = ConfiguredCameraText<module, TDevice, false, NAChar>;
+	ops.GetDeviceDisplayNameW = ConfiguredCameraText<module, TDevice, false, NWChar>;
+	ops.GetDeviceMakeA = ConfiguredCameraMake<make, NAChar>;
+	ops.GetDeviceMakeW = ConfiguredCameraMake<make, NWChar>;
+	ops.StopCameraCapturing = Entries::StopCapturing;
+	ops.IsCameraCapturing = Entries::IsCapturing;
+}
+
 #endif

@@ -222,3 +222,28 @@ NResult CameraModule::BeginStart(CameraDevice *pDevice, NDeviceCapturingChangedP
 	pDevice->hObject = static_cast<HNDevice>(pParam);
 	return N_OK;
 }
+
+NResult CameraModule::StopEntry(NModuleDeviceHandle hDevice, HNDevice hObject) noexcept
+{
+	CameraDevice *pDevice;
+	N_CHECK(Enter(hDevice, Hold::device, &pDevice));
+	bool wasCapturing = false;
+	if (pDevice->hObject == hObject) wasCapturing = StopDevice(pDevice);
+	LeaveDevice(pDevice);
+	if (wasCapturing) NotifyCapturingChanged(pDevice);
+	return N_OK;
+}
+
+NResult CameraModule::IsCapturingEntry(NModuleDeviceHandle hDevice, NBool *pValue, HNDevice hObject) noexcept
+{
+	if (pValue) *pValue = NFalse;
+	CameraDevice *pDevice;
+	N_CHECK(Enter(hDevice, Hold::device, &pDevice));
+	NResult result = N_OK;
+	if (!pValue)
+		result = NSetErrorArgNull("pValue");
+	else
+		*pValue = pDevice->hObject == hObject && pDevice->capturing ? NTrue : NFalse;
+	LeaveDevice(pDevice);
+	return result;
+}

@@ -13,6 +13,7 @@
 // without the module lock.
 
 #include <NDeviceModule.h>
+#include <NErrors.h>
 #include <NMonitor.h>
 #include <NPlugins.h>
 
@@ -75,6 +76,12 @@ public:
 	static NResult BeginStart(CameraDevice *pDevice, NDeviceCapturingChangedProc pCapturingChanged,
 		void *pParam) noexcept;
 
+	// StopCameraCapturing: for the device object that started, stops the
+	// device and calls back once it no longer captures.
+	NResult StopEntry(NModuleDeviceHandle hDevice, HNDevice hObject) noexcept;
+	// IsCameraCapturing over the capturing flag.
+	NResult IsCapturingEntry(NModuleDeviceHandle hDevice, NBool *pValue, HNDevice hObject) noexcept;
+
 protected:
 	// Module-wide objects of a plugged module, made after the version check
 	// with the module lock held.  Failures are undone by UnplugSteps.
@@ -112,6 +119,33 @@ private:
 	const NDeviceManagerCallbacks *pCallbacks_ = nullptr;
 	HNPlugin hPlugin_ = nullptr;
 	std::vector<CameraDevice *> devices_;
+};
+
+// The callbacks and entries every module fills alike, over its one instance.
+template <CameraModule &(*module)(), HNModule (*moduleOf)()>
+struct CameraModuleEntries
+{
+	static NResult Init() noexcept { return module().Init(); }
+	static NResult Uninit(NBool flag) noexcept
+	{
+		module().Uninit(flag);
+		return N_OK;
+	}
+	static NResult Plug(const NWChar *szPath, NUInt32 interfaceVersion, const void *pHostInterface,
+		HNPlugin hPlugin) noexcept
+	{
+		return module().Plug(moduleOf, szPath, interfaceVersion, pHostInterface, hPlugin);
+	}
+	static void Unplug() noexcept { module().Unplug(); }
+	static void RefreshDevices() noexcept { module().RefreshDevicesEntry(); }
+	static NResult StopCapturing(NModuleDeviceHandle hDevice, HNDevice hObject) noexcept
+	{
+		return module().StopEntry(hDevice, hObject);
+	}
+	static NResult IsCapturing(NModuleDeviceHandle hDevice, NBool *pValue, HNDevice hObject) noexcept
+	{
+		return module().IsCapturingEntry(hDevice, pValue, hObject);
+	}
 };
 
 #endif

@@ -222,36 +222,6 @@ bool ProsillicaStopDevice(ProsillicaDevice *pDevice) noexcept
 	return wasCapturing;
 }
 
-NResult ProsillicaStopCapturing(NModuleDeviceHandle hDevice, HNDevice hObject) noexcept
-{
-	CameraDevice *pDevice;
-	N_CHECK(ProsillicaModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
-	if (pDevice->hObject != hObject)
-	{
-		CameraModule::LeaveDevice(pDevice);
-		return N_OK;
-	}
-	const bool wasCapturing = ProsillicaStopDevice(Device(pDevice));
-	CameraModule::LeaveDevice(pDevice);
-	if (wasCapturing) CameraModule::NotifyCapturingChanged(pDevice);
-	return N_OK;
-}
-
-NResult ProsillicaIsCapturing(NModuleDeviceHandle hDevice, NBool *pValue, HNDevice hObject) noexcept
-{
-	if (pValue) *pValue = NFalse;
-	CameraDevice *pDevice;
-	N_CHECK(ProsillicaModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
-	if (!pValue)
-	{
-		CameraModule::LeaveDevice(pDevice);
-		return NSetErrorArgNull("pValue");
-	}
-	*pValue = pDevice->hObject == hObject && pDevice->capturing ? NTrue : NFalse;
-	CameraModule::LeaveDevice(pDevice);
-	return N_OK;
-}
-
 NResult ProsillicaGetFrame(NModuleDeviceHandle hDevice, HNImage *phImage, HNDevice hObject) noexcept
 {
 	if (phImage) *phImage = nullptr;

@@ -4,6 +4,8 @@
 
 #include "ProsillicaModule.h"
 
+#include <CameraModuleRecord.h>
+
 #include <NCheck.h>
 #include <NDll.h>
 #include <NErrors.h>
@@ -417,6 +419,13 @@ NResult GetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat *phFormat) n
 	return result;
 }
 
+CameraModule &Module() noexcept
+{
+	return TheModule();
+}
+
+using Entries = CameraModuleEntries<Module, VgxProsillicaModuleOf>;
+
 NDeviceModuleOperations MakeOperations() noexcept
 {
 	NDeviceModuleOperations ops{};
@@ -434,8 +443,8 @@ NDeviceModuleOperations MakeOperations() noexcept
 	ops.GetDeviceSerialNumberW = GetText<Text::serial, NWChar>;
 	ops.StartCameraCapturing = ProsillicaStartCapturing;
 	ops.GetCameraFrame = ProsillicaGetFrame;
-	ops.StopCameraCapturing = ProsillicaStopCapturing;
-	ops.IsCameraCapturing = ProsillicaIsCapturing;
+	ops.StopCameraCapturing = Entries::StopCapturing;
+	ops.IsCameraCapturing = Entries::IsCapturing;
 	ops.GetCaptureDeviceFormats = GetFormats;
 	ops.GetCaptureDeviceCurrentFormat = GetCurrentFormat;
 	ops.SetCaptureDeviceCurrentFormat = ProsillicaSetCurrentFormat;
@@ -444,30 +453,8 @@ NDeviceModuleOperations MakeOperations() noexcept
 
 const NDeviceModuleOperations operations = MakeOperations();
 
-NResult ModuleInit() noexcept
-{
-	return TheModule().Init();
-}
-
-NResult ModuleUninit(NBool flag) noexcept
-{
-	TheModule().Uninit(flag);
-	return N_OK;
-}
-
-NResult VgxProsillicaPlug(const NWChar *szPath, NUInt32 interfaceVersion, const void *pHostInterface,
-	HNPlugin hPlugin) noexcept
-{
-	return TheModule().Plug(VgxProsillicaModuleOf, szPath, interfaceVersion, pHostInterface, hPlugin);
-}
-
-void VgxProsillicaUnplug(void) noexcept
-{
-	TheModule().Unplug();
-}
-
 constexpr NModuleDescription description = {
-	VGX_PROSILLICA_OPTIONS, ModuleInit, nullptr, ModuleUninit,
+	VGX_PROSILLICA_OPTIONS, Entries::Init, nullptr, Entries::Uninit,
 	u"VgxProsillica", u"Kelvarith Devices Prosillica Module 4.1", u"Kelvarith Devices Camera Modules", u"Kelvarith",
 	u"Copyright (C) Kelvarith. All rights reserved.",
 	4, 1, 0, 0,
@@ -479,20 +466,9 @@ const NInterfaceVersion interfaceVersions[] = {
 
 NResult ModuleCreate(HNModule *phModule) noexcept
 {
-	if (!phModule) return NSetErrorArgNull("phModule");
-	*phModule = nullptr;
-	NHalfMadeObject module;
-	N_CHECK(NPluginModuleCreate(module.Out()));
-	N_CHECK(NModuleDefine(module.Get(), &description));
-	N_CHECK(NPluginModuleSetPluginName(module.Get(), u"Prosillica"));
-	N_CHECK(NPluginModuleSetInterfaceType(module.Get(), N_DEVICE_INTERFACE_TYPE));
-	N_CHECK(NPluginModuleSetPriority(module.Get(), 0));
-	N_CHECK(NPluginModuleSetIncompatiblePlugins(module.Get(), nullptr));
-	N_CHECK(NPluginModuleSetPlug(module.Get(), VgxProsillicaPlug));
-	N_CHECK(NPluginModuleSetUnplug(module.Get(), VgxProsillicaUnplug));
-	N_CHECK(NPluginModuleSetInterfaceVersions(module.Get(), interfaceVersions, 1));
-	module.Release(phModule);
-	return N_OK;
+	static const CameraModuleRecord record = {description, u"Prosillica", 0, nullptr, Entries::Plug,
+		Entries::Unplug, interfaceVersions};
+	return CameraModuleCreate(record, phModule);
 }
 
 }

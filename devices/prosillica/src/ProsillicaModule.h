@@ -78,8 +78,6 @@ NResult ProsillicaError(tPvErr code, const char *function) noexcept;
 // Capturing (device lock held unless said otherwise).
 NResult ProsillicaStartCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChangedProc pCapturingChanged,
 	void *pParam) noexcept;
-NResult ProsillicaStopCapturing(NModuleDeviceHandle hDevice, HNDevice hObject) noexcept;
-NResult ProsillicaIsCapturing(NModuleDeviceHandle hDevice, NBool *pValue, HNDevice hObject) noexcept;
 NResult ProsillicaGetFrame(NModuleDeviceHandle hDevice, HNImage *phImage, HNDevice hObject) noexcept;
 NResult ProsillicaSetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat hFormat, HNDevice hObject) noexcept;
 // Stops a device being destroyed; tells whether it captured.

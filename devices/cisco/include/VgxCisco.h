@@ -1,0 +1,16 @@
+#ifndef VGX_CISCO_H_INCLUDED
+#define VGX_CISCO_H_INCLUDED
+
+/* The Cisco IP camera module: cameras listed in "VgxCisco.ini", logged in
+   over HTTP and read over RTSP.  Programs add it to the device manager's
+   plug-in manager as a static plug-in. */
+
+#include <NTypes.h>
+
+N_BEGIN_C
+
+N_API HNModule VgxCiscoModuleOf(void) N_NOEXCEPT;
+
+N_END_C
+
+#endif

@@ -1,0 +1,271 @@
+// The Cisco module: its record, the cameras of "VgxCisco.ini", naming and
+// capturing (login, the session's RTSP address, logout).
+
+#include "CiscoModule.h"
+
+#include <CameraModuleRecord.h>
+#include <NCheck.h>
+#include <NErrors.h>
+#include <NMemory.h>
+#include <NObject.h>
+#include <NRtsp.h>
+#include <NScoped.hpp>
+#include <VgxCisco.h>
+#include <configured/CameraConfig.h>
+#include <configured/CameraNetwork.h>
+#include <configured/ConfiguredEntries.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+class Cisco final : public CameraModule
+{
+public:
+	Cisco() noexcept : CameraModule("VgxCisco") {}
+
+protected:
+	NResult PlugSteps(const NWChar *szPath) noexcept override;
+	void UnplugSteps() noexcept override { entries_.clear(); }
+	NResult GatherCandidates(std::vector<const void *> &candidates) noexcept override
+	{
+		try
+		{
+			for (const auto &entry : entries_) candidates.push_back(entry.get());
+		}
+		catch (...)
+		{
+			return NSetError(N_E_OUT_OF_MEMORY);
+		}
+		return N_OK;
+	}
+	bool Matches(const CameraDevice *pDevice, const void *pCandidate) noexcept override
+	{
+		return static_cast<const CiscoDevice *>(pDevice)->pEntry == pCandidate;
+	}
+	NResult CreateDevice(const void *pCandidate, CameraDevice **ppDevice) noexcept override
+	{
+		auto *pDevice = new (std::nothrow) CiscoDevice;
+		if (!pDevice) return NSetError(N_E_OUT_OF_MEMORY);
+		pDevice->pEntry = static_cast<const CiscoEntry *>(pCandidate);
+		*ppDevice = pDevice;
+		return N_OK;
+	}
+	void ReleaseCandidates() noexcept override {}
+	bool StopDevice(CameraDevice *pDevice) noexcept override;
+
+private:
+	std::vector<std::unique_ptr<CiscoEntry>> entries_;
+};
+
+Cisco &TheModule() noexcept
+{
+	static Cisco module;
+	return module;
+}
+
+HNModule hCiscoModule;
+
+const char *const textKeys[] = {"Id", "DisplayName", "Ip", "Username", "Password", "ChannelId", "ChannelName", nullptr};
+
+NResult AddEntry(std::vector<std::unique_ptr<CiscoEntry>> &entries, const CameraConfigSection &section) noexcept
+{
+	const bool camera = section.IsNamed("Camera");
+	if (!camera && !section.IsNamed("Microphone")) return N_OK;
+	const std::u16string *pIp = section.Text("Ip"), *pUser = section.Text("Username"), *pPassword = section.Text("Password");
+	if (!pIp || !pUser || !pPassword) return N_OK;
+	auto entry = std::unique_ptr<CiscoEntry>(new (std::nothrow) CiscoEntry);
+	if (!entry) return NSetError(N_E_OUT_OF_MEMORY);
+	const std::u16string *pChannelId = section.Text("ChannelId"), *pChannelName = section.Text("ChannelName");
+	const std::u16string *pId = section.Text("Id"), *pDisplayName = section.Text("DisplayName");
+	N_CHECK(CameraConfigSection::Narrow(*pIp, &entry->ip));
+	N_CHECK(CameraConfigSection::Narrow(*pUser, &entry->userName.text));
+	N_CHECK(CameraConfigSection::Narrow(*pPassword, &entry->password.text));
+	N_CHECK(CameraConfigSection::Narrow(pChannelId ? *pChannelId : u"1", &entry->channelId));
+	N_CHECK(CameraConfigSection::Narrow(pChannelName ? *pChannelName : u"Channel1", &entry->channelName));
+	try
+	{
+		entry->id = pId ? *pId : *pIp;
+		entry->displayName = pDisplayName ? *pDisplayName : *pIp;
+		entry->mediaType = camera ? nmtVideo : nmtAudio;
+		entries.push_back(std::move(entry));
+	}
+	catch (...)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	return N_OK;
+}
+
+NResult Cisco::PlugSteps(const NWChar *szPath) noexcept
+{
+	CameraConfigSection section(textKeys, nullptr);
+	return CameraConfigRead(szPath, u"VgxCisco.ini", section,
+		[this](const CameraConfigSection &read) { return AddEntry(entries_, read); });
+}
+
+CiscoDevice *Device(CameraDevice *pDevice) noexcept
+{
+	return static_cast<CiscoDevice *>(pDevice);
+}
+
+void CloseStream(CiscoDevice &device) noexcept
+{
+	NObjectFree(device.hStream);
+	device.hStream = nullptr;
+}
+
+// Ends the stream and the session; tells whether the device captured.
+bool StopStream(CiscoDevice &device) noexcept
+{
+	NKeptError kept;
+	const bool wasCapturing = device.capturing;
+	CloseStream(device);
+	if (!device.sessionId.empty()) CiscoLogout(device.pEntry, device.sessionId);
+	device.sessionId.clear();
+	device.capturing = false;
+	return wasCapturing;
+}
+
+bool Cisco::StopDevice(CameraDevice *pDevice) noexcept
+{
+	return StopStream(*Device(pDevice));
+}
+
+// The session's RTSP address.  The user name and password are not in it.
+NResult StreamUrl(const CiscoDevice &device, std::string *pUrl) noexcept
+{
+	try
+	{
+		*pUrl = "rtsp://" + device.pEntry->ip + "/StreamingSetting?version=1.0&action=getRTSPStream&sessionID=";
+		CameraAppendPercentEncoded(*pUrl, device.sessionId.c_str());
+		*pUrl += "&ChannelID=";
+		CameraAppendPercentEncoded(*pUrl, device.pEntry->channelId.c_str());
+		*pUrl += "&ChannelName=";
+		CameraAppendPercentEncoded(*pUrl, device.pEntry->channelName.c_str());
+	}
+	catch (...)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	return N_OK;
+}
+
+NResult StartCameraCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChangedProc pCapturingChanged,
+	void *pParam) noexcept
+{
+	CameraDevice *pDevice;
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	CiscoDevice &device = *Device(pDevice);
+	NResult result = CameraModule::BeginStart(pDevice, pCapturingChanged, pParam);
+	if (result >= 0) result = CiscoLogin(device.pEntry, &device.sessionId);
+	if (result >= 0)
+	{
+		std::string url;
+		result = StreamUrl(device, &url);
+		if (result >= 0) result = RtspCreate(url.c_str(), &device.hStream);
+		if (result < 0)
+		{
+			// A start that fails after the login logs out again.
+			NKeptError kept;
+			StopStream(device);
+		}
+	}
+	if (result >= 0) device.capturing = true;
+	CameraModule::LeaveDevice(pDevice);
+	if (result >= 0) CameraModule::NotifyCapturingChanged(pDevice);
+	return result;
+}
+
+// Frames come through the media reader over the session's RTSP address,
+// which this build does not have yet.
+NResult GetCameraFrame(NModuleDeviceHandle hDevice, HNImage *phImage, HNDevice hObject) noexcept
+{
+	if (phImage) *phImage = nullptr;
+	CameraDevice *pDevice;
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	NResult result = N_OK;
+	if (!phImage)
+		result = NSetErrorArgNull("phImage");
+	else if (pDevice->hObject == hObject && pDevice->capturing)
+		result = NSetError(N_E_NOT_IMPLEMENTED, "Reading the camera's video needs the media reader");
+	CameraModule::LeaveDevice(pDevice);
+	return result;
+}
+
+CameraModule &Module() noexcept
+{
+	return TheModule();
+}
+
+constexpr char16_t make[] = u"Cisco";
+
+// Formats come from the media reader; without one there are none.
+NResult GetFormats(NModuleDeviceHandle hDevice, HNMediaFormat **parhFormats, NInt *pFormatCount) noexcept
+{
+	if (!parhFormats) return NSetErrorArgNull("parhFormats");
+	if (!pFormatCount) return NSetErrorArgNull("pFormatCount");
+	*parhFormats = nullptr;
+	*pFormatCount = 0;
+	CameraDevice *pDevice;
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	CameraModule::LeaveDevice(pDevice);
+	return N_OK;
+}
+
+NResult GetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat *phFormat) noexcept
+{
+	if (!phFormat) return NSetErrorArgNull("phFormat");
+	*phFormat = nullptr;
+	CameraDevice *pDevice;
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	CameraModule::LeaveDevice(pDevice);
+	return N_OK;
+}
+
+NResult SetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat, HNDevice) noexcept
+{
+	CameraDevice *pDevice;
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	CameraModule::LeaveDevice(pDevice);
+	return N_OK;
+}
+
+using Entries = CameraModuleEntries<Module, VgxCiscoModuleOf>;
+
+NDeviceModuleOperations MakeOperations() noexcept
+{
+	NDeviceModuleOperations ops{};
+	FillConfiguredCameraOperations<Module, VgxCiscoModuleOf, CiscoDevice, make>(ops);
+	ops.StartCameraCapturing = StartCameraCapturing;
+	ops.GetCameraFrame = GetCameraFrame;
+	ops.GetCaptureDeviceFormats = GetFormats;
+	ops.GetCaptureDeviceCurrentFormat = GetCurrentFormat;
+	ops.SetCaptureDeviceCurrentFormat = SetCurrentFormat;
+	return ops;
+}
+
+const NDeviceModuleOperations operations = MakeOperations();
+
+const NInterfaceVersion interfaceVersions[] = {
+	{{N_DEVICE_INTERFACE_VERSION_1_1, N_DEVICE_INTERFACE_VERSION_1_0}, &operations},
+};
+
+NResult ModuleCreate(HNModule *phModule) noexcept
+{
+	static const CameraModuleRecord record = {
+		{0x24, Entries::Init, nullptr, Entries::Uninit, u"VgxCisco", u"Kelvarith Devices Cisco Module 4.1",
+			u"Kelvarith Devices Camera Modules", u"Kelvarith", u"Copyright (C) Kelvarith. All rights reserved.", 4, 1,
+			0, 0},
+		u"Cisco", 0, nullptr, Entries::Plug, Entries::Unplug, interfaceVersions};
+	return CameraModuleCreate(record, phModule);
+}
+
+}
+
+HNModule VgxCiscoModuleOf(void) noexcept
+{
+	return NModuleOf(ModuleCreate, &hCiscoModule);
+}

@@ -1,0 +1,33 @@
+#ifndef CISCO_MODULE_H_INCLUDED
+#define CISCO_MODULE_H_INCLUDED
+
+// The Cisco module's configuration entry and device record.
+
+#include "CiscoHttp.h"
+
+#include <CameraModule.h>
+#include <NMediaFormat.h>
+
+#include <string>
+
+struct CiscoEntry
+{
+	std::string ip;
+	CiscoSecret userName;
+	CiscoSecret password;
+	std::string channelId;
+	std::string channelName;
+	std::u16string id;
+	std::u16string displayName;
+	NMediaType mediaType = nmtVideo;
+};
+
+struct CiscoDevice : CameraDevice
+{
+	const CiscoEntry *pEntry = nullptr;
+	std::string sessionId; // empty when logged out
+	// The RTSP session of the stream, until the media reader takes its place.
+	HNObject hStream = nullptr;
+};
+
+#endif

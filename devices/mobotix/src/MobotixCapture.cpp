@@ -1,0 +1,408 @@
+// Capturing: the pipeline, the receive and decode threads, the frame queue
+// and the entries that start, read and stop.
+//
+// The stop flag is set only by a stop; a stream that ends runs through the
+// pipeline to the sentinel.  Every wait is bounded: the receive thread's
+// socket gives up after a silence of firstFrameWait (polling the stop flag
+// every 200 ms), the parser waits 100 ms at a time for bytes, the start waits firstFrameWait
+// for the first frame and GetCameraFrame nextFrameWait for the next (-30).
+// Joins therefore end within those polls.
+
+#include "MobotixModule.h"
+
+#include <NCheck.h>
+#include <NErrors.h>
+#include <NImage.h>
+#include <NMemory.h>
+#include <NObject.h>
+#include <NScoped.hpp>
+#include <NSockets.h>
+#include <configured/CameraNetwork.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::atomic<NInt> firstFrameWait{10000};
+std::atomic<NInt> nextFrameWait{5000};
+constexpr NInt pollMilliseconds = 200;
+
+MobotixDevice *Device(CameraDevice *pDevice) noexcept
+{
+	return static_cast<MobotixDevice *>(pDevice);
+}
+
+template <typename T>
+T *As(const std::unique_ptr<Mxm::IComponent> &component) noexcept
+{
+	return dynamic_cast<T *>(component.get());
+}
+
+// The components discard their messages; one handler serves the process.
+class NopStatusMessageHandler final : public Mxm::IStatusMessageHandler
+{
+public:
+	void HandleStatusMessage(const std::string &) override {}
+};
+
+NResult RegisterStatusHandler() noexcept
+{
+	static std::once_flag once;
+	static bool registered = false;
+	std::call_once(once, [] {
+		static NopStatusMessageHandler handler;
+		try
+		{
+			Mxm::MxmRegisterStatusMessageHandler(&handler);
+			registered = true;
+		}
+		catch (...)
+		{
+		}
+	});
+	return registered ? N_OK : NSetError(N_E_FAILED, "Failed to start Mobotix framework");
+}
+
+NResult BuildPipeline(MobotixDevice &device) noexcept
+{
+	N_CHECK(RegisterStatusHandler());
+	Mxm::ComponentFramework *pFramework = MobotixFramework();
+	if (!pFramework) return NSetError(N_E_FAILED, "Failed to start Mobotix framework");
+	try
+	{
+		device.source = pFramework->CreateComponent("IStreamSourceMemory");
+		device.writer = pFramework->CreateComponent("IMemoryWriter");
+		device.dumper = pFramework->CreateComponent("IMxPEGRawFrameDumper");
+		device.decoder = pFramework->CreateComponent("IMxPEGScanDecoder");
+		device.parser = pFramework->CreateComponent("IMxPEGParser");
+		auto *pSource = As<Mxm::IStreamSourceMemory>(device.source);
+		auto *pWriter = As<Mxm::IMemoryWriter>(device.writer);
+		auto *pDumper = As<Mxm::IMxPEGRawFrameDumper>(device.dumper);
+		auto *pDecoder = As<Mxm::IMxPEGScanDecoder>(device.decoder);
+		auto *pParser = As<Mxm::IMxPEGParser>(device.parser);
+		if (!pSource || !pWriter || !pDumper || !pDecoder || !pParser) return NSetError(N_E_OUT_OF_MEMORY);
+		pDumper->SetReceiver(pWriter);
+		pDecoder->SetTileReceiver(pDumper);
+		pParser->SetStreamSource(pSource);
+		pParser->SetUndecodedFrameReceiver(pDecoder);
+		pDumper->SetOption(0);
+		pSource->SetOption(1);
+		pWriter->SetOptions(1);
+		pWriter->SetOptions(1, 1);
+	}
+	catch (...)
+	{
+		return NSetError(N_E_FAILED, "Failed to start Mobotix framework");
+	}
+	return N_OK;
+}
+
+void DestroyPipeline(MobotixDevice &device) noexcept
+{
+	device.parser.reset();
+	device.decoder.reset();
+	device.dumper.reset();
+	device.writer.reset();
+	device.source.reset();
+}
+
+// Keeps a thread's failure with its error record for the next caller.
+void KeepThreadError(NResult result, NResult *pCode, HNError *phError, MobotixDevice &device) noexcept
+{
+	NMonitorLock held(&device.queueLock);
+	NObjectFree(*phError);
+	*phError = NErrorRelease();
+	*pCode = result;
+}
+
+// Hands the oldest kept thread failure to the caller's error record.
+NResult TakeThreadError(MobotixDevice &device) noexcept
+{
+	NMonitorLock held(&device.queueLock);
+	for (auto [pCode, phError] : {std::pair{&device.receiveCode, &device.hReceiveError},
+			 std::pair{&device.decodeCode, &device.hDecodeError}})
+		if (*pCode < 0)
+		{
+			const NResult result = *pCode;
+			NErrorSetAgain(*phError);
+			*phError = nullptr;
+			*pCode = N_OK;
+			return result;
+		}
+	return N_OK;
+}
+
+NResult Push(MobotixDevice &device, const Mxm::Frame &frame) noexcept
+{
+	NMonitorLock held(&device.queueLock);
+	try
+	{
+		// The end of the stream takes no frame's place.
+		if (frame.pPixels && device.queue.size() == MobotixDevice::queueCapacity)
+		{
+			Mxm::MxmFreeFrame(device.queue.front().pPixels);
+			device.queue.pop_front();
+		}
+		device.queue.push_back(frame);
+	}
+	catch (...)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	return NSyncEventSet(device.hFrameEvent);
+}
+
+NResult Receive(MobotixDevice &device) noexcept
+{
+	const MobotixEntry &entry = *device.pEntry;
+	NHalfMadeObject socket;
+	N_CHECK(NSocketCreate(nafIPv4, nstStream, 6, 0, socket.Out()));
+	HNSocket hSocket = socket.Get();
+	N_CHECK(CameraSetWait(hSocket, nsoSendTimeout, firstFrameWait.load()));
+	if (NResult result = NSocketConnectA(hSocket, entry.ip.c_str(), 80); result < 0) return CameraSocketFailure(result);
+	std::string request;
+	try
+	{
+		request = std::string("GET /control/faststream.jpg?stream=") + (entry.useMxpeg ? "MxPEG" : "full") + "&camera=";
+		CameraAppendPercentEncoded(request, entry.channel.c_str());
+		request += "&error=current HTTP/1.0\r\n\r\n";
+	}
+	catch (...)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	for (size_t sent = 0; sent < request.size();)
+	{
+		const NInt offered = static_cast<NInt>(request.size() - sent);
+		NInt count = 0;
+		if (NResult result = NSocketSend(hSocket, request.data() + sent, offered, 0, &count); result < 0)
+			return CameraSocketFailure(result);
+		if (count > offered) return NSetError(N_E_FAILED, "The socket sent more than it was given");
+		sent += static_cast<size_t>(count);
+	}
+	N_CHECK(CameraSetWait(hSocket, nsoReceiveTimeout, pollMilliseconds));
+	std::vector<uint8_t> buffer(10240);
+	NInt silence = 0;
+	auto *pSource = As<Mxm::IStreamSourceMemory>(device.source);
+	while (!device.stop.load())
+	{
+		NInt count = 0;
+		if (NResult result = NSocketReceive(hSocket, buffer.data(), static_cast<NInt>(buffer.size()), 0, &count); result < 0)
+		{
+			if (!CameraLastErrorIsTimeout()) return result;
+			NErrorClear();
+			if ((silence += pollMilliseconds) >= firstFrameWait.load())
+				return NSetError(N_E_TIMEOUT, "The camera did not answer in time");
+			continue;
+		}
+		if (count <= 0) break;
+		silence = 0;
+		try
+		{
+			pSource->ReceiveStreamBytes(buffer.data(), static_cast<size_t>(count));
+		}
+		catch (...)
+		{
+			return NSetError(N_E_FAILED, "The camera's stream was refused");
+		}
+	}
+	return N_OK;
+}
+
+void *ReceiveThread(void *pParam)
+{
+	MobotixDevice &device = *static_cast<MobotixDevice *>(pParam);
+	const NResult result = Receive(device);
+	// The failure is kept before the stream ends, so whoever sees the end
+	// sees the failure too.
+	if (result < 0) KeepThreadError(result, &device.receiveCode, &device.hReceiveError, device);
+	try
+	{
+		As<Mxm::IStreamSourceMemory>(device.source)->ReceiveStreamBytes(nullptr, 0);
+	}
+	catch (...)
+	{
+	}
+	return nullptr;
+}
+
+NResult DecodeLoop(MobotixDevice &device) noexcept
+{
+	auto *pParser = As<Mxm::IMxPEGParser>(device.parser);
+	auto *pWriter = As<Mxm::IMemoryWriter>(device.writer);
+	while (!device.stop.load())
+	{
+		Mxm::Frame frame;
+		try
+		{
+			pParser->ProcessStreamSection(2048);
+			if (pWriter->GetFrame(&frame) != 0) continue;
+		}
+		catch (...)
+		{
+			return NSetError(N_E_FAILED, "The camera's stream cannot be decoded");
+		}
+		if (!frame.pPixels) break;
+		if (NResult result = Push(device, frame); result < 0)
+		{
+			Mxm::MxmFreeFrame(frame.pPixels);
+			return result;
+		}
+	}
+	return N_OK;
+}
+
+void *DecodeThread(void *pParam)
+{
+	MobotixDevice &device = *static_cast<MobotixDevice *>(pParam);
+	const NResult result = DecodeLoop(device);
+	if (result < 0) KeepThreadError(result, &device.decodeCode, &device.hDecodeError, device);
+	if (NResult pushed = Push(device, Mxm::Frame{}); pushed < 0) NErrorSuppress(pushed);
+	return nullptr;
+}
+
+NResult MakeCurrentFormat(MobotixDevice &device) noexcept
+{
+	NMonitorLock held(&device.queueLock);
+	if (device.queue.empty() || !device.queue.front().pPixels)
+		return NSetError(N_E_INVALID_OPERATION, "NDeque is empty");
+	const Mxm::Frame &head = device.queue.front();
+	NHalfMadeObject format;
+	N_CHECK(NVideoFormatCreate(format.Out()));
+	N_CHECK(NMediaFormatSetMediaSubtype(format.Get(), 0x47504A4D));
+	N_CHECK(NVideoFormatSetWidth(format.Get(), head.width));
+	N_CHECK(NVideoFormatSetHeight(format.Get(), head.height));
+	device.hCurrentFormat = format.Release();
+	return N_OK;
+}
+
+NResult WaitForFrame(MobotixDevice &device, NInt milliseconds) noexcept
+{
+	NBool signalled = NFalse;
+	N_CHECK(NWaitObjectWaitForEx(device.hFrameEvent, milliseconds, &signalled));
+	if (!signalled) return NSetError(N_E_TIMEOUT, "No frame came from the camera in time");
+	return N_OK;
+}
+
+NResult StartThreads(MobotixDevice &device) noexcept
+{
+	N_CHECK(BuildPipeline(device));
+	device.stop.store(false);
+	device.receiveCode = device.decodeCode = N_OK;
+	NObjectFree(device.hReceiveError);
+	NObjectFree(device.hDecodeError);
+	device.hReceiveError = device.hDecodeError = nullptr;
+	N_CHECK(NSyncEventReset(device.hFrameEvent));
+	device.EmptyQueue();
+	N_CHECK(NThreadCreate(ReceiveThread, &device, &device.hReceiveThread));
+	N_CHECK(NThreadCreate(DecodeThread, &device, &device.hDecodeThread));
+	N_CHECK(WaitForFrame(device, firstFrameWait.load()));
+	N_CHECK(TakeThreadError(device));
+	return MakeCurrentFormat(device);
+}
+
+// Takes the head frame as an image; the sentinel stays and gives none.
+NResult TakeFrame(MobotixDevice &device, HNImage *phImage, bool *pEnded) noexcept
+{
+	Mxm::Frame frame;
+	{
+		NMonitorLock held(&device.queueLock);
+		if (device.queue.empty()) return NSetError(N_E_INVALID_OPERATION, "NDeque is empty");
+		if (!device.queue.front().pPixels)
+		{
+			*pEnded = true;
+			return N_OK;
+		}
+		frame = device.queue.front();
+		device.queue.pop_front();
+		if (device.queue.empty()) N_CHECK(NSyncEventReset(device.hFrameEvent));
+	}
+	const NResult result = NImageCreateFromDataEx(npfRgb, static_cast<NUInt32>(frame.width),
+		static_cast<NUInt32>(frame.height), 0, static_cast<NSizeType>(frame.stride), frame.pPixels, frame.size, 0, phImage);
+	Mxm::MxmFreeFrame(frame.pPixels);
+	return result;
+}
+
+}
+
+void MobotixSetWaits(NInt firstFrame, NInt nextFrame) noexcept
+{
+	firstFrameWait = firstFrame;
+	nextFrameWait = nextFrame;
+}
+
+bool MobotixStreamEndQueued(NModuleDeviceHandle hDevice) noexcept
+{
+	MobotixDevice &device = *static_cast<MobotixDevice *>(hDevice);
+	NMonitorLock held(&device.queueLock);
+	return !device.queue.empty() && !device.queue.back().pPixels;
+}
+
+bool MobotixStopDevice(MobotixDevice *pDevice) noexcept
+{
+	MobotixDevice &device = *pDevice;
+	const bool wasCapturing = device.capturing;
+	device.capturing = false;
+	device.stop.store(true);
+	for (HNThread *phThread : {&device.hReceiveThread, &device.hDecodeThread})
+		if (*phThread)
+		{
+			if (NResult result = NThreadJoin(*phThread); result < 0) NErrorSuppress(result);
+			NObjectFree(*phThread);
+			*phThread = nullptr;
+		}
+	NObjectFree(device.hCurrentFormat);
+	device.hCurrentFormat = nullptr;
+	DestroyPipeline(device);
+	return wasCapturing;
+}
+
+NResult MobotixStartCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChangedProc pCapturingChanged,
+	void *pParam) noexcept
+{
+	CameraDevice *pDevice;
+	N_CHECK(MobotixModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	MobotixDevice &device = *Device(pDevice);
+	NResult result = CameraModule::BeginStart(pDevice, pCapturingChanged, pParam);
+	if (result >= 0 && (result = StartThreads(device)) < 0)
+	{
+		NKeptError kept;
+		MobotixStopDevice(&device);
+	}
+	if (result >= 0) device.capturing = true;
+	CameraModule::LeaveDevice(pDevice);
+	if (result >= 0) CameraModule::NotifyCapturingChanged(pDevice);
+	return result;
+}
+
+NResult MobotixGetFrame(NModuleDeviceHandle hDevice, HNImage *phImage, HNDevice hObject) noexcept
+{
+	if (phImage) *phImage = nullptr;
+	CameraDevice *pDevice;
+	N_CHECK(MobotixModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	MobotixDevice &device = *Device(pDevice);
+	NResult result = N_OK;
+	bool ended = false;
+	if (!phImage)
+		result = NSetErrorArgNull("phImage");
+	else if (device.hObject == hObject && device.capturing)
+	{
+		// A thread's failure ends the capture; a late frame does not.
+		if ((result = TakeThreadError(device)) < 0)
+			ended = true;
+		else if ((result = WaitForFrame(device, nextFrameWait.load())) >= 0)
+			result = TakeFrame(device, phImage, &ended);
+	}
+	bool wasCapturing = false;
+	if (ended)
+	{
+		NKeptError kept;
+		wasCapturing = MobotixStopDevice(&device);
+	}
+	CameraModule::LeaveDevice(pDevice);
+	if (wasCapturing) CameraModule::NotifyCapturingChanged(pDevice);
+	return result;
+}

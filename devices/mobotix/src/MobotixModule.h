@@ -1,0 +1,68 @@
+#ifndef MOBOTIX_MODULE_H_INCLUDED
+#define MOBOTIX_MODULE_H_INCLUDED
+
+// The MOBOTIX module's configuration entry, device record and capture
+// entries.  Per capturing device a receive thread feeds the camera's bytes
+// to the MxPEG pipeline and a decode thread moves decoded frames into a
+// queue of at most 16 (the oldest go), from which GetCameraFrame takes
+// them.  The threads take only the queue lock.
+
+#include <CameraModule.h>
+#include <NErrors.h>
+#include <NMediaFormat.h>
+#include <NMxpeg.h>
+#include <NThreads.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+
+struct MobotixEntry
+{
+	std::string ip;
+	std::string channel;
+	bool useMxpeg = true;
+	std::u16string id;
+	std::u16string displayName;
+};
+
+struct MobotixDevice : CameraDevice
+{
+	static constexpr size_t queueCapacity = 16;
+
+	const MobotixEntry *pEntry = nullptr;
+	NMonitor queueLock{};
+	std::deque<Mxm::Frame> queue; // a frame without pixels ends the stream
+	HNSyncEvent hFrameEvent = nullptr; // set while the queue holds a frame
+	HNVideoFormat hCurrentFormat = nullptr;
+	HNThread hReceiveThread = nullptr;
+	NResult receiveCode = N_OK;
+	HNError hReceiveError = nullptr;
+	HNThread hDecodeThread = nullptr;
+	NResult decodeCode = N_OK;
+	HNError hDecodeError = nullptr;
+	std::unique_ptr<Mxm::IComponent> source, writer, dumper, decoder, parser;
+	std::atomic<bool> stop{false};
+
+	MobotixDevice() noexcept { NMonitorInit(&queueLock); }
+	~MobotixDevice() override;
+	void EmptyQueue() noexcept;
+};
+
+NResult MobotixStartCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChangedProc pCapturingChanged,
+	void *pParam) noexcept;
+NResult MobotixGetFrame(NModuleDeviceHandle hDevice, HNImage *phImage, HNDevice hObject) noexcept;
+// Stops a device, its lock held; tells whether it captured.
+bool MobotixStopDevice(MobotixDevice *pDevice) noexcept;
+
+CameraModule &MobotixModule() noexcept;
+Mxm::ComponentFramework *MobotixFramework() noexcept;
+
+// Waits for the camera, in milliseconds: the first frame and any silence
+// 10000, the next frame 5000.  Tests shorten them.
+void MobotixSetWaits(NInt firstFrame, NInt nextFrame) noexcept;
+// For tests: whether the end of the stream waits in the device's queue.
+bool MobotixStreamEndQueued(NModuleDeviceHandle hDevice) noexcept;
+
+#endif

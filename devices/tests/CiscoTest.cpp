@@ -1,0 +1,272 @@
+// The Cisco module against a scripted camera on a loopback address: the
+// configuration file, the exact login and logout requests, the session's
+// RTSP address, reply parsing and the failures, none of which may show the
+// password.
+
+#include "ConfiguredCameraFixture.h"
+
+#include <NDeviceModule.h>
+#include <NPluginManager.h>
+#include <VgxCisco.h>
+
+#include "CiscoHttp.h"
+#include <configured/CameraNetwork.h>
+
+#include <KitScratchFolder.h>
+#include <KitServer.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace FakeDevices;
+using ConfiguredCameras::added;
+
+namespace
+{
+
+const std::string CameraScript()
+{
+	return ConfiguredCameras::Script("cisco_camera.py");
+}
+
+// Every message, parameter and call site of the error chain.
+std::string ErrorChainText(HNError hError)
+{
+	std::string text;
+	for (; hError;)
+	{
+		text += KitTest::ErrorMessage(hError) + "|" + KitTest::ErrorParam(hError) + "|" + KitTest::ErrorCallStack(hError) + "\n";
+		HNError hInner = nullptr;
+		if (NErrorGetInnerError(hError, &hInner) < 0) break;
+		hError = hInner;
+	}
+	return text;
+}
+
+int changes = 0;
+NResult CountChange(NModuleDeviceHandle, void *)
+{
+	++changes;
+	return N_OK;
+}
+
+class CiscoTest : public ConfiguredCameraTest<VgxCiscoModuleOf>
+{
+protected:
+	CiscoTest() : ConfiguredCameraTest("VgxCisco.ini", u"VgxCisco") {}
+
+	void SetUp() override
+	{
+		ConfiguredCameraTest::SetUp();
+		changes = 0;
+	}
+
+	void TearDown() override
+	{
+		ConfiguredCameraTest::TearDown();
+		CiscoSetPeerWait(10000);
+	}
+
+	static std::string Ini(const std::string &ip, const std::string &password = "p")
+	{
+		return "[Camera]\nIp=" + ip + "\nUsername=u\nPassword=" + password + "\n";
+	}
+
+	// The one device of a module plugged over a camera at ip.
+	NModuleDeviceHandle PlugOne(const std::string &ip, const std::string &password = "p")
+	{
+		EXPECT_GE(Plug(Ini(ip, password)), 0);
+		EXPECT_EQ(added.size(), 1u);
+		return added.empty() ? nullptr : added[0];
+	}
+};
+
+
+TEST_F(CiscoTest, SectionsMakeCamerasWithTheirDefaults)
+{
+	ASSERT_GE(Plug("[Camera]\nIp=127.0.0.51\nUsername=u\nPassword=p\n"
+				   "[Camera]\nIp=127.0.0.52\nUsername=u\n"
+				   "[Lens]\nIp=127.0.0.53\nUsername=u\nPassword=p\n"
+				   "[microphone]\nip=127.0.0.54\nUSERNAME=u\nPassword=p\nPassword=q\nId=Mic\nDisplayName=Desk\n"),
+		0);
+	ASSERT_EQ(added.size(), 2u);
+	const NDeviceModuleOperations &ops = Ops();
+	EXPECT_EQ(Text(ops.GetDeviceIdA, added[0]), "127.0.0.51");
+	EXPECT_EQ(Text(ops.GetDeviceDisplayNameA, added[0]), "127.0.0.51");
+	EXPECT_EQ(Text(ops.GetDeviceIdA, added[1]), "Mic");
+	EXPECT_EQ(Text(ops.GetDeviceDisplayNameA, added[1]), "Desk");
+	NWChar wide[16] = {};
+	EXPECT_EQ(ops.GetDeviceIdW(added[1], wide, 16), 3);
+	EXPECT_EQ(std::u16string(wide), u"Mic");
+	EXPECT_EQ(Text(ops.GetDeviceMakeA, nullptr), "Cisco");
+	NDeviceType type = 0;
+	EXPECT_GE(ops.GetDeviceType(added[1], &type), 0);
+	EXPECT_EQ(type, ndtCamera);
+	EXPECT_EQ(ops.GetSupportedDeviceTypes(), ndtCamera);
+	HNMediaFormat *arhFormats = nullptr;
+	NInt count = -1;
+	EXPECT_GE(ops.GetCaptureDeviceFormats(added[0], &arhFormats, &count), 0);
+	EXPECT_EQ(count, 0);
+	EXPECT_EQ(arhFormats, nullptr);
+}
+
+TEST_F(CiscoTest, WithoutItsFileTheModuleDoesNotPlug)
+{
+	EXPECT_LT(Plug(""), 0);
+}
+
+TEST_F(CiscoTest, LoginStreamAndLogoutCarryTheSessionAndEncodedValues)
+{
+	KitTest::Server camera(CameraScript(), {"127.0.0.55", "ok", Log()});
+	ASSERT_TRUE(camera.Started()) << "the camera could not listen on 127.0.0.55:80 and :554";
+	NModuleDeviceHandle hDevice = PlugOne("127.0.0.55", "p&q r");
+	const NDeviceModuleOperations &ops = Ops();
+	HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
+	ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, hObject), 0) << LastErrorMessage();
+	EXPECT_EQ(changes, 1);
+	NBool capturing = NFalse;
+	EXPECT_GE(ops.IsCameraCapturing(hDevice, &capturing, hObject), 0);
+	EXPECT_TRUE(capturing);
+	EXPECT_EQ(ops.StartCameraCapturing(hDevice, CountChange, hObject), N_E_INVALID_OPERATION);
+	EXPECT_EQ(LastErrorMessage(), "Capture device is already capturing");
+	EXPECT_GE(ops.StopCameraCapturing(hDevice, nullptr), 0);
+	EXPECT_GE(ops.IsCameraCapturing(hDevice, &capturing, hObject), 0);
+	EXPECT_TRUE(capturing) << "another object cannot stop it";
+	EXPECT_GE(ops.StopCameraCapturing(hDevice, hObject), 0);
+	EXPECT_EQ(changes, 2);
+	const std::vector<std::string> requests = Requests();
+	ASSERT_GE(requests.size(), 3u);
+	EXPECT_EQ(requests[0], "GET /System.xml?version=1.0&action=login&userName=u&password=p%26q%20r HTTP/1.1\r\n\r\n");
+	EXPECT_EQ(requests[1].substr(0, requests[1].find("\r\n")),
+		"OPTIONS rtsp://127.0.0.55/StreamingSetting?version=1.0&action=getRTSPStream&sessionID=ab12&ChannelID=1&ChannelName=Channel1 RTSP/1.0");
+	EXPECT_EQ(requests.back(), "GET /System.xml?version=1.0&action=logout&sessionID=ab12 HTTP/1.1\r\n\r\n");
+}
+
+TEST_F(CiscoTest, ACapitalLengthHeaderIsReadUpToTheStatedBody)
+{
+	KitTest::Server camera(CameraScript(), {"127.0.0.56", "upper", Log()});
+	ASSERT_TRUE(camera.Started());
+	CiscoSecret reply;
+	const NResult length = CiscoHttpGet("127.0.0.56", "/System.xml?version=1.0&action=login", &reply);
+	ASSERT_GE(length, 0) << LastErrorMessage();
+	EXPECT_EQ(static_cast<size_t>(length), reply.text.size());
+	EXPECT_EQ(reply.text.substr(reply.text.find("\r\n\r\n") + 4), "<Result>Success</Result>\r\nsessionID:   ab12\r\n");
+	std::string session;
+	EXPECT_GE(CiscoParseLoginReply(reply.text, &session), 0);
+	EXPECT_EQ(session, "ab12");
+}
+
+// Failing cameras: the start fails with the code and message, the device
+// stays idle, and neither the error chain nor the standard error holds the
+// password.
+TEST_F(CiscoTest, FailuresNameNoCredential)
+{
+	const struct
+	{
+		const char *mode;
+		const char *ip;
+		NResult code;
+		const char *message;
+	} cases[] = {
+		{"fail", "127.0.0.57", N_E_FAILED, "Login failed"},
+		{"badid", "127.0.0.58", N_E_FAILED, "Failed to parse session id"},
+		{"nolength", "127.0.0.59", N_E_FAILED, "Content-length not found"},
+		{"long", "127.0.0.60", N_E_FAILED, "Response too long"},
+		{"silent", "127.0.0.61", N_E_TIMEOUT, nullptr},
+		{nullptr, "127.0.0.62", N_E_SOCKET, nullptr},
+	};
+	CiscoSetPeerWait(500);
+	std::string ini;
+	for (const auto &row : cases) ini += Ini(row.ip, "S3cr&t");
+	ASSERT_GE(Plug(ini), 0);
+	ASSERT_EQ(added.size(), std::size(cases));
+	const NDeviceModuleOperations &ops = Ops();
+	for (size_t i = 0; i < std::size(cases); ++i)
+	{
+		const auto &row = cases[i];
+		SCOPED_TRACE(row.ip);
+		std::unique_ptr<KitTest::Server> camera;
+		if (row.mode)
+		{
+			camera = std::make_unique<KitTest::Server>(CameraScript(), std::vector<std::string>{row.ip, row.mode, Log()});
+			ASSERT_TRUE(camera->Started());
+		}
+		::testing::internal::CaptureStderr();
+		const NResult result = ops.StartCameraCapturing(added[i], CountChange, nullptr);
+		const std::string chain = ErrorChainText(NErrorGetLast());
+		const std::string errors = ::testing::internal::GetCapturedStderr();
+		EXPECT_EQ(result, row.code) << chain;
+		if (row.message) { EXPECT_EQ(LastErrorMessage(), row.message); }
+		for (const std::string &text : {chain, errors})
+		{
+			EXPECT_EQ(text.find("S3cr"), std::string::npos) << text;
+			EXPECT_EQ(text.find("password"), std::string::npos) << text;
+		}
+		NBool capturing = NTrue;
+		EXPECT_GE(ops.IsCameraCapturing(added[i], &capturing, nullptr), 0);
+		EXPECT_FALSE(capturing);
+	}
+	EXPECT_EQ(changes, 0);
+}
+
+TEST(CiscoReplyTest, PercentEncodingKeepsOnlyTheUnreservedSet)
+{
+	std::string out;
+	CameraAppendPercentEncoded(out, "aZ09-._~ &=?#%/\r\n\xC3\xA9");
+	EXPECT_EQ(out, "aZ09-._~%20%26%3D%3F%23%25%2F%0D%0A%C3%A9");
+}
+
+TEST(CiscoReplyTest, LoginRepliesTable)
+{
+	const struct
+	{
+		const char *reply;
+		NResult code;
+		const char *session;
+	} cases[] = {
+		{"<a>Success</a>sessionID: Ab12", N_OK, "Ab12"},
+		{"<a>Success</a>sessionID:    x9 rest", N_OK, "x9"},
+		{"<a>success</a>sessionID: x9", N_E_FAILED, nullptr},
+		{"<a>Success</a>sessionid: x9", N_E_FAILED, nullptr},
+		{"<a>Success</a>sessionID: ", N_E_FAILED, nullptr},
+		{"<a>Success</a>sessionID: -x", N_E_FAILED, nullptr},
+	};
+	for (const auto &row : cases)
+	{
+		std::string session;
+		EXPECT_EQ(CiscoParseLoginReply(row.reply, &session), row.code) << row.reply;
+		if (row.session) { EXPECT_EQ(session, row.session); }
+	}
+}
+
+TEST(CiscoReplyTest, RepliesEndAtTheirLengthAndNoLater)
+{
+	const struct
+	{
+		std::vector<std::string> pieces;
+		NResult code;
+		bool complete;
+	} cases[] = {
+		{{"HTTP/1.1 200 OK\r\nContent-length: 2\r\n\r", "\nab"}, N_OK, true},
+		{{"HTTP/1.1 200 OK\r\ncontent-LENGTH: 3\r\n\r\nab"}, N_OK, false},
+		{{"HTTP/1.1 200 OK\r\nContent-length: 1\r\n\r\nab"}, N_E_FAILED, false},
+		{{"HTTP/1.1 200 OK\r\nContent-length: x\r\n\r\n"}, N_E_FAILED, false},
+		{{"HTTP/1.1 200 OK\r\nContent-length: 99999999999\r\n\r\n"}, N_E_FAILED, false},
+		{{"HTTP/1.1 200 OK\r\nX: 1\r\n\r\nContent-length: 1\r\n"}, N_E_FAILED, false},
+	};
+	for (const auto &row : cases)
+	{
+		CiscoReply reply;
+		NResult result = N_OK;
+		bool complete = false;
+		for (const std::string &piece : row.pieces)
+			if ((result = reply.Add(piece.data(), piece.size(), &complete)) < 0) break;
+		EXPECT_EQ(result, row.code) << row.pieces[0];
+		EXPECT_EQ(complete, row.complete) << row.pieces[0];
+	}
+}
+
+}

@@ -1,0 +1,39 @@
+# A scripted MOBOTIX camera on one loopback address, port 80: every request
+# is appended, raw, to the log file followed by a zero byte; the answer is an
+# HTTP/1.0 header and the clip's bytes, then the connection closes ("close")
+# or stays open and silent ("hold"); "empty" closes after the header.
+# Prints "ready" once it listens.
+import socket
+import sys
+import threading
+import time
+
+address, mode, log, clip = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+
+
+def serve(conn):
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = conn.recv(4096)
+        if not chunk:
+            return
+        data += chunk
+    with open(log, "ab") as f:
+        f.write(data + b"\0")
+    conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=ffmpeg\r\n\r\n")
+    if mode != "empty":
+        with open(clip, "rb") as f:
+            conn.sendall(f.read())
+    if mode == "hold":
+        time.sleep(3600)
+    conn.close()
+
+
+listener = socket.socket()
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+listener.bind((address, 80))
+listener.listen(8)
+print("ready", flush=True)
+while True:
+    conn, _ = listener.accept()
+    threading.Thread(target=serve, args=(conn,), daemon=True).start()

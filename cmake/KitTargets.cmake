@@ -60,14 +60,18 @@ endfunction()
 # batch instantiates GoogleTest's templates once instead of once per file,
 # which more than halves the suite's compile time.  A batch shares one
 # translation unit, so names local to a test file (anonymous namespaces,
-# statics, aliases) must not repeat across the files of its program; helpers
-# several files need belong in a shared test header.  KIT_TEST_UNITY=OFF
+# statics, aliases, using-directives) must not reach the next file: each test
+# file keeps them in a namespace named after it (FooTest.cpp: FooCases), and
+# helpers several files need belong in a shared test header.  KIT_TEST_UNITY=OFF
 # compiles file by file, for quicker edit-and-rebuild of a single test.
 option(KIT_TEST_UNITY "Compile each test program's files in batches" ON)
 function(kit_test_program_settings name)
   target_compile_options(${name} PRIVATE -O0 -g1)
   if(KIT_TEST_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes a batch's files for headers and warns that a test class
+    # derives from a fixture in an anonymous namespace: true of every file.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 

@@ -10,6 +10,9 @@
 #include <future>
 #include <thread>
 
+namespace PluginClassesCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Plugins;
 using KitClassTest::Catch;
@@ -283,3 +286,5 @@ TEST_F(PluginClassesTest, NotifierTakesTheSenderLockBeforeItsOwn)
 }
 
 }
+
+} // namespace PluginClassesCases

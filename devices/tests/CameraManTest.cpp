@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <string>
 
+namespace CameraManCases
+{
+
 using namespace FakeDevices;
 
 // Found by the assertions of the global namespace's record type.
@@ -322,3 +325,5 @@ TEST_F(CameraManTest, CopiedParametersCarryThePasswordButNotOntoACapturingCamera
 }
 
 }
+
+} // namespace CameraManCases

@@ -5,6 +5,9 @@
 
 #include <thread>
 
+namespace DeviceObjectCases
+{
+
 using namespace FakeDevices;
 
 namespace
@@ -135,3 +138,5 @@ TEST_F(DevicesTest, CapturingChangesReachTheListenersFromTheModulesThread)
 }
 
 }
+
+} // namespace DeviceObjectCases

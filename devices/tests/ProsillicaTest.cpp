@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+namespace ProsillicaCases
+{
+
 using namespace FakeDevices;
 
 namespace
@@ -572,3 +575,5 @@ TEST_F(ProsillicaCaptureTest, AFormatSetWhileCapturingRestartsTheCamera)
 
 
 }
+
+} // namespace ProsillicaCases

@@ -9,6 +9,9 @@
 #include "engine/ResultRules.h"
 #include "models/LVModel.h"
 
+namespace RecognitionCases
+{
+
 using namespace RecognitionTest;
 using Tessivar::Lumivane::Internal::LVCatchAll;
 using Tessivar::Lumivane::Internal::LVRecognitionDetails;
@@ -326,3 +329,5 @@ TEST_F(BoxRecognitionTest, TrackingNeedsTheTrackingSize)
 }
 
 }
+
+} // namespace RecognitionCases

@@ -13,6 +13,9 @@
 #include <mutex>
 #include <vector>
 
+namespace MediaFoundationFrameworkCases
+{
+
 namespace
 {
 
@@ -190,3 +193,5 @@ TEST(MediaFoundationFrameworkBinding, WithoutMfplatThereIsNoFrameworkAndNoFailur
 }
 
 }
+
+} // namespace MediaFoundationFrameworkCases

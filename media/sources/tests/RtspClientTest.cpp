@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+namespace RtspClientCases
+{
+
 namespace
 {
 
@@ -214,3 +217,5 @@ TEST_F(RtspClient, SilenceAfterPlayEndsTheTake)
 }
 
 } // namespace
+
+} // namespace RtspClientCases

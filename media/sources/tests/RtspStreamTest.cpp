@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace RtspStreamCases
+{
+
 namespace
 {
 
@@ -125,3 +128,5 @@ TEST(RtspStream, H264UnitsCarryTheParameterSets)
 }
 
 } // namespace
+
+} // namespace RtspStreamCases

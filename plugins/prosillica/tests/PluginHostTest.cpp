@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+namespace PluginHostCases
+{
+
 namespace
 {
 
@@ -173,3 +176,5 @@ TEST_F(PluginHostTest, WithoutTheVendorLibraryThePlugFails)
 }
 
 }
+
+} // namespace PluginHostCases

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace StoredRecordCases
+{
+
 using KitTest::OwnedHandle;
 
 namespace
@@ -481,3 +484,5 @@ print(v1(0, [(10, 20, 3, 0)]).hex())
 	EXPECT_EQ(NFRecordCreateFromMemory(shortGs.data(), shortGs.size(), NFR_SKIP_GS, &used, withoutGs.out()), N_OK);
 	EXPECT_EQ(used, 7u + 3 * 4);
 }
+
+} // namespace StoredRecordCases

@@ -7,6 +7,9 @@
 #include <memory>
 #include <vector>
 
+namespace ShapeItemCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Samples;
 
@@ -112,3 +115,5 @@ TEST(ShapeItemTest, OutlineIsDottedBeforeAnEditAndSolidAfter)
 }
 
 }
+
+} // namespace ShapeItemCases

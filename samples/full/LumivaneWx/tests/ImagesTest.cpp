@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+namespace ImagesCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Images;
 
@@ -109,3 +112,5 @@ TEST_F(ImagesTest, InformationOfAnUnknownTypeIsRefused)
 }
 
 }
+
+} // namespace ImagesCases

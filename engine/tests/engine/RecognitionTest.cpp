@@ -174,8 +174,14 @@ TEST_F(BoxRecognitionTest, TheSameFeaturesAndResultsWithOneTwoAndEightWorkers)
 				features & LVEngine::EdgeFeatures ? BlobTest::Saved(engine->nefTestTemplate) : std::vector<NByte>(), Results()});
 		}
 		EXPECT_GT(engine->nmsfTestTemplate.GetKeypointCount(), 100);
-		if (features & LVEngine::EdgeFeatures) EXPECT_GT(engine->nefTestTemplate.GetTemplateCount(), 0);
-		if (features == LVEngine::KeypointFeatures) ASSERT_EQ(runs[0].results.size(), 1u);
+		if (features & LVEngine::EdgeFeatures)
+		{
+			EXPECT_GT(engine->nefTestTemplate.GetTemplateCount(), 0);
+		}
+		if (features == LVEngine::KeypointFeatures)
+		{
+			ASSERT_EQ(runs[0].results.size(), 1u);
+		}
 		for (size_t r = 1; r < runs.size(); r++)
 		{
 			EXPECT_EQ(runs[r].keypoints, runs[0].keypoints);

@@ -53,6 +53,28 @@ function(kit_library name)
   set_property(TARGET ${name} PROPERTY KIT_PRIVATE_INCLUDES ${private_includes})
 endfunction()
 
+# Settings every test program shares, whether kit_tests made it or its folder
+# did by hand.  Test code is mostly assertions: unoptimised it compiles several
+# times faster, and the libraries it calls keep their own optimisation.  The
+# files of a test program compile in batches of eight (a unity build): each
+# batch instantiates GoogleTest's templates once instead of once per file,
+# which more than halves the suite's compile time.  A batch shares one
+# translation unit, so names local to a test file (anonymous namespaces,
+# statics, aliases, using-directives) must not reach the next file: each test
+# file keeps them in a namespace named after it (FooTest.cpp: FooCases), and
+# helpers several files need belong in a shared test header.  KIT_TEST_UNITY=OFF
+# compiles file by file, for quicker edit-and-rebuild of a single test.
+option(KIT_TEST_UNITY "Compile each test program's files in batches" ON)
+function(kit_test_program_settings name)
+  target_compile_options(${name} PRIVATE -O0 -g1)
+  if(KIT_TEST_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes a batch's files for headers and warns that a test class
+    # derives from a fixture in an anonymous namespace: true of every file.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # kit_tests(<name> [DIR <dir>] LINKS <targets...> [THREADED <files...>])
 #   One GoogleTest program from every .cpp under tests/ of DIR (the calling
 #   folder by default), with the kit's test support; each test case becomes a
@@ -90,9 +112,7 @@ function(kit_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  # Test code is mostly assertions: unoptimised it compiles several times
-  # faster, and the libraries it calls keep their own optimisation.
-  target_compile_options(${name} PRIVATE -O0 -g1)
+  kit_test_program_settings(${name})
   target_include_directories(${name} PRIVATE ${dir}/src ${dir}/tests)
   foreach(lib IN LISTS KT_LINKS)
     if(TARGET ${lib})

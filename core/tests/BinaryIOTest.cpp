@@ -16,6 +16,9 @@
 
 #include <unistd.h>
 
+namespace BinaryIOCases
+{
+
 namespace {
 
 namespace M = KitMessages::Streams;
@@ -393,3 +396,5 @@ TEST(BinaryIO, SharedNullReaderAndWriter)
 }
 
 }
+
+} // namespace BinaryIOCases

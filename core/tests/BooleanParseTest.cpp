@@ -6,6 +6,9 @@
 
 #include <string>
 
+namespace BooleanParseCases
+{
+
 using namespace NumberTest;
 namespace Msg = KitMessages::Format;
 
@@ -101,3 +104,5 @@ TEST(BooleanParse, ArgumentAndFormatFailuresAreRecordedInBothForms)
 	EXPECT_EQ(NBooleanParseA(nullptr, -1, "/No", &value), N_OK);
 	EXPECT_EQ(value, NTrue);
 }
+
+} // namespace BooleanParseCases

@@ -7,6 +7,9 @@
 
 #include <string.h>
 
+namespace BufferedStreamCases
+{
+
 namespace {
 
 namespace M = KitMessages::Streams;
@@ -258,3 +261,5 @@ TEST(CustomStream, CallbacksAreRequiredAndResultsPassed)
 }
 
 }
+
+} // namespace BufferedStreamCases

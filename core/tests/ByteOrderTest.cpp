@@ -7,6 +7,9 @@
 #include <limits>
 #include <string>
 
+namespace ByteOrderCases
+{
+
 namespace {
 
 namespace M = KitMessages::Streams;
@@ -161,3 +164,5 @@ TEST(ByteOrder, HexWriterWritesFourDigits)
 }
 
 }
+
+} // namespace ByteOrderCases

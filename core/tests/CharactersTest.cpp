@@ -5,6 +5,9 @@
 
 #include <string>
 
+namespace CharactersCases
+{
+
 using namespace KitMessages;
 
 TEST(Characters, WhiteSpaceIsTabLineFeedCarriageReturnAndSpaceOnly)
@@ -135,3 +138,5 @@ TEST(BooleanText, MeasuresWithNoBufferAndRefusesAFormatWithoutSlash)
 	EXPECT_EQ(N_E_ARGUMENT_NULL, NBooleanToStringA(NTrue, nullptr, NTrue, nullptr));
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, ParDstIsNull, "parDst");
 }
+
+} // namespace CharactersCases

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace ConfigReaderCases
+{
+
 namespace {
 
 namespace M = KitMessages::Readers;
@@ -329,3 +332,5 @@ TEST(ConfigReaderTest, MissingFileFailsAndLeavesTheHandleNull)
 }
 
 }
+
+} // namespace ConfigReaderCases

@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+namespace DateTimeCases
+{
+
 namespace
 {
 
@@ -306,3 +309,5 @@ TEST(DateTime, SubtractAndCompare)
 }
 
 }
+
+} // namespace DateTimeCases

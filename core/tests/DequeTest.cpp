@@ -6,6 +6,9 @@
 #include <deque>
 #include <memory>
 
+namespace DequeCases
+{
+
 namespace {
 
 namespace M = KitMessages::Streams;
@@ -92,3 +95,5 @@ TEST(Deque, RefusalsKeepTheDeque)
 }
 
 }
+
+} // namespace DequeCases

@@ -15,6 +15,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+namespace DllCases
+{
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -329,3 +332,5 @@ TEST_F(DynamicBindingsTest, ArgumentChecks)
 }
 
 }
+
+} // namespace DllCases

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace EncodingsAgreementCases
+{
+
 namespace
 {
 
@@ -165,3 +168,5 @@ TEST(EncodingAgreement, RandomUtf8MatchesPython)
 {
 	ExpectAgreement(RandomUtf8Sources());
 }
+
+} // namespace EncodingsAgreementCases

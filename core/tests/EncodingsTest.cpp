@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace EncodingsCases
+{
+
 using namespace KitMessages;
 using Bytes = std::vector<NByte>;
 
@@ -490,3 +493,5 @@ TEST(EncodingBytes, EncodesCharactersAndCountsWithoutTheTerminator)
 	EXPECT_EQ(N_E_INVALID_ENUM_ARGUMENT, NEncodingGetBytesW(static_cast<NEncoding>(8), text, -1, NFalse, nullptr, data, sizeof data, &dataUsed));
 	EXPECT_LAST_ERROR(N_E_INVALID_ENUM_ARGUMENT, DstEncodingInvalid, "dstEncoding");
 }
+
+} // namespace EncodingsCases

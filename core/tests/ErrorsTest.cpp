@@ -7,6 +7,9 @@
 #include <vector>
 #include "errors/ErrorsInit.h"
 
+namespace ErrorsCases
+{
+
 using namespace KitMessages;
 
 namespace
@@ -550,3 +553,5 @@ TEST(ErrorThreadsTest, LeavingTheCoreFreesTheThreadsError)
 }
 
 }
+
+} // namespace ErrorsCases

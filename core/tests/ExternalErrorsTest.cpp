@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+namespace ExternalErrorsCases
+{
+
 using namespace KitMessages;
 
 namespace {
@@ -303,3 +306,5 @@ TEST_F(ExternalErrorTest, ErrnoValuesBecomeWin32Numbers)
 }
 
 }
+
+} // namespace ExternalErrorsCases

@@ -16,6 +16,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+namespace FileStreamCases
+{
+
 namespace {
 
 namespace M = KitMessages::Streams;
@@ -304,3 +307,5 @@ TEST_F(FileStreamTest, WritingToAGoneReaderFails)
 }
 
 }
+
+} // namespace FileStreamCases

@@ -12,6 +12,9 @@
 
 #include <stdlib.h>
 
+namespace FilesCases
+{
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -240,3 +243,5 @@ TEST_F(FilesTest, EnumeratorChecksItsArguments)
 }
 
 }
+
+} // namespace FilesCases

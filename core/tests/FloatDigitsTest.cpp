@@ -6,6 +6,9 @@
 #include <cmath>
 #include <random>
 
+namespace FloatDigitsCases
+{
+
 using namespace NumberTest;
 namespace Msg = KitMessages;
 
@@ -318,3 +321,5 @@ for line in sys.stdin:
 	}
 	ExpectSameLines(lines, actual, RunPython(kScript, lines));
 }
+
+} // namespace FloatDigitsCases

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <random>
 
+namespace FloatTextCases
+{
+
 using namespace NumberTest;
 namespace Msg = KitMessages;
 
@@ -431,3 +434,5 @@ for line in sys.stdin:
 	ASSERT_GT(lines.size(), 5900u);
 	ExpectSameLines(lines, actual, RunPython(kScript, lines));
 }
+
+} // namespace FloatTextCases

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <string>
 
+namespace FormatCases
+{
+
 using namespace NumberTest;
 namespace Msg = KitMessages::Format;
 
@@ -399,3 +402,5 @@ TEST(Format, AllocationFailureFreesEverything)
 		NFree(result < 0 ? nullptr : text);
 	}
 }
+
+} // namespace FormatCases

@@ -7,6 +7,9 @@
 #include <limits>
 #include <random>
 
+namespace IntegerTextCases
+{
+
 using namespace NumberTest;
 namespace Msg = KitMessages;
 
@@ -547,3 +550,5 @@ for line in sys.stdin:
 		}
 	}
 }
+
+} // namespace IntegerTextCases

@@ -4,6 +4,9 @@
 #include <functional>
 #include <vector>
 
+namespace ListCases
+{
+
 using namespace KitMessages;
 
 namespace
@@ -256,3 +259,5 @@ TEST_F(ListTest, ADisposedListCanBeUsedAgain)
 }
 
 }
+
+} // namespace ListCases

@@ -9,6 +9,9 @@
 #include <string>
 #include <time.h>
 
+namespace LocalTimeCases
+{
+
 namespace
 {
 
@@ -163,3 +166,5 @@ TEST_F(LocalTime, NowFollowsTheSystemClock)
 }
 
 }
+
+} // namespace LocalTimeCases

@@ -7,6 +7,9 @@
 
 #include <string.h>
 
+namespace MemoryStreamCases
+{
+
 namespace {
 
 namespace M = KitMessages::Streams;
@@ -300,3 +303,5 @@ TEST(MemoryStream, EmbeddedStreamAsksBeforeGrowing)
 }
 
 }
+
+} // namespace MemoryStreamCases

@@ -5,6 +5,9 @@
 #include <functional>
 #include <vector>
 
+namespace MemoryCases
+{
+
 using namespace KitMessages;
 
 namespace
@@ -419,3 +422,5 @@ TEST_F(MemoryTest, AlignedReAllocKeepsTheSmallerSizeAndAlwaysReleasesTheOldBlock
 }
 
 }
+
+} // namespace MemoryCases

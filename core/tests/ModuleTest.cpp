@@ -14,6 +14,9 @@
 
 #include "TestModule.h"
 
+namespace ModuleCases
+{
+
 using namespace KitMessages;
 
 namespace {
@@ -364,3 +367,5 @@ TEST(CoreInfo, ReportsTheCoresTextsAndVersion)
 }
 
 }
+
+} // namespace ModuleCases

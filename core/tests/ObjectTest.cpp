@@ -8,6 +8,9 @@
 #include <thread>
 #include "ObjectTestTypes.h"
 
+namespace ObjectCases
+{
+
 using namespace KitMessages;
 using Events = std::vector<std::string>;
 
@@ -528,3 +531,5 @@ TEST_F(ObjectTest, StringFromGetterFailures)
 	EXPECT_EQ(N_E_OUT_OF_MEMORY, NStrFromGetStringW(GetText<NWChar>, &text, &szWide));
 	EXPECT_EQ(nullptr, szWide);
 }
+
+} // namespace ObjectCases

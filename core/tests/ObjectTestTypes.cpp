@@ -20,8 +20,6 @@ void LogCallback(HNObject, void *pParam)
 
 }
 
-using namespace TestTypes;
-
 // TestBase
 
 static TestBaseType testBaseTypeRecord;
@@ -29,13 +27,13 @@ static TestBaseType testBaseTypeRecord;
 static NResult BaseInit(HNObject hObject) noexcept
 {
 	reinterpret_cast<TestBase *>(hObject)->value = 1;
-	events.push_back("base init");
+	TestTypes::events.push_back("base init");
 	return N_OK;
 }
 
 static void BaseDispose(HNObject) noexcept
 {
-	events.push_back("base dispose");
+	TestTypes::events.push_back("base dispose");
 }
 
 static NInt BaseDescribe(HNObject hObject)
@@ -62,16 +60,16 @@ static TestBaseType testDerivedTypeRecord;
 
 static NResult DerivedInit(HNObject hObject) noexcept
 {
-	events.push_back("derived init");
-	if (N_FAILED(derivedInitResult))
-		return NErrorSetLastA(derivedInitResult, "derived init failed", nullptr, 0, nullptr, NFalse);
+	TestTypes::events.push_back("derived init");
+	if (N_FAILED(TestTypes::derivedInitResult))
+		return NErrorSetLastA(TestTypes::derivedInitResult, "derived init failed", nullptr, 0, nullptr, NFalse);
 	reinterpret_cast<TestDerived *>(hObject)->derivedValue = 2;
 	return N_OK;
 }
 
 static void DerivedDispose(HNObject) noexcept
 {
-	events.push_back("derived dispose");
+	TestTypes::events.push_back("derived dispose");
 }
 
 static void SetDerivedSlots(TestBaseType &record) noexcept
@@ -92,11 +90,11 @@ static TestBaseType testCloneableTypeRecord;
 
 static NResult CloneableClone(HNObject hObject, HNObject *phClonedObject) noexcept
 {
-	events.push_back("clone");
+	TestTypes::events.push_back("clone");
 	NResult result = NObjectCreate(hObject->hType, phClonedObject);
 	if (N_FAILED(result)) return result;
 	reinterpret_cast<TestBase *>(*phClonedObject)->value = reinterpret_cast<TestBase *>(hObject)->value;
-	if (N_FAILED(cloneResult)) return NErrorSetLastA(cloneResult, "clone failed", nullptr, 0, nullptr, NFalse);
+	if (N_FAILED(TestTypes::cloneResult)) return NErrorSetLastA(TestTypes::cloneResult, "clone failed", nullptr, 0, nullptr, NFalse);
 	return N_OK;
 }
 
@@ -129,7 +127,7 @@ static NType testArenaTypeRecord;
 static void ArenaFree(HNObject hObject) noexcept
 {
 	NObjectDispose(hObject);
-	__atomic_add_fetch(&arenaFrees, 1, __ATOMIC_RELAXED);
+	__atomic_add_fetch(&TestTypes::arenaFrees, 1, __ATOMIC_RELAXED);
 }
 
 static NResult ArenaCreate(HNType, HNObject *) noexcept
@@ -155,7 +153,7 @@ static NType testParametersTypeRecord;
 
 static void Record(const char *procedure, HNObject hObject, NInt part = 0, NUInt32 parameterId = 0)
 {
-	parameterCalls.push_back({procedure, hObject, part, parameterId});
+	TestTypes::parameterCalls.push_back({procedure, hObject, part, parameterId});
 }
 
 static void ParametersReset(HNObject hObject) noexcept
@@ -166,8 +164,8 @@ static void ParametersReset(HNObject hObject) noexcept
 static NResult ParametersCheckBeforeSet(HNObject hObject, NInt part, NUInt32 parameterId) noexcept
 {
 	Record("check", hObject, part, parameterId);
-	if (N_FAILED(checkBeforeSetResult))
-		return NErrorSetLastA(checkBeforeSetResult, "check failed", nullptr, 0, nullptr, NFalse);
+	if (N_FAILED(TestTypes::checkBeforeSetResult))
+		return NErrorSetLastA(TestTypes::checkBeforeSetResult, "check failed", nullptr, 0, nullptr, NFalse);
 	return N_OK;
 }
 

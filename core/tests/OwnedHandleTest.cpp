@@ -5,6 +5,9 @@
 
 #include <utility>
 
+namespace OwnedHandleCases
+{
+
 namespace
 {
 
@@ -43,3 +46,5 @@ TEST(OwnedHandle, FreesEachHandleOnce)
 }
 
 }
+
+} // namespace OwnedHandleCases

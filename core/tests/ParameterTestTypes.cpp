@@ -12,8 +12,6 @@ std::vector<NInt> echoSizes;
 std::vector<std::string> partCalls;
 }
 
-using namespace SettingsTest;
-
 namespace
 {
 
@@ -92,16 +90,16 @@ NInt ComputedGet(void *pBase, void *pValue, NInt valueSize)
 template <typename TChar>
 NInt EchoGet(void *, void *pValue, NInt valueSize)
 {
-	echoSizes.push_back(valueSize);
-	return PutText<TChar>(echo, pValue, valueSize);
+	SettingsTest::echoSizes.push_back(valueSize);
+	return PutText<TChar>(SettingsTest::echo, pValue, valueSize);
 }
 
 template <typename TChar>
 NResult EchoSet(void *, const void *pValue, NInt valueSize)
 {
-	echoSizes.push_back(valueSize);
+	SettingsTest::echoSizes.push_back(valueSize);
 	const TChar *text = static_cast<const TChar *>(pValue);
-	echo.assign(text, text + valueSize);
+	SettingsTest::echo.assign(text, text + valueSize);
 	return N_OK;
 }
 
@@ -157,7 +155,7 @@ NParameterDescriptor Shared()
 {
 	NParameterDescriptor d = Value(SettingsIds::Shared, nptInt32, u"Shared", 0);
 	d.isStatic = NTrue;
-	d.pStaticValue = &shared;
+	d.pStaticValue = &SettingsTest::shared;
 	return d;
 }
 
@@ -203,7 +201,7 @@ const NParameterDescriptor root = Struct(0, nullptr, 0, rootChildren, sizeof(roo
 
 void RecordPart(const char *procedure, NInt part, NUInt32 parameterId)
 {
-	partCalls.push_back(std::string(procedure) + " " + std::to_string(part) + " " + std::to_string(parameterId));
+	SettingsTest::partCalls.push_back(std::string(procedure) + " " + std::to_string(part) + " " + std::to_string(parameterId));
 }
 
 NInt PartGetA(HNObject, NInt part, NUInt32 parameterId, NInt, void *, NInt)

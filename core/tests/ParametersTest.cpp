@@ -10,6 +10,9 @@
 #include <vector>
 #include "ParameterTestTypes.h"
 
+namespace ParametersCases
+{
+
 using namespace KitMessages::Parameters;
 using KitMessages::DstLengthIsInsufficient;
 using KitMessages::PResultIsNull;
@@ -667,3 +670,5 @@ TEST_F(ParametersTest, CompareAndStandardValueTestCheckTheirPointers)
 	ASSERT_EQ(N_OK, NParameterCompareW(nptString, 6, u"abc", 0, &stored, &result));
 	EXPECT_EQ(0, result);
 }
+
+} // namespace ParametersCases

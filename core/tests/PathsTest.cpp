@@ -6,6 +6,9 @@
 
 #include <string>
 
+namespace PathsCases
+{
+
 namespace {
 
 // The narrow and wide twins behind one interface, so that every case runs on
@@ -268,3 +271,5 @@ TYPED_TEST(PathTest, AllocationFailureLeavesNothingBehind)
 }
 
 }
+
+} // namespace PathsCases

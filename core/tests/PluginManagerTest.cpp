@@ -6,6 +6,9 @@
 
 #include <filesystem>
 
+namespace PluginManagerCases
+{
+
 using namespace KitMessages;
 using namespace KitMessages::Plugins;
 using namespace PluginTest;
@@ -291,3 +294,5 @@ TEST_F(PluginManagerTest, FreeingTheManagerDoesNotUnplugThroughIt)
 }
 
 }
+
+} // namespace PluginManagerCases

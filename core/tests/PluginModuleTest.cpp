@@ -4,6 +4,9 @@
 
 #include "PluginTestSupport.h"
 
+namespace PluginModuleCases
+{
+
 using namespace KitMessages;
 using namespace KitMessages::Plugins;
 using PluginTest::ModuleRecipe;
@@ -144,3 +147,5 @@ TEST_F(PluginModuleTest, FunctionsCheckTheHandle)
 }
 
 }
+
+} // namespace PluginModuleCases

@@ -5,6 +5,9 @@
 
 #include "PluginTestSupport.h"
 
+namespace PluginCases
+{
+
 using namespace KitMessages;
 using namespace KitMessages::Plugins;
 using namespace PluginTest;
@@ -331,3 +334,5 @@ TEST_F(PluginStateTest, CreateChecksItsArguments)
 }
 
 }
+
+} // namespace PluginCases

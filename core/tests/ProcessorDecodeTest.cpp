@@ -5,6 +5,9 @@
 
 #include "cpu/NProcessorDecode.h"
 
+namespace ProcessorDecodeCases
+{
+
 namespace {
 
 NUInt32 RegisterFromText(const char *fourBytes)
@@ -233,3 +236,5 @@ TEST(ProcessorDecode, VendorsOutsideIntelAndAmdGetNoSignatureOrBrand)
 	EXPECT_STREQ("", record.brandString);
 	EXPECT_EQ("SSE2", SetFlags(record));
 }
+
+} // namespace ProcessorDecodeCases

@@ -13,6 +13,9 @@
 #include <sstream>
 #include <string>
 
+namespace ProcessorInfoCases
+{
+
 namespace M = KitMessages::Processor;
 
 namespace {
@@ -183,3 +186,5 @@ TEST(ProcessorInfo, QuietFormsLeaveTheCallersError)
 		EXPECT_EQ(value, flags[i]) << i;
 	}
 }
+
+} // namespace ProcessorInfoCases

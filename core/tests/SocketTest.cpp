@@ -22,6 +22,9 @@
 #include "net/NSocketLayer.h"
 #include "net/NSocketObject.h"
 
+namespace SocketCases
+{
+
 namespace M = KitMessages::Socket;
 
 namespace {
@@ -494,3 +497,5 @@ TEST(Socket, FreeingKeepsTheCallersError)
 	connection.accepted.reset();
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, M::HSocketIsNull, "hSocket");
 }
+
+} // namespace SocketCases

@@ -5,6 +5,9 @@
 #include <KitMessages.h>
 #include <KitOwned.h>
 
+namespace StopwatchCases
+{
+
 namespace
 {
 
@@ -117,3 +120,5 @@ TEST(Stopwatch, HandleChecks)
 }
 
 }
+
+} // namespace StopwatchCases

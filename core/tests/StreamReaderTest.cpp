@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace StreamReaderCases
+{
+
 namespace {
 
 namespace M = KitMessages::Readers;
@@ -411,3 +414,5 @@ TEST(StreamReaderTest, MissingFileFailsWithTheFileStreamsCode)
 }
 
 }
+
+} // namespace StreamReaderCases

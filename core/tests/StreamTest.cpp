@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace StreamCases
+{
+
 namespace {
 
 namespace M = KitMessages::Streams;
@@ -211,3 +214,5 @@ TEST(Stream, SizeSincePositionKeepsTheCallersErrorAndReports)
 }
 
 }
+
+} // namespace StreamCases

@@ -6,6 +6,9 @@
 #include <stdarg.h>
 #include <string>
 
+namespace StringsCases
+{
+
 using namespace KitMessages;
 
 namespace
@@ -511,3 +514,5 @@ TEST(StringsConvert, SingleCharactersConvertOneUnitIntoOne)
 	EXPECT_EQ(N_E_ARGUMENT_NULL, NCharUtf8FromCharA('a', nullptr));
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, PDstValueIsNull, "pDstValue");
 }
+
+} // namespace StringsCases

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace TextReaderCases
+{
+
 namespace {
 
 namespace M = KitMessages::Readers;
@@ -314,3 +317,5 @@ TEST(StringReaderTest, TheArrayIsDecodedAtTheFirstRead)
 }
 
 }
+
+} // namespace TextReaderCases

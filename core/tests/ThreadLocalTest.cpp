@@ -4,6 +4,9 @@
 #include <thread>
 #include <vector>
 
+namespace ThreadLocalCases
+{
+
 namespace
 {
 
@@ -82,3 +85,5 @@ TEST_F(ThreadLocalTest, ValuesArePerThreadAndDestroyedWhenAThreadEnds)
 }
 
 }
+
+} // namespace ThreadLocalCases

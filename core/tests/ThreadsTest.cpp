@@ -10,6 +10,9 @@
 #include <atomic>
 #include <vector>
 
+namespace ThreadsCases
+{
+
 namespace
 {
 
@@ -486,3 +489,5 @@ TEST(WaitObject, TypesDeriveFromWaitObject)
 }
 
 }
+
+} // namespace ThreadsCases

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+namespace TimeSpanCases
+{
+
 namespace
 {
 
@@ -145,3 +148,5 @@ TEST(TimeSpan, Totals)
 }
 
 }
+
+} // namespace TimeSpanCases

@@ -8,6 +8,9 @@
 #include <thread>
 #include "ObjectTestTypes.h"
 
+namespace TypeCases
+{
+
 using namespace KitMessages;
 
 namespace
@@ -541,3 +544,5 @@ TEST_F(ParameterTest, CopyOfAPartZeroTypeNeedsNoGenericCopy)
 {
 	EXPECT_EQ(N_OK, NObjectCopyParameters(hPartZero_, hPartZero_));
 }
+
+} // namespace TypeCases

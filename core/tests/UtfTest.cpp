@@ -7,6 +7,9 @@
 #include "text/TextOut.h"
 #include "text/Utf.h"
 
+namespace UtfCases
+{
+
 using namespace NText;
 
 namespace
@@ -172,3 +175,5 @@ TEST_F(TextOutTest, TextsStayBelowTheirLimits)
 }
 
 }
+
+} // namespace UtfCases

@@ -10,6 +10,9 @@
 #include <random>
 #include <string>
 
+namespace ValueTextCases
+{
+
 using namespace NumberTest;
 namespace Msg = KitMessages::Format;
 
@@ -294,3 +297,5 @@ TEST(VersionRange, TestsCompareVersionsAsUnsignedNumbers)
 	memcpy(&bits, &image, sizeof bits);
 	EXPECT_EQ(bits, 0x01020304u);
 }
+
+} // namespace ValueTextCases

@@ -13,13 +13,16 @@
 #include <filesystem>
 #include <string>
 
-using namespace FakeDevices;
-
-// Found by the assertions of the global namespace's record type.
-bool operator==(const CameraVideoFormat &a, const CameraVideoFormat &b)
+// In the record type's own (global) namespace, where the assertions look.
+static bool operator==(const CameraVideoFormat &a, const CameraVideoFormat &b)
 {
 	return a.Width == b.Width && a.Height == b.Height && a.FrameRate == b.FrameRate;
 }
+
+namespace CameraManCases
+{
+
+using namespace FakeDevices;
 
 namespace
 {
@@ -322,3 +325,5 @@ TEST_F(CameraManTest, CopiedParametersCarryThePasswordButNotOntoACapturingCamera
 }
 
 }
+
+} // namespace CameraManCases

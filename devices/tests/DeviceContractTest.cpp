@@ -7,6 +7,9 @@
 
 #include <functional>
 
+namespace DeviceContractCases
+{
+
 using namespace FakeDevices;
 
 namespace
@@ -205,3 +208,5 @@ TEST_F(DevicesTest, AVersionOfAnotherMajorIsNeverSelected)
 }
 
 }
+
+} // namespace DeviceContractCases

@@ -7,6 +7,9 @@
 
 #include "module/DevicesState.h"
 
+namespace DeviceManagerCases
+{
+
 using namespace FakeDevices;
 
 namespace
@@ -352,3 +355,5 @@ TEST_F(DevicesTest, ManagerHandlesAreChecked)
 }
 
 }
+
+} // namespace DeviceManagerCases

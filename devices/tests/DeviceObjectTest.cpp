@@ -7,6 +7,9 @@
 
 #include <thread>
 
+namespace DeviceObjectCases
+{
+
 using namespace FakeDevices;
 
 namespace
@@ -143,3 +146,5 @@ TEST_F(DevicesTest, CapturingChangesReachTheListenersFromTheModulesThread)
 }
 
 }
+
+} // namespace DeviceObjectCases

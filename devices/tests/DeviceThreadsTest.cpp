@@ -12,6 +12,9 @@
 #include "module/DevicesState.h"
 #include "update/UpdateWindow.h"
 
+namespace DeviceThreadsCases
+{
+
 using namespace FakeDevices;
 
 namespace
@@ -170,3 +173,5 @@ TEST_F(DevicesThreadsTest, ADeviceNodesBroadcastBringsOneRefreshRound)
 }
 
 }
+
+} // namespace DeviceThreadsCases

@@ -12,6 +12,9 @@
 
 #include "contract/DriverCheck.h"
 
+namespace DriverCheckCases
+{
+
 namespace
 {
 
@@ -88,3 +91,5 @@ TEST_F(DevicesTest, ModulesAskThroughTheirCallbackTable)
 }
 
 }
+
+} // namespace DriverCheckCases

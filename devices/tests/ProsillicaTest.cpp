@@ -30,6 +30,9 @@
 #include <thread>
 #include <vector>
 
+namespace ProsillicaCases
+{
+
 using namespace FakeDevices;
 
 namespace
@@ -745,3 +748,5 @@ TEST_F(ProsillicaCaptureTest, AFormatSetWhileCapturingRestartsTheCamera)
 
 
 }
+
+} // namespace ProsillicaCases

@@ -7,6 +7,9 @@
 
 #include "ApiTestSupport.h"
 
+namespace CheckOrderCases
+{
+
 using namespace ApiTest;
 
 namespace
@@ -321,3 +324,5 @@ TEST_F(CheckOrderTest, ASucceedingCallLeavesNoError)
 	EXPECT_EQ(LVEngineValidate(engine), N_OK);
 	EXPECT_NO_LAST_ERROR();
 }
+
+} // namespace CheckOrderCases

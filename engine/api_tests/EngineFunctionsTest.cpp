@@ -6,6 +6,9 @@
 
 #include "ApiTestSupport.h"
 
+namespace EngineFunctionsCases
+{
+
 using namespace ApiTest;
 
 namespace
@@ -240,3 +243,5 @@ TEST_F(EngineFunctionsTest, ImageSizesAndSegmentation)
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, "Pixel format of hImage is not npfRgb", nullptr);
 	EXPECT_EQ(hUntouched, nullptr);
 }
+
+} // namespace EngineFunctionsCases

@@ -12,6 +12,9 @@
 #include "ApiTestSupport.h"
 #include <KitSiftHomography.h>
 
+namespace SampleRoadCases
+{
+
 using namespace ApiTest;
 
 namespace
@@ -216,3 +219,5 @@ TEST(SampleRoadTest, LearnStoreReloadRecognizeAndReadTheResult)
 	EXPECT_EQ(LVRecGetModelIds(engine, nullptr), 0);
 	EXPECT_NO_LAST_ERROR();
 }
+
+} // namespace SampleRoadCases

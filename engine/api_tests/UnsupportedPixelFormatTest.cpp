@@ -9,6 +9,9 @@
 
 #include "ApiTestSupport.h"
 
+namespace UnsupportedPixelFormatCases
+{
+
 using namespace ApiTest;
 
 namespace
@@ -95,3 +98,5 @@ TEST(UnsupportedPixelFormatTest, LearningAndRecognitionRefuseThemAndTheEngineGoe
 }
 
 }
+
+} // namespace UnsupportedPixelFormatCases

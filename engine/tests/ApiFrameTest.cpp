@@ -9,6 +9,9 @@
 #include "api/LVApiFrame.h"
 #include "shapes/LVShape.h"
 
+namespace ApiFrameCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 using EngineTest::LastErrorChain;
@@ -250,3 +253,5 @@ TEST_F(ApiFrameTest, ComErrorsAreMappedOverTheirOwnRecords)
 	EXPECT_EQ(chain[2].code, N_E_CLASS);
 	EXPECT_EQ(chain[2].message, "Tessivar::Lumivane::Internal::ComError: no such thing");
 }
+
+} // namespace ApiFrameCases

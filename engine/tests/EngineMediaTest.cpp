@@ -8,6 +8,9 @@
 #include <opencv2/imgproc.hpp>
 #include <cstring>
 
+namespace EngineMediaCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -115,3 +118,5 @@ TEST(EngineMediaTest, ExtractionFromMediaMatchesExtractionFromPixels)
 }
 
 }
+
+} // namespace EngineMediaCases

@@ -19,6 +19,9 @@
 #include "geometry/Similarity.h"
 #include "media/ImageMedia.h"
 
+namespace GeometryHelpersCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 using EngineTest::Handle;
@@ -336,3 +339,5 @@ TEST(GeometryHelpers, WarpToGrayMovesTheGreyImage)
 }
 
 }
+
+} // namespace GeometryHelpersCases

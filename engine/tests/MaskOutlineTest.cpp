@@ -17,6 +17,9 @@
 #include "geometry/MaskOutline.h"
 #include "media/ImageMedia.h"
 
+namespace MaskOutlineCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 using EngineTest::Handle;
@@ -201,3 +204,5 @@ TEST(MaskOutline, ImageOutlineAndItsBounds)
 }
 
 }
+
+} // namespace MaskOutlineCases

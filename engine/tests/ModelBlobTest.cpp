@@ -9,6 +9,9 @@
 #include "models/LVModel.h"
 #include "shapes/LVShape.h"
 
+namespace ModelBlobCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 using Bytes = std::vector<NByte>;
@@ -314,3 +317,5 @@ TEST(ModelBlobTest, NodeRowsFollowTheirTable)
 	EXPECT_EQ(rows.Score(0), -1.0);
 	EXPECT_THROW_N(rows.Score(1), NArgumentOutOfRangeException, N_E_ARGUMENT_OUT_OF_RANGE);
 }
+
+} // namespace ModelBlobCases

@@ -16,6 +16,9 @@
 #include "models/LVModel.h"
 #include "shapes/LVShape.h"
 
+namespace ModelGeneralizationCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 using Bytes = std::vector<NByte>;
@@ -229,3 +232,5 @@ TEST(ModelGeneralizationOnModels, SupportGoesToPairsAboveTheMeanOfAllPairs)
 	EXPECT_EQ(applied(2, 0), 1u);
 	EXPECT_EQ(applied(3, 1), 1u);
 }
+
+} // namespace ModelGeneralizationCases

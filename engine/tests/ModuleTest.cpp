@@ -6,6 +6,9 @@
 
 #include "EngineTestSupport.h"
 
+namespace ModuleCases
+{
+
 namespace
 {
 
@@ -118,3 +121,5 @@ TEST_F(ModuleTest, LibraryInformation)
 	EXPECT_EQ(LumivaneGetInfoW(nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pInfo is NULL", "pInfo");
 }
+
+} // namespace ModuleCases

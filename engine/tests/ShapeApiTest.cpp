@@ -5,6 +5,9 @@
 
 #include "EngineTestSupport.h"
 
+namespace ShapeApiCases
+{
+
 using EngineTest::Handle;
 using EngineTest::MakeShape;
 using EngineTest::PointsOf;
@@ -294,3 +297,5 @@ TEST_F(ShapeApiTest, TheShapeType)
 	EXPECT_EQ(LVShapeGetHeading(clone, &heading), N_OK);
 	EXPECT_EQ(heading, 0.5);
 }
+
+} // namespace ShapeApiCases

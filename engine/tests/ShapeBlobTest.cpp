@@ -6,6 +6,9 @@
 #include "EngineTestSupport.h"
 #include "shapes/LVShape.h"
 
+namespace ShapeBlobCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 using Bytes = std::vector<NByte>;
@@ -254,3 +257,5 @@ TEST(ShapeBlobTest, LoadAndCopyIgnoreTheLock)
 	owner->Disown(pOwned);
 	delete pOwned;
 }
+
+} // namespace ShapeBlobCases

@@ -16,6 +16,9 @@
 #include "shapes/LVShape.h"
 #include "shapes/MinAreaRect.h"
 
+namespace ShapeOracleCases
+{
+
 using namespace Tessivar::Lumivane::Internal;
 using EngineTest::Handle;
 using EngineTest::MakeShape;
@@ -281,3 +284,5 @@ TEST(ShapeOracleTest, OutlinesOfOneOrTwoPoints)
 	EXPECT_EQ(point.width, 0);
 	EXPECT_EQ(point.angle, 270 * pi / 180);
 }
+
+} // namespace ShapeOracleCases

@@ -1,6 +1,9 @@
 #include "EngineTestSupport.h"
 #include "shapes/PolygonSimplicity.h"
 
+namespace ShapeValidityCases
+{
+
 using namespace Tessivar::Lumivane::Internal;
 
 TEST(ShapeValidityTest, Outlines)
@@ -66,3 +69,5 @@ TEST(ShapeValidityTest, SegmentRelations)
 	EXPECT_EQ(LineIntersection({0, 0}, {1, 1}, {2, 2}, {3, 3}, &crossing), LineRelation::Coinciding);
 	EXPECT_EQ(LineIntersection({0, 0}, {1, 1}, {0, 1}, {1, 2}, &crossing), LineRelation::Parallel);
 }
+
+} // namespace ShapeValidityCases

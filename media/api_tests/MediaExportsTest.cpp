@@ -14,6 +14,9 @@
 #include <cstring>
 #include <memory>
 
+namespace MediaExportsCases
+{
+
 // The bitmap exchange header brings no Windows names to those who include
 // it: these would clash with them.
 using BOOL = bool;
@@ -291,3 +294,5 @@ TEST(MediaExports, CopiesWithResolution)
 }
 
 } // namespace
+
+} // namespace MediaExportsCases

@@ -8,6 +8,9 @@
 #include <array>
 #include <cmath>
 
+namespace ColorOperationsCases
+{
+
 using namespace ProcTest;
 
 namespace
@@ -291,3 +294,5 @@ TEST(MediaProcColor, RawFormsCheckInOrder)
 }
 
 } // namespace
+
+} // namespace ColorOperationsCases

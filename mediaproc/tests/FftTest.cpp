@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+namespace FftCases
+{
+
 using namespace ProcTest;
 
 namespace
@@ -189,3 +192,5 @@ TEST(MediaProcFft, SizesAndArgumentChecks)
 }
 
 } // namespace
+
+} // namespace FftCases

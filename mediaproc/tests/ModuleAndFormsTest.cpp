@@ -9,6 +9,9 @@
 
 #include <string>
 
+namespace ModuleAndFormsCases
+{
+
 using namespace ProcTest;
 
 namespace
@@ -141,3 +144,5 @@ TEST(MediaProcForms, RawChecksComeInTheirOrderWithTheirMessages)
 }
 
 } // namespace
+
+} // namespace ModuleAndFormsCases

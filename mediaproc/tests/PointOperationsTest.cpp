@@ -8,6 +8,9 @@
 #include <numeric>
 #include <sstream>
 
+namespace PointOperationsCases
+{
+
 using namespace ProcTest;
 
 namespace
@@ -131,3 +134,5 @@ TEST(MediaProcPointOperations, TablesAgreeWithAPythonReplayAndImagesWithCvLut)
 }
 
 } // namespace
+
+} // namespace PointOperationsCases

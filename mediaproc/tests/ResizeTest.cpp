@@ -4,6 +4,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+namespace ResizeCases
+{
+
 using namespace ProcTest;
 
 namespace
@@ -138,3 +141,5 @@ TEST(MediaProcResize, NewImageScalesItsResolution)
 }
 
 } // namespace
+
+} // namespace ResizeCases

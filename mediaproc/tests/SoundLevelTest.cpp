@@ -6,6 +6,9 @@
 #include <cmath>
 #include <vector>
 
+namespace SoundLevelCases
+{
+
 namespace
 {
 
@@ -69,3 +72,5 @@ TEST(MediaProcSoundLevel, ChecksArgumentsAndKeepsZeroOnFailure)
 }
 
 } // namespace
+
+} // namespace SoundLevelCases

@@ -4,6 +4,9 @@
 
 #include <numeric>
 
+namespace StatisticsCases
+{
+
 using namespace ProcTest;
 
 namespace
@@ -156,3 +159,5 @@ TEST(MediaProcPercentiles, StretchMapsSmallestAndLargestToTheEnds)
 }
 
 } // namespace
+
+} // namespace StatisticsCases

@@ -5,6 +5,9 @@
 
 #include <opencv2/core.hpp>
 
+namespace TwoImageOperationsCases
+{
+
 using namespace ProcTest;
 
 namespace
@@ -133,3 +136,5 @@ TEST(MediaProcTwoImages, HighlightChangesTouchesOnlyTheCommonRectangle)
 }
 
 } // namespace
+
+} // namespace TwoImageOperationsCases

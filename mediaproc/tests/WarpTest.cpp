@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace WarpCases
+{
+
 using namespace ProcTest;
 
 namespace
@@ -98,3 +101,5 @@ TEST(MediaProcRotate, ChecksItsArguments)
 }
 
 } // namespace
+
+} // namespace WarpCases

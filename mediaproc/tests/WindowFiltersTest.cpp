@@ -10,6 +10,9 @@
 
 #include <functional>
 
+namespace WindowFiltersCases
+{
+
 using namespace ProcTest;
 
 namespace
@@ -281,3 +284,5 @@ TEST(MediaProcPercentileFilters, ThreeByThreePathEqualsTheSlidingHistogram)
 }
 
 } // namespace
+
+} // namespace WindowFiltersCases

@@ -27,6 +27,12 @@ template <typename TStatement>
 	return nullptr;
 }
 
+// A dispose callback that sets the bool its parameter points to.
+inline void MarkDisposed(HNObject, void *pFlag) noexcept
+{
+	*static_cast<bool *>(pFlag) = true;
+}
+
 inline std::u16string Text(const ::Tessivar::NWString &value)
 {
 	return std::u16string(value.GetBuffer(), value.GetLength());

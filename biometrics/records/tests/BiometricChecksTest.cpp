@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace BiometricChecksCases
+{
+
 // Every single-value check over the codes -5 to 60, against the code tables:
 // impression types with their classes and kinds, positions with their
 // finger counts and hands, and the ranges the checks are given as.
@@ -283,3 +286,5 @@ TEST(SupportedLists, RefuseValueBeforeArrayAndResult)
 }
 
 } // namespace
+
+} // namespace BiometricChecksCases

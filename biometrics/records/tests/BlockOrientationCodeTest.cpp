@@ -8,6 +8,9 @@
 #include <random>
 #include <vector>
 
+namespace BlockOrientationCodeCases
+{
+
 using namespace Biometrics;
 
 namespace
@@ -162,3 +165,5 @@ TEST(BlockOrientationCode, HostileCodes)
 		if (c.result == N_OK) { EXPECT_EQ(cells, c.cells); }
 	}
 }
+
+} // namespace BlockOrientationCodeCases

@@ -7,6 +7,9 @@
 
 #include <string>
 
+namespace ModuleAndAttributesCases
+{
+
 namespace
 {
 
@@ -203,3 +206,5 @@ TEST(BiometricAttributes, ArgumentFailures)
 }
 
 } // namespace
+
+} // namespace ModuleAndAttributesCases

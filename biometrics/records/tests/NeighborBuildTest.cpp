@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace NeighborBuildCases
+{
+
 // Neighbours built through the distance and angle table equal, slot for
 // slot, those of the floating-point reference.
 
@@ -189,3 +192,5 @@ TEST(NeighborConversion, RebuildingKeepsKnownRidgeCounts)
 }
 
 } // namespace
+
+} // namespace NeighborBuildCases

@@ -7,6 +7,9 @@
 
 #include <vector>
 
+namespace RecordCases
+{
+
 using KitTest::OwnedHandle;
 
 namespace
@@ -277,3 +280,5 @@ TEST(Record, WholeRecordOperationArguments)
 	EXPECT_EQ(NFRecordTruncateMinutiaeByQuality(record, 101, 10), N_E_ARGUMENT_OUT_OF_RANGE);
 	EXPECT_EQ(NFRecordTruncateMinutiaeByQuality(record, 30, 10), N_OK);
 }
+
+} // namespace RecordCases

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace StoredRecordCases
+{
+
 using KitTest::OwnedHandle;
 
 namespace
@@ -768,3 +771,4 @@ TEST(StoredRecord, FirstLayoutSizeAbove16BitsIsRefused)
 	ASSERT_EQ(NFRecordGetSizeV1(palm, NFR_SKIP_GS, &size), N_OK);
 	EXPECT_EQ(size, 7u + count * 5);
 }
+} // namespace StoredRecordCases

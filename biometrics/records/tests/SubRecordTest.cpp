@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace SubRecordCases
+{
+
 // The sub-record's own operations: values, limits, removal and insertion
 // with neighbour upkeep, sorting, truncation, copying and the owner rules.
 
@@ -376,3 +379,5 @@ TEST(SubRecordCopyAndClear, CopyFillsAnEmptyTarget)
 }
 
 } // namespace
+
+} // namespace SubRecordCases

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace CollectionsCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Collections;
 using KitClassTest::Catch;
@@ -279,3 +282,5 @@ TEST_F(ObjectCollectionsTest, FailedRefreshLeavesAnEmptyCache)
 }
 
 }
+
+} // namespace CollectionsCases

@@ -9,6 +9,9 @@
 #include <string>
 #include <typeinfo>
 
+namespace ErrorBoundaryCases
+{
+
 using namespace Tessivar;
 
 namespace
@@ -105,3 +108,5 @@ TEST_F(ErrorBoundaryTest, ExceptionChainsBecomeRecordChains)
 	EXPECT_EQ(NErrorExternalError(hInner), 2);
 	EXPECT_EQ(KitTest::ErrorParam(hInner), "");
 }
+
+} // namespace ErrorBoundaryCases

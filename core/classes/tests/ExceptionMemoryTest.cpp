@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace ExceptionMemoryCases
+{
+
 using namespace Tessivar;
 using KitClassTest::Text;
 
@@ -91,3 +94,5 @@ TEST_F(ExceptionMemoryTest, DeletingAChainFreesEveryLink)
 	for (NException *p = rebuilt.get(); p; p = p->GetInnerException()) ++depth;
 	EXPECT_EQ(depth, 21);
 }
+
+} // namespace ExceptionMemoryCases

@@ -6,6 +6,9 @@
 #include <string.h>
 #include <string>
 
+namespace ExceptionsCases
+{
+
 using namespace Tessivar;
 using KitClassTest::Text;
 
@@ -291,3 +294,5 @@ TEST_F(ExceptionsTest, ClassInfoChains)
 	EXPECT_FALSE(NClassInfoIsKindOf(&NArithmeticException::ClassInfo, &NOverflowException::ClassInfo));
 	EXPECT_THROW_N(NClassInfoIsKindOf(nullptr, &NException::ClassInfo), NArgumentNullException, -11);
 }
+
+} // namespace ExceptionsCases

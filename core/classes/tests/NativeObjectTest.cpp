@@ -5,9 +5,13 @@
 #include <NTypeDefinition.h>
 #include <memory>
 
+namespace NativeObjectCases
+{
+
 using namespace Tessivar;
 using Internal::NNativeObject;
 using Internal::NNativeObjectInstance;
+using KitClassTest::MarkDisposed;
 using KitClassTest::Text;
 namespace Messages = KitMessages::Classes;
 
@@ -38,11 +42,6 @@ HNType TestNativeTypeOf() noexcept
 
 TestNative::TestNative() : NNativeObject(TestNativeTypeOf())
 {
-}
-
-void MarkDisposed(HNObject, void *pParam) noexcept
-{
-	*static_cast<bool *>(pParam) = true;
 }
 
 class NativeObjectTest : public ::testing::Test
@@ -167,3 +166,5 @@ TEST_F(NativeObjectTest, NativeOwnership)
 	EXPECT_EQ(child->GetOwner(), stranger.get());
 	stranger->Disown(child.get());
 }
+
+} // namespace NativeObjectCases

@@ -9,7 +9,11 @@
 #include <thread>
 #include <vector>
 
+namespace ObjectClassCases
+{
+
 using namespace Tessivar;
+using KitClassTest::MarkDisposed;
 using KitClassTest::Text;
 namespace Messages = KitMessages::Classes;
 
@@ -52,11 +56,6 @@ HNType OtherTypeOf() noexcept
 {
 	return NTypeDefine<::NObject>(otherTypeRecord,
 		{.pModuleOf = NCoreModuleOf, .pBaseTypeOf = NObjectTypeOf, .szName = u"ClassTestOther"});
-}
-
-void MarkDisposed(HNObject, void *pParam) noexcept
-{
-	*static_cast<bool *>(pParam) = true;
 }
 
 // Core objects that note their own disposal; those still alive are freed
@@ -323,3 +322,5 @@ TEST_F(ObjectClassTest, ModulesAreWrappedByTheirHandle)
 
 	EXPECT_THROW_N(NModule::FromHandle(NewThing()), NArgumentException, -10);
 }
+
+} // namespace ObjectClassCases

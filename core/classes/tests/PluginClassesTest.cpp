@@ -10,6 +10,9 @@
 #include <future>
 #include <thread>
 
+namespace PluginClassesCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Plugins;
 using KitClassTest::Catch;
@@ -276,3 +279,5 @@ TEST_F(PluginClassesTest, NotifierTakesTheSenderLockBeforeItsOwn)
 }
 
 }
+
+} // namespace PluginClassesCases

@@ -5,6 +5,9 @@
 #include "BlobTestSupport.h"
 #include <vector>
 
+namespace BlobFrameCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -230,3 +233,5 @@ TEST(BlobFrameTest, ObjectsWithoutBlobLeaveBuffersAloneAndMatchersRefuseTheReser
 }
 
 }
+
+} // namespace BlobFrameCases

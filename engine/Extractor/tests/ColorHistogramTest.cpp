@@ -5,6 +5,9 @@
 #include <random>
 #include <vector>
 
+namespace ColorHistogramCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -346,3 +349,5 @@ TEST(ForegroundRegionFilter, MarksSmallAndFaintRegionsDoubtful)
 	EXPECT_EQ(backgroundMask.at<NByte>(27, 27), 0);
 	EXPECT_EQ(backgroundMask.at<NByte>(26, 26), 255);
 }
+
+} // namespace ColorHistogramCases

@@ -2,6 +2,9 @@
 #include <KitTest.h>
 #include <LVContainers.hpp>
 
+namespace ContainersCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -100,3 +103,5 @@ TEST(ContainersTest, FailedGrowthKeepsTheOldArrayAndCount)
 }
 
 }
+
+} // namespace ContainersCases

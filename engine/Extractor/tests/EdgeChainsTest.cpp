@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+namespace EdgeChainsCases
+{
+
 using namespace Tessivar::Lumivane::Internal;
 
 namespace
@@ -177,3 +180,5 @@ TEST(EdgeChainsTest, CornerRunsMustBeLongerThanHalfTheStep)
 }
 
 }
+
+} // namespace EdgeChainsCases

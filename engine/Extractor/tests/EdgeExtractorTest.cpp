@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace EdgeExtractorCases
+{
+
 using namespace Tessivar::Lumivane::Internal;
 
 namespace
@@ -282,3 +285,5 @@ TEST(EdgeExtractorTest, DoGModeFindsTheOutline)
 }
 
 }
+
+} // namespace EdgeExtractorCases

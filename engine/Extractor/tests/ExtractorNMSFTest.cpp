@@ -6,6 +6,9 @@
 #include <opencv2/imgproc.hpp>
 #include <cmath>
 
+namespace ExtractorNMSFCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -124,3 +127,5 @@ TEST_F(ExtractorNMSFTest, ColourImagesAreConvertedAsStoredAndBadMediaRefused)
 }
 
 }
+
+} // namespace ExtractorNMSFCases

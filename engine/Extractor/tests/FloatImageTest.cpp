@@ -2,6 +2,9 @@
 #include <KitClassTest.h>
 #include <cstdint>
 
+namespace FloatImageCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 using FeatureTest::MakeFloatImage;
@@ -45,3 +48,5 @@ TEST(FloatImageTest, DecimationKeepsEvenRowsAndColumns)
 }
 
 }
+
+} // namespace FloatImageCases

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+namespace GradientTablesCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 using FeatureTest::MakeFloatImage;
@@ -141,3 +144,5 @@ TEST_F(GradientTablesTest, ValuesOutsideTheByteRangeReadTheTableEdge)
 }
 
 }
+
+} // namespace GradientTablesCases

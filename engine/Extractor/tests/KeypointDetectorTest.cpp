@@ -198,6 +198,9 @@ TEST(KeypointDetectorTest, DescriptorsAtChosenPointsFollowTheGridSize)
 
 #include "KeypointRefinement.h"
 
+namespace KeypointDetectorCases
+{
+
 namespace
 {
 
@@ -259,3 +262,5 @@ TEST(KeypointDetectorTest, BandsOnAnyNumberOfWorkersGiveTheSameKeypointsInTheSam
 }
 
 }
+
+} // namespace KeypointDetectorCases

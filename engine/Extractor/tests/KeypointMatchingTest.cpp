@@ -11,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+namespace KeypointMatchingCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -212,3 +215,5 @@ TEST(KeypointMatchingTest, TheBoxIsFoundInTheSceneWhereSiftPutsIt)
 }
 
 }
+
+} // namespace KeypointMatchingCases

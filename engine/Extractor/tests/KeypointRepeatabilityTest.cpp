@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <vector>
 
+namespace KeypointRepeatabilityCases
+{
+
 using namespace Tessivar::Lumivane::Internal;
 
 namespace
@@ -116,3 +119,5 @@ TEST(KeypointRepeatabilityTest, GraffitiViewpointChange)
 }
 
 }
+
+} // namespace KeypointRepeatabilityCases

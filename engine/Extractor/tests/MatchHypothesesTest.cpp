@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace MatchHypothesesCases
+{
+
 using namespace Tessivar::Lumivane::Internal;
 
 namespace
@@ -76,3 +79,5 @@ TEST(MatchHypothesesTest, AngleDistanceAndBoundingRectangles)
 }
 
 }
+
+} // namespace MatchHypothesesCases

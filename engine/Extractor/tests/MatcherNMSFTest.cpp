@@ -6,6 +6,9 @@
 #include <random>
 #include <vector>
 
+namespace MatcherNMSFCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -190,3 +193,5 @@ TEST(MatcherNMSFTest, ArgumentsAndSimdLevels)
 }
 
 }
+
+} // namespace MatcherNMSFCases

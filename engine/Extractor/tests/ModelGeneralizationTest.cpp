@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+namespace ModelGeneralizationCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -267,3 +270,5 @@ TEST(ModelGeneralizationTest, KeypointsSeenInEveryViewGainSupport)
 {
 	ExpectSupportFollowsViews("box.png");
 }
+
+} // namespace ModelGeneralizationCases

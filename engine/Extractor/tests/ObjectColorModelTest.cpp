@@ -10,6 +10,9 @@
 #include <functional>
 #include <vector>
 
+namespace ObjectColorModelCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -318,3 +321,5 @@ TEST(ObjectColorModel, SegmentsEngineImages)
 	EXPECT_EQ(cv::norm(header(images.h[1]), smoothed, cv::NORM_INF), 0);
 	EXPECT_EQ(cv::countNonZero(header(images.h[5])), Width * Height); // background mask
 }
+
+} // namespace ObjectColorModelCases

@@ -5,6 +5,9 @@
 #include <set>
 #include <vector>
 
+namespace QuantizerCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -171,3 +174,5 @@ TEST(QuantizerTest, BadBlobsFailAndLeaveTheCodebook)
 }
 
 }
+
+} // namespace QuantizerCases

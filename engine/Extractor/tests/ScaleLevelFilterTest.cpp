@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+namespace ScaleLevelFilterCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 using FeatureTest::MakeFloatImage;
@@ -143,3 +146,5 @@ TEST(ScaleLevelFilterTest, SmallerExtentLeavesTheRestAlone)
 }
 
 }
+
+} // namespace ScaleLevelFilterCases

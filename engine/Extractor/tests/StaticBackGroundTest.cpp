@@ -3,6 +3,9 @@
 #include <opencv2/imgproc.hpp>
 #include <random>
 
+namespace StaticBackGroundCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -216,3 +219,5 @@ TEST(StaticBackGround, FillRegionsClosesSmallGaps)
 	EXPECT_EQ(mask.at<NByte>(5, 195), 0);
 	EXPECT_EQ(cv::countNonZero((mask != 0) & (mask != 255)), 0);
 }
+
+} // namespace StaticBackGroundCases

@@ -6,6 +6,9 @@
 #include <random>
 #include <vector>
 
+namespace TemplateNMSFCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -280,3 +283,5 @@ TEST(TemplateNMSFTest, ValueCountAndKeypointAccess)
 }
 
 }
+
+} // namespace TemplateNMSFCases

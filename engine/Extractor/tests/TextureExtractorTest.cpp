@@ -11,6 +11,9 @@
 #include <opencv2/imgproc.hpp>
 #include <cstring>
 
+namespace TextureExtractorCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -175,3 +178,5 @@ TEST(FtrExtractorTexture, RefusesBadMedia)
 	// Only grey images are measured.
 	EXPECT_THROW_N(extractor.BuildFromImage(&texture, image.get()), NArgumentException, N_E_ARGUMENT);
 }
+
+} // namespace TextureExtractorCases

@@ -8,6 +8,9 @@
 #include <random>
 #include <vector>
 
+namespace TextureFilterBankCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -291,3 +294,5 @@ TEST(TextureFilterBank, RepeatedApplyGivesTheSameResponses)
 		if (std::memcmp(&before[i], &after[i], sizeof(float)) != 0 && differ++ == 0) firstDiff = i;
 	EXPECT_EQ(differ, 0u) << "first at " << firstDiff;
 }
+
+} // namespace TextureFilterBankCases

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <vector>
 
+namespace TextureTemplateCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -208,3 +211,5 @@ TEST(FtrTemplateTexture, AssignBufferAndValue)
 	target.Assign(&source);
 	EXPECT_EQ(target.values[5], source.values[5]);
 }
+
+} // namespace TextureTemplateCases

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace AssociativeMemoryCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -302,3 +305,5 @@ TEST(AssociativeMemoryTest, HostileBlobsAreRefused)
 	EXPECT_EQ(LoadCode(memory, topBitSlots), 0);
 	EXPECT_EQ(memory.nodeCount, 1);
 }
+
+} // namespace AssociativeMemoryCases

@@ -8,6 +8,9 @@
 #include <numbers>
 #include <vector>
 
+namespace MatchHypAgregatorCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -267,3 +270,5 @@ TEST(MatchHypAgregatorTest, ArgumentsAndLeftoverLists)
 	EXPECT_EQ(candidate.members[44].nodeIndex, 44);
 	EXPECT_EQ(candidate.members[0].nodeIndex, 0);
 }
+
+} // namespace MatchHypAgregatorCases

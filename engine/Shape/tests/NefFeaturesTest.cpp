@@ -12,6 +12,9 @@
 #include <cmath>
 #include <vector>
 
+namespace NefFeaturesCases
+{
+
 using namespace Tessivar::Lumivane::Internal;
 
 namespace
@@ -254,3 +257,5 @@ TEST(NefFeaturesTest, EdgeOnlyMatchingRecoversRotationAndScale)
 }
 
 }
+
+} // namespace NefFeaturesCases

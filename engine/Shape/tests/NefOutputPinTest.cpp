@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+namespace NefOutputPinCases
+{
+
 using namespace Tessivar::Lumivane::Internal;
 
 namespace
@@ -119,3 +122,5 @@ TEST(NefOutputPinTest, ExtractionIsBitExact)
 }
 
 }
+
+} // namespace NefOutputPinCases

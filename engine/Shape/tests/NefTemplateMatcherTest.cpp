@@ -7,6 +7,9 @@
 
 #include <vector>
 
+namespace NefTemplateMatcherCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 using ShapeTest::Groups;
@@ -156,3 +159,5 @@ TEST(NefMatcherTest, WithoutATestTemplateNothingIsFound)
 }
 
 }
+
+} // namespace NefTemplateMatcherCases

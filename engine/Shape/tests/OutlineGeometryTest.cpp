@@ -3,6 +3,9 @@
 #include <cmath>
 #include <numbers>
 
+namespace OutlineGeometryCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 
@@ -30,3 +33,5 @@ TEST(OutlineGeometryTest, SimilarityPlacesCentreSidesAndAngle)
 	EXPECT_THROW_N(TransformPointsSimilarity(0, 0, 0, 1, 0, 0, rect, nullptr), NArgumentNullException,
 		N_E_ARGUMENT_NULL);
 }
+
+} // namespace OutlineGeometryCases

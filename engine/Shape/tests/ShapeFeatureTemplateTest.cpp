@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+namespace ShapeFeatureTemplateCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 using ShapeTest::MakeShapes;
@@ -164,3 +167,5 @@ TEST(ShapeFeatureTemplateTest, IndexSearchStaysInTheQueryFeaturesGroup)
 }
 
 }
+
+} // namespace ShapeFeatureTemplateCases

@@ -4,6 +4,9 @@
 #include <SimdLevel.hpp>
 #include <cstring>
 
+namespace ShapeMatcherCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane::Internal;
 using ShapeTest::MakeShapes;
@@ -145,3 +148,5 @@ TEST(ShapeMatcherTest, ArgumentsAndLevels)
 }
 
 }
+
+} // namespace ShapeMatcherCases

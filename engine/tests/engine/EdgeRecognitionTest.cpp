@@ -10,6 +10,9 @@
 #include "RecognitionTestSupport.h"
 #include "engine/LVRecognitionDetails.h"
 
+namespace EdgeRecognitionCases
+{
+
 using namespace RecognitionTest;
 using Tessivar::Lumivane::Internal::FtrTemplateNEF;
 using Tessivar::Lumivane::Internal::LVRecognitionDetails;
@@ -193,3 +196,5 @@ TEST_F(EdgeRecognitionTest, BothKindsOnAPlainGroundScoreTheEdgePartToo)
 }
 
 }
+
+} // namespace EdgeRecognitionCases

@@ -6,6 +6,9 @@
 
 #include "EngineTestEngine.h"
 
+namespace EngineParametersCases
+{
+
 using namespace EngineTest;
 using Tessivar::Lumivane::Internal::LVTrackingState;
 
@@ -310,3 +313,5 @@ TEST(EngineTypeTest, AnEngineCannotBeClonedNorItsHandleClaimed)
 	EXPECT_EQ(hClone, nullptr);
 	EXPECT_THROW_N(engine->ClaimHandle(), Tessivar::NNotSupportedException, N_E_NOT_SUPPORTED);
 }
+
+} // namespace EngineParametersCases

@@ -7,6 +7,9 @@
 #include "api/LVApiFrame.h"
 #include "models/LVModel.h"
 
+namespace LearningCases
+{
+
 using namespace RecognitionTest;
 using Tessivar::Lumivane::Internal::LVCatchAll;
 
@@ -279,3 +282,5 @@ TEST_F(NodeRemovalTest, TheLastNodesGoWithoutDividingByZero)
 }
 
 }
+
+} // namespace LearningCases

@@ -7,6 +7,9 @@
 #include "EngineTestEngine.h"
 #include "api/LVApiFrame.h"
 
+namespace ModelSimilarityCases
+{
+
 using namespace EngineTest;
 using Tessivar::Lumivane::Internal::FtrTemplateNMSF;
 using Tessivar::Lumivane::Internal::InstanceKindNef;
@@ -177,3 +180,5 @@ TEST_F(ModelSimilarityTest, TheTemplateIndexIsTheNodeOfTheResultsKeypointPart)
 		EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, c.message, nullptr);
 	}
 }
+
+} // namespace ModelSimilarityCases

@@ -7,6 +7,9 @@
 #include "EngineTestEngine.h"
 #include "api/LVApiFrame.h"
 
+namespace RecognitionDetailsCases
+{
+
 using namespace EngineTest;
 using Tessivar::Lumivane::Internal::LVCatchAll;
 using Tessivar::Lumivane::Internal::LVRecognitionDetails;
@@ -155,3 +158,5 @@ TEST(RecognitionDetailsTypeTest, TheTypeIsRegisteredOnceUnderTheEngineModule)
 	EXPECT_FALSE(supports);
 	EXPECT_EQ(reinterpret_cast<const NType *>(hType)->pModuleOf, LumivaneModuleOf);
 }
+
+} // namespace RecognitionDetailsCases

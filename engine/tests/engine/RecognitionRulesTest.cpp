@@ -16,6 +16,9 @@
 #include "../EngineTestSupport.h"
 #include "api/LVApiFrame.h"
 
+namespace RecognitionRulesCases
+{
+
 using namespace Tessivar::Lumivane::Internal;
 
 namespace
@@ -209,3 +212,5 @@ TEST(TextureDistanceTest, RelativeDifferencesWithTheirAdjustments)
 }
 
 }
+
+} // namespace RecognitionRulesCases

@@ -4,6 +4,9 @@
 
 #include "EngineTestEngine.h"
 
+namespace RecognitionSetCases
+{
+
 using namespace EngineTest;
 using Tessivar::NArgumentException;
 using Tessivar::NExceptionPtr;
@@ -179,3 +182,5 @@ TEST_F(RecognitionSetTest, FreeingTheEngineHandsTheModelsBack)
 	EXPECT_FALSE(first->IsLocked());
 	EXPECT_FALSE(third->IsLocked());
 }
+
+} // namespace RecognitionSetCases

@@ -9,6 +9,9 @@
 #include "engine/ResultRules.h"
 #include "models/LVModel.h"
 
+namespace RecognitionCases
+{
+
 using namespace RecognitionTest;
 using Tessivar::Lumivane::Internal::LVCatchAll;
 using Tessivar::Lumivane::Internal::LVRecognitionDetails;
@@ -171,8 +174,14 @@ TEST_F(BoxRecognitionTest, TheSameFeaturesAndResultsWithOneTwoAndEightWorkers)
 				features & LVEngine::EdgeFeatures ? BlobTest::Saved(engine->nefTestTemplate) : std::vector<NByte>(), Results()});
 		}
 		EXPECT_GT(engine->nmsfTestTemplate.GetKeypointCount(), 100);
-		if (features & LVEngine::EdgeFeatures) EXPECT_GT(engine->nefTestTemplate.GetTemplateCount(), 0);
-		if (features == LVEngine::KeypointFeatures) ASSERT_EQ(runs[0].results.size(), 1u);
+		if (features & LVEngine::EdgeFeatures)
+		{
+			EXPECT_GT(engine->nefTestTemplate.GetTemplateCount(), 0);
+		}
+		if (features == LVEngine::KeypointFeatures)
+		{
+			ASSERT_EQ(runs[0].results.size(), 1u);
+		}
 		for (size_t r = 1; r < runs.size(); r++)
 		{
 			EXPECT_EQ(runs[r].keypoints, runs[0].keypoints);
@@ -326,3 +335,5 @@ TEST_F(BoxRecognitionTest, TrackingNeedsTheTrackingSize)
 }
 
 }
+
+} // namespace RecognitionCases

@@ -12,6 +12,9 @@
 #include "RecognitionTestSupport.h"
 #include "models/LVModel.h"
 
+namespace ResultGeometryCases
+{
+
 using namespace RecognitionTest;
 using Tessivar::Internal::NNativeObject;
 using Tessivar::Lumivane::Internal::LVRecognitionDetails;
@@ -273,3 +276,5 @@ TEST_F(ResultGeometryTest, AResultOfEdgesAloneHasNoKeypointGeometry)
 		N_E_INVALID_OPERATION);
 	EXPECT_EQ(templateIndex, -1);
 }
+
+} // namespace ResultGeometryCases

@@ -7,6 +7,9 @@
 #include "RecognitionTestSupport.h"
 #include "api/LVApiFrame.h"
 
+namespace SegmentationCases
+{
+
 using namespace RecognitionTest;
 using Tessivar::Lumivane::Internal::LVCatchAll;
 
@@ -178,3 +181,5 @@ TEST_F(SegmentationTest, ColourModelBlobsNeedTheirWholeSize)
 }
 
 }
+
+} // namespace SegmentationCases

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <vector>
 
+namespace ContourCornersCases
+{
+
 namespace
 {
 
@@ -128,3 +131,5 @@ TEST(SelectCornerPoints, PicksSamplesNearTheCornersOfAShape)
 }
 
 }
+
+} // namespace ContourCornersCases

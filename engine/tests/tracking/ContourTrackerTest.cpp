@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace ContourTrackerCases
+{
+
 namespace
 {
 
@@ -218,3 +221,5 @@ TEST(MotionChange, MeasuresShiftTurnAndScaleAboutTheCentre)
 }
 
 }
+
+} // namespace ContourTrackerCases

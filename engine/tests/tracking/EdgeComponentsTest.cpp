@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+namespace EdgeComponentsCases
+{
+
 namespace
 {
 
@@ -160,3 +163,5 @@ TEST(EdgeComponents, SamePixelSetsAsOpenCV)
 }
 
 }
+
+} // namespace EdgeComponentsCases

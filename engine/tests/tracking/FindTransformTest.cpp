@@ -8,6 +8,9 @@
 #include <random>
 #include <vector>
 
+namespace FindTransformCases
+{
+
 namespace
 {
 
@@ -292,3 +295,5 @@ TEST_F(OrientedEdges, NoEdgeWithinReachLeavesTheMatrixAndGivesTheReach)
 }
 
 }
+
+} // namespace FindTransformCases

@@ -7,6 +7,9 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
+namespace FlowAndCornersCases
+{
+
 namespace
 {
 
@@ -170,3 +173,5 @@ TEST(FeaturePointDetector, SelectionCountsRejectedCandidatesToo)
 }
 
 }
+
+} // namespace FlowAndCornersCases

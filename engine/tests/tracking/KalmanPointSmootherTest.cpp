@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace KalmanPointSmootherCases
+{
+
 namespace
 {
 
@@ -105,3 +108,5 @@ TEST(KalmanPointSmoother, LearnsAConstantVelocity)
 }
 
 }
+
+} // namespace KalmanPointSmootherCases

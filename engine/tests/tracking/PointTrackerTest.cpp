@@ -10,6 +10,9 @@
 #include <limits>
 #include <string>
 
+namespace PointTrackerCases
+{
+
 namespace
 {
 
@@ -259,3 +262,5 @@ TEST_P(PointTrackerRegimes, FitKindFollowsThePointCount)
 INSTANTIATE_TEST_SUITE_P(PointCounts, PointTrackerRegimes, ::testing::Values(1, 2, 3, 4, 5, 7));
 
 }
+
+} // namespace PointTrackerCases

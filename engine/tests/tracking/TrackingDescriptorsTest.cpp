@@ -8,6 +8,9 @@
 
 #include <array>
 
+namespace TrackingDescriptorsCases
+{
+
 namespace
 {
 
@@ -67,3 +70,5 @@ TEST(TrackingDescriptors, MeanSquaredDifferenceUsesWholeBlocksOf16)
 }
 
 }
+
+} // namespace TrackingDescriptorsCases

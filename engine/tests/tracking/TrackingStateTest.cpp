@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace TrackingStateCases
+{
+
 namespace
 {
 
@@ -248,3 +251,5 @@ TEST(TrackingState, TracksImagesIntoItsShape)
 }
 
 }
+
+} // namespace TrackingStateCases

@@ -7,6 +7,9 @@
 #include <memory>
 #include <vector>
 
+namespace TransformsCases
+{
+
 namespace
 {
 
@@ -210,3 +213,5 @@ TEST(TransformMatrix, SimilarityAndScale)
 }
 
 }
+
+} // namespace TransformsCases

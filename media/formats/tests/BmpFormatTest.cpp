@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+namespace BmpFormatCases
+{
+
 namespace
 {
 
@@ -557,3 +560,5 @@ TEST(BmpHeaders, WideBitFieldsGiveSixteenBitChannels)
 }
 
 } // namespace
+
+} // namespace BmpFormatCases

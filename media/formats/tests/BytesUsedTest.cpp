@@ -16,6 +16,9 @@
 
 #include "CodecTestSupport.h"
 
+namespace BytesUsedCases
+{
+
 using CodecTest::Bytes;
 
 namespace
@@ -186,3 +189,5 @@ TEST(BytesUsed, ImagesReadOneAfterAnotherFromOneBuffer)
 }
 
 }
+
+} // namespace BytesUsedCases

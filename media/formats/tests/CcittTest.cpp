@@ -10,6 +10,9 @@
 
 #include <random>
 
+namespace CcittCases
+{
+
 using namespace CodecTest;
 using namespace NMediaCodecs;
 
@@ -320,3 +323,5 @@ TEST(Ccitt, HostileBytesNeverLeaveTheBuffers)
 		else CcittG4Decode(src.data(), src.size(), width, rowBytes, 0, rows.data(), rows.size());
 	}
 }
+
+} // namespace CcittCases

@@ -15,6 +15,9 @@
 #include <cstring>
 #include <string>
 
+namespace GdiExchangeCases
+{
+
 namespace
 {
 
@@ -214,3 +217,5 @@ TEST(GdiStandIn, SelectionDeletionAndRecords)
 }
 
 } // namespace
+
+} // namespace GdiExchangeCases

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace IHeadFormatCases
+{
+
 namespace {
 
 using KitTest::LastErrorIs;
@@ -206,3 +209,5 @@ TEST(IHeadFormat, RefusedFilesGiveNoImage)
 }
 
 }
+
+} // namespace IHeadFormatCases

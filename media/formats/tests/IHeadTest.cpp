@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace IHeadCases
+{
+
 namespace {
 
 using namespace IHead;
@@ -276,3 +279,5 @@ TEST(IHeadLossless, DifferencesAndPredictionsOfTheFormat)
 }
 
 }
+
+} // namespace IHeadCases

@@ -15,6 +15,9 @@
 
 #include <cmath>
 
+namespace Jpeg2KBoxesCases
+{
+
 using namespace Jp2Test;
 
 namespace
@@ -377,3 +380,5 @@ TEST(Jpeg2KInfo, RefusesOpacityItCannotRepresent)
 }
 
 } // namespace
+
+} // namespace Jpeg2KBoxesCases

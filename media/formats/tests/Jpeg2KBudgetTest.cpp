@@ -9,6 +9,9 @@
 
 #include "Jpeg2KTestSupport.h"
 
+namespace Jpeg2KBudgetCases
+{
+
 using namespace Jp2Test;
 
 namespace
@@ -171,3 +174,5 @@ TEST(Jpeg2KBudget, RealFilesWithTilesLayersAndPrecinctsDecode)
 }
 
 }
+
+} // namespace Jpeg2KBudgetCases

@@ -19,6 +19,9 @@
 #include <cmath>
 #include <regex>
 
+namespace Jpeg2KFormatCases
+{
+
 using namespace Jp2Test;
 using CodecTest::ReadFileBytes;
 using CodecTest::RunTool;
@@ -665,3 +668,5 @@ TEST_F(HandBuilt, MalformedHeadersAreRefusedWithTheirFault)
 }
 
 } // namespace
+
+} // namespace Jpeg2KFormatCases

@@ -19,6 +19,9 @@
 #include <cstring>
 #include <string>
 
+namespace JpegForeignLosslessCases
+{
+
 namespace
 {
 
@@ -200,3 +203,5 @@ TEST(JpegForeignLossless, ClassOneTablesStillLoad)
 }
 
 } // namespace
+
+} // namespace JpegForeignLosslessCases

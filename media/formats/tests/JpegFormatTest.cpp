@@ -22,6 +22,9 @@
 #include <random>
 #include <sstream>
 
+namespace JpegFormatCases
+{
+
 using CodecTest::Bytes;
 using CodecTest::ScratchFolder;
 
@@ -401,3 +404,5 @@ TEST(JpegColourSpaceTest, CmykAndYcckReadTheirHeaderButNotTheirPixels)
 		}
 	}
 }
+
+} // namespace JpegFormatCases

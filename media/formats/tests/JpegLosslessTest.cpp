@@ -11,6 +11,9 @@
 #include <cmath>
 #include <random>
 
+namespace JpegLosslessCases
+{
+
 using namespace CodecTest;
 
 namespace
@@ -496,3 +499,5 @@ TEST(JpegLossless, DecodesWhatOtherEncodersWrite)
 			}
 	}
 }
+
+} // namespace JpegLosslessCases

@@ -9,6 +9,9 @@
 
 #include <string>
 
+namespace NistComCases
+{
+
 namespace {
 
 NResult Parse(const std::string &text, KitTest::OwnedHandle &record)
@@ -250,3 +253,5 @@ TEST(NistCom, FailedAllocationsLeaveTheRecordAsItWas)
 }
 
 }
+
+} // namespace NistComCases

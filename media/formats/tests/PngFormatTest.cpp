@@ -15,6 +15,9 @@
 #include <cstdlib>
 #include <sstream>
 
+namespace PngFormatCases
+{
+
 using CodecTest::Bytes;
 using CodecTest::ScratchFolder;
 
@@ -293,3 +296,5 @@ TEST(PngShortcutsTest, SaveAndLoadThroughTheRegisteredFormat)
 }
 
 } // namespace
+
+} // namespace PngFormatCases

@@ -8,6 +8,9 @@
 
 #include <random>
 
+namespace TiffLzwCases
+{
+
 using namespace CodecTest;
 
 namespace
@@ -180,3 +183,5 @@ TEST(TiffLzw, HostileBytesNeverLeaveTheBuffers)
 		EXPECT_EQ(TiffDecodeLzw(src.data(), src.size(), dst.data(), dst.size()), N_OK);
 	}
 }
+
+} // namespace TiffLzwCases

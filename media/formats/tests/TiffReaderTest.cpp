@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+namespace TiffReaderCases
+{
+
 using namespace CodecTest;
 
 namespace
@@ -707,3 +710,5 @@ TEST(TiffReader, CcittRunsPastTheWidthStayInsideTheRows)
 }
 
 } // namespace
+
+} // namespace TiffReaderCases

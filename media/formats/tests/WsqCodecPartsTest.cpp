@@ -12,6 +12,9 @@
 #include <cmath>
 #include <tuple>
 
+namespace WsqCodecPartsCases
+{
+
 namespace {
 
 using namespace Wsq;
@@ -272,3 +275,5 @@ TEST(WsqEncoder, RefusesSidesTheTreeOrTheFrameCannotHold)
 }
 
 }
+
+} // namespace WsqCodecPartsCases

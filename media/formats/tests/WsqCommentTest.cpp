@@ -9,6 +9,9 @@
 #include <cmath>
 #include <string>
 
+namespace WsqCommentCases
+{
+
 namespace {
 
 using namespace Wsq;
@@ -74,3 +77,5 @@ TEST(WsqComment, ResolutionAndBitRateReadFromTheComment)
 }
 
 }
+
+} // namespace WsqCommentCases

@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <cstring>
 
+namespace WsqFormatCases
+{
+
 namespace {
 
 using namespace WsqTest;
@@ -315,3 +318,5 @@ TEST(WsqFormat, FileCutInsideItsBlocksDecodesWithTheRestZero)
 }
 
 }
+
+} // namespace WsqFormatCases

@@ -6,6 +6,9 @@
 #include <KitTest.h>
 #include <gtest/gtest.h>
 
+namespace WsqHostileStreamCases
+{
+
 namespace {
 
 using namespace WsqTest;
@@ -246,3 +249,5 @@ TEST(WsqHostileStreams, EveryTruncationAndDamagedByteIsHandled)
 }
 
 }
+
+} // namespace WsqHostileStreamCases

@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+namespace WsqRoundTripCases
+{
+
 namespace {
 
 using namespace WsqTest;
@@ -171,3 +174,5 @@ TEST(WsqRoundTrip, TablesOnlyAndImageOnlyStreamsCombine)
 }
 
 }
+
+} // namespace WsqRoundTripCases

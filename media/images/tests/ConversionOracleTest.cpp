@@ -17,6 +17,9 @@
 #include <string>
 #include <unistd.h>
 
+namespace ConversionOracleCases
+{
+
 using namespace ConversionTest;
 using Bytes8 = std::vector<NByte>;
 
@@ -161,3 +164,5 @@ TEST(ConversionOracle, GrayToOneBitAgreesWithImageMagick)
 }
 
 }
+
+} // namespace ConversionOracleCases

@@ -5,6 +5,9 @@
 
 #include <string.h>
 
+namespace ConversionCases
+{
+
 using namespace ConversionTest;
 using Bytes8 = std::vector<NByte>;
 
@@ -251,3 +254,5 @@ TEST(Conversion, UndefinedFormatsOnlyCopy)
 }
 
 }
+
+} // namespace ConversionCases

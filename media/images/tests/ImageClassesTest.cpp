@@ -5,6 +5,9 @@
 
 #include <memory>
 
+namespace ImageClassesCases
+{
+
 using namespace Tessivar;
 using Tessivar::Images::NImage;
 
@@ -109,3 +112,5 @@ TEST(ImageClasses, ImageFormatCollection)
 }
 
 }
+
+} // namespace ImageClassesCases

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+namespace ImageFileIOCases
+{
+
 namespace
 {
 
@@ -672,3 +675,5 @@ TEST_F(RawFormat, ImageFileFromAFileByContentOrByFormat)
 }
 
 }
+
+} // namespace ImageFileIOCases

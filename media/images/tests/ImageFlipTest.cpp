@@ -8,6 +8,9 @@
 #include <string.h>
 #include <vector>
 
+namespace ImageFlipCases
+{
+
 using Bytes8 = std::vector<NByte>;
 
 namespace
@@ -318,3 +321,5 @@ TEST(ImageCrop, MatchesAnOpenCvRegion)
 }
 
 }
+
+} // namespace ImageFlipCases

@@ -6,6 +6,9 @@
 #include <string.h>
 #include <vector>
 
+namespace ImageOperationsCases
+{
+
 using Bytes8 = std::vector<NByte>;
 
 namespace
@@ -217,3 +220,5 @@ TEST(ImageConversion, RowsOfAnImageBottomToTop)
 }
 
 }
+
+} // namespace ImageOperationsCases

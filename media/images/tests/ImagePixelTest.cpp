@@ -4,6 +4,9 @@
 #include <string.h>
 #include <vector>
 
+namespace ImagePixelCases
+{
+
 using Bytes8 = std::vector<NByte>;
 
 namespace
@@ -121,3 +124,5 @@ TEST(ImagePixel, SeparatedPixels)
 }
 
 }
+
+} // namespace ImagePixelCases

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace ImageCases
+{
+
 namespace
 {
 
@@ -214,3 +217,5 @@ TEST(Image, GettersNameTheirOwnOutPointer)
 }
 
 }
+
+} // namespace ImageCases

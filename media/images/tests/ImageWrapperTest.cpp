@@ -6,6 +6,9 @@
 
 #include <vector>
 
+namespace ImageWrapperCases
+{
+
 using Bytes8 = std::vector<NByte>;
 
 namespace
@@ -191,3 +194,5 @@ TEST(ImageWrappers, RecolorFallsBackToACopy)
 }
 
 }
+
+} // namespace ImageWrapperCases

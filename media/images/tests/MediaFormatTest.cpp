@@ -4,6 +4,9 @@
 
 #include <string>
 
+namespace MediaFormatCases
+{
+
 namespace
 {
 
@@ -246,3 +249,5 @@ TEST(MediaFormat, HandleAndResultChecks)
 }
 
 }
+
+} // namespace MediaFormatCases

@@ -7,6 +7,9 @@
 
 #include <string>
 
+namespace MediaModuleCases
+{
+
 namespace
 {
 
@@ -127,3 +130,5 @@ TEST(MediaModule, BuiltInFormatRecords)
 }
 
 }
+
+} // namespace MediaModuleCases

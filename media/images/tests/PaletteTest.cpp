@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace PaletteCases
+{
+
 using Bytes8 = std::vector<NByte>;
 
 namespace
@@ -130,3 +133,5 @@ TEST(Palette, Checks)
 }
 
 }
+
+} // namespace PaletteCases

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+namespace PixelFormatCases
+{
+
 namespace
 {
 
@@ -225,3 +228,5 @@ TEST(PixelFormat, NearestPaletteEntry)
 }
 
 }
+
+} // namespace PixelFormatCases

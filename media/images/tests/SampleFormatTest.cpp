@@ -3,6 +3,9 @@
 
 #include <string>
 
+namespace SampleFormatCases
+{
+
 namespace
 {
 
@@ -225,3 +228,5 @@ TEST(SampleFormat, Text)
 }
 
 }
+
+} // namespace SampleFormatCases

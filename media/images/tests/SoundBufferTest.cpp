@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace SoundBufferCases
+{
+
 namespace
 {
 
@@ -396,3 +399,5 @@ TEST(SoundBuffer, FailedAllocationsLeaveNothingBehind)
 }
 
 }
+
+} // namespace SoundBufferCases

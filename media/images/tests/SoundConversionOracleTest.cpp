@@ -8,6 +8,9 @@
 
 #include <vector>
 
+namespace SoundConversionOracleCases
+{
+
 namespace
 {
 
@@ -45,3 +48,5 @@ TEST(SoundConversionOracle, EverySixteenAndEightBitSample)
 }
 
 }
+
+} // namespace SoundConversionOracleCases

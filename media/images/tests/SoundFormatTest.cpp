@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace SoundFormatCases
+{
+
 namespace
 {
 
@@ -319,3 +322,5 @@ TEST(SoundFormat, FlagsListASidesRangeInReverse)
 }
 
 }
+
+} // namespace SoundFormatCases

@@ -15,6 +15,9 @@
 #include <unistd.h>
 #include <vector>
 
+namespace SoundWavOracleCases
+{
+
 namespace
 {
 
@@ -195,3 +198,5 @@ TEST_F(SoundWavOracleTest, SoxReadsEveryFormatTheWriterAccepts)
 }
 
 }
+
+} // namespace SoundWavOracleCases

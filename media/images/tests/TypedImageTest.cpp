@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace TypedImageCases
+{
+
 namespace
 {
 
@@ -130,3 +133,5 @@ TEST(TypedImages, RgbText)
 }
 
 }
+
+} // namespace TypedImageCases

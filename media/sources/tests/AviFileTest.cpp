@@ -11,6 +11,9 @@
 #include <cstring>
 #include <filesystem>
 
+namespace AviFileCases
+{
+
 using namespace VideoTest;
 
 namespace
@@ -124,3 +127,5 @@ TEST(AviFile, BackslashesSeparateFolders)
 }
 
 }
+
+} // namespace AviFileCases

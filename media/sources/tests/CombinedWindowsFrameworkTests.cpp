@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace CombinedWindowsFrameworkCases
+{
+
 namespace
 {
 
@@ -270,3 +273,5 @@ TEST(CombinedFrameworkAlone, WithoutMediaFoundationOnlyTheOtherHalfServes)
 }
 
 }
+
+} // namespace CombinedWindowsFrameworkCases

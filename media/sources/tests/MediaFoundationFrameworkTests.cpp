@@ -13,6 +13,9 @@
 #include <mutex>
 #include <vector>
 
+namespace MediaFoundationFrameworkCases
+{
+
 namespace
 {
 
@@ -160,3 +163,5 @@ TEST(MediaFoundationFrameworkBinding, WithoutMfplatThereIsNoFrameworkAndNoFailur
 }
 
 }
+
+} // namespace MediaFoundationFrameworkCases

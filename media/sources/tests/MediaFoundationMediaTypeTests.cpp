@@ -12,6 +12,9 @@
 
 #include <memory>
 
+namespace MediaFoundationMediaTypeCases
+{
+
 namespace
 {
 
@@ -274,3 +277,5 @@ TEST_F(MediaFoundationMediaTypeTest, AnH264ClipHasOneNativeTypeAndFfprobesDurati
 }
 
 }
+
+} // namespace MediaFoundationMediaTypeCases

@@ -9,6 +9,9 @@
 
 #include <string>
 
+namespace RtpH264DepayCases
+{
+
 using namespace RtpTest;
 
 namespace
@@ -195,3 +198,5 @@ TEST(RtpH264Depay, CreationNeedsParameterSets)
 }
 
 } // namespace
+
+} // namespace RtpH264DepayCases

@@ -16,6 +16,9 @@
 #include <cstring>
 #include <jpeglib.h>
 
+namespace RtpJpegDepayCases
+{
+
 using namespace RtpTest;
 
 namespace
@@ -283,3 +286,5 @@ TEST(RtpJpegDepay, RebuiltFrameDecodesLikeTheOriginal)
 }
 
 } // namespace
+
+} // namespace RtpJpegDepayCases

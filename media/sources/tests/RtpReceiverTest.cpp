@@ -12,6 +12,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+namespace RtpReceiverCases
+{
+
 using namespace RtpTest;
 
 namespace
@@ -110,3 +113,5 @@ TEST_F(RtpReceiver, ArgumentChecks)
 }
 
 } // namespace
+
+} // namespace RtpReceiverCases

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace RtspClientCases
+{
+
 namespace
 {
 
@@ -168,3 +171,5 @@ TEST_F(RtspClient, SilenceAfterPlayEndsTheTake)
 }
 
 } // namespace
+
+} // namespace RtspClientCases

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace RtspStreamCases
+{
+
 namespace
 {
 
@@ -106,3 +109,5 @@ TEST(RtspStream, H264UnitsCarryTheParameterSets)
 }
 
 } // namespace
+
+} // namespace RtspStreamCases

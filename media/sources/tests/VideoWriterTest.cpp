@@ -14,6 +14,9 @@
 #include <cstring>
 #include <limits>
 
+namespace VideoWriterCases
+{
+
 using namespace VideoTest;
 
 namespace
@@ -312,3 +315,5 @@ TEST(VideoWriterOptions, MjpegFramesDecodeInFfmpegAsInTheKitsReader)
 }
 
 }
+
+} // namespace VideoWriterCases

@@ -5,6 +5,9 @@
 
 #include <memory>
 
+namespace WindowsMediaSourceBaseCases
+{
+
 namespace
 {
 
@@ -125,3 +128,5 @@ TEST(WindowsMediaSourceBase, CloneIsIndependent)
 }
 
 }
+
+} // namespace WindowsMediaSourceBaseCases

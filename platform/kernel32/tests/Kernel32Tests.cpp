@@ -7,6 +7,9 @@
 #include <string>
 #include <thread>
 
+namespace Kernel32Cases
+{
+
 namespace
 {
 
@@ -78,3 +81,5 @@ TEST(Kernel32, ThreadIdsDiffer)
 }
 
 }
+
+} // namespace Kernel32Cases

@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+namespace WorkQueueCases
+{
+
 namespace
 {
 
@@ -150,3 +153,5 @@ TEST(MediaFoundationEventQueues, ABeginRequestIsAnsweredOnceAnEventIsThere)
 }
 
 }
+
+} // namespace WorkQueueCases

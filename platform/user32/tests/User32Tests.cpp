@@ -14,6 +14,9 @@
 
 #include <unistd.h>
 
+namespace User32Cases
+{
+
 namespace
 {
 
@@ -435,3 +438,5 @@ TEST_F(User32Test, NodesAppearingAndGoingAwayInTheWatchedDirectory)
 }
 
 }
+
+} // namespace User32Cases

@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+namespace PluginHostCases
+{
+
 namespace
 {
 
@@ -177,3 +180,5 @@ TEST_F(PluginHostTest, WithoutTheVendorLibraryOrOneOfItsNamesThePlugFails)
 }
 
 }
+
+} // namespace PluginHostCases

@@ -12,6 +12,9 @@
 #include <memory>
 #include <type_traits>
 
+namespace ImageLoaderCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Samples;
 using namespace GuiTest;
@@ -224,3 +227,5 @@ TEST_F(ImageLoaderTest, DirectoryWithoutImagesOrAccessLoadsNothing)
 }
 
 }
+
+} // namespace ImageLoaderCases

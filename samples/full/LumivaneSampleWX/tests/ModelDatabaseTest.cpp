@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+namespace ModelDatabaseCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Samples;
 using namespace GuiTest;
@@ -300,3 +303,5 @@ TEST_F(ModelDatabaseTest, IdentifiersAreStoredAndReadBackVerbatim)
 }
 
 }
+
+} // namespace ModelDatabaseCases

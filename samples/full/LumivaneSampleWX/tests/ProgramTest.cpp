@@ -3,6 +3,9 @@
 #include <stdlib.h>
 #include <signal.h>
 
+namespace ProgramCases
+{
+
 using namespace GuiTest;
 
 namespace
@@ -48,3 +51,5 @@ TEST(ProgramTest, RunScriptWithoutDisplayPointsToXvfbRun)
 }
 
 }
+
+} // namespace ProgramCases

@@ -7,6 +7,9 @@
 #include <memory>
 #include <vector>
 
+namespace ShapeItemCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Samples;
 
@@ -110,3 +113,5 @@ TEST(ShapeItemTest, OutlineIsDottedBeforeAnEditAndSolidAfter)
 }
 
 }
+
+} // namespace ShapeItemCases

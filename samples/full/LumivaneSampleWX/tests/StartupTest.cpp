@@ -8,6 +8,9 @@
 #include <wx/testing.h>
 #include <stdexcept>
 
+namespace StartupCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Samples;
 using namespace GuiTest;
@@ -113,3 +116,5 @@ TEST_F(StartupTest, StartShowsTheMainFrameAndExitSavesTheSettings)
 }
 
 }
+
+} // namespace StartupCases

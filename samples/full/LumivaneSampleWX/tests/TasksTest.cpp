@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+namespace TasksCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Samples;
 using namespace GuiTest;
@@ -485,3 +488,5 @@ TEST_F(TasksTest, ModelsTheEngineDoesNotTakeFailOnlyAtConstruction)
 }
 
 }
+
+} // namespace TasksCases

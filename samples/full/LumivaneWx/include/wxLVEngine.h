@@ -157,7 +157,10 @@ public:
 	LVRecognition *GetRecognition() noexcept { return recognition_.get(); }
 
 	// The engine's settings (LV_ENGINE_PARAMETER_...) as the typed
-	// parameters they are: NInt32, bool or NDouble.
+	// parameters they are: NInt32, bool or NDouble; the untyped forms of
+	// every wrapper stay reachable.
+	using wxNObject::GetParameter;
+	using wxNObject::SetParameter;
 	template <typename T>
 	T GetParameter(NUInt32 id);
 	template <typename T>

@@ -334,8 +334,7 @@ T wxLVEngine::GetParameter(NUInt32 id)
 {
 	using Traits = ParameterTraits<T>;
 	typename Traits::Stored value{};
-	CheckResult(NTypeGetParameterWithPartW(LVEngineTypeOf(), GetHandle(), 0, id, Traits::TypeId, &value,
-		static_cast<NInt>(sizeof value)));
+	GetParameter(id, Traits::TypeId, &value, static_cast<NInt>(sizeof value));
 	if constexpr (std::is_same_v<T, bool>)
 		return value != NFalse;
 	else
@@ -348,8 +347,7 @@ void wxLVEngine::SetParameter(NUInt32 id, T value)
 	using Traits = ParameterTraits<T>;
 	typename Traits::Stored stored = value;
 	if constexpr (std::is_same_v<T, bool>) stored = value ? NTrue : NFalse;
-	CheckResult(NTypeSetParameterWithPartW(LVEngineTypeOf(), GetHandle(), 0, id, Traits::TypeId, &stored,
-		static_cast<NInt>(sizeof stored)));
+	SetParameter(id, Traits::TypeId, &stored, static_cast<NInt>(sizeof stored));
 }
 
 template NInt32 wxLVEngine::GetParameter<NInt32>(NUInt32 id);

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace CollectionsCases
+{
+
 using namespace Tessivar;
 
 namespace
@@ -179,3 +182,5 @@ TEST_F(CollectionsTest, GetOutsideTheCacheGivesTwoMessages)
 }
 
 }
+
+} // namespace CollectionsCases

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace EngineCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Lumivane;
 using Tessivar::Images::wxNImage;
@@ -132,3 +135,5 @@ TEST_F(EngineTest, LearnsTheBoxAndFindsItWhereOpenCvDoes)
 }
 
 }
+
+} // namespace EngineCases

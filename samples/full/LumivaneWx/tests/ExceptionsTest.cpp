@@ -4,6 +4,9 @@
 #include <wxSampleException.h>
 #include <stdexcept>
 
+namespace ExceptionsCases
+{
+
 using namespace Tessivar;
 using WxTest::Catch;
 using WxTest::DefaultText;
@@ -314,3 +317,5 @@ TEST(TextTest, TextsCrossTheBorderUnchanged)
 }
 
 }
+
+} // namespace ExceptionsCases

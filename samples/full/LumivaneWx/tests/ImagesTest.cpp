@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+namespace ImagesCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Images;
 
@@ -132,3 +135,5 @@ TEST_F(ImagesTest, InformationOfAnUnknownTypeIsRefused)
 }
 
 }
+
+} // namespace ImagesCases

@@ -5,6 +5,9 @@
 #include <memory>
 #include <vector>
 
+namespace ObjectCases
+{
+
 using namespace Tessivar;
 using WxTest::Catch;
 
@@ -255,3 +258,5 @@ TEST(ClassRecordsTest, EveryWrapperClassHasItsRecord)
 }
 
 }
+
+} // namespace ObjectCases

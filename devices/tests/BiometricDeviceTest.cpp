@@ -11,6 +11,9 @@
 
 #include <vector>
 
+namespace BiometricDeviceCases
+{
+
 using namespace FakeDevices;
 
 namespace
@@ -270,3 +273,5 @@ TEST_F(BiometricDeviceTest, AModuleTypeThatIsNoneIsReducedToItsLowestBit)
 }
 
 }
+
+} // namespace BiometricDeviceCases

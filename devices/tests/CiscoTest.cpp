@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+namespace CiscoCases
+{
+
 using namespace FakeDevices;
 using ConfiguredCameras::added;
 
@@ -270,3 +273,5 @@ TEST(CiscoReplyTest, RepliesEndAtTheirLengthAndNoLater)
 }
 
 }
+
+} // namespace CiscoCases

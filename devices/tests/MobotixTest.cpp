@@ -17,6 +17,9 @@
 #include <memory>
 #include <thread>
 
+namespace MobotixCases
+{
+
 using ConfiguredCameras::added;
 using FakeDevices::LastErrorMessage;
 
@@ -229,3 +232,5 @@ TEST_F(MobotixTest, StartsThatCannotGetAPictureLeaveTheDeviceIdle)
 	EXPECT_GE(ops.StopCameraCapturing(added[2], Object()), 0);
 	EXPECT_EQ(changes, 2);
 }
+
+} // namespace MobotixCases

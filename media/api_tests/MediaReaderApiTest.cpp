@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <string>
 
+namespace MediaReaderApiCases
+{
+
 namespace
 {
 
@@ -339,3 +342,5 @@ TEST(VideoReader, WritersFileReadsBackIdentical)
 }
 
 }
+
+} // namespace MediaReaderApiCases

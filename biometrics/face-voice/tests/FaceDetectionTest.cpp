@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+namespace FaceDetectionCases
+{
+
 using namespace Biometrics;
 
 namespace
@@ -657,3 +660,5 @@ TEST(FaceRecords, TemplateSizesSetTheTranslationTypes)
 	EXPECT_EQ(std::vector<NInt32>({params.TemplateSize, params.CenterTranslType, params.CornerTranslType, params.SideTranslType}),
 		std::vector<NInt32>({256, 2, 2, -1}));
 }
+
+} // namespace FaceDetectionCases

@@ -8,6 +8,9 @@
 #include <sstream>
 #include <vector>
 
+namespace FaceMatchingCases
+{
+
 using namespace Biometrics;
 
 namespace
@@ -168,3 +171,5 @@ TEST(FaceMatching, QuickRejectAndRefusedRecords)
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "ppData is NULL", "ppData");
 	FaceMatchDataFree(nullptr);
 }
+
+} // namespace FaceMatchingCases

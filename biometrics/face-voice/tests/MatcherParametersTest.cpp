@@ -9,6 +9,9 @@
 #include <cstring>
 #include <vector>
 
+namespace MatcherParametersCases
+{
+
 using namespace Biometrics;
 using KitTest::OwnedHandle;
 
@@ -434,3 +437,5 @@ TEST(Matcher, FreeingReleasesKeptIdentificationData)
 	data.faceSlot.loadedCount = 20;
 	matcher.reset(); // the sanitizer reports any item left
 }
+
+} // namespace MatcherParametersCases

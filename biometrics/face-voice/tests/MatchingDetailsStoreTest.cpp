@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace MatchingDetailsStoreCases
+{
+
 using namespace Biometrics;
 using KitTest::OwnedHandle;
 
@@ -639,3 +642,5 @@ TEST(MatchDetailsRecords, RefreshFollowsTheObjectAndArraysOnlyGrow)
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, "index is greater than or equal to IrisCount", "index");
 	PartOf(details, DetailsPart::irises).count = 1;
 }
+
+} // namespace MatchingDetailsStoreCases

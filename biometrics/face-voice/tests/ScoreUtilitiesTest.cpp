@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace ScoreUtilitiesCases
+{
+
 using namespace Biometrics;
 
 namespace
@@ -139,3 +142,5 @@ for line in sys.stdin:
 			<< count << " " << score;
 	}
 }
+
+} // namespace ScoreUtilitiesCases

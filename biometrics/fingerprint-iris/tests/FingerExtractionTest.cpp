@@ -19,6 +19,9 @@
 
 #include <random>
 
+namespace FingerExtractionCases
+{
+
 using namespace Biometrics;
 using FingerTest::Image;
 
@@ -725,3 +728,5 @@ TEST(FingerExtraction, RidgeCountsMeetTheMaster)
 	EXPECT_GT(slots, 100);
 	EXPECT_GE(close * 10, slots * 8) << close << " of " << slots;
 }
+
+} // namespace FingerExtractionCases

@@ -13,6 +13,9 @@
 
 #include <random>
 
+namespace FingerImageCases
+{
+
 using namespace Biometrics;
 using FingerTest::Image;
 
@@ -352,3 +355,5 @@ TEST(FingerPrepare, CoordinateConversion)
 	FingerExpandCropToRecord(record, 250, 250, &x, &y, &width, &height);
 	EXPECT_EQ(std::vector<NInt32>({x, y, width, height}), std::vector<NInt32>({2, 3, 2499, 4998}));
 }
+
+} // namespace FingerImageCases

@@ -13,6 +13,9 @@
 #include <random>
 #include <vector>
 
+namespace FingerMinutiaMatchCases
+{
+
 using namespace Biometrics;
 
 namespace
@@ -285,3 +288,5 @@ TEST(FingerMinutiaMatch, NeighbourhoodSimilarity)
 	zero.MinutiaGDiffMax = 0;
 	EXPECT_EQ(MinutiaSimilarity(full, full, false, false, 8, zero), 0);
 }
+
+} // namespace FingerMinutiaMatchCases

@@ -15,6 +15,9 @@
 #include "fingerprint/Skeleton.h"
 #include "subrecord/SubRecordInternal.h"
 
+namespace FingerMinutiaeCases
+{
+
 using namespace Biometrics;
 using FingerTest::Image;
 
@@ -375,3 +378,4 @@ TEST(FingerMinutiaeOnPrints, SkeletonFindsTheGroundTruth)
 	EXPECT_LE(spurious * 10, detected) << spurious << " of " << detected;
 }
 
+} // namespace FingerMinutiaeCases

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <set>
 
+namespace FingerModeDefaultsCases
+{
+
 using namespace Biometrics::NFExtractorBlocks;
 
 namespace
@@ -186,3 +189,5 @@ TEST(FingerModeDefaults, ModeChangesDiscardGroupValuesButNotCreationValues)
 	EXPECT_EQ(scanner.light.OrientsWindow, 8);
 	EXPECT_EQ(scanner.params.OrientsWindow, 12);
 }
+
+} // namespace FingerModeDefaultsCases

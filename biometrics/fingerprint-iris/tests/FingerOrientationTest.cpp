@@ -15,6 +15,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+namespace FingerOrientationCases
+{
+
 using namespace Biometrics;
 using FingerTest::Grating;
 using FingerTest::Image;
@@ -302,3 +305,5 @@ TEST(FingerSynthPrints, QualityFallsWithNoiseAndTheBackgroundIsBad)
 		EXPECT_GT(flagged, background * 95 / 100) << "noise " << noise;
 	}
 }
+
+} // namespace FingerOrientationCases

@@ -18,6 +18,9 @@
 #include <map>
 #include <random>
 
+namespace FingerSmoothingCases
+{
+
 using namespace Biometrics;
 using FingerTest::Grating;
 using FingerTest::Image;
@@ -387,3 +390,5 @@ TEST(FingerSingularPoints, FoundOnGeneratedMasters)
 	EXPECT_GE(planted, 4);
 	EXPECT_EQ(found, planted);
 }
+
+} // namespace FingerSmoothingCases

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <random>
 
+namespace IrisEdgesCases
+{
+
 using namespace Biometrics;
 using IrisTest::MakeImage;
 using IrisTest::PixelsOf;
@@ -321,3 +324,5 @@ TEST(IrisCircleSearch, CoarseFormPrefersTheClearlyDarkerInterior)
 	EXPECT_NEAR(circle.column, 170, 2);
 	EXPECT_NEAR(circle.row, 60, 2);
 }
+
+} // namespace IrisEdgesCases

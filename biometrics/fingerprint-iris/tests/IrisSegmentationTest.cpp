@@ -18,6 +18,9 @@
 
 #include <cmath>
 
+namespace IrisSegmentationCases
+{
+
 using namespace Biometrics;
 using IrisTest::DefaultSegment;
 using IrisTest::MakeImage;
@@ -390,3 +393,5 @@ TEST(IrisSegmentation, AllocationFailuresArePassedUp)
 		EXPECT_GT(successes, 3) << stage;
 	}
 }
+
+} // namespace IrisSegmentationCases

@@ -13,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+namespace FeatureRecordCases
+{
+
 using Biometrics::FaceRecordOf;
 using Biometrics::IrisRecordOf;
 using KitTest::OwnedHandle;
@@ -496,3 +499,5 @@ TEST(VoiceRecord, MalformedAndHostileRecordsAreRefused)
 		if (c.message) { EXPECT_LAST_ERROR(c.result, c.message, nullptr); }
 	}
 }
+
+} // namespace FeatureRecordCases

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+namespace MatchingDetailsCases
+{
+
 using Biometrics::DetailsOf;
 using Biometrics::NFMatchingDetailsData;
 using Biometrics::NFSubMatchingDetailsData;
@@ -179,3 +182,5 @@ TEST(MatchingDetails, SubDetailsBlocksAreCheckedBothWays)
 	WriteBlock(Slot(finger, 0), N_E_ARGUMENT);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, "hMatchingDetails is invalid", "hMatchingDetails");
 }
+
+} // namespace MatchingDetailsCases

@@ -10,6 +10,9 @@
 #include <memory>
 #include <vector>
 
+namespace TemplateCases
+{
+
 using KitTest::OwnedHandle;
 
 namespace
@@ -517,3 +520,5 @@ TEST(MultiModalTemplate, BareTemplatesAndRecordsAndFullSlots)
 	ASSERT_EQ(NTemplateGetVoices(hTemplate, &hVoices), N_OK);
 	EXPECT_EQ(hVoices, nullptr);
 }
+
+} // namespace TemplateCases

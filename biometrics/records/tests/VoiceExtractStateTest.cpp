@@ -6,6 +6,9 @@
 
 #include <memory>
 
+namespace VoiceExtractStateCases
+{
+
 namespace
 {
 
@@ -80,3 +83,5 @@ TEST(VoiceExtractState, StreamResetKeepsTheSoundOfThePhrase)
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pStream is NULL", "pStream");
 	VoiceExtractorFreeState(&extractor->header);
 }
+
+} // namespace VoiceExtractStateCases

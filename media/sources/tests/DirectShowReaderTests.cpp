@@ -25,6 +25,9 @@
 #include <thread>
 #include <vector>
 
+namespace DirectShowReaderCases
+{
+
 namespace
 {
 
@@ -649,3 +652,5 @@ TEST(DirectShowRtspSource, FirstVideoStreamWithItsSizeAndRate)
 }
 
 } // namespace
+
+} // namespace DirectShowReaderCases

@@ -12,6 +12,9 @@
 #include <memory>
 #include <thread>
 
+namespace DirectShowSamplerCases
+{
+
 namespace
 {
 
@@ -185,3 +188,5 @@ TEST(DirectShowSampler, ExtensibleAudioNeedsEveryStoredBitValid)
 }
 
 } // namespace
+
+} // namespace DirectShowSamplerCases

@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+namespace MediaFoundationReaderCases
+{
+
 namespace
 {
 
@@ -657,3 +660,5 @@ TEST_F(MediaFoundationReaderTest, AnUnpluggedCameraStopsItsReader)
 }
 
 }
+
+} // namespace MediaFoundationReaderCases

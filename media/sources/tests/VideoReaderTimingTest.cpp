@@ -2,6 +2,9 @@
 
 #include "api/VideoFrameTiming.h"
 
+namespace VideoReaderTimingCases
+{
+
 namespace
 {
 
@@ -35,3 +38,5 @@ TEST(VideoFrameTiming, DurationFromTheRate)
 }
 
 }
+
+} // namespace VideoReaderTimingCases

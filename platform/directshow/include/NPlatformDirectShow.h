@@ -49,14 +49,6 @@ static_assert(sizeof(WAVEFORMATEXTENSIBLE) == 40, "WAVEFORMATEXTENSIBLE keeps it
 #define WAVE_FORMAT_IEEE_FLOAT 3
 #define WAVE_FORMAT_EXTENSIBLE 0xFFFE
 
-typedef struct tagRECT
-{
-	LONG left;
-	LONG top;
-	LONG right;
-	LONG bottom;
-} RECT;
-
 typedef struct tagVIDEOINFOHEADER
 {
 	RECT rcSource;
@@ -188,7 +180,6 @@ typedef struct _FilterInfo
 #define N_DS_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
 	inline constexpr GUID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
 
-N_DS_GUID(GUID_NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 N_DS_GUID(MEDIATYPE_Video, 0x73646976, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71);
 N_DS_GUID(MEDIATYPE_Audio, 0x73647561, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71);
 N_DS_GUID(MEDIATYPE_Stream, 0xE436EB83, 0x524F, 0x11CE, 0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);

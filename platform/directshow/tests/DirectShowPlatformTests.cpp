@@ -10,6 +10,9 @@
 #include <thread>
 #include <unistd.h>
 
+namespace DirectShowPlatformCases
+{
+
 namespace
 {
 
@@ -102,3 +105,5 @@ TEST(DirectShowDevices, MonikerNamesParseBackWithTheirFriendlyName)
 }
 
 } // namespace
+
+} // namespace DirectShowPlatformCases

@@ -62,6 +62,19 @@ typedef GUID CLSID;
 typedef const GUID *REFGUID;
 typedef const IID *REFIID;
 typedef const CLSID *REFCLSID;
+#ifdef __cplusplus
+inline constexpr GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+#endif
+
+/* A rectangle in the Windows field order, as bitmaps, video and file
+   headers carry it. */
+typedef struct tagRECT
+{
+	LONG left;
+	LONG top;
+	LONG right;
+	LONG bottom;
+} RECT;
 
 #ifndef TRUE
 #define TRUE 1

@@ -444,7 +444,6 @@ struct IMFFinalizableMediaSink : IMFMediaSink
 #define MEStreamSinkRequestSample 305u
 #define MEStreamSinkMarker 306u
 N_MF_GUID(MF_EVENT_START_PRESENTATION_TIME, 0x5ad914d0, 0x9b45, 0x4a8d, 0xa2, 0xc0, 0x81, 0xd1, 0xe5, 0x0b, 0xfb, 0x07)
-N_MF_GUID(GUID_NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
 
 /* Topologies: source-stream nodes connected to output nodes. */
 N_MF_IID(IID_IMFTopologyNode, 23)

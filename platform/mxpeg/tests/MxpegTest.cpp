@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace MxpegCases
+{
+
 using namespace Mxm;
 
 namespace
@@ -161,3 +164,5 @@ TEST(MxpegDecodeTest, UnknownComponentsAndBrokenImagesAreRefusedOrSkipped)
 	const std::string broken = Image("z", "\x01\x02\x03");
 	EXPECT_TRUE(Decode(broken + broken, 5).empty());
 }
+
+} // namespace MxpegCases

@@ -67,14 +67,6 @@ typedef struct NAviStream *PAVISTREAM;
 
 #define AVIIF_KEYFRAME 0x00000010u
 
-typedef struct RECT
-{
-	LONG left;
-	LONG top;
-	LONG right;
-	LONG bottom;
-} RECT;
-
 typedef struct AVISTREAMINFOW
 {
 	DWORD fccType;

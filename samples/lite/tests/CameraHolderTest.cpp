@@ -20,6 +20,9 @@
 #include <mutex>
 #include <thread>
 
+namespace CameraHolderCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Samples;
 using DeviceManager::wxCamera;
@@ -268,8 +271,13 @@ TEST_F(CameraHolderTest, StartingWithoutACameraThrowsForTheArgument)
 
 }
 
+} // namespace CameraHolderCases
+
+// The holder runs over the kit's real camera modules, so the test starts
+// the kit itself.
 int main(int argc, char **argv)
 {
+	using namespace CameraHolderCases;
 	::testing::InitGoogleTest(&argc, argv);
 	wxInitializer toolkit;
 	if (!toolkit) return 1;

@@ -16,6 +16,9 @@
 #include <sstream>
 #include <unistd.h>
 
+namespace StartupCases
+{
+
 using namespace GuiTest;
 using namespace Tessivar;
 using namespace Tessivar::Samples;
@@ -212,3 +215,5 @@ TEST_F(StartupTest, TheEngineWritesFollowTheSettingsAndAFailingWriteThrows)
 
 
 }
+
+} // namespace StartupCases

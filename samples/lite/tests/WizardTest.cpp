@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+namespace WizardCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Samples;
 
@@ -189,3 +192,5 @@ TEST(FrameEventTest, TheEventOwnsItsFrameUntilTaken)
 }
 
 }
+
+} // namespace WizardCases

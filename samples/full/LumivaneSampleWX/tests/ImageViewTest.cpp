@@ -16,6 +16,9 @@
 #include <memory>
 #include <vector>
 
+namespace ImageViewCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Samples;
 using namespace GuiTest;
@@ -382,3 +385,5 @@ TEST_F(ImageViewTest, ScreenShowsTheCurrentOutlineActiveAndTheOthersInactive)
 }
 
 }
+
+} // namespace ImageViewCases

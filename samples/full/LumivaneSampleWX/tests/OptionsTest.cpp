@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+namespace OptionsCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Samples;
 using namespace GuiTest;
@@ -268,3 +271,5 @@ TEST(RangeValidatorTest, CheckRangeAcceptsWhatTypingMayStillBringIntoRange)
 }
 
 }
+
+} // namespace OptionsCases

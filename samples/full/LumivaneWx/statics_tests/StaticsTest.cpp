@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+namespace StaticsCases
+{
+
 using namespace Tessivar;
 
 namespace
@@ -97,3 +100,5 @@ TEST(WxStaticsTest, TheTableBringsEveryLibraryUpBeforeTheKitStarts)
 }
 
 }
+
+} // namespace StaticsCases

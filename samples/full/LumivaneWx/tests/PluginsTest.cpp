@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+namespace PluginsCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Plugins;
 using PluginTest::ModuleRecipe;
@@ -192,3 +195,5 @@ TEST_F(WxPluginsTest, DeletingTheWrapperMidChangeLetsTheLockGo)
 }
 
 }
+
+} // namespace PluginsCases

@@ -104,7 +104,17 @@ void LVSampleFrm::OnStop(wxCommandEvent &)
 void LVSampleFrm::OnTimer(wxTimerEvent &)
 {
 	if (!source_ || !timer_.IsRunning()) return;
-	ShowFrame(frameIndex_ + 1 == source_->GetCount() ? 0 : frameIndex_ + 1);
+	try
+	{
+		ShowFrame(frameIndex_ + 1 == source_->GetCount() ? 0 : frameIndex_ + 1);
+	}
+	catch (...)
+	{
+		// The failure is shown in a modal dialog, under which the timer
+		// would go on and show one more per tick.
+		timer_.Stop();
+		throw;
+	}
 }
 
 void LVSampleFrm::OnFrameNumber(wxCommandEvent &)

@@ -133,7 +133,8 @@ wxAboutBox::wxAboutBox(wxWindow *parent, const wxString &productName, const wxSt
 	moduleList_->AppendColumn(wxS("Version"), wxLIST_FORMAT_CENTRE);
 	moduleList_->AppendColumn(wxS("Copyright"), wxLIST_FORMAT_LEFT);
 	moduleList_->SetMinSize(wxSize(640, 240));
-	outerSizer_->Add(moduleList_, 1, wxEXPAND | wxALIGN_CENTER | wxALL, 5);
+	// Expanding, it is centred as well.
+	outerSizer_->Add(moduleList_, 1, wxEXPAND | wxALL, 5);
 
 	okButton_ = new wxButton(this, wxID_OK, wxS("&OK"));
 	outerSizer_->Add(okButton_, 0, wxALIGN_RIGHT | wxALL, 5);

@@ -52,6 +52,8 @@ wxBEGIN_EVENT_TABLE(LVSampleFrm, wxFrame)
 	EVT_MENU(ID_REMOVE_FROM_DATABASE, LVSampleFrm::OnRemoveFromDatabase)
 	EVT_MENU(ID_CLEAR_DATABASE, LVSampleFrm::OnClearDatabase)
 	EVT_BUTTON(ID_FINISH_CAPTURE, LVSampleFrm::OnFinishCapture)
+	// The Space accelerator arrives as a menu command of the same id.
+	EVT_MENU(ID_FINISH_CAPTURE, LVSampleFrm::OnFinishCapture)
 	EVT_TIMER(ID_TIMER, LVSampleFrm::OnTimer)
 	EVT_CHECKLISTBOX(ID_MODEL_LIST, LVSampleFrm::OnModelChecked)
 	EVT_COMBOBOX(ID_FRAME_NUMBER, LVSampleFrm::OnFrameNumber)

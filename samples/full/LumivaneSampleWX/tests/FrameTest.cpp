@@ -115,7 +115,7 @@ protected:
 
 	void TearDown() override
 	{
-		frame_->Destroy();
+		if (frame_) frame_->Destroy();
 		wxTheApp->ProcessIdle();
 		delete theEngine;
 		theEngine = nullptr;
@@ -298,6 +298,29 @@ TEST_F(FrameTest, LearnOnThreeFilesStepsPlaysAndJumps)
 	EXPECT_EQ(SelectedTool(), LVSampleFrm::ID_PAN_TOOL);
 	EXPECT_TRUE(HelpPage().EndsWith(wxS("recognize.html"))) << HelpPage();
 	EXPECT_EQ(Status(0), wxS("No objects found"));
+}
+
+TEST_F(FrameTest, ClosingAsksToSaveTheModelBeingLearned)
+{
+	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});
+	for (const wxPoint &corner : {wxPoint(2, 2), wxPoint(321, 2), wxPoint(321, 220), wxPoint(2, 220), wxPoint(2, 2)})
+		ClickPicture(corner.x, corner.y);
+	// Space while nothing captures is left to the window with the focus.
+	wxCommandEvent space(wxEVT_MENU, LVSampleFrm::ID_FINISH_CAPTURE);
+	space.SetEventObject(frame_);
+	EXPECT_FALSE(frame_->ProcessWindowEvent(space));
+
+	const wxString question = wxS("Do you want to save the model?"), caption = wxS("Model close");
+	wxTEST_DIALOG(frame_->Close(), ExpectMessage(question, caption, wxYES_NO | wxCANCEL, wxID_CANCEL));
+	EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame_));
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
+	// E&xit closes the same way; No closes without saving.
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_EXIT), ExpectMessage(question, caption, wxYES_NO | wxCANCEL, wxID_NO));
+	EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame_));
+	EXPECT_EQ(Rows(), "");
+	EXPECT_TRUE(wxConfigBase::Get()->ReadBool(wxS("ShowHowToHelp"), false));
+	wxTheApp->ProcessIdle();
+	frame_ = nullptr;
 }
 
 TEST_F(FrameTest, ToolsMenuAndToolbarAlwaysAgree)

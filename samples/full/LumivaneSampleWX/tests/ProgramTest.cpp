@@ -63,15 +63,17 @@ TEST(ProgramTest, HelpPaneFollowsTheSettingAndAltFXCloses)
 		Process program;
 		const std::string window = StartProgram(home, &program);
 		ASSERT_FALSE(window.empty());
-		// Grabs until the view, black in both cases, has been painted.
+		// Grabs until the toolkit has painted the window (its toolbars are
+		// light) and, with help, the help page.
 		const std::string shot = home.Path() + "/window.png";
+		double grey = 0;
 		for (int attempt = 0; attempt < 100; ++attempt)
 		{
 			ASSERT_EQ(system(("import -window " + window + " " + shot).c_str()), 0);
-			if (MeanGrey(shot, "200x100+300+250") < 0.1) break;
+			grey = MeanGrey(shot, "400x100+250+620");
+			if (MeanGrey(shot, "200x20+20+35") > 0.5 && (!showHelp || grey > 0.7)) break;
 			Capture("sleep 0.2");
 		}
-		const double grey = MeanGrey(shot, "400x100+250+620");
 		if (showHelp)
 			EXPECT_GT(grey, 0.7) << "no help page";
 		else

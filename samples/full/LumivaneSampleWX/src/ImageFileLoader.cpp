@@ -122,4 +122,14 @@ bool ImageDirectoryLoader::Load()
 	return FindImageFiles(directory_, ImageFilePatterns(), &files_);
 }
 
+std::unique_ptr<ImageLoader> NewImageLoader(int kind)
+{
+	switch (kind)
+	{
+	case 0: return std::make_unique<ImageFileLoader>();
+	case 1: return std::make_unique<ImageDirectoryLoader>();
+	default: return nullptr;
+	}
+}
+
 }

@@ -1,7 +1,7 @@
 #include "ImageLoader.h"
 
 #include <NImageLoadSave.h>
-#include <wxNText.h>
+#include <wxNTextGetter.h>
 
 #include <functional>
 #include <vector>
@@ -14,14 +14,6 @@ using Images::wxNImageFormat;
 
 namespace
 {
-
-wxString FormatText(NInt (*get)(HNImageFormat, NWChar *, NInt), HNImageFormat hFormat)
-{
-	const NInt length = CheckResult(get(hFormat, nullptr, 0));
-	std::vector<NWChar> text(static_cast<size_t>(length) + 1);
-	CheckResult(get(hFormat, text.data(), length + 1));
-	return wxNToString(text.data(), static_cast<NSizeType>(length));
-}
 
 // Calls visit with the handle of every format that can be read, in the
 // registry's order.
@@ -46,7 +38,7 @@ wxString ImageFilePatterns()
 	ForEachReadableFormat([&](HNImageFormat hFormat)
 	{
 		if (!patterns.empty()) patterns += wxS(';');
-		patterns += FormatText(NImageFormatGetFileFilterW, hFormat);
+		patterns += wxNGetText(NImageFormatGetFileFilterW, hFormat);
 	});
 	return patterns;
 }
@@ -57,9 +49,9 @@ wxString ImageFileWildcard()
 	wxString wildcard = wxS("All Image Files (") + patterns + wxS(")|") + patterns;
 	ForEachReadableFormat([&](HNImageFormat hFormat)
 	{
-		const wxString filter = FormatText(NImageFormatGetFileFilterW, hFormat);
+		const wxString filter = wxNGetText(NImageFormatGetFileFilterW, hFormat);
 		if (!wildcard.empty()) wildcard += wxS('|');
-		wildcard += FormatText(NImageFormatGetNameW, hFormat) + wxS(" Files (") + filter + wxS(")|") + filter;
+		wildcard += wxNGetText(NImageFormatGetNameW, hFormat) + wxS(" Files (") + filter + wxS(")|") + filter;
 	});
 	return wildcard + wxS("|All Files (*.*)|*.*");
 }

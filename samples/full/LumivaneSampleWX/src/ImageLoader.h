@@ -9,6 +9,8 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <memory>
+
 class wxWindow;
 
 namespace Tessivar::Samples
@@ -29,6 +31,10 @@ public:
 	virtual Images::wxNImage *GetImage(int index) = 0;
 	virtual wxString GetName(int index);
 };
+
+// A new source of a kind of the frame's source choice: 0 image files,
+// 1 directory; NULL for any other kind.
+std::unique_ptr<ImageLoader> NewImageLoader(int kind);
 
 // The file filters of every readable image format, joined with ";".
 wxString ImageFilePatterns();

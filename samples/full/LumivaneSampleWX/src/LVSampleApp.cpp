@@ -4,6 +4,7 @@
 #include "OptionSettings.h"
 #include "SampleGlobals.h"
 #include <NCore.h>
+#include <wxAboutBox.h>
 #include <wxExceptionDlg.h>
 #include <wxLVEngine.h>
 #include <wxNImages.h>
@@ -88,6 +89,7 @@ int LVSampleApp::OnExit()
 	// are freed before this, while the kit that frees their handles is up.
 	delete theEngine;
 	theEngine = nullptr;
+	Gui::FreeModuleCache();
 	Images::wxNImagesExit();
 	NCoreUninit(NFalse);
 	return wxApp::OnExit();

@@ -6,6 +6,9 @@
 #include "LVSampleApp.h"
 #include <gtest/gtest.h>
 #include <NCore.h>
+#include <wxAboutBox.h>
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
 #include <wx/init.h>
 
 namespace
@@ -29,7 +32,10 @@ int main(int argc, char **argv)
 	// The name the program has from its file name.
 	wxTheApp->SetAppName(wxS("LumivaneSampleWX"));
 	NCoreInit();
+	// The help book is a zip file, as the program's start-up provides.
+	wxFileSystem::AddHandler(new wxArchiveFSHandler);
 	const int result = RUN_ALL_TESTS();
+	Tessivar::Gui::FreeModuleCache();
 	NCoreUninit(NFalse);
 	wxEntryCleanup();
 	return result;

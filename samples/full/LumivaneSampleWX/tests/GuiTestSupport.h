@@ -5,7 +5,10 @@
 #include <WxTestSupport.h>
 #include <gtest/gtest.h>
 #include <wxExceptionDlg.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include <wx/testing.h>
+#include <wx/textdlg.h>
 #include <wx/log.h>
 #include <wx/string.h>
 #include <string>
@@ -98,6 +101,71 @@ protected:
 
 private:
 	wxString *pText_;
+};
+
+// Whether a static text of window or its children shows text.
+inline bool ShowsText(wxWindow *pWindow, const wxString &text)
+{
+	if (auto *pStatic = dynamic_cast<wxStaticText *>(pWindow); pStatic && pStatic->GetLabel() == text) return true;
+	for (wxWindow *pChild : pWindow->GetChildren())
+		if (ShowsText(pChild, text)) return true;
+	return false;
+}
+
+// Answers the identifier dialog with value.
+class ExpectIdentifier : public wxExpectModalBase<wxTextEntryDialog, ExpectIdentifier>
+{
+public:
+	explicit ExpectIdentifier(const wxString &value, int id = wxID_OK) : value_(value), id_(id) {}
+
+protected:
+	int OnInvoked(wxTextEntryDialog *pDialog) const override
+	{
+		EXPECT_EQ(pDialog->GetTitle(), wxS("Enter ID"));
+		EXPECT_TRUE(ShowsText(pDialog, wxS("Enter identifier for the model:")));
+		EXPECT_EQ(pDialog->GetValue(), wxS("New ID"));
+		pDialog->SetValue(value_);
+		return id_;
+	}
+
+private:
+	wxString value_;
+	int id_;
+};
+
+// Answers a message box, checking its text, caption and buttons.
+class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage>
+{
+public:
+	ExpectMessage(const wxString &message, const wxString &caption, long buttons, int id)
+		: message_(message), caption_(caption), buttons_(buttons), id_(id)
+	{
+	}
+
+protected:
+	int OnInvoked(wxMessageDialog *pDialog) const override
+	{
+		EXPECT_EQ(pDialog->GetMessage(), message_);
+		EXPECT_EQ(pDialog->GetTitle(), caption_);
+		EXPECT_EQ(pDialog->GetMessageDialogStyle() & (wxOK | wxYES_NO | wxCANCEL), buttons_);
+		return id_;
+	}
+
+private:
+	wxString message_, caption_;
+	long buttons_;
+	int id_;
+};
+
+// Fails the test when any dialog shows.
+class ExpectNoDialog : public wxExpectModalBase<wxDialog, ExpectNoDialog>
+{
+protected:
+	int OnInvoked(wxDialog *pDialog) const override
+	{
+		ADD_FAILURE() << "a dialog was shown: " << pDialog->GetTitle();
+		return wxID_CANCEL;
+	}
 };
 
 // Starts argv with the current environment, changed by set (name=value)

@@ -1,6 +1,7 @@
 // The built program and the run script, driven from outside.
 #include "GuiTestSupport.h"
 #include <stdlib.h>
+#include <fstream>
 #include <signal.h>
 
 namespace ProgramCases
@@ -17,14 +18,26 @@ std::string SourceDir()
 	return dir ? dir : "";
 }
 
+// Starts the program with home as HOME and waits for its window.
+std::string StartProgram(const TempDir &home, Process *pProgram)
+{
+	*pProgram = Start({LUMIVANE_SAMPLE_WX}, {"HOME=" + home.Path()});
+	if (pProgram->pid <= 0) return std::string();
+	return Capture("xdotool search --sync --onlyvisible --pid " + std::to_string(pProgram->pid) +
+		" --name '^Lumivane 3\\.0 Technology Algorithm Demo$'");
+}
+
+// The mean grey level (0 black to 1 white) of a rectangle of the window.
+double MeanGrey(const std::string &shot, const std::string &geometry)
+{
+	return std::stod(Capture("convert " + shot + " -crop " + geometry + " -colorspace gray -format '%[fx:mean]' info:"));
+}
+
 TEST(ProgramTest, WindowAppearsAndClosingItEndsTheProgram)
 {
 	TempDir home;
-	Process program = Start({LUMIVANE_SAMPLE_WX}, {"HOME=" + home.Path()});
-	ASSERT_GT(program.pid, 0);
-	// Waits until the program maps its window.
-	const std::string window = Capture("xdotool search --sync --onlyvisible --pid " + std::to_string(program.pid) +
-		" --name '^Lumivane 3\\.0 Technology Algorithm Demo$'");
+	Process program;
+	const std::string window = StartProgram(home, &program);
 	ASSERT_FALSE(window.empty());
 	EXPECT_EQ(Capture("xdotool getwindowname " + window), "Lumivane 3.0 Technology Algorithm Demo");
 	// What is on the screen: ImageMagick's grab of the window.
@@ -38,6 +51,55 @@ TEST(ProgramTest, WindowAppearsAndClosingItEndsTheProgram)
 	EXPECT_EQ(code, 0) << output;
 	EXPECT_EQ(ModeOf(home.Path() + "/.Kelvarith"), 0700);
 	EXPECT_EQ(ModeOf(home.Path() + "/.Kelvarith/LumivaneSample"), 0700);
+}
+
+// The help pane sits below the view, whose background is black: the same
+// strip of the window is the white help page or the black view.
+TEST(ProgramTest, HelpPaneFollowsTheSettingAndAltFXCloses)
+{
+	for (const bool showHelp : {true, false})
+	{
+		TempDir home;
+		const std::string directory = home.Path() + "/.Kelvarith/LumivaneSample";
+		ASSERT_EQ(system(("mkdir -p -m 700 " + directory).c_str()), 0);
+		if (!showHelp) std::ofstream(directory + "/LumivaneSampleWX.cfg") << "ShowHowToHelp=0\n";
+		Process program;
+		const std::string window = StartProgram(home, &program);
+		ASSERT_FALSE(window.empty());
+		// Grabs until the toolkit has painted the window (its toolbars are
+		// light) and, with help, the help page.
+		const std::string shot = home.Path() + "/window.png";
+		double grey = 0;
+		for (int attempt = 0; attempt < 100; ++attempt)
+		{
+			ASSERT_EQ(system(("import -window " + window + " " + shot).c_str()), 0);
+			grey = MeanGrey(shot, "400x100+250+620");
+			if (MeanGrey(shot, "200x20+20+35") > 0.5 && (!showHelp || grey > 0.7)) break;
+			Capture("sleep 0.2");
+		}
+		if (showHelp)
+			EXPECT_GT(grey, 0.7) << "no help page";
+		else
+			EXPECT_LT(grey, 0.1) << "help pane shown";
+
+		// The keyboard's way out: the File menu, then its Exit item.
+		EXPECT_EQ(system(("xdotool windowfocus --sync " + window + " key alt+f").c_str()), 0);
+		Capture("sleep 0.5");
+		EXPECT_EQ(system("xdotool key x"), 0);
+		const auto [code, output] = Finish(program);
+		EXPECT_EQ(code, 0) << output;
+		// Closing keeps the pane's state for the next start.
+		EXPECT_NE(ReadFile(directory + "/LumivaneSampleWX.cfg").find(showHelp ? "ShowHowToHelp=1" : "ShowHowToHelp=0"),
+			std::string::npos);
+	}
+}
+
+TEST(ProgramTest, HelpBookLiesBesideTheProgram)
+{
+	std::string book = LUMIVANE_SAMPLE_WX;
+	book = book.substr(0, book.rfind('/')) + "/LumivaneSampleHelp.zip";
+	const std::string listing = Capture("unzip -Z1 " + book + " | sort");
+	EXPECT_EQ(listing, "LumivaneSampleHelp.hhp\ncontents.hhc\nindex.hhk\nindex.html\nlearn.html\nliverec.html\nrecognize.html");
 }
 
 TEST(ProgramTest, RunScriptWithoutDisplayPointsToXvfbRun)

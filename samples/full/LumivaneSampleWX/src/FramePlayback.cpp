@@ -1,0 +1,161 @@
+// The main frame's way through the frames of its source: showing a frame
+// with the task's outlines, stepping, playing, zooming and the frame-level
+// commands of the task.
+#include "LVSampleFrm.h"
+
+#include "LVView.h"
+#include "SampleGlobals.h"
+#include "Task.h"
+
+#include <wx/combobox.h>
+#include <wx/msgdlg.h>
+
+#include <cmath>
+#include <memory>
+
+namespace Tessivar::Samples
+{
+
+const double LVSampleFrm::ZoomLevels[6] = {0.25, 0.5, 1.0, 2.0, 3.0, 4.0};
+
+int LVSampleFrm::NearestZoomLevel(double scale)
+{
+	int nearest = 0;
+	for (int level = 1; level < static_cast<int>(std::size(ZoomLevels)); ++level)
+		if (std::fabs(ZoomLevels[level] - scale) < std::fabs(ZoomLevels[nearest] - scale)) nearest = level;
+	return nearest;
+}
+
+void LVSampleFrm::ShowFrame(int index)
+{
+	const int count = task_ && source_ ? source_->GetCount() : 0;
+	if (count > 0)
+	{
+		index = index < 0 ? 0 : (index >= count ? count - 1 : index);
+		const std::unique_ptr<Images::wxNImage> pImage(source_->GetImage(index));
+		view_->SetImage(pImage.get());
+		if (pImage)
+		{
+			TheEngine().GetRecognition()->SetTrackingImageSize(
+				LVSize{static_cast<NInt32>(pImage->GetWidth()), static_cast<NInt32>(pImage->GetHeight())});
+			task_->SetFrame(index, pImage.get());
+			FrameShapes *pShapes = task_->GetShapes();
+			view_->SetShapes(pShapes);
+			view_->SetKeyListener(task_.get());
+			const int found = pShapes ? pShapes->GetCount() : 0;
+			SetStatusText(found != 0 ? wxString::Format(wxS("Found %d object(s)"), found) : wxS("No objects found"), 0);
+		}
+		else
+		{
+			SetStatusText(wxS("Error while loading frame."), 0);
+			// A box over a running playback would be followed by one per tick.
+			timer_.Stop();
+			wxMessageBox(wxS("Failed to load frame. Most likely the file was not found or format is invalid."),
+				wxS("Message"), wxOK | wxCENTRE, this);
+			view_->SetShapes(nullptr);
+			view_->SetKeyListener(nullptr);
+		}
+		frameIndex_ = index;
+		SetStatusText(wxString::Format(wxS("(%d / %d) %s"), frameIndex_ + 1, count, source_->GetName(index)), 1);
+		frameNumber_->SetValue(wxString::Format(wxS("%d"), frameIndex_ + 1));
+	}
+	else
+	{
+		view_->SetImage(nullptr);
+		view_->SetShapes(nullptr);
+		view_->SetKeyListener(nullptr);
+		SetStatusText(wxS("No images loaded"), 1);
+	}
+	view_->Refresh();
+}
+
+void LVSampleFrm::FillFrameList()
+{
+	frameNumber_->Clear();
+	if (source_)
+	{
+		const int count = source_->GetCount();
+		for (int i = 1; i <= count; ++i) frameNumber_->Append(wxString::Format(wxS("%d"), i));
+		if (count > 0) frameNumber_->SetSelection(0);
+	}
+	ShowFrame(0);
+}
+
+void LVSampleFrm::OnPrevious(wxCommandEvent &)
+{
+	if (source_ && frameIndex_ > 0) ShowFrame(frameIndex_ - 1);
+}
+
+void LVSampleFrm::OnNext(wxCommandEvent &)
+{
+	if (source_ && frameIndex_ < source_->GetCount() - 1) ShowFrame(frameIndex_ + 1);
+}
+
+void LVSampleFrm::OnPlay(wxCommandEvent &)
+{
+	timer_.Start(500, wxTIMER_CONTINUOUS);
+}
+
+void LVSampleFrm::OnStop(wxCommandEvent &)
+{
+	timer_.Stop();
+}
+
+void LVSampleFrm::OnTimer(wxTimerEvent &)
+{
+	if (!source_ || !timer_.IsRunning()) return;
+	try
+	{
+		ShowFrame(frameIndex_ + 1 == source_->GetCount() ? 0 : frameIndex_ + 1);
+	}
+	catch (...)
+	{
+		// The failure is shown in a modal dialog, under which the timer
+		// would go on and show one more per tick.
+		timer_.Stop();
+		throw;
+	}
+}
+
+void LVSampleFrm::OnFrameNumber(wxCommandEvent &)
+{
+	long number = 0;
+	if (!frameNumber_->GetValue().ToLong(&number, 10)) return;
+	if (number - 1 >= 0 && number - 1 != frameIndex_) ShowFrame(static_cast<int>(number - 1));
+}
+
+void LVSampleFrm::OnMarkInvalid(wxCommandEvent &)
+{
+	if (!task_) return;
+	task_->ClearShapes();
+	view_->SetShapes(task_->GetShapes());
+	view_->Refresh();
+}
+
+void LVSampleFrm::OnReload(wxCommandEvent &)
+{
+	if (!task_) return;
+	task_->ResetShapes();
+	view_->Refresh();
+}
+
+void LVSampleFrm::OnZoomIn(wxCommandEvent &)
+{
+	const int level = NearestZoomLevel(view_->GetZoom());
+	if (level < static_cast<int>(std::size(ZoomLevels)) - 1) view_->SetZoom(ZoomLevels[level + 1]);
+}
+
+void LVSampleFrm::OnZoomOut(wxCommandEvent &)
+{
+	const int level = NearestZoomLevel(view_->GetZoom());
+	if (level > 0) view_->SetZoom(ZoomLevels[level - 1]);
+}
+
+void LVSampleFrm::OnFinishCapture(wxCommandEvent &event)
+{
+	// Only a running capture is finished by Space; without one the key goes
+	// on to the window that has the focus.
+	event.Skip();
+}
+
+}

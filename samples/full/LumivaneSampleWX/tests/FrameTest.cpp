@@ -1,0 +1,634 @@
+// The main frame on the program's road: sources opened into Learn and
+// Recognize, frames shown, stepped, played and zoomed, outlines drawn with
+// the shape tool, models stored, unchecked and removed.  Commands go in as
+// the menu and toolbar events the toolkit sends; dialogs are answered
+// through the toolkit's modal hook and the database file is read back with
+// the sqlite3 shell.
+#include "DataDirectory.h"
+#include "GuiTestSupport.h"
+#include "LVSampleFrm.h"
+#include "LVView.h"
+#include "OptionSettings.h"
+#include "SampleGlobals.h"
+#include "ShapeTools.h"
+#include "Task.h"
+#include <NCore.h>
+#include <wxAboutBox.h>
+#include <wxLVEngine.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/checklst.h>
+#include <wx/combobox.h>
+#include <wx/config.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/regex.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/uiaction.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace Tessivar;
+using namespace Tessivar::Samples;
+using namespace GuiTest;
+
+namespace
+{
+
+const std::string Samples = "/usr/share/doc/opencv-doc/examples/data/";
+
+// The files the user picked, without the native dialog.
+class PickedFiles : public ImageFileLoader
+{
+public:
+	explicit PickedFiles(const std::vector<std::string> &paths)
+	{
+		wxArrayString files;
+		for (const std::string &path : paths) files.Add(wxString(path));
+		SetPaths(files);
+	}
+	bool Open(wxWindow *) override { return true; }
+};
+
+// A source whose second frame cannot be decoded, as a broken video gives.
+class BrokenSecondFrame : public PickedFiles
+{
+public:
+	using PickedFiles::PickedFiles;
+	Images::wxNImage *GetImage(int index) override { return index == 1 ? nullptr : PickedFiles::GetImage(index); }
+};
+
+// Hears the check-box changes the frame passes on, with the number of
+// records at that moment.
+struct CheckSpy : IDatabaseCheckedChangedListener
+{
+	explicit CheckSpy(ModelDatabase &database) : database(database) {}
+	void CheckedChanged(int recordIndex, bool checked) override
+	{
+		calls.push_back({recordIndex, checked, database.GetCount()});
+	}
+	struct Call
+	{
+		int index;
+		bool checked;
+		int records;
+		bool operator==(const Call &) const = default;
+	};
+	ModelDatabase &database;
+	std::vector<Call> calls;
+};
+
+// Clicks the button of the dialog that shows label.
+void Press(wxDialog &dialog, const wxString &label)
+{
+	for (wxWindow *pChild : dialog.GetChildren())
+		if (auto *pButton = dynamic_cast<wxButton *>(pChild); pButton && pButton->GetLabel() == label)
+		{
+			wxCommandEvent event(wxEVT_BUTTON, pButton->GetId());
+			event.SetEventObject(pButton);
+			pButton->ProcessWindowEvent(event);
+			return;
+		}
+	ADD_FAILURE() << "no button " << label;
+}
+
+class FrameTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		InitDataDirectory();
+		Images::wxNImagesInit();
+		theEngine = new Lumivane::wxLVEngine();
+		ReadOptionDefaults();
+		frame_ = new LVSampleFrm(wxString());
+		WxTest::TuneEngineForSamples(theEngine->GetHandle());
+		frame_->Show();
+		Settle();
+	}
+
+	void TearDown() override
+	{
+		if (frame_) frame_->Destroy();
+		wxTheApp->ProcessIdle();
+		delete theEngine;
+		theEngine = nullptr;
+		Images::wxNImagesExit();
+		delete wxConfigBase::Set(nullptr);
+	}
+
+	void Command(int id, wxEventType type = wxEVT_MENU)
+	{
+		wxCommandEvent event(type, id);
+		event.SetEventObject(frame_);
+		frame_->ProcessWindowEvent(event);
+	}
+
+	// The command with the source the user picks.
+	template <typename TLoader = PickedFiles>
+	void Open(int command, const std::vector<std::string> &paths)
+	{
+		frame_->SetSourceFactory([paths](int kind) -> std::unique_ptr<ImageLoader> {
+			EXPECT_EQ(kind, 0);
+			return std::make_unique<TLoader>(paths);
+		});
+		Command(command);
+	}
+
+	wxString Status(int field) const { return frame_->GetStatusBar()->GetStatusText(field); }
+	wxString Title() const { return frame_->GetTitle(); }
+
+	// The commands among 1011 and 1019 to 1028 that are enabled; the
+	// toolbars say the same as the menus.
+	std::set<int> Enabled() const
+	{
+		std::set<int> enabled;
+		std::vector<int> ids = {LVSampleFrm::ID_OPTIONS};
+		for (int id = LVSampleFrm::ID_PREVIOUS; id <= LVSampleFrm::ID_ADD_TO_DATABASE; ++id) ids.push_back(id);
+		for (int id : ids)
+		{
+			const bool on = frame_->GetMenuBar()->IsEnabled(id);
+			if (on) enabled.insert(id);
+			for (wxToolBar *pToolbar : {frame_->GetNavigateToolbar(), frame_->GetToolsToolbar()})
+				if (pToolbar->FindById(id))
+				{
+					EXPECT_EQ(pToolbar->GetToolEnabled(id), on) << id;
+				}
+		}
+		return enabled;
+	}
+
+	// The shape tool selected in the menu, which the toolbar and the view
+	// must agree with.
+	int SelectedTool() const
+	{
+		int selected = 0;
+		for (int id = LVSampleFrm::ID_PAN_TOOL; id <= LVSampleFrm::ID_SHAPE_TOOL; ++id)
+		{
+			const bool checked = frame_->GetMenuBar()->IsChecked(id);
+			EXPECT_EQ(frame_->GetToolsToolbar()->GetToolState(id), checked) << id;
+			if (!checked) continue;
+			EXPECT_EQ(selected, 0) << "two tools selected";
+			selected = id;
+			EXPECT_EQ(static_cast<wxObject *>(frame_->GetView()->GetTool()), frame_->GetToolsToolbar()->GetToolClientData(id));
+		}
+		return selected;
+	}
+
+	wxString HelpPage() const
+	{
+		return frame_->GetHelpWindow()->GetHtmlWindow()->GetOpenedPage();
+	}
+
+	std::string Rows() const
+	{
+		return Sqlite(std::string(frame_->GetDatabase().GetPath().utf8_str()), "SELECT TemplateId FROM Templates ORDER BY Id");
+	}
+
+	// A left click of the view's tool at a point of the picture.
+	void ClickPicture(int x, int y)
+	{
+		LVView &view = *frame_->GetView();
+		const wxPoint origin = view.GetPictureRect().GetTopLeft();
+		for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP})
+		{
+			wxMouseEvent event(type);
+			event.m_x = origin.x + x;
+			event.m_y = origin.y + y;
+			event.m_leftDown = type == wxEVT_LEFT_DOWN;
+			event.SetEventObject(&view);
+			view.ProcessWindowEvent(event);
+		}
+	}
+
+	TempDir home_;
+	ScopedEnv homeVariable_{"HOME", home_.Path()};
+	LVSampleFrm *frame_ = nullptr;
+};
+
+const std::set<int> IdleCommands = {LVSampleFrm::ID_OPTIONS};
+const std::set<int> LearnCommands = {1011, 1019, 1020, 1021, 1022, 1023, 1024, 1025, 1026, 1027, 1028};
+const std::set<int> RecognizeCommands = {1011, 1019, 1020, 1021, 1022};
+
+TEST_F(FrameTest, LearnOnThreeFilesStepsPlaysAndJumps)
+{
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
+	EXPECT_EQ(Enabled(), IdleCommands);
+	EXPECT_EQ(SelectedTool(), LVSampleFrm::ID_PAN_TOOL);
+	EXPECT_TRUE(HelpPage().EndsWith(wxS("index.html"))) << HelpPage();
+	EXPECT_FALSE(frame_->GetFrameNumber()->IsEnabled());
+
+	const std::vector<std::string> files = {Samples + "box.png", Samples + "box_in_scene.png", Samples + "pic1.png"};
+	Open(LVSampleFrm::ID_LEARN, files);
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
+	EXPECT_EQ(Status(1), wxString("(1 / 3) " + files[0]));
+	EXPECT_EQ(Enabled(), LearnCommands);
+	EXPECT_EQ(SelectedTool(), LVSampleFrm::ID_SHAPE_TOOL);
+	EXPECT_TRUE(HelpPage().EndsWith(wxS("learn.html"))) << HelpPage();
+	EXPECT_TRUE(frame_->GetFrameNumber()->IsEnabled());
+	EXPECT_EQ(frame_->GetFrameNumber()->GetCount(), 3u);
+	EXPECT_EQ(frame_->GetFrameNumber()->GetValue(), wxS("1"));
+
+	frame_->ShowFrame(-5);
+	EXPECT_EQ(frame_->GetFrameIndex(), 0);
+	frame_->ShowFrame(3 + 3);
+	EXPECT_EQ(frame_->GetFrameIndex(), 2);
+	EXPECT_EQ(Status(1), wxString("(3 / 3) " + files[2]));
+	EXPECT_EQ(frame_->GetFrameNumber()->GetValue(), wxS("3"));
+	// Next on the last frame and Previous on the first do nothing.
+	Command(LVSampleFrm::ID_NEXT);
+	EXPECT_EQ(frame_->GetFrameIndex(), 2);
+	frame_->ShowFrame(0);
+	Command(LVSampleFrm::ID_PREVIOUS);
+	EXPECT_EQ(frame_->GetFrameIndex(), 0);
+	Command(LVSampleFrm::ID_NEXT);
+	EXPECT_EQ(frame_->GetFrameIndex(), 1);
+	Command(LVSampleFrm::ID_PREVIOUS);
+	EXPECT_EQ(frame_->GetFrameIndex(), 0);
+
+	// Playback loops until Stop.
+	Command(LVSampleFrm::ID_PLAY);
+	EXPECT_TRUE(frame_->GetTimer().IsRunning());
+	EXPECT_EQ(frame_->GetTimer().GetInterval(), 500);
+	std::vector<int> shown;
+	for (int tick = 0; tick < 4; ++tick)
+	{
+		wxTimerEvent event(frame_->GetTimer());
+		frame_->ProcessWindowEvent(event);
+		shown.push_back(frame_->GetFrameIndex());
+	}
+	EXPECT_EQ(shown, (std::vector<int>{1, 2, 0, 1}));
+	Command(LVSampleFrm::ID_STOP);
+	EXPECT_FALSE(frame_->GetTimer().IsRunning());
+	wxTimerEvent late(frame_->GetTimer());
+	frame_->ProcessWindowEvent(late);
+	EXPECT_EQ(frame_->GetFrameIndex(), 1);
+
+	// Typed into the frame box with real keys: what is not a frame number
+	// changes nothing.
+	wxComboBox &box = *frame_->GetFrameNumber();
+	wxUIActionSimulator keys;
+	for (const char *typed : {"0", "abc", "3"})
+	{
+		box.SetFocus();
+		box.SetValue(wxString());
+		Settle();
+		keys.Text(typed);
+		keys.Char(WXK_RETURN);
+		Settle();
+		EXPECT_EQ(frame_->GetFrameIndex(), std::string(typed) == "3" ? 2 : 1) << typed;
+	}
+	// Choosing from the list shows the frame as well.
+	box.SetSelection(0);
+	wxCommandEvent chosen(wxEVT_COMBOBOX, LVSampleFrm::ID_FRAME_NUMBER);
+	chosen.SetEventObject(&box);
+	box.ProcessWindowEvent(chosen);
+	EXPECT_EQ(frame_->GetFrameIndex(), 0);
+
+	// Leaving for Recognize: nothing was learned, so nothing is asked.
+	wxTEST_DIALOG(Open(LVSampleFrm::ID_RECOGNIZE, files), ExpectNoDialog().Optional());
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Recognize"));
+	EXPECT_EQ(Enabled(), RecognizeCommands);
+	EXPECT_EQ(SelectedTool(), LVSampleFrm::ID_PAN_TOOL);
+	EXPECT_TRUE(HelpPage().EndsWith(wxS("recognize.html"))) << HelpPage();
+	EXPECT_EQ(Status(0), wxS("No objects found"));
+}
+
+TEST_F(FrameTest, ClosingAsksToSaveTheModelBeingLearned)
+{
+	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});
+	for (const wxPoint &corner : {wxPoint(2, 2), wxPoint(321, 2), wxPoint(321, 220), wxPoint(2, 220), wxPoint(2, 2)})
+		ClickPicture(corner.x, corner.y);
+	// Space while nothing captures is left to the window with the focus.
+	wxCommandEvent space(wxEVT_MENU, LVSampleFrm::ID_FINISH_CAPTURE);
+	space.SetEventObject(frame_);
+	EXPECT_FALSE(frame_->ProcessWindowEvent(space));
+
+	const wxString question = wxS("Do you want to save the model?"), caption = wxS("Model close");
+	wxTEST_DIALOG(frame_->Close(), ExpectMessage(question, caption, wxYES_NO | wxCANCEL, wxID_CANCEL));
+	EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame_));
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
+	// E&xit closes the same way; No closes without saving.
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_EXIT), ExpectMessage(question, caption, wxYES_NO | wxCANCEL, wxID_NO));
+	EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame_));
+	EXPECT_EQ(Rows(), "");
+	EXPECT_TRUE(wxConfigBase::Get()->ReadBool(wxS("ShowHowToHelp"), false));
+	wxTheApp->ProcessIdle();
+	frame_ = nullptr;
+}
+
+TEST_F(FrameTest, ToolsMenuAndToolbarAlwaysAgree)
+{
+	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});
+	ASSERT_EQ(SelectedTool(), LVSampleFrm::ID_SHAPE_TOOL);
+	// A click on a radio tool toggles it, then sends its command.
+	for (int id : {LVSampleFrm::ID_TRANSFORM_TOOL, LVSampleFrm::ID_PAN_TOOL})
+	{
+		frame_->GetToolsToolbar()->ToggleTool(id, true);
+		Command(id);
+		EXPECT_EQ(SelectedTool(), id);
+	}
+	// A menu choice checks its item, then sends its command.
+	frame_->GetMenuBar()->Check(LVSampleFrm::ID_SHAPE_TOOL, true);
+	Command(LVSampleFrm::ID_SHAPE_TOOL);
+	EXPECT_EQ(SelectedTool(), LVSampleFrm::ID_SHAPE_TOOL);
+	frame_->SelectTool(LVSampleFrm::ID_TRANSFORM_TOOL);
+	EXPECT_EQ(SelectedTool(), LVSampleFrm::ID_TRANSFORM_TOOL);
+}
+
+TEST_F(FrameTest, ZoomStepsThroughTheFixedLevels)
+{
+	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});
+	struct Case
+	{
+		double from;
+		int command;
+		double to;
+	};
+	const Case cases[] = {
+		{0.7, LVSampleFrm::ID_ZOOM_IN, 1.0},
+		{0.7, LVSampleFrm::ID_ZOOM_OUT, 0.25},
+		{0.375, LVSampleFrm::ID_ZOOM_IN, 0.5},
+		{4.0, LVSampleFrm::ID_ZOOM_IN, 4.0},
+		{0.25, LVSampleFrm::ID_ZOOM_OUT, 0.25},
+		{1.0, LVSampleFrm::ID_ZOOM_IN, 2.0},
+		{3.4, LVSampleFrm::ID_ZOOM_OUT, 2.0},
+	};
+	for (const Case &c : cases)
+	{
+		frame_->GetView()->SetZoom(c.from);
+		Command(c.command);
+		EXPECT_DOUBLE_EQ(frame_->GetView()->GetZoom(), c.to) << c.from;
+	}
+}
+
+TEST_F(FrameTest, OutlinedBoxIsStoredFoundUncheckedAndRemoved)
+{
+	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});
+	// The shape tool draws the outline: four corners, then the first again.
+	for (const wxPoint &corner : {wxPoint(2, 2), wxPoint(321, 2), wxPoint(321, 220), wxPoint(2, 220), wxPoint(2, 2)})
+		ClickPicture(corner.x, corner.y);
+	ASSERT_EQ(frame_->GetTask()->GetShapes()->GetCount(), 1);
+
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_ADD_TO_DATABASE), ExpectIdentifier(wxS("cup")));
+	EXPECT_EQ(Rows(), "cup");
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
+	EXPECT_EQ(Enabled(), IdleCommands);
+	wxCheckListBox &models = *frame_->GetModelList();
+	ASSERT_EQ(models.GetCount(), 1u);
+	EXPECT_EQ(models.GetString(0), wxS("cup"));
+	EXPECT_TRUE(models.IsChecked(0));
+
+	Open(LVSampleFrm::ID_RECOGNIZE, {Samples + "box_in_scene.png"});
+	EXPECT_EQ(Status(0), wxS("Found 1 object(s)"));
+
+	// Unchecking takes the model out of recognition; checking puts it back.
+	for (bool checked : {false, true})
+	{
+		models.Check(0, checked);
+		wxCommandEvent toggled(wxEVT_CHECKLISTBOX, LVSampleFrm::ID_MODEL_LIST);
+		toggled.SetInt(0);
+		toggled.SetEventObject(&models);
+		models.ProcessWindowEvent(toggled);
+		EXPECT_EQ(frame_->GetDatabase().GetRecord(0).checked, checked);
+		EXPECT_EQ(Status(0), checked ? wxS("Found 1 object(s)") : wxS("No objects found"));
+	}
+
+	// Nothing selected, then No: nothing changes.
+	models.SetSelection(wxNOT_FOUND);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_REMOVE_FROM_DATABASE),
+		ExpectMessage(wxS("Please select a model from model database."), wxS("Message"), wxOK, wxID_OK));
+	models.SetSelection(0);
+	const wxString question = wxS("Do you want to remove selected model from the database?");
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_REMOVE_FROM_DATABASE),
+		ExpectMessage(question, wxS("Remove model"), wxYES_NO, wxID_NO));
+	EXPECT_EQ(Rows(), "cup");
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_REMOVE_FROM_DATABASE),
+		ExpectMessage(question, wxS("Remove model"), wxYES_NO, wxID_YES));
+	EXPECT_EQ(Rows(), "");
+	EXPECT_EQ(models.GetCount(), 0u);
+	EXPECT_EQ(Status(0), wxS("No objects found"));
+	EXPECT_EQ(theEngine->GetRecognition()->GetModelIds(nullptr), 0);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_CLEAR_DATABASE),
+		ExpectMessage(wxS("There are no models in the database."), wxS("Message"), wxOK, wxID_OK));
+}
+
+// The listener of the check boxes hears a checked model go before its
+// record does, so that recognition never keeps a model of a deleted row.
+TEST_F(FrameTest, RemovedAndClearedModelsAreUncheckedFirst)
+{
+	ModelDatabase &database = frame_->GetDatabase();
+	for (const char *name : {"a", "b", "c"}) database.Insert(wxString(name), "blob", 4);
+	wxCheckListBox &models = *frame_->GetModelList();
+	ASSERT_EQ(models.GetCount(), 3u);
+	models.Check(1, false);
+	database.GetRecord(1).checked = false;
+	CheckSpy spy(database);
+	database.SetCheckedChangedListener(&spy);
+
+	models.SetSelection(2);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_REMOVE_FROM_DATABASE),
+		ExpectMessage(wxS("Do you want to remove selected model from the database?"), wxS("Remove model"), wxYES_NO,
+			wxID_YES));
+	EXPECT_EQ(spy.calls, (std::vector<CheckSpy::Call>{{2, false, 3}}));
+	EXPECT_EQ(Rows(), "a\nb");
+
+	const wxString question = wxS("Do you want to remove all models from the database?");
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_CLEAR_DATABASE), ExpectMessage(question, wxS("Clear database"), wxYES_NO, wxID_NO));
+	EXPECT_EQ(Rows(), "a\nb");
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_CLEAR_DATABASE), ExpectMessage(question, wxS("Clear database"), wxYES_NO, wxID_YES));
+	EXPECT_EQ(spy.calls, (std::vector<CheckSpy::Call>{{2, false, 3}, {0, false, 2}}));
+	EXPECT_EQ(Rows(), "");
+	EXPECT_EQ(models.GetCount(), 0u);
+	database.SetCheckedChangedListener(nullptr);
+}
+
+TEST_F(FrameTest, FramesThatFailToLoadStopPlayback)
+{
+	const std::vector<std::string> files = {Samples + "box.png", Samples + "box_in_scene.png"};
+	Open<BrokenSecondFrame>(LVSampleFrm::ID_RECOGNIZE, files);
+	Command(LVSampleFrm::ID_PLAY);
+	wxTimerEvent tick(frame_->GetTimer());
+	bool runningAtMessage = true;
+	class ExpectFailure : public wxExpectModalBase<wxMessageDialog, ExpectFailure>
+	{
+	public:
+		ExpectFailure(LVSampleFrm *pFrame, bool *pRunning) : pFrame_(pFrame), pRunning_(pRunning) {}
+
+	protected:
+		int OnInvoked(wxMessageDialog *pDialog) const override
+		{
+			EXPECT_EQ(pDialog->GetMessage(),
+				wxS("Failed to load frame. Most likely the file was not found or format is invalid."));
+			EXPECT_EQ(pDialog->GetTitle(), wxS("Message"));
+			*pRunning_ = pFrame_->GetTimer().IsRunning();
+			return wxID_OK;
+		}
+
+	private:
+		LVSampleFrm *pFrame_;
+		bool *pRunning_;
+	};
+	wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectFailure(frame_, &runningAtMessage));
+	EXPECT_FALSE(runningAtMessage);
+	EXPECT_EQ(frame_->GetFrameIndex(), 1);
+	EXPECT_EQ(Status(0), wxS("Error while loading frame."));
+	EXPECT_EQ(Status(1), wxString("(2 / 2) " + files[1]));
+	EXPECT_EQ(frame_->GetView()->GetShapes(), nullptr);
+
+	// A file that is gone fails with the image layer's exception, which
+	// stops playback as well.
+	Open(LVSampleFrm::ID_RECOGNIZE, {Samples + "box.png", home_.Path() + "/gone.png"});
+	Command(LVSampleFrm::ID_PLAY);
+	wxString shown;
+	wxTimerEvent failing(frame_->GetTimer());
+	wxTEST_DIALOG(frame_->ProcessWindowEvent(failing), ExpectExceptionDlg(&shown));
+	EXPECT_FALSE(frame_->GetTimer().IsRunning());
+	EXPECT_NE(shown.find(wxS("gone.png")), wxString::npos) << shown;
+}
+
+TEST_F(FrameTest, HowToShowsTheHelpPane)
+{
+	wxAuiPaneInfo &pane = frame_->GetDockManager().GetPane(wxS("embedded_help"));
+	ASSERT_TRUE(pane.IsOk());
+	EXPECT_TRUE(pane.IsShown());
+	pane.Hide();
+	frame_->GetDockManager().Update();
+	Command(LVSampleFrm::ID_HOW_TO);
+	EXPECT_TRUE(frame_->GetDockManager().GetPane(wxS("embedded_help")).IsShown());
+	EXPECT_TRUE(frame_->GetHelp().Display(wxS("liverec.html")));
+	EXPECT_TRUE(HelpPage().EndsWith(wxS("liverec.html"))) << HelpPage();
+}
+
+// Answers the about box, keeping its rows before and after a refresh.
+class ExpectAboutBox : public wxExpectModalBase<Tessivar::Gui::wxAboutBox, ExpectAboutBox>
+{
+public:
+	explicit ExpectAboutBox(std::vector<std::vector<wxString>> *pRows) : pRows_(pRows) {}
+
+protected:
+	int OnInvoked(Tessivar::Gui::wxAboutBox *pBox) const override
+	{
+		EXPECT_EQ(pBox->GetTitle(), wxS("About Lumivane Technology Algorithm Demo"));
+		EXPECT_TRUE(ShowsText(pBox, wxS("Version 3.0.0.0")));
+		wxListCtrl &list = *pBox->GetModuleList();
+		auto read = [&] {
+			std::vector<std::vector<wxString>> rows;
+			for (int row = 0; row < list.GetItemCount(); ++row)
+				rows.push_back({list.GetItemText(row, 0), list.GetItemText(row, 1), list.GetItemText(row, 2)});
+			return rows;
+		};
+		*pRows_ = read();
+		wxCommandEvent refresh(wxEVT_BUTTON, Tessivar::Gui::wxAboutBox::ID_REFRESH);
+		wxWindow *pButton = pBox->FindWindow(Tessivar::Gui::wxAboutBox::ID_REFRESH);
+		refresh.SetEventObject(pButton);
+		pButton->ProcessWindowEvent(refresh);
+		EXPECT_EQ(read(), *pRows_);
+		return wxID_OK;
+	}
+
+private:
+	std::vector<std::vector<wxString>> *pRows_;
+};
+
+TEST_F(FrameTest, AboutBoxListsTheLibraryModules)
+{
+	std::vector<std::vector<wxString>> rows;
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_ABOUT), ExpectAboutBox(&rows));
+	// One row per library of the kit, none for a device module.
+	HNModule *arhModules = nullptr;
+	NInt32 count = 0;
+	ASSERT_EQ(NCoreGetModules(&arhModules, &count), N_OK);
+	NFree(arhModules);
+	ASSERT_GE(rows.size(), 6u);
+	EXPECT_EQ(rows.size(), static_cast<size_t>(count));
+	const wxRegEx version(wxS("^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$"));
+	std::set<wxString> titles;
+	for (const auto &row : rows)
+	{
+		titles.insert(row[0]);
+		EXPECT_TRUE(version.Matches(row[1])) << row[1];
+		EXPECT_FALSE(row[2].empty()) << row[0];
+		EXPECT_EQ(row[0].Find(wxS("Module")), wxNOT_FOUND) << row[0];
+	}
+	EXPECT_TRUE(titles.count(wxS("Kelvarith Media Processing 4.0"))) << rows.size();
+	EXPECT_TRUE(titles.count(wxS("Kelvarith Devices 4.1")));
+
+	// The cache keeps its wrappers: a second snapshot hands out the same.
+	NInt first = 0, second = 0;
+	std::unique_ptr<wxNModule *[]> a(Tessivar::Gui::GetModules(&first)), b(Tessivar::Gui::GetModules(&second));
+	ASSERT_EQ(first, second);
+	for (NInt i = 0; i < first; ++i) EXPECT_EQ(a[i], b[i]);
+	EXPECT_THROW_WX(Tessivar::Gui::GetModules(nullptr), wxNArgumentNullException, "pCount is NULL");
+}
+
+// Answers the exception dialog with "Copy", then reads the clipboard.
+class ExpectCopy : public wxExpectModalBase<Tessivar::Gui::wxExceptionDlg, ExpectCopy>
+{
+public:
+	explicit ExpectCopy(wxString *pCopied) : pCopied_(pCopied) {}
+
+protected:
+	int OnInvoked(Tessivar::Gui::wxExceptionDlg *pDialog) const override
+	{
+		Press(*pDialog, wxS("Copy"));
+		if (wxTheClipboard->Open())
+		{
+			wxTextDataObject text;
+			if (wxTheClipboard->GetData(text)) *pCopied_ = text.GetText();
+			wxTheClipboard->Close();
+		}
+		return Tessivar::Gui::wxExceptionDlg::ContinueCode;
+	}
+
+private:
+	wxString *pCopied_;
+};
+
+// Answers the exception dialog with "Exit", which ends the process.
+class ExpectExit : public wxExpectModalBase<Tessivar::Gui::wxExceptionDlg, ExpectExit>
+{
+protected:
+	int OnInvoked(Tessivar::Gui::wxExceptionDlg *pDialog) const override
+	{
+		Press(*pDialog, wxS("Exit"));
+		ADD_FAILURE() << "Exit returned";
+		return Tessivar::Gui::wxExceptionDlg::ContinueCode;
+	}
+};
+
+TEST(ExceptionDlgTest, CopyTakesTheWholeChain)
+{
+	const std::unique_ptr<wxNException> pError(new wxNException(wxS("Could not recognize"),
+		new wxNException(wxS("Model is locked"), new wxNException(wxS("Lock was taken")))));
+	const wxString text = pError->ToString();
+	ASSERT_NE(text.find(wxS("Lock was taken")), wxString::npos) << text;
+	wxString copied;
+	wxTEST_DIALOG(Tessivar::Gui::ShowException(pError.get()), ExpectCopy(&copied));
+	EXPECT_EQ(copied, text);
+}
+
+// Run only as the child of the next test.
+TEST(ExceptionDlgTest, DISABLED_ExitEndsTheProcess)
+{
+	wxTEST_DIALOG(Tessivar::Gui::ShowMessage(wxS("disk full")), ExpectExit());
+}
+
+TEST(ExceptionDlgTest, ExitEndsTheProcessWithCodeOne)
+{
+	Process child = Start({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+		"--gtest_filter=ExceptionDlgTest.DISABLED_ExitEndsTheProcess"}, {});
+	ASSERT_GT(child.pid, 0);
+	const auto [code, output] = Finish(child);
+	EXPECT_EQ(code, 1) << output;
+	// Ended at once: the test never finished.
+	EXPECT_EQ(output.find("[       OK ]"), std::string::npos) << output;
+}
+
+}

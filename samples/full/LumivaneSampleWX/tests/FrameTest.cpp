@@ -34,6 +34,9 @@
 #include <string>
 #include <vector>
 
+namespace FrameCases
+{
+
 using namespace Tessivar;
 using namespace Tessivar::Samples;
 using namespace GuiTest;
@@ -632,3 +635,5 @@ TEST(ExceptionDlgTest, ExitEndsTheProcessWithCodeOne)
 }
 
 }
+
+} // namespace FrameCases

@@ -625,8 +625,10 @@ TEST(ExceptionDlgTest, DISABLED_ExitEndsTheProcess)
 
 TEST(ExceptionDlgTest, ExitEndsTheProcessWithCodeOne)
 {
+	// The child runs the one test whatever shard of the suite this process is.
 	Process child = Start({"/proc/self/exe", "--gtest_also_run_disabled_tests",
-		"--gtest_filter=ExceptionDlgTest.DISABLED_ExitEndsTheProcess"}, {});
+		"--gtest_filter=ExceptionDlgTest.DISABLED_ExitEndsTheProcess"}, {},
+		{"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"});
 	ASSERT_GT(child.pid, 0);
 	const auto [code, output] = Finish(child);
 	EXPECT_EQ(code, 1) << output;

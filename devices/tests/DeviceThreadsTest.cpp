@@ -5,6 +5,8 @@
 
 #include <NCore.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include <NPlatformUser32.h>
@@ -132,9 +134,11 @@ TEST_F(DevicesThreadsTest, TheUpdateWorkerAsksPluggedModulesToLookAgain)
 {
 	FakeModule &module = Camera();
 	FakeDevice &camera = module.AddDevice("found");
-	std::atomic<bool> reported{false};
-	module.onRefresh = [&](FakeModule &m) {
-		if (!reported.exchange(true)) m.ReportAdded(camera);
+	// The worker may run one more round after the test body returned, until
+	// the fixture unplugs the module: the flag must outlive the body.
+	auto reported = std::make_shared<std::atomic<bool>>(false);
+	module.onRefresh = [reported, &camera](FakeModule &m) {
+		if (!reported->exchange(true)) m.ReportAdded(camera);
 	};
 	FakeModule &unwanted = NewModule(u"Unwanted", ndtMicrophone);
 	Register(unwanted);

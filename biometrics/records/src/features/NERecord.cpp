@@ -6,6 +6,7 @@
 
 #include "features/NERecordData.h"
 #include "record/StoredBytes.h"
+#include "record/ValidateByReading.h"
 
 #include <algorithm>
 #include <cstring>
@@ -313,10 +314,7 @@ NResult NERecordGetCbeffProductTypeMem(const void *pBuffer, NSizeType bufferSize
 
 NResult NERecordValidate(const void *pBuffer, NSizeType bufferSize) noexcept
 {
-	HNERecord hRecord = nullptr;
-	N_CHECK(NERecordCreateFromMemory(pBuffer, bufferSize, 0, nullptr, &hRecord));
-	NObjectFree(hRecord);
-	return N_OK;
+	return NValidateByReading(NERecordCreateFromMemory, pBuffer, bufferSize);
 }
 
 NResult NERecordGetWidth(HNERecord hRecord, NUInt16 *pValue) noexcept

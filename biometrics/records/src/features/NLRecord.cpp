@@ -5,6 +5,7 @@
 
 #include "features/NLRecordData.h"
 #include "record/StoredBytes.h"
+#include "record/ValidateByReading.h"
 
 #include <algorithm>
 #include <cstring>
@@ -275,10 +276,7 @@ NResult NLRecordGetCbeffProductTypeMem(const void *pBuffer, NSizeType bufferSize
 
 NResult NLRecordValidate(const void *pBuffer, NSizeType bufferSize) noexcept
 {
-	HNLRecord hRecord = nullptr;
-	N_CHECK(NLRecordCreateFromMemory(pBuffer, bufferSize, 0, nullptr, &hRecord));
-	NObjectFree(hRecord);
-	return N_OK;
+	return NValidateByReading(NLRecordCreateFromMemory, pBuffer, bufferSize);
 }
 
 NResult NLRecordGetQuality(HNLRecord hRecord, NByte *pValue) noexcept

@@ -7,6 +7,7 @@
 #include "features/FeatureBlocks.h"
 #include "features/NSRecordData.h"
 #include "record/StoredBytes.h"
+#include "record/ValidateByReading.h"
 
 #include <algorithm>
 #include <bit>
@@ -396,10 +397,7 @@ NResult NSRecordGetCbeffProductTypeMem(const void *pBuffer, NSizeType bufferSize
 
 NResult NSRecordValidate(const void *pBuffer, NSizeType bufferSize) noexcept
 {
-	HNSRecord hRecord = nullptr;
-	N_CHECK(NSRecordCreateFromMemory(pBuffer, bufferSize, 0, nullptr, &hRecord));
-	NObjectFree(hRecord);
-	return N_OK;
+	return NValidateByReading(NSRecordCreateFromMemory, pBuffer, bufferSize);
 }
 
 NResult NSRecordGetPhraseId(HNSRecord hRecord, NInt32 *pValue) noexcept

@@ -5,6 +5,7 @@
 #include "record/RecordInternal.h"
 #include "record/StoredBytes.h"
 #include "record/StoredSubRecord.h"
+#include "record/ValidateByReading.h"
 
 #include <cstring>
 
@@ -125,10 +126,7 @@ NResult NFRecordCheck(const void *pBuffer, NSizeType bufferSize, NByte *pMajorVe
 
 NResult NFRecordValidateMemory(const void *pBuffer, NSizeType bufferSize) noexcept
 {
-	HNFRecord hRecord = nullptr;
-	N_CHECK(NFRecordCreateFromMemory(pBuffer, bufferSize, 0, nullptr, &hRecord));
-	NObjectFree(hRecord);
-	return N_OK;
+	return NValidateByReading(NFRecordCreateFromMemory, pBuffer, bufferSize);
 }
 
 NResult NFRecordGetWidthMem(const void *pBuffer, NSizeType bufferSize, NUInt16 *pValue) noexcept

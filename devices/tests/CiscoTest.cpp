@@ -1,11 +1,13 @@
 // The Cisco module against a scripted camera on a loopback address: the
 // configuration file, the exact login and logout requests, the session's
-// RTSP address, reply parsing and the failures, none of which may show the
-// password.
+// RTSP address and the frames of its stream, reply parsing and the
+// failures, none of which may show the password.
 
 #include "ConfiguredCameraFixture.h"
 
 #include <NDeviceModule.h>
+#include <NImage.h>
+#include <NMediaFormat.h>
 #include <NPluginManager.h>
 #include <VgxCisco.h>
 
@@ -13,6 +15,7 @@
 #include <configured/CameraNetwork.h>
 
 #include <KitScratchFolder.h>
+#include <KitOwned.h>
 #include <KitServer.h>
 
 #include <filesystem>
@@ -128,8 +131,28 @@ TEST_F(CiscoTest, LoginStreamAndLogoutCarryTheSessionAndEncodedValues)
 	NModuleDeviceHandle hDevice = PlugOne("127.0.0.55", "p&q r");
 	const NDeviceModuleOperations &ops = Ops();
 	HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
-	ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, hObject), 0) << LastErrorMessage();
+	ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, hObject), 0) << ErrorChainText(NErrorGetLast());
 	EXPECT_EQ(changes, 1);
+	for (int i = 0; i < 3; ++i)
+	{
+		HNImage hImage = nullptr;
+		ASSERT_GE(ops.GetCameraFrame(hDevice, &hImage, hObject), 0) << LastErrorMessage();
+		KitTest::Owned image(hImage);
+		ASSERT_NE(hImage, nullptr);
+		NUInt32 width = 0, height = 0;
+		NImageGetWidth(hImage, &width);
+		NImageGetHeight(hImage, &height);
+		EXPECT_EQ(width, 320u);
+		EXPECT_EQ(height, 240u);
+	}
+	HNImage hOther = reinterpret_cast<HNImage>(&changes);
+	EXPECT_GE(ops.GetCameraFrame(hDevice, &hOther, nullptr), 0);
+	EXPECT_EQ(hOther, nullptr) << "another object reads nothing";
+	HNMediaFormat *arhFormats = nullptr;
+	NInt count = 0;
+	ASSERT_GE(ops.GetCaptureDeviceFormats(hDevice, &arhFormats, &count), 0) << LastErrorMessage();
+	EXPECT_GE(count, 1);
+	NObjectFreeArray(reinterpret_cast<HNObject *>(arhFormats), count);
 	NBool capturing = NFalse;
 	EXPECT_GE(ops.IsCameraCapturing(hDevice, &capturing, hObject), 0);
 	EXPECT_TRUE(capturing);
@@ -145,6 +168,25 @@ TEST_F(CiscoTest, LoginStreamAndLogoutCarryTheSessionAndEncodedValues)
 	EXPECT_EQ(requests[0], "GET /System.xml?version=1.0&action=login&userName=u&password=p%26q%20r HTTP/1.1\r\n\r\n");
 	EXPECT_EQ(requests[1].substr(0, requests[1].find("\r\n")),
 		"OPTIONS rtsp://127.0.0.55/StreamingSetting?version=1.0&action=getRTSPStream&sessionID=ab12&ChannelID=1&ChannelName=Channel1 RTSP/1.0");
+	EXPECT_EQ(requests.back(), "GET /System.xml?version=1.0&action=logout&sessionID=ab12 HTTP/1.1\r\n\r\n");
+}
+
+// A camera that sets the stream up but never sends it: the start gives up
+// after the reader's wait for the first picture and logs out again.
+TEST_F(CiscoTest, MuteStreamFailsTheStartAndLogsOut)
+{
+	KitTest::Server camera(CameraScript(), {"127.0.0.64", "mute", Log()});
+	ASSERT_TRUE(camera.Started());
+	NModuleDeviceHandle hDevice = PlugOne("127.0.0.64");
+	const NDeviceModuleOperations &ops = Ops();
+	HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
+	EXPECT_LT(ops.StartCameraCapturing(hDevice, CountChange, hObject), 0);
+	NBool capturing = NTrue;
+	EXPECT_GE(ops.IsCameraCapturing(hDevice, &capturing, hObject), 0);
+	EXPECT_FALSE(capturing);
+	EXPECT_EQ(changes, 0);
+	const std::vector<std::string> requests = Requests();
+	ASSERT_FALSE(requests.empty());
 	EXPECT_EQ(requests.back(), "GET /System.xml?version=1.0&action=logout&sessionID=ab12 HTTP/1.1\r\n\r\n");
 }
 

@@ -1,11 +1,15 @@
 # A scripted Cisco camera on one loopback address: HTTP on port 80 answers
-# login and logout as the mode says, RTSP on port 554 answers OPTIONS and
-# DESCRIBE.  Every request is appended, raw, to the log file, each followed
+# login and logout as the mode says, RTSP on port 554 plays one RTP/JPEG
+# stream to whoever sets it up.  Every request is appended, raw, to the log file, each followed
 # by a zero byte.  Prints "ready" once both ports listen.
+import io
 import socket
+import struct
 import sys
 import threading
 import time
+
+from PIL import Image, ImageDraw
 
 address, mode, log = sys.argv[1], sys.argv[2], sys.argv[3]
 lock = threading.Lock()
@@ -65,22 +69,76 @@ def serve_http(conn):
     time.sleep(0.5)
 
 
-def serve_rtsp(conn):
-    while True:
-        request = read_request(conn)
-        if request is None:
+def jpeg_scan(frame):
+    """The entropy-coded scan of a baseline 4:2:0 JPEG of quality 50 (the
+    standard tables, which RTP/JPEG's Q 50 stands for)."""
+    out = io.BytesIO()
+    frame.save(out, "JPEG", quality=50, subsampling=2)
+    data = out.getvalue()
+    at = 2
+    while data[at + 1] != 0xDA:
+        at += 2 + struct.unpack(">H", data[at + 2:at + 4])[0]
+    return data[at + 2 + struct.unpack(">H", data[at + 2:at + 4])[0]:data.rindex(b"\xff\xd9")]
+
+
+def stream_jpeg(udp, peer, playing):
+    """RTP/JPEG (RFC 2435, type 1, Q 50) of a 320x240 picture with a moving
+    bar, 25 frames a second, while the session plays."""
+    sequence = 0
+    for n in range(100000):
+        if not playing.is_set():
             return
-        record(request)
-        cseq = b"0"
-        for line in request.split(b"\r\n"):
-            if line.startswith(b"CSeq: "):
-                cseq = line[6:]
-        head = b"RTSP/1.0 200 OK\r\nCSeq: " + cseq + b"\r\n"
-        if request.startswith(b"DESCRIBE"):
-            body = b"v=0\r\ns=Camera\r\nm=video 0 RTP/AVP 26\r\na=control:trackID=0\r\n"
-            conn.sendall(head + b"Content-Type: application/sdp\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
-        else:
-            conn.sendall(head + b"\r\n")
+        frame = Image.new("RGB", (320, 240), (40, 90, 160))
+        ImageDraw.Draw(frame).rectangle([(n * 8) % 320, 60, (n * 8) % 320 + 40, 180], fill=(250, 220, 40))
+        scan = jpeg_scan(frame)
+        for offset in range(0, len(scan), 1400):
+            last = offset + 1400 >= len(scan)
+            rtp = struct.pack(">BBHII", 0x80, (0x80 if last else 0) | 26, sequence & 0xFFFF, n * 3600, 0x4B1D)
+            jpeg = struct.pack(">I", offset) + bytes([1, 50, 320 // 8, 240 // 8])
+            try:
+                udp.sendto(rtp + jpeg + scan[offset:offset + 1400], peer)
+            except OSError:
+                return
+            sequence += 1
+        time.sleep(0.04)
+
+
+def serve_rtsp(conn):
+    peer_address = conn.getpeername()[0]
+    udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    udp.bind((address, 0))
+    server_port = udp.getsockname()[1]
+    playing = threading.Event()
+    client_port = 0
+    try:
+        while True:
+            request = read_request(conn)
+            if request is None:
+                return
+            record(request)
+            cseq = b"0"
+            for line in request.split(b"\r\n"):
+                if line.startswith(b"CSeq: "):
+                    cseq = line[6:]
+                if line.startswith(b"Transport: ") and b"client_port=" in line:
+                    client_port = int(line.split(b"client_port=")[1].split(b"-")[0])
+            head = b"RTSP/1.0 200 OK\r\nCSeq: " + cseq + b"\r\n"
+            if request.startswith(b"DESCRIBE"):
+                body = b"v=0\r\ns=Camera\r\nm=video 0 RTP/AVP 26\r\na=control:trackID=0\r\n"
+                conn.sendall(head + b"Content-Type: application/sdp\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
+            elif request.startswith(b"SETUP"):
+                conn.sendall(head + b"Transport: RTP/AVP;unicast;client_port=%d-%d;server_port=%d-%d\r\n"
+                             b"Session: 5E55;timeout=60\r\n\r\n" % (client_port, client_port + 1, server_port, server_port + 1))
+            elif request.startswith(b"PLAY"):
+                conn.sendall(head + b"Session: 5E55\r\n\r\n")
+                if not playing.is_set() and mode != "mute":
+                    playing.set()
+                    threading.Thread(target=stream_jpeg, args=(udp, (peer_address, client_port), playing),
+                                     daemon=True).start()
+            else:
+                conn.sendall(head + b"\r\n")
+    finally:
+        playing.clear()
 
 
 def listen(port, serve):

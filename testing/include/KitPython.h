@@ -20,6 +20,10 @@ struct PythonOutput
 	std::vector<std::string> lines;  // standard output, without line ends
 };
 
+// The system's python3, whose packages setup installs (numpy, PIL, gi), in
+// preference to whatever python3 comes first on the PATH.
+const char *PythonProgram();
+
 PythonOutput RunPython(const std::string &script, const std::vector<std::string> &inputLines = {});
 
 // The output as rows of whitespace-separated integers (empty lines skipped).

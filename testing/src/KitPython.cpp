@@ -39,6 +39,11 @@ public:
 
 }
 
+const char *PythonProgram()
+{
+	return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
 PythonOutput RunPython(const std::string &script, const std::vector<std::string> &inputLines)
 {
 	PythonOutput result;
@@ -53,7 +58,7 @@ PythonOutput RunPython(const std::string &script, const std::vector<std::string>
 	}
 
 	// The Debian interpreter the setup installs, not whatever shim PATH finds.
-	const char *python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+	const char *python = PythonProgram();
 	const std::string command = std::string(python) + " " + scriptFile.path + " < " + inputFile.path;
 	FILE *pipe = popen(command.c_str(), "r");
 	if (!pipe)

@@ -1,5 +1,7 @@
 #include <KitServer.h>
 
+#include <KitPython.h>
+
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,13 +20,13 @@ Server::Server(const std::string &script, const std::vector<std::string> &argume
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
 	posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-	std::vector<std::string> words{"python3", script};
+	std::vector<std::string> words{PythonProgram(), script};
 	words.insert(words.end(), arguments.begin(), arguments.end());
 	std::vector<char *> argv;
 	for (std::string &word : words) argv.push_back(word.data());
 	argv.push_back(nullptr);
 	pid_t pid = -1;
-	if (posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ) == 0) pid_ = pid;
+	if (posix_spawnp(&pid, PythonProgram(), &actions, nullptr, argv.data(), environ) == 0) pid_ = pid;
 	posix_spawn_file_actions_destroy(&actions);
 	close(pipeEnds[1]);
 	out_ = pipeEnds[0];

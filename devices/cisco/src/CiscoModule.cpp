@@ -8,12 +8,13 @@
 #include <NErrors.h>
 #include <NMemory.h>
 #include <NObject.h>
-#include <NRtsp.h>
+#include <NMediaReader.h>
 #include <NScoped.hpp>
 #include <VgxCisco.h>
 #include <configured/CameraConfig.h>
 #include <configured/CameraNetwork.h>
 #include <configured/ConfiguredEntries.h>
+#include <configured/ReaderCamera.h>
 
 #include <memory>
 #include <vector>
@@ -111,18 +112,16 @@ CiscoDevice *Device(CameraDevice *pDevice) noexcept
 	return static_cast<CiscoDevice *>(pDevice);
 }
 
-void CloseStream(CiscoDevice &device) noexcept
-{
-	NObjectFree(device.hStream);
-	device.hStream = nullptr;
-}
-
 // Ends the stream and the session; tells whether the device captured.
+// Neither failure reaches the caller: the camera drops a session it no
+// longer hears from.
 bool StopStream(CiscoDevice &device) noexcept
 {
 	NKeptError kept;
 	const bool wasCapturing = device.capturing;
-	CloseStream(device);
+	if (device.hReader) NMediaReaderStop(device.hReader);
+	NObjectFree(device.hReader);
+	device.hReader = nullptr;
 	if (!device.sessionId.empty()) CiscoLogout(device.pEntry, device.sessionId);
 	device.sessionId.clear();
 	device.capturing = false;
@@ -165,7 +164,8 @@ NResult StartCameraCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChange
 	{
 		std::string url;
 		result = StreamUrl(device, &url);
-		if (result >= 0) result = RtspCreate(url.c_str(), &device.hStream);
+		if (result >= 0) result = NMediaReaderCreateFromUrlA(url.c_str(), nmtVideo, 1, 0, &device.hReader);
+		if (result >= 0) result = NMediaReaderStart(device.hReader);
 		if (result < 0)
 		{
 			// A start that fails after the login logs out again.
@@ -179,19 +179,18 @@ NResult StartCameraCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChange
 	return result;
 }
 
-// Frames come through the media reader over the session's RTSP address,
-// which this build does not have yet.
 NResult GetCameraFrame(NModuleDeviceHandle hDevice, HNImage *phImage, HNDevice hObject) noexcept
 {
 	if (phImage) *phImage = nullptr;
 	CameraDevice *pDevice;
 	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
-	NResult result = N_OK;
-	if (!phImage)
-		result = NSetErrorArgNull("phImage");
-	else if (pDevice->hObject == hObject && pDevice->capturing)
-		result = NSetError(N_E_NOT_IMPLEMENTED, "Reading the camera's video needs the media reader");
+	bool ended = false;
+	// The session and the reader of an ended stream stay until the stop,
+	// which logs out.
+	const NResult result = phImage ? ReaderCameraReadImage(*pDevice, Device(pDevice)->hReader, hObject, phImage, &ended)
+								   : NSetErrorArgNull("phImage");
 	CameraModule::LeaveDevice(pDevice);
+	if (ended) CameraModule::NotifyCapturingChanged(pDevice);
 	return result;
 }
 
@@ -211,8 +210,11 @@ NResult GetFormats(NModuleDeviceHandle hDevice, HNMediaFormat **parhFormats, NIn
 	*pFormatCount = 0;
 	CameraDevice *pDevice;
 	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	const CiscoDevice &device = *Device(pDevice);
+	NResult result = N_OK;
+	if (device.hReader) result = NMediaReaderGetFormats(device.hReader, device.pEntry->mediaType, parhFormats, pFormatCount);
 	CameraModule::LeaveDevice(pDevice);
-	return N_OK;
+	return result;
 }
 
 NResult GetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat *phFormat) noexcept
@@ -221,16 +223,22 @@ NResult GetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat *phFormat) n
 	*phFormat = nullptr;
 	CameraDevice *pDevice;
 	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	const CiscoDevice &device = *Device(pDevice);
+	NResult result = N_OK;
+	if (device.hReader) result = NMediaReaderGetCurrentFormat(device.hReader, device.pEntry->mediaType, phFormat);
 	CameraModule::LeaveDevice(pDevice);
-	return N_OK;
+	return result;
 }
 
-NResult SetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat, HNDevice) noexcept
+NResult SetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat hFormat, HNDevice hObject) noexcept
 {
 	CameraDevice *pDevice;
 	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	const CiscoDevice &device = *Device(pDevice);
+	const NResult result =
+		device.hReader ? ReaderCameraSetFormat(device, device.hReader, device.pEntry->mediaType, hFormat, hObject) : N_OK;
 	CameraModule::LeaveDevice(pDevice);
-	return N_OK;
+	return result;
 }
 
 using Entries = CameraModuleEntries<Module, VgxCiscoModuleOf>;

@@ -26,8 +26,8 @@ struct CiscoDevice : CameraDevice
 {
 	const CiscoEntry *pEntry = nullptr;
 	std::string sessionId; // empty when logged out
-	// The RTSP session of the stream, until the media reader takes its place.
-	HNObject hStream = nullptr;
+	// Reads the session's RTSP stream; null when not capturing.
+	HNObject hReader = nullptr;
 };
 
 #endif

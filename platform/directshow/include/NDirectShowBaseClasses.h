@@ -309,9 +309,13 @@ protected:
 	std::condition_variable waitChanged_;
 	std::atomic<bool> endOfStream_{false};
 	std::atomic<unsigned> generation_{0};
+	// Stream time at which the last sample was rendered (-1: none yet).
+	std::atomic<REFERENCE_TIME> lastRendered_{-1};
 };
 
-// A renderer for live video: late samples are dropped.
+// A renderer for live video: late samples are dropped, but one is still
+// shown each second, so a source whose time stamps fall behind the clock
+// slows down rather than stops.
 class N_DS_CLASS CBaseVideoRenderer : public CBaseRenderer
 {
 public:

@@ -275,7 +275,11 @@ HRESULT CBaseRenderer::Stop()
 
 HRESULT CBaseRenderer::Run(REFERENCE_TIME tStart)
 {
-	if (state_ == State_Stopped) endOfStream_ = false;
+	if (state_ == State_Stopped)
+	{
+		endOfStream_ = false;
+		lastRendered_ = -1;
+	}
 	return CBaseFilter::Run(tStart);
 }
 
@@ -351,6 +355,8 @@ HRESULT CBaseRenderer::Receive(IMediaSample *pSample)
 		if (StreamTime(&now) == S_OK && now > end && IsLate(end)) return S_OK;
 	}
 	if (state_ == State_Stopped) return VFW_E_WRONG_STATE;
+	REFERENCE_TIME now = 0;
+	if (StreamTime(&now) == S_OK) lastRendered_ = now;
 	return DoRenderSample(pSample);
 }
 
@@ -361,7 +367,10 @@ CBaseVideoRenderer::CBaseVideoRenderer(const CLSID &clsid, const char16_t *name,
 
 bool CBaseVideoRenderer::IsLate(REFERENCE_TIME)
 {
-	return true;
+	constexpr REFERENCE_TIME oneSecond = 10000000;
+	REFERENCE_TIME now = 0;
+	const REFERENCE_TIME last = lastRendered_;
+	return last >= 0 && StreamTime(&now) == S_OK && now - last < oneSecond;
 }
 
 CSource::CSource(const char16_t *, IUnknown *, const CLSID &clsid, HRESULT *) : CBaseFilter(clsid)

@@ -16,6 +16,70 @@ namespace DirectShowPlatformCases
 namespace
 {
 
+// A clock the test moves by hand.
+struct HandClock final : IReferenceClock
+{
+	REFERENCE_TIME now = 0;
+	HRESULT STDMETHODCALLTYPE QueryInterface(const IID &, void **) override { return E_NOINTERFACE; }
+	ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+	ULONG STDMETHODCALLTYPE Release() override { return 1; }
+	HRESULT STDMETHODCALLTYPE GetTime(REFERENCE_TIME *pTime) override
+	{
+		*pTime = now;
+		return S_OK;
+	}
+};
+
+class CountingVideoRenderer final : public CBaseVideoRenderer
+{
+public:
+	explicit CountingVideoRenderer(HRESULT *phr) : CBaseVideoRenderer(CLSID{}, u"Counting", nullptr, phr) {}
+	HRESULT CheckMediaType(const AM_MEDIA_TYPE *) override { return S_OK; }
+	HRESULT DoRenderSample(IMediaSample *) override
+	{
+		++rendered;
+		return S_OK;
+	}
+	int rendered = 0;
+};
+
+// Late video samples are dropped, yet one a second is still shown: a
+// stream whose time stamps fall behind the clock slows down instead of
+// starving its reader.
+TEST(DirectShowVideoRenderer, DropsLateSamplesButShowsOneASecond)
+{
+	HRESULT hr = S_OK;
+	auto *renderer = new CountingVideoRenderer(&hr);
+	ASSERT_EQ(hr, S_OK);
+	HandClock clock;
+	clock.now = 100 * 10000000LL;
+	ASSERT_EQ(renderer->SetSyncSource(&clock), S_OK);
+	ASSERT_EQ(renderer->Run(0), S_OK);
+	IMemAllocator *allocator = nullptr;
+	ASSERT_EQ(CMemAllocator::Create(&allocator), S_OK);
+	ALLOCATOR_PROPERTIES request{1, 16, 1, 0}, actual{};
+	ASSERT_EQ(allocator->SetProperties(&request, &actual), S_OK);
+	ASSERT_EQ(allocator->Commit(), S_OK);
+	// Every sample is 90 s late; the clock moves 0.4 s between them.
+	const int expected[] = {1, 1, 1, 2, 2, 2};
+	for (int i = 0; i < 6; ++i)
+	{
+		IMediaSample *sample = nullptr;
+		ASSERT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+		REFERENCE_TIME start = clock.now - 90 * 10000000LL, stop = start + 400000;
+		sample->SetTime(&start, &stop);
+		renderer->Receive(sample);
+		sample->Release();
+		EXPECT_EQ(renderer->rendered, expected[i]) << "sample " << i;
+		clock.now += 4000000;
+	}
+	renderer->Stop();
+	renderer->SetSyncSource(nullptr);
+	allocator->Decommit();
+	allocator->Release();
+	renderer->Release();
+}
+
 TEST(DirectShowAllocator, DecommitWakesAWaitingTaker)
 {
 	IMemAllocator *allocator = nullptr;

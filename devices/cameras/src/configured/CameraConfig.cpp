@@ -82,6 +82,7 @@ CameraConfigSection::CameraConfigSection(const char *const *textKeys, const char
 	for (; *textKeys; ++textKeys) textKeys_.push_back(*textKeys);
 	for (; booleanKeys && *booleanKeys; ++booleanKeys) booleanKeys_.push_back(*booleanKeys);
 	texts_.resize(textKeys_.size());
+	textOrder_.resize(textKeys_.size());
 	booleans_.resize(booleanKeys_.size());
 }
 
@@ -96,6 +97,18 @@ const std::u16string *CameraConfigSection::Text(const char *key) const noexcept
 		if (SameName(std::u16string(key, key + std::char_traits<char>::length(key)), textKeys_[i]))
 			return texts_[i].first ? &texts_[i].second : nullptr;
 	return nullptr;
+}
+
+const char *CameraConfigSection::FirstGiven(const char *key, const char *otherKey) const noexcept
+{
+	const char *first = nullptr;
+	int firstOrder = 0;
+	for (const char *name : {key, otherKey})
+		for (size_t i = 0; i < textKeys_.size(); ++i)
+			if (SameName(std::u16string(name, name + std::char_traits<char>::length(name)), textKeys_[i]) &&
+				texts_[i].first && (!first || textOrder_[i] < firstOrder))
+				first = name, firstOrder = textOrder_[i];
+	return first;
 }
 
 bool CameraConfigSection::Boolean(const char *key, bool fallback) const noexcept
@@ -130,6 +143,7 @@ public:
 	static void Restart(CameraConfigSection &section) noexcept
 	{
 		for (auto &text : section.texts_) text = {false, {}};
+		section.textsGiven_ = 0;
 		for (auto &value : section.booleans_) value = {false, false};
 	}
 
@@ -143,6 +157,7 @@ public:
 				if (section.texts_[i].first) return N_OK;
 				N_CHECK(ReadText(hReader, NConfigReaderGetValueW, &section.texts_[i].second));
 				section.texts_[i].first = true;
+				section.textOrder_[i] = section.textsGiven_++;
 				return N_OK;
 			}
 		for (size_t i = 0; i < section.booleanKeys_.size(); ++i)
@@ -163,10 +178,13 @@ public:
 };
 
 NResult CameraConfigRead(const NWChar *szPlugPath, const NWChar *szFileName, CameraConfigSection &section,
-	const std::function<NResult(const CameraConfigSection &)> &onSectionEnd) noexcept
+	const std::function<NResult(const CameraConfigSection &)> &onSectionEnd, bool optional) noexcept
 {
 	Owned name(nullptr, NFree);
 	N_CHECK(ConfigFileName(szPlugPath, szFileName, &name));
+	NBool exists = NTrue;
+	if (optional) N_CHECK(NFileExistsW(name.get(), &exists));
+	if (!exists) return N_OK;
 	NHalfMadeObject reader;
 	N_CHECK(NConfigReaderCreateFromFileW(name.get(), reader.Out()));
 	CameraConfigReading::Restart(section);

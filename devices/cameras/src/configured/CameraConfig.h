@@ -24,6 +24,8 @@ public:
 	bool IsNamed(const char *name) const noexcept;
 	// NULL when the key was not given.
 	const std::u16string *Text(const char *key) const noexcept;
+	// Of two text keys, the one given first in the section (NULL: neither).
+	const char *FirstGiven(const char *key, const char *otherKey) const noexcept;
 	// The boolean's value, or fallback when it was not given.
 	bool Boolean(const char *key, bool fallback) const noexcept;
 	// The narrow (system encoding) form of a text.
@@ -34,10 +36,13 @@ private:
 	std::u16string name_;
 	std::vector<const char *> textKeys_, booleanKeys_;
 	std::vector<std::pair<bool, std::u16string>> texts_;
+	std::vector<int> textOrder_; // the position among the texts given
+	int textsGiven_ = 0;
 	std::vector<std::pair<bool, bool>> booleans_;
 };
 
+// A missing file fails, or reads as an empty one when optional is set.
 NResult CameraConfigRead(const NWChar *szPlugPath, const NWChar *szFileName, CameraConfigSection &section,
-	const std::function<NResult(const CameraConfigSection &)> &onSectionEnd) noexcept;
+	const std::function<NResult(const CameraConfigSection &)> &onSectionEnd, bool optional = false) noexcept;
 
 #endif

@@ -1,0 +1,17 @@
+#ifndef VGX_MEDIA_H_INCLUDED
+#define VGX_MEDIA_H_INCLUDED
+
+/* The media camera module: the capture devices the media frameworks list
+   (webcams and microphones) and the files and URLs "VgxMedia.ini" names, as
+   cameras and microphones read through media readers.  Programs add it to
+   the device manager's plug-in manager as a static plug-in. */
+
+#include <NTypes.h>
+
+N_BEGIN_C
+
+N_API HNModule VgxMediaModuleOf(void) N_NOEXCEPT;
+
+N_END_C
+
+#endif

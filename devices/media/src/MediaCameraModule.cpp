@@ -1,0 +1,364 @@
+// The media module: its record, the capture devices the media frameworks
+// list, the sources of "VgxMedia.ini", and capturing through one media
+// reader per device.
+
+#include "MediaCameraModule.h"
+
+#include <CameraModuleRecord.h>
+#include <NCheck.h>
+#include <NErrors.h>
+#include <NMediaSource.h>
+#include <NScoped.hpp>
+#include <VgxMedia.h>
+#include <configured/CameraConfig.h>
+#include <configured/ReaderCamera.h>
+
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace
+{
+
+// A device the refresh may find: a listed capture device (pEntry NULL) or
+// a configured source.
+struct Candidate
+{
+	NMediaType mediaType;
+	HNMediaSource hSource;
+	const MediaEntry *pEntry;
+};
+
+class MediaCameras final : public CameraModule
+{
+public:
+	MediaCameras() noexcept : CameraModule("VgxMedia") {}
+
+protected:
+	NResult PlugSteps(const NWChar *szPath) noexcept override;
+	void UnplugSteps() noexcept override { entries_.clear(); }
+	NResult GatherCandidates(std::vector<const void *> &candidates) noexcept override;
+	bool Matches(const CameraDevice *pDevice, const void *pCandidate) noexcept override;
+	NResult CreateDevice(const void *pCandidate, CameraDevice **ppDevice) noexcept override;
+	void ReleaseCandidates() noexcept override;
+	bool StopDevice(CameraDevice *pDevice) noexcept override;
+
+private:
+	NResult AddSection(const CameraConfigSection &section) noexcept;
+	NResult List(NMediaType mediaType, NUInt32 flags) noexcept;
+
+	std::vector<std::unique_ptr<MediaEntry>> entries_;
+	// Set by the file's [AudioSource] and [VideoSource]; kept across plugs.
+	NUInt32 audioFlags_ = 0, videoFlags_ = 0;
+	std::vector<Candidate> candidates_;
+	std::vector<std::pair<HNMediaSource *, NInt>> listings_;
+};
+
+MediaCameras &TheModule() noexcept
+{
+	static MediaCameras module;
+	return module;
+}
+
+HNModule hMediaModule;
+
+const char *const textKeys[] = {"Id", "DisplayName", "Filename", "Url", nullptr};
+const char *const booleanKeys[] = {"UseDirectShow", "UseWindowsMediaFoundation", "PreferDirectShow",
+	"AllowDuplicateDevices", nullptr};
+
+NUInt32 SourceFlags(const CameraConfigSection &section) noexcept
+{
+	return (section.Boolean("UseDirectShow", true) ? 0 : 0x1u) |
+		(section.Boolean("UseWindowsMediaFoundation", true) ? 0 : 0x2u) |
+		(section.Boolean("PreferDirectShow", false) ? 0x4u : 0) |
+		(section.Boolean("AllowDuplicateDevices", false) ? 0x8u : 0);
+}
+
+NResult MediaCameras::AddSection(const CameraConfigSection &section) noexcept
+{
+	const NUInt32 flags = SourceFlags(section);
+	if (section.IsNamed("AudioSource")) audioFlags_ = flags;
+	if (section.IsNamed("VideoSource")) videoFlags_ = flags;
+	const bool camera = section.IsNamed("Camera");
+	if (!camera && !section.IsNamed("Microphone")) return N_OK;
+	// Of "Url" and "Filename", the one the section gives first counts.
+	const char *key = section.FirstGiven("Url", "Filename");
+	if (!key) return N_OK;
+	auto entry = std::unique_ptr<MediaEntry>(new (std::nothrow) MediaEntry);
+	if (!entry) return NSetError(N_E_OUT_OF_MEMORY);
+	const NWChar *szName = section.Text(key)->c_str();
+	N_CHECK(key[0] == 'U' ? NMediaSourceCreateFromUrl(szName, flags, &entry->hSource)
+						  : NMediaSourceCreateFromFile(szName, flags, &entry->hSource));
+	try
+	{
+		if (const std::u16string *pId = section.Text("Id")) entry->id = *pId;
+		if (const std::u16string *pName = section.Text("DisplayName")) entry->displayName = *pName;
+		entry->mediaType = camera ? nmtVideo : nmtAudio;
+		entries_.push_back(std::move(entry));
+	}
+	catch (...)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	return N_OK;
+}
+
+NResult MediaCameras::PlugSteps(const NWChar *szPath) noexcept
+{
+	CameraConfigSection section(textKeys, booleanKeys);
+	return CameraConfigRead(
+		szPath, u"VgxMedia.ini", section, [this](const CameraConfigSection &read) { return AddSection(read); }, true);
+}
+
+NResult MediaCameras::List(NMediaType mediaType, NUInt32 flags) noexcept
+{
+	HNMediaSource *arhDevices = nullptr;
+	NInt count = 0;
+	N_CHECK(NMediaSourceGetDevices(mediaType, flags, &arhDevices, &count));
+	try
+	{
+		listings_.emplace_back(arhDevices, count);
+	}
+	catch (...)
+	{
+		NObjectFreeArray(arhDevices, count);
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	try
+	{
+		for (NInt i = 0; i < count; ++i) candidates_.push_back({mediaType, arhDevices[i], nullptr});
+	}
+	catch (...)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	return N_OK;
+}
+
+// Candidates point into candidates_, which must not move once gathered.
+NResult MediaCameras::GatherCandidates(std::vector<const void *> &candidates) noexcept
+{
+	NResult result = List(nmtAudio, audioFlags_);
+	if (result >= 0) result = List(nmtVideo, videoFlags_);
+	try
+	{
+		for (const auto &entry : entries_)
+			if (result >= 0) candidates_.push_back({entry->mediaType, entry->hSource, entry.get()});
+		for (const Candidate &candidate : candidates_) candidates.push_back(&candidate);
+	}
+	catch (...)
+	{
+		result = NSetError(N_E_OUT_OF_MEMORY);
+	}
+	return result;
+}
+
+// Configured sources match only their own devices, listed devices only the
+// device whose source equals theirs.
+bool MediaCameras::Matches(const CameraDevice *pDevice, const void *pCandidate) noexcept
+{
+	const auto &device = *static_cast<const MediaDevice *>(pDevice);
+	const auto &candidate = *static_cast<const Candidate *>(pCandidate);
+	if (candidate.pEntry || device.pEntry) return candidate.pEntry == device.pEntry;
+	NBool equal = NFalse;
+	return NObjectEquals(device.hSource, candidate.hSource, &equal) >= 0 && equal;
+}
+
+NResult MediaCameras::CreateDevice(const void *pCandidate, CameraDevice **ppDevice) noexcept
+{
+	const auto &candidate = *static_cast<const Candidate *>(pCandidate);
+	auto device = std::unique_ptr<MediaDevice>(new (std::nothrow) MediaDevice);
+	if (!device) return NSetError(N_E_OUT_OF_MEMORY);
+	device->pEntry = candidate.pEntry;
+	device->mediaType = candidate.mediaType;
+	N_CHECK(NObjectClone(candidate.hSource, &device->hSource));
+	*ppDevice = device.release();
+	return N_OK;
+}
+
+void MediaCameras::ReleaseCandidates() noexcept
+{
+	candidates_.clear();
+	for (const auto &[arhDevices, count] : listings_) NObjectFreeArray(arhDevices, count);
+	listings_.clear();
+}
+
+MediaDevice *Device(CameraDevice *pDevice) noexcept
+{
+	return static_cast<MediaDevice *>(pDevice);
+}
+
+// A stop the reader refuses is not reported: the device ends capturing
+// all the same, as it does when it goes.
+bool MediaCameras::StopDevice(CameraDevice *pDevice) noexcept
+{
+	NKeptError kept;
+	if (MediaDevice &device = *Device(pDevice); device.hReader) NMediaReaderStop(device.hReader);
+	const bool wasCapturing = pDevice->capturing;
+	pDevice->capturing = false;
+	return wasCapturing;
+}
+
+// The device's reader, made on first need (device lock held).
+NResult EnsureReader(MediaDevice &device) noexcept
+{
+	if (device.hReader) return N_OK;
+	return NMediaReaderCreate(device.hSource, device.mediaType, 1, 0, &device.hReader);
+}
+
+// Runs work on a device's reader with the device lock held.
+template <typename Work>
+NResult WithReader(NModuleDeviceHandle hDevice, Work work) noexcept
+{
+	CameraDevice *pDevice;
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	MediaDevice &device = *Device(pDevice);
+	NResult result = EnsureReader(device);
+	if (result >= 0) result = work(device);
+	CameraModule::LeaveDevice(pDevice);
+	return result;
+}
+
+NDeviceType GetSupportedTypes() noexcept
+{
+	return ndtCamera | ndtMicrophone;
+}
+
+NResult GetDeviceType(NModuleDeviceHandle hDevice, NDeviceType *pValue) noexcept
+{
+	CameraDevice *pDevice;
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::module, &pDevice));
+	NResult result = N_OK;
+	if (!pValue)
+		result = NSetErrorArgNull("pValue");
+	else
+		*pValue = Device(pDevice)->mediaType == nmtAudio ? ndtMicrophone : ndtCamera;
+	TheModule().LeaveModule();
+	return result;
+}
+
+// The configured Id or display name, else the source's own.
+template <bool id, typename TChar>
+NInt DeviceText(NModuleDeviceHandle hDevice, TChar *szValue, NInt valueSize) noexcept
+{
+	CameraDevice *pDevice;
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::module, &pDevice));
+	const MediaDevice &device = *Device(pDevice);
+	const auto *pText = device.pEntry ? &(id ? device.pEntry->id : device.pEntry->displayName) : nullptr;
+	NInt result;
+	if (pText && *pText)
+		result = CameraCopyText(**pText, szValue, valueSize);
+	else if constexpr (std::is_same_v<TChar, NAChar>)
+		result = (id ? NMediaSourceGetIdA : NMediaSourceGetDisplayNameA)(device.hSource, szValue, valueSize);
+	else
+		result = (id ? NMediaSourceGetIdW : NMediaSourceGetDisplayNameW)(device.hSource, szValue, valueSize);
+	TheModule().LeaveModule();
+	return result;
+}
+
+NResult StartCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChangedProc pCapturingChanged, void *pParam) noexcept
+{
+	CameraDevice *pDevice;
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	MediaDevice &device = *Device(pDevice);
+	NResult result = CameraModule::BeginStart(pDevice, pCapturingChanged, pParam);
+	if (result >= 0) result = EnsureReader(device);
+	if (result >= 0) result = NMediaReaderStart(device.hReader);
+	if (result >= 0) pDevice->capturing = true;
+	CameraModule::LeaveDevice(pDevice);
+	if (result >= 0) CameraModule::NotifyCapturingChanged(pDevice);
+	return result;
+}
+
+template <typename THandle, NResult (*read)(CameraDevice &, HNMediaReader, HNDevice, THandle *, bool *)>
+NResult ReadEntry(NModuleDeviceHandle hDevice, THandle *phValue, HNDevice hObject) noexcept
+{
+	if (!phValue) return NSetErrorArgNull(std::is_same_v<THandle, HNImage> ? "phImage" : "phSoundBuffer");
+	*phValue = nullptr;
+	CameraDevice *pDevice = nullptr;
+	bool ended = false;
+	const NResult result = WithReader(hDevice, [&](MediaDevice &device) {
+		pDevice = &device;
+		return read(device, device.hReader, hObject, phValue, &ended);
+	});
+	if (ended) CameraModule::NotifyCapturingChanged(pDevice);
+	return result;
+}
+
+NResult GetFormats(NModuleDeviceHandle hDevice, HNMediaFormat **parhFormats, NInt *pFormatCount) noexcept
+{
+	if (!parhFormats) return NSetErrorArgNull("parhFormats");
+	if (!pFormatCount) return NSetErrorArgNull("pFormatCount");
+	*parhFormats = nullptr;
+	*pFormatCount = 0;
+	return WithReader(hDevice, [&](MediaDevice &device) {
+		return NMediaReaderGetFormats(device.hReader, device.mediaType, parhFormats, pFormatCount);
+	});
+}
+
+NResult GetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat *phFormat) noexcept
+{
+	if (!phFormat) return NSetErrorArgNull("phFormat");
+	*phFormat = nullptr;
+	return WithReader(hDevice, [&](MediaDevice &device) {
+		return NMediaReaderGetCurrentFormat(device.hReader, device.mediaType, phFormat);
+	});
+}
+
+NResult SetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat hFormat, HNDevice hObject) noexcept
+{
+	return WithReader(hDevice, [&](MediaDevice &device) {
+		return ReaderCameraSetFormat(device, device.hReader, device.mediaType, hFormat, hObject);
+	});
+}
+
+CameraModule &Module() noexcept
+{
+	return TheModule();
+}
+
+using Entries = CameraModuleEntries<Module, VgxMediaModuleOf>;
+
+NDeviceModuleOperations MakeOperations() noexcept
+{
+	NDeviceModuleOperations ops{};
+	ops.GetSupportedDeviceTypes = GetSupportedTypes;
+	ops.RefreshDevices = Entries::RefreshDevices;
+	ops.GetDeviceType = GetDeviceType;
+	ops.GetDeviceIdA = DeviceText<true, NAChar>;
+	ops.GetDeviceIdW = DeviceText<true, NWChar>;
+	ops.GetDeviceDisplayNameA = DeviceText<false, NAChar>;
+	ops.GetDeviceDisplayNameW = DeviceText<false, NWChar>;
+	ops.StartCameraCapturing = StartCapturing;
+	ops.GetCameraFrame = ReadEntry<HNImage, ReaderCameraReadImage>;
+	ops.StopCameraCapturing = Entries::StopCapturing;
+	ops.IsCameraCapturing = Entries::IsCapturing;
+	ops.GetCaptureDeviceFormats = GetFormats;
+	ops.GetCaptureDeviceCurrentFormat = GetCurrentFormat;
+	ops.SetCaptureDeviceCurrentFormat = SetCurrentFormat;
+	ops.GetMicrophoneSoundSample = ReadEntry<HNSoundBuffer, ReaderCameraReadSound>;
+	return ops;
+}
+
+const NDeviceModuleOperations operations = MakeOperations();
+
+const NInterfaceVersion interfaceVersions[] = {
+	{{N_DEVICE_INTERFACE_VERSION_1_1, N_DEVICE_INTERFACE_VERSION_1_0}, &operations},
+};
+
+NResult ModuleCreate(HNModule *phModule) noexcept
+{
+	static const CameraModuleRecord record = {
+		{0x24, Entries::Init, nullptr, Entries::Uninit, u"VgxMedia", u"Kelvarith Devices Media Module 4.1",
+			u"Kelvarith Devices General Modules", u"Kelvarith", u"Copyright (C) Kelvarith. All rights reserved.", 4, 1,
+			0, 0},
+		u"Media", 1, u"VgxVideoCapture", Entries::Plug, Entries::Unplug, interfaceVersions};
+	return CameraModuleCreate(record, phModule);
+}
+
+}
+
+HNModule VgxMediaModuleOf(void) noexcept
+{
+	return NModuleOf(ModuleCreate, &hMediaModule);
+}

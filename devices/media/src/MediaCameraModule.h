@@ -1,0 +1,40 @@
+#ifndef MEDIA_CAMERA_MODULE_H_INCLUDED
+#define MEDIA_CAMERA_MODULE_H_INCLUDED
+
+// The media module's configured sources and device record.
+
+#include <CameraModule.h>
+#include <NMediaReader.h>
+#include <NObject.h>
+
+#include <optional>
+#include <string>
+
+// A [Camera] or [Microphone] section of "VgxMedia.ini".
+struct MediaEntry
+{
+	std::optional<std::u16string> id, displayName;
+	NMediaType mediaType = nmtVideo;
+	HNMediaSource hSource = nullptr;
+
+	MediaEntry() = default;
+	MediaEntry(const MediaEntry &) = delete;
+	MediaEntry &operator=(const MediaEntry &) = delete;
+	~MediaEntry() { NObjectFree(hSource); }
+};
+
+struct MediaDevice : CameraDevice
+{
+	const MediaEntry *pEntry = nullptr; // NULL for a listed capture device
+	NMediaType mediaType = nmtVideo;
+	HNMediaSource hSource = nullptr;    // the device's own clone
+	HNMediaReader hReader = nullptr;    // made on first need, kept until the device goes
+
+	~MediaDevice() override
+	{
+		NObjectFree(hReader);
+		NObjectFree(hSource);
+	}
+};
+
+#endif

@@ -1,0 +1,229 @@
+// The media module over configured files and a simulated capture device:
+// the sections of "VgxMedia.ini", the devices' kinds and names, frames and
+// sound through one media reader per device, and the end of a file, which
+// ends capturing with one callback.
+
+#include "ConfiguredCameraFixture.h"
+
+#include <NDeviceModule.h>
+#include <NImage.h>
+#include <NMediaBackend.h>
+#include <NSoundBuffer.h>
+#include <VgxMedia.h>
+
+#include <KitOwned.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace MediaCameraCases
+{
+
+using namespace FakeDevices;
+using ConfiguredCameras::added;
+
+namespace
+{
+
+int changes = 0;
+NResult CountChange(NModuleDeviceHandle, void *)
+{
+	++changes;
+	return N_OK;
+}
+
+class MediaCameraTest : public ConfiguredCameraTest<VgxMediaModuleOf>
+{
+protected:
+	MediaCameraTest() : ConfiguredCameraTest("VgxMedia.ini", u"VgxMedia") {}
+
+	void SetUp() override
+	{
+		ConfiguredCameraTest::SetUp();
+		changes = 0;
+	}
+
+	void TearDown() override
+	{
+		ConfiguredCameraTest::TearDown();
+		NMediaBackendRemoveSimulatedDevices();
+	}
+
+	std::string Make(const std::string &name, const std::string &command)
+	{
+		const std::string path = scratch_.Path() + "/" + name;
+		const std::string line = command + " " + path;
+		EXPECT_EQ(std::system(line.c_str()), 0) << line;
+		return path;
+	}
+
+	// Ten 64x48 frames stored as they are, so a decode is exact.
+	std::string Clip()
+	{
+		return Make("clip.avi", "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -frames:v 10 -c:v rawvideo -pix_fmt bgr24");
+	}
+
+	// One second of a 440 Hz tone, 16-bit mono at 8000 Hz.
+	std::string Wav()
+	{
+		const std::string path = scratch_.Path() + "/tone.wav";
+		const std::string line = "sox -n -r 8000 -b 16 -c 1 " + path + " synth 1 sine 440";
+		EXPECT_EQ(std::system(line.c_str()), 0) << line;
+		return path;
+	}
+
+	// ffmpeg's frames of the clip, 24-bit RGB, top row first.
+	std::string Expected(const std::string &clip)
+	{
+		const std::string rgb = Make("clip.rgb", "ffmpeg -v error -y -i " + clip + " -f rawvideo -pix_fmt rgb24");
+		std::ifstream in(rgb, std::ios::binary);
+		return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+	}
+
+	static std::string Pixels(HNImage hImage)
+	{
+		NUInt32 w = 0, h = 0;
+		NSizeType stride = 0;
+		void *pPixels = nullptr;
+		NImageGetWidth(hImage, &w);
+		NImageGetHeight(hImage, &h);
+		NImageGetStride(hImage, &stride);
+		NImageGetPixels(hImage, &pPixels);
+		std::string pixels;
+		for (NUInt32 y = 0; y < h; ++y) pixels.append(static_cast<const char *>(pPixels) + y * stride, w * 3);
+		return pixels;
+	}
+
+	NDeviceType Type(NModuleDeviceHandle hDevice)
+	{
+		NDeviceType type = 0;
+		EXPECT_GE(Ops().GetDeviceType(hDevice, &type), 0);
+		return type;
+	}
+
+	HNDevice Object() { return reinterpret_cast<HNDevice>(&changes); }
+};
+
+}
+
+TEST_F(MediaCameraTest, ConfiguredFileIsACameraThatEndsWithTheFile)
+{
+	const std::string clip = Clip();
+	ASSERT_GE(Plug("[Camera]\nFilename=" + clip + "\nId=Clip\n[Camera]\nDisplayName=No source\n"), 0);
+	ASSERT_EQ(added.size(), 1u) << "a section without a file or URL adds nothing";
+	const NModuleDeviceHandle hCamera = added[0];
+	const NDeviceModuleOperations &ops = Ops();
+	EXPECT_EQ(ops.GetSupportedDeviceTypes(), ndtCamera | ndtMicrophone);
+	EXPECT_EQ(Type(hCamera), ndtCamera);
+	EXPECT_EQ(Text(ops.GetDeviceIdA, hCamera), "Clip");
+	EXPECT_FALSE(Text(ops.GetDeviceDisplayNameA, hCamera).empty()) << "the source's own name";
+
+	ASSERT_GE(ops.StartCameraCapturing(hCamera, CountChange, Object()), 0) << LastErrorMessage();
+	EXPECT_EQ(changes, 1);
+	EXPECT_EQ(ops.StartCameraCapturing(hCamera, CountChange, Object()), N_E_INVALID_OPERATION);
+	EXPECT_EQ(LastErrorMessage(), "Capture device is already capturing");
+	const std::string expected = Expected(clip);
+	const size_t frameSize = 64 * 48 * 3;
+	int frames = 0;
+	for (;;)
+	{
+		HNImage hImage = nullptr;
+		ASSERT_GE(ops.GetCameraFrame(hCamera, &hImage, Object()), 0) << LastErrorMessage();
+		KitTest::Owned image(hImage);
+		if (!hImage) break;
+		ASSERT_LT(frames, 10);
+		EXPECT_EQ(Pixels(hImage), expected.substr(frames * frameSize, frameSize)) << "frame " << frames;
+		++frames;
+	}
+	EXPECT_EQ(frames, 10);
+	EXPECT_EQ(changes, 2) << "the end of the file ends capturing once";
+	HNImage hImage = nullptr;
+	EXPECT_GE(ops.GetCameraFrame(hCamera, &hImage, Object()), 0);
+	EXPECT_EQ(hImage, nullptr);
+	NBool capturing = NTrue;
+	EXPECT_GE(ops.IsCameraCapturing(hCamera, &capturing, Object()), 0);
+	EXPECT_FALSE(capturing);
+	EXPECT_EQ(changes, 2);
+}
+
+TEST_F(MediaCameraTest, ConfiguredSoundIsAMicrophone)
+{
+	ASSERT_GE(Plug("[Microphone]\nFilename=" + Wav() + "\nDisplayName=Tone\n"), 0);
+	ASSERT_EQ(added.size(), 1u);
+	const NModuleDeviceHandle hMicrophone = added[0];
+	const NDeviceModuleOperations &ops = Ops();
+	EXPECT_EQ(Type(hMicrophone), ndtMicrophone);
+	EXPECT_EQ(Text(ops.GetDeviceDisplayNameA, hMicrophone), "Tone");
+	ASSERT_GE(ops.StartCameraCapturing(hMicrophone, CountChange, Object()), 0) << LastErrorMessage();
+	NInt samples = 0;
+	for (;;)
+	{
+		HNSoundBuffer hSound = nullptr;
+		ASSERT_GE(ops.GetMicrophoneSoundSample(hMicrophone, &hSound, Object()), 0) << LastErrorMessage();
+		KitTest::Owned sound(hSound);
+		if (!hSound) break;
+		NInt length = 0;
+		NSoundBufferGetLength(hSound, &length);
+		samples += length;
+	}
+	EXPECT_EQ(samples, 8000);
+	EXPECT_EQ(changes, 2);
+}
+
+// Of "Url" and "Filename" the one given first counts: a camera over an
+// unreachable URL plugs but cannot start; over the clip it starts.
+TEST_F(MediaCameraTest, TheFirstOfUrlAndFilenameCounts)
+{
+	const std::string clip = Clip(), url = "rtsp://127.0.0.1:9/none";
+	const struct
+	{
+		std::string section;
+		bool starts;
+	} cases[] = {
+		{"Url=" + url + "\nFilename=" + clip, false},
+		{"Filename=" + clip + "\nUrl=" + url, true},
+	};
+	for (const auto &row : cases)
+	{
+		SCOPED_TRACE(row.section);
+		TearDown();
+		SetUp();
+		ASSERT_GE(Plug("[Camera]\n" + row.section + "\n"), 0) << LastErrorMessage();
+		ASSERT_EQ(added.size(), 1u);
+		const NResult result = Ops().StartCameraCapturing(added[0], CountChange, Object());
+		EXPECT_EQ(result >= 0, row.starts) << LastErrorMessage();
+		if (result >= 0) Ops().StopCameraCapturing(added[0], Object());
+	}
+}
+
+// Without a file the module lists the capture devices: here one simulated
+// camera, named as the framework names it, whose frames are the clip's.
+TEST_F(MediaCameraTest, ListedCaptureDeviceGivesFrames)
+{
+	const std::string clip = Clip();
+	ASSERT_EQ(NMediaBackendAddSimulatedDevice(1, u"v4l2#/dev/video7#", u"Desk Camera", clip.c_str()), 0);
+	ASSERT_GE(Plug(""), 0);
+	ASSERT_EQ(added.size(), 1u);
+	const NDeviceModuleOperations &ops = Ops();
+	EXPECT_EQ(Type(added[0]), ndtCamera);
+	EXPECT_EQ(Text(ops.GetDeviceDisplayNameA, added[0]), "Desk Camera");
+	HNMediaFormat *arhFormats = nullptr;
+	NInt count = 0;
+	ASSERT_GE(ops.GetCaptureDeviceFormats(added[0], &arhFormats, &count), 0) << LastErrorMessage();
+	EXPECT_GE(count, 1);
+	NObjectFreeArray(reinterpret_cast<HNObject *>(arhFormats), count);
+	ASSERT_GE(ops.StartCameraCapturing(added[0], CountChange, Object()), 0) << LastErrorMessage();
+	HNImage hImage = nullptr;
+	ASSERT_GE(ops.GetCameraFrame(added[0], &hImage, Object()), 0) << LastErrorMessage();
+	KitTest::Owned image(hImage);
+	ASSERT_NE(hImage, nullptr);
+	NUInt32 width = 0;
+	NImageGetWidth(hImage, &width);
+	EXPECT_EQ(width, 64u);
+	EXPECT_GE(ops.StopCameraCapturing(added[0], Object()), 0);
+	EXPECT_EQ(changes, 2);
+}
+
+}

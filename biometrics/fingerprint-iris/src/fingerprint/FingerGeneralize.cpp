@@ -311,8 +311,9 @@ NResult FingerGeneralizeSubRecord(NInt32 count, const HNFSubRecord *arSubRecords
 		}
 		for (NInt32 i = 0; i < count; ++i)
 		{
+			if (i == baseIndex) continue;
 			const NFSubMatchingDetailsData &details = SubDetails(arDetails[baseIndex * count + i]);
-			if (i == baseIndex || !Compared(details)) continue;
+			if (!Compared(details)) continue;
 			for (NInt32 k = 0; k < details.matchedCount; ++k)
 				clusters[details.pPairs[k].ProbeIndex].members[i] = details.pPairs[k].GalleryIndex;
 		}

@@ -18,6 +18,23 @@ namespace
 
 using Pairs = std::vector<std::pair<int, int>>;
 
+// The merge of stored records through a row-by-row details matrix.
+NResult Generalize(const std::vector<std::vector<NByte>> &records, std::vector<KitTest::OwnedHandle> &details,
+	KitTest::OwnedHandle &merged, NInt32 *pBase)
+{
+	std::vector<const void *> buffers;
+	std::vector<NSizeType> sizes;
+	std::vector<HNFMatchingDetails> handles;
+	for (const std::vector<NByte> &record : records)
+	{
+		buffers.push_back(record.data());
+		sizes.push_back(record.size());
+	}
+	for (KitTest::OwnedHandle &handle : details) handles.push_back(handle);
+	return FingerGeneralizeRecords(static_cast<NInt32>(records.size()), buffers.data(), sizes.data(), handles.data(),
+		merged.out(), pBase);
+}
+
 // Records and the matrix of their details, every comparison without any
 // turn or move unless set.
 class Merge
@@ -57,19 +74,7 @@ public:
 		Set(j, i, 10, reversed);
 	}
 
-	NResult Run(KitTest::OwnedHandle &merged, NInt32 *pBase)
-	{
-		std::vector<const void *> buffers;
-		std::vector<NSizeType> sizes;
-		std::vector<HNFMatchingDetails> details;
-		for (const std::vector<NByte> &buffer : buffers_)
-		{
-			buffers.push_back(buffer.data());
-			sizes.push_back(buffer.size());
-		}
-		for (KitTest::OwnedHandle &handle : details_) details.push_back(handle);
-		return FingerGeneralizeRecords(count_, buffers.data(), sizes.data(), details.data(), merged.out(), pBase);
-	}
+	NResult Run(KitTest::OwnedHandle &merged, NInt32 *pBase) { return Generalize(buffers_, details_, merged, pBase); }
 
 private:
 	NInt32 count_;
@@ -195,18 +200,8 @@ TEST(FingerGeneralize, ImpressionsMergeIntoOneRecord)
 {
 	// Three impressions of a generator finger, matched every way by the
 	// engine, merge into a record that matches each of them.
-	const FingerSynth::Finger finger = FingerSynth::MakeFinger(7100);
-	FingerSynth::ImpressionSettings settings;
-	settings.maxRotationDegrees = 10;
-	settings.maxShift = 20;
-	settings.maxDistortion = 3;
-	std::vector<std::vector<NByte>> impressions;
-	for (int i = 0; i < 3; ++i)
-	{
-		RecordSpec spec;
-		spec.subRecords[0] = ImpressionMinutiae(finger, 40 + i, settings);
-		impressions.push_back(StoredRecord(spec));
-	}
+	const std::vector<std::vector<NByte>> impressions =
+		ImpressionRecords(FingerSynth::MakeFinger(7100), 40, 3, 10, 20, 3);
 	std::vector<KitTest::OwnedHandle> details(9);
 	Engine engine(false);
 	for (size_t i = 0; i < 3; ++i)
@@ -217,18 +212,9 @@ TEST(FingerGeneralize, ImpressionsMergeIntoOneRecord)
 			ASSERT_EQ(engine.Match(impressions[j]), N_OK);
 			ASSERT_EQ(NMatchingDetailsBaseCopyFrom(details[i * 3 + j], engine.Data()->hDetails), N_OK);
 		}
-	std::vector<const void *> buffers;
-	std::vector<NSizeType> sizes;
-	std::vector<HNFMatchingDetails> handles;
-	for (const std::vector<NByte> &impression : impressions)
-	{
-		buffers.push_back(impression.data());
-		sizes.push_back(impression.size());
-	}
-	for (KitTest::OwnedHandle &handle : details) handles.push_back(handle);
 	KitTest::OwnedHandle merged;
 	NInt32 base = -1;
-	ASSERT_EQ(FingerGeneralizeRecords(3, buffers.data(), sizes.data(), handles.data(), merged.out(), &base), N_OK);
+	ASSERT_EQ(Generalize(impressions, details, merged, &base), N_OK);
 	ASSERT_GE(base, 0);
 	const std::vector<NFMinutia> minutiae = MainMinutiae(merged);
 	EXPECT_GE(minutiae.size(), 10u);

@@ -285,20 +285,14 @@ TEST(FingerMatchRecords, WorkBlocksStopAtTheLimit)
 
 TEST(FingerMatchRecords, GeneratorFingersSeparate)
 {
-	FingerSynth::ImpressionSettings settings;
-	settings.maxRotationDegrees = 15;
-	settings.maxShift = 30;
-	settings.maxDistortion = 4;
 	std::vector<std::vector<NByte>> records;
 	for (int finger = 0; finger < 4; ++finger)
 	{
-		const FingerSynth::Finger made = FingerSynth::MakeFinger(7000 + finger);
-		for (int impression = 0; impression < 3; ++impression)
-		{
-			records.push_back(FingerBytes(ImpressionMinutiae(made, 100 * finger + impression, settings)));
-			ASSERT_FALSE(records.back().empty());
-		}
+		const std::vector<std::vector<NByte>> impressions =
+			ImpressionRecords(FingerSynth::MakeFinger(7000 + finger), 100 * finger, 3, 15, 30, 4);
+		records.insert(records.end(), impressions.begin(), impressions.end());
 	}
+	for (const std::vector<NByte> &record : records) ASSERT_FALSE(record.empty());
 	NInt32 lowestGenuine = N_INT32_MAX, highestImpostor = 0;
 	Engine engine(false);
 	for (size_t probe = 0; probe < records.size(); ++probe)

@@ -146,6 +146,25 @@ inline std::vector<NFMinutia> ImpressionMinutiae(const FingerSynth::Finger &fing
 	return minutiae;
 }
 
+// Stored records of impressions seeds first, first + 1, ... of one finger,
+// under rigid motion and distortion up to the limits given.
+inline std::vector<std::vector<NByte>> ImpressionRecords(const FingerSynth::Finger &finger, uint64_t first, int count,
+	double maxRotationDegrees, double maxShift, double maxDistortion)
+{
+	FingerSynth::ImpressionSettings settings;
+	settings.maxRotationDegrees = maxRotationDegrees;
+	settings.maxShift = maxShift;
+	settings.maxDistortion = maxDistortion;
+	std::vector<std::vector<NByte>> records;
+	for (int i = 0; i < count; ++i)
+	{
+		RecordSpec spec;
+		spec.subRecords[0] = ImpressionMinutiae(finger, first + static_cast<uint64_t>(i), settings);
+		records.push_back(StoredRecord(spec));
+	}
+	return records;
+}
+
 // A loaded probe, matched against gallery buffers.
 class Engine
 {

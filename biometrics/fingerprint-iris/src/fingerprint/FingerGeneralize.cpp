@@ -71,6 +71,21 @@ bool Compared(const NFSubMatchingDetailsData &details) noexcept
 	return details.matchedCount != -1 && details.matchedCount != 0;
 }
 
+// Puts a minutia into a cluster's empty column; when the column holds
+// another, the cluster is inconsistent and the minutia starts an
+// inconsistent cluster of its own.
+void Attach(std::vector<Cluster> &clusters, NInt32 row, NInt32 column, NInt32 minutia)
+{
+	if (clusters[row].members[column] == none)
+	{
+		clusters[row].members[column] = minutia;
+		return;
+	}
+	clusters[row].consistent = false;
+	clusters.push_back(NewCluster(false));
+	clusters.back().members[column] = minutia;
+}
+
 // Ties the pairs of records i and d into the clusters.
 void LinkPairs(std::vector<Cluster> &clusters, const NFSubMatchingDetailsData &details, NInt32 i, NInt32 d)
 {
@@ -119,27 +134,9 @@ void LinkPairs(std::vector<Cluster> &clusters, const NFSubMatchingDetailsData &d
 			clusters.erase(clusters.begin() + std::max(low, high));
 		}
 		else if (low != none)
-		{
-			if (clusters[low].members[d] == none)
-				clusters[low].members[d] = b;
-			else
-			{
-				clusters[low].consistent = false;
-				clusters.push_back(NewCluster(false));
-				clusters.back().members[d] = b;
-			}
-		}
+			Attach(clusters, low, d, b);
 		else if (high != none)
-		{
-			if (clusters[high].members[i] == none)
-				clusters[high].members[i] = a;
-			else
-			{
-				clusters[high].consistent = false;
-				clusters.push_back(NewCluster(false));
-				clusters.back().members[i] = a;
-			}
-		}
+			Attach(clusters, high, i, a);
 		else
 		{
 			clusters.push_back(NewCluster(true));

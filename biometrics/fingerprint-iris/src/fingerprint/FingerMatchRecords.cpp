@@ -137,7 +137,8 @@ NResult FingerMatchDataCreate(NBool palm, FingerMatchData **ppData) noexcept
 	if (!ppData) return NSetError(N_E_ARGUMENT_NULL, "ppData is NULL", "ppData");
 	*ppData = nullptr;
 	void *pBlock = nullptr;
-	N_CHECK(NCAlloc(sizeof(FingerMatchData), &pBlock));
+	// The gallery descriptor inside is read 16 bytes at a time.
+	N_CHECK(NAlignedOffsetCAlloc(sizeof(FingerMatchData), 16, 0, &pBlock));
 	FingerMatchData *pData = static_cast<FingerMatchData *>(pBlock);
 	pData->palm = palm ? NTrue : NFalse;
 	pData->pSimilarity = NProcessorInfoHasSse2() ? MinutiaSimilaritySse2 : MinutiaSimilarity;
@@ -182,7 +183,7 @@ void FingerMatchDataFree(FingerMatchData *pData) noexcept
 	NObjectFree(pData->hProbe);
 	NObjectFree(pData->hGallery);
 	NObjectFree(pData->hDetails);
-	NFree(pData);
+	NAlignedFree(pData);
 }
 
 NResult FingerMatchDataLoadProbe(FingerMatchData *pData, NBool palm, const void *pBuffer, NSizeType bufferSize,

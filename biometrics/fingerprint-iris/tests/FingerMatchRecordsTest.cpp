@@ -166,6 +166,19 @@ TEST(FingerMatchRecords, RecordKindsAndParameterChecks)
 		EXPECT_EQ(engine.Match(palm), N_E_INVALID_OPERATION);
 	}
 
+	// A probe prepared for one method compared under the other's parameters.
+	for (Method loaded : {Method::Indexed, Method::Plain})
+	{
+		Engine engine(false);
+		Choose(engine, loaded);
+		ASSERT_EQ(engine.Load(finger), N_OK);
+		Choose(engine, loaded == Method::Plain ? Method::Indexed : Method::Plain);
+		ASSERT_EQ(engine.Match(finger), N_OK);
+		EXPECT_EQ(engine.Slot(0).matchedCount, 20);
+		for (NInt32 i = 0; i < engine.Slot(0).matchedCount; ++i)
+			EXPECT_EQ(engine.Slot(0).pPairs[i].ProbeIndex, engine.Slot(0).pPairs[i].GalleryIndex);
+	}
+
 	// Divisors of the comparison are refused when the probe is loaded.
 	struct Zero
 	{

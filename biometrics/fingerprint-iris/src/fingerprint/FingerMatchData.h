@@ -58,6 +58,7 @@ struct FingerProbeIndex
 	// First position of type t with a direction of at least d, d 0 to 256.
 	NInt32 directionStart[4][257];
 	MinutiaPartGrid parts;
+	bool sorted; // prepared for the indexed method
 	bool partsBuilt;
 };
 
@@ -133,9 +134,10 @@ NResult FingerFinishComparison(FingerMatchData *pData, const NFSubRecordData &pr
 	const NFSubRecordData &gallery, const FingerComparisonResult &result, const FingerMatchParams &params,
 	HNFSubMatchingDetails hDetails, NBool fillDetails) noexcept;
 
-// The plain method's comparison.
-NResult FingerMatchSubRecordsPlain(FingerMatchData *pData, NFSubRecordData &probe, NFSubRecordData &gallery,
-	const FingerMatchParams &params, NByte maximalRotation, HNFSubMatchingDetails hDetails, NBool fillDetails) noexcept;
+// The plain method's comparison; arOrder as above.
+NResult FingerMatchSubRecordsPlain(FingerMatchData *pData, NFSubRecordData &probe, const NInt *arOrder,
+	NFSubRecordData &gallery, const FingerMatchParams &params, NByte maximalRotation, HNFSubMatchingDetails hDetails,
+	NBool fillDetails) noexcept;
 
 // Both forms of the neighbourhood similarity, for the seam in tests.
 NInt32 MinutiaSimilaritySse2(const MinutiaDescriptor &gallery, const MinutiaDescriptor &probe, bool typesKnown,

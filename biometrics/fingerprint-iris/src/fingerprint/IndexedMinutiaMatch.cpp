@@ -65,6 +65,7 @@ NResult FingerProbeIndexBuild(FingerMatchData *, NFSubRecordData &subRecord, Fin
 {
 	index.pSubRecord = &subRecord;
 	index.count = 0;
+	index.sorted = false;
 	index.partsBuilt = false;
 	N_CHECK(FingerPrepareSubRecord(subRecord, params));
 	const NInt32 count = subRecord.minutiae.count;
@@ -78,6 +79,7 @@ NResult FingerProbeIndexBuild(FingerMatchData *, NFSubRecordData &subRecord, Fin
 	const int slots = FingerNeighborSlots(subRecord.ridgeCountsType);
 	MinutiaDescriptor *arDescriptors = BlockItems<MinutiaDescriptor>(index.descriptors);
 	for (NInt32 p = 0; p < count; ++p) FingerDescribeMinutia(subRecord, p, slots, &arDescriptors[p]);
+	index.sorted = true;
 
 	// Sorted by type, then direction: each type's positions by direction.
 	const NFMinutia *arMinutiae = Minutiae(subRecord);
@@ -143,15 +145,17 @@ NResult FingerFinishComparison(FingerMatchData *pData, const NFSubRecordData &pr
 NResult FingerMatchSubRecords(FingerMatchData *pData, FingerProbeIndex &probe, NFSubRecordData &gallery,
 	const FingerMatchParams &params, NByte maximalRotation, HNFSubMatchingDetails hDetails, NBool fillDetails) noexcept
 {
-	if (!IndexedMethod(params))
-		return FingerMatchSubRecordsPlain(pData, *probe.pSubRecord, gallery, params, maximalRotation, hDetails,
-			fillDetails);
+	// A probe loaded for the other method is compared as it was prepared.
+	if (!IndexedMethod(params) || !probe.sorted)
+		return FingerMatchSubRecordsPlain(pData, *probe.pSubRecord, probe.sorted ? BlockItems<NInt>(probe.order) : nullptr,
+			gallery, params, maximalRotation, hDetails, fillDetails);
 	N_CHECK(FingerPrepareSubRecord(gallery, params));
 	FingerMatchWork &work = pData->work;
 	const NInt32 np = probe.count, ng = gallery.minutiae.count;
 	const NUInt64 cells = static_cast<NUInt64>(np) * static_cast<NUInt64>(ng);
 	N_CHECK(FingerWorkBlockReserve(work.a, cells, sizeof(NInt32)));
-	if (probe.partsBuilt) N_CHECK(FingerWorkBlockReserve(work.b, cells, sizeof(NInt32)));
+	const bool useParts = probe.partsBuilt && params.UseMinutiaeParts;
+	if (useParts) N_CHECK(FingerWorkBlockReserve(work.b, cells, sizeof(NInt32)));
 	N_CHECK(FingerWorkBlockReserve(work.rows, static_cast<NUInt64>(ng), sizeof(NInt32)));
 	N_CHECK(FingerWorkBlockReserve(work.rowBest, static_cast<NUInt64>(ng), sizeof(NInt32)));
 	N_CHECK(FingerWorkBlockReserve(work.columnBest, static_cast<NUInt64>(np), sizeof(MinutiaColumnBest)));
@@ -189,7 +193,7 @@ NResult FingerMatchSubRecords(FingerMatchData *pData, FingerProbeIndex &probe, N
 	}
 
 	const NInt32 *arSelect = arA;
-	if (probe.partsBuilt)
+	if (useParts)
 	{
 		NInt32 *arB = BlockItems<NInt32>(work.b);
 		clearMatrix(arB);

@@ -88,8 +88,9 @@ NInt32 DominantRotation(const NInt64 (&histogram)[256]) noexcept
 
 } // namespace
 
-NResult FingerMatchSubRecordsPlain(FingerMatchData *pData, NFSubRecordData &probe, NFSubRecordData &gallery,
-	const FingerMatchParams &params, NByte maximalRotation, HNFSubMatchingDetails hDetails, NBool fillDetails) noexcept
+NResult FingerMatchSubRecordsPlain(FingerMatchData *pData, NFSubRecordData &probe, const NInt *arOrder,
+	NFSubRecordData &gallery, const FingerMatchParams &params, NByte maximalRotation, HNFSubMatchingDetails hDetails,
+	NBool fillDetails) noexcept
 {
 	N_CHECK(FingerPrepareSubRecord(gallery, params));
 	FingerMatchWork &work = pData->work;
@@ -176,7 +177,7 @@ NResult FingerMatchSubRecordsPlain(FingerMatchData *pData, NFSubRecordData &prob
 	// The final pairs, with their fields the right way round.
 	result.pairCount = selectPairs(arA);
 	for (NInt32 i = 0; i < result.pairCount; ++i) std::swap(arPairs[i].probe, arPairs[i].gallery);
-	return FingerFinishComparison(pData, probe, nullptr, gallery, result, params, hDetails, fillDetails);
+	return FingerFinishComparison(pData, probe, arOrder, gallery, result, params, hDetails, fillDetails);
 }
 
 }

@@ -285,6 +285,30 @@ TEST(FingerMatchRecords, WorkBlocksStopAtTheLimit)
 	EXPECT_EQ(block.pBlock, pFirst);
 	FingerWorkBlockFree(block);
 
+	// Two palm sets whose matrix would pass the limit: refused, and the
+	// data compares the next record as before.
+	RecordSpec large;
+	large.palm = true;
+	large.ridgeCountsType = nfrctNone;
+	large.width = large.height = 3200;
+	for (int i = 0; i < 8300; ++i)
+		large.subRecords[0].push_back(Minutia(20 + i % 100 * 30, 20 + i / 100 * 30, i * 37 % 256));
+	const std::vector<NByte> largeBytes = StoredRecord(large);
+	RecordSpec small;
+	small.palm = true;
+	std::mt19937 random(1674);
+	small.subRecords[0] = RandomMinutiae(random, 30, 90, 410);
+	const std::vector<NByte> smallBytes = StoredRecord(small);
+	ASSERT_FALSE(largeBytes.empty());
+	Engine palm(true);
+	ASSERT_EQ(palm.Load(largeBytes), N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+	EXPECT_EQ(palm.Match(largeBytes), N_E_OVERFLOW);
+	EXPECT_EQ(palm.Score(), 0);
+	ASSERT_EQ(palm.Match(smallBytes), N_OK);
+	ASSERT_EQ(palm.Load(smallBytes), N_OK);
+	ASSERT_EQ(palm.Match(smallBytes), N_OK);
+	EXPECT_EQ(palm.Slot(0).matchedCount, 30);
+
 	FingerMatchData *pData = reinterpret_cast<FingerMatchData *>(1);
 	EXPECT_EQ(FingerMatchDataCreate(NFalse, nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "ppData is NULL", "ppData");

@@ -131,31 +131,27 @@ TEST(FingerMatchRecords, RecordKindsAndParameterChecks)
 	ASSERT_FALSE(palm.empty());
 
 	const char *kindMessage = "Passed finger NFRecord to palm NFMatcher or vice versa";
+	for (bool palmEngine : {false, true})
 	{
-		Engine engine(false);
-		EXPECT_EQ(engine.Load(palm), N_E_ARGUMENT);
+		const std::vector<NByte> &own = palmEngine ? palm : finger, &other = palmEngine ? finger : palm;
+		Engine engine(palmEngine);
+		EXPECT_EQ(engine.Load(other), N_E_ARGUMENT);
 		EXPECT_LAST_ERROR(N_E_ARGUMENT, kindMessage, nullptr);
-		ASSERT_EQ(engine.Load(finger), N_OK);
-		ASSERT_EQ(engine.Match(finger), N_OK);
+		ASSERT_EQ(engine.Load(own), N_OK);
+		ASSERT_EQ(engine.Match(own), N_OK);
 		EXPECT_GT(engine.Score(), 0);
 		// A failed gallery leaves no score behind.
-		EXPECT_EQ(engine.Match(palm), N_E_ARGUMENT);
+		EXPECT_EQ(engine.Match(other), N_E_ARGUMENT);
 		EXPECT_LAST_ERROR(N_E_ARGUMENT, kindMessage, nullptr);
 		EXPECT_EQ(engine.Score(), 0);
-		const std::vector<NByte> cut(finger.begin(), finger.begin() + 10);
+		const std::vector<NByte> cut(own.begin(), own.begin() + 10);
 		EXPECT_LT(engine.Match(cut), 0);
 		EXPECT_EQ(engine.Score(), 0);
-		ASSERT_EQ(engine.Match(finger), N_OK);
+		ASSERT_EQ(engine.Match(own), N_OK);
 		EXPECT_GT(engine.Score(), 0);
 	}
 	{
 		Engine engine(true);
-		EXPECT_EQ(engine.Load(finger), N_E_ARGUMENT);
-		EXPECT_LAST_ERROR(N_E_ARGUMENT, kindMessage, nullptr);
-		ASSERT_EQ(engine.Load(palm), N_OK);
-		ASSERT_EQ(engine.Match(palm), N_OK);
-		EXPECT_GT(engine.Score(), 0);
-		EXPECT_EQ(engine.Match(finger), N_E_ARGUMENT);
 		engine.Params().UseOld = NTrue;
 		EXPECT_EQ(engine.Load(palm), N_E_NOT_SUPPORTED);
 		EXPECT_LAST_ERROR(N_E_NOT_SUPPORTED, "Parameter combination is not supported for palmprint matching", nullptr);

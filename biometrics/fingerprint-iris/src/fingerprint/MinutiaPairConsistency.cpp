@@ -2,6 +2,7 @@
 
 #include "geometry/GeometryTables.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Biometrics
@@ -16,16 +17,29 @@ struct MinutiaVector
 	NInt32 angle;
 };
 
-// False when the vector is too long for the table.
-bool VectorBetween(const NFMinutia &from, const NFMinutia &to, const GeometryTables &geometry,
+// False when the vector is too long for the table, unless far vectors are
+// taken (length 255, angle of the coordinates scaled to at most 255).
+bool VectorBetween(const NFMinutia &from, const NFMinutia &to, const GeometryTables &geometry, bool farVectors,
 	MinutiaVector *pVector) noexcept
 {
 	const NInt32 dx = to.X - from.X, dy = to.Y - from.Y;
-	const NInt32 sizeX = std::abs(dx), sizeY = std::abs(dy);
-	if (sizeX >= 255 || sizeY >= 255) return false;
+	NInt32 sizeX = std::abs(dx), sizeY = std::abs(dy);
+	if (sizeX >= 255 || sizeY >= 255)
+	{
+		if (!farVectors) return false;
+		pVector->length = 255;
+		const NInt32 largest = std::max(sizeX, sizeY);
+		if (largest > 255)
+		{
+			sizeX = (sizeX * 255 + largest / 2) / largest;
+			sizeY = (sizeY * 255 + largest / 2) / largest;
+		}
+		pVector->angle = FullTurnAngle(dx, dy, geometry.distanceAngle[sizeY][sizeX] & 0xFF);
+		return true;
+	}
 	const NUInt16 entry = geometry.distanceAngle[sizeY][sizeX];
 	pVector->length = entry >> 8;
-	if (pVector->length >= 255) return false;
+	if (pVector->length >= 255 && !farVectors) return false;
 	pVector->angle = FullTurnAngle(dx, dy, entry & 0xFF);
 	return true;
 }
@@ -34,7 +48,7 @@ bool VectorBetween(const NFMinutia &from, const NFMinutia &to, const GeometryTab
 
 MinutiaConsistency MinutiaPairConsistency(const NFMinutia *arProbe, const NFMinutia *arGallery,
 	const MinutiaCandidatePair *arPairs, NInt32 pairCount, const FingerMatchParams &params, NInt32 *pMatrix,
-	NInt rowLength) noexcept
+	NInt rowLength, bool farVectors) noexcept
 {
 	const GeometryTables &geometry = Geometry();
 	// MaxDistDiff is only limited below: the weights are formed in 64 bits.
@@ -52,8 +66,8 @@ MinutiaConsistency MinutiaPairConsistency(const NFMinutia *arProbe, const NFMinu
 			const MinutiaCandidatePair &q = arPairs[second];
 			const NFMinutia &probeQ = arProbe[q.probe], &galleryQ = arGallery[q.gallery];
 			MinutiaVector probeVector, galleryVector;
-			if (!VectorBetween(probeP, probeQ, geometry, &probeVector)
-				|| !VectorBetween(galleryP, galleryQ, geometry, &galleryVector))
+			if (!VectorBetween(probeP, probeQ, geometry, farVectors, &probeVector)
+				|| !VectorBetween(galleryP, galleryQ, geometry, farVectors, &galleryVector))
 				continue;
 			const NInt64 lengthDifference = std::abs(galleryVector.length - probeVector.length);
 			if (lengthDifference > maxDistance) continue;

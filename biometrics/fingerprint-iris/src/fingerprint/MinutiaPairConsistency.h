@@ -35,10 +35,12 @@ inline NInt32 CircularDifference(NInt32 a, NInt32 b) noexcept
 	return difference > 128 ? 256 - difference : difference;
 }
 
-// pMatrix (NULL: none) has one row of rowLength per gallery minutia.
+// pMatrix (NULL: none) has one row of rowLength per gallery minutia.  With
+// farVectors, vectors too long for the table are not skipped: their length
+// reads as 255 and their angle comes from the coordinates scaled into it.
 MinutiaConsistency MinutiaPairConsistency(const NFMinutia *arProbe, const NFMinutia *arGallery,
 	const MinutiaCandidatePair *arPairs, NInt32 pairCount, const FingerMatchParams &params, NInt32 *pMatrix,
-	NInt rowLength) noexcept;
+	NInt rowLength, bool farVectors = false) noexcept;
 
 }
 

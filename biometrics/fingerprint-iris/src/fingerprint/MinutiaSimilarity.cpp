@@ -20,8 +20,8 @@ NInt64 Closeness(NInt64 tolerance, NInt16 a, NInt16 aKnown, NInt16 b, NInt16 bKn
 
 } // namespace
 
-NInt32 MinutiaSimilarity(const MinutiaDescriptor &gallery, const MinutiaDescriptor &probe, bool typesKnown,
-	bool sameType, int slots, const FingerMatchParams &params) noexcept
+NInt64 MinutiaCentralCloseness(const MinutiaDescriptor &gallery, const MinutiaDescriptor &probe,
+	const FingerMatchParams &params) noexcept
 {
 	const NInt64 curvatureTolerance = params.MinutiaCurvatureDiffMax, gTolerance = params.MinutiaGDiffMax;
 	if (curvatureTolerance == 0 || gTolerance == 0) return 0;
@@ -29,11 +29,37 @@ NInt32 MinutiaSimilarity(const MinutiaDescriptor &gallery, const MinutiaDescript
 		Closeness(curvatureTolerance, gallery.curvature, gallery.curvatureKnown, probe.curvature, probe.curvatureKnown);
 	if (curvature <= 0) return 0;
 	const NInt64 g = Closeness(gTolerance, gallery.g, gallery.gKnown, probe.g, probe.gKnown);
-	if (g <= 0) return 0;
+	return g <= 0 ? 0 : curvature * g;
+}
 
+NInt32 MinutiaWeighSlots(NInt64 centralCloseness, const MinutiaSlotSums &sums, int slots,
+	const FingerMatchParams &params) noexcept
+{
 	// Tolerances are only limited below: sums and weights in 64 bits.
 	const NInt64 maxDistance = params.MaxNeighborDistDiff, maxAngle = params.MaxNeighborAngleDiff;
-	NInt64 distanceSum = 0, angleSum = 0, sameDistanceSum = 0, sameAngleSum = 0;
+	// Four slots count twice, so both neighbourhood sizes score alike.
+	const NInt64 k2 = slots == 4 ? 2 : 1;
+	const NInt64 typeK = params.NeighborMinutiaTypeK;
+	const NInt64 tolerances = static_cast<NInt64>(params.MinutiaCurvatureDiffMax) * params.MinutiaGDiffMax;
+	const NInt64 o = (maxDistance + 1) * tolerances;
+	const NInt64 u = (maxAngle + 1) * tolerances;
+	const NInt64 distanceWeight = (o + 41943040 * k2) / (2 * o);
+	const NInt64 sameDistanceWeight = (o + 40960 * k2 * typeK) / (2 * o);
+	const NInt64 angleWeight = (u + 41943040 * k2) / (2 * u);
+	const NInt64 sameAngleWeight = (u + 40960 * k2 * typeK) / (2 * u);
+	const NInt64 weighed = angleWeight * (sums.angle - sums.sameAngle)
+		+ distanceWeight * (sums.distance - sums.sameDistance) + sameDistanceWeight * sums.sameDistance
+		+ sameAngleWeight * sums.sameAngle;
+	return static_cast<NInt32>((centralCloseness * weighed + 524288) >> 20);
+}
+
+NInt32 MinutiaSimilarity(const MinutiaDescriptor &gallery, const MinutiaDescriptor &probe, bool typesKnown,
+	bool sameType, int slots, const FingerMatchParams &params) noexcept
+{
+	const NInt64 central = MinutiaCentralCloseness(gallery, probe, params);
+	if (central == 0) return 0;
+	const NInt64 maxDistance = params.MaxNeighborDistDiff, maxAngle = params.MaxNeighborAngleDiff;
+	MinutiaSlotSums sums{};
 	for (int s = 0; s < slots; ++s)
 	{
 		if (gallery.distance[s] < 0 || probe.distance[s] < 0) continue;
@@ -48,27 +74,15 @@ NInt32 MinutiaSimilarity(const MinutiaDescriptor &gallery, const MinutiaDescript
 		if (gallery.ridgeCountKnown[s] && probe.ridgeCountKnown[s]
 			&& std::abs(gallery.ridgeCount[s] - probe.ridgeCount[s]) > (sameTypeSlot ? 0 : 1))
 			continue;
-		distanceSum += maxDistance + 1 - dd;
-		angleSum += maxAngle + 1 - da;
+		sums.distance += maxDistance + 1 - dd;
+		sums.angle += maxAngle + 1 - da;
 		if (sameTypeSlot)
 		{
-			sameDistanceSum += maxDistance + 1 - dd;
-			sameAngleSum += maxAngle + 1 - da;
+			sums.sameDistance += maxDistance + 1 - dd;
+			sums.sameAngle += maxAngle + 1 - da;
 		}
 	}
-
-	// Four slots count twice, so both neighbourhood sizes score alike.
-	const NInt64 k2 = slots == 4 ? 2 : 1;
-	const NInt64 typeK = params.NeighborMinutiaTypeK;
-	const NInt64 o = (maxDistance + 1) * curvatureTolerance * gTolerance;
-	const NInt64 u = (maxAngle + 1) * curvatureTolerance * gTolerance;
-	const NInt64 distanceWeight = (o + 41943040 * k2) / (2 * o);
-	const NInt64 sameDistanceWeight = (o + 40960 * k2 * typeK) / (2 * o);
-	const NInt64 angleWeight = (u + 41943040 * k2) / (2 * u);
-	const NInt64 sameAngleWeight = (u + 40960 * k2 * typeK) / (2 * u);
-	const NInt64 weighed = angleWeight * (angleSum - sameAngleSum) + distanceWeight * (distanceSum - sameDistanceSum)
-		+ sameDistanceWeight * sameDistanceSum + sameAngleWeight * sameAngleSum;
-	return static_cast<NInt32>((curvature * g * weighed + 524288) >> 20);
+	return MinutiaWeighSlots(central, sums, slots, params);
 }
 
 }

@@ -35,6 +35,24 @@ struct MinutiaDescriptor
 NInt32 MinutiaSimilarity(const MinutiaDescriptor &gallery, const MinutiaDescriptor &probe, bool typesKnown,
 	bool sameType, int slots, const FingerMatchParams &params) noexcept;
 
+// The two halves every form of the similarity shares.  Curvature times G
+// closeness, 0 when either is not positive or a tolerance is 0:
+NInt64 MinutiaCentralCloseness(const MinutiaDescriptor &gallery, const MinutiaDescriptor &probe,
+	const FingerMatchParams &params) noexcept;
+
+// The closeness sums of the slots that count, over all of them and over the
+// same-type slots.
+struct MinutiaSlotSums
+{
+	NInt64 distance;
+	NInt64 angle;
+	NInt64 sameDistance;
+	NInt64 sameAngle;
+};
+
+NInt32 MinutiaWeighSlots(NInt64 centralCloseness, const MinutiaSlotSums &sums, int slots,
+	const FingerMatchParams &params) noexcept;
+
 }
 
 #endif

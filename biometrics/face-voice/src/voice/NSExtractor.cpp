@@ -200,6 +200,8 @@ NResult NSExtractorExtractEnd(HNSExtractor hExtractor, NInt32 *pStatus, HNSRecor
 NResult NSExtractorExtract(HNSExtractor hExtractor, NInt32 phraseId, HNSoundBuffer hSoundBuffer, NInt32 *pStatus,
 	HNSRecord *phRecord) noexcept
 {
+	if (pStatus) *pStatus = NSE_STATUS_MORE_SOUND;
+	if (phRecord) *phRecord = nullptr;
 	N_CHECK(CheckExtractor(hExtractor));
 	N_CHECK(CheckPhraseId(phraseId));
 	N_CHECK_NULL(hSoundBuffer);

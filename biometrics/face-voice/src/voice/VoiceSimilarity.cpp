@@ -133,7 +133,7 @@ NResult VoiceBinSim(HNSRecord pGalRecord, HNSRecord pProbeRecord, NInt frameStep
 	N_CHECK_NULL(pBinSim);
 	N_CHECK_NULL(ppBinSimWrk);
 	N_CHECK_NULL(pBinSimWrkLengthAllocated);
-	NSRecordData &gallery = VoiceRecordOf(pGalRecord), &probe = VoiceRecordOf(pProbeRecord);
+	const NSRecordData &gallery = VoiceRecordOf(pGalRecord), &probe = VoiceRecordOf(pProbeRecord);
 	N_CHECK(CheckBinaryRecord(gallery));
 	N_CHECK(CheckBinaryRecord(probe));
 	if (frameStep < 1) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "frameStep is less than one", "frameStep");

@@ -24,13 +24,6 @@ constexpr NInt32 lpcOrder = 24;
 constexpr NInt32 cepstralDimension = 24;
 constexpr double oneThird = 1.0 / 3.0;
 
-template <typename T, T value>
-const void *LimitOf()
-{
-	static constexpr T limit = value;
-	return &limit;
-}
-
 // Sets a value and recomputes what derives from it when it changed.
 template <typename T, T VoiceExtractSettings::*field>
 NResult SetRefreshing(void *pBase, const void *pValue, NInt) noexcept
@@ -46,37 +39,23 @@ NResult SetRefreshing(void *pBase, const void *pValue, NInt) noexcept
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
+#define EXTRACTOR(name) static_cast<NInt32>(offsetof(VoiceExtractorData, name))
 #define SETTING(name) static_cast<NInt32>(offsetof(VoiceExtractState, settings) + offsetof(VoiceExtractSettings, name))
-
-constexpr NParameterDescriptor Limited(NParameterDescriptor descriptor, NParameterGetLimitProc pGetMinValue,
-	NParameterGetLimitProc pGetMaxValue)
-{
-	descriptor.pGetMinValue = pGetMinValue;
-	descriptor.pGetMaxValue = pGetMaxValue;
-	return descriptor;
-}
-
-constexpr NParameterDescriptor Refreshing(NParameterDescriptor descriptor, NParameterSetValueProc pSetValue)
-{
-	descriptor.pSetValueA = pSetValue;
-	descriptor.pSetValueW = pSetValue;
-	return descriptor;
-}
 
 constexpr double doubleMax = std::numeric_limits<double>::max();
 
 constexpr NParameterDescriptor Factor(NUInt32 id, const NChar *szName, NInt32 offset, NParameterSetValueProc pSet)
 {
-	return Refreshing(Limited(NParameterValue(id, nptDouble, szName, offset), LimitOf<double, 0.0>,
-						  LimitOf<double, doubleMax>),
+	return NParameterWithSetter(NParameterWithLimits(NParameterValue(id, nptDouble, szName, offset), NParameterLimit<double, 0.0>,
+						  NParameterLimit<double, doubleMax>),
 		pSet);
 }
 
 constexpr NParameterDescriptor extractParameters[] = {
-	Limited(NParameterValue(34037, nptInt32, u"MaxPhraseDuration", SETTING(maxPhraseDuration)),
-		LimitOf<NInt32, 500>, LimitOf<NInt32, 30000>),
-	Refreshing(Limited(NParameterValue(34038, nptInt32, u"MaxBinFrames", SETTING(maxBinFrames)), LimitOf<NInt32, 0>,
-				   LimitOf<NInt32, N_INT32_MAX>),
+	NParameterWithLimits(NParameterValue(34037, nptInt32, u"MaxPhraseDuration", SETTING(maxPhraseDuration)),
+		NParameterLimit<NInt32, 500>, NParameterLimit<NInt32, 30000>),
+	NParameterWithSetter(NParameterWithLimits(NParameterValue(34038, nptInt32, u"MaxBinFrames", SETTING(maxBinFrames)), NParameterLimit<NInt32, 0>,
+				   NParameterLimit<NInt32, N_INT32_MAX>),
 		SetRefreshing<NInt32, &VoiceExtractSettings::maxBinFrames>),
 	Factor(34039, u"Lambda0", SETTING(lambda0), SetRefreshing<double, &VoiceExtractSettings::lambda0>),
 	Factor(34040, u"Lambda1", SETTING(lambda1), SetRefreshing<double, &VoiceExtractSettings::lambda1>),
@@ -98,23 +77,14 @@ constexpr NParameterDescriptor streamParameters[] = {
 	NParameterValue(35001, nptInt32, u"Unused", static_cast<NInt32>(offsetof(VoiceStream, unused))),
 };
 
-template <NInt32 N>
-constexpr NParameterDescriptor Group(NUInt32 id, const NChar *szName, std::size_t offset,
-	const NParameterDescriptor (&arChildren)[N])
-{
-	NParameterDescriptor group = NParameterValue(id, nptStruct, szName, static_cast<NInt32>(offset));
-	group.arChildren = arChildren;
-	group.childCount = N;
-	return group;
-}
-
 constexpr NParameterDescriptor extractorParameters[] = {
-	Group(34036, u"Extract", offsetof(VoiceExtractorData, extract), extractParameters),
-	Group(35500, u"Generalization", offsetof(VoiceExtractorData, generalizationUnused), generalizationParameters),
-	Group(35000, u"Stream", offsetof(VoiceExtractorData, stream), streamParameters),
+	NParameterGroup(34036, u"Extract", EXTRACTOR(extract), extractParameters),
+	NParameterGroup(35500, u"Generalization", EXTRACTOR(generalizationUnused), generalizationParameters),
+	NParameterGroup(35000, u"Stream", EXTRACTOR(stream), streamParameters),
 };
 
 #undef SETTING
+#undef EXTRACTOR
 #pragma GCC diagnostic pop
 
 constexpr NParameterDescriptor extractorParameterRoot = NParameterRoot(extractorParameters);

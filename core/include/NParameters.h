@@ -170,12 +170,20 @@ constexpr NParameterDescriptor NParameterGroup(NUInt32 id, const NChar *szName, 
 	return group;
 }
 
-/* The place of a limit fixed at compile time. */
+/* The place of an integral limit fixed at compile time. */
 template <typename T, T value>
 const void *NParameterLimit() noexcept
 {
 	static constexpr T limit = value;
 	return &limit;
+}
+
+/* The place of a limit held in a constant (clang before 18 takes no
+   floating-point template arguments, so doubles come this way). */
+template <const auto &value>
+const void *NParameterLimitAt() noexcept
+{
+	return &value;
 }
 
 constexpr NParameterDescriptor NParameterWithLimits(NParameterDescriptor descriptor,

@@ -42,20 +42,20 @@ NResult SetRefreshing(void *pBase, const void *pValue, NInt) noexcept
 #define EXTRACTOR(name) static_cast<NInt32>(offsetof(VoiceExtractorData, name))
 #define SETTING(name) static_cast<NInt32>(offsetof(VoiceExtractState, settings) + offsetof(VoiceExtractSettings, name))
 
-constexpr double doubleMax = std::numeric_limits<double>::max();
+constexpr double zero = 0.0;
+constexpr double largest = std::numeric_limits<double>::max();
 
 constexpr NParameterDescriptor Factor(NUInt32 id, const NChar *szName, NInt32 offset, NParameterSetValueProc pSet)
 {
-	return NParameterWithSetter(NParameterWithLimits(NParameterValue(id, nptDouble, szName, offset), NParameterLimit<double, 0.0>,
-						  NParameterLimit<double, doubleMax>),
-		pSet);
+	const NParameterDescriptor value = NParameterValue(id, nptDouble, szName, offset);
+	return NParameterWithSetter(NParameterWithLimits(value, NParameterLimitAt<zero>, NParameterLimitAt<largest>), pSet);
 }
 
 constexpr NParameterDescriptor extractParameters[] = {
 	NParameterWithLimits(NParameterValue(34037, nptInt32, u"MaxPhraseDuration", SETTING(maxPhraseDuration)),
 		NParameterLimit<NInt32, 500>, NParameterLimit<NInt32, 30000>),
-	NParameterWithSetter(NParameterWithLimits(NParameterValue(34038, nptInt32, u"MaxBinFrames", SETTING(maxBinFrames)), NParameterLimit<NInt32, 0>,
-				   NParameterLimit<NInt32, N_INT32_MAX>),
+	NParameterWithSetter(NParameterWithLimits(NParameterValue(34038, nptInt32, u"MaxBinFrames", SETTING(maxBinFrames)),
+							 NParameterLimit<NInt32, 0>, NParameterLimit<NInt32, N_INT32_MAX>),
 		SetRefreshing<NInt32, &VoiceExtractSettings::maxBinFrames>),
 	Factor(34039, u"Lambda0", SETTING(lambda0), SetRefreshing<double, &VoiceExtractSettings::lambda0>),
 	Factor(34040, u"Lambda1", SETTING(lambda1), SetRefreshing<double, &VoiceExtractSettings::lambda1>),

@@ -8,6 +8,7 @@
 
 #include "voice/VoicePhrases.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace Biometrics;

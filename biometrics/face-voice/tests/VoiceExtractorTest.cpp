@@ -183,6 +183,23 @@ TEST(VoiceExtractor, CollectsUpToTheLongestPhraseAtOneRate)
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "phRecord is NULL", "phRecord");
 	EXPECT_EQ(NSExtractorCreate(nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "phExtractor is NULL", "phExtractor");
+	char name[32] = {};
+	EXPECT_EQ(NTypeGetNameA(NSExtractorTypeOf(), name, sizeof name), 11);
+	EXPECT_STREQ(name, "NSExtractor");
+
+	// The extraction's own checks, and a record handle already in place.
+	VoiceExtractState &extract = VoiceExtractorOf(extractor).extract;
+	std::vector<double> samples(20000, 1.0);
+	NInt itemStatus = 5;
+	HNSRecord hRecord = nullptr;
+	EXPECT_EQ(VoiceExtractRecord(nullptr, samples.data(), 20000, &itemStatus, &hRecord), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pParams is NULL", "pParams");
+	EXPECT_EQ(VoiceExtractRecord(&extract, samples.data(), 20000, &itemStatus, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "phRecord is NULL", "phRecord");
+	HNSRecord hHeld = one.get();
+	EXPECT_EQ(VoiceExtractRecord(&extract, samples.data(), 20000, &itemStatus, &hHeld), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "Value phRecord points to is invalid", "phRecord");
+	EXPECT_EQ(itemStatus, 0);
 }
 
 TEST(VoiceExtractor, ParametersRefreshCopyAndReset)
@@ -266,7 +283,7 @@ TEST(VoiceExtractor, SettingsWithoutRoomForFramesGiveNoRecord)
 	// A step under 6 samples, a frame no longer than the LPC order, and a
 	// warping factor that makes the all-pass unstable (frames whose
 	// cepstrum overflows count as failed, the rest still give a record).
-	for (const Case &c : {Case{34044, 0.0001, NSE_STATUS_TOO_SHORT}, Case{34044, 0.0, NSE_STATUS_TOO_SHORT},
+	for (const Case &c : {Case{34044, 0.0001, NSE_STATUS_TOO_SHORT}, Case{34044, 0.0, NSE_STATUS_TOO_SHORT}, Case{34044, 1e300, NSE_STATUS_TOO_SHORT},
 			 Case{34043, 0.002, NSE_STATUS_TOO_SHORT}, Case{34043, 0.0, NSE_STATUS_TOO_SHORT},
 			 Case{34040, 5.0, NSE_STATUS_RECORD}, Case{34040, 1e300, NSE_STATUS_RECORD}})
 	{

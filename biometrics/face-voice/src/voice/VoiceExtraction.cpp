@@ -73,6 +73,9 @@ NResult Framing(VoiceExtractState &state, const double *x, NInt n, NInt q, NInt 
 	const double *activity = state.pBlockValues[0];
 	double *starts = state.pFrameValues[0], *values = state.pFrameValues[1];
 	NInt kept = 0;
+	state.frameValuesCount = 0;
+	// A step as long as the signal leaves no frame (and no start to convert).
+	if (!(step < n)) return N_OK;
 	for (NInt64 k = 1;; ++k)
 	{
 		const NInt64 start = k == 1 ? static_cast<NInt64>(step) : static_cast<NInt64>(k * step + 1.5);

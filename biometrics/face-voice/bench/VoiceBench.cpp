@@ -75,7 +75,9 @@ void Extract10s(benchmark::State &state)
 			throw std::runtime_error("extraction");
 		NObjectFree(hRecord);
 	}
-	state.counters["audio"] = benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+	// Seconds of sound extracted per second.
+	const double audio = seconds * static_cast<double>(state.iterations());
+	state.counters["audio"] = benchmark::Counter(audio, benchmark::Counter::kIsRate);
 	NObjectFree(hExtractor);
 	NObjectFree(hBuffer);
 }

@@ -283,8 +283,8 @@ TEST(VoiceExtractor, SettingsWithoutRoomForFramesGiveNoRecord)
 	// A step under 6 samples, a frame no longer than the LPC order, and a
 	// warping factor that makes the all-pass unstable (frames whose
 	// cepstrum overflows count as failed, the rest still give a record).
-	for (const Case &c : {Case{34044, 0.0001, NSE_STATUS_TOO_SHORT}, Case{34044, 0.0, NSE_STATUS_TOO_SHORT}, Case{34044, 1e300, NSE_STATUS_TOO_SHORT},
-			 Case{34043, 0.002, NSE_STATUS_TOO_SHORT}, Case{34043, 0.0, NSE_STATUS_TOO_SHORT},
+	for (const Case &c : {Case{34044, 0.0001, NSE_STATUS_TOO_SHORT}, Case{34044, 0.0, NSE_STATUS_TOO_SHORT},
+			 Case{34044, 1e300, NSE_STATUS_TOO_SHORT}, Case{34043, 0.002, NSE_STATUS_TOO_SHORT}, Case{34043, 0.0, NSE_STATUS_TOO_SHORT},
 			 Case{34040, 5.0, NSE_STATUS_RECORD}, Case{34040, 1e300, NSE_STATUS_RECORD}})
 	{
 		SCOPED_TRACE(testing::Message() << c.id << " " << c.value);

@@ -114,7 +114,8 @@ NResult VoiceExtractSizeBlocks(VoiceExtractState &extract, NInt32 m, NInt32 maxB
 		Release(extract.pRowMatrix);
 		// Up to 2^31 rows each: the product leaves 32 bits and the
 		// allocation refuses it.
-		N_CHECK(Remake(extract.pRowMatrix, size, static_cast<NSizeType>(subrecords) * static_cast<NSizeType>(maxBinFrames)));
+		const NSizeType rows = static_cast<NSizeType>(subrecords) * static_cast<NSizeType>(maxBinFrames);
+		N_CHECK(Remake(extract.pRowMatrix, size, rows));
 		extract.rowMatrixRows = subrecords;
 		extract.rowMatrixColumns = maxBinFrames;
 		extract.rowMatrixCount = 0;

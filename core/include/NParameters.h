@@ -158,6 +158,50 @@ constexpr NParameterDescriptor NParameterRoot(const NParameterDescriptor (&arChi
 	root.childCount = N;
 	return root;
 }
+
+/* A struct node over an array of children at an offset of its parent. */
+template <NInt32 N>
+constexpr NParameterDescriptor NParameterGroup(NUInt32 id, const NChar *szName, NInt32 offset,
+	const NParameterDescriptor (&arChildren)[N]) noexcept
+{
+	NParameterDescriptor group = NParameterValue(id, nptStruct, szName, offset);
+	group.arChildren = arChildren;
+	group.childCount = N;
+	return group;
+}
+
+/* The place of an integral limit fixed at compile time. */
+template <typename T, T value>
+const void *NParameterLimit() noexcept
+{
+	static constexpr T limit = value;
+	return &limit;
+}
+
+/* The place of a limit held in a constant (clang before 18 takes no
+   floating-point template arguments, so doubles come this way). */
+template <const auto &value>
+const void *NParameterLimitAt() noexcept
+{
+	return &value;
+}
+
+constexpr NParameterDescriptor NParameterWithLimits(NParameterDescriptor descriptor,
+	NParameterGetLimitProc pGetMinValue, NParameterGetLimitProc pGetMaxValue) noexcept
+{
+	descriptor.pGetMinValue = pGetMinValue;
+	descriptor.pGetMaxValue = pGetMaxValue;
+	return descriptor;
+}
+
+/* One setter for narrow and wide writes. */
+constexpr NParameterDescriptor NParameterWithSetter(NParameterDescriptor descriptor,
+	NParameterSetValueProc pSetValue) noexcept
+{
+	descriptor.pSetValueA = pSetValue;
+	descriptor.pSetValueW = pSetValue;
+	return descriptor;
+}
 #endif
 
 #endif

@@ -29,6 +29,9 @@ const void *LimitOf()
 	return &limit;
 }
 
+constexpr NDouble zero = 0.0;
+constexpr NDouble one = 1.0;
+
 template <typename T>
 struct StandardValue
 {
@@ -310,11 +313,11 @@ constexpr NParameterDescriptor fingerGroup[] = {
 #define FN(field) offsetof(FaceNormalizationParams, field)
 constexpr NParameterDescriptor faceNormalization[] = {
 	Value(11737, nptBoolean, u"Use", FN(Use)),
-	WithAccessors(WithLimits(Value(11738, nptDouble, u"ScoreLow", FN(ScoreLow)), LimitOf<NDouble, 0.0>,
-					  LimitOf<NDouble, 1.0>),
+	WithAccessors(WithLimits(Value(11738, nptDouble, u"ScoreLow", FN(ScoreLow)), NParameterLimitAt<zero>,
+					  NParameterLimitAt<one>),
 		nullptr, SetScoreLow),
-	WithAccessors(WithLimits(Value(11739, nptDouble, u"ScoreHigh", FN(ScoreHigh)), LimitOf<NDouble, 0.0>,
-					  LimitOf<NDouble, 1.0>),
+	WithAccessors(WithLimits(Value(11739, nptDouble, u"ScoreHigh", FN(ScoreHigh)), NParameterLimitAt<zero>,
+					  NParameterLimitAt<one>),
 		nullptr, SetScoreHigh),
 };
 
@@ -368,8 +371,8 @@ constexpr NParameterDescriptor matcherParameters[] = {
 	Int32AtLeast0(215, u"FacesMatchingThreshold", TOP(FacesMatchingThreshold)),
 	WithAccessors(Value(210, nptDouble, u"FacesMatchingThresholdDouble", TOP(FacesMatchingThreshold)),
 		GetSimilarity<&NMatcherData::FacesMatchingThreshold>, SetSimilarity<&NMatcherData::FacesMatchingThreshold>),
-	WithLimits(Value(211, nptDouble, u"FacesB", TOP(FacesB)), LimitOf<NDouble, 0.0>, LimitOf<NDouble, 1.0>),
-	WithLimits(Value(212, nptDouble, u"FacesK", TOP(FacesK)), LimitOf<NDouble, 0.0>, nullptr),
+	WithLimits(Value(211, nptDouble, u"FacesB", TOP(FacesB)), NParameterLimitAt<zero>, NParameterLimitAt<one>),
+	WithLimits(Value(212, nptDouble, u"FacesK", TOP(FacesK)), NParameterLimitAt<zero>, nullptr),
 	WithAccessors(Value(101, nptDouble, u"MatchingThresholdDouble", TOP(MatchingThreshold)),
 		GetSimilarity<&NMatcherData::MatchingThreshold>, SetSimilarity<&NMatcherData::MatchingThreshold>),
 	Int32AtLeast0(220, u"IrisesMatchingThreshold", TOP(IrisesMatchingThreshold)),

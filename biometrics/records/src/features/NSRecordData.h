@@ -45,6 +45,11 @@ inline NSSubrecord *SubrecordsOf(NSRecordData &record) noexcept
 	return static_cast<NSSubrecord *>(record.subrecords.items);
 }
 
+inline const NSSubrecord *SubrecordsOf(const NSRecordData &record) noexcept
+{
+	return static_cast<const NSSubrecord *>(record.subrecords.items);
+}
+
 // Packs the rows (a clear mask as a 0 bit, a set mask as a 1 bit and the
 // value bit), bits from the most significant down, into out (rowCount * 8
 // bytes, or NULL to count); gives the bits used.

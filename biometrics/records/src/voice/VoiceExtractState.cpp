@@ -22,19 +22,21 @@ void ReleaseAll(T *(&blocks)[n]) noexcept
 // Makes *pp a zeroed block of count elements unless it already has that
 // size (held in *pSize).
 template <typename T>
-NResult Remake(T *&p, NInt32 &size, NInt32 count) noexcept
+NResult Remake(T *&p, NInt32 &size, NSizeType count) noexcept
 {
-	if (p && size == count) return N_OK;
+	if (p && static_cast<NSizeType>(size) == count) return N_OK;
 	Release(p);
 	size = 0;
 	void *pNew = nullptr;
 	N_CHECK(NCAllocRowRaw(static_cast<NSizeType>(count), sizeof(T), &pNew));
 	p = static_cast<T *>(pNew);
-	size = count;
+	size = static_cast<NInt32>(count);
 	return N_OK;
 }
 
-NResult SetAnalysisOrder(VoiceAnalysisState &state, NInt32 order) noexcept
+}
+
+NResult VoiceAnalyzerSetOrder(VoiceAnalysisState &state, NInt32 order) noexcept
 {
 	bool made = state.order == order;
 	for (double *p : state.pCoefficients) made = made && p;
@@ -48,8 +50,6 @@ NResult SetAnalysisOrder(VoiceAnalysisState &state, NInt32 order) noexcept
 		p = static_cast<double *>(pNew);
 	}
 	return N_OK;
-}
-
 }
 
 void VoiceLpcFree(VoiceLpcArea *pArea) noexcept
@@ -112,7 +112,10 @@ NResult VoiceExtractSizeBlocks(VoiceExtractState &extract, NInt32 m, NInt32 maxB
 	{
 		NInt32 size = 0;
 		Release(extract.pRowMatrix);
-		N_CHECK(Remake(extract.pRowMatrix, size, subrecords * maxBinFrames));
+		// Up to 2^31 rows each: the product leaves 32 bits and the
+		// allocation refuses it.
+		const NSizeType rows = static_cast<NSizeType>(subrecords) * static_cast<NSizeType>(maxBinFrames);
+		N_CHECK(Remake(extract.pRowMatrix, size, rows));
 		extract.rowMatrixRows = subrecords;
 		extract.rowMatrixColumns = maxBinFrames;
 		extract.rowMatrixCount = 0;
@@ -127,5 +130,5 @@ NResult VoiceExtractSizeBlocks(VoiceExtractState &extract, NInt32 m, NInt32 maxB
 		}
 		extract.squareMatrixSize = m * m;
 	}
-	return SetAnalysisOrder(extract.analysisState, analysisOrder);
+	return VoiceAnalyzerSetOrder(extract.analysisState, analysisOrder);
 }

@@ -12,10 +12,16 @@
 #include <NObject.h>
 
 // A second LPC work area: six blocks of doubles, sized by the extraction.
+// It is the exponential smoother's state: the blocks are the forward level
+// and ramp, the backward level and ramp and the two outputs, and the
+// coefficients below follow from its time constant.
 struct VoiceLpcArea
 {
 	NInt32 length;
 	double *pBlocks[6];
+	NInt32 capacity;
+	double g0, a, b, c0, d, e, decay, w;
+	double alpha;
 };
 
 // The LPC analysis of the frames: seven coefficient blocks of order + 1
@@ -31,12 +37,37 @@ struct VoiceAnalysisState
 	double *pAllPass;
 	double *pFrameMatrices[3];
 	VoiceLpcArea lpc;
+	NInt32 windowed;
+	double lambda;
+	double maxReflection; // largest reflection magnitude of the recursion
+	NInt32 frameStart;
+	NInt32 frameEnd;
+	NInt32 frameCopyCapacity; // of pFrame and pAllPass
+};
+
+// The "Extract" group's parameters and the settings derived from them.
+struct VoiceExtractSettings
+{
+	NInt32 maxPhraseDuration; // ms
+	NInt32 phraseId;
+	NInt32 order;
+	NInt32 dimension;
+	NInt32 maxBinFrames;
+	double lambda0, lambda1, sigma0, sigma1;
+	double frameDurationSec, frameStepSec;
+	NBool useDefaultSampleRate;
+	double defaultSampleRate;
+	NInt32 streamCount;
+	double lambdas[2];
+	double sigmas[2];
+	NInt32 frameLength;
 };
 
 // The work fields of the extract record.  Counts and capacities say
 // nothing while their pointer is null.
 struct VoiceExtractState
 {
+	VoiceExtractSettings settings;
 	double *pFrameValues[2];
 	double *pBlockValues[2];
 	NInt32 frameValuesCapacity;
@@ -85,6 +116,9 @@ void VoiceExtractorFreeState(HNObject hExtractor) noexcept;
 // NULL".
 NResult VoiceStreamReset(VoiceStream *pStream) noexcept;
 void VoiceAnalyzerFree(VoiceAnalysisState *pState) noexcept;
+// The seven coefficient blocks for an analysis order: made again only when
+// the order changes or a block is missing.
+NResult VoiceAnalyzerSetOrder(VoiceAnalysisState &state, NInt32 order) noexcept;
 void VoiceLpcFree(VoiceLpcArea *pArea) noexcept;
 
 // The blocks the recompute step makes for feature dimension m, at most

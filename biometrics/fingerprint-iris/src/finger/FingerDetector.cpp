@@ -250,6 +250,7 @@ NResult CheckCleared(NFDetectorData &detector) noexcept
 		if (status == detectionNotDetected || status == detectionMissing) continue;
 		N_CHECK(DetectionSetStatus(sequence, detectionNotCleared));
 		detector.goodFrames = 0;
+		if (sequence.status != detectionNotCleared) return N_OK;
 		return DetectionSetAttributeStatuses(sequence, detectionNotCleared);
 	}
 	detector.cleared = NTrue;
@@ -315,13 +316,13 @@ NResult NFDetectorStart(HNFDetector hDetector, NFImpressionType impressionType, 
 NResult NFDetectorNext(HNFDetector hDetector, HNImage hImage, HNObject *phResultObject, NBiometricStatus *pStatus,
 	HNFAttributes **parhAttributes, NInt *pAttributesCount) noexcept
 {
-	DetectionSequence cleared{};
+	// A failure leaves every given out argument 0.
+	DetectionReport(DetectionSequence{}, phResultObject, pStatus, parhAttributes, pAttributesCount);
 	N_CHECK_TYPE(hDetector, NFDetectorTypeOf);
 	NFDetectorData &detector = DetectorOf(hDetector);
-	const NResult result = NextFrame(detector, hImage);
-	DetectionReport(N_FAILED(result) ? cleared : detector.sequence, phResultObject, pStatus, parhAttributes,
-		pAttributesCount);
-	return result;
+	N_CHECK(NextFrame(detector, hImage));
+	DetectionReport(detector.sequence, phResultObject, pStatus, parhAttributes, pAttributesCount);
+	return N_OK;
 }
 
 NResult NFDetectorEnd(HNFDetector hDetector, NBiometricStatus *pStatus, HNFAttributes **parhAttributes,

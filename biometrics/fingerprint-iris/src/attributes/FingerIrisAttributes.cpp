@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "attributes/BiometricAttributesData.h"
+#include "attributes/FingerPositionCheck.h"
 
 namespace
 {
@@ -86,6 +87,17 @@ NResult Create(NBiometricType biometricType, HNObject *phAttributes, TSetUp setU
 
 } // namespace
 
+NResult Biometrics::FingerCheckImpressionAndPosition(NFImpressionType impressionType, NFPosition position) noexcept
+{
+	if (!NFImpressionTypeIsValid(impressionType))
+		return NSetError(N_E_INVALID_ENUM_ARGUMENT, "impressionType is an invalid enum value", "impressionType");
+	if (!NFPositionIsValid(position))
+		return NSetError(N_E_INVALID_ENUM_ARGUMENT, "position is an invalid enum value", "position");
+	if (!NFPositionIsCompatibleWithImpressionType(position, impressionType))
+		return NSetError(N_E_ARGUMENT, "The specified position is not compatible with the specified impressionType");
+	return N_OK;
+}
+
 HNType NFAttributesTypeOf(void) noexcept
 {
 	return NTypeDefine<NFAttributesData, NBiometricAttributesData>(fingerAttributesTypeRecord,
@@ -103,12 +115,7 @@ HNType NEAttributesTypeOf(void) noexcept
 NResult NFAttributesCreate(NFImpressionType impressionType, NFPosition position, HNFAttributes *phAttributes) noexcept
 {
 	if (phAttributes) *phAttributes = nullptr;
-	if (!NFImpressionTypeIsValid(impressionType))
-		return NSetError(N_E_INVALID_ENUM_ARGUMENT, "impressionType is an invalid enum value", "impressionType");
-	if (!NFPositionIsValid(position))
-		return NSetError(N_E_INVALID_ENUM_ARGUMENT, "position is an invalid enum value", "position");
-	if (!NFPositionIsCompatibleWithImpressionType(position, impressionType))
-		return NSetError(N_E_ARGUMENT, "The specified position is not compatible with the specified impressionType");
+	N_CHECK(Biometrics::FingerCheckImpressionAndPosition(impressionType, position));
 	N_CHECK_NULL(phAttributes);
 	return Create<NFAttributesData>(NFPositionIsPalm(position) ? nbtPalm : nbtFinger, phAttributes,
 		[&](NFAttributesData &attributes) noexcept {

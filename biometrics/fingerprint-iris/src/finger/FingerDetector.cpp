@@ -6,6 +6,7 @@
 #include <NParameters.h>
 #include <NTypeDefinition.h>
 
+#include "attributes/FingerPositionCheck.h"
 #include "detection/DetectionSequence.h"
 #include "finger/FrameFingers.h"
 
@@ -297,12 +298,7 @@ NResult NFDetectorStart(HNFDetector hDetector, NFImpressionType impressionType, 
 	N_CHECK_TYPE(hDetector, NFDetectorTypeOf);
 	NFDetectorData &detector = DetectorOf(hDetector);
 	if (detector.sequence.started) return NSetError(N_E_INVALID_OPERATION, "Detection already started");
-	if (!NFImpressionTypeIsValid(impressionType))
-		return NSetError(N_E_INVALID_ENUM_ARGUMENT, "impressionType is an invalid enum value", "impressionType");
-	if (!NFPositionIsValid(position))
-		return NSetError(N_E_INVALID_ENUM_ARGUMENT, "position is an invalid enum value", "position");
-	if (!NFPositionIsCompatibleWithImpressionType(position, impressionType))
-		return NSetError(N_E_ARGUMENT, "The specified position is not compatible with the specified impressionType");
+	N_CHECK(FingerCheckImpressionAndPosition(impressionType, position));
 	N_CHECK(DetectionCheckMissing(arMissingPositions, missingPositionCount));
 	ExpectedList expected;
 	if (!ExpectedOf(impressionType, position, expected)) return NSetError(N_E_NOT_IMPLEMENTED);

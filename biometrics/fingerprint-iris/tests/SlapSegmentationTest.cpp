@@ -191,6 +191,10 @@ TEST(SlapSegmentation, FourFingerSlapsAtThreeTilts)
 		ASSERT_EQ(NGrayscaleImageGetPixel(finger, static_cast<NInt>(width / 2), static_cast<NInt>(height / 2), &middle),
 			N_OK);
 		EXPECT_LT(middle, 64);
+		// The rectangle's corners lie off the ellipse.
+		NByte corner;
+		ASSERT_EQ(NGrayscaleImageGetPixel(finger, 0, 0, &corner), N_OK);
+		EXPECT_GT(corner, 192);
 	}
 }
 

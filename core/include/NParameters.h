@@ -158,6 +158,34 @@ constexpr NParameterDescriptor NParameterRoot(const NParameterDescriptor (&arChi
 	root.childCount = N;
 	return root;
 }
+
+/* A limit procedure for a constant: NParameterLimit<NInt32, 0>. */
+template <typename T, T value>
+const void *NParameterLimit()
+{
+	static constexpr T limit = value;
+	return &limit;
+}
+
+/* A standard-values procedure over a static array of these. */
+template <typename T>
+struct NParameterStandardValue
+{
+	T value;
+	const NChar *szName;
+};
+
+template <const auto &values>
+NInt NParameterStandardValues(NInt index, const void **ppValue, const NChar **pszName)
+{
+	const NInt count = static_cast<NInt>(sizeof(values) / sizeof(values[0]));
+	if (index >= 0 && index < count)
+	{
+		if (ppValue) *ppValue = &values[index].value;
+		if (pszName) *pszName = values[index].szName;
+	}
+	return count;
+}
 #endif
 
 #endif

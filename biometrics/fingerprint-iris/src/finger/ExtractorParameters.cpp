@@ -22,36 +22,13 @@ namespace
 using NFExtractorBlocks::Member;
 using NFExtractorBlocks::MemberType;
 
-template <typename T, T value>
-const void *LimitOf()
-{
-	static constexpr T limit = value;
-	return &limit;
-}
-
 template <typename T>
 const T &ValueOf(const void *pValue) noexcept
 {
 	return *static_cast<const T *>(pValue);
 }
 
-struct StandardValue
-{
-	NInt32 value;
-	const NChar *szName;
-};
-
-template <const auto &values>
-NInt GetStandardValues(NInt index, const void **ppValue, const NChar **pszName)
-{
-	const NInt count = static_cast<NInt>(std::size(values));
-	if (index >= 0 && index < count)
-	{
-		if (ppValue) *ppValue = &values[index].value;
-		if (pszName) *pszName = values[index].szName;
-	}
-	return count;
-}
+using StandardValue = NParameterStandardValue<NInt32>;
 
 constexpr StandardValue ridgeCountTypes[] = {{0, u"None"}, {1, u"FourNeighbors"}, {2, u"EightNeighbors"},
 	{5, u"FourNeighborsWithIndexes"}, {6, u"EightNeighborsWithIndexes"}};
@@ -159,7 +136,7 @@ constexpr NParameterDescriptor Setter(NParameterDescriptor descriptor, NParamete
 	return descriptor;
 }
 
-constexpr auto atLeast0 = LimitOf<NInt32, 0>;
+constexpr auto atLeast0 = NParameterLimit<NInt32, 0>;
 
 const NParameterDescriptor topLevel[] = {
 	Value(1, nptBoolean, u"EnableBlockedParams", N_FE_AT(EnableBlockedParams)),
@@ -177,7 +154,7 @@ const NParameterDescriptor topLevel[] = {
 	Value(112, nptBoolean, u"ExtractCurvatures", N_FE_AT(ExtractCurvatures)),
 	Value(113, nptBoolean, u"ExtractGs", N_FE_AT(ExtractGs)),
 	Standard(Value(120, nptInt32, u"ExtractedRidgeCounts", N_FE_AT(ExtractedRidgeCounts)),
-		GetStandardValues<ridgeCountTypes>),
+		NParameterStandardValues<ridgeCountTypes>),
 	Setter(Value(119, nptInt32, u"MinMinutiaCount", N_FE_AT(MinMinutiaCount)),
 		SetCount<&NFExtractorData::MinMinutiaCount, false>),
 	Setter(Value(110, nptInt32, u"MaxMinutiaCount", N_FE_AT(MaxMinutiaCount)),
@@ -187,9 +164,9 @@ const NParameterDescriptor topLevel[] = {
 		SetCount<&NFExtractorData::MaxDeltaCount, true>),
 	Setter(Value(133, nptInt32, u"MaxDoubleCoreCount", N_FE_AT(MaxDoubleCoreCount)),
 		SetCount<&NFExtractorData::MaxDoubleCoreCount, true>),
-	Setter(Standard(Value(100, nptInt32, u"TemplateSize", N_FE_AT(TemplateSize)), GetStandardValues<templateSizes>),
+	Setter(Standard(Value(100, nptInt32, u"TemplateSize", N_FE_AT(TemplateSize)), NParameterStandardValues<templateSizes>),
 		SetLocked<&NFExtractorData::TemplateSize>),
-	Standard(Value(140, nptInt32, u"ExtractMinutiaType", N_FE_AT(ExtractMinutiaType)), GetStandardValues<minutiaTypes>),
+	Standard(Value(140, nptInt32, u"ExtractMinutiaType", N_FE_AT(ExtractMinutiaType)), NParameterStandardValues<minutiaTypes>),
 	Setter(Value(900, nptBoolean, u"UseQuality", N_FE_AT(UseQuality)), SetLocked<&NFExtractorData::UseQuality>),
 	Setter(Value(990, nptBoolean, u"UseSubRecordQualities", N_FE_AT(UseSubRecordQualities)),
 		SetLocked<&NFExtractorData::UseSubRecordQualities>),
@@ -198,10 +175,10 @@ const NParameterDescriptor topLevel[] = {
 	Value(955, nptBoolean, u"SelfMatchNfmUseNeighborRidgeCounts", N_FE_AT(SelfMatchNfmUseNeighborRidgeCounts)),
 	Value(962, nptBoolean, u"SelfMatchNfmUseCurvatures", N_FE_AT(SelfMatchNfmUseCurvatures)),
 	Value(964, nptBoolean, u"SelfMatchNfmUseGs", N_FE_AT(SelfMatchNfmUseGs)),
-	Standard(Value(190, nptInt32, u"ReturnedImage", N_FE_AT(ReturnedImage)), GetStandardValues<returnedImages>),
+	Standard(Value(190, nptInt32, u"ReturnedImage", N_FE_AT(ReturnedImage)), NParameterStandardValues<returnedImages>),
 	Limited(Value(300, nptInt32, u"GeneralizationThreshold", N_FE_AT(GeneralizationThreshold)), atLeast0),
 	Limited(Value(301, nptUInt8, u"GeneralizationMaximalRotation", N_FE_AT(GeneralizationMaximalRotation)), nullptr,
-		LimitOf<NByte, 128>),
+		NParameterLimit<NByte, 128>),
 	Setter(Value(319, nptInt32, u"GeneralizationMinMinutiaCount", N_FE_AT(GeneralizationMinMinutiaCount)),
 		SetCount<&NFExtractorData::GeneralizationMinMinutiaCount, false>),
 };
@@ -219,7 +196,7 @@ NInt32 TypeIdOf(MemberType type) noexcept
 NParameterGetLimitProc MinimumOf(const Member &member) noexcept
 {
 	if (member.type != MemberType::Int32) return nullptr;
-	return member.minimum == 1 ? LimitOf<NInt32, 1> : LimitOf<NInt32, 0>;
+	return member.minimum == 1 ? NParameterLimit<NInt32, 1> : NParameterLimit<NInt32, 0>;
 }
 
 NParameterGetLimitProc MaximumOf(const Member &member) noexcept
@@ -227,8 +204,8 @@ NParameterGetLimitProc MaximumOf(const Member &member) noexcept
 	if (member.type != MemberType::Int32) return nullptr;
 	switch (member.maximum)
 	{
-	case 7: return LimitOf<NInt32, 7>;
-	case 100: return LimitOf<NInt32, 100>;
+	case 7: return NParameterLimit<NInt32, 7>;
+	case 100: return NParameterLimit<NInt32, 100>;
 	default: return nullptr;
 	}
 }

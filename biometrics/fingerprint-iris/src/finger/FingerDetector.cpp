@@ -43,19 +43,12 @@ NFDetectorData &DetectorOf(HNObject hDetector) noexcept
 NType fingerDetectorTypeRecord;
 HNType hNFDetectorType;
 
-template <typename T, T value>
-const void *LimitOf()
-{
-	static constexpr T limit = value;
-	return &limit;
-}
-
 NParameterDescriptor ThresholdParameter() noexcept
 {
 	NParameterDescriptor parameter = NParameterValue(NFD_PARAMETER_NORMALIZATION_THRESHOLD_HIGH, nptInt32,
 		u"NormalizationThresholdHigh", offsetof(NFDetectorData, NormalizationThresholdHigh));
-	parameter.pGetMinValue = LimitOf<NInt32, 0>;
-	parameter.pGetMaxValue = LimitOf<NInt32, 100>;
+	parameter.pGetMinValue = NParameterLimit<NInt32, 0>;
+	parameter.pGetMaxValue = NParameterLimit<NInt32, 100>;
 	return parameter;
 }
 

@@ -13,7 +13,8 @@
    (cores, deltas and double cores 0..15) on fingers and 0..65535 (0..255)
    on palms.  Parameters copy only between extractors of one kind. */
 
-#include <NObject.h>
+#include <NImage.h>
+#include <NFRecord.h>
 
 typedef HNObject HNFExtractor;
 
@@ -52,6 +53,15 @@ typedef HNObject HNFExtractor;
 #define NFE_PARAMETER_PARAMS 10000
 #define NFE_PARAMETER_LIGHT_PARAMS 20000
 
+/* What an extraction gave: a record, or why none came out. */
+typedef enum NFExtractionStatus_ N_ENUM_INT32
+{
+	nfesRecordCreated = 1,
+	nfesTooFewMinutiae = 90,
+	nfesQualityTooLow = 100,
+	nfesGeneralizationFailed = 200
+} NFExtractionStatus;
+
 N_BEGIN_C
 
 N_API HNType NFExtractorTypeOf(void) N_NOEXCEPT;
@@ -59,6 +69,17 @@ N_API HNType NFExtractorTypeOf(void) N_NOEXCEPT;
 N_API NResult NFExtractorCreateEx(NBool isPalm, HNFExtractor *phExtractor) N_NOEXCEPT;
 N_API NResult NFExtractorCreate(HNFExtractor *phExtractor) N_NOEXCEPT;
 N_API NResult NFExtractorIsPalm(HNFExtractor hExtractor, NBool *pValue) N_NOEXCEPT;
+/* A new record from an 8-bit grayscale image (full value range, sizes up
+   to 65535, 50 to 5000 ppi and not an aspect ratio); *phRecord is NULL
+   unless the status is nfesRecordCreated.  With ReturnedImage not 0 the
+   binarized (or skeletonized) print is written back into hImage.  Rating
+   by self-matching (UseQuality, UseSubRecordQualities) is not available
+   yet: with either on the call fails with -5. */
+N_API NResult NFExtractorExtract(HNFExtractor hExtractor, HNImage hImage, NFPosition position,
+	NFImpressionType impressionType, NFExtractionStatus *pExtractionStatus, HNFRecord *phRecord) N_NOEXCEPT;
+/* Refreshes a record this extractor made from a new image of the same
+   print: only the main sub-record stays, qualities become 255. */
+N_API NResult NFExtractorUpdate(HNFExtractor hExtractor, HNImage hImage, HNFRecord hRecord) N_NOEXCEPT;
 
 N_END_C
 

@@ -1,19 +1,23 @@
-// The fingerprint extractor's parameters through the object-parameter
-// operations: every id, type, limit and default of both kinds, the
-// scanner modes, the palm lock, the count ranges and the copy between
-// extractors.
+// The fingerprint extractor: its parameters through the object-parameter
+// operations (every id, type, limit and default of both kinds, the scanner
+// modes, the palm lock, the count ranges, the copy between extractors),
+// then extraction and update on generated prints.
 
+#include <FingerSynth.h>
 #include <KitOwned.h>
 #include <KitTest.h>
 #include <NFExtractor.h>
 #include <NParameters.h>
+#include <NTypedImages.h>
+
+#include "record/RecordInternal.h"
 
 #include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
 
-namespace ExtractorParametersCases
+namespace FingerExtractorCases
 {
 
 using KitTest::OwnedHandle;
@@ -267,6 +271,51 @@ std::vector<NInt64> AllValues(HNObject hExtractor)
 	return values;
 }
 
+// A finger extractor that does not rate its records.
+OwnedHandle UnratedExtractor()
+{
+	OwnedHandle extractor = NewExtractor(false);
+	EXPECT_EQ(Write(extractor, 900, nptBoolean, 0), N_OK);
+	EXPECT_EQ(Write(extractor, 990, nptBoolean, 0), N_OK);
+	return extractor;
+}
+
+OwnedHandle ImageOf(NInt32 width, NInt32 height, const std::vector<uint8_t> &pixels, NFloat resolution = 500)
+{
+	OwnedHandle image;
+	EXPECT_EQ(NImageCreateFromDataEx(npfGrayscale, width, height, width, width, pixels.data(), pixels.size(), 0,
+				  image.out()),
+		N_OK);
+	EXPECT_EQ(NImageSetHorzResolution(image, resolution), N_OK);
+	EXPECT_EQ(NImageSetVertResolution(image, resolution), N_OK);
+	return image;
+}
+
+OwnedHandle PrintImage(uint64_t seed)
+{
+	const FingerSynth::Finger finger = FingerSynth::MakeFinger(seed, 416, 560);
+	FingerSynth::ImpressionSettings settings;
+	settings.noiseSigma = 6;
+	const FingerSynth::Impression impression = FingerSynth::MakeImpression(finger, seed + 1, settings);
+	return ImageOf(impression.width, impression.height, impression.pixels);
+}
+
+struct Extraction
+{
+	NResult result;
+	NFExtractionStatus status;
+	OwnedHandle record;
+};
+
+Extraction Extract(HNObject hExtractor, HNObject hImage, NFPosition position = nfpRightIndex,
+	NFImpressionType impressionType = nfitLiveScanPlain)
+{
+	Extraction extraction{0, static_cast<NFExtractionStatus>(0), {}};
+	extraction.result = NFExtractorExtract(hExtractor, hImage, position, impressionType, &extraction.status,
+		extraction.record.out());
+	return extraction;
+}
+
 } // namespace
 
 TEST(ExtractorParameters, EveryParameterHasItsIdTypeLimitsAndDefaults)
@@ -442,6 +491,125 @@ TEST(ExtractorParameters, CopyAndResetBetweenExtractorsOfOneKind)
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "hExtractor is NULL", "hExtractor");
 	EXPECT_EQ(NFExtractorCreate(nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "phExtractor is NULL", "phExtractor");
+}
+
+TEST(FingerExtractor, ImageChecks)
+{
+	OwnedHandle extractor = UnratedExtractor();
+	struct Case
+	{
+		NFloat horz, vert;
+		NByte minimum, maximum;
+		const char *message; // nullptr: accepted
+	} cases[] = {{49.9f, 500, 0, 255, "The specified hImage horz or vert resolution is less than minimal acceptable value"},
+		{500, 49.9f, 0, 255, "The specified hImage horz or vert resolution is less than minimal acceptable value"},
+		{50.0f, 50.0f, 0, 255, nullptr}, {5000.0f, 5000.0f, 0, 255, nullptr},
+		{5000.1f, 500, 0, 255, "The specified hImage horz or vert resolution is greater than maximal acceptable value"},
+		{500, 500, 1, 255, "The specified hImage has non-default min or max value"},
+		{500, 500, 0, 254, "The specified hImage has non-default min or max value"}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.horz << " x " << c.vert << " ppi, values " << int(c.minimum) << " to "
+										<< int(c.maximum));
+		OwnedHandle image;
+		ASSERT_EQ(NImageCreateEx(npfGrayscale, &c.minimum, 1, &c.maximum, 1, nullptr, 0, 0, 40, 40, 0, 0, image.out()),
+			N_OK);
+		ASSERT_EQ(NImageSetHorzResolution(image, c.horz), N_OK);
+		ASSERT_EQ(NImageSetVertResolution(image, c.vert), N_OK);
+		const Extraction extraction = Extract(extractor, image);
+		if (c.message)
+		{
+			EXPECT_EQ(extraction.result, N_E_ARGUMENT);
+			EXPECT_LAST_ERROR(N_E_ARGUMENT, c.message, nullptr);
+		}
+		else
+			EXPECT_EQ(extraction.result, N_OK);
+		EXPECT_EQ(extraction.record, nullptr);
+	}
+	OwnedHandle ratio = ImageOf(40, 40, std::vector<uint8_t>(1600, 128));
+	ASSERT_EQ(NImageSetResolutionIsAspectRatio(ratio, NTrue), N_OK);
+	EXPECT_EQ(Extract(extractor, ratio).result, N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "The specified hImage has resolution specified as aspect ratio", nullptr);
+
+	OwnedHandle image = ImageOf(40, 40, std::vector<uint8_t>(1600, 128));
+	EXPECT_EQ(Extract(extractor, image, nfpRightIndex, nfitLiveScanPalm).result, N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "The specified impressionType is non-palm and the specified hExtractor is palm or vice versa",
+		nullptr);
+	OwnedHandle palm = NewExtractor(true);
+	EXPECT_EQ(Extract(palm, image, nfpRightMiddle, nfitLiveScanPalm).result, N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "position is invalid", "position");
+	EXPECT_EQ(Extract(extractor, image, nfpPlainRightFourFingers).result, N_E_ARGUMENT);
+	// Rating by self-matching is not there yet.
+	OwnedHandle rating = NewExtractor(false);
+	EXPECT_EQ(Extract(rating, image).result, N_E_NOT_IMPLEMENTED);
+}
+
+TEST(FingerExtractor, ExtractReturnsTheImageAndUpdateKeepsTheMainSubRecord)
+{
+	OwnedHandle extractor = UnratedExtractor();
+	OwnedHandle image = PrintImage(2026);
+	Extraction extraction = Extract(extractor, image);
+	ASSERT_EQ(extraction.result, N_OK);
+	ASSERT_EQ(extraction.status, nfesRecordCreated);
+	ASSERT_NE(extraction.record, nullptr);
+	const NFRecordData &record = RecordOf(extraction.record);
+	EXPECT_EQ(record.subRecordPresence, 31);
+	EXPECT_EQ(record.quality, 255);
+	EXPECT_EQ(record.cbeffProductType, 0x0100);
+	EXPECT_EQ(record.ridgeCountsType, 6);
+	EXPECT_EQ(record.position, nfpRightIndex);
+	EXPECT_GE(record.subRecords[0].minutiae.count, 10);
+	EXPECT_GT(record.subRecords[4].minutiae.count, 0);
+	for (const NFSubRecordData &subRecord : record.subRecords) EXPECT_EQ(subRecord.quality, 255);
+
+	// The binarized print came back into the image.
+	void *pixels;
+	ASSERT_EQ(NImageGetPixels(image, &pixels), N_OK);
+	const NByte *bytes = static_cast<const NByte *>(pixels);
+	int black = 0, other = 0;
+	for (int i = 0; i < 416 * 560; ++i)
+	{
+		black += bytes[i] == 0;
+		other += bytes[i] != 0 && bytes[i] != 255;
+	}
+	EXPECT_GT(black, 1000);
+	EXPECT_EQ(other, 0);
+
+	OwnedHandle again = PrintImage(2026);
+	ASSERT_EQ(NFExtractorUpdate(extractor, again, extraction.record), N_OK);
+	EXPECT_EQ(record.subRecordPresence, 0);
+	EXPECT_EQ(record.quality, 255);
+	EXPECT_EQ(record.position, nfpRightIndex);
+
+	ASSERT_EQ(NFRecordSetCbeffProductType(extraction.record, 0x0200), N_OK);
+	EXPECT_EQ(NFExtractorUpdate(extractor, again, extraction.record), N_E_ARGUMENT);
+	EXPECT_EQ(NFExtractorUpdate(extractor, again, extractor), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "hRecord type is not the one that is expected", "hRecord");
+}
+
+TEST(FingerExtractor, SmallGridsAndTemplateSizes)
+{
+	OwnedHandle extractor = UnratedExtractor();
+	ASSERT_EQ(Write(extractor, 200, nptBoolean, 0), N_OK);
+	// 31 processing columns: no pass runs and too few minutiae come out.
+	OwnedHandle narrow = ImageOf(31, 200, std::vector<uint8_t>(31 * 200, 128));
+	Extraction extraction = Extract(extractor, narrow);
+	ASSERT_EQ(extraction.result, N_OK);
+	EXPECT_EQ(extraction.status, nfesTooFewMinutiae);
+	EXPECT_EQ(extraction.record, nullptr);
+
+	ASSERT_EQ(Write(extractor, 100, nptInt32, 0), N_OK);
+	ASSERT_EQ(Write(extractor, 190, nptInt32, 0), N_OK);
+	OwnedHandle image = PrintImage(7);
+	extraction = Extract(extractor, image);
+	ASSERT_EQ(extraction.status, nfesRecordCreated);
+	EXPECT_EQ(RecordOf(extraction.record).subRecordPresence, 0);
+	EXPECT_EQ(RecordOf(extraction.record).subRecords[4].minutiae.count, 0);
+	void *pixels;
+	ASSERT_EQ(NImageGetPixels(image, &pixels), N_OK);
+	int other = 0;
+	for (int i = 0; i < 416 * 560; ++i) other += static_cast<const NByte *>(pixels)[i] != 0 && static_cast<const NByte *>(pixels)[i] != 255;
+	EXPECT_GT(other, 0);
 }
 
 }

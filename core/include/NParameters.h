@@ -202,6 +202,26 @@ constexpr NParameterDescriptor NParameterWithSetter(NParameterDescriptor descrip
 	descriptor.pSetValueW = pSetValue;
 	return descriptor;
 }
+
+/* A standard-values procedure over a static array of these. */
+template <typename T>
+struct NParameterStandardValue
+{
+	T value;
+	const NChar *szName;
+};
+
+template <const auto &values>
+NInt NParameterStandardValues(NInt index, const void **ppValue, const NChar **pszName)
+{
+	const NInt count = static_cast<NInt>(sizeof(values) / sizeof(values[0]));
+	if (index >= 0 && index < count)
+	{
+		if (ppValue) *ppValue = &values[index].value;
+		if (pszName) *pszName = values[index].szName;
+	}
+	return count;
+}
 #endif
 
 #endif

@@ -95,13 +95,7 @@ CameraSetupPage::CameraSetupPage(wxWindow *parent, wxWindowID id, const wxPoint 
 	mirrorRow->Add(mirror, 0, wxEXPAND);
 	sizer->Add(mirrorRow, 0, wxEXPAND);
 
-	auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-	next_ = new wxButton(this, wxID_ANY, wxS("&Next"));
-	next_->SetDefault();
-	buttons->Add(next_, 0, wxALL, border);
-	cancel_ = new wxButton(this, wxID_ANY, wxS("&Cancel"));
-	buttons->Add(cancel_, 0, wxALL, border);
-	sizer->Add(buttons, 0, wxALIGN_RIGHT);
+	sizer->Add(ButtonRow(this, wxS("&Next"), wxS("&Cancel"), next_, cancel_), 0, wxALIGN_RIGHT);
 	SetSizer(sizer);
 	Layout();
 

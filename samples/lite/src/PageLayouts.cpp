@@ -40,7 +40,8 @@ wxFlexGridSizer *TwoByTwo()
 	return grid;
 }
 
-// Two buttons in a row at the right edge, the first the window's default.
+}
+
 wxBoxSizer *ButtonRow(wxWindow *parent, const wxString &first, const wxString &second, wxButton *&firstButton,
 	wxButton *&secondButton)
 {
@@ -51,8 +52,6 @@ wxBoxSizer *ButtonRow(wxWindow *parent, const wxString &first, const wxString &s
 	secondButton = new wxButton(parent, wxID_ANY, second);
 	row->Add(secondButton, 0, wxALL, border);
 	return row;
-}
-
 }
 
 ImageView *NewPageView(wxWindow *parent, const wxSize &minSize)

@@ -8,6 +8,7 @@
 
 #include <wx/panel.h>
 
+class wxBoxSizer;
 class wxButton;
 class wxGauge;
 class wxHtmlWindow;
@@ -93,6 +94,10 @@ private:
 // A view as every page shows it: grey behind the picture, no smaller than
 // minSize.
 ImageView *NewPageView(wxWindow *parent, const wxSize &minSize);
+// Two buttons in a row, the first the window's default; the pages add it
+// at their right edge.
+wxBoxSizer *ButtonRow(wxWindow *parent, const wxString &first, const wxString &second, wxButton *&firstButton,
+	wxButton *&secondButton);
 
 }
 

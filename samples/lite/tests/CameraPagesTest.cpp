@@ -218,24 +218,23 @@ TEST_F(CameraPagesTest, NextHandsTheSameCaptureThreadToTheFixatePage)
 TEST_F(CameraPagesTest, ASlowPageGetsNoSecondFrameBeforeTheFirstIsConsumed)
 {
 	frame_->SetStep(3);
-	// The view's repaints come from the X server, before the idle time that
-	// consumes the frame; the camera makes a frame every 5 ms meanwhile.
-	int paints = 0;
-	ViewOf(fixate_)->Bind(wxEVT_PAINT, [&paints](wxPaintEvent &event) {
-		++paints;
-		wxMilliSleep(40);
-		EXPECT_FALSE(wxTheApp->HasPendingEvents());
+	// Bound after the page's own handler, so called before it.
+	int arrived = 0;
+	fixate_->Bind(wxEVT_FIXATE_CAMERA_FRAME, [&arrived](FrameEvent &event) {
+		++arrived;
 		event.Skip();
 	});
 	for (int i = 0; i < 5; ++i)
 	{
 		NextFrame(fixate_);
-		// Busy before the repaint too.
+		ASSERT_GT(arrived, i);
+		const int shown = arrived;
+		// Slow to finish with it: no idle time, so nothing is consumed
+		// while the camera makes a frame every 5 ms.
 		wxMilliSleep(40);
-		EXPECT_FALSE(wxTheApp->HasPendingEvents());
-		GuiTest::Settle();
+		wxTheApp->ProcessPendingEvents();
+		EXPECT_EQ(arrived, shown);
 	}
-	EXPECT_GT(paints, 0);
 }
 
 }

@@ -184,7 +184,10 @@ TEST_F(ImageViewTest, WithoutAClientOrAPictureSizeTheZoomStays)
 	EXPECT_EQ(view_->GetZoom(), 0.75);
 
 	view_->SetImage(Filled(100, 100, *wxRED));
-	SetClient(wxSize(0, 0));
+	// Hidden: the toolkit's drawing fails on a window without room.
+	frame_->Hide();
+	view_->SetClientSize(0, 0);
+	ASSERT_EQ(view_->GetClientSize(), wxSize(0, 0));
 	view_->ZoomToFit();
 	EXPECT_EQ(view_->GetZoom(), 0.75);
 }

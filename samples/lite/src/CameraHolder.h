@@ -92,6 +92,7 @@ public:
 	// frame; pages also hold it while they change the camera's settings.
 	std::mutex &GetMutex() noexcept { return mutex_; }
 	bool IsCapturing() const noexcept { return captureThread_ != nullptr; }
+	const FrameCapturerThread *GetCaptureThread() const noexcept { return captureThread_.get(); }
 
 private:
 	// Ends and frees the capture thread, if any.

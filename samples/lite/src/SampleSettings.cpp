@@ -1,6 +1,5 @@
 #include "SampleSettings.h"
 #include <LVEngine.h>
-#include <NParameters.h>
 #include <wxNObject.h>
 #include <wx/config.h>
 #include <algorithm>
@@ -33,19 +32,6 @@ constexpr Key keys[] = {
 	{wxS("LearnObjectSeconds"), nullptr, &SampleSettings::LearnObjectSeconds},
 };
 
-bool ReadFlag(wxNObject &engine, NUInt32 id)
-{
-	NBool value = NFalse;
-	engine.GetParameter(id, nptBoolean, &value, sizeof(value));
-	return value != NFalse;
-}
-
-void WriteFlag(wxNObject &engine, NUInt32 id, bool value)
-{
-	const NBool stored = value ? NTrue : NFalse;
-	engine.SetParameter(id, nptBoolean, &stored, sizeof(stored));
-}
-
 // Truncated toward zero; NaN gives 0 and values beyond the range its end.
 NInt32 TruncateToInt32(double value)
 {
@@ -59,11 +45,10 @@ NInt32 TruncateToInt32(double value)
 SampleSettings ReadEngineDefaults(wxNObject &engine)
 {
 	SampleSettings settings;
-	settings.UseTracking = ReadFlag(engine, LV_ENGINE_PARAMETER_USE_TRACKING);
-	settings.EnhanceMask = ReadFlag(engine, LV_ENGINE_PARAMETER_ENHANCE_MASK);
-	double threshold = 0;
-	engine.GetParameter(LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD, nptDouble, &threshold, sizeof(threshold));
-	settings.RecognitionSimilarityThreshold = TruncateToInt32(threshold);
+	settings.UseTracking = engine.GetParameter<bool>(LV_ENGINE_PARAMETER_USE_TRACKING);
+	settings.EnhanceMask = engine.GetParameter<bool>(LV_ENGINE_PARAMETER_ENHANCE_MASK);
+	settings.RecognitionSimilarityThreshold =
+		TruncateToInt32(engine.GetParameter<NDouble>(LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD));
 	return settings;
 }
 
@@ -93,11 +78,10 @@ void SaveSettings(wxConfigBase &config, const SampleSettings &settings)
 
 void ApplyEngineSettings(wxNObject &engine, const SampleSettings &settings)
 {
-	WriteFlag(engine, LV_ENGINE_PARAMETER_ADAPTING_SEP, settings.UseAdaptiveSeparationAlgorithm);
-	WriteFlag(engine, LV_ENGINE_PARAMETER_ENHANCE_MASK, settings.EnhanceMask);
-	WriteFlag(engine, LV_ENGINE_PARAMETER_USE_TRACKING, settings.UseTracking);
-	const double threshold = settings.RecognitionSimilarityThreshold;
-	engine.SetParameter(LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD, nptDouble, &threshold, sizeof(threshold));
+	engine.SetParameter<bool>(LV_ENGINE_PARAMETER_ADAPTING_SEP, settings.UseAdaptiveSeparationAlgorithm);
+	engine.SetParameter<bool>(LV_ENGINE_PARAMETER_ENHANCE_MASK, settings.EnhanceMask);
+	engine.SetParameter<bool>(LV_ENGINE_PARAMETER_USE_TRACKING, settings.UseTracking);
+	engine.SetParameter<NDouble>(LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD, settings.RecognitionSimilarityThreshold);
 }
 
 }

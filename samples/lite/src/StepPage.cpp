@@ -1,4 +1,6 @@
 #include "StepPage.h"
+#include "CameraPages.h"
+#include "ExplainPages.h"
 #include "LiteGlobals.h"
 #include "MainFrameImpl.h"
 #include <wx/button.h>
@@ -58,10 +60,25 @@ StepPage::StepPage(wxWindow *parent, int step)
 	SetSizer(sizer);
 }
 
+namespace
+{
+
+template <typename TPage>
+PageMaker MakerOf()
+{
+	return [](wxWindow *parent, int) -> IWizardPage * { return new TPage(parent); };
+}
+
+}
+
 PageMakers ProgramPages()
 {
 	PageMakers makers;
 	for (PageMaker &maker : makers) maker = [](wxWindow *parent, int step) { return new StepPage(parent, step); };
+	makers[2] = MakerOf<CameraSetupPageImpl>();
+	makers[3] = MakerOf<FixateCameraPageImpl>();
+	makers[5] = MakerOf<ExplainHandLearningPageImpl>();
+	makers[7] = MakerOf<ExplainObjectLearningPageImpl>();
 	return makers;
 }
 

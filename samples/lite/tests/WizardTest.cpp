@@ -1,6 +1,7 @@
 // The wizard frame with pages that record what the frame tells them, the
 // program's own step pages, and frame events that own their frame.
 #include "GuiTestSupport.h"
+#include "CameraHolder.h"
 #include "FrameEvent.h"
 #include "LiteGlobals.h"
 #include "MainFrameImpl.h"
@@ -123,6 +124,9 @@ TEST_F(WizardTest, TheFirstPageGetsTheLargestPageSize)
 // The program's pages move the wizard as its steps say.
 TEST(StepPageTest, ButtonsMoveTheWizardAlongTheSteps)
 {
+	// The preview pages listen to the holder even while it captures nothing.
+	CameraHolder holder;
+	theCameraHolder = &holder;
 	auto *frame = new MainFrameImpl();
 	theWizard = frame;
 	frame->Show();
@@ -131,7 +135,8 @@ TEST(StepPageTest, ButtonsMoveTheWizardAlongTheSteps)
 		int from;
 		const wxChar *label;
 		int to;
-	} moves[] = {{0, wxS("&Next"), 1}, {3, wxS("&Next"), 4}, {7, wxS("&Next"), 8}, {9, wxS("&Learn another"), 8}};
+	} moves[] = {{0, wxS("&Next"), 1}, {2, wxS("&Next"), 3}, {3, wxS("&Next"), 4}, {5, wxS("&Next"), 6},
+		{7, wxS("&Next"), 8}, {9, wxS("&Learn another"), 8}};
 	for (const auto &move : moves)
 	{
 		frame->SetStep(move.from);
@@ -149,8 +154,10 @@ TEST(StepPageTest, ButtonsMoveTheWizardAlongTheSteps)
 	wxCommandEvent click(wxEVT_BUTTON, exit->GetId());
 	wxTEST_DIALOG(exit->ProcessWindowEvent(click), wxExpectModal<wxMessageDialog>(wxNO));
 	EXPECT_EQ(frame->GetCurrentPage(), frame->GetPage(9));
+	frame->SetStep(0);
 	frame->Destroy();
 	theWizard = nullptr;
+	theCameraHolder = nullptr;
 	wxTheApp->ProcessIdle();
 }
 

@@ -156,16 +156,6 @@ public:
 	LVLearning *GetLearning() noexcept { return learning_.get(); }
 	LVRecognition *GetRecognition() noexcept { return recognition_.get(); }
 
-	// The engine's settings (LV_ENGINE_PARAMETER_...) as the typed
-	// parameters they are: NInt32, bool or NDouble; the untyped forms of
-	// every wrapper stay reachable.
-	using wxNObject::GetParameter;
-	using wxNObject::SetParameter;
-	template <typename T>
-	T GetParameter(NUInt32 id);
-	template <typename T>
-	void SetParameter(NUInt32 id, T value);
-
 private:
 	// Recognition goes first.
 	std::unique_ptr<LVLearning> learning_;

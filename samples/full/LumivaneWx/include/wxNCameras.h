@@ -21,6 +21,12 @@ public:
 	wxString GetId();
 	// The camera's current frame, the caller's; NULL when it has none.
 	Images::wxNImage *GetFrame();
+	// Whether the camera mirrors the frames it delivers, left-right and
+	// top-bottom; a change holds from the next frame taken.
+	bool GetMirrorHorizontal();
+	void SetMirrorHorizontal(bool value);
+	bool GetMirrorVertical();
+	void SetMirrorVertical(bool value);
 
 	wxDECLARE_ABSTRACT_CLASS(wxCamera);
 };

@@ -52,6 +52,11 @@ public:
 	// a failure throws, any other result (the value's size) is returned.
 	NInt GetParameter(NUInt32 parameterId, NInt typeId, void *pValue, NInt valueSize);
 	NResult SetParameter(NUInt32 parameterId, NInt typeId, const void *pValue, NInt valueSize);
+	// The same as the value type they are: NInt32, bool or NDouble.
+	template <typename T>
+	T GetParameter(NUInt32 id);
+	template <typename T>
+	void SetParameter(NUInt32 id, T value);
 	bool IsDisposed() const noexcept { return core_->IsDisposed(); }
 	// The owner link, and whether SetOwner has ever set it.
 	wxNObject *GetOwnerLink() const noexcept { return owner_; }

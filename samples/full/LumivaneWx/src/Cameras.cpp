@@ -37,6 +37,26 @@ Images::wxNImage *wxCamera::GetFrame()
 	}
 }
 
+bool wxCamera::GetMirrorHorizontal()
+{
+	return GetParameter<bool>(CAMERA_PARAMETER_MIRROR_HORIZONTAL);
+}
+
+void wxCamera::SetMirrorHorizontal(bool value)
+{
+	SetParameter<bool>(CAMERA_PARAMETER_MIRROR_HORIZONTAL, value);
+}
+
+bool wxCamera::GetMirrorVertical()
+{
+	return GetParameter<bool>(CAMERA_PARAMETER_MIRROR_VERTICAL);
+}
+
+void wxCamera::SetMirrorVertical(bool value)
+{
+	SetParameter<bool>(CAMERA_PARAMETER_MIRROR_VERTICAL, value);
+}
+
 wxCameraCollection::~wxCameraCollection()
 {
 	for (wxCamera *pCamera : cameras_) delete pCamera;

@@ -1,9 +1,5 @@
 #include <wxLVEngine.h>
 
-#include <NParameters.h>
-
-#include <type_traits>
-
 #include <vector>
 
 namespace Tessivar::Lumivane
@@ -299,62 +295,5 @@ wxLVModel *wxLVEngine::CreateModel()
 		throw;
 	}
 }
-
-
-namespace
-{
-
-// How each setting type travels: the parameter's type id and the value the
-// kit stores.
-template <typename T>
-struct ParameterTraits;
-template <>
-struct ParameterTraits<NInt32>
-{
-	static constexpr NInt TypeId = nptInt32;
-	using Stored = NInt32;
-};
-template <>
-struct ParameterTraits<bool>
-{
-	static constexpr NInt TypeId = nptBoolean;
-	using Stored = NBool;
-};
-template <>
-struct ParameterTraits<NDouble>
-{
-	static constexpr NInt TypeId = nptDouble;
-	using Stored = NDouble;
-};
-
-}
-
-template <typename T>
-T wxLVEngine::GetParameter(NUInt32 id)
-{
-	using Traits = ParameterTraits<T>;
-	typename Traits::Stored value{};
-	GetParameter(id, Traits::TypeId, &value, static_cast<NInt>(sizeof value));
-	if constexpr (std::is_same_v<T, bool>)
-		return value != NFalse;
-	else
-		return value;
-}
-
-template <typename T>
-void wxLVEngine::SetParameter(NUInt32 id, T value)
-{
-	using Traits = ParameterTraits<T>;
-	typename Traits::Stored stored = value;
-	if constexpr (std::is_same_v<T, bool>) stored = value ? NTrue : NFalse;
-	SetParameter(id, Traits::TypeId, &stored, static_cast<NInt>(sizeof stored));
-}
-
-template NInt32 wxLVEngine::GetParameter<NInt32>(NUInt32 id);
-template bool wxLVEngine::GetParameter<bool>(NUInt32 id);
-template NDouble wxLVEngine::GetParameter<NDouble>(NUInt32 id);
-template void wxLVEngine::SetParameter<NInt32>(NUInt32 id, NInt32 value);
-template void wxLVEngine::SetParameter<bool>(NUInt32 id, bool value);
-template void wxLVEngine::SetParameter<NDouble>(NUInt32 id, NDouble value);
 
 }

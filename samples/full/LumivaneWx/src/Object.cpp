@@ -1,4 +1,6 @@
 #include <wxNObject.h>
+#include <NParameters.h>
+#include <type_traits>
 
 namespace Tessivar
 {
@@ -128,6 +130,62 @@ NResult wxNObject::SetParameter(NUInt32 parameterId, NInt typeId, const void *pV
 	return CheckResult(NTypeSetParameterWithPartW(GetNativeType()->GetHandle(), GetHandle(), 0, parameterId, typeId,
 		pValue, valueSize));
 }
+
+namespace
+{
+
+// How each setting type travels: the parameter's type id and the value the
+// kit stores.
+template <typename T>
+struct ParameterTraits;
+template <>
+struct ParameterTraits<NInt32>
+{
+	static constexpr NInt TypeId = nptInt32;
+	using Stored = NInt32;
+};
+template <>
+struct ParameterTraits<bool>
+{
+	static constexpr NInt TypeId = nptBoolean;
+	using Stored = NBool;
+};
+template <>
+struct ParameterTraits<NDouble>
+{
+	static constexpr NInt TypeId = nptDouble;
+	using Stored = NDouble;
+};
+
+}
+
+template <typename T>
+T wxNObject::GetParameter(NUInt32 id)
+{
+	using Traits = ParameterTraits<T>;
+	typename Traits::Stored value{};
+	GetParameter(id, Traits::TypeId, &value, static_cast<NInt>(sizeof value));
+	if constexpr (std::is_same_v<T, bool>)
+		return value != NFalse;
+	else
+		return value;
+}
+
+template <typename T>
+void wxNObject::SetParameter(NUInt32 id, T value)
+{
+	using Traits = ParameterTraits<T>;
+	typename Traits::Stored stored = value;
+	if constexpr (std::is_same_v<T, bool>) stored = value ? NTrue : NFalse;
+	SetParameter(id, Traits::TypeId, &stored, static_cast<NInt>(sizeof stored));
+}
+
+template NInt32 wxNObject::GetParameter<NInt32>(NUInt32 id);
+template bool wxNObject::GetParameter<bool>(NUInt32 id);
+template NDouble wxNObject::GetParameter<NDouble>(NUInt32 id);
+template void wxNObject::SetParameter<NInt32>(NUInt32 id, NInt32 value);
+template void wxNObject::SetParameter<bool>(NUInt32 id, bool value);
+template void wxNObject::SetParameter<NDouble>(NUInt32 id, NDouble value);
 
 wxNType::wxNType(HNType hType)
 	: wxNObject(wxNException::Translate([&]() -> NObject * {

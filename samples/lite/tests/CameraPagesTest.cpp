@@ -1,0 +1,242 @@
+// The camera setup and fixate camera pages in the program's wizard, over
+// the simulated GigE camera showing a still scene of the test's own: the
+// frames they show, mirrored as the boxes say (checked by ImageMagick),
+// and the capture thread they share.
+#include "GuiTestSupport.h"
+#include "CameraHolder.h"
+#include "CameraPages.h"
+#include "ImageView.h"
+#include "LiteGlobals.h"
+#include "MainFrameImpl.h"
+#include <PvApi.h>
+#include <wxNCameras.h>
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/imagpng.h>
+#include <wx/utils.h>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace CameraPagesCases
+{
+
+using namespace Tessivar;
+using namespace Tessivar::Samples;
+
+namespace
+{
+
+// Lets queued frames and idle work run until done() holds; false when it
+// never does.  done() is asked after the queued events, before the idle
+// work, so a frame just shown is not consumed yet when it holds.
+bool PumpUntil(const std::function<bool()> &done)
+{
+	for (int i = 0; i < 2000; ++i)
+	{
+		wxTheApp->ProcessPendingEvents();
+		if (done()) return true;
+		wxTheApp->ProcessIdle();
+		wxMilliSleep(5);
+	}
+	return false;
+}
+
+ImageView *ViewOf(wxWindow *page)
+{
+	for (wxWindow *child : page->GetChildren())
+		if (auto *view = dynamic_cast<ImageView *>(child)) return view;
+	return nullptr;
+}
+
+void Toggle(wxWindow *page, const wxString &label, bool value)
+{
+	auto *box = dynamic_cast<wxCheckBox *>(wxWindow::FindWindowByLabel(label, page));
+	ASSERT_NE(box, nullptr) << label;
+	box->SetValue(value);
+	wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
+	click.SetInt(value);
+	click.SetEventObject(box);
+	box->ProcessWindowEvent(click);
+}
+
+bool IsTicked(wxWindow *page, const wxString &label)
+{
+	auto *box = dynamic_cast<wxCheckBox *>(wxWindow::FindWindowByLabel(label, page));
+	return box && box->IsChecked();
+}
+
+class CameraPagesTest : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+	}
+
+	void SetUp() override
+	{
+		PvTestReset();
+		// Still, and lopsided both ways: a mirror of it is never itself.
+		const std::string scene = folder_.Path() + "/scene.png";
+		GuiTest::Capture("convert -size 64x48 xc:'#808080' -fill '#F0F0F0' -draw 'rectangle 4,4 20,40' -fill '#2040C0' "
+						 "-draw 'rectangle 40,30 60,44' -strip PNG24:" +
+			scene);
+		tPvTestCamera camera{};
+		camera.UniqueId = 7;
+		camera.Name = "Desk";
+		camera.Model = "GC650";
+		camera.Serial = "02-2150A";
+		camera.Formats = "Rgb24";
+		camera.Rate = 200;
+		camera.Frames = scene.c_str();
+		ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
+
+		holder_ = std::make_unique<CameraHolder>();
+		theCameraHolder = holder_.get();
+		ASSERT_EQ(DeviceManager::wxCameraMan::GetCameras()->GetCount(), 1);
+		holder_->camera = DeviceManager::wxCameraMan::GetCameras()->Get(0);
+		holder_->StartCapture(holder_->camera);
+
+		frame_ = new MainFrameImpl();
+		theWizard = frame_;
+		// Room for the views: the frame fits itself to the last page added.
+		frame_->SetSize(1000, 700);
+		frame_->Show();
+		setup_ = dynamic_cast<wxWindow *>(frame_->GetPage(2));
+		fixate_ = dynamic_cast<wxWindow *>(frame_->GetPage(3));
+	}
+
+	void TearDown() override
+	{
+		frame_->SetStep(0);
+		holder_->StopCapture();
+		frame_->Destroy();
+		wxTheApp->ProcessIdle();
+		theWizard = nullptr;
+		theCameraHolder = nullptr;
+		holder_.reset();
+		PvTestReset();
+	}
+
+	// Waits until the page shows its next frame (a new picture: the old
+	// one, still held here, cannot share its place).
+	static void NextFrame(wxWindow *page)
+	{
+		const wxImage before = ViewOf(page)->GetImage();
+		ASSERT_TRUE(PumpUntil([&] { return !ViewOf(page)->GetImage().IsSameAs(before); }));
+	}
+
+	// The picture the view shows, as a PNG file.
+	std::string Shown(wxWindow *page, const std::string &name)
+	{
+		const std::string path = folder_.Path() + "/" + name + ".png";
+		EXPECT_TRUE(ViewOf(page)->GetImage().SaveFile(path, wxBITMAP_TYPE_PNG));
+		return path;
+	}
+
+	// How many pixels differ between a and b, by ImageMagick.
+	static std::string Differing(const std::string &a, const std::string &b)
+	{
+		return GuiTest::Capture("compare -metric AE " + a + " " + b + " null: 2>&1");
+	}
+
+	static std::string Flopped(const std::string &path)
+	{
+		const std::string flopped = path + ".flop.png";
+		GuiTest::Capture("convert " + path + " -flop " + flopped);
+		return flopped;
+	}
+
+	GuiTest::TempDir folder_;
+	std::unique_ptr<CameraHolder> holder_;
+	MainFrameImpl *frame_ = nullptr;
+	wxWindow *setup_ = nullptr;
+	wxWindow *fixate_ = nullptr;
+};
+
+TEST_F(CameraPagesTest, HorizontalMirrorsTheNextFrameAndTheBoxesShowTheCameraOnReentry)
+{
+	frame_->SetStep(2);
+	EXPECT_FALSE(IsTicked(setup_, wxS("Horizontal")));
+	EXPECT_FALSE(IsTicked(setup_, wxS("Vertical")));
+	NextFrame(setup_);
+	const std::string plain = Shown(setup_, "plain");
+	EXPECT_EQ(ViewOf(setup_)->GetImage().GetSize(), wxSize(64, 48));
+	ASSERT_NE(Differing(plain, Flopped(plain)), "0");
+
+	// The thread waits for the shown frame to be consumed, so the next one
+	// is taken after the click.
+	Toggle(setup_, wxS("Horizontal"), true);
+	NextFrame(setup_);
+	EXPECT_EQ(Differing(Flopped(plain), Shown(setup_, "mirrored")), "0");
+	Toggle(setup_, wxS("Horizontal"), false);
+	NextFrame(setup_);
+	EXPECT_EQ(Differing(plain, Shown(setup_, "restored")), "0");
+
+	// The boxes follow the camera, whoever changed it.
+	Toggle(setup_, wxS("Horizontal"), true);
+	frame_->SetStep(3);
+	{
+		const std::lock_guard<std::mutex> locked(holder_->GetMutex());
+		holder_->camera->SetMirrorVertical(true);
+	}
+	frame_->SetStep(2);
+	EXPECT_TRUE(IsTicked(setup_, wxS("Horizontal")));
+	EXPECT_TRUE(IsTicked(setup_, wxS("Vertical")));
+	NextFrame(setup_);
+	NextFrame(setup_);
+	const std::string turned = folder_.Path() + "/turned.png";
+	GuiTest::Capture("convert " + plain + " -flop -flip " + turned);
+	EXPECT_EQ(Differing(turned, Shown(setup_, "both")), "0");
+}
+
+TEST_F(CameraPagesTest, NextHandsTheSameCaptureThreadToTheFixatePage)
+{
+	frame_->SetStep(2);
+	NextFrame(setup_);
+	const FrameCapturerThread *thread = holder_->GetCaptureThread();
+	const wxImage setupPicture = ViewOf(setup_)->GetImage();
+	// While the thread still waits for the setup page's frame.
+	wxWindow *next = wxWindow::FindWindowByLabel(wxS("&Next"), setup_);
+	ASSERT_NE(next, nullptr);
+	wxCommandEvent click(wxEVT_BUTTON, next->GetId());
+	next->ProcessWindowEvent(click);
+	ASSERT_EQ(frame_->GetCurrentPage(), frame_->GetPage(3));
+	// Whatever reaches the setup page from now on.
+	int late = 0;
+	setup_->Bind(wxEVT_CAMERA_ADJUST_FRAME, [&late](FrameEvent &) { ++late; });
+	for (int i = 0; i < 3; ++i) NextFrame(fixate_);
+	EXPECT_EQ(holder_->GetCaptureThread(), thread);
+	EXPECT_EQ(late, 0);
+	EXPECT_TRUE(ViewOf(setup_)->GetImage().IsSameAs(setupPicture));
+	EXPECT_EQ(ViewOf(fixate_)->GetImage().GetSize(), wxSize(64, 48));
+	// The preview keeps the view's zoom.
+	EXPECT_EQ(ViewOf(fixate_)->GetZoom(), 1.0);
+}
+
+TEST_F(CameraPagesTest, ASlowPageGetsNoSecondFrameBeforeTheFirstIsConsumed)
+{
+	frame_->SetStep(3);
+	// Bound after the page's own handler, so called before it.
+	int arrived = 0;
+	fixate_->Bind(wxEVT_FIXATE_CAMERA_FRAME, [&arrived](FrameEvent &event) {
+		++arrived;
+		event.Skip();
+	});
+	for (int i = 0; i < 5; ++i)
+	{
+		NextFrame(fixate_);
+		ASSERT_GT(arrived, i);
+		const int shown = arrived;
+		// Slow to finish with it: no idle time, so nothing is consumed
+		// while the camera makes a frame every 5 ms.
+		wxMilliSleep(40);
+		wxTheApp->ProcessPendingEvents();
+		EXPECT_EQ(arrived, shown);
+	}
+}
+
+}
+
+} // namespace CameraPagesCases

@@ -1,6 +1,8 @@
-// The face detector's building blocks: the bordered integral image, cascades
-// bound to a geometry and their scan, the built-in cascades (checked against
-// OpenCV's cascade file and detector) and the merge of detections.
+// The face detector: the bordered integral image, cascades bound to a
+// geometry and their scan, the built-in cascades (checked against OpenCV's
+// cascade file and detector), the merge of detections, the interlace
+// measures, the detection driver (against OpenCV's detector), and the roll
+// correction and eyes (against OpenCV's eye cascade).
 
 #include <KitOwned.h>
 #include <KitPython.h>
@@ -8,15 +10,21 @@
 #include <KitTest.h>
 
 #include "face/FaceClassifier.h"
+#include "face/FaceDetector.h"
+#include "face/FaceFeatures.h"
 #include "face/FaceIntegral.h"
+#include "face/FaceInterlace.h"
 #include "face/FaceMerge.h"
 #include "face/FaceRecords.h"
+
+#include <NGrayscaleImageWarp.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/objdetect.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -659,6 +667,541 @@ TEST(FaceRecords, TemplateSizesSetTheTranslationTypes)
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "templateSize is out of range", "templateSize");
 	EXPECT_EQ(std::vector<NInt32>({params.TemplateSize, params.CenterTranslType, params.CornerTranslType, params.SideTranslType}),
 		std::vector<NInt32>({256, 2, 2, -1}));
+}
+
+namespace
+{
+
+// The interlace measures in numpy: the columns form is the rows form of the
+// transposed image; the smoothing is summed window by window.
+const char *const interlaceScript = R"(
+import sys, math
+import numpy as np
+lines = sys.stdin.read().split('\n')
+W, H = map(int, lines[0].split())
+img = np.array(list(map(int, lines[1].split())), dtype=np.int64).reshape(H, W)
+def pairs(img, x, y, w, h, cols):
+    x0 = max(x, 0); x1 = min(x0 + w, img.shape[1]); y0 = max(y, 0); y1 = min(y0 + h, img.shape[0])
+    s = 0; c = 0
+    if not cols:
+        for r in range(y0, y1 - 1, 2):
+            for q in range(x0, x1): s += abs(img[r + 1, q] - img[r, q]); c += 1
+    else:
+        for r in range(y0, y1):
+            for q in range(x0 + 1, x1 - 1, 2): s += abs(img[r, q - 1] - img[r, q]); c += 1
+    return (c // 2 + s) // c if c else 0
+def clip(o, e, size):
+    return (o, min(o + e, size)) if o >= 0 else (0, min(2 * o + e, size))
+def smooth(f):
+    K, L = f.shape; out = np.zeros_like(f)
+    for k in range(K):
+        for i in range(L):
+            k0, k1, i0, i1 = max(0, k - 2), min(K, k + 3), max(0, i - 2), min(L, i + 3)
+            S = int(f[k0:k1, i0:i1].sum()); c = (k1 - k0) * (i1 - i0)
+            out[k, i] = S if c == 25 else (S * 25 + c // 2) // c
+    return out
+def measure(img, x, y, w, h):
+    x0, x1 = clip(x, w, img.shape[1]); y0, y1 = clip(y, h, img.shape[0])
+    n = max(y1 - y0, 0) // 2 * 2; half = n // 2; L = x1 - x0
+    if half <= 14 or L <= 0: return np.float32(1.0)
+    A = img[y0:y0 + n:2, x0:x1]; B = img[y0 + 1:y0 + n:2, x0:x1]
+    for _ in range(3): A = smooth(A); B = smooth(B)
+    G = 0.0; C = 0.0
+    for k in range(7, half - 7):
+        for i in range(7, L - 7):
+            dy = int(A[k + 1, i] - A[k - 1, i]); dx = int(A[k, i + 1] - A[k, i - 1]); q = 4 * int(B[k, i] - A[k, i])
+            G += float(16 * (dy * dy + dx * dx)); C += float((q - dy) ** 2)
+    if G < 1: return np.float32(1.0)
+    return np.float32(2) * np.float32(math.sqrt(C / G)) - np.float32(0.5)
+for line in lines[2:]:
+    if not line.strip(): continue
+    x, y, w, h, cols = map(int, line.split())
+    m = measure(img.T, y, x, h, w) if cols else measure(img, x, y, w, h)
+    print(pairs(img, x, y, w, h, cols), repr(float(m)))
+)";
+
+struct Region
+{
+	NInt32 x, y, width, height;
+	NBool columns;
+};
+
+// A bright disc that moved between the fields: even lines see it at
+// (cx, cy), odd lines shifted by shift pixels to the right.
+Gray Combed(int width, int height, int shift)
+{
+	Gray g{width, height, std::vector<NByte>(static_cast<size_t>(width) * height)};
+	for (int y = 0; y < height; ++y)
+	{
+		const int cx = width / 2 + (y % 2 ? shift : 0), cy = height / 2;
+		for (int x = 0; x < width; ++x)
+		{
+			const double r = std::hypot(x - cx, y - cy);
+			g.At(x, y) = static_cast<NByte>(r < height / 4 ? 200 : 40 + (x + y) % 7);
+		}
+	}
+	return g;
+}
+
+} // namespace
+
+TEST(FaceInterlace, MeasuresEqualNumpyOnRandomAndCombedImages)
+{
+	std::vector<Gray> images = {Noise(100, 90, 5), Combed(100, 90, 6), Combed(100, 90, 0)};
+	const std::vector<Region> regions = {{0, 0, 100, 90, NFalse}, {-10, 5, 100, 70, NFalse}, {7, 3, 60, 61, NFalse},
+		{10, 20, 50, 29, NFalse}, {0, 0, 100, 90, NTrue}, {3, -4, 80, 90, NTrue}, {90, 80, 40, 40, NFalse},
+		{20, 20, 0, 10, NFalse}, {20, 20, 10, 1, NFalse}};
+	for (size_t n = 0; n < images.size(); ++n)
+	{
+		SCOPED_TRACE("image " + std::to_string(n));
+		Gray &g = images[n];
+		std::vector<std::string> input = {std::to_string(g.width) + " " + std::to_string(g.height), ""};
+		for (NByte p : g.pixels) input[1] += std::to_string(p) + " ";
+		for (const Region &r : regions)
+		{
+			std::ostringstream line;
+			line << r.x << " " << r.y << " " << r.width << " " << r.height << " " << (r.columns ? 1 : 0);
+			input.push_back(line.str());
+		}
+		const KitTest::PythonOutput reference = KitTest::RunPython(interlaceScript, input);
+		ASSERT_TRUE(reference.succeeded);
+		ASSERT_EQ(reference.lines.size(), regions.size());
+		auto image = Wrap(g);
+		for (size_t i = 0; i < regions.size(); ++i)
+		{
+			const Region &r = regions[i];
+			NInt32 pairs = -1;
+			NFloat measure = -1;
+			ASSERT_EQ(FaceImageLinePairDifference(image.get(), r.x, r.y, r.width, r.height, &pairs, r.columns), N_OK);
+			ASSERT_EQ(FaceImageInterlaceMeasure(image.get(), r.x, r.y, r.width, r.height, &measure, r.columns), N_OK);
+			std::istringstream expected(reference.lines[i]);
+			int expectedPairs = 0;
+			double expectedMeasure = 0;
+			expected >> expectedPairs >> expectedMeasure;
+			EXPECT_EQ(pairs, expectedPairs) << "region " << i;
+			EXPECT_EQ(measure, static_cast<NFloat>(expectedMeasure)) << "region " << i;
+		}
+	}
+}
+
+TEST(FaceInterlace, EdgeCases)
+{
+	Gray combed = Combed(120, 100, 8), still = Combed(120, 100, 0);
+	auto combedImage = Wrap(combed), stillImage = Wrap(still);
+	NFloat comb = 0, progressive = 0;
+	ASSERT_EQ(FaceImageInterlaceMeasure(combedImage.get(), 10, 10, 100, 80, &comb, NFalse), N_OK);
+	ASSERT_EQ(FaceImageInterlaceMeasure(stillImage.get(), 10, 10, 100, 80, &progressive, NFalse), N_OK);
+	EXPECT_GT(comb, 0.5f);
+	EXPECT_LT(progressive, comb);
+	// 29 rows, and a uniform region, give 1.0.
+	NFloat measure = 0;
+	ASSERT_EQ(FaceImageInterlaceMeasure(combedImage.get(), 10, 10, 100, 29, &measure, NFalse), N_OK);
+	EXPECT_EQ(measure, 1.0f);
+	Gray flat{100, 100, std::vector<NByte>(100 * 100, 77)};
+	auto flatImage = Wrap(flat);
+	ASSERT_EQ(FaceImageInterlaceMeasure(flatImage.get(), 0, 0, 100, 100, &measure, NFalse), N_OK);
+	EXPECT_EQ(measure, 1.0f);
+	// x = -10, width 100 covers columns 0..79: what lies beyond does not count.
+	Gray changed = combed;
+	for (int y = 0; y < changed.height; ++y)
+	{
+		for (int x = 80; x < changed.width; ++x) changed.At(x, y) = static_cast<NByte>(x * y);
+	}
+	auto changedImage = Wrap(changed);
+	NFloat a = 0, b = 0, c = 0;
+	ASSERT_EQ(FaceImageInterlaceMeasure(combedImage.get(), -10, 0, 100, 100, &a, NFalse), N_OK);
+	ASSERT_EQ(FaceImageInterlaceMeasure(changedImage.get(), -10, 0, 100, 100, &b, NFalse), N_OK);
+	ASSERT_EQ(FaceImageInterlaceMeasure(combedImage.get(), 0, 0, 80, 100, &c, NFalse), N_OK);
+	EXPECT_EQ(a, b);
+	EXPECT_EQ(a, c);
+	// Odd rows equal to the row above: no difference inside the pairs; a
+	// region without a pair gives 0.
+	Gray doubled = Noise(40, 40, 9);
+	for (int y = 1; y < doubled.height; y += 2)
+	{
+		for (int x = 0; x < doubled.width; ++x) doubled.At(x, y) = doubled.At(x, y - 1);
+	}
+	auto doubledImage = Wrap(doubled);
+	NInt32 pairs = -1;
+	ASSERT_EQ(FaceImageLinePairDifference(doubledImage.get(), 0, 0, 40, 40, &pairs, NFalse), N_OK);
+	EXPECT_EQ(pairs, 0);
+	ASSERT_EQ(FaceImageLinePairDifference(doubledImage.get(), 50, 50, 10, 10, &pairs, NFalse), N_OK);
+	EXPECT_EQ(pairs, 0);
+}
+
+namespace
+{
+
+struct Params
+{
+	FaceClassifier *classifiers[12] = {};
+	FaceDetectionParams block{};
+
+	explicit Params(float minScale = 1.0f, float maxScale = 1000.0f)
+	{
+		block.ConfidenceThreshold = 50.0;
+		block.ClassifierCount = 1;
+		block.Classifiers = classifiers;
+		block.MinScale = minScale;
+		block.ImageRatioStep = 1.2599211f;
+		block.MaxScale = maxScale;
+	}
+};
+
+// The extractor's scales for a smallest eye distance: the window of scale s
+// holds eyes 8 s apart.
+float MinScaleForIod(int minIod)
+{
+	const double step = static_cast<double>(1.2599211f);
+	return static_cast<float>(std::pow(step, std::floor(std::log((minIod + 0x1p-52) / 8.0) / std::log(step))));
+}
+
+Classifier MakeClassifier(const FaceCascadeDescriptor &cascade)
+{
+	FaceClassifier *p = nullptr;
+	EXPECT_EQ(FaceClassifierCreate(640, 480, &p), N_OK);
+	Classifier c(p);
+	EXPECT_EQ(FaceClassifierSetCascade(p, cascade), N_OK);
+	return c;
+}
+
+std::vector<FaceDetection> Detect(Gray &g, Params &params, NBool favorLargest = NFalse)
+{
+	auto image = Wrap(g);
+	DetectionList faces;
+	EXPECT_EQ(FaceDetectFaces(image.get(), &params.block, favorLargest, &faces.list), N_OK);
+	return faces.Items();
+}
+
+double Iou(const cv::Rect &a, const cv::Rect &b)
+{
+	const double inter = (a & b).area();
+	return inter / (a.area() + b.area() - inter);
+}
+
+cv::Rect MiddleTwoThirds(const cv::Rect &r)
+{
+	return {r.x + (r.width + 3) / 6, r.y + (r.height + 3) / 6, r.width - (r.width + 1) / 3, r.height - (r.height + 1) / 3};
+}
+
+// A frame of the opencv-doc cartoon clip, decoded by ffmpeg.
+Gray MegamindFrame(int index)
+{
+	KitTest::ScratchFolder scratch;
+	const std::string out = scratch.Path("frame.pgm");
+	const std::string command = "ffmpeg -loglevel error -i /usr/share/doc/opencv-doc/examples/data/Megamind.avi -vf "
+								"\"select=eq(n\\," + std::to_string(index) + ")\" -vframes 1 -pix_fmt gray -y " + out;
+	EXPECT_EQ(std::system(command.c_str()), 0);
+	return ReadGray(out);
+}
+
+const char *const facePhotos[] = {"opencv4/html/227943776_1.jpg", "opencv4/html/230501201_1.jpg",
+	"opencv4/html/face_swapped.jpg", "opencv4/html/faceDetection.png", "examples/data/messi5.jpg"};
+
+} // namespace
+
+TEST(FaceDetector, ArgumentsReductionAndWindowConversion)
+{
+	Gray g = Noise(100, 80, 3);
+	auto image = Wrap(g);
+	DetectionList faces;
+	Params params;
+	params.block.ClassifierCount = 0;
+	params.block.Classifiers = nullptr;
+	EXPECT_EQ(FaceDetectFaces(image.get(), &params.block, NFalse, &faces.list), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "pParams->ClassifierCount is out of range", "pParams->ClassifierCount");
+	params.block.ClassifierCount = 1;
+	EXPECT_EQ(FaceDetectFaces(image.get(), &params.block, NFalse, &faces.list), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pParams->Classifiers is NULL", "pParams->Classifiers");
+	params.block.Classifiers = params.classifiers;
+	const HandCascade cascade;  // the classifier borrows its tables
+	Classifier c = MakeClassifier(cascade.Descriptor());
+	params.classifiers[0] = c.get();
+	EXPECT_EQ(FaceDetectFaces(image.get(), &params.block, NFalse, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pFaces is NULL", "pFaces");
+
+	EXPECT_EQ(FaceDetectionReduction(3.99f), 1);
+	EXPECT_EQ(FaceDetectionReduction(4.0f), 2);
+	EXPECT_EQ(FaceDetectionReduction(5.5f), 3);
+	// 3.99 scans the image as it is; 4.0 the 50 x 40 block means at scale 2.
+	struct Case
+	{
+		float minScale, levelScale;
+		NUInt32 integralWidth;
+	} cases[] = {{3.99f, 3.99f, 100 + 2 * 33 + 1}, {4.0f, 2.0f, 50 + 2 * 17 + 1}};
+	for (const Case &k : cases)
+	{
+		Params p(k.minScale, 8.0f);
+		p.classifiers[0] = c.get();
+		Detect(g, p);
+		EXPECT_EQ(c->IntegralWidth, k.integralWidth) << k.minScale;
+		ASSERT_GE(c->LevelCount, 1) << k.minScale;
+		EXPECT_EQ(c->Levels[0].Scale, k.levelScale) << k.minScale;
+	}
+	// A factor wider than the image leaves nothing to scan.
+	Params huge(120.0f, 200.0f);
+	huge.classifiers[0] = c.get();
+	EXPECT_TRUE(Detect(g, huge).empty());
+
+	FaceDetection window = Window(33, 26, 24, 0, 7280 * 40);
+	FaceDetectionWindowToFace(&window, 33, 26, 1, -90, 7280);
+	EXPECT_EQ(std::vector<int>({window.X, window.Y, window.Width, window.Height, window.RollAngle}),
+		std::vector<int>({4, 4, 16, 16, -90}));
+	EXPECT_EQ(window.Confidence, 40u);
+}
+
+TEST(FaceDetector, TheFurthestWindowStandsInWhenNonePasses)
+{
+	// Stage 0 always passes with 1, stage 1 never (a sum of 1 is not above
+	// its threshold): every window scores 1 and none is accepted.
+	struct TwoStages
+	{
+		NUInt32 featureCounts[2] = {1, 1};
+		NUInt32 thresholds[2] = {0, 1};
+		NUInt32 totalErrors[2] = {102400, 0};
+		FaceCalcFeature calc[2] = {{0, 21, 0, 0, {12, 12, 24, 0, 0, 0}, {}}, {1, 21, 0, 0, {12, 12, 24, 0, 0, 0}, {}}};
+		FaceHiddenFeature hidden[2] = {{21, 8, -300, 600, 1, 1}, {21, 8, -300, 600, 1, 1}};
+	} cascade;
+	const FaceCascadeDescriptor descriptor = {0, 24, 24, 2, 2, cascade.featureCounts, cascade.thresholds,
+		cascade.totalErrors, cascade.calc, cascade.hidden, nullptr};
+	Gray g = Noise(60, 50, 4);
+	Classifier c = MakeClassifier(descriptor);
+	Params params(1.0f, 1.0f);
+	params.classifiers[0] = c.get();
+	std::vector<FaceDetection> faces = Detect(g, params);
+	ASSERT_EQ(faces.size(), 1u);
+	EXPECT_EQ(faces[0].Confidence, 1u);
+	EXPECT_EQ(faces[0].Width, 16);
+	// With the first stage failing too, no window scores and nothing is found.
+	cascade.thresholds[0] = 1;
+	EXPECT_TRUE(Detect(g, params).empty());
+}
+
+TEST(FaceDetector, FindsEveryFaceOpenCVFinds)
+{
+	const float minScale = MinScaleForIod(20);
+	const int smallest = static_cast<int>(24 * minScale + 0.5f);
+	cv::CascadeClassifier oracle(cascadeXml);
+	ASSERT_FALSE(oracle.empty());
+	Classifier c = MakeClassifier(faceCascades[0]);
+	std::vector<std::pair<std::string, Gray>> images;
+	for (const char *file : facePhotos) images.emplace_back(file, ReadGray(std::string("/usr/share/doc/opencv-doc/") + file));
+	for (int frame : {40, 100, 160, 220}) images.emplace_back("Megamind frame " + std::to_string(frame), MegamindFrame(frame));
+	int total = 0;
+	for (auto &[name, image] : images)
+	{
+		SCOPED_TRACE(name);
+		cv::Mat m(image.height, image.width, CV_8U, image.pixels.data());
+		std::vector<cv::Rect> expected;
+		oracle.detectMultiScale(m, expected, std::pow(2.0, 1.0 / 3), 3, 0, cv::Size(smallest, smallest));
+		Params params(minScale);
+		params.classifiers[0] = c.get();
+		// The cartoon's dim second face needs the percentile stretch: the
+		// converted cascade compares mean differences with fixed intervals
+		// where OpenCV's divides by the window's deviation.
+		params.block.StretchContrast = NTrue;
+		const std::vector<FaceDetection> faces = Detect(image, params);
+		for (const cv::Rect &e : expected)
+		{
+			const cv::Rect target = MiddleTwoThirds(e);
+			double best = 0;
+			for (const FaceDetection &d : faces) best = std::max(best, Iou(target, cv::Rect(d.X, d.Y, d.Width, d.Height)));
+			EXPECT_GE(best, 0.7) << "OpenCV's face at " << target.x << ", " << target.y << ", " << target.width;
+			++total;
+		}
+	}
+	EXPECT_EQ(total, 9);  // the test photos' faces
+}
+
+namespace
+{
+
+FaceEyesParams DefaultEyes()
+{
+	return {NTrue, 63, 42, 10, 12, 200000, 0.15707964f, 0.13f, NFalse, nullptr};
+}
+
+DetectedFace ToDetected(const FaceDetection &d)
+{
+	return {d.X, d.Y, d.Width, d.Height, 0, 0, d.RollAngle, 0.0};
+}
+
+// Our most confident face of a photo.
+DetectedFace BestFace(Gray &image)
+{
+	Classifier c = MakeClassifier(faceCascades[0]);
+	Params params(MinScaleForIod(20));
+	params.classifiers[0] = c.get();
+	const std::vector<FaceDetection> faces = Detect(image, params);
+	EXPECT_FALSE(faces.empty());
+	if (faces.empty()) return {};
+	return ToDetected(*std::max_element(faces.begin(), faces.end(),
+		[](const FaceDetection &a, const FaceDetection &b) { return a.Confidence < b.Confidence; }));
+}
+
+NInt16 RollCorrection(Gray &image, const DetectedFace &face)
+{
+	auto handle = Wrap(image);
+	const FaceEyesParams eyes = DefaultEyes();
+	NInt16 angle1 = 5, angle2 = 6, roll = face.RollAngle;
+	double a = -1, b = -1, symmetry = -1;
+	EXPECT_EQ(FaceDetectFeatures(handle.get(), &face, &eyes, &angle1, &angle2, &roll, &a, &b, &symmetry), N_OK);
+	EXPECT_EQ(std::vector<double>({double(angle1), double(angle2), a, b}), std::vector<double>({0, 0, 0, 0}));
+	EXPECT_GE(symmetry, 0.0);
+	return static_cast<NInt16>(roll - face.RollAngle);
+}
+
+// The photo made mirror-symmetric about the face's centre column.
+Gray MirroredAbout(const Gray &image, int axis)
+{
+	Gray out = image;
+	for (int y = 0; y < out.height; ++y)
+	{
+		for (int x = axis + 1; x < out.width && 2 * axis - x >= 0; ++x) out.At(x, y) = out.At(2 * axis - x, y);
+	}
+	return out;
+}
+
+} // namespace
+
+TEST(FaceFeatures, DefaultEyesAreTheRotatedQuarterPoints)
+{
+	Gray g = Noise(300, 200, 8);
+	auto image = Wrap(g);
+	const DetectedFace face = {100, 50, 80, 96, 0, 0, 30, 0.0};
+	FaceEyesParams eyes = DefaultEyes();
+	for (int variant = 0; variant < 2; ++variant)
+	{
+		// Off, or a crop too small for the vote: the defaults stay.
+		if (variant == 0) eyes.UseRadialSymmetry = NFalse;
+		else eyes.ObserveX = 2;
+		FacePoint left{}, right{};
+		double leftConfidence = 0, rightConfidence = 0;
+		ASSERT_EQ(FaceLocateEyes(image.get(), &face, 0, 0, 30, &eyes, &left, &right, &leftConfidence, &rightConfidence), N_OK);
+		const double a = 30 * 3.141592653589793 / 180, cx = 140, cy = 98;
+		auto turned = [&](double x, double y) {
+			return std::vector<long>({std::lround(cx + (x - cx) * std::cos(a) - (y - cy) * std::sin(a)),
+				std::lround(cy + (x - cx) * std::sin(a) + (y - cy) * std::cos(a))});
+		};
+		EXPECT_EQ(std::vector<long>({left.X, left.Y}), turned(120, 74));
+		EXPECT_EQ(std::vector<long>({right.X, right.Y}), turned(160, 74));
+		EXPECT_EQ(leftConfidence, 25.0);
+		EXPECT_EQ(rightConfidence, 25.0);
+	}
+	// Faces whose size would divide the pre-scales by 0 or overflow them.
+	for (NInt32 width : {0, 70000})
+	{
+		const DetectedFace bad = {10, 10, width, 50, 0, 0, 0, 0.0};
+		FacePoint left{}, right{};
+		double lc = 0, rc = 0;
+		NInt16 a1 = 0, a2 = 0, roll = 0;
+		double va = 0, vb = 0, symmetry = 0;
+		EXPECT_EQ(FaceLocateEyes(image.get(), &bad, 0, 0, 0, &eyes, &left, &right, &lc, &rc), N_E_ARGUMENT) << width;
+		EXPECT_EQ(FaceDetectFeatures(image.get(), &bad, &eyes, &a1, &a2, &roll, &va, &vb, &symmetry), N_E_ARGUMENT) << width;
+	}
+}
+
+TEST(FaceFeatures, RollCorrectionFindsTheMirrorAxis)
+{
+	Gray photo = ReadGray(portrait);
+	const DetectedFace face = BestFace(photo);
+	ASSERT_GT(face.Width, 0);
+	Gray mirrored = MirroredAbout(photo, static_cast<int>(std::lround(face.X + face.Width / 2.0)));
+	EXPECT_EQ(RollCorrection(mirrored, face), 0);
+	// The same face turned by 10 degrees about its centre, which lands in
+	// the middle of the turned image.
+	for (int degrees : {10, -10})
+	{
+		SCOPED_TRACE(degrees);
+		Gray rolled{mirrored.width, mirrored.height, std::vector<NByte>(mirrored.pixels.size())};
+		auto source = Wrap(mirrored), target = Wrap(rolled);
+		const int cx = static_cast<int>(std::lround(face.X + face.Width / 2.0));
+		const int cy = static_cast<int>(std::lround(face.Y + face.Height / 2.0));
+		ASSERT_EQ(NGrayscaleImageWarp(source.get(), target.get(), 1.0, cx, cy, -degrees * 3.141592653589793 / 180,
+					  rolled.width / 2, rolled.height / 2, -1),
+			N_OK);
+		const DetectedFace moved = {rolled.width / 2 - face.Width / 2, rolled.height / 2 - face.Height / 2, face.Width,
+			face.Height, 0, 0, 0, 0.0};
+		const int correction = RollCorrection(rolled, moved);
+		EXPECT_LE(std::abs(correction - degrees), 2) << correction;
+	}
+}
+
+TEST(FaceFeatures, EyesLieOnOpenCVsEyes)
+{
+	cv::CascadeClassifier oracle("/usr/share/opencv4/haarcascades/haarcascade_eye.xml");
+	ASSERT_FALSE(oracle.empty());
+	int refined = 0;
+	for (const char *file : {facePhotos[0], facePhotos[1], facePhotos[2], facePhotos[3]})
+	{
+		SCOPED_TRACE(file);
+		Gray photo = ReadGray(std::string("/usr/share/doc/opencv-doc/") + file);
+		DetectedFace face = BestFace(photo);
+		ASSERT_GT(face.Width, 0);
+		face.RollAngle = static_cast<NInt16>(face.RollAngle + RollCorrection(photo, face));
+		auto image = Wrap(photo);
+		const FaceEyesParams eyes = DefaultEyes();
+		FacePoint ours[2] = {};
+		double confidence[2] = {};
+		ASSERT_EQ(FaceLocateEyes(image.get(), &face, 0, 0, face.RollAngle, &eyes, &ours[0], &ours[1], &confidence[0],
+					  &confidence[1]),
+			N_OK);
+		const cv::Mat m(photo.height, photo.width, CV_8U, photo.pixels.data());
+		const cv::Rect upper = cv::Rect(face.X, face.Y, face.Width, face.Height / 2) & cv::Rect(0, 0, m.cols, m.rows);
+		std::vector<cv::Rect> found;
+		oracle.detectMultiScale(m(upper), found);
+		const double d = std::hypot(ours[1].X - ours[0].X, ours[1].Y - ours[0].Y);
+		// OpenCV may miss an eye; each one it finds is near one of ours.
+		ASSERT_FALSE(found.empty());
+		for (const cv::Rect &r : found)
+		{
+			const double x = upper.x + r.x + r.width / 2.0, y = upper.y + r.y + r.height / 2.0;
+			const double nearest = std::min(std::hypot(x - ours[0].X, y - ours[0].Y), std::hypot(x - ours[1].X, y - ours[1].Y));
+			EXPECT_LE(nearest, d / 4) << "OpenCV's eye at " << x << ", " << y;
+		}
+		refined += confidence[0] == 50.0;
+	}
+	EXPECT_GE(refined, 1);
+}
+
+TEST(FaceFeatures, RadialSymmetryFindsADarkDisc)
+{
+	// A dark disc of radius 11 on a bright, partly saturated crop.
+	Gray g{63, 42, std::vector<NByte>(63 * 42)};
+	for (int y = 0; y < g.height; ++y)
+	{
+		for (int x = 0; x < g.width; ++x) g.At(x, y) = std::hypot(x - 30, y - 20) <= 11 ? 40 : x < 15 ? 250 : 180;
+	}
+	auto image = Wrap(g);
+	NInt32 x = -1, y = -1, value = -1;
+	ASSERT_EQ(FaceRadialSymmetryPeak(image.get(), 10, 12, &x, &y, &value), N_OK);
+	EXPECT_LE(std::abs(x - 30), 1);
+	EXPECT_LE(std::abs(y - 20), 1);
+	EXPECT_GT(value, 200000);
+	EXPECT_EQ(*std::max_element(g.pixels.begin(), g.pixels.end()), 220);
+	// The box mean against a brute force of its clipped windows.
+	std::vector<NInt32> values(7 * 5);
+	for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<NInt32>(i * i % 23) - 5;
+	std::vector<NInt32> filtered = values;
+	ASSERT_EQ(FaceBoxMeanFilter(filtered.data(), 7, 5, nullptr, 2), N_OK);
+	for (int r = 0; r < 5; ++r)
+	{
+		for (int c = 0; c < 7; ++c)
+		{
+			NInt64 sum = 0, count = 0;
+			for (int rr = std::max(0, r - 2); rr <= std::min(4, r + 2); ++rr)
+			{
+				for (int cc = std::max(0, c - 2); cc <= std::min(6, c + 2); ++cc, ++count) sum += values[rr * 7 + cc];
+			}
+			EXPECT_EQ(filtered[r * 7 + c], sum / count) << r << "," << c;
+		}
+	}
+	double asymmetry = -1;
+	ASSERT_EQ(FaceMirrorAsymmetry(image.get(), 30, 19, 0, 41, &asymmetry), N_OK);
+	EXPECT_GT(asymmetry, 0.0);  // the saturated band on the left only
+	EXPECT_EQ(FaceMirrorAsymmetry(image.get(), 30, 31, 0, 41, &asymmetry), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_EQ(FaceMirrorAsymmetry(image.get(), 30, 19, 0, 41, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pValue is NULL", "pValue");
 }
 
 } // namespace FaceDetectionCases

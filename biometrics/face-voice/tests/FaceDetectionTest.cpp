@@ -1013,6 +1013,27 @@ TEST(FaceDetector, FindsEveryFaceOpenCVFinds)
 	EXPECT_EQ(total, 9);  // the test photos' faces
 }
 
+TEST(FaceDetector, EarlyStopKeepsTheLargestFaceAndTheCallersImageStaysAsItWas)
+{
+	Gray photo = ReadGray(std::string("/usr/share/doc/opencv-doc/") + facePhotos[1]);
+	const Gray before = photo;
+	Classifier c = MakeClassifier(faceCascades[0]);
+	Params params(MinScaleForIod(20));
+	params.classifiers[0] = c.get();
+	params.block.Deinterlace = NTrue;
+	params.block.StretchContrast = NTrue;
+	const std::vector<FaceDetection> all = Detect(photo, params), largest = Detect(photo, params, NTrue);
+	EXPECT_TRUE(photo.pixels == before.pixels);
+	ASSERT_FALSE(all.empty());
+	ASSERT_FALSE(largest.empty());
+	auto widest = [](const std::vector<FaceDetection> &v) {
+		return *std::max_element(v.begin(), v.end(), [](const FaceDetection &a, const FaceDetection &b) { return a.Width < b.Width; });
+	};
+	const FaceDetection a = widest(all), b = widest(largest);
+	EXPECT_GE(Iou(cv::Rect(a.X, a.Y, a.Width, a.Height), cv::Rect(b.X, b.Y, b.Width, b.Height)), 0.7);
+	EXPECT_LE(largest.size(), all.size());
+}
+
 namespace
 {
 
@@ -1039,10 +1060,12 @@ DetectedFace BestFace(Gray &image)
 		[](const FaceDetection &a, const FaceDetection &b) { return a.Confidence < b.Confidence; }));
 }
 
-NInt16 RollCorrection(Gray &image, const DetectedFace &face)
+NInt16 RollCorrection(Gray &image, const DetectedFace &face, FaceClassifier *pFrontal = nullptr)
 {
 	auto handle = Wrap(image);
-	const FaceEyesParams eyes = DefaultEyes();
+	FaceEyesParams eyes = DefaultEyes();
+	eyes.UseFrontalFaceClassifier = pFrontal != nullptr;
+	eyes.FrontalClassifier = pFrontal;
 	NInt16 angle1 = 5, angle2 = 6, roll = face.RollAngle;
 	double a = -1, b = -1, symmetry = -1;
 	EXPECT_EQ(FaceDetectFeatures(handle.get(), &face, &eyes, &angle1, &angle2, &roll, &a, &b, &symmetry), N_OK);
@@ -1108,6 +1131,14 @@ TEST(FaceFeatures, RollCorrectionFindsTheMirrorAxis)
 	ASSERT_GT(face.Width, 0);
 	Gray mirrored = MirroredAbout(photo, static_cast<int>(std::lround(face.X + face.Width / 2.0)));
 	EXPECT_EQ(RollCorrection(mirrored, face), 0);
+	// The frontal classifier as the extractor makes it: the upright face is
+	// among the rolls it accepts best.
+	FaceClassifier *p = nullptr;
+	ASSERT_EQ(FaceClassifierCreate(2993, 73, &p), N_OK);
+	Classifier frontal(p);
+	ASSERT_EQ(FaceClassifierSetCascade(p, faceCascades[0]), N_OK);
+	ASSERT_EQ(FaceClassifierPrepare(p, 3000, 82, 3, 4, nullptr, 3.0f, 3.0f, 3.0f), N_OK);
+	EXPECT_EQ(RollCorrection(mirrored, face, p), 0);
 	// The same face turned by 10 degrees about its centre, which lands in
 	// the middle of the turned image.
 	for (int degrees : {10, -10})

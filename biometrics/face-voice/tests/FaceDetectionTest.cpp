@@ -15,8 +15,13 @@
 #include "face/FaceIntegral.h"
 #include "face/FaceInterlace.h"
 #include "face/FaceMerge.h"
+#include "face/FaceNormalize.h"
+#include "face/FacePhotometric.h"
+#include "face/FaceQuality.h"
 #include "face/FaceRecords.h"
 
+#include <NGrayscaleImageFilters.h>
+#include <NGrayscaleImageStatistics.h>
 #include <NGrayscaleImageWarp.h>
 
 #include <opencv2/core.hpp>
@@ -1233,6 +1238,250 @@ TEST(FaceFeatures, RadialSymmetryFindsADarkDisc)
 	EXPECT_EQ(FaceMirrorAsymmetry(image.get(), 30, 31, 0, 41, &asymmetry), N_E_ARGUMENT_OUT_OF_RANGE);
 	EXPECT_EQ(FaceMirrorAsymmetry(image.get(), 30, 19, 0, 41, nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pValue is NULL", "pValue");
+}
+
+namespace
+{
+
+Gray Blank(int width, int height)
+{
+	return {width, height, std::vector<NByte>(static_cast<size_t>(width) * height)};
+}
+
+std::string PixelLine(const Gray &g)
+{
+	std::string line = std::to_string(g.width) + " " + std::to_string(g.height);
+	for (NByte p : g.pixels) line += " " + std::to_string(p);
+	return line;
+}
+
+// Few grey levels in blocks, so some windows are flat and some not.
+Gray Patchy(int width, int height, unsigned seed)
+{
+	std::mt19937 random(seed);
+	Gray g = Blank(width, height);
+	for (int y = 0; y < height; ++y)
+	{
+		for (int x = 0; x < width; ++x) g.At(x, y) = static_cast<NByte>((x / 7 + y / 5) % 3 * 60 + (random() % 9 == 0 ? random() % 40 : 0));
+	}
+	return g;
+}
+
+} // namespace
+
+TEST(FaceNormalize, CylinderWarpPutsTheEyesInPlace)
+{
+	Gray source = Noise(252, 312, 21);
+	Gray frame = Blank(151, 226);
+	auto src = Wrap(source), dst = Wrap(frame);
+	const FacePoint first = {137, 170}, second = {212, 170};
+	ASSERT_EQ(FaceNormalizeByEyes(src.get(), dst.get(), &first, &second, 0, 0), N_OK);
+	for (int y = 0; y < frame.height; ++y)
+	{
+		for (int x = 0; x < frame.width; ++x) ASSERT_EQ(frame.At(x, y), source.At(x + 100, y + 85)) << x << "," << y;
+	}
+	const double eyes[4] = {137, 170, 212, 170}, out[4] = {37, 85, 112, 85};
+	EXPECT_EQ(FaceWarpCylinder(src.get(), eyes, 0, 0, 0.4, out, dst.get()), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "radiusCoef is out of range", "radiusCoef");
+	EXPECT_EQ(FaceNormalizeByEyes(src.get(), dst.get(), nullptr, &second, 0, 0), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pFirst is NULL", "pFirst");
+	// Turned by 15 degrees the output eyes still sample the input eyes: on
+	// images whose value is x - 100, then y - 100, bilinear sampling returns
+	// the coordinates (truncated).
+	const FacePoint tilted1 = {140, 160}, tilted2 = {208, 176};
+	for (int axis = 0; axis < 2; ++axis)
+	{
+		Gray ramp = Blank(252, 312);
+		for (int y = 0; y < ramp.height; ++y)
+		{
+			for (int x = 0; x < ramp.width; ++x) ramp.At(x, y) = static_cast<NByte>(std::clamp((axis ? y : x) - 100, 0, 255));
+		}
+		auto rampImage = Wrap(ramp);
+		ASSERT_EQ(FaceNormalizeByEyes(rampImage.get(), dst.get(), &tilted1, &tilted2, 0.2617993877991494, 0), N_OK);
+		const int expected1 = (axis ? tilted1.Y : tilted1.X) - 100, expected2 = (axis ? tilted2.Y : tilted2.X) - 100;
+		EXPECT_LE(std::abs(frame.At(37, 85) - expected1), 1) << axis;
+		EXPECT_LE(std::abs(frame.At(112, 85) - expected2), 1) << axis;
+	}
+	// Eyes at the border: what maps outside the source is 0.
+	const FacePoint corner1 = {0, 0}, corner2 = {75, 0};
+	ASSERT_EQ(FaceNormalizeByEyes(src.get(), dst.get(), &corner1, &corner2, 0, 0), N_OK);
+	EXPECT_EQ(frame.At(0, 0), 0);
+	EXPECT_EQ(frame.At(36, 84), 0);
+	EXPECT_EQ(frame.At(37 + 10, 85 + 10), source.At(10, 10));
+}
+
+TEST(FaceQuality, GradesAndANumpyReference)
+{
+	struct Case
+	{
+		const char *name;
+		Gray image;
+		std::vector<int> grades;  // grey levels, flat area, sharpness, overall
+	};
+	Gray levels = Blank(64, 64);
+	for (size_t i = 0; i < levels.pixels.size(); ++i) levels.pixels[i] = static_cast<NByte>(i * 7 % 256);
+	std::vector<Case> cases = {{"constant", Gray{40, 30, std::vector<NByte>(1200, 90)}, {0, 0, 0, 0}}};
+	for (const Case &c : cases)
+	{
+		auto image = Wrap(const_cast<Gray &>(c.image));
+		FaceQualityDetails q{};
+		ASSERT_EQ(FaceGetQualityDetails(image.get(), &q), N_OK);
+		EXPECT_EQ(std::vector<int>({q.GrayLevels, q.FlatArea, q.Sharpness, q.Overall}), c.grades) << c.name;
+	}
+	auto levelsImage = Wrap(levels);
+	NInt32 count = 0;
+	NByte quality = 0;
+	ASSERT_EQ(FaceQualityCountGrayLevels(levelsImage.get(), &count), N_OK);
+	EXPECT_EQ(count, 256);
+	ASSERT_EQ(FaceQualityFromGrayLevels(levelsImage.get(), count, &quality), N_OK);
+	EXPECT_EQ(quality, 255);
+	for (auto [sharpness, grade] : {std::pair{0.5, 0}, {1.0, 128}, {4.0, 255}, {0.75, 64}, {2.0, 170}})
+	{
+		ASSERT_EQ(FaceQualityFromSharpness(levelsImage.get(), sharpness, &quality), N_OK);
+		EXPECT_EQ(quality, grade) << sharpness;
+	}
+	EXPECT_EQ(FaceQualityFromSharpness(nullptr, 1.0, &quality), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "hImage is NULL", "hImage");
+	EXPECT_EQ(FaceGetQualityDetails(levelsImage.get(), nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pFaceQualityDetails is NULL", "pFaceQualityDetails");
+
+	// The three measures in numpy, window by window.
+	const char *script = R"(
+import sys
+import numpy as np
+for line in sys.stdin.read().split('\n'):
+    if not line.strip(): continue
+    v = list(map(int, line.split())); W, H = v[0], v[1]
+    img = np.array(v[2:], dtype=np.int64).reshape(H, W)
+    flat = 0
+    for y in range(H):
+        for x in range(W):
+            win = img[max(0, y - 4):y + 5, max(0, x - 4):x + 5]
+            if 100 * np.bincount(win.ravel(), minlength=256).max() >= 50 * win.size + 50: flat += 1
+    s = 0.0
+    for y in range(1, H - 1):
+        for x in range(1, W - 1):
+            s += abs(img[y, x] - img[y - 1:y + 2, x - 1:x + 2].sum() / 9.0)
+    print(len(np.unique(img)), flat, repr(s / (W * H)))
+)";
+	std::vector<Gray> images = {Noise(31, 23, 1), Patchy(40, 33, 2), Patchy(17, 50, 3)};
+	std::vector<std::string> input;
+	for (const Gray &g : images) input.push_back(PixelLine(g));
+	const KitTest::PythonOutput reference = KitTest::RunPython(script, input);
+	ASSERT_TRUE(reference.succeeded);
+	ASSERT_EQ(reference.lines.size(), images.size());
+	for (size_t i = 0; i < images.size(); ++i)
+	{
+		auto image = Wrap(images[i]);
+		NInt32 grey = 0, flat = 0;
+		double sharpness = 0;
+		ASSERT_EQ(FaceQualityCountGrayLevels(image.get(), &grey), N_OK);
+		ASSERT_EQ(FaceQualityCountFlatPixels(image.get(), 4, 50, &flat), N_OK);
+		ASSERT_EQ(FaceQualityGetSharpness(image.get(), &sharpness), N_OK);
+		std::istringstream expected(reference.lines[i]);
+		NInt32 expectedGrey = 0, expectedFlat = 0;
+		double expectedSharpness = 0;
+		expected >> expectedGrey >> expectedFlat >> expectedSharpness;
+		EXPECT_EQ(std::make_pair(grey, flat), std::make_pair(expectedGrey, expectedFlat)) << "image " << i;
+		EXPECT_NEAR(sharpness, expectedSharpness, 1e-12 * expectedSharpness) << "image " << i;
+	}
+}
+
+TEST(FacePhotometric, WindowFiltersAndTheirCombination)
+{
+	Gray a = Noise(30, 20, 31), b = Blank(30, 20), narrow = Blank(29, 20);
+	auto src = Wrap(a), dst = Wrap(b), small = Wrap(narrow);
+	for (auto filter : {FaceImageSelfQuotient, FaceImageLocalHistogramEqualize})
+	{
+		EXPECT_EQ(filter(src.get(), dst.get(), 0), N_E_ARGUMENT_OUT_OF_RANGE);
+		EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "window is out of range", "window");
+		EXPECT_EQ(filter(src.get(), small.get(), 2), N_E_ARGUMENT);
+		EXPECT_LAST_ERROR(N_E_ARGUMENT, "hDstImage is invalid", "hDstImage");
+		EXPECT_EQ(filter(nullptr, dst.get(), 2), N_E_ARGUMENT_NULL);
+		EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "hSrcImage is NULL", "hSrcImage");
+	}
+	// A flat full 3 x 3 window: 255 x 4 / 9.
+	Gray flat{5, 5, std::vector<NByte>(25, 9)}, out = Blank(5, 5);
+	auto flatImage = Wrap(flat), outImage = Wrap(out);
+	ASSERT_EQ(FaceImageLocalHistogramEqualize(flatImage.get(), outImage.get(), 1), N_OK);
+	EXPECT_EQ(out.At(2, 2), 113);
+	EXPECT_EQ(out.At(0, 0), 128);  // four pixels
+	// A uniform image's ratios are all 1: every quantised value is 0.
+	ASSERT_EQ(FaceImageSelfQuotient(flatImage.get(), outImage.get(), 1), N_OK);
+	EXPECT_EQ(out.pixels, std::vector<NByte>(25, 255));
+
+	const char *script = R"(
+import sys
+import numpy as np
+for line in sys.stdin.read().split('\n'):
+    if not line.strip(): continue
+    v = list(map(int, line.split())); r, W, H = v[0], v[1], v[2]
+    img = np.array(v[3:], dtype=np.int64).reshape(H, W); out = []
+    for y in range(H):
+        for x in range(W):
+            win = img[max(0, y - r):y + r + 1, max(0, x - r):x + r + 1]
+            below = int((win < img[y, x]).sum()); equal = int((win == img[y, x]).sum())
+            out.append(int(0.5 + 255 * (below + equal // 2) / win.size))
+    print(' '.join(map(str, out)))
+)";
+	std::vector<std::pair<int, Gray>> cases = {{1, Noise(13, 9, 5)}, {4, Patchy(30, 25, 6)}, {3, Noise(5, 40, 7)}};
+	std::vector<std::string> input;
+	for (const auto &[radius, g] : cases) input.push_back(std::to_string(radius) + " " + PixelLine(g));
+	const KitTest::PythonOutput reference = KitTest::RunPython(script, input);
+	ASSERT_TRUE(reference.succeeded);
+	ASSERT_EQ(reference.lines.size(), cases.size());
+	for (size_t i = 0; i < cases.size(); ++i)
+	{
+		Gray &g = cases[i].second;
+		auto image = Wrap(g);
+		// In place: the source is read in full before any pixel is written.
+		ASSERT_EQ(FaceImageLocalHistogramEqualize(image.get(), image.get(), cases[i].first), N_OK);
+		std::string got;
+		for (NByte p : g.pixels) got += (got.empty() ? "" : " ") + std::to_string(p);
+		EXPECT_EQ(got, reference.lines[i]) << "case " << i;
+	}
+
+	// The combination: chained with every filter off is the stretch alone;
+	// summed with one filter on is that filter of the stretched image.
+	Gray face = Patchy(151, 226, 8), result = Blank(151, 226), expected = Blank(151, 226), stretched = Blank(151, 226);
+	Gray thinner = Blank(150, 226);
+	auto faceImage = Wrap(face), resultImage = Wrap(result), expectedImage = Wrap(expected);
+	auto stretchedImage = Wrap(stretched), thinnerImage = Wrap(thinner);
+	ASSERT_EQ(NGrayscaleImageStretchPercentileDst(faceImage.get(), stretchedImage.get(), 1), N_OK);
+	FaceExtractParams params{};
+	params.PhnSqiBlurRadius = params.PhnLocalHistogramEqualizationRadius = params.PhnLocalVarianceNormalizationRadius = 4;
+	params.SumPhotometricNormalizations = NTrue;
+	EXPECT_EQ(FacePhotometricNormalize(faceImage.get(), resultImage.get(), &params), N_E_NOT_IMPLEMENTED);
+	EXPECT_EQ(FacePhotometricNormalize(faceImage.get(), thinnerImage.get(), &params), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "Source and destination images must have the same width and height", nullptr);
+	params.SumPhotometricNormalizations = NFalse;
+	ASSERT_EQ(FacePhotometricNormalize(faceImage.get(), resultImage.get(), &params), N_OK);
+	EXPECT_TRUE(result.pixels == stretched.pixels);
+	params.SumPhotometricNormalizations = NTrue;
+	params.UsePhnLocalHistogramEqualization = NTrue;
+	ASSERT_EQ(FacePhotometricNormalize(faceImage.get(), resultImage.get(), &params), N_OK);
+	ASSERT_EQ(FaceImageLocalHistogramEqualize(stretchedImage.get(), expectedImage.get(), 4), N_OK);
+	EXPECT_TRUE(result.pixels == expected.pixels);
+	// All three summed: the rounded mean of the three outputs.
+	params.UsePhnSqiWithGlobalHistEq = params.UsePhnLocalVarianceNormalization = NTrue;
+	ASSERT_EQ(FacePhotometricNormalize(faceImage.get(), resultImage.get(), &params), N_OK);
+	Gray sqi = Blank(151, 226);
+	auto sqiImage = Wrap(sqi);
+	ASSERT_EQ(FaceImageSelfQuotient(stretchedImage.get(), sqiImage.get(), 4), N_OK);
+	KitTest::Owned<NObject_> local;
+	ASSERT_EQ(NGrayscaleImageNormalizeLocal(stretchedImage.get(), 4, 128, 32, local.out()), N_OK);
+	void *pLocal = nullptr;
+	NSizeType localStride = 0;
+	ASSERT_EQ(NImageGetPixels(local.get(), &pLocal), N_OK);
+	ASSERT_EQ(NImageGetStride(local.get(), &localStride), N_OK);
+	for (int y = 0; y < 226; y += 15)
+	{
+		for (int x = 0; x < 151; x += 7)
+		{
+			const int sum = sqi.At(x, y) + expected.At(x, y) + static_cast<const NByte *>(pLocal)[y * localStride + x];
+			ASSERT_EQ(result.At(x, y), (sum + 1) / 3) << x << "," << y;
+		}
+	}
 }
 
 } // namespace FaceDetectionCases

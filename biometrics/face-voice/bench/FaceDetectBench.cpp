@@ -5,6 +5,7 @@
 // thread, in the same run (the aim: no slower).
 
 #include <benchmark/benchmark.h>
+#include <NCore.h>
 #include <NImage.h>
 #include "face/FaceClassifier.h"
 #include "face/FaceDetector.h"
@@ -30,6 +31,7 @@ struct Frames
 {
 	Frames()
 	{
+		if (NCoreInit() < 0) throw std::runtime_error("core start-up failed");
 		FILE *pPipe = popen("ffmpeg -loglevel error -i /usr/share/doc/opencv-doc/examples/data/Megamind.avi "
 							"-vf \"select=not(mod(n\\,30)),scale=640:480\" -vsync 0 -f rawvideo -pix_fmt gray -",
 			"r");

@@ -12,6 +12,7 @@
 #include "face/FaceClassifier.h"
 #include "face/FaceDetector.h"
 #include "face/FaceFeatures.h"
+#include "face/FaceGabor.h"
 #include "face/FaceIntegral.h"
 #include "face/FaceInterlace.h"
 #include "face/FaceMerge.h"
@@ -1480,6 +1481,136 @@ for line in sys.stdin.read().split('\n'):
 		{
 			const int sum = sqi.At(x, y) + expected.At(x, y) + static_cast<const NByte *>(pLocal)[y * localStride + x];
 			ASSERT_EQ(result.At(x, y), (sum + 1) / 3) << x << "," << y;
+		}
+	}
+}
+
+namespace
+{
+
+struct BankDeleter
+{
+	void operator()(FaceFilterBank *p) const noexcept { FaceFilterBankFree(p); }
+};
+using Bank = std::unique_ptr<FaceFilterBank, BankDeleter>;
+
+// The extractor's dense grid over a 151 x 226 face.
+Bank DenseBank()
+{
+	FaceFilterBank *p = nullptr;
+	EXPECT_EQ(FaceFilterBankCreate(0, 9, 16, &p), N_OK);
+	Bank bank(p);
+	std::vector<NInt32> xs, ys;
+	for (NInt32 x = 10; x <= 140; x += 5) xs.push_back(x);
+	for (NInt32 y = 10; y <= 215; y += 5) ys.push_back(y);
+	EXPECT_EQ(FaceFilterBankSelect(p, xs.data(), static_cast<NInt32>(xs.size()), ys.data(), static_cast<NInt32>(ys.size()), 151, 226), N_OK);
+	return bank;
+}
+
+constexpr size_t gaborValues = 145;
+
+std::vector<double> Responses(Gray &g, const FaceFilterBank *pBank)
+{
+	std::vector<double> out(static_cast<size_t>(pBank->XCount) * pBank->YCount * gaborValues);
+	auto image = Wrap(g);
+	EXPECT_EQ(FaceFilterBankGetResponses(image.get(), pBank, out.data()), N_OK);
+	return out;
+}
+
+} // namespace
+
+TEST(FaceGabor, KernelsConstantImagesAndStrides)
+{
+	Bank bank = DenseBank();
+	ASSERT_TRUE(bank);
+	std::vector<int> widths;
+	for (int s = 0; s < 9; ++s) widths.push_back(bank->Kernels[s * 16]->Width);
+	EXPECT_EQ(widths, std::vector<int>({17, 21, 25, 29, 33, 41, 47, 55, 65}));
+	Gray flat{151, 226, std::vector<NByte>(151 * 226, 173)};
+	double largest = 0;
+	for (double v : Responses(flat, bank.get())) largest = std::max(largest, std::fabs(v));
+	EXPECT_LT(largest, 1e-9);
+	// Rows that are not width pixels apart.
+	std::vector<NByte> padded(152 * 226);
+	KitTest::Owned<NObject_> strided;
+	ASSERT_EQ(NImageCreateWrapper(npfGrayscale, 151, 226, 152, padded.data(), padded.size(), NFalse, 0, strided.out()), N_OK);
+	std::vector<double> out(27 * 42 * gaborValues);
+	EXPECT_EQ(FaceFilterBankGetResponses(strided.get(), bank.get(), out.data()), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "hImage is invalid", "hImage");
+	EXPECT_EQ(FaceFilterBankRespond(bank.get(), 150, 226, padded.data(), out.data(), out.data()), -2);
+}
+
+TEST(FaceGabor, SeparableResponsesEqualTheDirectDefinition)
+{
+	Bank bank = DenseBank();
+	Gray face = Noise(151, 226, 41);
+	const std::vector<double> ours = Responses(face, bank.get());
+	// 50 random grid points, near the borders too, against numpy's sums of
+	// the kernel formula over the clipped windows.
+	std::mt19937 random(7);
+	std::vector<std::pair<int, int>> points;  // (column, row) of the grid
+	for (int i = 0; i < 50; ++i) points.emplace_back(static_cast<int>(random() % 27), static_cast<int>(random() % 42));
+	const char *script = R"(
+import sys, math
+import numpy as np
+lines = sys.stdin.read().split('\n')
+v = list(map(int, lines[0].split())); W, H = v[0], v[1]
+img = np.array(v[2:], dtype=np.float64).reshape(H, W)
+for line in lines[1:]:
+    if not line.strip(): continue
+    x, y = map(int, line.split()); mags = []
+    for i in range(9):
+        k = math.pi * 2 ** -(i / 4 + 1); d = k * k / (4 * math.pi ** 2); f = math.ceil(4 * math.pi / k)
+        t0, t1, l0, l1 = y - min(f, y), y + min(f, H - 1 - y), x - min(f, x), x + min(f, W - 1 - x)
+        vv, uu = np.mgrid[t0 - y:t1 - y + 1, l0 - x:l1 - x + 1]
+        win = img[t0:t1 + 1, l0:l1 + 1]
+        for j in range(16):
+            th = j * math.pi / 16
+            K = d * np.exp(-d * (uu ** 2 + vv ** 2) / 2) * np.exp(1j * k * (uu * math.cos(th) + vv * math.sin(th)))
+            r = (win * K).sum() - win.sum() * K.mean()
+            mags.append(abs(r))
+    print(repr(math.sqrt(sum(m * m for m in mags))), ' '.join(map(repr, mags)))
+)";
+	std::vector<std::string> input = {PixelLine(face)};
+	for (auto [c, r] : points) input.push_back(std::to_string(10 + 5 * c) + " " + std::to_string(10 + 5 * r));
+	const KitTest::PythonOutput reference = KitTest::RunPython(script, input);
+	ASSERT_TRUE(reference.succeeded);
+	ASSERT_EQ(reference.lines.size(), points.size());
+	for (size_t i = 0; i < points.size(); ++i)
+	{
+		std::istringstream expected(reference.lines[i]);
+		const double *pOurs = ours.data() + (static_cast<size_t>(points[i].second) * 27 + points[i].first) * gaborValues;
+		for (size_t k = 0; k < gaborValues; ++k)
+		{
+			double value = 0;
+			expected >> value;
+			ASSERT_NEAR(pOurs[k], value, 1e-9 * std::fabs(value) + 1e-12 * pOurs[0]) << "point " << i << " value " << k;
+		}
+	}
+}
+
+TEST(FaceGabor, MirroredOrientationsAgreeOnTheMirrorAxis)
+{
+	FaceFilterBank *p = nullptr;
+	ASSERT_EQ(FaceFilterBankCreate(0, 9, 16, &p), N_OK);
+	Bank bank(p);
+	const NInt32 xs[] = {75}, ys[] = {40, 113, 190};
+	ASSERT_EQ(FaceFilterBankSelect(p, xs, 1, ys, 3, 151, 226), N_OK);
+	Gray face = Noise(151, 226, 43);
+	for (int y = 0; y < face.height; ++y)
+	{
+		for (int x = 76; x < face.width; ++x) face.At(x, y) = face.At(150 - x, y);
+	}
+	const std::vector<double> r = Responses(face, p);
+	for (size_t point = 0; point < 3; ++point)
+	{
+		const double *v = r.data() + point * gaborValues + 1;
+		for (int s = 0; s < 9; ++s)
+		{
+			for (int j = 1; j < 8; ++j)
+			{
+				EXPECT_NEAR(v[s * 16 + j], v[s * 16 + 16 - j], 1e-9 * v[s * 16 + j]) << point << " " << s << " " << j;
+			}
 		}
 	}
 }

@@ -11,6 +11,7 @@
 
 #include "face/FaceClassifier.h"
 #include "face/FaceDetector.h"
+#include "face/FaceEncode.h"
 #include "face/FaceFeatures.h"
 #include "face/FaceGabor.h"
 #include "face/FaceIntegral.h"
@@ -20,6 +21,7 @@
 #include "face/FacePhotometric.h"
 #include "face/FaceQuality.h"
 #include "face/FaceRecords.h"
+#include "features/NLRecordData.h"
 
 #include <NGrayscaleImageFilters.h>
 #include <NGrayscaleImageStatistics.h>
@@ -1613,6 +1615,150 @@ TEST(FaceGabor, MirroredOrientationsAgreeOnTheMirrorAxis)
 			}
 		}
 	}
+}
+
+namespace
+{
+
+struct EncodingSetup
+{
+	Bank coarse, dense;
+	FaceExtractParams params{};
+	std::vector<double> coarseResponses, denseResponses;
+
+	EncodingSetup()
+	{
+		FaceFilterBank *p = nullptr;
+		EXPECT_EQ(FaceFilterBankCreate(0, 9, 16, &p), N_OK);
+		coarse.reset(p);
+		const NInt32 coarseXs[] = {15, 30, 45, 60, 75, 90, 105, 120, 135};
+		const NInt32 coarseYs[] = {15, 30, 45, 60, 65, 75, 80, 90, 96, 105, 110, 120, 125, 135, 140, 150, 155, 165, 170, 180,
+			185, 195, 210};
+		EXPECT_EQ(FaceFilterBankSelect(p, coarseXs, 9, coarseYs, 23, 151, 226), N_OK);
+		dense = DenseBank();
+		params.ScaleCount = 9;
+		params.OrientationCount = 16;
+		params.CoarseBank = coarse.get();
+		params.DenseBank = dense.get();
+		params.UseDiffsBetweenDirections = params.UseDiffsBetweenScales = NTrue;
+		std::mt19937_64 random(99);
+		std::uniform_real_distribution<double> magnitude(0.0, 100.0);
+		coarseResponses.resize(207 * gaborValues);
+		denseResponses.resize(1134 * gaborValues);
+		for (double &v : coarseResponses) v = magnitude(random);
+		for (double &v : denseResponses) v = magnitude(random);
+	}
+
+	// The record's blocks as hex strings, each of the record's block size.
+	std::vector<std::string> Encode(int type)
+	{
+		KitTest::Owned<NObject_> record;
+		EXPECT_EQ(NLRecordCreate(0, record.out()), N_OK);
+		if (type == 0) EXPECT_EQ(FaceEncodeCoarseBlock(&params, coarseResponses.data(), record.get()), N_OK);
+		else EXPECT_EQ(FaceEncodeTranslatedBlocks(&params, denseResponses.data(), type, record.get()), N_OK);
+		NLRecordData &data = FaceRecordOf(record.get());
+		std::vector<std::string> blocks;
+		for (NInt b = 0; b < data.subrecords.count; ++b)
+		{
+			static const char digits[] = "0123456789abcdef";
+			std::string hex;
+			const NByte *pData = SubrecordsOf(data)[b].pData;
+			for (NUInt32 i = 0; i < data.subrecordSize; ++i) hex += std::string{digits[pData[i] >> 4], digits[pData[i] & 15]};
+			blocks.push_back(hex);
+		}
+		return blocks;
+	}
+};
+
+std::string ValuesLine(const std::vector<double> &values)
+{
+	std::ostringstream line;
+	line.precision(17);
+	for (double v : values) line << v << ' ';
+	return line.str();
+}
+
+} // namespace
+
+TEST(FaceEncode, BlockSizesTranslationsAndSkippedRows)
+{
+	EncodingSetup setup;
+	struct Case
+	{
+		NBool directions, scales;
+		size_t bytes;
+	} sizes[] = {{NTrue, NTrue, 3996}, {NTrue, NFalse, 2268}, {NFalse, NFalse, 0}};
+	for (const Case &c : sizes)
+	{
+		setup.params.UseDiffsBetweenDirections = c.directions;
+		setup.params.UseDiffsBetweenScales = c.scales;
+		const std::vector<std::string> blocks = setup.Encode(0);
+		ASSERT_EQ(blocks.size(), 1u);
+		EXPECT_EQ(blocks[0].size(), 2 * c.bytes);
+	}
+	setup.params.UseDiffsBetweenDirections = setup.params.UseDiffsBetweenScales = NTrue;
+	const std::vector<std::string> type1 = setup.Encode(1), type2 = setup.Encode(2), type3 = setup.Encode(3);
+	EXPECT_EQ(std::vector<size_t>({type1.size(), type2.size(), type3.size()}), std::vector<size_t>({5, 5, 9}));
+	EXPECT_EQ(type3[0], type1[0]);  // centre first
+	EXPECT_EQ(std::vector<std::string>(type3.begin(), type3.begin() + 5), type2);
+	EXPECT_EQ(std::vector<std::string>(type3.begin() + 5, type3.end()), std::vector<std::string>(type1.begin() + 1, type1.end()));
+	EXPECT_NE(type3[0], type3[1]);
+	// Neutral models leave the bits as they were.
+	setup.params.UseClusterNormalization = NTrue;
+	EXPECT_EQ(setup.Encode(3), type3);
+	// Second-window vectors 36 to 107 are coarse rows 5, 7, ..., 19.
+	const std::vector<std::string> before = setup.Encode(0);
+	for (int row = 5; row <= 19; row += 2)
+	{
+		for (size_t i = row * 9 * gaborValues; i < (row + 1) * 9 * gaborValues; ++i) setup.coarseResponses[i] = 100 - setup.coarseResponses[i];
+	}
+	EXPECT_EQ(setup.Encode(0), before);
+	EXPECT_EQ(FaceEncodeTranslatedBlocks(&setup.params, setup.denseResponses.data(), 4, nullptr), N_E_ARGUMENT_NULL);
+	std::vector<double> vectors(3 * 145, 1.0);
+	std::vector<NByte> output(10);
+	NSizeType written = 0;
+	EXPECT_EQ(FaceEncodeVectors(vectors.data(), 3, 9, 16, 0, -1, NFalse, nullptr, 0, NTrue, NTrue, output.data(), 10, &written), N_E_FAILED);
+}
+
+TEST(FaceEncode, BitsEqualANumpyReEncoding)
+{
+	EncodingSetup setup;
+	setup.params.UseClusterNormalization = NTrue;
+	const std::vector<std::string> coarse = setup.Encode(0), translated = setup.Encode(2);
+	const char *script = R"(
+import sys
+import numpy as np
+lines = sys.stdin.read().split('\n')
+def vectors(line):
+    return np.array(list(map(float, line.split()))).reshape(-1, 145)
+def encode(vecs, S, O, skip):
+    out = bytearray()
+    for g, v in enumerate(vecs):
+        if skip[0] <= g <= skip[1]: continue
+        x = v[1:]; n = S * O
+        means = [sum(x[s * O:(s + 1) * O].tolist()) / O for s in range(S)]
+        bits = [x[i] - x[i // O * O + (i % O + 1) % O] > 0 for i in range(n)]
+        bits += [(x[l] - means[l // O]) - (x[l + 2 * O] - means[l // O + 2]) > 0 for l in range(O * (S - 2))]
+        for k in range(0, len(bits), 8):
+            out.append(sum(1 << j for j, b in enumerate(bits[k:k + 8]) if b))
+    return out
+def block(points, first, second):
+    one = [np.concatenate(([0.0], points[p][1:129])) for p in first]
+    return (encode(one, 8, 16, (0, -1)) + encode([points[p] for p in second], 9, 16, (36, 107))).hex()
+coarse, dense = vectors(lines[0]), vectors(lines[1])
+rows = [0, 1, 2, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 22]
+print(block(coarse, [(4 + 2 * i) * 9 + j for i in range(9) for j in range(9)], [r * 9 + j for r in rows for j in range(9)]))
+for s1, s2 in zip([298, 270, 272, 324, 326], [28, 0, 2, 54, 56]):
+    print(block(dense, [s1 + 81 * i + 3 * j for i in range(9) for j in range(9)], [s2 + 81 * i + 3 * j for i in range(14) for j in range(9)]))
+)";
+	const KitTest::PythonOutput reference =
+		KitTest::RunPython(script, {ValuesLine(setup.coarseResponses), ValuesLine(setup.denseResponses)});
+	ASSERT_TRUE(reference.succeeded);
+	ASSERT_EQ(reference.lines.size(), 6u);
+	ASSERT_EQ(coarse.size(), 1u);
+	EXPECT_EQ(coarse[0], reference.lines[0]);
+	ASSERT_EQ(translated.size(), 5u);
+	for (size_t b = 0; b < 5; ++b) EXPECT_EQ(translated[b], reference.lines[b + 1]) << "block " << b;
 }
 
 } // namespace FaceDetectionCases

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -180,18 +181,12 @@ NResult Biometrics::FaceFilterBankSelect(FaceFilterBank *pBank, const NInt32 *pX
 	}
 	const NInt32 kernels = pBank->ScaleCount * pBank->OrientationCount;
 	const size_t points = static_cast<size_t>(xCount) * yCount;
-	NInt32 *pXs = nullptr, *pYs = nullptr;
-	double *pReal = nullptr, *pImaginary = nullptr;
-	if (!Allocate(&pXs, xCount) || !Allocate(&pYs, yCount) || !Allocate(&pReal, kernels * points) ||
-		!Allocate(&pImaginary, kernels * points))
-	{
-		delete[] pXs;
-		delete[] pYs;
-		delete[] pReal;
-		return NSetError(N_E_OUT_OF_MEMORY);
-	}
-	std::copy_n(pXPositions, xCount, pXs);
-	std::copy_n(pYPositions, yCount, pYs);
+	std::unique_ptr<NInt32[]> xs(new (std::nothrow) NInt32[xCount]), ys(new (std::nothrow) NInt32[yCount]);
+	std::unique_ptr<double[]> real(new (std::nothrow) double[kernels * points]);
+	std::unique_ptr<double[]> imaginary(new (std::nothrow) double[kernels * points]);
+	if (!xs || !ys || !real || !imaginary) return NSetError(N_E_OUT_OF_MEMORY);
+	std::copy_n(pXPositions, xCount, xs.get());
+	std::copy_n(pYPositions, yCount, ys.get());
 	try
 	{
 		std::vector<double> realTable, imaginaryTable;
@@ -205,38 +200,34 @@ NResult Biometrics::FaceFilterBankSelect(FaceFilterBank *pBank, const NInt32 *pX
 			{
 				for (NInt32 xi = 0; xi < xCount; ++xi)
 				{
-					const Window w = ClippedWindow(h, pXs[xi], pYs[yi], imageWidth, imageHeight);
+					const NInt32 x = xs[xi], y = ys[yi];
+					const Window w = ClippedWindow(h, x, y, imageWidth, imageHeight);
 					// The window in kernel cells.
-					const NInt32 l = w.left - pXs[xi] + h, t = w.top - pYs[yi] + h;
-					const NInt32 r = w.right - pXs[xi] + h, b = w.bottom - pYs[yi] + h;
+					const NInt32 l = w.left - x + h, t = w.top - y + h, r = w.right - x + h, b = w.bottom - y + h;
 					const double cells = static_cast<double>(r - l + 1) * (b - t + 1);
 					const size_t at = (static_cast<size_t>(i) * yCount + yi) * xCount + xi;
-					pReal[at] = BoxSum(realTable, kernel.Width, l, t, r, b) / cells;
-					pImaginary[at] = BoxSum(imaginaryTable, kernel.Width, l, t, r, b) / cells;
+					real[at] = BoxSum(realTable, kernel.Width, l, t, r, b) / cells;
+					imaginary[at] = BoxSum(imaginaryTable, kernel.Width, l, t, r, b) / cells;
 				}
 			}
 		}
 	}
 	catch (const std::bad_alloc &)
 	{
-		delete[] pXs;
-		delete[] pYs;
-		delete[] pReal;
-		delete[] pImaginary;
 		return NSetError(N_E_OUT_OF_MEMORY);
 	}
 	delete[] pBank->XPositions;
 	delete[] pBank->YPositions;
 	delete[] pBank->RealMeans;
 	delete[] pBank->ImaginaryMeans;
-	pBank->XPositions = pXs;
-	pBank->YPositions = pYs;
+	pBank->XPositions = xs.release();
+	pBank->YPositions = ys.release();
+	pBank->RealMeans = real.release();
+	pBank->ImaginaryMeans = imaginary.release();
 	pBank->XCount = xCount;
 	pBank->YCount = yCount;
 	pBank->ImageWidth = imageWidth;
 	pBank->ImageHeight = imageHeight;
-	pBank->RealMeans = pReal;
-	pBank->ImaginaryMeans = pImaginary;
 	return N_OK;
 }
 

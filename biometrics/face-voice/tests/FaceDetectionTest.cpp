@@ -1,8 +1,10 @@
-// The face detector: the bordered integral image, cascades bound to a
-// geometry and their scan, the built-in cascades (checked against OpenCV's
-// cascade file and detector), the merge of detections, the interlace
-// measures, the detection driver (against OpenCV's detector), and the roll
-// correction and eyes (against OpenCV's eye cascade).
+// The face steps from image to feature bits: the bordered integral image,
+// cascades bound to a geometry and their scan, the built-in cascades
+// (checked against OpenCV's cascade file and detector), the merge of
+// detections, the interlace measures, the detection driver (against
+// OpenCV's detector), the roll correction and eyes (against OpenCV's eye
+// cascade), the eye-frame warp, quality grades, photometric filters, Gabor
+// responses and feature bits (against numpy).
 
 #include <KitOwned.h>
 #include <KitPython.h>

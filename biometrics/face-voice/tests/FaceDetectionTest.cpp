@@ -408,15 +408,19 @@ TEST(FaceCascades, GeneratorReproducesTheCommittedTables)
 	ASSERT_NE(root, nullptr);
 	const std::string folder = std::string(root) + "/biometrics/face-voice/";
 	KitTest::ScratchFolder scratch;
-	const std::string command = "python3 " + folder + "tools/face_cascades.py " + cascadeXml + " " + scratch.Path("t.cpp");
+	const std::string command = "python3 " + folder + "tools/face_cascades.py " + cascadeXml + " " + scratch.Path("t.cpp") +
+		" " + scratch.Path("m.cpp");
 	ASSERT_EQ(std::system(command.c_str()), 0);
 	auto read = [](const std::string &path) {
 		std::ifstream in(path, std::ios::binary);
 		return std::string(std::istreambuf_iterator<char>(in), {});
 	};
-	const std::string committed = read(folder + "src/face/FaceCascadeTables.cpp");
-	EXPECT_FALSE(committed.empty());
-	EXPECT_TRUE(read(scratch.Path("t.cpp")) == committed);
+	for (auto [written, committed] : {std::pair{"t.cpp", "FaceCascadeTables.cpp"}, {"m.cpp", "FaceClusterModels.cpp"}})
+	{
+		const std::string expected = read(folder + "src/face/" + committed);
+		EXPECT_FALSE(expected.empty()) << committed;
+		EXPECT_TRUE(read(scratch.Path(written)) == expected) << committed;
+	}
 }
 
 TEST(FaceCascades, ConvertedFeaturesEqualTheFileWeightedSumsUpToSignAndScale)

@@ -15,28 +15,9 @@ namespace
 {
 
 constexpr NInt32 windowColumns = 9, firstRows = 9;
-constexpr NInt32 firstValues = 128, secondValues = 144;
-constexpr NInt32 firstVectors = windowColumns * firstRows;
-// Window rows 4 to 11 of the second window (forehead and chin rows meet
-// there) give no bits.
+// Rows 4 to 11 of the second window lie among the first window's rows and
+// give no bits: the block keeps only forehead and chin from it.
 constexpr NInt32 secondSkipFirst = 36, secondSkipLast = 107;
-
-struct NeutralModels
-{
-	NeutralModels()
-	{
-		auto fill = [](std::vector<double> &model, NInt32 entries, NInt32 values) {
-			model.assign(static_cast<size_t>(entries) * (values + 1), 1.0);
-			for (NInt32 g = 0; g < entries; ++g) model[static_cast<size_t>(g) * (values + 1)] = std::sqrt(double(values));
-		};
-		fill(first, firstVectors, firstValues);
-		fill(second, 14 * windowColumns, secondValues);
-		for (const double *&p : models.First) p = first.data();
-		for (const double *&p : models.Second) p = second.data();
-	}
-	std::vector<double> first, second;
-	FaceClusterModels models{};
-};
 
 // Sample point indexes of a block's two windows.
 struct Windows
@@ -50,7 +31,7 @@ NResult EncodeBlock(const FaceExtractParams &params, const double *pResponses, c
 {
 	const NInt32 scales = params.ScaleCount, orientations = params.OrientationCount;
 	const NInt32 pointValues = 1 + scales * orientations, firstStageValues = (scales - 1) * orientations;
-	const FaceClusterModels &models = FaceNeutralClusterModels();
+	const FaceClusterModels &models = faceClusterModels;
 	std::vector<double> vectors;
 	try
 	{
@@ -109,12 +90,6 @@ NResult CheckParams(const FaceExtractParams *pParams, const double *pResponses, 
 }
 
 } // namespace
-
-const FaceClusterModels &Biometrics::FaceNeutralClusterModels() noexcept
-{
-	static const NeutralModels neutral;
-	return neutral.models;
-}
 
 double Biometrics::FaceVectorCorrelation(const double *pVector, const double *pModelEntry, NInt32 valueCount) noexcept
 {

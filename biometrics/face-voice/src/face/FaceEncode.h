@@ -18,14 +18,15 @@ namespace Biometrics
 
 // Reference vectors by window point, each led by its norm: six first-stage
 // models of 81 x (1 + 128) values, three second-stage ones of 126 x (1 +
-// 144).  Without trained data the models are neutral (every value 1),
-// which leaves the bits as without normalisation.
+// 144).  The built-in ones (written by tools/face_cascades.py) are neutral,
+// every value 1, for want of trained data: they leave the bits as without
+// normalisation.
 struct FaceClusterModels
 {
 	const double *First[6];
 	const double *Second[3];
 };
-const FaceClusterModels &FaceNeutralClusterModels() noexcept;
+extern const FaceClusterModels faceClusterModels;
 
 constexpr NSizeType faceBlockCapacity = 8192;
 

@@ -2,7 +2,7 @@
 """Writes the built-in face cascades (src/face/FaceCascadeTables.cpp) from
 OpenCV's haarcascade_frontalface_default.xml (Debian package opencv-data).
 
-    face_cascades.py [cascade.xml] [output.cpp]
+    face_cascades.py [cascade.xml] [output.cpp] [models.cpp]
 
 Each stump of the variance-normalised cascade becomes an interval on the
 integer difference of rectangle means, taken at one reference deviation
@@ -12,7 +12,12 @@ to integer votes; stage thresholds move with them; the score totals are
 calibrated (CALIBRATION).  The 90, -90 and 180
 degree cascades are exact clockwise turns of the upright one; the oblique
 entries accept nothing (no source for them).  The output depends only on
-the input file, so rerunning reproduces it byte for byte."""
+the input file, so rerunning reproduces it byte for byte.
+
+It also writes the nine cluster models of face feature encoding
+(src/face/FaceClusterModels.cpp).  They are trained data, and Debian ships
+no face corpus to train them on: the models written are neutral, every
+reference value 1 led by its norm, so dividing by them changes no bit."""
 
 import math
 import os
@@ -157,10 +162,54 @@ def array(out, kind, name, items, per_line):
     out.append("};")
 
 
+# Cluster models: (entries, values per entry) of the six first-stage and the
+# three second-stage models.
+FIRST_MODEL = (81, 128)
+SECOND_MODEL = (126, 144)
+
+
+def write_models(target):
+    out = ["// Cluster models of face feature encoding, written by",
+           "// biometrics/face-voice/tools/face_cascades.py; do not edit.  Neutral:",
+           "// every reference value is 1, led by its norm, for want of a face corpus",
+           "// to train them on.",
+           "",
+           "#include \"face/FaceEncode.h\"",
+           "",
+           "#include <array>",
+           "",
+           "using namespace Biometrics;",
+           "",
+           "namespace",
+           "{",
+           "",
+           "template <int Entries, int Values>",
+           "constexpr std::array<double, Entries * (Values + 1)> Neutral(double norm)",
+           "{",
+           "\tstd::array<double, Entries * (Values + 1)> model{};",
+           "\tfor (int i = 0; i < Entries * (Values + 1); ++i) model[i] = i % (Values + 1) ? 1.0 : norm;",
+           "\treturn model;",
+           "}",
+           ""]
+    for name, (entries, values) in (("first", FIRST_MODEL), ("second", SECOND_MODEL)):
+        out.append("constexpr auto %sModel = Neutral<%d, %d>(%r);" % (name, entries, values, math.sqrt(values)))
+    out += ["",
+            "} // namespace",
+            "",
+            "const FaceClusterModels Biometrics::faceClusterModels = {",
+            "\t{" + ", ".join(["firstModel.data()"] * 6) + "},",
+            "\t{" + ", ".join(["secondModel.data()"] * 3) + "},",
+            "};",
+            ""]
+    with open(target, "w", encoding="utf-8", newline="\n") as f:
+        f.write("\n".join(out))
+
+
 def main():
     source = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_XML
     here = os.path.dirname(os.path.abspath(__file__))
     target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "src", "face", "FaceCascadeTables.cpp")
+    models = sys.argv[3] if len(sys.argv) > 3 else os.path.join(here, "..", "src", "face", "FaceClusterModels.cpp")
     features, stages = read_cascade(source)
     counts, thresholds, totals, upright = convert(features, stages)
     out = ["// Built-in face cascades, written by biometrics/face-voice/tools/face_cascades.py",
@@ -210,6 +259,7 @@ def main():
             ""]
     with open(target, "w", encoding="utf-8", newline="\n") as f:
         f.write("\n".join(out))
+    write_models(models)
 
 
 if __name__ == "__main__":

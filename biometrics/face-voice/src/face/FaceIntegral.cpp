@@ -1,39 +1,17 @@
 #include <NCheck.h>
 #include <NMemory.h>
 
+#include "face/FaceGrayImage.h"
 #include "face/FaceIntegral.h"
 
 #include <algorithm>
 
 using namespace Biometrics;
 
-namespace
-{
-
-struct GrayView
-{
-	NUInt32 width = 0, height = 0;
-	NSizeType stride = 0;
-	NByte *pPixels = nullptr;
-};
-
-NResult ReadImage(HNImage hImage, GrayView *pView) noexcept
-{
-	void *pPixels = nullptr;
-	N_CHECK(NImageGetWidth(hImage, &pView->width));
-	N_CHECK(NImageGetHeight(hImage, &pView->height));
-	N_CHECK(NImageGetStride(hImage, &pView->stride));
-	N_CHECK(NImageGetPixels(hImage, &pPixels));
-	pView->pPixels = static_cast<NByte *>(pPixels);
-	return N_OK;
-}
-
-} // namespace
-
 NResult Biometrics::FaceIntegralImageCreate(HNImage hImage, NInt32 borderX, NInt32 borderY, NInt32 **ppIntegral) noexcept
 {
-	GrayView image;
-	N_CHECK(ReadImage(hImage, &image));
+	FaceGray image;
+	N_CHECK(FaceGrayRead(hImage, &image));
 	N_CHECK_NULL(ppIntegral);
 	*ppIntegral = nullptr;
 	if (borderX < 0 || borderY < 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "border is out of range", "border");
@@ -72,8 +50,8 @@ void Biometrics::FaceIntegralImageFree(NInt32 *pIntegral) noexcept
 
 NResult Biometrics::FaceImageDeinterlace(HNImage hImage, NBool columns) noexcept
 {
-	GrayView image;
-	N_CHECK(ReadImage(hImage, &image));
+	FaceGray image;
+	N_CHECK(FaceGrayRead(hImage, &image));
 	auto mean = [](NByte a, NByte b) noexcept { return static_cast<NByte>((a + b + 1) >> 1); };
 	if (!columns)
 	{

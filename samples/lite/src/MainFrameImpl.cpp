@@ -37,6 +37,7 @@ void MainFrameImpl::AddPage(IWizardPage *page, int index)
 	auto *window = dynamic_cast<wxWindow *>(page);
 	pageColumn_->Add(window, 1, wxEXPAND);
 	mainSizer_->Fit(this);
+	fittedSize_.IncTo(GetSize());
 	const wxSize size = window->GetSize();
 	largestWidth_ = std::max(largestWidth_, size.GetWidth());
 	largestHeight_ = std::max(largestHeight_, size.GetHeight());
@@ -77,6 +78,13 @@ void MainFrameImpl::SetStep(int index)
 	auto *window = dynamic_cast<wxWindow *>(currentPage_);
 	pageColumn_->Layout();
 	window->Show();
+	if (!sized_)
+	{
+		wxSize size = GetSize();
+		size.IncTo(fittedSize_);
+		SetSize(size);
+		sized_ = true;
+	}
 	currentPage_->Enter();
 	Layout();
 }

@@ -58,6 +58,11 @@ private:
 	IWizardPage *currentPage_ = nullptr;
 	NInt32 largestWidth_ = 0;
 	NInt32 largestHeight_ = 0;
+	// The frame fitted around its largest page.  GTK shrinks a frame to its
+	// sizer when it is first shown, and with every page hidden then that is
+	// barely the steps pane; the first step gives the size back.
+	wxSize fittedSize_;
+	bool sized_ = false;
 	wxString stepsHtml_;
 };
 

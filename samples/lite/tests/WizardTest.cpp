@@ -121,6 +121,16 @@ TEST_F(WizardTest, TheFirstPageGetsTheLargestPageSize)
 	EXPECT_EQ(dynamic_cast<wxWindow *>(frame->GetPage(0))->GetSize(), wxSize(598, 447));
 }
 
+// Shown before its first step, the frame still ends up large enough for
+// the steps pane beside the largest page.
+TEST_F(WizardTest, TheFirstStepGivesTheFrameRoomForTheLargestPage)
+{
+	frame->SetStep(0);
+	const wxSize size = frame->GetClientSize();
+	EXPECT_GE(size.GetWidth(), 180 + 598);
+	EXPECT_GE(size.GetHeight(), 447);
+}
+
 // The program's pages move the wizard as its steps say.
 TEST(StepPageTest, ButtonsMoveTheWizardAlongTheSteps)
 {

@@ -8,6 +8,7 @@
 #include <KitScratchFolder.h>
 #include <KitTest.h>
 #include <NDeviceModule.h>
+#include <NImage.h>
 #include <NPluginManager.h>
 
 #include <filesystem>
@@ -32,6 +33,21 @@ inline std::vector<NModuleDeviceHandle> added;
 inline const NDeviceManagerCallbacks host = {nullptr,
 	[](NModuleDeviceHandle hDevice, HNPlugin, HNDeviceManager) { added.push_back(hDevice); },
 	[](NModuleDeviceHandle, HNPlugin, HNDeviceManager) {}, [](NModuleDeviceHandle, HNPlugin, HNDeviceManager) {}};
+
+// An RGB image's pixels, rows one after another without padding.
+inline std::string Pixels(HNImage hImage)
+{
+	NUInt32 w = 0, h = 0;
+	NSizeType stride = 0;
+	void *pPixels = nullptr;
+	NImageGetWidth(hImage, &w);
+	NImageGetHeight(hImage, &h);
+	NImageGetStride(hImage, &stride);
+	NImageGetPixels(hImage, &pPixels);
+	std::string pixels;
+	for (NUInt32 y = 0; y < h; ++y) pixels.append(static_cast<const char *>(pPixels) + y * stride, w * 3);
+	return pixels;
+}
 
 inline std::string Script(const char *name)
 {

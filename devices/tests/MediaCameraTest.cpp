@@ -23,6 +23,7 @@ namespace MediaCameraCases
 
 using namespace FakeDevices;
 using ConfiguredCameras::added;
+using ConfiguredCameras::Pixels;
 
 namespace
 {
@@ -80,20 +81,6 @@ protected:
 		const std::string rgb = Make("clip.rgb", "ffmpeg -v error -y -i " + clip + " -f rawvideo -pix_fmt rgb24");
 		std::ifstream in(rgb, std::ios::binary);
 		return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-	}
-
-	static std::string Pixels(HNImage hImage)
-	{
-		NUInt32 w = 0, h = 0;
-		NSizeType stride = 0;
-		void *pPixels = nullptr;
-		NImageGetWidth(hImage, &w);
-		NImageGetHeight(hImage, &h);
-		NImageGetStride(hImage, &stride);
-		NImageGetPixels(hImage, &pPixels);
-		std::string pixels;
-		for (NUInt32 y = 0; y < h; ++y) pixels.append(static_cast<const char *>(pPixels) + y * stride, w * 3);
-		return pixels;
 	}
 
 	NDeviceType Type(NModuleDeviceHandle hDevice)

@@ -21,6 +21,7 @@ namespace MobotixCases
 {
 
 using ConfiguredCameras::added;
+using ConfiguredCameras::Pixels;
 using FakeDevices::LastErrorMessage;
 
 namespace
@@ -72,20 +73,6 @@ protected:
 		EXPECT_EQ(std::system(command.c_str()), 0) << command;
 		std::ifstream in(rgb, std::ios::binary);
 		return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-	}
-
-	static std::string Pixels(HNImage hImage)
-	{
-		NUInt32 w = 0, h = 0;
-		NSizeType stride = 0;
-		void *pPixels = nullptr;
-		NImageGetWidth(hImage, &w);
-		NImageGetHeight(hImage, &h);
-		NImageGetStride(hImage, &stride);
-		NImageGetPixels(hImage, &pPixels);
-		std::string pixels;
-		for (NUInt32 y = 0; y < h; ++y) pixels.append(static_cast<const char *>(pPixels) + y * stride, w * 3);
-		return pixels;
 	}
 
 	std::unique_ptr<KitTest::Server> Camera(const char *ip, const char *mode, const std::string &clip)

@@ -8,10 +8,10 @@
 // of column shifts.
 
 #include <EyeSynth.h>
-#include <KitOwned.h>
 #include <NERecord.h>
 #include <NImage.h>
 #include <NPixelFormat.h>
+#include <NScoped.hpp>
 
 #include "features/NERecordData.h"
 #include "iris/IrisCode.h"
@@ -36,12 +36,14 @@ inline std::vector<NByte> StoredRecordOf(const std::vector<uint8_t> &pixels, con
 	NUInt16 productType = 0x0100)
 {
 	std::vector<NByte> stored;
-	KitTest::OwnedHandle image, record;
+	NHalfMadeObject imageObject, recordObject;
 	if (NImageCreateFromDataEx(npfGrayscale, static_cast<NUInt32>(scene.width), static_cast<NUInt32>(scene.height),
 			static_cast<NSizeType>(scene.width), static_cast<NSizeType>(scene.width), pixels.data(), pixels.size(), 0,
-			image.out()) < 0 ||
-		NERecordCreate(static_cast<NUInt16>(scene.width), static_cast<NUInt16>(scene.height), 0, record.out()) < 0)
+			imageObject.Out()) < 0 ||
+		NERecordCreate(static_cast<NUInt16>(scene.width), static_cast<NUInt16>(scene.height), 0, recordObject.Out()) < 0)
 		return stored;
+	HNImage image = imageObject.Get();
+	HNERecord record = recordObject.Get();
 	Biometrics::NERecordData &data = Biometrics::IrisRecordOf(record);
 	data.pupilBoundary = SquareOf(scene.pupilX, scene.pupilY, scene.pupilRadius);
 	data.irisBoundary = SquareOf(scene.irisX, scene.irisY, scene.irisRadius);

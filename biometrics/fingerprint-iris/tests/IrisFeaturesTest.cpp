@@ -97,7 +97,7 @@ const NESubrecord &Block(HNERecord hRecord, NInt i)
 TEST(IrisUnwrap, ConstantRingFillsEveryUnmaskedCell)
 {
 	KitTest::OwnedHandle image = MakeImage(320, 240, Rings(25, 85, 20, 100, 200));
-	const NEBoundary pupil = SquareOf(160, 120, 30), iris = SquareOf(160, 120, 80);
+	const NEBoundarySquare pupil = SquareOf(160, 120, 30), iris = SquareOf(160, 120, 80);
 	Unwrapped circles, contours;
 	ASSERT_EQ(IrisUnwrapCircles(image, nullptr, pupil, iris, W, H, circles.image.data(), circles.mask.data()), N_OK);
 	NInt32 masked = -1;
@@ -319,8 +319,8 @@ struct Refined
 	NEExtractionDetails details;
 };
 
-Refined Refine(const std::vector<uint8_t> &pixels, int width, int height, const NEBoundary &pupil,
-	const NEBoundary &iris)
+Refined Refine(const std::vector<uint8_t> &pixels, int width, int height, const NEBoundarySquare &pupil,
+	const NEBoundarySquare &iris)
 {
 	KitTest::OwnedHandle image = MakeImage(width, height, pixels), record;
 	EXPECT_EQ(NERecordCreate(static_cast<NUInt16>(width), static_cast<NUInt16>(height), 0, record.out()), N_OK);

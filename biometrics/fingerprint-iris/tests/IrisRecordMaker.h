@@ -25,7 +25,7 @@
 namespace IrisTest
 {
 
-inline Biometrics::NEBoundary SquareOf(double x, double y, double radius)
+inline Biometrics::NEBoundarySquare SquareOf(double x, double y, double radius)
 {
 	const NInt32 r = static_cast<NInt32>(std::lround(radius));
 	return {1, static_cast<NInt32>(std::lround(x)) - r, static_cast<NInt32>(std::lround(y)) - r, 2 * r, 2 * r};

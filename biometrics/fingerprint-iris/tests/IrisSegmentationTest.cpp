@@ -55,7 +55,7 @@ struct Boundaries
 	NEExtractionDetails details;
 };
 
-Found FoundOf(const NEBoundary &b)
+Found FoundOf(const NEBoundarySquare &b)
 {
 	return {b.Left + b.Width / 2.0, b.Top + b.Height / 2.0, b.Width / 2.0};
 }

@@ -34,7 +34,7 @@ void IrisUnstretchPoint(const IrisContourModel &model, double x, double y, doubl
 void IrisContourInit(HNERecord hRecord, IrisContourModel &model) noexcept
 {
 	const NERecordData &record = IrisRecordOf(hRecord);
-	const NEBoundary &pupil = record.pupilBoundary, &iris = record.irisBoundary;
+	const NEBoundarySquare &pupil = record.pupilBoundary, &iris = record.irisBoundary;
 	model = {};
 	model.values[irisCentreX] =
 		((static_cast<float>(iris.Left) + iris.Width / 2.0f) + (static_cast<float>(pupil.Left) + pupil.Width / 2.0f)) / 2;

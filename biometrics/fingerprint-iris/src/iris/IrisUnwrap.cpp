@@ -54,7 +54,7 @@ NInt32 IrisHistogramMedian(const NInt32 *histogram) noexcept
 	return 255;
 }
 
-NResult IrisUnwrapCircles(HNImage hImage, HNImage hMask, const NEBoundary &pupil, const NEBoundary &iris, NInt32 W,
+NResult IrisUnwrapCircles(HNImage hImage, HNImage hMask, const NEBoundarySquare &pupil, const NEBoundarySquare &iris, NInt32 W,
 	NInt32 H, NByte *pImage, NByte *pMask) noexcept
 {
 	if (!pImage || !pMask) return NSetError(N_E_ARGUMENT_NULL);

@@ -16,7 +16,7 @@ namespace Biometrics
 
 // W must be even (-10): every ray fills two opposite columns.  A vertical
 // ray (W / 2 odd) fails with -1.  hMask may be NULL.
-NResult IrisUnwrapCircles(HNImage hImage, HNImage hMask, const NEBoundary &pupil, const NEBoundary &iris, NInt32 W,
+NResult IrisUnwrapCircles(HNImage hImage, HNImage hMask, const NEBoundarySquare &pupil, const NEBoundarySquare &iris, NInt32 W,
 	NInt32 H, NByte *pImage, NByte *pMask) noexcept;
 
 // hMask and the three statistics may be NULL; pMaskedCount gets the number

@@ -4,16 +4,21 @@
 
 #include "IrisTestSupport.h"
 
+#include <KitPython.h>
 #include <KitTest.h>
 #include <NEExtractor.h>
 
 #include "features/NERecordData.h"
 #include "iris/IrisExtraction.h"
+#include "iris/IrisResultImages.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace IrisExtractorCases
@@ -65,6 +70,34 @@ bool Near(const Circle &a, double x, double y, double r)
 {
 	const double tolerance = std::fmin(3, 0.05 * r);
 	return std::hypot(a.x - x, a.y - y) <= tolerance + 1 && std::fabs(a.r - r) <= std::fmax(3, 0.05 * r);
+}
+
+std::vector<uint8_t> Noise(int width, int height, uint32_t seed)
+{
+	std::mt19937 random(seed);
+	std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
+	for (uint8_t &v : pixels) v = static_cast<uint8_t>(random());
+	return pixels;
+}
+
+std::string Hex(const uint8_t *data, size_t size)
+{
+	std::string hex;
+	char two[3];
+	for (size_t i = 0; i < size; ++i)
+	{
+		snprintf(two, sizeof two, "%02x", data[i]);
+		hex += two;
+	}
+	return hex;
+}
+
+std::vector<uint8_t> Bytes(HNImage hImage)
+{
+	const Biometrics::IrisPixels p = IrisTest::PixelsOf(hImage);
+	std::vector<uint8_t> bytes;
+	for (NInt32 y = 0; y < p.height; ++y) bytes.insert(bytes.end(), p.Row(y), p.Row(y) + p.width);
+	return bytes;
 }
 
 } // namespace
@@ -232,6 +265,154 @@ TEST(IrisExtractor, FailuresAndRefusals)
 	ASSERT_EQ(NImageCreate(npfGrayscale, 70000, 10, 0, 0, wide.out()), N_OK);
 	EXPECT_EQ(NEExtractorExtract(extractor, wide, nullptr, nepUnknown, &details, &status, record.out()), N_E_ARGUMENT);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, "The specified hImage width or height is greater than N_USHORT_MAX", nullptr);
+}
+
+}
+
+namespace IrisExtractorCases
+{
+
+TEST(IrisResultImages, Canvas)
+{
+	struct Case
+	{
+		int width, height, sourceX, sourceY, targetX, targetY, columns, rows;
+	};
+	for (const Case &c : {Case{320, 240, 0, 0, 160, 120, 320, 240}, {1000, 800, 180, 160, 0, 0, 640, 480},
+			 {5, 5, 0, 0, 318, 238, 5, 5}})
+	{
+		const std::vector<uint8_t> pixels = Noise(c.width, c.height, 3);
+		KitTest::OwnedHandle image = MakeImage(c.width, c.height, pixels), canvas;
+		ASSERT_EQ(Biometrics::IrisCanvasImage(image, canvas.out()), N_OK);
+		const Biometrics::IrisPixels p = IrisTest::PixelsOf(canvas);
+		ASSERT_EQ(p.width, 640);
+		ASSERT_EQ(p.height, 480);
+		EXPECT_EQ(p.stride, 640u);
+		for (int y = 0; y < 480; ++y)
+			for (int x = 0; x < 640; ++x)
+			{
+				const int sx = x - c.targetX + c.sourceX, sy = y - c.targetY + c.sourceY;
+				const bool inside = x >= c.targetX && x < c.targetX + c.columns && y >= c.targetY && y < c.targetY + c.rows;
+				ASSERT_EQ(p.At(x, y), inside ? pixels[sy * c.width + sx] : 0) << c.width << " " << x << " " << y;
+			}
+	}
+}
+
+TEST(IrisResultImages, CropAndEyelids)
+{
+	const std::vector<uint8_t> pixels = Noise(300, 200, 5);
+	KitTest::OwnedHandle image = MakeImage(300, 200, pixels), crop;
+	// No margins, R 40: 81 x 81 around the rounded centre.
+	ASSERT_EQ(Biometrics::IrisCropImage(image, 150.5, 99.4, 40, 0, 0, crop.out()), N_OK);
+	Biometrics::IrisPixels p = IrisTest::PixelsOf(crop);
+	ASSERT_EQ(p.width, 81);
+	ASSERT_EQ(p.height, 81);
+	EXPECT_EQ(p.At(40, 40), pixels[99 * 300 + 151]);
+	EXPECT_EQ(p.At(0, 0), pixels[59 * 300 + 111]);
+	// Near the corner the crop leaves the image: 0 there.
+	ASSERT_EQ(Biometrics::IrisCropImage(image, 10, 5, 30, 0.6, 0.2, crop.out()), N_OK);
+	p = IrisTest::PixelsOf(crop);
+	ASSERT_EQ(p.width, 97);
+	ASSERT_EQ(p.height, 73);
+	EXPECT_EQ(p.At(0, 0), 0);
+	EXPECT_EQ(p.At(48, 36), pixels[5 * 300 + 10]);
+	EXPECT_EQ(p.At(96, 72), pixels[41 * 300 + 58]);
+
+	// The eyelid fill against the same steps in Python.
+	for (const auto &values : {std::pair<int, int>{128, 90}, {0, 128}})
+	{
+		KitTest::OwnedHandle masked;
+		ASSERT_EQ(Biometrics::IrisMaskEyelids(crop, 30, static_cast<NByte>(values.first),
+					  static_cast<NByte>(values.second), masked.out()),
+			N_OK);
+		const std::vector<uint8_t> in = Bytes(crop), out = Bytes(masked);
+		const KitTest::PythonOutput reference = KitTest::RunPython(R"(
+import numpy as np
+cw, ch, R = 97, 73, 30.0
+up, lo = map(int, input().split())
+crop = np.frombuffer(bytes.fromhex(input()), dtype=np.uint8).reshape(ch, cw).astype(np.int64)
+def rnd(v):
+    return int(v - 0.5) if v < 0 else int(v + 0.5)
+M = np.zeros((ch, cw), dtype=np.int64)
+upper, lower = [], []
+for x in range(cw):
+    p = int((x - cw // 2) ** 2 * (R / 2) / (cw // 2) ** 2 + 0.5)
+    yu = rnd(p + ch // 2 - R)
+    upper.append((x, yu)); lower.append((x, ch - yu))
+for x, y in upper:
+    for yy in range(min(y, ch - 1), -1, -1): M[yy, x] = up
+for x, y in lower:
+    for yy in range(max(y, 0), ch): M[yy, x] = lo
+ring = []
+for x0, y0 in upper + lower:
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            if dx == 0 and dy == 0: continue
+            x, y = x0 + dx, y0 + dy
+            if 0 <= x < cw and 0 <= y < ch and M[y, x] == 0:
+                ring.append((x, y)); M[y, x] = 1
+for x, y in ring: M[y, x] = 0
+M = np.where(M == 0, crop, M)
+w = [1, 6, 15, 20, 15, 6, 1]
+for x, y in ring:
+    S = s = 0
+    for dy in range(-3, 4):
+        for dx in range(-3, 4):
+            xx, yy = x + dx, y + dy
+            if 0 <= xx < cw and 0 <= yy < ch:
+                S += w[dx + 3] * w[dy + 3]; s += w[dx + 3] * w[dy + 3] * M[yy, xx]
+    M[y, x] = (S // 2 + s) // S
+print(bytes(M.astype(np.uint8).ravel()).hex())
+)",
+			{std::to_string(values.first) + " " + std::to_string(values.second), Hex(in.data(), in.size())});
+		ASSERT_TRUE(reference.succeeded);
+		ASSERT_EQ(reference.lines.size(), 1u);
+		EXPECT_EQ(Hex(out.data(), out.size()), reference.lines[0]) << values.first;
+	}
+
+	// A crop one pixel wide gets flat curves.
+	KitTest::OwnedHandle thin = MakeImage(1, 20, std::vector<uint8_t>(20, 77)), masked;
+	ASSERT_EQ(Biometrics::IrisMaskEyelids(thin, 5, 128, 128, masked.out()), N_OK);
+	p = IrisTest::PixelsOf(masked);
+	EXPECT_EQ(p.At(0, 0), 128);
+	EXPECT_EQ(p.At(0, 19), 128);
+}
+
+TEST(IrisResultImages, NoiseMeasure)
+{
+	for (const auto &size : {std::pair<int, int>{64, 48}, {37, 29}})
+	{
+		std::vector<uint8_t> pixels = Noise(size.first, size.second, 9);
+		for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(pixels[i] / 4 + (i % size.first) * 2);
+		const float measure = Biometrics::IrisNoiseMeasure(size.first, size.second, pixels.data());
+		const KitTest::PythonOutput reference = KitTest::RunPython(R"(
+import numpy as np
+w, h = map(int, input().split())
+p = np.frombuffer(bytes.fromhex(input()), dtype=np.uint8).reshape(h, w).astype(np.float32)
+Hr, Wr = h // 8 * 8, w // 4 * 4
+F = np.float32(0)
+for k in range(0, Hr, 4):
+    for t in (0, 1):
+        for c in range(0, Wr, 2):
+            a, b, d, e = p[k + t, c], p[k + t, c + 1], p[k + t + 2, c], p[k + t + 2, c + 1]
+            F = np.float32(F + (np.float32(4) * (a * a + b * b + d * d + e * e) - (a + b + d + e) ** 2))
+C = np.float32(0)
+for g in range(0, Hr, 8):
+    for t in (0, 1):
+        for c in range(0, Wr, 4):
+            blk = lambda cc, r: p[r, cc] + p[r, cc + 1] + p[r + 2, cc] + p[r + 2, cc + 1]
+            hh, l, m, o = blk(c, g + t), blk(c + 2, g + t), blk(c, g + 4 + t), blk(c + 2, g + 4 + t)
+            C = np.float32(C + (np.float32(4) * (hh * hh + l * l + m * m + o * o) - (hh + l + m + o) ** 2))
+print(repr(float(np.sqrt(C) / np.sqrt(F) - np.float32(1))))
+)",
+			{std::to_string(size.first) + " " + std::to_string(size.second), Hex(pixels.data(), pixels.size())});
+		ASSERT_TRUE(reference.succeeded);
+		ASSERT_EQ(reference.lines.size(), 1u);
+		EXPECT_NEAR(measure, std::stod(reference.lines[0]), 1e-5 * std::fabs(measure) + 1e-6);
+	}
+	// A uniform image has no fine energy: 0, not 0 / 0.
+	const std::vector<uint8_t> flat(64 * 48, 90);
+	EXPECT_EQ(Biometrics::IrisNoiseMeasure(64, 48, flat.data()), 0.0f);
 }
 
 }

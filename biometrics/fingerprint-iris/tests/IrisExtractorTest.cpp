@@ -7,10 +7,14 @@
 #include <KitPython.h>
 #include <KitTest.h>
 #include <NEExtractor.h>
+#include <NESegmenter.h>
 
 #include "features/NERecordData.h"
 #include "iris/IrisExtraction.h"
+#include "face/FaceInterlace.h"
 #include "iris/IrisResultImages.h"
+#include "iris/IrisSegmentation.h"
+#include "iris/IrisSegmenterQuality.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -413,6 +417,212 @@ print(repr(float(np.sqrt(C) / np.sqrt(F) - np.float32(1))))
 	// A uniform image has no fine energy: 0, not 0 / 0.
 	const std::vector<uint8_t> flat(64 * 48, 90);
 	EXPECT_EQ(Biometrics::IrisNoiseMeasure(64, 48, flat.data()), 0.0f);
+}
+
+}
+
+namespace IrisExtractorCases
+{
+
+namespace
+{
+
+using Getter = NResult (*)(HNESegmenterAttributes, NByte *);
+constexpr Getter getters[12] = {NESegmenterAttributesGetGrayLevelSpread, NESegmenterAttributesGetIrisSize,
+	NESegmenterAttributesGetPupilIrisRatio, NESegmenterAttributesGetUsableIrisArea,
+	NESegmenterAttributesGetIrisScleraContrast, NESegmenterAttributesGetIrisPupilContrast,
+	NESegmenterAttributesGetIrisScleraBoundaryShape, NESegmenterAttributesGetIrisPupilBoundaryShape,
+	NESegmenterAttributesGetMargin, NESegmenterAttributesGetSharpness, NESegmenterAttributesGetSignalToNoiseRatio,
+	NESegmenterAttributesGetInterlace};
+
+KitTest::OwnedHandle NewSegmenter()
+{
+	KitTest::OwnedHandle segmenter;
+	EXPECT_EQ(NESegmenterCreate(segmenter.out()), N_OK);
+	return segmenter;
+}
+
+} // namespace
+
+TEST(IrisSegmenter, ArgumentsAndAttributes)
+{
+	EXPECT_EQ(NESegmenterCreate(nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "phSegmenter is NULL", "phSegmenter");
+	KitTest::OwnedHandle segmenter = NewSegmenter(), attributes, result;
+	double margin = 0;
+	EXPECT_EQ(NObjectGetParameterA(segmenter, 10001, nptDouble, &margin, sizeof margin), 8);
+	EXPECT_EQ(margin, 0.6);
+	NByte threshold = 0;
+	EXPECT_EQ(NObjectGetParameterA(segmenter, 20001, nptUInt8, &threshold, 1), 1);
+	EXPECT_EQ(threshold, 5);
+	EXPECT_EQ(NObjectGetParameterA(segmenter, 10012, nptUInt8, &threshold, 1), 1);
+	EXPECT_EQ(threshold, 200);
+	margin = 1.5;
+	EXPECT_LT(NObjectSetParameterA(segmenter, 10002, nptDouble, &margin, sizeof margin), 0);
+	EXPECT_EQ(Biometrics::NESegmenterParameterReset(nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "hSegmenter is NULL", "hSegmenter");
+	KitTest::OwnedHandle image = MakeImage(64, 48, std::vector<uint8_t>(64 * 48, 100));
+	EXPECT_EQ(Biometrics::NESegmenterParameterReset(image), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "hSegmenter type is not the one that is expected", "hSegmenter");
+	EXPECT_EQ(Biometrics::NESegmenterParameterReset(segmenter), N_OK);
+
+	NByte quality = 0;
+	NInt32 status = 0;
+	for (NInt32 kind : {1, 5})
+	{
+		EXPECT_EQ(NESegmenterSegment(segmenter, image, kind, attributes.out(), &quality, &status, nullptr), N_E_ARGUMENT);
+		EXPECT_LAST_ERROR(N_E_ARGUMENT, "resultImageKind is invalid", "resultImageKind");
+		EXPECT_EQ(attributes.get(), nullptr);
+	}
+	EXPECT_EQ(NESegmenterSegment(segmenter, image, 2, attributes.out(), &quality, nullptr, result.out()),
+		N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pStatus is NULL", "pStatus");
+	KitTest::OwnedHandle wide;
+	ASSERT_EQ(NImageCreate(npfGrayscale, 70000, 10, 0, 0, wide.out()), N_OK);
+	EXPECT_EQ(NESegmenterSegment(segmenter, wide, 2, attributes.out(), &quality, &status, nullptr), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "The specified hImage width or height is greater than N_USHORT_MAX", nullptr);
+	// Nothing to find: status 2 and nothing handed out.
+	status = 0;
+	ASSERT_EQ(NESegmenterSegment(segmenter, image, 2, attributes.out(), &quality, &status, result.out()), N_OK);
+	EXPECT_EQ(status, 2);
+	EXPECT_EQ(attributes.get(), nullptr);
+	EXPECT_EQ(result.get(), nullptr);
+
+	ASSERT_EQ(NESegmenterAttributesCreate(attributes.out()), N_OK);
+	for (Getter get : getters)
+	{
+		NByte value = 0;
+		EXPECT_EQ(get(attributes, &value), N_OK);
+		EXPECT_EQ(value, 255);
+	}
+	NByte value = 0;
+	EXPECT_EQ(NESegmenterAttributesGetMargin(image, &value), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "hAttributes type is not the one that is expected", "hAttributes");
+	EXPECT_EQ(NESegmenterAttributesGetMargin(attributes, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pValue is NULL", "pValue");
+}
+
+TEST(IrisSegmenter, GeneratedEyes)
+{
+	KitTest::OwnedHandle segmenter = NewSegmenter();
+	const EyeSynth::Scene scene = EyeSynth::RandomScene(4, true);
+	KitTest::OwnedHandle image = MakeImage(scene.width, scene.height, EyeSynth::Render(EyeSynth::MakeEye(4), scene));
+	NByte quality = 255;
+	NInt32 status = 0;
+	for (NInt32 kind : {2, 3, 4})
+	{
+		KitTest::OwnedHandle attributes, result;
+		ASSERT_EQ(NESegmenterSegment(segmenter, image, kind, attributes.out(), &quality, &status, result.out()), N_OK);
+		ASSERT_EQ(status, 1);
+		EXPECT_LE(quality, 100);
+		for (Getter get : getters)
+		{
+			NByte value = 255;
+			EXPECT_EQ(get(attributes, &value), N_OK);
+			EXPECT_LE(value, 254);
+		}
+		NByte size = 0, ratio = 0, margin = 0;
+		NESegmenterAttributesGetIrisSize(attributes, &size);
+		NESegmenterAttributesGetPupilIrisRatio(attributes, &ratio);
+		NESegmenterAttributesGetMargin(attributes, &margin);
+		// The iris size is measured on the image reduced by 2.
+		EXPECT_NEAR(size, scene.irisRadius / 2, 4);
+		EXPECT_NEAR(ratio / 254.0, scene.pupilRadius / scene.irisRadius, 0.06);
+		EXPECT_NEAR(margin, std::fmin(std::fmin(scene.irisX, 640 - scene.irisX), std::fmin(scene.irisY, 480 - scene.irisY)) - scene.irisRadius, 5);
+		NUInt32 width = 0, height = 0;
+		ASSERT_EQ(NImageGetWidth(result, &width), N_OK);
+		ASSERT_EQ(NImageGetHeight(result, &height), N_OK);
+		if (kind == 2)
+		{
+			EXPECT_EQ(width, 640u);
+			EXPECT_EQ(height, 480u);
+		}
+		else
+		{
+			EXPECT_NEAR(width, 2 * (1.6 * scene.irisRadius) + 1, 8);
+			EXPECT_NEAR(height, 2 * (1.2 * scene.irisRadius) + 1, 8);
+		}
+	}
+	// A threshold above the quality reports 0.
+	const NByte above = static_cast<NByte>(quality + 1);
+	ASSERT_EQ(NObjectSetParameterA(segmenter, 20001, nptUInt8, &above, 1), N_OK);
+	NByte reported = 255;
+	ASSERT_EQ(NESegmenterSegment(segmenter, image, 2, nullptr, &reported, &status, nullptr), N_OK);
+	EXPECT_EQ(status, 1);
+	EXPECT_EQ(reported, 0);
+	const NByte none = 0;
+	ASSERT_EQ(NObjectSetParameterA(segmenter, 20001, nptUInt8, &none, 1), N_OK);
+	ASSERT_EQ(NESegmenterSegment(segmenter, image, 2, nullptr, &reported, &status, nullptr), N_OK);
+	EXPECT_EQ(reported, quality);
+}
+
+TEST(IrisSegmenter, QualityAndInterlace)
+{
+	std::mt19937 random(11);
+	std::uniform_real_distribution<float> values(-2, 2);
+	std::string lines;
+	std::vector<int> ours;
+	for (int row = 0; row < 20; ++row)
+	{
+		float x[12];
+		for (int i = 0; i < 11; ++i) x[i] = values(random) * (row % 2 ? 1 : 0.05f);
+		x[11] = 1;
+		ours.push_back(Biometrics::IrisSegmenterQuality(x));
+		for (float v : x)
+		{
+			char text[32];
+			snprintf(text, sizeof text, "%.9g ", v);
+			lines += text;
+		}
+		lines += "\n";
+	}
+	const KitTest::PythonOutput reference = KitTest::RunPython(R"(
+import math, sys
+import numpy as np
+c = np.array([-1005.78571, 201.26828, 1735.56702, -2028.72864, 727.177307, -743.833557, 1.81421697, -4.1094532,
+ -3.06275892, 22.6782227, 165.580551, 253.418457, -533.257874, -433.573914, 476.104919, 229.069153, 469.875793,
+ 1.77806306, 8.61616898, 30.7132053, -171.873795, -145.491058, 1521.42334, -34904.1289, 5841.36768, 27254.2715,
+ -8119.43408, 8.54344177, 13.3462687, 1435.62109, 1380.7168, 515.832092, -5471.15479, -6015.12695, 9130.8457,
+ -2148.69824, 0.953455985, 0.930033982, -241.617096, 176.755508, 750.864868, -4639.54639, -10843.668, 3486.92896,
+ -0.715888977, -6.46633387, -223.267563, -530.369019, -675.142822, 5313.13086, -1815.2417, -1.07990098, 1.96208799,
+ -52.9845848, 139.391647, 170.860947, 192.301666, -0.0475470014, -0.0165030006, 0.111353002, 1.41115999,
+ -0.209313005, 6.76412296, -0.0128610004, 0.740438998, 0.302314997, 0.385031015, -3.51601696, 10.0753202, 30.382988,
+ -30.5007381, 60.2326546, -21.9510002, -0.772482991, -11.0147228, -27.5339088, 266.760742, -1141.23083],
+ dtype=np.float32)
+for line in sys.stdin.read().split("\n"):
+    if not line.strip(): continue
+    x = np.array([float(v) for v in line.split()], dtype=np.float32)
+    Q, n = np.float32(0), 0
+    for i in range(12):
+        for j in range(i, 12):
+            Q = np.float32(Q + c[n] * x[i] * x[j]); n += 1
+    q = math.trunc((float(Q) - 429) * 25 / 215 + 50)
+    print(min(max(q, 0), 100))
+)",
+		{lines});
+	ASSERT_TRUE(reference.succeeded);
+	ASSERT_EQ(reference.lines.size(), ours.size());
+	for (size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(std::to_string(ours[i]), reference.lines[i]) << i;
+
+	EXPECT_EQ(Biometrics::IrisMeasureByte(-3), 0);
+	EXPECT_EQ(Biometrics::IrisMeasureByte(std::nan("")), 0);
+	EXPECT_EQ(Biometrics::IrisMeasureByte(254.9), 254);
+	EXPECT_EQ(Biometrics::IrisMeasureByte(1e30), 254);
+
+	// A progressive eye against the same eye in two fields.
+	EyeSynth::Scene scene = EyeSynth::RandomScene(6, false);
+	const EyeSynth::Eye eye = EyeSynth::MakeEye(6);
+	KitTest::OwnedHandle progressive = MakeImage(scene.width, scene.height, EyeSynth::Render(eye, scene));
+	scene.interlaced = true;
+	scene.fieldShift = 4;
+	KitTest::OwnedHandle interlaced = MakeImage(scene.width, scene.height, EyeSynth::Render(eye, scene));
+	NSingle calm = 0, comb = 0, small = 0;
+	ASSERT_EQ(Biometrics::FaceImageInterlaceMeasure(progressive, 0, 0, 640, 480, &calm, NFalse), N_OK);
+	ASSERT_EQ(Biometrics::FaceImageInterlaceMeasure(interlaced, 0, 0, 640, 480, &comb, NFalse), N_OK);
+	ASSERT_EQ(Biometrics::FaceImageInterlaceMeasure(interlaced, 0, 0, 640, 29, &small, NFalse), N_OK);
+	EXPECT_LT(calm, 0.5f);
+	EXPECT_GT(comb, calm + 0.3f);
+	EXPECT_EQ(small, 1.0f);
 }
 
 }

@@ -178,10 +178,6 @@ TEST(IrisSegmentation, RefusesMissingArgumentsAndImagesBelowTwoByTwo)
 	// An object without the Segment group cannot be read.
 	KitTest::OwnedHandle other = MakeImage(2, 2, std::vector<uint8_t>(4, 0));
 	EXPECT_LT(IrisSegmentImage(other, image, &score, &edgeWidth, nullptr, nullptr), 0);
-	EXPECT_EQ(NESegmenterParameterReset(nullptr), N_OK);
-	reinterpret_cast<IrisTest::SegmentHolder *>(parameters.get())->segment.InnerBoundaryFrom = 3;
-	EXPECT_EQ(NESegmenterParameterReset(parameters), N_OK);
-	EXPECT_EQ(reinterpret_cast<IrisTest::SegmentHolder *>(parameters.get())->segment.InnerBoundaryFrom, 20);
 
 	KitTest::OwnedHandle record;
 	ASSERT_EQ(NERecordCreate(20, 20, 0, record.out()), N_OK);

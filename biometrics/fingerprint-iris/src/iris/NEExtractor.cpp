@@ -12,6 +12,7 @@
 #include "iris/IrisUnwrap.h"
 
 #include "features/NERecordData.h"
+#include "module/ParameterBuilders.h"
 
 #include <cmath>
 #include <cstddef>
@@ -31,13 +32,6 @@ HNType hNEExtractorType;
 
 constexpr IrisSegmentParameters defaultSegment = {NTrue, 20, 80, 70, 170, NTrue, 0.33f, NTrue, NFalse, -1, -1, -1};
 
-template <typename T, T value>
-const void *LimitOf() noexcept
-{
-	static constexpr T limit = value;
-	return &limit;
-}
-
 // The boundary limits refuse a From above its To, and a To below its From.
 template <NInt32 IrisSegmentParameters::*field, NInt32 IrisSegmentParameters::*partner, bool isFrom>
 NResult SetLimit(void *pBase, const void *pValue, NInt) noexcept
@@ -52,63 +46,44 @@ NResult SetLimit(void *pBase, const void *pValue, NInt) noexcept
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-constexpr NParameterDescriptor Field(NUInt32 id, NInt32 typeId, const NChar *szName, std::size_t offset) noexcept
-{
-	return NParameterValue(id, typeId, szName, static_cast<NInt32>(offset));
-}
-
 constexpr NParameterDescriptor Limit(NUInt32 id, const NChar *szName, std::size_t offset,
 	NParameterSetValueProc pSet) noexcept
 {
-	NParameterDescriptor descriptor = Field(id, nptInt32, szName, offset);
-	descriptor.pGetMinValue = LimitOf<NInt32, 10>;
-	descriptor.pGetMaxValue = LimitOf<NInt32, 256>;
+	NParameterDescriptor descriptor =
+		WithParameterLimits(ParameterField(id, nptInt32, szName, offset), ParameterLimit<NInt32, 10>, ParameterLimit<NInt32, 256>);
 	descriptor.pSetValueA = descriptor.pSetValueW = pSet;
 	return descriptor;
 }
 
 constexpr NParameterDescriptor Size(NUInt32 id, const NChar *szName, std::size_t offset) noexcept
 {
-	NParameterDescriptor descriptor = Field(id, nptInt32, szName, offset);
-	descriptor.pGetMinValue = LimitOf<NInt32, 64>;
-	descriptor.pGetMaxValue = LimitOf<NInt32, 1024>;
-	return descriptor;
+	return WithParameterLimits(
+		ParameterField(id, nptInt32, szName, offset), ParameterLimit<NInt32, 64>, ParameterLimit<NInt32, 1024>);
 }
 
 #define SEG(f) offsetof(IrisSegmentParameters, f)
 using S = IrisSegmentParameters;
 constexpr NParameterDescriptor segmentFields[] = {
-	Field(10001, nptBoolean, u"Deinterlace", SEG(Deinterlace)),
+	ParameterField(10001, nptBoolean, u"Deinterlace", SEG(Deinterlace)),
 	Limit(10002, u"InnerBoundaryFrom", SEG(InnerBoundaryFrom), SetLimit<&S::InnerBoundaryFrom, &S::InnerBoundaryTo, true>),
 	Limit(10003, u"InnerBoundaryTo", SEG(InnerBoundaryTo), SetLimit<&S::InnerBoundaryTo, &S::InnerBoundaryFrom, false>),
 	Limit(10004, u"OuterBoundaryFrom", SEG(OuterBoundaryFrom), SetLimit<&S::OuterBoundaryFrom, &S::OuterBoundaryTo, true>),
 	Limit(10005, u"OuterBoundaryTo", SEG(OuterBoundaryTo), SetLimit<&S::OuterBoundaryTo, &S::OuterBoundaryFrom, false>),
-	Field(10011, nptBoolean, u"PreciseInnerBoundary", SEG(PreciseInnerBoundary)),
-	Field(10012, nptSingle, u"PibLeavePercent", SEG(PibLeavePercent)),
-	Field(10006, nptBoolean, u"UseSnakes", SEG(UseSnakes)),
-	Field(10010, nptBoolean, u"UseEyelids", SEG(UseEyelids)),
-	Field(10007, nptInt32, u"Circle0", SEG(Circle0)),
-	Field(10008, nptInt32, u"Circle1", SEG(Circle1)),
-	Field(10009, nptInt32, u"Circle2", SEG(Circle2))};
+	ParameterField(10011, nptBoolean, u"PreciseInnerBoundary", SEG(PreciseInnerBoundary)),
+	ParameterField(10012, nptSingle, u"PibLeavePercent", SEG(PibLeavePercent)),
+	ParameterField(10006, nptBoolean, u"UseSnakes", SEG(UseSnakes)),
+	ParameterField(10010, nptBoolean, u"UseEyelids", SEG(UseEyelids)),
+	ParameterField(10007, nptInt32, u"Circle0", SEG(Circle0)),
+	ParameterField(10008, nptInt32, u"Circle1", SEG(Circle1)),
+	ParameterField(10009, nptInt32, u"Circle2", SEG(Circle2))};
 #undef SEG
 constexpr NParameterDescriptor extractFields[] = {Size(10101, u"Width", 0), Size(10102, u"Height", sizeof(NInt32))};
-constexpr NParameterDescriptor thresholdFields[] = {Field(10201, nptUInt8, u"Threshold", 0)};
-
-template <NInt32 N>
-constexpr NParameterDescriptor Group(NUInt32 id, const NChar *szName, std::size_t offset,
-	const NParameterDescriptor (&children)[N]) noexcept
-{
-	NParameterDescriptor group = NParameterRoot(children);
-	group.id = id;
-	group.szName = szName;
-	group.offset = static_cast<NInt32>(offset);
-	return group;
-}
+constexpr NParameterDescriptor thresholdFields[] = {ParameterField(10201, nptUInt8, u"Threshold", 0)};
 
 constexpr NParameterDescriptor groups[] = {
-	Group(10000, u"Segment", offsetof(NEExtractorData, segment), segmentFields),
-	Group(10100, u"Extract", offsetof(NEExtractorData, Width), extractFields),
-	Group(10200, u"Extract", offsetof(NEExtractorData, Threshold), thresholdFields)};
+	ParameterGroup(10000, u"Segment", offsetof(NEExtractorData, segment), segmentFields),
+	ParameterGroup(10100, u"Extract", offsetof(NEExtractorData, Width), extractFields),
+	ParameterGroup(10200, u"Extract", offsetof(NEExtractorData, Threshold), thresholdFields)};
 #pragma GCC diagnostic pop
 constexpr NParameterDescriptor root = NParameterRoot(groups);
 

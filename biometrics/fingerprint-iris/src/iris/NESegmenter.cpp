@@ -14,6 +14,7 @@
 #include "iris/IrisSegmenterQuality.h"
 
 #include "features/NERecordData.h"
+#include "module/ParameterBuilders.h"
 
 #include <cmath>
 #include <cstddef>
@@ -69,39 +70,30 @@ SegmenterData &SegmenterOf(HNObject hObject) noexcept
 	return *reinterpret_cast<SegmenterData *>(hObject);
 }
 
-template <typename T, T value>
-const void *LimitOf() noexcept
-{
-	static constexpr T limit = value;
-	return &limit;
-}
-
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-constexpr NParameterDescriptor Field(NUInt32 id, NInt32 typeId, const NChar *szName, std::size_t offset) noexcept
-{
-	return NParameterValue(id, typeId, szName, static_cast<NInt32>(offset));
-}
-
 constexpr NParameterDescriptor MarginField(NUInt32 id, const NChar *szName, std::size_t offset) noexcept
 {
-	NParameterDescriptor descriptor = Field(id, nptDouble, szName, offset);
-	descriptor.pGetMinValue = LimitOf<NDouble, 0.0>;
-	descriptor.pGetMaxValue = LimitOf<NDouble, 1.0>;
-	return descriptor;
+	return WithParameterLimits(ParameterField(id, nptDouble, szName, offset), ParameterLimit<NDouble, 0.0>,
+		ParameterLimit<NDouble, 1.0>);
+}
+
+constexpr NParameterDescriptor ByteField(NUInt32 id, const NChar *szName, std::size_t offset) noexcept
+{
+	return ParameterField(id, nptUInt8, szName, offset);
 }
 
 constexpr NParameterDescriptor Threshold(NUInt32 id, const NChar *szName, NInt32 index) noexcept
 {
-	return Field(id, nptUInt8, szName, offsetof(SegmenterData, thresholds) + static_cast<std::size_t>(index));
+	return ByteField(id, szName, offsetof(SegmenterData, thresholds) + static_cast<std::size_t>(index));
 }
 
 constexpr NParameterDescriptor createFields[] = {
 	MarginField(10001, u"HorizontalMargin", offsetof(SegmenterData, HorizontalMargin)),
 	MarginField(10002, u"VerticalMargin", offsetof(SegmenterData, VerticalMargin)),
-	Field(10011, nptUInt8, u"UpperEyelidMaskValue", offsetof(SegmenterData, UpperEyelidMaskValue)),
-	Field(10012, nptUInt8, u"ScleraMaskValue", offsetof(SegmenterData, ScleraMaskValue)),
-	Field(10013, nptUInt8, u"LowerEyelidMaskValue", offsetof(SegmenterData, LowerEyelidMaskValue))};
+	ByteField(10011, u"UpperEyelidMaskValue", offsetof(SegmenterData, UpperEyelidMaskValue)),
+	ByteField(10012, u"ScleraMaskValue", offsetof(SegmenterData, ScleraMaskValue)),
+	ByteField(10013, u"LowerEyelidMaskValue", offsetof(SegmenterData, LowerEyelidMaskValue))};
 constexpr NParameterDescriptor testFields[] = {Threshold(20001, u"QualityThreshold", 0),
 	Threshold(20002, u"GrayLevelSpreadThreshold", 1), Threshold(20003, u"IrisSizeThreshold", 2),
 	Threshold(20004, u"PupilIrisRatioThreshold", 3), Threshold(20005, u"UsableIrisAreaThreshold", 4),
@@ -111,16 +103,8 @@ constexpr NParameterDescriptor testFields[] = {Threshold(20001, u"QualityThresho
 	Threshold(20013, u"SignalToNoiseRatioThreshold", 11), Threshold(20017, u"InterlaceThreshold", 12)};
 #pragma GCC diagnostic pop
 
-template <NInt32 N>
-constexpr NParameterDescriptor Group(NUInt32 id, const NChar *szName, const NParameterDescriptor (&children)[N]) noexcept
-{
-	NParameterDescriptor group = NParameterRoot(children);
-	group.id = id;
-	group.szName = szName;
-	return group;
-}
-
-constexpr NParameterDescriptor groups[] = {Group(10000, u"Create", createFields), Group(20000, u"Test", testFields)};
+constexpr NParameterDescriptor groups[] = {
+	ParameterGroup(10000, u"Create", 0, createFields), ParameterGroup(20000, u"Test", 0, testFields)};
 constexpr NParameterDescriptor root = NParameterRoot(groups);
 
 // The defaults, the extractor's own defaults, and a smaller smallest pupil.

@@ -7,6 +7,7 @@
 #include <NScoped.hpp>
 #include <NTypeDefinition.h>
 
+#include "module/ParameterBuilders.h"
 #include "ntfi/NtfiInternal.h"
 
 #include <cmath>
@@ -23,57 +24,28 @@ namespace
 NType ntfiTypeRecord, attributesTypeRecord;
 HNType hNtfiType, hNtfiAttributesType;
 
-template <typename T, T value>
-const void *LimitOf() noexcept
-{
-	static constexpr T limit = value;
-	return &limit;
-}
-
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-constexpr NParameterDescriptor Field(NUInt32 id, NInt32 typeId, const NChar *szName, std::size_t offset) noexcept
-{
-	return NParameterValue(id, typeId, szName, static_cast<NInt32>(offset));
-}
-
 constexpr NParameterDescriptor Threshold(NUInt32 id, const NChar *szName, std::size_t offset) noexcept
 {
-	NParameterDescriptor descriptor = Field(id, nptDouble, szName, offset);
-	descriptor.pGetMinValue = LimitOf<NDouble, 0.0>;
-	descriptor.pGetMaxValue = LimitOf<NDouble, 1.0>;
-	return descriptor;
+	return WithParameterLimits(ParameterField(id, nptDouble, szName, offset), ParameterLimit<NDouble, 0.0>,
+		ParameterLimit<NDouble, 1.0>);
 }
 
-constexpr NParameterDescriptor WidthParameter() noexcept
-{
-	NParameterDescriptor descriptor =
-		Field(10001, nptInt32, u"TokenFaceImageWidth", offsetof(NtfiData, TokenFaceImageWidth));
-	descriptor.pGetMinValue = LimitOf<NInt32, 240>;
-	descriptor.pGetMaxValue = LimitOf<NInt32, 24000>;
-	return descriptor;
-}
-
-constexpr NParameterDescriptor createGroup[] = {WidthParameter(),
-	Field(10002, nptBoolean, u"UseLightnessNormalization", offsetof(NtfiData, UseLightnessNormalization))};
+constexpr NParameterDescriptor createGroup[] = {
+	WithParameterLimits(ParameterField(10001, nptInt32, u"TokenFaceImageWidth", offsetof(NtfiData, TokenFaceImageWidth)),
+		ParameterLimit<NInt32, 240>, ParameterLimit<NInt32, 24000>),
+	ParameterField(10002, nptBoolean, u"UseLightnessNormalization", offsetof(NtfiData, UseLightnessNormalization))};
 constexpr NParameterDescriptor testGroup[] = {
-	Field(29999, nptBoolean, u"UseScoresNormalization", offsetof(NtfiData, UseScoresNormalization)),
+	ParameterField(29999, nptBoolean, u"UseScoresNormalization", offsetof(NtfiData, UseScoresNormalization)),
 	Threshold(20001, u"QualityThreshold", offsetof(NtfiData, QualityThreshold)),
 	Threshold(20002, u"SharpnessThreshold", offsetof(NtfiData, SharpnessThreshold)),
 	Threshold(20003, u"BackgroundUniformityThreshold", offsetof(NtfiData, BackgroundUniformityThreshold)),
 	Threshold(20004, u"GrayscaleDensityThreshold", offsetof(NtfiData, GrayscaleDensityThreshold))};
 #pragma GCC diagnostic pop
 
-template <NInt32 N>
-constexpr NParameterDescriptor Group(NUInt32 id, const NChar *szName, const NParameterDescriptor (&children)[N]) noexcept
-{
-	NParameterDescriptor group = NParameterRoot(children);
-	group.id = id;
-	group.szName = szName;
-	return group;
-}
-
-constexpr NParameterDescriptor groups[] = {Group(10000, u"Create", createGroup), Group(20000, u"Test", testGroup)};
+constexpr NParameterDescriptor groups[] = {
+	ParameterGroup(10000, u"Create", 0, createGroup), ParameterGroup(20000, u"Test", 0, testGroup)};
 constexpr NParameterDescriptor root = NParameterRoot(groups);
 
 NtfiData &NtfiOf(HNObject hObject) noexcept

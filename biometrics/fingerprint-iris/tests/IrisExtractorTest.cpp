@@ -70,10 +70,10 @@ Circle CircleOf(const NEPoint (&points)[32])
 	return c;
 }
 
+// The centre within 3 pixels, the radius within 5 %.
 bool Near(const Circle &a, double x, double y, double r)
 {
-	const double tolerance = std::fmin(3, 0.05 * r);
-	return std::hypot(a.x - x, a.y - y) <= tolerance + 1 && std::fabs(a.r - r) <= std::fmax(3, 0.05 * r);
+	return std::hypot(a.x - x, a.y - y) <= 3 && std::fabs(a.r - r) <= 0.05 * r;
 }
 
 std::vector<uint8_t> Noise(int width, int height, uint32_t seed)
@@ -189,6 +189,7 @@ TEST(IrisExtractor, GeneratedEyes)
 {
 	KitTest::OwnedHandle extractor = NewExtractor();
 	int ours = 0, hough = 0;
+	double worstCentre = 0, worstRadius = 0;
 	constexpr int eyes = 8;
 	for (uint64_t seed = 1; seed <= eyes; ++seed)
 	{
@@ -206,6 +207,8 @@ TEST(IrisExtractor, GeneratedEyes)
 		EXPECT_EQ(details.OuterFound, 1);
 		const Circle outer = CircleOf(details.OuterPoints);
 		ours += Near(outer, scene.irisX, scene.irisY, scene.irisRadius);
+		worstCentre = std::fmax(worstCentre, std::hypot(outer.x - scene.irisX, outer.y - scene.irisY));
+		worstRadius = std::fmax(worstRadius, std::fabs(outer.r - scene.irisRadius) / scene.irisRadius);
 		const Biometrics::NERecordData &data = Biometrics::IrisRecordOf(record);
 		EXPECT_EQ(data.subrecords.count, 2);
 		EXPECT_EQ(data.cbeffProductType, 0x0501);
@@ -219,15 +222,21 @@ TEST(IrisExtractor, GeneratedEyes)
 		cv::medianBlur(view, smoothed, 5);
 		std::vector<cv::Vec3f> circles;
 		cv::HoughCircles(smoothed, circles, cv::HOUGH_GRADIENT, 1, 10, 60, 20, 70, 170);
-		// Where OpenCV finds the iris, so do we.
+		// Where OpenCV finds the iris, ours agrees with it.
 		const bool houghFound = !circles.empty() &&
 			Near({circles[0][0], circles[0][1], circles[0][2]}, scene.irisX, scene.irisY, scene.irisRadius);
-		EXPECT_TRUE(!houghFound || Near(outer, circles[0][0], circles[0][1], circles[0][2])) << seed;
+		// Both lie within 3 pixels of the generator's centre, so within 6 of
+		// each other; in practice within 4.
+		EXPECT_TRUE(!houghFound ||
+			(std::hypot(outer.x - circles[0][0], outer.y - circles[0][1]) <= 4 &&
+				std::fabs(outer.r - circles[0][2]) <= 0.05 * circles[0][2]))
+			<< seed;
 		hough += houghFound;
 	}
 	RecordProperty("extractor", ours);
 	RecordProperty("hough", hough);
 	std::printf("outer boundary within 3 px and 5 %%: %d of %d; OpenCV Hough circles: %d\n", ours, eyes, hough);
+	std::printf("worst centre %.2f px, worst radius %.1f %%\n", worstCentre, 100 * worstRadius);
 	EXPECT_GE(ours, eyes - 1);
 	EXPECT_GE(ours, hough);
 }

@@ -74,8 +74,8 @@ SegmenterData &SegmenterOf(HNObject hObject) noexcept
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 constexpr NParameterDescriptor MarginField(NUInt32 id, const NChar *szName, std::size_t offset) noexcept
 {
-	return WithParameterLimits(ParameterField(id, nptDouble, szName, offset), ParameterLimit<NDouble, 0.0>,
-		ParameterLimit<NDouble, 1.0>);
+	return WithParameterLimits(ParameterField(id, nptDouble, szName, offset), ParameterLimitZero,
+		ParameterLimitOne);
 }
 
 constexpr NParameterDescriptor ByteField(NUInt32 id, const NChar *szName, std::size_t offset) noexcept

@@ -18,6 +18,19 @@ const void *ParameterLimit() noexcept
 	return &limit;
 }
 
+// Double limits 0 and 1 (doubles cannot be template arguments everywhere).
+inline const void *ParameterLimitZero() noexcept
+{
+	static constexpr NDouble limit = 0.0;
+	return &limit;
+}
+
+inline const void *ParameterLimitOne() noexcept
+{
+	static constexpr NDouble limit = 1.0;
+	return &limit;
+}
+
 constexpr NParameterDescriptor ParameterField(NUInt32 id, NInt32 typeId, const NChar *szName, std::size_t offset) noexcept
 {
 	return NParameterValue(id, typeId, szName, static_cast<NInt32>(offset));

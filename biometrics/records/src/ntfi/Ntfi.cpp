@@ -28,8 +28,8 @@ HNType hNtfiType, hNtfiAttributesType;
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 constexpr NParameterDescriptor Threshold(NUInt32 id, const NChar *szName, std::size_t offset) noexcept
 {
-	return WithParameterLimits(ParameterField(id, nptDouble, szName, offset), ParameterLimit<NDouble, 0.0>,
-		ParameterLimit<NDouble, 1.0>);
+	return WithParameterLimits(ParameterField(id, nptDouble, szName, offset), ParameterLimitZero,
+		ParameterLimitOne);
 }
 
 constexpr NParameterDescriptor createGroup[] = {

@@ -49,8 +49,8 @@ void SegmentImage(benchmark::State &state)
 {
 	CoreScope core;
 	Eye eye;
-	HNObject hParameters = nullptr;
-	if (NObjectCreate(IrisTest::SegmentTypeOf(), &hParameters) < 0) throw std::runtime_error("parameters");
+	HNObject hParameters = IrisTest::NewSegmentObject(IrisTest::DefaultSegment());
+	if (!hParameters) throw std::runtime_error("parameters");
 	for (auto _ : state)
 	{
 		float score, edgeWidth;

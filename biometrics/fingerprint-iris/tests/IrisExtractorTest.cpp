@@ -8,6 +8,7 @@
 #include <KitTest.h>
 #include <NEExtractor.h>
 #include <NESegmenter.h>
+#include <NParameters.h>
 
 #include "features/NERecordData.h"
 #include "iris/IrisExtraction.h"

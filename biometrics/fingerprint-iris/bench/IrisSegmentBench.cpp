@@ -1,7 +1,7 @@
-// Segmentation (IrisSegmentImage with its circle search) and boundary
-// localisation (IrisFindBoundaries) of one generated 640 x 480 eye, next
-// to OpenCV's Canny edge map and Hough circle search on the same eye in the
-// same run.  The ratios of the pairs are what to read.
+// Segmentation (IrisSegmentImage with its circle search), boundary
+// localisation (IrisFindBoundaries) and whole extraction of one generated
+// 640 x 480 eye, next to OpenCV's Canny edge map and Hough circle search on
+// the same eye in the same run.  The ratios of the pairs are what to read.
 
 #include <benchmark/benchmark.h>
 #include <EyeSynth.h>
@@ -12,6 +12,8 @@
 #include "../tests/IrisSegmentType.h"
 #include "iris/IrisBoundaries.h"
 #include "iris/IrisSegmentation.h"
+
+#include <NEExtractor.h>
 
 #include <opencv2/imgproc.hpp>
 
@@ -47,8 +49,8 @@ void SegmentImage(benchmark::State &state)
 {
 	CoreScope core;
 	Eye eye;
-	HNObject hParameters = nullptr;
-	if (NObjectCreate(IrisTest::SegmentTypeOf(), &hParameters) < 0) throw std::runtime_error("parameters");
+	HNObject hParameters = IrisTest::NewSegmentObject(IrisTest::DefaultSegment());
+	if (!hParameters) throw std::runtime_error("parameters");
 	for (auto _ : state)
 	{
 		float score, edgeWidth;
@@ -77,6 +79,26 @@ void FindBoundaries(benchmark::State &state)
 		benchmark::DoNotOptimize(details);
 	}
 	NObjectFree(hRecord);
+}
+
+// The whole extraction: deinterlacing, reduction, boundaries, contours,
+// unwrapping and code.
+void ExtractIris(benchmark::State &state)
+{
+	CoreScope core;
+	Eye eye;
+	HNEExtractor hExtractor = nullptr;
+	if (NEExtractorCreate(&hExtractor) < 0) throw std::runtime_error("extractor");
+	for (auto _ : state)
+	{
+		NESegmentationDetails details;
+		NEExtractionStatus status;
+		HNERecord hRecord = nullptr;
+		if (NEExtractorExtract(hExtractor, eye.hImage, nullptr, nepUnknown, &details, &status, &hRecord) < 0)
+			throw std::runtime_error("extraction failed");
+		NObjectFree(hRecord);
+	}
+	NObjectFree(hExtractor);
 }
 
 void OpenCvCanny(benchmark::State &state)
@@ -110,4 +132,5 @@ void OpenCvHoughCircles(benchmark::State &state)
 BENCHMARK(SegmentImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenCvCanny)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindBoundaries)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(ExtractIris)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(OpenCvHoughCircles)->Unit(benchmark::kMillisecond)->MinTime(2);

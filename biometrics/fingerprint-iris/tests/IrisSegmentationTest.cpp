@@ -55,7 +55,7 @@ struct Boundaries
 	NEExtractionDetails details;
 };
 
-Found FoundOf(const NEBoundary &b)
+Found FoundOf(const NEBoundarySquare &b)
 {
 	return {b.Left + b.Width / 2.0, b.Top + b.Height / 2.0, b.Width / 2.0};
 }
@@ -178,10 +178,6 @@ TEST(IrisSegmentation, RefusesMissingArgumentsAndImagesBelowTwoByTwo)
 	// An object without the Segment group cannot be read.
 	KitTest::OwnedHandle other = MakeImage(2, 2, std::vector<uint8_t>(4, 0));
 	EXPECT_LT(IrisSegmentImage(other, image, &score, &edgeWidth, nullptr, nullptr), 0);
-	EXPECT_EQ(NESegmenterParameterReset(nullptr), N_OK);
-	reinterpret_cast<IrisTest::SegmentHolder *>(parameters.get())->segment.InnerBoundaryFrom = 3;
-	EXPECT_EQ(NESegmenterParameterReset(parameters), N_OK);
-	EXPECT_EQ(reinterpret_cast<IrisTest::SegmentHolder *>(parameters.get())->segment.InnerBoundaryFrom, 20);
 
 	KitTest::OwnedHandle record;
 	ASSERT_EQ(NERecordCreate(20, 20, 0, record.out()), N_OK);

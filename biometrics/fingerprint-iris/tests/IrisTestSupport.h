@@ -2,7 +2,7 @@
 #define IRIS_TEST_SUPPORT_H_INCLUDED
 
 // Images and parameters for the iris tests: 8-bit images from pixel
-// vectors, and objects of the type that carries the Segment group.
+// vectors, and extractors carrying a given Segment group.
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,8 @@ namespace IrisTest
 
 inline KitTest::OwnedHandle MakeSegmentObject(const IrisSegmentParameters &segment)
 {
-	KitTest::OwnedHandle object;
-	EXPECT_EQ(NObjectCreate(SegmentTypeOf(), object.out()), N_OK);
-	if (object) reinterpret_cast<SegmentHolder *>(object.get())->segment = segment;
+	KitTest::OwnedHandle object(NewSegmentObject(segment));
+	EXPECT_NE(object.get(), nullptr);
 	return object;
 }
 

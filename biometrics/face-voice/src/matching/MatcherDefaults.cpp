@@ -187,6 +187,8 @@ void FingerGroupSetMode(FingerGroup &group, NUInt32 value) noexcept
 void NMatcherSetIrisMatchingSpeed(IrisGroup *pGroup, NInt32 value) noexcept
 {
 	pGroup->MatchingSpeed = value;
+	// Only the standard speeds carry settings.
+	if (value != speedLow && value != speedMedium && value != speedHigh) return;
 	pGroup->Params.UseVShifts = value == speedLow ? NTrue : NFalse;
 	pGroup->Params.ThresholdAfterSmall = value == speedHigh ? 1536 : 1024;
 	pGroup->Params.ThresholdAfterHShifts = 65536;

@@ -69,7 +69,7 @@ NResult FitBoundary(const IrisPixels &edges, NInt32 column, NInt32 row, NInt32 a
 	return N_OK;
 }
 
-void SetBoundary(NEBoundary &boundary, NInt32 column, NInt32 row, NInt32 radius) noexcept
+void SetBoundary(NEBoundarySquare &boundary, NInt32 column, NInt32 row, NInt32 radius) noexcept
 {
 	boundary = {1, column - radius, row - radius, 2 * radius, 2 * radius};
 }

@@ -2,6 +2,8 @@
 
 #include "fingerprint/WindowSums.h"
 
+#include <cstring>
+
 namespace Biometrics
 {
 
@@ -58,12 +60,14 @@ NResult IrisMaskDilate(NInt32 width, NInt32 height, NByte *mask, NInt32 r) noexc
 		});
 }
 
-NResult IrisFillHighlightsSegmenter(const IrisPixels &image) noexcept
+NResult IrisFillHighlightsSegmenter(const IrisPixels &image, NByte *kept) noexcept
 {
 	IrisArray<NByte> mask;
 	N_CHECK(HighlightMask(image, 1, mask));
+	if (kept) memset(kept, 0, image.Count());
 	ForShortRuns(image, mask.Get(), 15, [&](NInt32 y, NInt32 L, NInt32 n, NInt32 x) {
 		NByte *row = image.Row(y);
+		if (kept) memset(kept + static_cast<NSizeType>(y) * image.width + L + 1, 255, static_cast<NSizeType>(x - L - 1));
 		const float vL = row[L], vR = row[x];
 		for (NInt32 k = 0; k < n; ++k)
 		{

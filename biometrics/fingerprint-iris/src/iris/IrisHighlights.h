@@ -15,7 +15,9 @@ namespace Biometrics
 NResult IrisMaskDilate(NInt32 width, NInt32 height, NByte *mask, NInt32 r) noexcept;
 
 // The segmenter's fill, in place: threshold 220, radius 1, runs up to 15.
-NResult IrisFillHighlightsSegmenter(const IrisPixels &image) noexcept;
+// kept (optional, width x height) gets 255 on the pixels of the filled
+// runs, 0 elsewhere.
+NResult IrisFillHighlightsSegmenter(const IrisPixels &image, NByte *kept = nullptr) noexcept;
 // The extractor's fill of destination from source (same size): threshold
 // 220, radius 3, runs up to 31, in integer arithmetic.
 NResult IrisFillHighlightsExtractor(const IrisPixels &source, const IrisPixels &destination) noexcept;

@@ -297,11 +297,4 @@ NResult IrisSegmentImage(HNObject hParameters, HNImage hImage, float *pScore, fl
 	return N_OK;
 }
 
-NResult NESegmenterParameterReset(HNObject hSegmenter) noexcept
-{
-	if (!hSegmenter) return N_OK;
-	N_CHECK(NObjectResetParameters(hSegmenter));
-	return N_OK;
-}
-
 }

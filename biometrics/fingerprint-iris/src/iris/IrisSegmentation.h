@@ -47,7 +47,8 @@ NResult IrisSegmenterCircleSearch(const IrisPixels &grey, const IrisPixels &edge
 NResult IrisSegmentImage(HNObject hParameters, HNImage hImage, float *pScore, float *pEdgeWidth,
 	IrisCircles *pCircles, IrisSegmentationScores *pScores) noexcept;
 
-// Runs the segmenter's parameter reset; NULL does nothing.
+// The segmenter's defaults (-11 for NULL, -10 for another type): its own,
+// the extractor's, and the extractor's InnerBoundaryFrom at 10.
 NResult NESegmenterParameterReset(HNObject hSegmenter) noexcept;
 
 }

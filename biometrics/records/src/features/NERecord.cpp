@@ -86,8 +86,8 @@ NResult CloneRecord(HNObject hObject, HNObject *phClonedObject) noexcept
 		copy.quality = source.quality;
 		copy.cbeffProductType = source.cbeffProductType;
 		copy.position = source.position;
-		copy.pupilBoundary = source.pupilBoundary.present ? source.pupilBoundary : NEBoundary{};
-		copy.irisBoundary = source.irisBoundary.present ? source.irisBoundary : NEBoundary{};
+		copy.pupilBoundary = source.pupilBoundary.present ? source.pupilBoundary : NEBoundarySquare{};
+		copy.irisBoundary = source.irisBoundary.present ? source.irisBoundary : NEBoundarySquare{};
 		copy.boundaryModel = source.boundaryModel.present ? source.boundaryModel : NEBoundaryModel{};
 		N_CHECK(NListEnsureCapacity(&copy.subrecords, subrecordSize, source.subrecords.count));
 		for (NInt i = 0; i < source.subrecords.count; ++i)

@@ -15,7 +15,7 @@ namespace Biometrics
 constexpr NInt irisBoundaryModelValues = 74;
 
 // A square around a circle found by extraction.
-struct NEBoundary
+struct NEBoundarySquare
 {
 	NInt32 present;
 	NInt32 Left, Top, Width, Height;
@@ -42,8 +42,8 @@ struct NERecordData
 	NByte quality;
 	NUInt16 cbeffProductType;
 	NInt32 position;
-	NEBoundary pupilBoundary;
-	NEBoundary irisBoundary;
+	NEBoundarySquare pupilBoundary;
+	NEBoundarySquare irisBoundary;
 	NEBoundaryModel boundaryModel;
 	NList subrecords; // NESubrecord
 };

@@ -16,6 +16,7 @@
 #include "ShapeTools.h"
 #include "Task.h"
 #include <NCore.h>
+#include <NPlugins.h>
 #include <PvApi.h>
 #include <VgxCisco.h>
 #include <VgxMobotix.h>
@@ -559,9 +560,18 @@ TEST_F(FrameTest, AboutBoxListsTheLibraryModules)
 	HNModule *arhModules = nullptr;
 	NInt32 count = 0;
 	ASSERT_EQ(NCoreGetModules(&arhModules, &count), N_OK);
+	size_t libraries = 0;
+	for (NInt32 i = 0; i < count; ++i)
+	{
+		NBool plugin = NFalse;
+		ASSERT_EQ(NTypeIsInstance(NPluginModuleTypeOf(), arhModules[i], &plugin), N_OK);
+		if (!plugin) ++libraries;
+	}
 	NFree(arhModules);
+	// The camera modules the tests plugged are among the modules.
+	EXPECT_GT(static_cast<size_t>(count), libraries);
 	ASSERT_GE(rows.size(), 6u);
-	EXPECT_EQ(rows.size(), static_cast<size_t>(count));
+	EXPECT_EQ(rows.size(), libraries);
 	const wxRegEx version(wxS("^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$"));
 	std::set<wxString> titles;
 	for (const auto &row : rows)

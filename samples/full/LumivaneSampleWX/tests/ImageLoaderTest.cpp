@@ -4,12 +4,14 @@
 #include "ImageLoader.h"
 #include <NImageLoadSave.h>
 #include <wxNMedia.h>
+#include <wxNVideoWriter.h>
 #include <wxNImages.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/testing.h>
 #include <filesystem>
 #include <fstream>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <type_traits>
@@ -385,6 +387,42 @@ TEST_F(VideoLoaderTest, TheReaderKeepsItsSourceAndTheSourceItsFormat)
 		const std::unique_ptr<wxNException> adopted(pException);
 		EXPECT_EQ(adopted->GetMessage(), wxS("The NMediaFormat handle native type is unknown"));
 	}
+
+	// A reader of sound: its source's current format is an audio format.
+	const std::string sound = root_.Path() + "/tone.wav";
+	ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=duration=1 '" + sound + "'").c_str()), 0);
+	HNMediaReader hReader = nullptr;
+	ASSERT_GE(NMediaReaderCreateFromFileA(sound.c_str(), nmtAudio, 0, 0, &hReader), 0);
+	HNMediaSource hSource = nullptr;
+	ASSERT_GE(NMediaReaderGetSource(hReader, &hSource), 0);
+	{
+		Media::wxNMediaSource source(hSource, false);
+		std::unique_ptr<Media::wxNMediaFormat> audio(source.GetCurrentFormat(nmtAudio));
+		EXPECT_TRUE(dynamic_cast<Media::wxNAudioFormat *>(audio.get()));
+	}
+	NObjectFree(hReader);
+}
+
+TEST_F(ImageLoaderTest, WriterOptionsNeedTheirParentWindow)
+{
+	wxTEST_DIALOG(
+		{
+			try
+			{
+				Video::wxNVideoWriterOptions options(nullptr);
+				ADD_FAILURE() << "options without a parent";
+			}
+			catch (wxNException *pException)
+			{
+				const std::unique_ptr<wxNException> adopted(pException);
+				auto *pArgument = dynamic_cast<wxNArgumentNullException *>(adopted.get());
+				ASSERT_TRUE(pArgument);
+				EXPECT_EQ(pArgument->GetParamName(), wxS("pParent"));
+			}
+		},
+		ExpectNoDialog().Optional());
+	EXPECT_EQ(Video::wxNVideoWriterOptions::GetCompressorNames(),
+		wxArrayString(2, std::array<wxString, 2>{wxS("Full Frames (Uncompressed)"), wxS("Motion JPEG")}.data()));
 }
 
 }

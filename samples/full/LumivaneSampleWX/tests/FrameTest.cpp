@@ -751,7 +751,8 @@ protected:
 
 	// A camera of the simulated library, whose frames are frames (PNG files)
 	// or its pattern.
-	void AddCamera(const char *formats, const char *frames = nullptr, tPvUint32 width = 0, tPvUint32 height = 0)
+	void AddCamera(const char *formats, const char *frames = nullptr, tPvUint32 width = 0, tPvUint32 height = 0,
+		tPvUint32 rate = 30)
 	{
 		// A removed camera keeps its number in the library.
 		static tPvUint32 lastId = 100;
@@ -764,7 +765,7 @@ protected:
 		camera.Width = width;
 		camera.Height = height;
 		camera.Formats = formats;
-		camera.Rate = 30;
+		camera.Rate = rate;
 		camera.Frames = frames;
 		ASSERT_EQ(PvTestAddCamera(&camera), 0);
 		cameraAdded_ = true;
@@ -956,6 +957,31 @@ TEST_F(CaptureTest, LiveRecognitionLabelsEveryFrameUntilEscape)
 	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
 	EXPECT_EQ(Enabled(), IdleCommands);
 	EXPECT_EQ(frame_->GetSource(), nullptr);
+}
+
+TEST_F(CaptureTest, ACameraFailureEndsLiveRecognitionWithItsMessage)
+{
+	// Frames come only when the test completes them.
+	AddCamera("Rgb24", nullptr, 64, 48, 0);
+	// A second capture after the failure starts and fails the same way.
+	wxString first;
+	for (int attempt = 0; attempt < 2; ++attempt)
+	{
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectCameraDialog());
+		ASSERT_NE(frame_->GetCapturer(), nullptr) << attempt;
+		wxString shown;
+		wxTEST_DIALOG(Pump([&] {
+			PvTestCompleteFrames(uniqueId_, 1, ePvErrDataLost);
+			return !frame_->GetCapturer();
+		}),
+			ExpectAnyMessage(&shown));
+		EXPECT_TRUE(shown.StartsWith(wxS("Capturing from camera failed: "))) << shown;
+		if (attempt == 0) first = shown;
+		EXPECT_EQ(shown, first);
+		EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
+		EXPECT_EQ(Enabled(), IdleCommands);
+		EXPECT_EQ(finished_, 0);
+	}
 }
 
 // Run only as the child of the next test: the device manager's plug-in

@@ -1,6 +1,7 @@
 // The main frame's modes, its database commands and its other commands.
 #include "LVSampleFrm.h"
 
+#include "FrameCapturer.h"
 #include "LVView.h"
 #include "LearnTask.h"
 #include "OptionSettings.h"
@@ -48,8 +49,8 @@ bool LVSampleFrm::LeaveMode(bool ask)
 	frameNumber_->Disable();
 	database_.SetCheckedChangedListener(nullptr);
 	ShowFinishCapture(false);
-	// The camera capture, when there is one, ends here too.
 	source_.reset();
+	capturer_.reset();
 	menuBar_->Enable(ID_OPTIONS, true);
 	EnableCommands(ID_PREVIOUS, ID_RELOAD, false);
 	EnableCommands(ID_PAN_TOOL, ID_SHAPE_TOOL, false);
@@ -98,8 +99,12 @@ bool LVSampleFrm::OpenSource()
 	if (!LeaveMode(true)) return false;
 	FillFrameList();
 	const int kind = sourceChoice_->GetSelection();
-	// Video files and cameras come with their sources; until then those
-	// kinds open nothing.
+	if (kind == 3)
+	{
+		// The mode begins on the recorded video when the recording ends.
+		StartCapture(std::make_unique<FrameCapturer>(this, nullptr, captureFileChooser_));
+		return false;
+	}
 	std::unique_ptr<ImageLoader> pLoader = sourceFactory_(kind);
 	if (!pLoader) return false;
 	if (!pLoader->Open(this))
@@ -131,6 +136,39 @@ void LVSampleFrm::OnRecognize(wxCommandEvent &)
 {
 	mode_ = ModeRecognize;
 	if (OpenSource()) EnterMode(ModeRecognize);
+}
+
+bool LVSampleFrm::StartCapture(std::unique_ptr<FrameCapturer> pCapturer)
+{
+	capturer_ = std::move(pCapturer);
+	if (!capturer_->Start())
+	{
+		capturer_.reset();
+		return false;
+	}
+	menuBar_->Enable(ID_OPTIONS, false);
+	view_->SetKeyListener(capturer_.get());
+	ShowFinishCapture(true);
+	Layout();
+	return true;
+}
+
+void LVSampleFrm::OnLiveRecognition(wxCommandEvent &)
+{
+	mode_ = ModeLiveRecognition;
+	if (!LeaveMode(true)) return;
+	FillFrameList();
+	capturer_.reset();
+	auto pTask = std::make_unique<RecognizeTask>(1, &database_);
+	database_.SetCheckedChangedListener(pTask.get());
+	// The capturer owns the task from here on.
+	if (!StartCapture(std::make_unique<FrameCapturer>(this, pTask.release(), captureFileChooser_)))
+	{
+		database_.SetCheckedChangedListener(nullptr);
+		return;
+	}
+	SetTitle(wxString::Format(wxS("%s - Live Recognition"), ProgramTitle));
+	ShowHelpPage(wxS("liverec.html"));
 }
 
 void LVSampleFrm::SelectTool(int id)

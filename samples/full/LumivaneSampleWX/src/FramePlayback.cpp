@@ -3,6 +3,7 @@
 // commands of the task.
 #include "LVSampleFrm.h"
 
+#include "FrameCapturer.h"
 #include "LVView.h"
 #include "SampleGlobals.h"
 #include "Task.h"
@@ -155,7 +156,47 @@ void LVSampleFrm::OnFinishCapture(wxCommandEvent &event)
 {
 	// Only a running capture is finished by Space; without one the key goes
 	// on to the window that has the focus.
-	event.Skip();
+	if (!capturer_)
+	{
+		event.Skip();
+		return;
+	}
+	if (FrameCapturerThread *pThread = capturer_->GetThread()) pThread->RequestStop(FrameCapturerThread::Finish);
+}
+
+void LVSampleFrm::OnCaptureEvent(CaptureEvent &event)
+{
+	// Taken at once, so that it is freed whatever happens below.
+	const std::unique_ptr<Images::wxNImage> pImage(event.TakeImage());
+	if (!capturer_) return;
+	switch (event.GetId())
+	{
+	case CaptureEvent::ID_FAILED:
+		capturer_.reset();
+		LeaveMode(false);
+		wxMessageBox(wxString::Format(wxS("Capturing from camera failed: %s"), event.GetString()), wxS("Message"),
+			wxOK | wxCENTRE, this);
+		break;
+	case CaptureEvent::ID_FRAME:
+	{
+		FrameCapturerThread *pThread = capturer_->GetThread();
+		if (!pThread || pThread->GetStop() != FrameCapturerThread::Capturing) break;
+		view_->SetImage(pImage.get());
+		view_->Refresh();
+		view_->SetShapes(capturer_->ProcessFrame(pImage.get()));
+		break;
+	}
+	case CaptureEvent::ID_FINISHED:
+	{
+		capturer_->CloseWriter();
+		std::unique_ptr<VideoLoader> pLoader = capturer_->MakeVideoLoader();
+		LeaveMode(false);
+		source_ = std::move(pLoader);
+		if (source_) EnterMode(mode_);
+		break;
+	}
+	default: break;
+	}
 }
 
 }

@@ -128,6 +128,7 @@ std::unique_ptr<ImageLoader> NewImageLoader(int kind)
 	{
 	case 0: return std::make_unique<ImageFileLoader>();
 	case 1: return std::make_unique<ImageDirectoryLoader>();
+	case 2: return std::make_unique<VideoLoader>();
 	default: return nullptr;
 	}
 }

@@ -13,6 +13,11 @@
 
 class wxWindow;
 
+namespace Tessivar::Media
+{
+class wxNMediaReader;
+}
+
 namespace Tessivar::Samples
 {
 
@@ -33,7 +38,8 @@ public:
 };
 
 // A new source of a kind of the frame's source choice: 0 image files,
-// 1 directory; NULL for any other kind.
+// 1 directory, 2 video file; NULL for any other kind (the camera records a
+// video first).
 std::unique_ptr<ImageLoader> NewImageLoader(int kind);
 
 // The file filters of every readable image format, joined with ";".
@@ -87,6 +93,33 @@ public:
 
 private:
 	wxString directory_;
+};
+
+// The frames of a video file, found by their number from the video's frame
+// rate.
+class VideoLoader : public ImageLoader
+{
+public:
+	VideoLoader();
+	explicit VideoLoader(const wxString &fileName);
+	~VideoLoader() override;
+
+	bool Open(wxWindow *pParent) override;
+	bool Load() override;
+	int GetCount() override;
+	Images::wxNImage *GetImage(int index) override;
+	// The file's name, for every frame.
+	wxString GetName(int index) override;
+
+	// In 100-nanosecond units.
+	NLong GetFrameDuration() const noexcept { return frameDuration_; }
+	Media::wxNMediaReader *GetReader() const noexcept { return reader_.get(); }
+
+private:
+	wxString fileName_;
+	std::unique_ptr<Media::wxNMediaReader> reader_;
+	NLong length_ = 0;
+	NLong frameDuration_ = 0;
 };
 
 }

@@ -41,8 +41,8 @@ bool LVSampleApp::OnInit()
 	{
 		NCoreInit();
 		Images::wxNImagesInit();
-		// Failures up to here end the start-up: plugging the camera modules
-		// belongs here, before anything is shown.
+		// Failures up to here end the start-up, before anything is shown.
+		DeviceManager::PlugCameraModules(cameraModules_);
 
 		wxFileSystem::AddHandler(new wxArchiveFSHandler);
 		wxImage::AddHandler(new wxJPEGHandler);
@@ -90,6 +90,7 @@ int LVSampleApp::OnExit()
 	delete theEngine;
 	theEngine = nullptr;
 	Gui::FreeModuleCache();
+	DeviceManager::FreeDevicePluginManager();
 	Images::wxNImagesExit();
 	NCoreUninit(NFalse);
 	return wxApp::OnExit();

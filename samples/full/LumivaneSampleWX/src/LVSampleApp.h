@@ -1,8 +1,10 @@
 #ifndef LV_SAMPLE_APP_H_INCLUDED
 #define LV_SAMPLE_APP_H_INCLUDED
 
+#include <wxNCameras.h>
 #include <wx/app.h>
 #include <functional>
+#include <span>
 
 namespace Tessivar::Samples
 {
@@ -23,10 +25,16 @@ public:
 	// Saves the settings and cleans the kit up.
 	int OnExit() override;
 
+	// The camera modules the start-up plugs, in order (at first the kit's).
+	void SetCameraModules(std::span<const DeviceManager::CameraModuleEntry> modules) { cameraModules_ = modules; }
+
 	// Runs step; a wrapper exception or a standard exception that leaves it
 	// is shown in the exception dialog, and the caller goes on.  Whether
 	// step ran through.
 	static bool RunGuarded(const std::function<void()> &step);
+
+private:
+	std::span<const DeviceManager::CameraModuleEntry> cameraModules_ = DeviceManager::KitCameraModules();
 };
 
 }

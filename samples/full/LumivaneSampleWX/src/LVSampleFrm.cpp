@@ -1,5 +1,6 @@
 #include "LVSampleFrm.h"
 
+#include "FrameCapturer.h"
 #include "FrameImages.h"
 #include "LVSampleApp.h"
 #include "LVView.h"
@@ -32,7 +33,8 @@ wxBEGIN_EVENT_TABLE(LVSampleFrm, wxFrame)
 	EVT_CLOSE(LVSampleFrm::OnClose)
 	EVT_MENU(ID_LEARN, LVSampleFrm::OnLearn)
 	EVT_MENU(ID_RECOGNIZE, LVSampleFrm::OnRecognize)
-	// Live recognition and the capture events come with the camera capture.
+	EVT_MENU(ID_LIVE_RECOGNITION, LVSampleFrm::OnLiveRecognition)
+	EVT_BUTTON(ID_LIVE_RECOGNITION, LVSampleFrm::OnLiveRecognition)
 	EVT_MENU(ID_EXIT, LVSampleFrm::OnExit)
 	EVT_MENU(ID_PREVIOUS, LVSampleFrm::OnPrevious)
 	EVT_MENU(ID_NEXT, LVSampleFrm::OnNext)
@@ -64,8 +66,9 @@ wxEND_EVENT_TABLE()
 LVSampleFrm::LVSampleFrm(const wxString &title)
 	: wxFrame(nullptr, 1, title, wxDefaultPosition, wxDefaultSize,
 		  (wxDEFAULT_FRAME_STYLE & ~wxCLIP_CHILDREN) | wxTAB_TRAVERSAL, wxS("frame")),
-	  help_(wxHF_EMBEDDED, nullptr), sourceFactory_(NewImageLoader)
+	  help_(wxHF_EMBEDDED, nullptr), sourceFactory_(NewImageLoader), captureFileChooser_(FrameCapturer::ChooseVideoFile)
 {
+	Bind(wxEVT_CAPTURE_THREAD, &LVSampleFrm::OnCaptureEvent, this);
 	database_.Open(wxS("Lumivane.db"));
 	BuildLayout();
 	try
@@ -94,6 +97,8 @@ LVSampleFrm::~LVSampleFrm()
 		view_->SetTool(nullptr);
 	}
 	timer_.Stop();
+	// The capture thread ends before anything it posts to goes.
+	capturer_.reset();
 	dockManager_.UnInit();
 }
 
@@ -156,10 +161,7 @@ void LVSampleFrm::BuildToolbars()
 	mainToolbar_->AddControl(sourceChoice_);
 	mainToolbar_->AddControl(new wxButton(mainToolbar_, ID_LEARN_BUTTON, wxS("&LEARN")));
 	mainToolbar_->AddControl(new wxButton(mainToolbar_, ID_RECOGNIZE_BUTTON, wxS("&RECOGNIZE")));
-	// Live recognition needs the camera capture, which is not there yet.
-	auto *liveButton = new wxButton(mainToolbar_, ID_LIVE_RECOGNITION, wxS("LI&VE RECOGNITION"));
-	liveButton->Disable();
-	mainToolbar_->AddControl(liveButton);
+	mainToolbar_->AddControl(new wxButton(mainToolbar_, ID_LIVE_RECOGNITION, wxS("LI&VE RECOGNITION")));
 	mainToolbar_->Realize();
 	dockManager_.AddPane(mainToolbar_, wxAuiPaneInfo()
 		.Name(wxS("MainToolbar")).Caption(wxS("Main")).ToolbarPane().Top().LeftDockable(false).RightDockable(false)
@@ -252,7 +254,6 @@ void LVSampleFrm::BuildMenus()
 	help->Append(ID_ABOUT, wxS("&About"), wxS("Open about dialog"));
 	menuBar_->Append(help, wxS("&Help"));
 	SetMenuBar(menuBar_);
-	menuBar_->Enable(ID_LIVE_RECOGNITION, false);
 }
 
 wxString LVSampleFrm::HelpBookPath()

@@ -25,7 +25,9 @@ class wxToolBar;
 namespace Tessivar::Samples
 {
 
+class CaptureEvent;
 class DrawSelectionTool;
+class FrameCapturer;
 class LVView;
 class PanTool;
 class Task;
@@ -94,7 +96,8 @@ public:
 	bool LeaveMode(bool ask);
 	// Enters Learn or Recognize on the open source.
 	void EnterMode(int mode);
-	// Lets the user choose a source of the chosen kind and opens it.
+	// Lets the user choose a source of the chosen kind and opens it; for the
+	// camera it starts recording instead and returns false.
 	bool OpenSource();
 	void SelectTool(int id);
 	// Shows frame index (clamped) of the source with the task's outlines.
@@ -118,6 +121,7 @@ public:
 	wxTimer &GetTimer() noexcept { return timer_; }
 	ImageLoader *GetSource() const noexcept { return source_.get(); }
 	Task *GetTask() const noexcept { return task_.get(); }
+	FrameCapturer *GetCapturer() const noexcept { return capturer_.get(); }
 	int GetFrameIndex() const noexcept { return frameIndex_; }
 	ModelDatabase &GetDatabase() noexcept { return database_; }
 	wxAuiManager &GetDockManager() noexcept { return dockManager_; }
@@ -125,6 +129,12 @@ public:
 	wxHtmlHelpWindow *GetHelpWindow() const noexcept { return helpWindow_; }
 	// Replaces how sources are made (tests skip the native dialogs).
 	void SetSourceFactory(SourceFactory factory) { sourceFactory_ = std::move(factory); }
+	// Replaces how the recording's file is chosen (tests skip the native
+	// dialog).
+	void SetCaptureFileChooser(std::function<bool(wxWindow *, wxString *)> chooser)
+	{
+		captureFileChooser_ = std::move(chooser);
+	}
 
 private:
 	void BuildLayout();
@@ -135,6 +145,9 @@ private:
 	void ShowFinishCapture(bool show);
 	// Turns the items of ids on the navigate toolbar and in the menus on or off.
 	void EnableCommands(int firstId, int lastId, bool enable);
+	// Starts the capturer made for a capture; false (and no capturer) when
+	// it does not start.
+	bool StartCapture(std::unique_ptr<FrameCapturer> pCapturer);
 	// Clears the view's outlines and shows the current frame again, so
 	// that the task works with the changed models.
 	void ShowFrameAgain();
@@ -162,6 +175,7 @@ private:
 	void OnRemoveFromDatabase(wxCommandEvent &event);
 	void OnClearDatabase(wxCommandEvent &event);
 	void OnFinishCapture(wxCommandEvent &event);
+	void OnCaptureEvent(CaptureEvent &event);
 	void OnTimer(wxTimerEvent &event);
 	void OnModelChecked(wxCommandEvent &event);
 	void OnFrameNumber(wxCommandEvent &event);
@@ -181,12 +195,14 @@ private:
 	std::unique_ptr<TransformTool> transformTool_;
 	std::unique_ptr<DrawSelectionTool> shapeTool_;
 	std::unique_ptr<Task> task_;
+	std::unique_ptr<FrameCapturer> capturer_;
 	int mode_ = ModeLearn;
 	ModelDatabase database_;
 	wxAuiManager dockManager_;
 	wxHtmlHelpController help_;
 	wxHtmlHelpWindow *helpWindow_ = nullptr;
 	SourceFactory sourceFactory_;
+	std::function<bool(wxWindow *, wxString *)> captureFileChooser_;
 
 	wxDECLARE_EVENT_TABLE();
 };

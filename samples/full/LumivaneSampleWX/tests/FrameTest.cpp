@@ -4,8 +4,11 @@
 // the menu and toolbar events the toolkit sends; dialogs are answered
 // through the toolkit's modal hook and the database file is read back with
 // the sqlite3 shell.
+#include "CameraConfigurationDialog.h"
 #include "DataDirectory.h"
+#include "FrameCapturer.h"
 #include "GuiTestSupport.h"
+#include "LVSampleApp.h"
 #include "LVSampleFrm.h"
 #include "LVView.h"
 #include "OptionSettings.h"
@@ -13,10 +16,20 @@
 #include "ShapeTools.h"
 #include "Task.h"
 #include <NCore.h>
+#include <NPlugins.h>
+#include <PvApi.h>
+#include <VgxCisco.h>
+#include <VgxMedia.h>
+#include <VgxMobotix.h>
+#include <VgxProsillica.h>
+#include <wxNCameras.h>
 #include <wxAboutBox.h>
 #include <wxLVEngine.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/choicdlg.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
 #include <wx/clipbrd.h>
 #include <wx/checklst.h>
 #include <wx/combobox.h>
@@ -548,9 +561,18 @@ TEST_F(FrameTest, AboutBoxListsTheLibraryModules)
 	HNModule *arhModules = nullptr;
 	NInt32 count = 0;
 	ASSERT_EQ(NCoreGetModules(&arhModules, &count), N_OK);
+	size_t libraries = 0;
+	for (NInt32 i = 0; i < count; ++i)
+	{
+		NBool plugin = NFalse;
+		ASSERT_EQ(NTypeIsInstance(NPluginModuleTypeOf(), arhModules[i], &plugin), N_OK);
+		if (!plugin) ++libraries;
+	}
 	NFree(arhModules);
+	// The camera modules the tests plugged are among the modules.
+	EXPECT_GT(static_cast<size_t>(count), libraries);
 	ASSERT_GE(rows.size(), 6u);
-	EXPECT_EQ(rows.size(), static_cast<size_t>(count));
+	EXPECT_EQ(rows.size(), libraries);
 	const wxRegEx version(wxS("^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$"));
 	std::set<wxString> titles;
 	for (const auto &row : rows)
@@ -617,6 +639,20 @@ TEST(ExceptionDlgTest, CopyTakesTheWholeChain)
 	EXPECT_EQ(copied, text);
 }
 
+// The test program plugs the kit's table as the program does.
+TEST(CameraModulesTest, StartUpPlugsTheFourModulesInTheTablesOrder)
+{
+	Plugins::wxNPluginManager::PluginCollection &plugins = *DeviceManager::DevicePluginManager()->GetPlugins();
+	std::vector<std::string> names;
+	for (NInt i = 0; i < plugins.GetCount(); ++i)
+	{
+		char name[64] = "";
+		NModuleGetNameA(plugins.Get(i)->GetModule()->GetHandle(), name, sizeof(name));
+		names.push_back(name);
+	}
+	EXPECT_EQ(names, (std::vector<std::string>{"VgxMedia", "VgxCisco", "VgxMobotix", "VgxProsillica"}));
+}
+
 // Run only as the child of the next test.
 TEST(ExceptionDlgTest, DISABLED_ExitEndsTheProcess)
 {
@@ -634,6 +670,376 @@ TEST(ExceptionDlgTest, ExitEndsTheProcessWithCodeOne)
 	EXPECT_EQ(code, 1) << output;
 	// Ended at once: the test never finished.
 	EXPECT_EQ(output.find("[       OK ]"), std::string::npos) << output;
+}
+
+
+// ---- Cameras: the simulated GigE camera library of the Prosillica module.
+
+const wxString CameraId = wxS("Prosillica GC650 02-2150A");
+
+// Answers the camera dialog with its first camera and the format it shows
+// selected, checking how the capturer made it.
+class ExpectCameraDialog : public wxExpectModalBase<CameraConfigurationDialog, ExpectCameraDialog>
+{
+public:
+	explicit ExpectCameraDialog(int id = wxID_OK) : id_(id) {}
+
+protected:
+	int OnInvoked(CameraConfigurationDialog *pDialog) const override
+	{
+		EXPECT_EQ(pDialog->GetTitle(), wxS("Camera Configuration"));
+		EXPECT_EQ(pDialog->GetSize(), wxSize(246, 193));
+		EXPECT_EQ(pDialog->GetCameraChoice()->GetStringSelection(), CameraId);
+		return id_;
+	}
+
+private:
+	int id_;
+};
+
+// Answers the compressor choice with the compressor of index.
+class ExpectCompressor : public wxExpectModalBase<wxSingleChoiceDialog, ExpectCompressor>
+{
+public:
+	explicit ExpectCompressor(int index) : index_(index) {}
+
+protected:
+	int OnInvoked(wxSingleChoiceDialog *pDialog) const override
+	{
+		EXPECT_EQ(pDialog->GetTitle(), wxS("Video Compression"));
+		pDialog->SetSelection(index_);
+		return wxID_OK;
+	}
+
+private:
+	int index_;
+};
+
+// Answers a message box, keeping its text.
+class ExpectAnyMessage : public wxExpectModalBase<wxMessageDialog, ExpectAnyMessage>
+{
+public:
+	explicit ExpectAnyMessage(wxString *pText) : pText_(pText) {}
+
+protected:
+	int OnInvoked(wxMessageDialog *pDialog) const override
+	{
+		*pText_ = pDialog->GetMessage();
+		EXPECT_EQ(pDialog->GetTitle(), wxS("Message"));
+		return wxID_OK;
+	}
+
+private:
+	wxString *pText_;
+};
+
+class CaptureTest : public FrameTest
+{
+protected:
+	void SetUp() override
+	{
+		FrameTest::SetUp();
+		frame_->SetCaptureFileChooser([this](wxWindow *, wxString *pFileName) {
+			*pFileName = wxString(video_);
+			return true;
+		});
+		// Counts the frames the frame takes on while the capture runs, and
+		// the ends of captures, before the frame handles them.
+		frame_->Bind(wxEVT_CAPTURE_THREAD, [this](CaptureEvent &event) {
+			FrameCapturer *pCapturer = frame_->GetCapturer();
+			if (event.GetId() == CaptureEvent::ID_FRAME && pCapturer && pCapturer->GetThread() &&
+				pCapturer->GetThread()->GetStop() == FrameCapturerThread::Capturing)
+				++framesTaken_;
+			if (event.GetId() == CaptureEvent::ID_FINISHED) ++finished_;
+			event.Skip();
+		});
+	}
+
+	void TearDown() override
+	{
+		if (cameraAdded_)
+		{
+			EXPECT_EQ(PvTestRemoveCamera(uniqueId_), 0);
+		}
+		FrameTest::TearDown();
+	}
+
+	// A camera of the simulated library, whose frames are frames (PNG files)
+	// or its pattern.
+	void AddCamera(const char *formats, const char *frames = nullptr, tPvUint32 width = 0, tPvUint32 height = 0,
+		tPvUint32 rate = 30)
+	{
+		// A removed camera keeps its number in the library.
+		static tPvUint32 lastId = 100;
+		uniqueId_ = ++lastId;
+		tPvTestCamera camera{};
+		camera.UniqueId = uniqueId_;
+		camera.Name = "Desk";
+		camera.Model = "GC650";
+		camera.Serial = "02-2150A";
+		camera.Width = width;
+		camera.Height = height;
+		camera.Formats = formats;
+		camera.Rate = rate;
+		camera.Frames = frames;
+		ASSERT_EQ(PvTestAddCamera(&camera), 0);
+		cameraAdded_ = true;
+	}
+
+	// Lets the capture thread's events arrive until done says so; a capture
+	// that never gets there fails the test instead of hanging it.
+	template <typename TDone>
+	void Pump(TDone done)
+	{
+		for (int i = 0; i < 3000 && !done(); ++i)
+		{
+			wxMilliSleep(5);
+			wxTheApp->Yield(true);
+		}
+		ASSERT_TRUE(done());
+	}
+
+	void SelectSource(int kind) { frame_->GetSourceChoice()->SetSelection(kind); }
+
+	std::string Probe(const std::string &entries)
+	{
+		return Capture("ffprobe -v error -select_streams v -count_frames -show_entries stream=" + entries +
+			" -of csv=p=0 '" + video_ + "'");
+	}
+
+	std::string video_ = home_.Path() + "/captured.avi";
+	int framesTaken_ = 0;
+	int finished_ = 0;
+	bool cameraAdded_ = false;
+	tPvUint32 uniqueId_ = 0;
+};
+
+TEST_F(CaptureTest, WithoutACameraNothingStarts)
+{
+	for (int command : {LVSampleFrm::ID_LEARN, LVSampleFrm::ID_LIVE_RECOGNITION})
+	{
+		SelectSource(3);
+		wxTEST_DIALOG(Command(command), ExpectMessage(wxS("No cameras found."), wxS("Message"), wxOK, wxID_OK));
+		EXPECT_EQ(frame_->GetCapturer(), nullptr);
+		EXPECT_EQ(Enabled(), IdleCommands);
+		EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
+	}
+	// The manager's reference was given back: it lists cameras afresh.
+	AddCamera("Rgb24", nullptr, 64, 48);
+	DeviceManager::wxCameraMan::Initialize();
+	EXPECT_EQ(DeviceManager::wxCameraMan::GetCameras()->GetCount(), 1);
+	DeviceManager::wxCameraMan::Uninitialize();
+	EXPECT_EQ(DeviceManager::wxCameraMan::GetCameras(), nullptr);
+}
+
+TEST_F(CaptureTest, DialogListsTheCamerasFormatsWithTheCurrentOneSelected)
+{
+	AddCamera("Mono8,Rgb24", nullptr, 64, 48);
+	DeviceManager::wxCameraMan::Initialize();
+	DeviceManager::wxCameraMan::Initialize();
+	{
+		CameraConfigurationDialog dialog(frame_, wxS("Camera Configuration"), wxSize(246, 193));
+		ASSERT_EQ(dialog.GetCameraChoice()->GetCount(), 1u);
+		EXPECT_EQ(dialog.GetCameraChoice()->GetString(0), CameraId);
+		wxListBox &list = *dialog.GetFormatList();
+		DeviceManager::wxCamera &camera = *DeviceManager::wxCameraMan::GetCameras()->Get(0);
+		const NInt count = camera.GetVideoFormats(nullptr);
+		ASSERT_GT(count, 0);
+		ASSERT_EQ(list.GetCount(), static_cast<unsigned>(count));
+		// The simulated camera gives no rate.
+		for (unsigned i = 0; i < list.GetCount(); ++i) EXPECT_EQ(list.GetString(i), wxS("64x48 @ 0.00 fps"));
+		std::vector<CameraVideoFormat> formats(static_cast<size_t>(count));
+		camera.GetVideoFormats(formats.data());
+		const CameraVideoFormat current = camera.GetCurrentVideoFormat();
+		ASSERT_NE(list.GetSelection(), wxNOT_FOUND);
+		const CameraVideoFormat &selected = formats[static_cast<size_t>(list.GetSelection())];
+		EXPECT_EQ(selected.Width, current.Width);
+		EXPECT_EQ(selected.Height, current.Height);
+		EXPECT_EQ(selected.FrameRate, current.FrameRate);
+
+		CameraVideoFormat format{};
+		DeviceManager::wxCamera *pCamera = nullptr;
+		ASSERT_TRUE(dialog.GetSelection(&format, &pCamera));
+		EXPECT_EQ(pCamera, &camera);
+		EXPECT_EQ(format.Width, 64);
+		EXPECT_EQ(format.Height, 48);
+		list.SetSelection(wxNOT_FOUND);
+		EXPECT_FALSE(dialog.GetSelection(&format, &pCamera));
+	}
+	// Two references: the first release keeps the cameras.
+	DeviceManager::wxCameraMan::Uninitialize();
+	EXPECT_NE(DeviceManager::wxCameraMan::GetCameras(), nullptr);
+	DeviceManager::wxCameraMan::Uninitialize();
+	EXPECT_EQ(DeviceManager::wxCameraMan::GetCameras(), nullptr);
+}
+
+TEST_F(CaptureTest, RecordingEndsInLearnOnTheRecordedVideo)
+{
+	AddCamera("Rgb24", (Samples + "box_in_scene.png").c_str());
+	SelectSource(3);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectCameraDialog(), ExpectCompressor(1));
+	ASSERT_NE(frame_->GetCapturer(), nullptr);
+	EXPECT_TRUE(frame_->GetDockManager().GetPane(wxS("finish_capture")).IsShown());
+	EXPECT_FALSE(frame_->GetMenuBar()->IsEnabled(LVSampleFrm::ID_OPTIONS));
+	Pump([&] { return framesTaken_ >= 5; });
+
+	// Space, as the accelerator delivers it.
+	wxCommandEvent space(wxEVT_BUTTON, LVSampleFrm::ID_FINISH_CAPTURE);
+	frame_->ProcessWindowEvent(space);
+	Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); });
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
+	ASSERT_NE(frame_->GetSource(), nullptr);
+	EXPECT_EQ(frame_->GetSource()->GetCount(), framesTaken_);
+	EXPECT_EQ(Status(1), wxString::Format(wxS("(1 / %d) %s"), framesTaken_, video_));
+	EXPECT_EQ(frame_->GetView()->GetImageWidth(), 512);
+	EXPECT_EQ(frame_->GetView()->GetImageHeight(), 384);
+	EXPECT_FALSE(frame_->GetDockManager().GetPane(wxS("finish_capture")).IsShown());
+
+	// Whatever the camera's rate, the file plays at 65535 / 2184 a second.
+	EXPECT_EQ(Probe("codec_name,r_frame_rate,nb_read_frames"),
+		"mjpeg,21845/728," + std::to_string(framesTaken_));
+}
+
+TEST_F(CaptureTest, ClosingWhileCapturingEndsWithoutTheFinishEvent)
+{
+	AddCamera("Rgb24", nullptr, 64, 48);
+	SelectSource(3);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_RECOGNIZE), ExpectCameraDialog(), ExpectCompressor(0));
+	Pump([&] { return framesTaken_ >= 2; });
+	// What closing the frame does first: the capture thread is stopped and
+	// joined, and nothing it posted before is handled.
+	ASSERT_TRUE(frame_->LeaveMode(true));
+	EXPECT_EQ(frame_->GetCapturer(), nullptr);
+	Settle();
+	EXPECT_EQ(finished_, 0);
+	EXPECT_EQ(frame_->GetSource(), nullptr);
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
+	// An uncompressed file, complete with the frames written before.
+	EXPECT_EQ(Probe("codec_name"), "rawvideo");
+}
+
+TEST_F(CaptureTest, CancellingTheCameraDialogLeavesTheFrameIdle)
+{
+	AddCamera("Rgb24", nullptr, 64, 48);
+	SelectSource(3);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectCameraDialog(wxID_CANCEL));
+	EXPECT_EQ(frame_->GetCapturer(), nullptr);
+	EXPECT_EQ(Enabled(), IdleCommands);
+}
+
+TEST_F(CaptureTest, AFailingWriteIsShownOnceAndEndsTheRecording)
+{
+	// Grey frames, which the AVI writer refuses.
+	AddCamera("Mono8", nullptr, 64, 48);
+	SelectSource(3);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectCameraDialog(), ExpectCompressor(0));
+	ASSERT_NE(frame_->GetCapturer(), nullptr);
+	wxString shown;
+	wxTEST_DIALOG(Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); }), ExpectAnyMessage(&shown));
+	EXPECT_TRUE(shown.StartsWith(wxS("Could not write video frame: "))) << shown;
+	EXPECT_GT(shown.length(), wxStrlen(wxS("Could not write video frame: "))) << shown;
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
+	EXPECT_EQ(Enabled(), IdleCommands);
+}
+
+TEST_F(CaptureTest, LiveRecognitionLabelsEveryFrameUntilEscape)
+{
+	// A model of the box, learned from its picture.
+	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});
+	for (const wxPoint &corner : {wxPoint(2, 2), wxPoint(321, 2), wxPoint(321, 220), wxPoint(2, 220), wxPoint(2, 2)})
+		ClickPicture(corner.x, corner.y);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_ADD_TO_DATABASE), ExpectIdentifier(wxS("cup")));
+	ASSERT_TRUE(frame_->GetModelList()->IsChecked(0));
+
+	AddCamera("Rgb24", (Samples + "box_in_scene.png").c_str());
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectCameraDialog());
+	ASSERT_NE(frame_->GetCapturer(), nullptr);
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Live Recognition"));
+	EXPECT_TRUE(HelpPage().EndsWith(wxS("liverec.html"))) << HelpPage();
+	for (int frames = 1; frames <= 3; ++frames)
+	{
+		Pump([&] { return framesTaken_ >= frames; });
+		FrameShapes *pShapes = frame_->GetView()->GetShapes();
+		ASSERT_NE(pShapes, nullptr);
+		ASSERT_EQ(pShapes->GetCount(), 1);
+		EXPECT_TRUE(pShapes->GetFirst()->GetLabel().StartsWith(wxS("cup"))) << pShapes->GetFirst()->GetLabel();
+	}
+
+	wxKeyEvent escape(wxEVT_KEY_DOWN);
+	escape.m_keyCode = WXK_ESCAPE;
+	EXPECT_TRUE(frame_->GetCapturer()->OnKey(escape));
+	Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); });
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
+	EXPECT_EQ(Enabled(), IdleCommands);
+	EXPECT_EQ(frame_->GetSource(), nullptr);
+}
+
+TEST_F(CaptureTest, ACameraFailureEndsLiveRecognitionWithItsMessage)
+{
+	// Frames come only when the test completes them.
+	AddCamera("Rgb24", nullptr, 64, 48, 0);
+	// A second capture after the failure starts and fails the same way.
+	wxString first;
+	for (int attempt = 0; attempt < 2; ++attempt)
+	{
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectCameraDialog());
+		ASSERT_NE(frame_->GetCapturer(), nullptr) << attempt;
+		wxString shown;
+		wxTEST_DIALOG(Pump([&] {
+			PvTestCompleteFrames(uniqueId_, 1, ePvErrDataLost);
+			return !frame_->GetCapturer();
+		}),
+			ExpectAnyMessage(&shown));
+		EXPECT_TRUE(shown.StartsWith(wxS("Capturing from camera failed: "))) << shown;
+		if (attempt == 0) first = shown;
+		EXPECT_EQ(shown, first);
+		EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
+		EXPECT_EQ(Enabled(), IdleCommands);
+		EXPECT_EQ(finished_, 0);
+	}
+}
+
+// Run only as the child of the next test: the device manager's plug-in
+// manager is the process's.
+TEST(CameraModulesTest, DISABLED_AFailingModuleEndsTheStartUp)
+{
+	using DeviceManager::CameraModuleEntry;
+	static const CameraModuleEntry modules[] = {{VgxMediaModuleOf, nullptr}, {VgxCiscoModuleOf, nullptr},
+		{VgxMobotixModuleOf, nullptr}, {[]() -> HNModule { return nullptr; }, nullptr}};
+	auto &app = static_cast<LVSampleApp &>(*wxTheApp);
+	app.SetCameraModules(modules);
+	Plugins::wxNPluginManager::PluginCollection &plugins = *DeviceManager::DevicePluginManager()->GetPlugins();
+	const NInt before = plugins.GetCount();
+	wxString shown;
+	bool started = true;
+	wxTEST_DIALOG(started = app.OnInit(), ExpectExceptionDlg(&shown));
+	std::printf("shown: %s\n", static_cast<const char *>(shown.utf8_str()));
+	for (NInt i = before; i < plugins.GetCount(); ++i)
+	{
+		char name[64] = "";
+		NModuleGetNameA(plugins.Get(i)->GetModule()->GetHandle(), name, sizeof(name));
+		std::printf("added: %s\n", name);
+	}
+	std::fflush(stdout);
+	std::_Exit(started ? 0 : 3);
+}
+
+TEST(CameraModulesTest, AFailingModuleEndsTheStartUpAndKeepsTheOthers)
+{
+	TempDir home;
+	Process child = Start({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+		"--gtest_filter=CameraModulesTest.DISABLED_AFailingModuleEndsTheStartUp"}, {"HOME=" + home.Path()},
+		{"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"});
+	ASSERT_GT(child.pid, 0);
+	const auto [code, output] = Finish(child);
+	EXPECT_EQ(code, 3) << output;
+	EXPECT_NE(output.find("shown: wxNArgumentNullException: hModule is NULL"), std::string::npos) << output;
+	EXPECT_NE(output.find("added: VgxMedia"), std::string::npos) << output;
+	EXPECT_LT(output.find("added: VgxMedia"), output.find("added: VgxCisco")) << output;
+	EXPECT_LT(output.find("added: VgxCisco"), output.find("added: VgxMobotix")) << output;
+	EXPECT_EQ(output.find("added: ", output.find("added: VgxMobotix") + 1), std::string::npos) << output;
+	// No frame came up.
+	EXPECT_EQ(ModeOf(home.Path() + "/.Kelvarith"), -1);
 }
 
 }

@@ -6,6 +6,9 @@
 #include "LVSampleApp.h"
 #include <gtest/gtest.h>
 #include <NCore.h>
+#include <NImage.h>
+#include <NMediaFormat.h>
+#include <wxNCameras.h>
 #include <wxAboutBox.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
@@ -32,10 +35,17 @@ int main(int argc, char **argv)
 	// The name the program has from its file name.
 	wxTheApp->SetAppName(wxS("LumivaneSampleWX"));
 	NCoreInit();
+	// The camera modules once for the process, as the program's start-up
+	// plugs them; the media types first, as the devices' own tests do.
+	NVideoFormatTypeOf();
+	NImageTypeOf();
+	Tessivar::DeviceManager::PlugCameraModules(Tessivar::DeviceManager::KitCameraModules());
+	static_cast<Tessivar::Samples::LVSampleApp *>(wxTheApp)->SetCameraModules({});
 	// The help book is a zip file, as the program's start-up provides.
 	wxFileSystem::AddHandler(new wxArchiveFSHandler);
 	const int result = RUN_ALL_TESTS();
 	Tessivar::Gui::FreeModuleCache();
+	Tessivar::DeviceManager::FreeDevicePluginManager();
 	NCoreUninit(NFalse);
 	wxEntryCleanup();
 	return result;

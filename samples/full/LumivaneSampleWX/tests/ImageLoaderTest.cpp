@@ -3,12 +3,16 @@
 #include "GuiTestSupport.h"
 #include "ImageLoader.h"
 #include <NImageLoadSave.h>
+#include <wxNMedia.h>
+#include <wxNVideoWriter.h>
 #include <wxNImages.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/testing.h>
 #include <filesystem>
 #include <fstream>
+#include <array>
+#include <cstdlib>
 #include <memory>
 #include <type_traits>
 
@@ -79,6 +83,26 @@ private:
 
 using ExpectImageFiles = ExpectChoice<wxFileDialog>;
 using ExpectImageDirectory = ExpectChoice<wxDirDialog>;
+
+// Answers the video file dialog, checking how it was made.
+class ExpectVideoFile : public wxExpectModalBase<wxFileDialog, ExpectVideoFile>
+{
+public:
+	explicit ExpectVideoFile(int id) : id_(id) {}
+
+protected:
+	int OnInvoked(wxFileDialog *pDialog) const override
+	{
+		EXPECT_EQ(pDialog->GetMessage(), wxS("Choose video for learning/recognition"));
+		EXPECT_EQ(pDialog->GetWildcard(), wxS("All files|*.*"));
+		const long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR;
+		EXPECT_EQ(pDialog->GetWindowStyle() & style, style);
+		return id_;
+	}
+
+private:
+	int id_;
+};
 
 TEST_F(ImageLoaderTest, PatternsAndWildcardListTheReadableFormatsInRegistryOrder)
 {
@@ -224,6 +248,181 @@ TEST_F(ImageLoaderTest, DirectoryWithoutImagesOrAccessLoadsNothing)
 		EXPECT_EQ(files, wxArrayString(1, wxString(image)));
 	}
 	EXPECT_TRUE(log.records.empty());
+}
+
+
+// A clip of ffmpeg's test pattern, its frame count as ffprobe gives it and
+// ffmpeg's own decoding of every frame as PNG files.
+class VideoLoaderTest : public ImageLoaderTest
+{
+protected:
+	void SetUp() override
+	{
+		ImageLoaderTest::SetUp();
+		clip_ = root_.Path() + "/clip.avi";
+		ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=10 -frames:v 24 "
+							   "-c:v mpeg4 -q:v 3 '" + clip_ + "' && ffmpeg -v error -i '" + clip_ + "' '" +
+							   root_.Path() + "/f%03d.png'").c_str()), 0);
+		frames_ = std::stoi(Capture("ffprobe -v error -select_streams v -show_entries stream=nb_frames -of csv=p=0 '" +
+			clip_ + "'"));
+	}
+
+	// The PNG of frame index (from 0).
+	std::string Png(int index) const
+	{
+		const std::string number = std::to_string(index + 1);
+		return root_.Path() + "/f" + std::string(3 - std::min<size_t>(3, number.size()), '0') + number + ".png";
+	}
+
+	std::string clip_;
+	int frames_ = 0;
+};
+
+// The largest and the mean absolute difference of two RGB images of one
+// size, over every sample.
+std::pair<int, double> Difference(wxNImage &a, wxNImage &b)
+{
+	EXPECT_EQ(a.GetWidth(), b.GetWidth());
+	EXPECT_EQ(a.GetHeight(), b.GetHeight());
+	HNImage images[2] = {a.GetHandle(), b.GetHandle()};
+	const uint8_t *pixels[2];
+	NSizeType strides[2];
+	for (int i = 0; i < 2; ++i)
+	{
+		NPixelFormat format{};
+		NImageGetPixelFormat(images[i], &format);
+		EXPECT_EQ(format, npfRgb);
+		void *pPixels = nullptr;
+		NImageGetPixels(images[i], &pPixels);
+		pixels[i] = static_cast<const uint8_t *>(pPixels);
+		NImageGetStride(images[i], &strides[i]);
+	}
+	int largest = 0;
+	double sum = 0;
+	const NUInt32 width = a.GetWidth(), height = a.GetHeight();
+	for (NUInt32 y = 0; y < height; ++y)
+		for (NUInt32 x = 0; x < width * 3; ++x)
+		{
+			const int d = std::abs(pixels[0][y * strides[0] + x] - pixels[1][y * strides[1] + x]);
+			largest = std::max(largest, d);
+			sum += d;
+		}
+	return {largest, sum / (double(width) * height * 3)};
+}
+
+TEST_F(VideoLoaderTest, FramesMatchFfmpegsOwnDecodingInAnyOrder)
+{
+	VideoLoader loader{wxString(clip_)};
+	ASSERT_TRUE(loader.Load());
+	ASSERT_EQ(frames_, 24);
+	EXPECT_EQ(loader.GetCount(), frames_);
+	EXPECT_EQ(loader.GetFrameDuration(), 1000000);
+	// In order, then backwards and forwards across the clip.
+	for (int index : {0, 1, 2, 3, 17, 5, 23, 22, 0})
+	{
+		std::unique_ptr<wxNImage> frame(loader.GetImage(index)), png(LoadImageFile(wxString(Png(index))));
+		ASSERT_TRUE(frame) << index;
+		ASSERT_TRUE(png);
+		// The two sides convert the same decoded YUV to RGB each their own way.
+		const auto [largest, mean] = Difference(*frame, *png);
+		EXPECT_LE(largest, 40) << index;
+		EXPECT_LE(mean, 2.0) << index;
+		EXPECT_EQ(loader.GetName(index), wxString(clip_));
+	}
+}
+
+TEST_F(VideoLoaderTest, TheNextFrameIsReadWithoutSeeking)
+{
+	VideoLoader loader{wxString(clip_)};
+	ASSERT_TRUE(loader.Load());
+	const NLong duration = loader.GetFrameDuration();
+	for (int index : {0, 1, 2, 9})
+	{
+		delete loader.GetImage(index);
+		// Where the reader stands now is inside the next frame's window, so
+		// the next request reads on.
+		const NLong position = loader.GetReader()->GetPosition(), next = (index + 1) * duration;
+		EXPECT_GE(position, next - duration / 2) << index;
+		EXPECT_LE(position, next + duration / 2) << index;
+	}
+}
+
+TEST_F(VideoLoaderTest, UnreadableFilesDoNotLoad)
+{
+	VideoLoader missing{wxString(root_.Path() + "/missing.avi")};
+	EXPECT_FALSE(missing.Load());
+	VideoLoader notVideo{wxString(Touch("empty.avi"))};
+	EXPECT_FALSE(notVideo.Load());
+	// A file whose only stream is sound has no video format.
+	const std::string sound = root_.Path() + "/tone.wav";
+	ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=duration=1 '" + sound + "'").c_str()), 0);
+	VideoLoader tone{wxString(sound)};
+	EXPECT_FALSE(tone.Load());
+
+	bool opened = true;
+	wxTEST_DIALOG(opened = missing.Open(nullptr), ExpectVideoFile(wxID_CANCEL));
+	EXPECT_FALSE(opened);
+	EXPECT_EQ(missing.GetName(0), wxString(root_.Path() + "/missing.avi"));
+}
+
+TEST_F(VideoLoaderTest, TheReaderKeepsItsSourceAndTheSourceItsFormat)
+{
+	Media::wxNMediaReader reader{wxString(clip_)};
+	Media::wxNMediaSource *pSource = reader.GetSource();
+	ASSERT_TRUE(pSource);
+	EXPECT_EQ(reader.GetSource(), pSource);
+	std::unique_ptr<Media::wxNMediaFormat> format(pSource->GetCurrentFormat(nmtVideo));
+	auto *pVideo = dynamic_cast<Media::wxNVideoFormat *>(format.get());
+	ASSERT_TRUE(pVideo);
+	EXPECT_EQ(pVideo->GetFrameRate().Numerator, 10u);
+	EXPECT_EQ(pVideo->GetFrameRate().Denominator, 1u);
+	EXPECT_EQ(Media::wxNMediaFormat::FromHandle(nullptr, true), nullptr);
+	try
+	{
+		delete Media::wxNMediaFormat::FromHandle(pSource->GetHandle(), false);
+		ADD_FAILURE() << "a source taken for a format";
+	}
+	catch (wxNException *pException)
+	{
+		const std::unique_ptr<wxNException> adopted(pException);
+		EXPECT_EQ(adopted->GetMessage(), wxS("The NMediaFormat handle native type is unknown"));
+	}
+
+	// A reader of sound: its source's current format is an audio format.
+	const std::string sound = root_.Path() + "/tone.wav";
+	ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=duration=1 '" + sound + "'").c_str()), 0);
+	HNMediaReader hReader = nullptr;
+	ASSERT_GE(NMediaReaderCreateFromFileA(sound.c_str(), nmtAudio, 0, 0, &hReader), 0);
+	HNMediaSource hSource = nullptr;
+	ASSERT_GE(NMediaReaderGetSource(hReader, &hSource), 0);
+	{
+		Media::wxNMediaSource source(hSource, false);
+		std::unique_ptr<Media::wxNMediaFormat> audio(source.GetCurrentFormat(nmtAudio));
+		EXPECT_TRUE(dynamic_cast<Media::wxNAudioFormat *>(audio.get()));
+	}
+	NObjectFree(hReader);
+}
+
+TEST_F(ImageLoaderTest, WriterOptionsNeedTheirParentWindow)
+{
+	wxTEST_DIALOG(
+		{
+			try
+			{
+				Video::wxNVideoWriterOptions options(nullptr);
+				ADD_FAILURE() << "options without a parent";
+			}
+			catch (wxNException *pException)
+			{
+				const std::unique_ptr<wxNException> adopted(pException);
+				auto *pArgument = dynamic_cast<wxNArgumentNullException *>(adopted.get());
+				ASSERT_TRUE(pArgument);
+				EXPECT_EQ(pArgument->GetParamName(), wxS("pParent"));
+			}
+		},
+		ExpectNoDialog().Optional());
+	EXPECT_EQ(Video::wxNVideoWriterOptions::GetCompressorNames(),
+		wxArrayString(2, std::array<wxString, 2>{wxS("Full Frames (Uncompressed)"), wxS("Motion JPEG")}.data()));
 }
 
 }

@@ -6,6 +6,7 @@
 
 #include <NCameraMan.h>
 #include <wxNImages.h>
+#include <wxNPlugins.h>
 #include <span>
 #include <vector>
 
@@ -17,6 +18,14 @@ class N_CLASS_EXPORT wxCamera : public wxNObject
 {
 public:
 	explicit wxCamera(HCamera handle);
+
+	// The number of formats; with arFormats, the records too (ask for the
+	// number first).
+	NInt GetVideoFormats(CameraVideoFormat *arFormats);
+	CameraVideoFormat GetCurrentVideoFormat();
+	void SetCurrentVideoFormat(const CameraVideoFormat &format);
+	void StartCapturing();
+	void StopCapturing();
 
 	wxString GetId();
 	// The camera's current frame, the caller's; NULL when it has none.
@@ -58,6 +67,12 @@ public:
 	// NULL while nobody holds a reference.
 	static wxCameraCollection *GetCameras() noexcept;
 };
+
+// The wrapper of the device manager's plug-in manager, made on first use
+// (the first plugging) and mirroring every plug-in added after it.
+N_CLASS_EXPORT Plugins::wxNPluginManager *DevicePluginManager();
+// Frees that wrapper; the programs call it before the kit's clean-up.
+N_CLASS_EXPORT void FreeDevicePluginManager() noexcept;
 
 // A camera module the programs carry, with the file name it is plugged
 // under (NULL: none).

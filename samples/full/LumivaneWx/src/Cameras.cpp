@@ -2,6 +2,9 @@
 #include <wxNText.h>
 #include <NDevices.h>
 #include <NPluginManager.h>
+#include <VgxCisco.h>
+#include <VgxMedia.h>
+#include <VgxMobotix.h>
 #include <VgxProsillica.h>
 
 namespace Tessivar::DeviceManager
@@ -11,6 +14,33 @@ wxIMPLEMENT_ABSTRACT_CLASS(wxCamera, wxNObject);
 
 wxCamera::wxCamera(HCamera handle) : wxNObject(handle, CameraTypeOf(), false)
 {
+}
+
+NInt wxCamera::GetVideoFormats(CameraVideoFormat *arFormats)
+{
+	return CheckResult(CameraGetVideoFormats(GetHandle(), arFormats));
+}
+
+CameraVideoFormat wxCamera::GetCurrentVideoFormat()
+{
+	CameraVideoFormat format{};
+	CheckResult(CameraGetCurrentVideoFormat(GetHandle(), &format));
+	return format;
+}
+
+void wxCamera::SetCurrentVideoFormat(const CameraVideoFormat &format)
+{
+	CheckResult(CameraSetCurrentVideoFormat(GetHandle(), &format));
+}
+
+void wxCamera::StartCapturing()
+{
+	CheckResult(CameraStartCapturing(GetHandle()));
+}
+
+void wxCamera::StopCapturing()
+{
+	CheckResult(CameraStopCapturing(GetHandle()));
 }
 
 wxString wxCamera::GetId()
@@ -123,11 +153,14 @@ wxCameraCollection *wxCameraMan::GetCameras() noexcept
 namespace
 {
 
-// The webcam, Cisco and MOBOTIX modules join here once the device library
-// has them, ahead of Prosillica.
 constexpr CameraModuleEntry kitCameraModules[] = {
+	{VgxMediaModuleOf, nullptr},
+	{VgxCiscoModuleOf, nullptr},
+	{VgxMobotixModuleOf, nullptr},
 	{VgxProsillicaModuleOf, u"Cameras/VgxProsillica"},
 };
+
+Plugins::wxNPluginManager *devicePluginManager = nullptr;
 
 }
 
@@ -136,8 +169,26 @@ std::span<const CameraModuleEntry> KitCameraModules() noexcept
 	return kitCameraModules;
 }
 
+Plugins::wxNPluginManager *DevicePluginManager()
+{
+	if (!devicePluginManager)
+	{
+		HNPluginManager hPluginManager = nullptr;
+		CheckResult(NDeviceManagerGetPluginManager(&hPluginManager));
+		devicePluginManager = new Plugins::wxNPluginManager(hPluginManager);
+	}
+	return devicePluginManager;
+}
+
+void FreeDevicePluginManager() noexcept
+{
+	delete devicePluginManager;
+	devicePluginManager = nullptr;
+}
+
 void PlugCameraModules(std::span<const CameraModuleEntry> modules)
 {
+	DevicePluginManager();
 	for (const CameraModuleEntry &entry : modules)
 	{
 		HNPluginManager hPluginManager = nullptr;

@@ -2,6 +2,8 @@
 // toolkit enters each into its class list when the library loads.
 #include <wxLVEngine.h>
 #include <wxNImages.h>
+#include <wxNMedia.h>
+#include <wxNVideoWriter.h>
 #include <wxNObject.h>
 #include <wxNPlugins.h>
 
@@ -26,6 +28,21 @@ wxIMPLEMENT_ABSTRACT_CLASS(wxLVEngine, wxNObject);
 wxIMPLEMENT_ABSTRACT_CLASS(wxLVModel, wxNObject);
 wxIMPLEMENT_ABSTRACT_CLASS(wxLVShape, wxNObject);
 wxIMPLEMENT_ABSTRACT_CLASS(wxLVRecognitionDetails, wxNObject);
+}
+
+namespace Media
+{
+wxIMPLEMENT_ABSTRACT_CLASS(wxNMediaFormat, wxNObject);
+wxIMPLEMENT_ABSTRACT_CLASS(wxNAudioFormat, wxNMediaFormat);
+wxIMPLEMENT_ABSTRACT_CLASS(wxNVideoFormat, wxNMediaFormat);
+wxIMPLEMENT_ABSTRACT_CLASS(wxNMediaSource, wxNObject);
+wxIMPLEMENT_ABSTRACT_CLASS(wxNMediaReader, wxNObject);
+}
+
+namespace Video
+{
+wxIMPLEMENT_ABSTRACT_CLASS(wxNVideoWriterOptions, wxNObject);
+wxIMPLEMENT_ABSTRACT_CLASS(wxNVideoWriter, wxNObject);
 }
 
 namespace Images

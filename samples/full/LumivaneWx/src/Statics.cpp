@@ -34,6 +34,8 @@
 #include <NMedia.h>
 #include <NMediaFormat.h>
 #include <NMediaProc.h>
+#include <NMediaReader.h>
+#include <NMediaSource.h>
 #include <NModules.h>
 #include <NNativeObject.hpp>
 #include <NPluginManager.h>
@@ -128,6 +130,8 @@ constexpr Step steps[] = {
 	WX_N_TYPE(4, NMediaFormatTypeOf),
 	WX_N_TYPE(4, NAudioFormatTypeOf),
 	WX_N_TYPE(4, NVideoFormatTypeOf),
+	WX_N_TYPE(4, NMediaSourceTypeOf),
+	WX_N_TYPE(4, NMediaReaderTypeOf),
 	WX_N_TYPE(4, NVideoWriterTypeOf),
 	WX_N_TYPE(4, NVideoWriterOptionsTypeOf),
 

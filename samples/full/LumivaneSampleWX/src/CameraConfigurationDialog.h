@@ -1,0 +1,46 @@
+#ifndef CAMERA_CONFIGURATION_DIALOG_H_INCLUDED
+#define CAMERA_CONFIGURATION_DIALOG_H_INCLUDED
+
+// The choice of a camera of the camera manager and one of its video
+// formats, before a capture starts.  The manager must stay initialised
+// while the dialog lives.
+
+#include <wxNCameras.h>
+#include <wx/dialog.h>
+
+class wxChoice;
+class wxListBox;
+
+namespace Tessivar::Samples
+{
+
+class CameraConfigurationDialog : public wxDialog
+{
+public:
+	enum
+	{
+		ID_CAMERA = 0,
+		ID_CONFIGURATION = 1
+	};
+
+	CameraConfigurationDialog(wxWindow *pParent, const wxString &title, const wxSize &size);
+
+	// The chosen camera and format; false when either has no selection.
+	bool GetSelection(CameraVideoFormat *pFormat, DeviceManager::wxCamera **ppCamera);
+
+	wxChoice *GetCameraChoice() const noexcept { return cameraChoice_; }
+	wxListBox *GetFormatList() const noexcept { return formatList_; }
+
+private:
+	void FillFormats();
+	void OnCameraChanged(wxCommandEvent &event);
+
+	wxChoice *cameraChoice_ = nullptr;
+	wxListBox *formatList_ = nullptr;
+
+	wxDECLARE_EVENT_TABLE();
+};
+
+}
+
+#endif

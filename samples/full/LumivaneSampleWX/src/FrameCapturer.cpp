@@ -1,0 +1,259 @@
+#include "FrameCapturer.h"
+
+#include "CameraConfigurationDialog.h"
+#include "ImageLoader.h"
+#include "RecognizeTask.h"
+
+#include <NCore.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+namespace Tessivar::Samples
+{
+
+using DeviceManager::wxCameraMan;
+using Images::wxNImage;
+
+wxDEFINE_EVENT(wxEVT_CAPTURE_THREAD, CaptureEvent);
+
+CaptureEvent::CaptureEvent(int id, wxNImage *pImage) : wxCommandEvent(wxEVT_CAPTURE_THREAD, id), image_(pImage)
+{
+}
+
+wxEvent *CaptureEvent::Clone() const
+{
+	auto *pCopy = new CaptureEvent(GetId());
+	pCopy->SetInt(GetInt());
+	pCopy->SetString(GetString().Clone());
+	return pCopy;
+}
+
+FrameCapturerThread::FrameCapturerThread(DeviceManager::wxCamera *pCamera, wxEvtHandler *pSink)
+	: wxThread(wxTHREAD_JOINABLE), camera_(pCamera), sink_(pSink)
+{
+}
+
+void FrameCapturerThread::RequestStop(int value)
+{
+	const wxMutexLocker locked(mutex_);
+	stop_ = value;
+	frameReleased_.Signal();
+}
+
+void FrameCapturerThread::ReleaseFrame()
+{
+	const wxMutexLocker locked(mutex_);
+	frameTaken_ = true;
+	frameReleased_.Signal();
+}
+
+void FrameCapturerThread::Post(wxEvent *pEvent)
+{
+	wxQueueEvent(sink_, pEvent);
+}
+
+void FrameCapturerThread::Capture()
+{
+	camera_->StartCapturing();
+	while (stop_ == Capturing)
+	{
+		std::unique_ptr<wxNImage> pImage(camera_->GetFrame());
+		frameTaken_ = false;
+		Post(new CaptureEvent(CaptureEvent::ID_FRAME, pImage.release()));
+		wxMutexLocker locked(mutex_);
+		while (!frameTaken_ && stop_ == Capturing) frameReleased_.WaitTimeout(100);
+	}
+	camera_->StopCapturing();
+	if (stop_ != Abort) Post(new CaptureEvent(CaptureEvent::ID_FINISHED));
+}
+
+wxThread::ExitCode FrameCapturerThread::Entry()
+{
+	NCoreThreadInit();
+	try
+	{
+		Capture();
+	}
+	catch (wxNException *pException)
+	{
+		const std::unique_ptr<wxNException> adopted(pException);
+		auto *pEvent = new CaptureEvent(CaptureEvent::ID_FAILED);
+		pEvent->SetInt(adopted->GetCode());
+		pEvent->SetString(adopted->GetMessage().Clone());
+		Post(pEvent);
+	}
+	NCoreThreadUninit();
+	return nullptr;
+}
+
+FrameCapturer::FrameCapturer(wxWindow *pFrame, RecognizeTask *pRecognizeTask, FileChooser chooseFile)
+	: frame_(pFrame), recognizeTask_(pRecognizeTask), chooseFile_(std::move(chooseFile))
+{
+}
+
+FrameCapturer::~FrameCapturer()
+{
+	if (thread_)
+	{
+		thread_->RequestStop(FrameCapturerThread::Abort);
+		thread_->Wait();
+		thread_.reset();
+	}
+	writer_.reset();
+	writerOptions_.reset();
+	DropCameraManager();
+}
+
+void FrameCapturer::DropCameraManager() noexcept
+{
+	if (!cameraManagerUp_) return;
+	cameraManagerUp_ = false;
+	try
+	{
+		wxCameraMan::Uninitialize();
+	}
+	catch (wxNException *pException)
+	{
+		delete pException;
+	}
+}
+
+bool FrameCapturer::OnKey(wxKeyEvent &event)
+{
+	const int key = event.GetKeyCode();
+	if (key != WXK_RETURN && key != WXK_ESCAPE) return false;
+	if (thread_) thread_->RequestStop(FrameCapturerThread::Finish);
+	return true;
+}
+
+void FrameCapturer::SetFrame(int, wxNImage *)
+{
+}
+
+int FrameCapturer::GetCount()
+{
+	return 0;
+}
+
+FrameShapes *FrameCapturer::GetShapes()
+{
+	return nullptr;
+}
+
+bool FrameCapturer::ChooseVideoFile(wxWindow *pParent, wxString *pFileName)
+{
+	wxFileDialog dialog(pParent, wxS("Save captured video"), wxString(), wxString(), wxS("AVI Files|*.avi"),
+		wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR, wxDefaultPosition, wxDefaultSize, wxS("filedlg"));
+	if (dialog.ShowModal() != wxID_OK) return false;
+	*pFileName = dialog.GetPath();
+	return true;
+}
+
+bool FrameCapturer::Start()
+{
+	if (thread_) return false;
+	try
+	{
+		wxCameraMan::Initialize();
+		cameraManagerUp_ = true;
+		DeviceManager::wxCameraCollection *pCameras = wxCameraMan::GetCameras();
+		if (!pCameras || pCameras->GetCount() == 0)
+		{
+			wxMessageBox(wxS("No cameras found."), wxS("Message"), wxOK, frame_);
+			DropCameraManager();
+			return false;
+		}
+		CameraVideoFormat format{};
+		DeviceManager::wxCamera *pCamera = nullptr;
+		{
+			CameraConfigurationDialog dialog(frame_, wxS("Camera Configuration"), wxSize(246, 193));
+			if (dialog.ShowModal() != wxID_OK || !dialog.GetSelection(&format, &pCamera))
+			{
+				DropCameraManager();
+				return false;
+			}
+		}
+		if (!recognizeTask_)
+		{
+			wxString fileName;
+			if (!chooseFile_(frame_, &fileName))
+			{
+				DropCameraManager();
+				return false;
+			}
+			fileName_ = fileName;
+			// The file plays at 30 frames a second whatever the camera's rate;
+			// the camera keeps the format it listed, which is the only kind
+			// it accepts.
+			writerOptions_ = std::make_unique<Video::wxNVideoWriterOptions>(frame_);
+			writer_ = std::make_unique<Video::wxNVideoWriter>(fileName_, format.Width, format.Height, 30.0,
+				writerOptions_.get());
+		}
+		pCamera->SetCurrentVideoFormat(format);
+		camera_ = pCamera;
+		auto pThread = std::make_unique<FrameCapturerThread>(camera_, frame_->GetEventHandler());
+		if (pThread->Create() != wxTHREAD_NO_ERROR) return false;
+		thread_ = std::move(pThread);
+		thread_->Run();
+		return true;
+	}
+	catch (wxNException *pException)
+	{
+		const std::unique_ptr<wxNException> adopted(pException);
+		wxMessageBox(wxString::Format(wxS("Could not start capturing from camera: %s"), adopted->GetMessage()),
+			wxS("Message"), wxOK, frame_);
+		DropCameraManager();
+		return false;
+	}
+}
+
+FrameShapes *FrameCapturer::ProcessFrame(wxNImage *pImage)
+{
+	FrameShapes *pShapes = nullptr;
+	if (!pImage)
+	{
+		// The camera had no frame yet.
+	}
+	else if (recognizeTask_)
+	{
+		Recognition().SetTrackingImageSize(
+			LVSize{static_cast<NInt32>(pImage->GetWidth()), static_cast<NInt32>(pImage->GetHeight())});
+		recognizeTask_->SetFrame(0, pImage);
+		pShapes = recognizeTask_->GetShapes();
+	}
+	else
+	{
+		try
+		{
+			writer_->AddFrame(pImage);
+		}
+		catch (wxNException *pException)
+		{
+			const std::unique_ptr<wxNException> adopted(pException);
+			// The thread still waits for this frame while the box shows, so
+			// the end of the capture cannot arrive and delete this capturer
+			// under the box.
+			wxMessageBox(wxString::Format(wxS("Could not write video frame: %s"), adopted->GetMessage()),
+				wxS("Message"), wxOK, frame_);
+			thread_->RequestStop(FrameCapturerThread::Finish);
+			return nullptr;
+		}
+	}
+	thread_->ReleaseFrame();
+	return pShapes;
+}
+
+void FrameCapturer::CloseWriter()
+{
+	writer_.reset();
+}
+
+std::unique_ptr<VideoLoader> FrameCapturer::MakeVideoLoader()
+{
+	if (writer_ || fileName_.empty()) return nullptr;
+	auto pLoader = std::make_unique<VideoLoader>(fileName_);
+	if (!pLoader->Load()) return nullptr;
+	return pLoader;
+}
+
+}

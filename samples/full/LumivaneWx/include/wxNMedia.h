@@ -1,0 +1,89 @@
+#ifndef WX_N_MEDIA_H_INCLUDED
+#define WX_N_MEDIA_H_INCLUDED
+
+// Media formats, media sources and media readers for the GUI.  A reader
+// wrapper claims its reader and keeps the wrapper of the reader's source,
+// which it deletes with itself; the readers' images are the caller's.
+
+#include <NMediaFormat.h>
+#include <NMediaReader.h>
+#include <NMediaSource.h>
+#include <wxNImages.h>
+
+namespace Tessivar::Media
+{
+
+class N_CLASS_EXPORT wxNMediaFormat : public wxNObject
+{
+public:
+	// The wrapper of the handle's format class; NULL gives NULL.  A handle
+	// of neither an audio nor a video format stays the caller's.
+	static wxNMediaFormat *FromHandle(HNObject handle, bool claim);
+
+protected:
+	wxNMediaFormat(HNObject handle, HNType hType, bool claim) : wxNObject(handle, hType, claim) {}
+
+	wxDECLARE_ABSTRACT_CLASS(wxNMediaFormat);
+};
+
+class N_CLASS_EXPORT wxNAudioFormat : public wxNMediaFormat
+{
+public:
+	wxNAudioFormat(HNObject handle, bool claim) : wxNMediaFormat(handle, NAudioFormatTypeOf(), claim) {}
+	wxNObject *CreateFromHandle(HNObject handle) override { return FromHandle(handle, true); }
+
+	wxDECLARE_ABSTRACT_CLASS(wxNAudioFormat);
+};
+
+class N_CLASS_EXPORT wxNVideoFormat : public wxNMediaFormat
+{
+public:
+	wxNVideoFormat(HNObject handle, bool claim) : wxNMediaFormat(handle, NVideoFormatTypeOf(), claim) {}
+	wxNObject *CreateFromHandle(HNObject handle) override { return FromHandle(handle, true); }
+
+	NURational GetFrameRate();
+
+	wxDECLARE_ABSTRACT_CLASS(wxNVideoFormat);
+};
+
+class N_CLASS_EXPORT wxNMediaSource : public wxNObject
+{
+public:
+	wxNMediaSource(HNObject handle, bool claim) : wxNObject(handle, NMediaSourceTypeOf(), claim) {}
+
+	// NULL gives NULL.
+	static wxNMediaSource *FromHandle(HNObject handle, bool claim);
+	wxNObject *CreateFromHandle(HNObject handle) override { return FromHandle(handle, true); }
+
+	// A new wrapper of the current format of the stream of mediaType.
+	wxNMediaFormat *GetCurrentFormat(NMediaType mediaType);
+
+	wxDECLARE_ABSTRACT_CLASS(wxNMediaSource);
+};
+
+class N_CLASS_EXPORT wxNMediaReader : public wxNObject
+{
+public:
+	// Reads the video of the file, every frame in sequence.
+	explicit wxNMediaReader(const wxString &fileName);
+	~wxNMediaReader() override;
+
+	// The reader's source, the reader wrapper's.
+	wxNMediaSource *GetSource();
+	// The next video frame, the caller's; NULL when the reader has none.
+	Images::wxNImage *ReadImage();
+	void Start();
+	// In 100-nanosecond units.
+	NLong GetLength();
+	NLong GetPosition();
+	void SetPosition(NLong value);
+
+private:
+	wxNMediaSource *source_ = nullptr;
+
+	wxDECLARE_ABSTRACT_CLASS(wxNMediaReader);
+};
+
+}
+
+#endif

@@ -1,4 +1,6 @@
 #include "StepPage.h"
+#include "CameraSelectPage.h"
+#include "LearnPages.h"
 #include "LiteGlobals.h"
 #include "MainFrameImpl.h"
 #include <wx/button.h>
@@ -62,6 +64,10 @@ PageMakers ProgramPages()
 {
 	PageMakers makers;
 	for (PageMaker &maker : makers) maker = [](wxWindow *parent, int step) { return new StepPage(parent, step); };
+	makers[1] = [](wxWindow *parent, int) { return new CameraSelectPageImpl(parent); };
+	makers[4] = [](wxWindow *parent, int) { return new LearnBackgroundPageImpl(parent); };
+	makers[6] = [](wxWindow *parent, int) { return new LearnHandPageImpl(parent); };
+	makers[8] = [](wxWindow *parent, int) { return new LearnObjectPageImpl(parent); };
 	return makers;
 }
 

@@ -1,0 +1,444 @@
+// Camera choice and the learning steps on live frames: a simulated GigE
+// camera plays the scene that make_scene.py draws (a still desk, a hand
+// moving over it, the hand holding a box), one frame at a time as the test
+// completes them, so the runs are repeatable.
+#include "GuiTestSupport.h"
+#include "CameraHolder.h"
+#include "CameraSelectPage.h"
+#include "FakeModules.h"
+#include "LVSampleApp.h"
+#include "LearnPages.h"
+#include "LiteGlobals.h"
+#include "MainFrameImpl.h"
+#include "ModelNames.h"
+#include <NImage.h>
+#include <NImageLoadSave.h>
+#include <NParameters.h>
+#include <PvApi.h>
+#include <wxLVEngine.h>
+#include <wxNCameras.h>
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace LearningCases
+{
+
+using namespace GuiTest;
+using namespace Tessivar;
+using namespace Tessivar::Samples;
+using DeviceManager::wxCamera;
+using DeviceManager::wxCameraCollection;
+using DeviceManager::wxCameraMan;
+
+namespace
+{
+
+constexpr tPvUint32 FirstCameraId = 4710;
+// The parts of the scene, each played by a camera of its own.
+enum ScenePart
+{
+	Background,
+	Hand,
+	Object,
+	TwoObjects,
+	PartCount
+};
+
+// The scene's frame files and where its parts start.
+struct Scene
+{
+	std::vector<std::string> files;
+	int background = 0, hand = 0, object = 0, two = 0;
+};
+
+Scene MakeScene(const std::string &folder)
+{
+	const std::string output = Capture("/usr/bin/python3 " LITE_SCENE_SCRIPT " " + folder);
+	std::istringstream lines(output);
+	std::string names, starts;
+	std::getline(lines, names);
+	std::getline(lines, starts);
+	Scene scene;
+	std::istringstream list(names);
+	for (std::string name; std::getline(list, name, ',');) scene.files.push_back(folder + "/" + name);
+	std::istringstream(starts) >> scene.background >> scene.hand >> scene.object >> scene.two;
+	EXPECT_EQ(scene.files.size(), 52u) << output;
+	return scene;
+}
+
+// Pumps the toolkit's events until done says so; false when it never did
+// (a guard against a hang, not a measure of speed).
+template <typename TDone>
+bool PumpUntil(TDone &&done)
+{
+	for (int i = 0; i < 60000; ++i)
+	{
+		wxTheApp->ProcessPendingEvents();
+		if (done()) return true;
+		wxTheApp->ProcessIdle();
+		usleep(1000);
+	}
+	return false;
+}
+
+MainFrameImpl *Frame()
+{
+	return dynamic_cast<MainFrameImpl *>(theWizard);
+}
+
+int CurrentStep()
+{
+	for (int step = 0; step < StepCount; ++step)
+		if (Frame()->GetPage(step) == Frame()->GetCurrentPage()) return step;
+	return -1;
+}
+
+template <typename TPage>
+TPage *PageOf(int step)
+{
+	return dynamic_cast<TPage *>(Frame()->GetPage(step));
+}
+
+void Click(const wxString &label)
+{
+	wxWindow *page = dynamic_cast<wxWindow *>(Frame()->GetCurrentPage());
+	auto *button = dynamic_cast<wxButton *>(wxWindow::FindWindowByLabel(label, page));
+	ASSERT_NE(button, nullptr) << label;
+	wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+	click.SetEventObject(button);
+	button->ProcessWindowEvent(click);
+}
+
+// The camera list, resolution list and boxes of the camera selection page,
+// in the order the page makes them.
+template <typename TControl>
+std::vector<TControl *> ControlsOf(wxWindow *window)
+{
+	std::vector<TControl *> found;
+	for (wxWindow *child : window->GetChildren())
+	{
+		if (auto *control = dynamic_cast<TControl *>(child)) found.push_back(control);
+		for (TControl *inner : ControlsOf<TControl>(child)) found.push_back(inner);
+	}
+	return found;
+}
+
+void SelectCamera(const wxString &id)
+{
+	wxWindow *page = dynamic_cast<wxWindow *>(Frame()->GetPage(1));
+	wxListBox *cameras = ControlsOf<wxListBox>(page).at(0);
+	const int index = cameras->FindString(id);
+	ASSERT_NE(index, wxNOT_FOUND) << id;
+	cameras->SetSelection(index);
+	wxCommandEvent selected(wxEVT_LISTBOX, cameras->GetId());
+	selected.SetEventObject(cameras);
+	selected.SetInt(index);
+	cameras->ProcessWindowEvent(selected);
+}
+
+// Answers the naming dialog with value; shown, when given, is the text it
+// must show when it opens.
+class ExpectName : public wxExpectModalBase<wxTextEntryDialog, ExpectName>
+{
+public:
+	explicit ExpectName(const wxString &value, int id = wxID_OK, const wxString &shown = wxString())
+		: value_(value), id_(id), shown_(shown)
+	{
+	}
+
+protected:
+	int OnInvoked(wxTextEntryDialog *pDialog) const override
+	{
+		EXPECT_EQ(pDialog->GetTitle(), wxS("Model id"));
+		EXPECT_TRUE(ShowsText(pDialog, wxS("Please enter id for the learned model")));
+		EXPECT_EQ(pDialog->GetValue(), shown_);
+		pDialog->SetValue(value_);
+		return id_;
+	}
+
+private:
+	wxString value_;
+	int id_;
+	wxString shown_;
+};
+
+wxString TextParameter(wxCamera &camera, NUInt32 id)
+{
+	NWChar text[64] = {};
+	camera.GetParameter(id, nptString, text, sizeof text);
+	return wxNToString(text);
+}
+
+// A program started as after its camera modules, on a fresh home, with
+// the settings the test gives; ends as the program's exit does.
+class LearningTest : public ::testing::Test
+{
+protected:
+	LearningTest() : home_("HOME", home.Path()) {}
+
+	void SetUp() override { PvTestReset(); }
+
+	void TearDown() override
+	{
+		if (MainFrameImpl *frame = Frame())
+		{
+			wxTEST_DIALOG(frame->Close(), wxExpectModal<wxMessageDialog>(wxYES));
+			theWizard = nullptr;
+		}
+		wxTheApp->ProcessIdle();
+		LVSampleApp::Finish();
+		FakeDevices::UnregisterAll();
+		PvTestReset();
+	}
+
+	// Adds one camera per part of the scene, each playing that part's frames
+	// at 30 a second, starts the program and goes to step 1.  Moving the
+	// holder from one to the next is the scene changing in front of the
+	// camera: all have the same size, so the engine's models stay valid.
+	void StartOnScene()
+	{
+		scene = MakeScene(home.Path() + "/scene");
+		const int starts[] = {scene.background, scene.hand, scene.object, scene.two,
+			static_cast<int>(scene.files.size())};
+		for (int part = 0; part < PartCount; ++part)
+		{
+			std::string frames;
+			for (int i = starts[part]; i < starts[part + 1]; ++i)
+				frames += (frames.empty() ? "" : ",") + scene.files[static_cast<size_t>(i)];
+			const std::string serial = "02-471" + std::to_string(part) + "A";
+			tPvTestCamera camera{};
+			camera.UniqueId = FirstCameraId + static_cast<tPvUint32>(part);
+			camera.Name = "Scene";
+			camera.Model = "GC650C";
+			camera.Serial = serial.c_str();
+			camera.Formats = "Rgb24";
+			camera.Rate = 30;
+			camera.Frames = frames.c_str();
+			ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
+		}
+		Start();
+	}
+
+	void Start()
+	{
+		LVSampleApp::Start();
+		ASSERT_NE(Frame(), nullptr);
+		CurrentSettings.UseImageCount = true;
+		CurrentSettings.LearnHandFramesCount = 8;
+		CurrentSettings.LearnObjectFramesCount = 12;
+		Frame()->SetStep(1);
+	}
+
+	static wxCamera *SceneCamera(int part)
+	{
+		wxCameraCollection &cameras = *wxCameraMan::GetCameras();
+		const wxString serial = wxString::Format(wxS("02-471%dA"), part);
+		for (NInt i = 0; i < cameras.GetCount(); ++i)
+			if (cameras.Get(i)->GetId().EndsWith(serial)) return cameras.Get(i);
+		return nullptr;
+	}
+
+	// Step 1 with the camera of the still desk, on to the page of step.
+	void CaptureTo(int step)
+	{
+		wxCamera *pCamera = SceneCamera(Background);
+		ASSERT_NE(pCamera, nullptr);
+		SelectCamera(pCamera->GetId());
+		Click(wxS("&Next"));
+		ASSERT_EQ(CurrentStep(), 2);
+		Frame()->SetStep(step);
+	}
+
+	// The holder takes its frames from the camera of part from now on.
+	static void ShowPart(int part)
+	{
+		wxCamera *pCamera = SceneCamera(part);
+		ASSERT_NE(pCamera, nullptr);
+		theCameraHolder->StopCapture();
+		theCameraHolder->camera = pCamera;
+		theCameraHolder->StartCapture(pCamera);
+	}
+
+	// Waits until the listening page showed one more frame or moved the
+	// wizard on.
+	static void Feed()
+	{
+		auto *page = dynamic_cast<LearnPageImpl *>(Frame()->GetCurrentPage());
+		ASSERT_NE(page, nullptr);
+		const NInt32 shown = page->GetShownFrames();
+		ASSERT_TRUE(PumpUntil([&] { return page->GetShownFrames() > shown || Frame()->GetCurrentPage() != page; }));
+	}
+
+	// Lets the page of step learn until it moves the wizard on.
+	static void LearnUntilLeft(int step)
+	{
+		ASSERT_TRUE(PumpUntil([&] { return CurrentStep() != step; })) << "step " << step;
+	}
+
+	// From the welcome step through the camera steps, the background and
+	// the hand, as the user clicks.
+	void LearnBackgroundAndHand()
+	{
+		Frame()->SetStep(0);
+		Click(wxS("&Next"));
+		ASSERT_EQ(CurrentStep(), 1);
+		CaptureTo(2);
+		Click(wxS("&Next"));
+		Click(wxS("&Next"));
+		ASSERT_EQ(CurrentStep(), 4);
+		LearnUntilLeft(4);
+		ASSERT_EQ(CurrentStep(), 5);
+		ShowPart(Hand);
+		Click(wxS("&Next"));
+		ASSERT_EQ(CurrentStep(), 6);
+		LearnUntilLeft(6);
+		ASSERT_EQ(CurrentStep(), 7);
+	}
+
+	TempDir home;
+	Scene scene;
+
+private:
+	ScopedEnv home_;
+};
+
+TEST(ResolutionTest, ThreeTwentyByTwoFortyIsRecommendedElseTheCurrentFormatElseTheFirst)
+{
+	const CameraVideoFormat vga30{640, 480, 30}, qvga15{320, 240, 15}, qvga30{320, 240, 30}, svga15{800, 600, 15},
+		xga{1024, 768, 7.5f};
+	struct Case
+	{
+		std::vector<CameraVideoFormat> formats;
+		CameraVideoFormat current;
+		std::vector<wxString> texts;
+		int selection;
+	};
+	const Case cases[] = {
+		{{vga30, qvga15, qvga30}, vga30, {"640 x 480 @  30", "320 x 240 @  15", "320 x 240 @  30 (recommended)"}, 2},
+		{{vga30, qvga15}, vga30, {"640 x 480 @  30", "320 x 240 @  15 (recommended)"}, 1},
+		{{vga30, svga15}, svga15, {"640 x 480 @  30", "800 x 600 @  15"}, 1},
+		{{vga30, svga15, svga15}, svga15, {"640 x 480 @  30", "800 x 600 @  15", "800 x 600 @  15"}, 2},
+		{{vga30, svga15}, xga, {"640 x 480 @  30", "800 x 600 @  15"}, 0},
+		{{xga}, xga, {"1024 x 768 @   8"}, 0},
+		{{}, vga30, {}, wxNOT_FOUND},
+	};
+	for (const Case &c : cases)
+	{
+		const ResolutionChoices choices = ChooseResolution(c.formats, c.current);
+		EXPECT_EQ(choices.texts, c.texts);
+		EXPECT_EQ(choices.selection, c.selection) << c.formats.size();
+	}
+}
+
+TEST_F(LearningTest, NextStartsTheChosenCameraInItsFormatAndSizesTheEngine)
+{
+	FakeDevices::FakeModule &module = FakeDevices::NewModule(u"Desk", ndtCamera);
+	FakeDevices::FakeDevice &camera = module.AddDevice("desk-cam");
+	camera.formats = {{640, 480, 30, 1}, {320, 240, 15, 1}, {320, 240, 30, 1}};
+	module.onPlug = [&camera](FakeDevices::FakeModule &m) { m.ReportAdded(camera); };
+	FakeDevices::Register(module);
+	Start();
+	ASSERT_EQ(CurrentStep(), 1);
+
+	wxCameraCollection &cameras = *wxCameraMan::GetCameras();
+	wxCamera *pCamera = nullptr;
+	for (NInt i = 0; i < cameras.GetCount(); ++i)
+		if (cameras.Get(i)->GetId().Contains(wxS("desk-cam"))) pCamera = cameras.Get(i);
+	ASSERT_NE(pCamera, nullptr);
+	SelectCamera(pCamera->GetId());
+	wxWindow *page = dynamic_cast<wxWindow *>(Frame()->GetPage(1));
+	wxListBox *resolutions = ControlsOf<wxListBox>(page).at(1);
+	ASSERT_EQ(resolutions->GetCount(), 3u);
+	EXPECT_EQ(resolutions->GetString(0), wxS("640 x 480 @  30"));
+	EXPECT_EQ(resolutions->GetString(1), wxS("320 x 240 @  15"));
+	EXPECT_EQ(resolutions->GetString(2), wxS("320 x 240 @  30 (recommended)"));
+	EXPECT_EQ(resolutions->GetSelection(), 2);
+
+	// The IP settings go to the camera object only.
+	const std::vector<wxTextCtrl *> boxes = ControlsOf<wxTextCtrl>(page);
+	ASSERT_EQ(boxes.size(), 4u);
+	EXPECT_TRUE(boxes[1]->HasFlag(wxTE_PASSWORD));
+	boxes[0]->ChangeValue(wxS("operator"));
+	boxes[1]->ChangeValue(wxS("s3cret-pw"));
+	boxes[2]->ChangeValue(wxS("2"));
+	boxes[3]->ChangeValue(wxS("desk"));
+
+	Click(wxS("&Next"));
+	EXPECT_EQ(CurrentStep(), 2);
+	EXPECT_EQ(theCameraHolder->camera, pCamera);
+	EXPECT_TRUE(theCameraHolder->IsCapturing());
+	const CameraVideoFormat current = CurrentVideoFormatOf(*pCamera);
+	EXPECT_EQ(current.Width, 320);
+	EXPECT_EQ(current.FrameRate, 30.0f);
+	EXPECT_EQ(theEngine->GetSegmentationImageSize().Width, 320);
+	EXPECT_EQ(theEngine->GetSegmentationImageSize().Height, 240);
+	LVSize tracking{};
+	ASSERT_GE(LVRecGetTrackingImageSize(theEngine->GetHandle(), &tracking), 0);
+	EXPECT_EQ(tracking.Width, 320);
+	EXPECT_EQ(tracking.Height, 240);
+	EXPECT_EQ(TextParameter(*pCamera, CAMERA_PARAMETER_IP_USER_NAME), wxS("operator"));
+	EXPECT_EQ(TextParameter(*pCamera, CAMERA_PARAMETER_IP_PASSWORD), wxS("s3cret-pw"));
+	EXPECT_EQ(TextParameter(*pCamera, CAMERA_PARAMETER_IP_CHANNEL_NAME), wxS("desk"));
+
+	// Back on step 1 capture has stopped, the boxes show the camera's values
+	// again, and at exit the password reaches no file.
+	Frame()->SetStep(1);
+	EXPECT_FALSE(theCameraHolder->IsCapturing());
+	EXPECT_EQ(theCameraHolder->camera, nullptr);
+	SelectCamera(pCamera->GetId());
+	EXPECT_EQ(boxes[1]->GetValue(), wxS("s3cret-pw"));
+	TearDown();
+	const std::string found = Capture("grep -rl s3cret-pw " + home.Path() + " || true");
+	EXPECT_EQ(found, "");
+}
+
+TEST_F(LearningTest, TheWalkLearnsTheBackgroundTheHandAndTheBoxAndAddsItNamed)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	ASSERT_NO_FATAL_FAILURE(LearnBackgroundAndHand());
+
+	// With the hand as holder model a frame of the hand alone leaves no
+	// object pixels.
+	{
+		HNObject hImage = nullptr;
+		ASSERT_EQ(NImageCreateFromFileA(scene.files[static_cast<size_t>(scene.hand + 5)].c_str(), nullptr, 0, nullptr,
+					  &hImage),
+			N_OK);
+		std::unique_ptr<Images::wxNImage> hand(Images::wxNImage::FromHandle(hImage));
+		std::unique_ptr<Images::wxNImage> rgb;
+		HNImage hRgb = nullptr;
+		ASSERT_EQ(NImageCreateFromImage(npfRgb, 0, hand->GetHandle(), 0, &hRgb), N_OK);
+		rgb.reset(Images::wxNImage::FromHandle(hRgb));
+		Images::wxNImage *pMask = nullptr, *pBackground = nullptr, *pSegmented = nullptr;
+		theEngine->SegmentImage(rgb.get(), &pMask, &pBackground, &pSegmented);
+		int set = 0;
+		for (NInt y = 0; y < 240; ++y)
+			for (NInt x = 0; x < 320; ++x)
+			{
+				NByte value = 0;
+				NImageGetPixel(pMask->GetHandle(), x, y, &value, 1);
+				set += value != 0;
+			}
+		EXPECT_EQ(set, 0);
+	}
+
+	ShowPart(Object);
+	Click(wxS("&Next"));
+	ASSERT_EQ(CurrentStep(), 8);
+	auto *objectPage = PageOf<LearnObjectPageImpl>(8);
+	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("cup")));
+	EXPECT_EQ(CurrentStep(), 9);
+	EXPECT_EQ(objectPage->GetModel(), nullptr);
+	NInt32 ids[2] = {};
+	ASSERT_EQ(theEngine->GetRecognition()->GetModelIds(nullptr), 1);
+	theEngine->GetRecognition()->GetModelIds(ids);
+	EXPECT_EQ(LearnedModelNames().NameOf(ids[0]), wxS("cup"));
+}
+
+}
+
+} // namespace LearningCases

@@ -22,6 +22,7 @@
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 #include <sstream>
+#include <utility>
 #include <unistd.h>
 
 namespace LearningCases
@@ -439,6 +440,122 @@ TEST_F(LearningTest, TheWalkLearnsTheBackgroundTheHandAndTheBoxAndAddsItNamed)
 	EXPECT_EQ(LearnedModelNames().NameOf(ids[0]), wxS("cup"));
 }
 
+}
+
+TEST_F(LearningTest, ObjectLearningSkipsThirtyFramesAndEndsOnTheFiftiethCountedOneKeepingTheModelOnCancel)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	CurrentSettings.LearnObjectFramesCount = 50;
+	ASSERT_NO_FATAL_FAILURE(CaptureTo(4));
+	LearnUntilLeft(4);
+	ShowPart(Object);
+	Frame()->SetStep(8);
+	auto *page = PageOf<LearnObjectPageImpl>(8);
+	wxGauge *gauge = page->GetGauge();
+	EXPECT_EQ(gauge->GetRange(), 50);
+	EXPECT_EQ(gauge->GetValue(), 0);
+	wxTEST_DIALOG(
+		{
+			while (CurrentStep() == 8 && !HasFatalFailure())
+			{
+				Feed();
+				const NInt32 shown = page->GetShownFrames();
+				if (page->IsFinished()) break;
+				// Without a holder model every frame of the box has a
+				// foreground: all count once the warm-up is over.
+				EXPECT_EQ(page->GetFrameCounter(), std::max(0, shown - LearnObjectPageImpl::WarmUpFrames)) << shown;
+				EXPECT_EQ(gauge->GetValue(), page->GetFrameCounter());
+			}
+			PumpUntil([] { return CurrentStep() != 8; });
+		},
+		ExpectName(wxS(""), wxID_CANCEL));
+	EXPECT_EQ(page->GetFrameCounter(), 50);
+	EXPECT_EQ(gauge->GetValue(), 50);
+	EXPECT_GE(page->GetShownFrames(), 80);
+	// Cancel goes back to the explanation and keeps what was learned.
+	EXPECT_EQ(CurrentStep(), 7);
+	ASSERT_NE(page->GetModel(), nullptr);
+	EXPECT_FALSE(page->GetModel()->IsEmpty());
+	EXPECT_EQ(theEngine->GetRecognition()->GetModelIds(nullptr), 0);
+	// Coming back starts a new, empty model.
+	Frame()->SetStep(8);
+	ASSERT_NE(page->GetModel(), nullptr);
+	EXPECT_TRUE(page->GetModel()->IsEmpty());
+	EXPECT_EQ(page->GetFrameCounter(), 0);
+	EXPECT_EQ(gauge->GetValue(), 0);
+}
+
+TEST_F(LearningTest, AUsedOrEmptyNameAsksAgainAndNamesDifferingInCaseAreTwo)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	CurrentSettings.LearnObjectFramesCount = 4;
+	ASSERT_NO_FATAL_FAILURE(CaptureTo(4));
+	LearnUntilLeft(4);
+	ShowPart(Object);
+	Frame()->SetStep(8);
+	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("")), ExpectName(wxS("cup")));
+	EXPECT_EQ(CurrentStep(), 9);
+	Frame()->SetStep(8);
+	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("cup")), ExpectName(wxS("Cup"), wxID_OK, wxS("cup")));
+	EXPECT_EQ(CurrentStep(), 9);
+	Lumivane::LVRecognition &recognition = *theEngine->GetRecognition();
+	ASSERT_EQ(recognition.GetModelIds(nullptr), 2);
+	NInt32 ids[2] = {};
+	recognition.GetModelIds(ids);
+	EXPECT_EQ(LearnedModelNames().NameOf(ids[0]), wxS("cup"));
+	EXPECT_EQ(LearnedModelNames().NameOf(ids[1]), wxS("Cup"));
+}
+
+TEST_F(LearningTest, OnlyTheHandInFrontOfTheCameraTeachesNothingAndAsksToTryAgain)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	CurrentSettings.LearnObjectFramesCount = 4;
+	ASSERT_NO_FATAL_FAILURE(LearnBackgroundAndHand());
+	Frame()->SetStep(8);
+	const auto question = [](int answer) {
+		return ExpectMessage(wxS("Nothing was learned. Would you like to try again ?"), wxS("Nothing learned"), wxYES_NO,
+			answer);
+	};
+	wxTEST_DIALOG(LearnUntilLeft(8), question(wxID_NO));
+	EXPECT_EQ(CurrentStep(), 7);
+	Frame()->SetStep(8);
+	auto *page = PageOf<LearnObjectPageImpl>(8);
+	// Until the page starts afresh: its count of frames shown drops.
+	NInt32 last = 0;
+	wxTEST_DIALOG(PumpUntil([&] {
+		const NInt32 shown = std::exchange(last, page->GetShownFrames());
+		return last < shown;
+	}),
+		question(wxID_YES));
+	// Yes starts the step again, on a new visit.
+	EXPECT_EQ(CurrentStep(), 8);
+	EXPECT_FALSE(page->IsFinished());
+	EXPECT_EQ(theEngine->GetRecognition()->GetModelIds(nullptr), 0);
+}
+
+NInt64 fakeNow = 0;
+
+TEST_F(LearningTest, ATimeBudgetEndsOnTheCountedFrameThatReachesItWithTheGaugeFull)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	CurrentSettings.UseImageCount = false;
+	CurrentSettings.LearnHandSeconds = 5;
+	ASSERT_NO_FATAL_FAILURE(CaptureTo(4));
+	LearnUntilLeft(4);
+	ShowPart(Hand);
+	// Every look at the clock finds it 700 ms on.
+	NInt64 (*steady)() = LearnPageImpl::Now;
+	LearnPageImpl::Now = [] { return fakeNow += 700; };
+	Frame()->SetStep(6);
+	auto *page = PageOf<LearnHandPageImpl>(6);
+	EXPECT_EQ(page->GetGauge()->GetRange(), 50);
+	LearnUntilLeft(6);
+	LearnPageImpl::Now = steady;
+	EXPECT_EQ(CurrentStep(), 7);
+	EXPECT_EQ(page->GetElapsedTime(), 5000);
+	EXPECT_EQ(page->GetGauge()->GetValue(), 50);
+	// 5600 ms after eight frames that counted, any others among them.
+	EXPECT_GE(page->GetShownFrames(), 8);
 }
 
 } // namespace LearningCases

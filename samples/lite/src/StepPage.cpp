@@ -2,6 +2,7 @@
 #include "CameraSelectPage.h"
 #include "LearnPages.h"
 #include "LiteGlobals.h"
+#include "RecognitionPage.h"
 #include "MainFrameImpl.h"
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -68,6 +69,7 @@ PageMakers ProgramPages()
 	makers[4] = [](wxWindow *parent, int) { return new LearnBackgroundPageImpl(parent); };
 	makers[6] = [](wxWindow *parent, int) { return new LearnHandPageImpl(parent); };
 	makers[8] = [](wxWindow *parent, int) { return new LearnObjectPageImpl(parent); };
+	makers[9] = [](wxWindow *parent, int) { return new RecognitionPageImpl(parent); };
 	return makers;
 }
 

@@ -11,6 +11,7 @@
 #include "LiteGlobals.h"
 #include "MainFrameImpl.h"
 #include "ModelNames.h"
+#include "RecognitionPage.h"
 #include <NImage.h>
 #include <NImageLoadSave.h>
 #include <NParameters.h>
@@ -18,6 +19,7 @@
 #include <wxLVEngine.h>
 #include <wxNCameras.h>
 #include <wx/button.h>
+#include <wx/dcmemory.h>
 #include <wx/gauge.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
@@ -45,6 +47,7 @@ enum ScenePart
 	Background,
 	Hand,
 	Object,
+	Mug,
 	TwoObjects,
 	PartCount
 };
@@ -53,7 +56,7 @@ enum ScenePart
 struct Scene
 {
 	std::vector<std::string> files;
-	int background = 0, hand = 0, object = 0, two = 0;
+	int background = 0, hand = 0, object = 0, mug = 0, two = 0;
 };
 
 Scene MakeScene(const std::string &folder)
@@ -66,8 +69,8 @@ Scene MakeScene(const std::string &folder)
 	Scene scene;
 	std::istringstream list(names);
 	for (std::string name; std::getline(list, name, ',');) scene.files.push_back(folder + "/" + name);
-	std::istringstream(starts) >> scene.background >> scene.hand >> scene.object >> scene.two;
-	EXPECT_EQ(scene.files.size(), 52u) << output;
+	std::istringstream(starts) >> scene.background >> scene.hand >> scene.object >> scene.mug >> scene.two;
+	EXPECT_EQ(scene.files.size(), 68u) << output;
 	return scene;
 }
 
@@ -203,7 +206,7 @@ protected:
 	void StartOnScene()
 	{
 		scene = MakeScene(home.Path() + "/scene");
-		const int starts[] = {scene.background, scene.hand, scene.object, scene.two,
+		const int starts[] = {scene.background, scene.hand, scene.object, scene.mug, scene.two,
 			static_cast<int>(scene.files.size())};
 		for (int part = 0; part < PartCount; ++part)
 		{
@@ -556,6 +559,128 @@ TEST_F(LearningTest, ATimeBudgetEndsOnTheCountedFrameThatReachesItWithTheGaugeFu
 	EXPECT_EQ(page->GetGauge()->GetValue(), 50);
 	// 5600 ms after eight frames that counted, any others among them.
 	EXPECT_GE(page->GetShownFrames(), 8);
+}
+
+// Waits until the recognition page showed one more frame.
+void ShowNextRecognition()
+{
+	auto *page = PageOf<RecognitionPageImpl>(9);
+	const NInt32 shown = page->GetShownFrames();
+	ASSERT_TRUE(PumpUntil([&] { return page->GetShownFrames() > shown; }));
+}
+
+// The view painted into a bitmap of its client size.
+wxImage Painted(FrameView &view)
+{
+	wxBitmap bitmap(view.GetClientSize());
+	{
+		wxMemoryDC dc(bitmap);
+		view.Render(dc);
+	}
+	return bitmap.ConvertToImage();
+}
+
+TEST(LabelTest, ScoresAreCutTowardZero)
+{
+	const std::pair<double, NInt32> cases[] = {{57.9, 57}, {0.99, 0}, {-3.7, -3}, {1234.0, 1234}, {1e12, 2147483647}};
+	for (const auto &[score, shown] : cases)
+	{
+		const ObjectLabel label = LabelOf(wxS("cup"), 100.9, 50.9, score);
+		EXPECT_EQ(label.score, shown) << score;
+		EXPECT_EQ(label.x, 100.9);
+		EXPECT_EQ(label.name, wxS("cup"));
+	}
+}
+
+TEST_F(LearningTest, WithoutLearnedModelsFramesShowWithoutLabels)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	ShowPart(Object);
+	ASSERT_NO_FATAL_FAILURE(CaptureTo(9));
+	auto *page = PageOf<RecognitionPageImpl>(9);
+	for (int i = 0; i < 3; ++i)
+	{
+		ASSERT_NO_FATAL_FAILURE(ShowNextRecognition());
+		EXPECT_TRUE(page->GetView()->GetLabels().empty());
+		EXPECT_EQ(page->GetView()->GetImageWidth(), 320);
+	}
+}
+
+TEST_F(LearningTest, LearnedObjectsAreLabelledAtTheirCentresAndLearningAnotherKeepsTheFirst)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	ASSERT_NO_FATAL_FAILURE(LearnBackgroundAndHand());
+	ShowPart(Object);
+	Frame()->SetStep(8);
+	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("cup")));
+	ASSERT_EQ(CurrentStep(), 9);
+	auto *page = PageOf<RecognitionPageImpl>(9);
+	FrameView &view = *page->GetView();
+	// The box of the scene spans x 70 to 192, y 40 to 123.
+	for (int i = 0; i < 5; ++i)
+	{
+		ASSERT_NO_FATAL_FAILURE(ShowNextRecognition());
+		const std::vector<ObjectLabel> labels = view.GetLabels();
+		ASSERT_EQ(labels.size(), 1u) << "frame " << i;
+		EXPECT_EQ(labels[0].name, wxS("cup"));
+		EXPECT_NEAR(labels[0].x, 131, 12);
+		EXPECT_NEAR(labels[0].y, 82, 12);
+		EXPECT_GT(labels[0].score, 0);
+	}
+
+	// The label's pixels lie about the outline's centre, nowhere else.
+	const ObjectLabel label = view.GetLabels().at(0);
+	// Room for the whole picture, whatever size the frame came up with.
+	Frame()->SetClientSize(1000, 700);
+	Frame()->Layout();
+	Settle();
+	view.ZoomToFit();
+	ASSERT_GT(view.GetClientSize().GetWidth(), 0);
+	ASSERT_GT(view.GetClientSize().GetHeight(), 0);
+	const wxImage labelled = Painted(view);
+	view.SetLabels({});
+	const wxImage plain = Painted(view);
+	const wxRect picture = view.GetPictureRect();
+	const double zoom = view.GetZoom();
+	const int cx = picture.x + static_cast<int>(label.x * zoom), cy = picture.y + static_cast<int>(label.y * zoom);
+	int near = 0, far = 0;
+	for (int y = 0; y < labelled.GetHeight(); ++y)
+		for (int x = 0; x < labelled.GetWidth(); ++x)
+		{
+			const bool differs = labelled.GetRed(x, y) != plain.GetRed(x, y) ||
+				labelled.GetGreen(x, y) != plain.GetGreen(x, y) || labelled.GetBlue(x, y) != plain.GetBlue(x, y);
+			if (!differs) continue;
+			// The label is drawn at the zoom: about 60 by 15 picture pixels.
+			(std::abs(x - cx) < 100 * zoom && std::abs(y - cy) < 20 * zoom ? near : far)++;
+		}
+	EXPECT_GT(near, 20);
+	EXPECT_EQ(far, 0);
+
+	// Another object: the first stays in recognition, and both are found.
+	Click(wxS("&Learn another"));
+	ASSERT_EQ(CurrentStep(), 8);
+	ShowPart(Mug);
+	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("mug")));
+	ASSERT_EQ(CurrentStep(), 9);
+	EXPECT_EQ(theEngine->GetRecognition()->GetModelIds(nullptr), 2);
+	ShowPart(TwoObjects);
+	std::vector<ObjectLabel> both;
+	for (int i = 0; i < 20 && both.size() != 2; ++i)
+	{
+		ASSERT_NO_FATAL_FAILURE(ShowNextRecognition());
+		both = view.GetLabels();
+	}
+	ASSERT_EQ(both.size(), 2u);
+	const ObjectLabel &cup = both[0].name == wxS("cup") ? both[0] : both[1];
+	const ObjectLabel &mug = both[0].name == wxS("cup") ? both[1] : both[0];
+	EXPECT_EQ(cup.name, wxS("cup"));
+	EXPECT_EQ(mug.name, wxS("mug"));
+	EXPECT_NEAR(cup.x, 131, 12);
+	// Within the mug, its handle included (x 200 to 312, y 50 to 150).
+	EXPECT_GT(mug.x, 200);
+	EXPECT_LT(mug.x, 312);
+	EXPECT_GT(mug.y, 50);
+	EXPECT_LT(mug.y, 150);
 }
 
 } // namespace LearningCases

@@ -4,8 +4,8 @@
     make_scene.py FOLDER
 
 A still desk (background), then a skin-coloured hand moving over it, then
-the hand holding the box of opencv-doc's box.png, then the hand holding the
-box and a second object (a mug).  All 320 x 240 RGB; every frame is made
+the hand holding the box of opencv-doc's box.png, then the hand holding a
+mug printed with part of graf1.png, then the hand holding both.  All 320 x 240 RGB; every frame is made
 from fixed numbers, so two runs write the same files.  Prints the files'
 names in order, comma-separated, and the index where each part starts.
 """
@@ -16,8 +16,10 @@ import numpy as np
 from PIL import Image, ImageDraw
 
 W, H = 320, 240
-BACKGROUND, HAND, OBJECT, TWO_OBJECTS = 4, 16, 16, 16
-BOX = "/usr/share/doc/opencv-doc/examples/data/box.png"
+BACKGROUND, HAND, OBJECT, MUG, TWO_OBJECTS = 4, 16, 16, 16, 16
+DATA = "/usr/share/doc/opencv-doc/examples/data/"
+BOX = DATA + "box.png"
+PRINT = DATA + "graf1.png"
 SKIN = (222, 170, 138)
 
 
@@ -53,29 +55,29 @@ def box(image, k, left=70, top=40, width=120):
 
 
 def mug(image, k):
-    # A red mug with white stripes and a handle, right of the box.
+    # A mug right of the box: a printed body and a handle.
+    left, top = 200 + (k % 2), 50
+    body = Image.open(PRINT).convert("RGB").crop((200, 150, 440, 390)).resize((90, 100), Image.BILINEAR)
+    image.paste(body, (left, top))
     draw = ImageDraw.Draw(image)
-    left, top = 215 + (k % 2), 60
-    draw.rectangle((left, top, left + 60, top + 80), fill=(190, 30, 40))
-    for s in range(4):
-        draw.rectangle((left + 4, top + 10 + s * 18, left + 56, top + 16 + s * 18), fill=(245, 245, 240))
-    draw.ellipse((left + 52, top + 20, left + 80, top + 60), outline=(190, 30, 40), width=6)
+    draw.ellipse((left + 82, top + 25, left + 112, top + 70), outline=(190, 30, 40), width=6)
 
 
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     names, starts = [], []
-    parts = [("background", BACKGROUND), ("hand", HAND), ("object", OBJECT), ("two", TWO_OBJECTS)]
+    parts = [("background", BACKGROUND), ("hand", HAND), ("object", OBJECT), ("mug", MUG), ("two", TWO_OBJECTS)]
     for part, count in parts:
         starts.append(len(names))
         for k in range(count):
             image = desk()
             if part == "hand":
                 hand(image, k, False)
-            elif part in ("object", "two"):
-                box(image, k)
-                if part == "two":
+            elif part != "background":
+                if part != "mug":
+                    box(image, k)
+                if part != "object":
                     mug(image, k)
                 hand(image, k, True)
             name = "%s_%02d.png" % (part, k)

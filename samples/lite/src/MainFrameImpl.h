@@ -48,6 +48,7 @@ public:
 
 protected:
 	void OnClose(wxCloseEvent &event) override;
+	void OnOptions(wxCommandEvent &event) override;
 
 private:
 	void AddPage(IWizardPage *page, int index);

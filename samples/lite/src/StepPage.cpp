@@ -3,6 +3,7 @@
 #include "LearnPages.h"
 #include "LiteGlobals.h"
 #include "RecognitionPage.h"
+#include "WelcomePage.h"
 #include "MainFrameImpl.h"
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -65,6 +66,7 @@ PageMakers ProgramPages()
 {
 	PageMakers makers;
 	for (PageMaker &maker : makers) maker = [](wxWindow *parent, int step) { return new StepPage(parent, step); };
+	makers[0] = [](wxWindow *parent, int) { return new WelcomePageImpl(parent); };
 	makers[1] = [](wxWindow *parent, int) { return new CameraSelectPageImpl(parent); };
 	makers[4] = [](wxWindow *parent, int) { return new LearnBackgroundPageImpl(parent); };
 	makers[6] = [](wxWindow *parent, int) { return new LearnHandPageImpl(parent); };

@@ -1,11 +1,13 @@
 // The wizard frame with pages that record what the frame tells them, the
 // program's own step pages, and frame events that own their frame.
 #include "GuiTestSupport.h"
+#include "CameraHolder.h"
 #include "FrameEvent.h"
 #include "LiteGlobals.h"
 #include "MainFrameImpl.h"
 #include "StepPage.h"
 #include <NImage.h>
+#include <wxLVEngine.h>
 #include <wxNImages.h>
 #include <wx/app.h>
 #include <wx/button.h>
@@ -123,6 +125,11 @@ TEST_F(WizardTest, TheFirstPageGetsTheLargestPageSize)
 // The program's pages move the wizard as its steps say.
 TEST(StepPageTest, ButtonsMoveTheWizardAlongTheSteps)
 {
+	// The program's pages reach the engine and the camera holder.
+	Lumivane::wxLVEngine engine;
+	CameraHolder holder;
+	theEngine = &engine;
+	theCameraHolder = &holder;
 	auto *frame = new MainFrameImpl();
 	theWizard = frame;
 	frame->Show();
@@ -152,6 +159,8 @@ TEST(StepPageTest, ButtonsMoveTheWizardAlongTheSteps)
 	frame->Destroy();
 	theWizard = nullptr;
 	wxTheApp->ProcessIdle();
+	theCameraHolder = nullptr;
+	theEngine = nullptr;
 }
 
 wxDEFINE_EVENT(TEST_FRAME_EVENT, FrameEvent);

@@ -1,7 +1,8 @@
-// Camera choice and the learning steps on live frames: a simulated GigE
-// camera plays the scene that make_scene.py draws (a still desk, a hand
-// moving over it, the hand holding a box), one frame at a time as the test
-// completes them, so the runs are repeatable.
+// The pages of the wizard, the welcome and the options.  Camera choice,
+// learning and recognition run on live frames: simulated GigE cameras play
+// the parts of the scene that make_scene.py draws (a still desk, a hand
+// moving over it, the hand holding a box, a mug, both), and budgets by frame
+// count make the runs repeatable.
 #include "GuiTestSupport.h"
 #include "CameraHolder.h"
 #include "CameraSelectPage.h"
@@ -11,6 +12,8 @@
 #include "LiteGlobals.h"
 #include "MainFrameImpl.h"
 #include "ModelNames.h"
+#include "OptionsDlg.h"
+#include "WelcomePage.h"
 #include "RecognitionPage.h"
 #include <NImage.h>
 #include <NImageLoadSave.h>
@@ -20,14 +23,21 @@
 #include <wxNCameras.h>
 #include <wx/button.h>
 #include <wx/dcmemory.h>
+#include <wx/checkbox.h>
 #include <wx/gauge.h>
+#include <wx/html/htmlwin.h>
+#include <wx/radiobut.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/statbmp.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
+#include <functional>
 #include <sstream>
 #include <utility>
 #include <unistd.h>
 
-namespace LearningCases
+namespace PagesCases
 {
 
 using namespace GuiTest;
@@ -179,10 +189,10 @@ wxString TextParameter(wxCamera &camera, NUInt32 id)
 
 // A program started as after its camera modules, on a fresh home, with
 // the settings the test gives; ends as the program's exit does.
-class LearningTest : public ::testing::Test
+class PagesTest : public ::testing::Test
 {
 protected:
-	LearningTest() : home_("HOME", home.Path()) {}
+	PagesTest() : home_("HOME", home.Path()) {}
 
 	void SetUp() override { PvTestReset(); }
 
@@ -338,7 +348,7 @@ TEST(ResolutionTest, ThreeTwentyByTwoFortyIsRecommendedElseTheCurrentFormatElseT
 	}
 }
 
-TEST_F(LearningTest, NextStartsTheChosenCameraInItsFormatAndSizesTheEngine)
+TEST_F(PagesTest, NextStartsTheChosenCameraInItsFormatAndSizesTheEngine)
 {
 	FakeDevices::FakeModule &module = FakeDevices::NewModule(u"Desk", ndtCamera);
 	FakeDevices::FakeDevice &camera = module.AddDevice("desk-cam");
@@ -400,7 +410,7 @@ TEST_F(LearningTest, NextStartsTheChosenCameraInItsFormatAndSizesTheEngine)
 	EXPECT_EQ(found, "");
 }
 
-TEST_F(LearningTest, TheWalkLearnsTheBackgroundTheHandAndTheBoxAndAddsItNamed)
+TEST_F(PagesTest, TheWalkLearnsTheBackgroundTheHandAndTheBoxAndAddsItNamed)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());
 	ASSERT_NO_FATAL_FAILURE(LearnBackgroundAndHand());
@@ -445,7 +455,7 @@ TEST_F(LearningTest, TheWalkLearnsTheBackgroundTheHandAndTheBoxAndAddsItNamed)
 
 }
 
-TEST_F(LearningTest, ObjectLearningSkipsThirtyFramesAndEndsOnTheFiftiethCountedOneKeepingTheModelOnCancel)
+TEST_F(PagesTest, ObjectLearningSkipsThirtyFramesAndEndsOnTheFiftiethCountedOneKeepingTheModelOnCancel)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());
 	CurrentSettings.LearnObjectFramesCount = 50;
@@ -488,7 +498,7 @@ TEST_F(LearningTest, ObjectLearningSkipsThirtyFramesAndEndsOnTheFiftiethCountedO
 	EXPECT_EQ(gauge->GetValue(), 0);
 }
 
-TEST_F(LearningTest, AUsedOrEmptyNameAsksAgainAndNamesDifferingInCaseAreTwo)
+TEST_F(PagesTest, AUsedOrEmptyNameAsksAgainAndNamesDifferingInCaseAreTwo)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());
 	CurrentSettings.LearnObjectFramesCount = 4;
@@ -509,7 +519,7 @@ TEST_F(LearningTest, AUsedOrEmptyNameAsksAgainAndNamesDifferingInCaseAreTwo)
 	EXPECT_EQ(LearnedModelNames().NameOf(ids[1]), wxS("Cup"));
 }
 
-TEST_F(LearningTest, OnlyTheHandInFrontOfTheCameraTeachesNothingAndAsksToTryAgain)
+TEST_F(PagesTest, OnlyTheHandInFrontOfTheCameraTeachesNothingAndAsksToTryAgain)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());
 	CurrentSettings.LearnObjectFramesCount = 4;
@@ -538,7 +548,7 @@ TEST_F(LearningTest, OnlyTheHandInFrontOfTheCameraTeachesNothingAndAsksToTryAgai
 
 NInt64 fakeNow = 0;
 
-TEST_F(LearningTest, ATimeBudgetEndsOnTheCountedFrameThatReachesItWithTheGaugeFull)
+TEST_F(PagesTest, ATimeBudgetEndsOnTheCountedFrameThatReachesItWithTheGaugeFull)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());
 	CurrentSettings.UseImageCount = false;
@@ -592,7 +602,7 @@ TEST(LabelTest, ScoresAreCutTowardZero)
 	}
 }
 
-TEST_F(LearningTest, WithoutLearnedModelsFramesShowWithoutLabels)
+TEST_F(PagesTest, WithoutLearnedModelsFramesShowWithoutLabels)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());
 	ShowPart(Object);
@@ -606,7 +616,7 @@ TEST_F(LearningTest, WithoutLearnedModelsFramesShowWithoutLabels)
 	}
 }
 
-TEST_F(LearningTest, LearnedObjectsAreLabelledAtTheirCentresAndLearningAnotherKeepsTheFirst)
+TEST_F(PagesTest, LearnedObjectsAreLabelledAtTheirCentresAndLearningAnotherKeepsTheFirst)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());
 	ASSERT_NO_FATAL_FAILURE(LearnBackgroundAndHand());
@@ -683,4 +693,139 @@ TEST_F(LearningTest, LearnedObjectsAreLabelledAtTheirCentresAndLearningAnotherKe
 	EXPECT_LT(mug.y, 150);
 }
 
-} // namespace LearningCases
+// Answers the Options dialog: change runs on it, then the button id.
+class ExpectOptions : public wxExpectModalBase<OptionsDlgImpl, ExpectOptions>
+{
+public:
+	ExpectOptions(std::function<void(OptionsDlgImpl &)> change, int id) : change_(std::move(change)), id_(id) {}
+
+protected:
+	int OnInvoked(OptionsDlgImpl *pDialog) const override
+	{
+		EXPECT_EQ(pDialog->GetTitle(), wxS("Options"));
+		change_(*pDialog);
+		return id_;
+	}
+
+private:
+	std::function<void(OptionsDlgImpl &)> change_;
+	int id_;
+};
+
+void OpenOptions()
+{
+	wxMenuBar *bar = Frame()->GetMenuBar();
+	const int id = bar->FindMenuItem(wxS("&Tools"), wxS("&Options"));
+	ASSERT_NE(id, wxNOT_FOUND);
+	wxCommandEvent chosen(wxEVT_MENU, id);
+	Frame()->ProcessWindowEvent(chosen);
+}
+
+// The dialog's controls in their order: three boxes, two choices, four
+// counts and the threshold.
+struct OptionControls
+{
+	explicit OptionControls(wxWindow &dialog)
+		: boxes(ControlsOf<wxCheckBox>(&dialog)), choices(ControlsOf<wxRadioButton>(&dialog)),
+		  counts(ControlsOf<wxSpinCtrl>(&dialog)), threshold(ControlsOf<wxSlider>(&dialog).at(0))
+	{
+		EXPECT_EQ(boxes.size(), 3u);
+		EXPECT_EQ(choices.size(), 2u);
+		EXPECT_EQ(counts.size(), 4u);
+	}
+	std::vector<wxCheckBox *> boxes;
+	std::vector<wxRadioButton *> choices;
+	std::vector<wxSpinCtrl *> counts;
+	wxSlider *threshold;
+};
+
+double EngineThreshold()
+{
+	double value = 0;
+	theEngine->GetParameter(LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD, nptDouble, &value, sizeof value);
+	return value;
+}
+
+NBool EngineFlag(NUInt32 id)
+{
+	NBool value = NFalse;
+	theEngine->GetParameter(id, nptBoolean, &value, sizeof value);
+	return value;
+}
+
+bool operator==(const SampleSettings &a, const SampleSettings &b)
+{
+	return a.UseTracking == b.UseTracking && a.EnhanceMask == b.EnhanceMask &&
+		a.UseAdaptiveSeparationAlgorithm == b.UseAdaptiveSeparationAlgorithm && a.UseImageCount == b.UseImageCount &&
+		a.LearnHandFramesCount == b.LearnHandFramesCount && a.LearnObjectFramesCount == b.LearnObjectFramesCount &&
+		a.LearnHandSeconds == b.LearnHandSeconds && a.LearnObjectSeconds == b.LearnObjectSeconds &&
+		a.RecognitionSimilarityThreshold == b.RecognitionSimilarityThreshold;
+}
+
+TEST_F(PagesTest, OptionsCancelChangesNothingAndSaveReachesTheEngineAtOnceAndTheFileAtExit)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	ASSERT_NO_FATAL_FAILURE(CaptureTo(9));
+	ASSERT_NO_FATAL_FAILURE(ShowNextRecognition());
+	const SampleSettings before = CurrentSettings;
+	const double threshold = EngineThreshold();
+	const auto changeAll = [](OptionsDlgImpl &dialog) {
+		OptionControls controls(dialog);
+		for (wxCheckBox *box : controls.boxes) box->SetValue(!box->GetValue());
+		controls.choices[1]->SetValue(true);
+		for (wxSpinCtrl *count : controls.counts) count->SetValue(count->GetValue() + 7);
+		controls.threshold->SetValue(1234);
+	};
+	wxTEST_DIALOG(OpenOptions(), ExpectOptions(changeAll, wxID_CANCEL));
+	EXPECT_TRUE(CurrentSettings == before);
+	EXPECT_EQ(EngineThreshold(), threshold);
+	EXPECT_EQ(EngineFlag(LV_ENGINE_PARAMETER_ADAPTING_SEP), NTrue);
+
+	// Save while the page recognises: the engine has the values when the
+	// handler returns, so the next frame is recognised with them.
+	wxTEST_DIALOG(OpenOptions(), ExpectOptions(changeAll, wxID_OK));
+	EXPECT_FALSE(CurrentSettings.UseImageCount);
+	EXPECT_EQ(CurrentSettings.RecognitionSimilarityThreshold, 1234);
+	EXPECT_EQ(CurrentSettings.LearnObjectSeconds, before.LearnObjectSeconds + 7);
+	EXPECT_EQ(EngineThreshold(), 1234.0);
+	EXPECT_EQ(EngineFlag(LV_ENGINE_PARAMETER_ADAPTING_SEP), NFalse);
+	EXPECT_EQ(EngineFlag(LV_ENGINE_PARAMETER_USE_TRACKING), before.UseTracking ? NFalse : NTrue);
+	ASSERT_NO_FATAL_FAILURE(ShowNextRecognition());
+
+	// Opened again, the dialog shows what was saved.
+	const SampleSettings saved = CurrentSettings;
+	wxTEST_DIALOG(OpenOptions(), ExpectOptions(
+									 [&](OptionsDlgImpl &dialog) {
+										 OptionControls controls(dialog);
+										 EXPECT_EQ(controls.boxes[0]->GetValue(), saved.UseTracking);
+										 EXPECT_FALSE(controls.choices[0]->GetValue());
+										 EXPECT_TRUE(controls.choices[1]->GetValue());
+										 EXPECT_EQ(controls.counts[3]->GetValue(), saved.LearnObjectSeconds);
+										 EXPECT_EQ(controls.threshold->GetValue(), 1234);
+									 },
+									 wxID_CANCEL));
+	TearDown();
+	const std::string config = ReadFile(home.Path() + "/.Kelvarith/LumivaneSampleLite/LumivaneSampleLiteWX.cfg");
+	EXPECT_NE(config.find("UseImageCount=0\n"), std::string::npos) << config;
+	EXPECT_NE(config.find("RecognitionSimilarityThreshold=1234\n"), std::string::npos) << config;
+}
+
+TEST_F(PagesTest, TheWelcomePageIntroducesAndGoesOnToTheCameraChoice)
+{
+	ASSERT_NO_FATAL_FAILURE(Start());
+	Frame()->SetStep(0);
+	auto *page = PageOf<WelcomePageImpl>(0);
+	ASSERT_NE(page, nullptr);
+	auto *text = ControlsOf<wxHtmlWindow>(page).at(0);
+	EXPECT_EQ(text->ToText(),
+		wxS("\nWelcome to Lumivane Technology Lite Sample!\nThe sample demonstrates automatic object learning with "
+			"extraction from static background and object recognition using Lumivane SDK.\nThis wizard will guide you "
+			"through all the steps. Firstly, camera has to be chosen. To begin click 'Next'."));
+	EXPECT_EQ(page->GetPicture()->GetBitmap().GetSize(), wxSize(180, 201));
+	wxTEST_DIALOG(Click(wxS("&Cancel")), wxExpectModal<wxMessageDialog>(wxNO));
+	EXPECT_EQ(CurrentStep(), 0);
+	Click(wxS("&Next"));
+	EXPECT_EQ(CurrentStep(), 1);
+}
+
+} // namespace PagesCases

@@ -1,7 +1,11 @@
 #include "MainFrameImpl.h"
+
+#include <wxAboutBox.h>
 #include "CameraHolder.h"
 #include "LiteGlobals.h"
+#include "LVSampleApp.h"
 #include "LiteIcon.h"
+#include "OptionsDlg.h"
 #include <wxExceptionDlg.h>
 #include <wx/html/htmlwin.h>
 #include <wx/msgdlg.h>
@@ -110,6 +114,37 @@ void MainFrameImpl::OnClose(wxCloseEvent &event)
 		theCameraHolder->camera = nullptr;
 	}
 	Destroy();
+}
+
+void MainFrameImpl::OnAbout(wxCommandEvent &)
+{
+	auto *pBox = new Gui::wxAboutBox(this, wxS("Lumivane Technology Sample Lite"), wxS("3.0.0.0"),
+		wxS("Copyright (C) Kelvarith. All rights reserved."), wxS("About"));
+	pBox->ShowModal();
+	pBox->Destroy();
+}
+
+void MainFrameImpl::OnOptions(wxCommandEvent &)
+{
+	OptionsDlgImpl dialog(this);
+	dialog.LoadFromSettings();
+	if (dialog.ShowModal() != wxID_OK) return;
+	dialog.StoreToSettings();
+	std::unique_ptr<wxNException> failure;
+	{
+		// Always under the engine lock: the capture thread's page may be in
+		// the middle of its engine work.
+		const std::lock_guard<std::mutex> locked(EngineLock());
+		try
+		{
+			LVSampleApp::ApplyEngineSettings();
+		}
+		catch (wxNException *pException)
+		{
+			failure.reset(pException);
+		}
+	}
+	if (failure) Gui::ShowException(failure.get());
 }
 
 }

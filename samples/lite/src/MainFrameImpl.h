@@ -48,6 +48,8 @@ public:
 
 protected:
 	void OnClose(wxCloseEvent &event) override;
+	void OnOptions(wxCommandEvent &event) override;
+	void OnAbout(wxCommandEvent &event) override;
 
 private:
 	void AddPage(IWizardPage *page, int index);

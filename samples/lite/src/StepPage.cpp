@@ -1,7 +1,11 @@
 #include "StepPage.h"
 #include "CameraPages.h"
+#include "CameraSelectPage.h"
 #include "ExplainPages.h"
+#include "LearnPages.h"
 #include "LiteGlobals.h"
+#include "RecognitionPage.h"
+#include "WelcomePage.h"
 #include "MainFrameImpl.h"
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -75,10 +79,16 @@ PageMakers ProgramPages()
 {
 	PageMakers makers;
 	for (PageMaker &maker : makers) maker = [](wxWindow *parent, int step) { return new StepPage(parent, step); };
+	makers[0] = [](wxWindow *parent, int) { return new WelcomePageImpl(parent); };
+	makers[1] = [](wxWindow *parent, int) { return new CameraSelectPageImpl(parent); };
 	makers[2] = MakerOf<CameraSetupPageImpl>();
 	makers[3] = MakerOf<FixateCameraPageImpl>();
+	makers[4] = [](wxWindow *parent, int) { return new LearnBackgroundPageImpl(parent); };
 	makers[5] = MakerOf<ExplainHandLearningPageImpl>();
+	makers[6] = [](wxWindow *parent, int) { return new LearnHandPageImpl(parent); };
 	makers[7] = MakerOf<ExplainObjectLearningPageImpl>();
+	makers[8] = [](wxWindow *parent, int) { return new LearnObjectPageImpl(parent); };
+	makers[9] = [](wxWindow *parent, int) { return new RecognitionPageImpl(parent); };
 	return makers;
 }
 

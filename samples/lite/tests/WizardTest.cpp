@@ -5,8 +5,10 @@
 #include "FrameEvent.h"
 #include "LiteGlobals.h"
 #include "MainFrameImpl.h"
+#include <wxAboutBox.h>
 #include "StepPage.h"
 #include <NImage.h>
+#include <wxLVEngine.h>
 #include <wxNImages.h>
 #include <wx/app.h>
 #include <wx/button.h>
@@ -131,11 +133,28 @@ TEST_F(WizardTest, TheFirstStepGivesTheFrameRoomForTheLargestPage)
 	EXPECT_GE(size.GetHeight(), 447);
 }
 
+// Help, About shows the about box of the Lite program.
+TEST_F(WizardTest, AboutShowsTheProgramsAboutBox)
+{
+	const int id = frame->GetMenuBar()->FindMenuItem(wxS("&Help"), wxS("&About"));
+	ASSERT_NE(id, wxNOT_FOUND);
+	wxCommandEvent chosen(wxEVT_MENU, id);
+	wxString title;
+	wxTEST_DIALOG(frame->ProcessWindowEvent(chosen), wxExpectModal<Gui::wxAboutBox>([&](Gui::wxAboutBox *pBox) {
+		title = pBox->GetTitle();
+		return wxID_OK;
+	}));
+	EXPECT_EQ(title, wxS("About"));
+}
+
 // The program's pages move the wizard as its steps say.
 TEST(StepPageTest, ButtonsMoveTheWizardAlongTheSteps)
 {
-	// The preview pages listen to the holder even while it captures nothing.
+	// The program's pages reach the engine and the camera holder; the preview
+	// pages listen to the holder even while it captures nothing.
+	Lumivane::wxLVEngine engine;
 	CameraHolder holder;
+	theEngine = &engine;
 	theCameraHolder = &holder;
 	auto *frame = new MainFrameImpl();
 	theWizard = frame;
@@ -167,8 +186,9 @@ TEST(StepPageTest, ButtonsMoveTheWizardAlongTheSteps)
 	frame->SetStep(0);
 	frame->Destroy();
 	theWizard = nullptr;
-	theCameraHolder = nullptr;
 	wxTheApp->ProcessIdle();
+	theCameraHolder = nullptr;
+	theEngine = nullptr;
 }
 
 wxDEFINE_EVENT(TEST_FRAME_EVENT, FrameEvent);

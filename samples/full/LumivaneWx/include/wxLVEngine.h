@@ -15,6 +15,7 @@
 #include <wxNObject.h>
 
 #include <memory>
+#include <vector>
 
 namespace Tessivar
 {
@@ -125,9 +126,17 @@ class N_CLASS_EXPORT LVRecognition
 {
 public:
 	explicit LVRecognition(wxLVEngine &engine);
+	// Takes the models it keeps out of the engine's set before it frees
+	// them: the set refers to them.
+	~LVRecognition();
+	LVRecognition(const LVRecognition &) = delete;
+	LVRecognition &operator=(const LVRecognition &) = delete;
 
 	// 1: added, and the results are reloaded.
 	NInt32 AddModel(wxLVModel *pModel, NInt32 modelId);
+	// The same; on status 1 the part keeps the model until it ends (pModel
+	// becomes NULL), on any other outcome pModel stays the caller's.
+	NInt32 AddModel(std::unique_ptr<wxLVModel> &pModel, NInt32 modelId);
 	void RemoveModel(NInt32 modelId);
 	void ClearModels();
 	// The number of models in recognition; their ids into modelIds when
@@ -142,6 +151,7 @@ private:
 
 	wxLVEngine &engine_;
 	std::unique_ptr<RecognitionDetailsCollection> details_;
+	std::vector<std::unique_ptr<wxLVModel>> keptModels_;
 };
 
 class N_CLASS_EXPORT wxLVEngine : public wxNObject
@@ -156,10 +166,49 @@ public:
 	LVLearning *GetLearning() noexcept { return learning_.get(); }
 	LVRecognition *GetRecognition() noexcept { return recognition_.get(); }
 
+	// Segmentation by colour.  The mask, background and segmented images
+	// the engine hands out stay the engine's; their wrappers are kept here,
+	// one per kind, until the segmentation size changes.
+	LVSize GetSegmentationImageSize();
+	void SetSegmentationImageSize(const LVSize &size);
+	// Segments one frame of the segmentation size against the background
+	// (and the holder model, when one is loaded); whether it has a
+	// foreground.
+	bool SegmentImage(Images::wxNImage *pImage, Images::wxNImage **ppMask, Images::wxNImage **ppBackground,
+		Images::wxNImage **ppSegmented);
+	// Feeds one frame to the background model; whether it needs more.
+	bool LearnBackground(Images::wxNImage *pImage, Images::wxNImage **ppBackground);
+	void ResetBackgroundModel();
+	void ResetHolderModel();
+	void ResetObjectModel();
+	NInt32 GetObjectModelSize();
+	// The object colour model into pBuffer; the bytes written.
+	NInt32 SaveObjectModel(void *pBuffer, NInt32 bufferSize);
+	// A stored colour model as the holder model; the bytes read.
+	NInt32 LoadHolderModel(const void *pBuffer, NInt32 bufferSize);
+	// Learns the frame's object given by pMask (NULL: the whole frame) into
+	// pModel.
+	void UpdateModel(Images::wxNImage *pMask, wxLVModel *pModel, Images::wxNImage *pImage, NInt32 *pRefId,
+		NInt32 *pStatus);
+
 private:
+	// Slots of the kept segmentation images.
+	enum SegmentationSlot
+	{
+		MaskSlot,
+		BackgroundSlot,
+		SegmentedSlot,
+		SegmentationSlotCount
+	};
+	// The kept wrapper of slot for hImage, made anew when the slot holds
+	// none or another image.
+	Images::wxNImage *KeepSegmentationImage(SegmentationSlot slot, HNImage hImage);
+	void DropSegmentationImages() noexcept;
+
 	// Recognition goes first.
 	std::unique_ptr<LVLearning> learning_;
 	std::unique_ptr<LVRecognition> recognition_;
+	std::unique_ptr<Images::wxNImage> segmentationImages_[SegmentationSlotCount];
 
 	wxDECLARE_ABSTRACT_CLASS(wxLVEngine);
 };

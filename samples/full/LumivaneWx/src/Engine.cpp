@@ -1,5 +1,7 @@
 #include <wxLVEngine.h>
 
+#include <NErrors.h>
+
 #include <vector>
 
 namespace Tessivar::Lumivane
@@ -229,6 +231,22 @@ void LVRecognition::ReloadDetails()
 	details_->Refresh();
 }
 
+LVRecognition::~LVRecognition()
+{
+	if (keptModels_.empty()) return;
+	// A failure here leaves the set as it is; the engine then takes its
+	// models out itself before it goes.
+	NErrorSuppress(LVRecClearModels(engine_.GetHandle()));
+}
+
+NInt32 LVRecognition::AddModel(std::unique_ptr<wxLVModel> &pModel, NInt32 modelId)
+{
+	keptModels_.reserve(keptModels_.size() + 1);
+	const NInt32 status = AddModel(pModel.get(), modelId);
+	if (status == 1) keptModels_.push_back(std::move(pModel));
+	return status;
+}
+
 NInt32 LVRecognition::AddModel(wxLVModel *pModel, NInt32 modelId)
 {
 	const HNObject hModel = ArgumentHandle(pModel, wxS("pModel"));
@@ -279,6 +297,7 @@ wxLVEngine::~wxLVEngine()
 {
 	recognition_.reset();
 	learning_.reset();
+	DropSegmentationImages();
 }
 
 wxLVModel *wxLVEngine::CreateModel()

@@ -136,4 +136,135 @@ TEST_F(EngineTest, LearnsTheBoxAndFindsItWhereOpenCvDoes)
 
 }
 
+// A grey scene of w x h with, when blob is set, a skin-coloured square.
+std::unique_ptr<wxNImage> Scene(NUInt32 w, NUInt32 h, bool blob)
+{
+	std::vector<NByte> pixels(static_cast<size_t>(w) * h * 3);
+	for (NUInt32 y = 0; y < h; ++y)
+		for (NUInt32 x = 0; x < w; ++x)
+		{
+			NByte *p = &pixels[(static_cast<size_t>(y) * w + x) * 3];
+			const bool inBlob = blob && x >= w / 4 && x < w / 2 && y >= h / 4 && y < h / 2;
+			p[0] = inBlob ? 224 : static_cast<NByte>(60 + (x * 7 + y * 3) % 40);
+			p[1] = inBlob ? 172 : static_cast<NByte>(90 + (x * 5 + y * 11) % 40);
+			p[2] = inBlob ? 140 : static_cast<NByte>(120 + (x * 3 + y * 5) % 40);
+		}
+	HNImage hImage = nullptr;
+	EXPECT_EQ(NImageCreateFromDataEx(npfRgb, w, h, w * 3, w * 3, pixels.data(), pixels.size(), 0, &hImage), N_OK);
+	return std::unique_ptr<wxNImage>(wxNImage::FromHandle(hImage));
+}
+
+// The mask's pixels that are set.
+int MaskPixels(wxNImage &mask)
+{
+	int count = 0;
+	for (NInt y = 0; y < static_cast<NInt>(mask.GetHeight()); ++y)
+		for (NInt x = 0; x < static_cast<NInt>(mask.GetWidth()); ++x)
+		{
+			NByte value = 0;
+			EXPECT_GE(NImageGetPixel(mask.GetHandle(), x, y, &value, 1), 0);
+			count += value != 0;
+		}
+	return count;
+}
+
+TEST_F(EngineTest, SegmentationKeepsOneWrapperPerImageUntilTheSizeChanges)
+{
+	const LVSize size{64, 48};
+	engine_->SetSegmentationImageSize(size);
+	EXPECT_EQ(engine_->GetSegmentationImageSize().Width, 64);
+	EXPECT_EQ(engine_->GetSegmentationImageSize().Height, 48);
+	std::unique_ptr<wxNImage> still = Scene(64, 48, false), hand = Scene(64, 48, true);
+
+	wxNImage *pBackground = nullptr;
+	int frames = 0;
+	for (bool needMore = true; needMore && frames < 10; ++frames) needMore = engine_->LearnBackground(still.get(), &pBackground);
+	EXPECT_EQ(frames, 2);
+	ASSERT_NE(pBackground, nullptr);
+	EXPECT_EQ(pBackground->GetWidth(), 64u);
+	EXPECT_EQ(pBackground->GetOwnerLink(), engine_.get());
+
+	wxNImage *pMask = nullptr, *pSegmentBackground = nullptr, *pSegmented = nullptr;
+	EXPECT_FALSE(engine_->SegmentImage(still.get(), &pMask, &pSegmentBackground, &pSegmented));
+	EXPECT_EQ(pSegmentBackground, pBackground);
+	wxNImage *pMask2 = nullptr, *pBackground2 = nullptr, *pSegmented2 = nullptr;
+	EXPECT_TRUE(engine_->SegmentImage(hand.get(), &pMask2, &pBackground2, &pSegmented2));
+	EXPECT_EQ(pMask2, pMask);
+	EXPECT_EQ(pSegmented2, pSegmented);
+	NByte inside = 0, outside = 0;
+	EXPECT_GE(NImageGetPixel(pMask->GetHandle(), 24, 18, &inside, 1), 0);
+	EXPECT_GE(NImageGetPixel(pMask->GetHandle(), 60, 44, &outside, 1), 0);
+	EXPECT_GT(inside, 0);
+	EXPECT_EQ(outside, 0);
+
+	// The same size keeps the wrappers, another drops them.
+	engine_->SetSegmentationImageSize(size);
+	EXPECT_FALSE(pMask->IsDisposed());
+	engine_->SetSegmentationImageSize({32, 24});
+	std::unique_ptr<wxNImage> small = Scene(32, 24, false);
+	ASSERT_TRUE(engine_->LearnBackground(small.get(), &pBackground));
+	EXPECT_EQ(pBackground->GetWidth(), 32u);
+
+	// Arguments are tested in their order.
+	wxNImage *pOut = nullptr;
+	EXPECT_THROW_WX(engine_->SegmentImage(nullptr, nullptr, nullptr, nullptr), wxNArgumentNullException, "pImage is NULL");
+	EXPECT_THROW_WX(engine_->SegmentImage(small.get(), nullptr, nullptr, nullptr), wxNArgumentNullException, "pMask is NULL");
+	EXPECT_THROW_WX(engine_->SegmentImage(small.get(), &pOut, nullptr, nullptr), wxNArgumentNullException,
+		"pBackground is NULL");
+	EXPECT_THROW_WX(engine_->SegmentImage(small.get(), &pOut, &pOut, nullptr), wxNArgumentNullException,
+		"pSegmented is NULL");
+	EXPECT_THROW_WX(engine_->LearnBackground(small.get(), nullptr), wxNArgumentNullException, "pBackground is NULL");
+	std::unique_ptr<wxLVModel> model(engine_->CreateModel());
+	NInt32 refId = 0, status = 0;
+	EXPECT_THROW_WX(engine_->UpdateModel(nullptr, nullptr, small.get(), &refId, &status), wxNArgumentNullException,
+		"pModel is NULL");
+	EXPECT_THROW_WX(engine_->UpdateModel(nullptr, model.get(), nullptr, &refId, &status), wxNArgumentNullException,
+		"pImage is NULL");
+}
+
+TEST_F(EngineTest, TheHandLearnedAsObjectColoursBecomesTheHolderModel)
+{
+	engine_->SetSegmentationImageSize({64, 48});
+	std::unique_ptr<wxNImage> still = Scene(64, 48, false), hand = Scene(64, 48, true);
+	wxNImage *pBackground = nullptr, *pMask = nullptr, *pSegmented = nullptr;
+	while (engine_->LearnBackground(still.get(), &pBackground)) {}
+	engine_->ResetHolderModel();
+	engine_->ResetObjectModel();
+	for (int i = 0; i < 5; ++i) EXPECT_TRUE(engine_->SegmentImage(hand.get(), &pMask, &pBackground, &pSegmented));
+	EXPECT_GT(MaskPixels(*pMask), 0);
+	const NInt32 size = engine_->GetObjectModelSize();
+	ASSERT_GT(size, 0);
+	std::vector<NByte> blob(static_cast<size_t>(size));
+	EXPECT_EQ(engine_->SaveObjectModel(blob.data(), size), size);
+	EXPECT_EQ(engine_->LoadHolderModel(blob.data(), size), size);
+	engine_->ResetObjectModel();
+	// The hand alone is the holder now: nothing of it is left as object.
+	engine_->SegmentImage(hand.get(), &pMask, &pBackground, &pSegmented);
+	EXPECT_EQ(MaskPixels(*pMask), 0);
+}
+
+TEST_F(EngineTest, TheRecognitionPartKeepsTheModelsItAddsForTheCaller)
+{
+	std::unique_ptr<wxNImage> box = LoadSample("box.png");
+	ASSERT_TRUE(box);
+	std::unique_ptr<wxLVModel> model(engine_->CreateModel());
+	LVRecognition &recognition = *engine_->GetRecognition();
+	// An empty model is refused and stays the caller's.
+	EXPECT_EQ(recognition.AddModel(model, BoxId), 5);
+	ASSERT_TRUE(model);
+
+	NInt32 refId = 0, status = 0;
+	engine_->UpdateModel(nullptr, model.get(), box.get(), &refId, &status);
+	EXPECT_EQ(status, 1);
+	EXPECT_EQ(engine_->GetLearning()->GeneralizeModel(model.get()), 1);
+	EXPECT_EQ(recognition.AddModel(model, BoxId), 1);
+	EXPECT_FALSE(model);
+	// The set still reaches the model the caller no longer holds.
+	std::unique_ptr<wxNImage> scene = LoadSample("box_in_scene.png");
+	ASSERT_TRUE(recognition.Recognize(scene.get()));
+	EXPECT_EQ(recognition.GetRecognitionDetails()->Get(0)->GetModelId(), BoxId);
+	// The engine wrapper then goes with the kept model in its set (under
+	// the sanitizers: nothing leaks, nothing is freed twice).
+}
+
 } // namespace EngineCases

@@ -1,0 +1,280 @@
+#include "CameraSelectPage.h"
+#include "CameraHolder.h"
+#include "LiteGlobals.h"
+#include <NParameters.h>
+#include <wxLVEngine.h>
+#include <wxNCameras.h>
+#include <wxNText.h>
+#include <wx/busyinfo.h>
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+#include <algorithm>
+#include <cstring>
+
+namespace Tessivar::Samples
+{
+
+using DeviceManager::wxCamera;
+using DeviceManager::wxCameraCollection;
+using DeviceManager::wxCameraMan;
+
+namespace
+{
+
+// The camera's IP-camera settings, in the order the page shows them.
+constexpr NUInt32 ipParameters[] = {CAMERA_PARAMETER_IP_USER_NAME, CAMERA_PARAMETER_IP_PASSWORD,
+	CAMERA_PARAMETER_IP_CHANNEL_ID, CAMERA_PARAMETER_IP_CHANNEL_NAME};
+
+// A text parameter: its size in bytes first, then the text.  The buffer
+// is wiped before it goes, since one of them is a password.
+wxString GetTextParameter(wxCamera &camera, NUInt32 id)
+{
+	const NInt size = camera.GetParameter(id, nptString, nullptr, 0);
+	std::vector<NWChar> text(static_cast<size_t>(size) / sizeof(NWChar) + 1, 0);
+	camera.GetParameter(id, nptString, text.data(), static_cast<NInt>(text.size() * sizeof(NWChar)));
+	const wxString value = wxNToString(text.data());
+	std::fill(text.begin(), text.end(), NWChar(0));
+	return value;
+}
+
+void SetTextParameter(wxCamera &camera, NUInt32 id, const wxString &value)
+{
+	const NWString text = wxNToKit(value);
+	camera.SetParameter(id, nptString, text.GetBuffer(), static_cast<NInt>(text.GetLength() * sizeof(NWChar)));
+}
+
+bool SameFormat(const CameraVideoFormat &a, const CameraVideoFormat &b)
+{
+	return a.Width == b.Width && a.Height == b.Height && std::memcmp(&a.FrameRate, &b.FrameRate, sizeof a.FrameRate) == 0;
+}
+
+wxCameraCollection *Cameras()
+{
+	return wxCameraMan::GetCameras();
+}
+
+}
+
+ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, const CameraVideoFormat &current)
+{
+	ResolutionChoices choices;
+	int recommended = wxNOT_FOUND;
+	for (size_t i = 0; i < formats.size(); ++i)
+	{
+		const CameraVideoFormat &format = formats[i];
+		choices.texts.push_back(wxString::Format(wxS("%d x %d @ %3.0f"), format.Width, format.Height,
+			static_cast<double>(format.FrameRate)));
+		if (format.Width == 320 && format.Height == 240) recommended = static_cast<int>(i);
+	}
+	if (recommended != wxNOT_FOUND)
+	{
+		choices.texts[static_cast<size_t>(recommended)] += wxS(" (recommended)");
+		choices.selection = recommended;
+		return choices;
+	}
+	if (formats.empty()) return choices;
+	choices.selection = 0;
+	for (size_t i = 0; i < formats.size(); ++i)
+		if (SameFormat(formats[i], current)) choices.selection = static_cast<int>(i);
+	return choices;
+}
+
+std::vector<CameraVideoFormat> VideoFormatsOf(wxCamera &camera)
+{
+	const NInt count = CheckResult(static_cast<NResult>(CameraGetVideoFormats(camera.GetHandle(), nullptr)));
+	std::vector<CameraVideoFormat> formats(static_cast<size_t>(count));
+	if (count > 0)
+	{
+		const NInt copied = CheckResult(static_cast<NResult>(CameraGetVideoFormats(camera.GetHandle(), formats.data())));
+		formats.resize(static_cast<size_t>(std::min(copied, count)));
+	}
+	return formats;
+}
+
+CameraVideoFormat CurrentVideoFormatOf(wxCamera &camera)
+{
+	CameraVideoFormat format{};
+	CheckResult(CameraGetCurrentVideoFormat(camera.GetHandle(), &format));
+	return format;
+}
+
+CameraSelectPage::CameraSelectPage(wxWindow *parent, wxWindowID id, const wxPoint &pos, const wxSize &size, long style)
+	: wxPanel(parent, id, pos, size, style, wxS("panel"))
+{
+	auto *mainSizer = new wxBoxSizer(wxVERTICAL);
+
+	auto *firstRow = new wxBoxSizer(wxHORIZONTAL);
+	cameraList_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE);
+	firstRow->Add(cameraList_, 1, wxEXPAND | wxALL, 5);
+	auto *refreshColumn = new wxBoxSizer(wxVERTICAL);
+	refreshButton_ = new wxButton(this, wxID_ANY, wxS("Refresh"));
+	refreshColumn->Add(refreshButton_, 0, wxALL, 5);
+	picture_ = new wxStaticBitmap(this, wxID_ANY, wxNullBitmap);
+	refreshColumn->Add(picture_, 1, wxEXPAND | wxALL, 5);
+	firstRow->Add(refreshColumn, 0, wxEXPAND);
+	mainSizer->Add(firstRow, 1, wxEXPAND);
+
+	auto *secondRow = new wxBoxSizer(wxHORIZONTAL);
+	auto *resolutionBox = new wxStaticBoxSizer(wxVERTICAL, this, wxS("Resolution"));
+	resolutionList_ = new wxListBox(resolutionBox->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 0,
+		nullptr, wxLB_SINGLE);
+	resolutionBox->Add(resolutionList_, 1, wxEXPAND | wxALL, 5);
+	secondRow->Add(resolutionBox, 1, wxEXPAND);
+	auto *ipBox = new wxStaticBoxSizer(wxVERTICAL, this, wxS("IP Camera"));
+	auto *grid = new wxFlexGridSizer(2);
+	grid->AddGrowableCol(1);
+	grid->SetFlexibleDirection(wxBOTH);
+	grid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
+	wxWindow *ipParent = ipBox->GetStaticBox();
+	const auto addField = [&](const wxChar *label, long style) {
+		grid->Add(new wxStaticText(ipParent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE), 0,
+			wxALL, 5);
+		auto *box = new wxTextCtrl(ipParent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, style);
+		grid->Add(box, 0, wxEXPAND | wxALL, 5);
+		return box;
+	};
+	userNameBox_ = addField(wxS("User name:"), 0);
+	passwordBox_ = addField(wxS("Password:"), wxTE_PASSWORD);
+	channelIdBox_ = addField(wxS("Channel id:"), 0);
+	channelNameBox_ = addField(wxS("Channel name:"), 0);
+	ipBox->Add(grid, 1, wxEXPAND);
+	secondRow->Add(ipBox, 1, wxEXPAND);
+	mainSizer->Add(secondRow, 1, wxEXPAND);
+
+	auto *buttons = new wxBoxSizer(wxHORIZONTAL);
+	nextButton_ = new wxButton(this, wxID_ANY, wxS("&Next"));
+	nextButton_->SetDefault();
+	buttons->Add(nextButton_, 0, wxALL, 5);
+	cancelButton_ = new wxButton(this, wxID_ANY, wxS("&Cancel"));
+	buttons->Add(cancelButton_, 0, wxALL, 5);
+	mainSizer->Add(buttons, 0, wxALIGN_RIGHT);
+
+	SetSizer(mainSizer);
+	Layout();
+
+	cameraList_->Bind(wxEVT_LISTBOX, &CameraSelectPage::OnCameraSelected, this);
+	refreshButton_->Bind(wxEVT_BUTTON, &CameraSelectPage::OnRefresh, this);
+	nextButton_->Bind(wxEVT_BUTTON, &CameraSelectPage::OnNext, this);
+	cancelButton_->Bind(wxEVT_BUTTON, &CameraSelectPage::OnCancel, this);
+}
+
+CameraSelectPage::~CameraSelectPage()
+{
+	cameraList_->Unbind(wxEVT_LISTBOX, &CameraSelectPage::OnCameraSelected, this);
+	refreshButton_->Unbind(wxEVT_BUTTON, &CameraSelectPage::OnRefresh, this);
+	nextButton_->Unbind(wxEVT_BUTTON, &CameraSelectPage::OnNext, this);
+	cancelButton_->Unbind(wxEVT_BUTTON, &CameraSelectPage::OnCancel, this);
+}
+
+CameraSelectPageImpl::CameraSelectPageImpl(wxWindow *parent)
+	: CameraSelectPage(parent, wxID_ANY, wxDefaultPosition, wxSize(563, 413))
+{
+}
+
+void CameraSelectPageImpl::Enter()
+{
+	theCameraHolder->StopCapture();
+	theCameraHolder->camera = nullptr;
+	RefreshCameraList(false);
+}
+
+wxCamera *CameraSelectPageImpl::SelectedCamera()
+{
+	const int index = cameraList_->GetSelection();
+	wxCameraCollection *pCameras = Cameras();
+	if (index == wxNOT_FOUND || !pCameras || index >= pCameras->GetCount()) return nullptr;
+	return pCameras->Get(index);
+}
+
+void CameraSelectPageImpl::RefreshCameraList(bool reinitialize)
+{
+	const wxString remembered = theCameraHolder->camera ? theCameraHolder->camera->GetId() : wxString();
+	if (reinitialize)
+	{
+		theCameraHolder->StopCapture();
+		theCameraHolder->camera = nullptr;
+		wxCameraMan::Uninitialize();
+		wxCameraMan::Initialize();
+	}
+	cameraList_->Clear();
+	wxCameraCollection *pCameras = Cameras();
+	const NInt count = pCameras ? pCameras->GetCount() : 0;
+	for (NInt i = 0; i < count; ++i) cameraList_->Append(pCameras->Get(i)->GetId());
+	int selection = wxNOT_FOUND;
+	for (NInt i = 0; i < count && selection == wxNOT_FOUND; ++i)
+		if (!remembered.empty() && cameraList_->GetString(static_cast<unsigned>(i)).IsSameAs(remembered, false))
+			selection = static_cast<int>(i);
+	if (selection == wxNOT_FOUND && count > 0) selection = 0;
+	if (selection != wxNOT_FOUND) cameraList_->SetSelection(selection);
+	UpdateResolutionList();
+	UpdateIpCameraFields();
+}
+
+void CameraSelectPageImpl::UpdateResolutionList()
+{
+	resolutionList_->Clear();
+	wxCamera *pCamera = SelectedCamera();
+	if (!pCamera) return;
+	const std::vector<CameraVideoFormat> formats = VideoFormatsOf(*pCamera);
+	const ResolutionChoices choices = ChooseResolution(formats, CurrentVideoFormatOf(*pCamera));
+	for (const wxString &text : choices.texts) resolutionList_->Append(text);
+	if (choices.selection != wxNOT_FOUND) resolutionList_->SetSelection(choices.selection);
+}
+
+void CameraSelectPageImpl::UpdateIpCameraFields()
+{
+	wxTextCtrl *boxes[] = {userNameBox_, passwordBox_, channelIdBox_, channelNameBox_};
+	for (wxTextCtrl *box : boxes) box->Clear();
+	wxCamera *pCamera = SelectedCamera();
+	if (!pCamera) return;
+	for (size_t i = 0; i < std::size(boxes); ++i) boxes[i]->ChangeValue(GetTextParameter(*pCamera, ipParameters[i]));
+}
+
+void CameraSelectPageImpl::OnCameraSelected(wxCommandEvent &)
+{
+	UpdateResolutionList();
+	UpdateIpCameraFields();
+}
+
+void CameraSelectPageImpl::OnRefresh(wxCommandEvent &)
+{
+	const wxWindowDisabler disabled;
+	const wxBusyInfo busy(wxS("Refreshing camera list ..."));
+	RefreshCameraList(true);
+}
+
+void CameraSelectPageImpl::OnNext(wxCommandEvent &)
+{
+	wxCamera *pCamera = SelectedCamera();
+	if (!pCamera) return;
+	if (const int resolution = resolutionList_->GetSelection(); resolution != wxNOT_FOUND)
+	{
+		const std::vector<CameraVideoFormat> formats = VideoFormatsOf(*pCamera);
+		if (static_cast<size_t>(resolution) < formats.size())
+			CheckResult(CameraSetCurrentVideoFormat(pCamera->GetHandle(), &formats[static_cast<size_t>(resolution)]));
+	}
+	const wxTextCtrl *boxes[] = {userNameBox_, passwordBox_, channelIdBox_, channelNameBox_};
+	for (size_t i = 0; i < std::size(boxes); ++i) SetTextParameter(*pCamera, ipParameters[i], boxes[i]->GetValue());
+	theCameraHolder->StopCapture();
+	theCameraHolder->camera = pCamera;
+	theCameraHolder->StartCapture(pCamera);
+	const CameraVideoFormat format = CurrentVideoFormatOf(*pCamera);
+	const LVSize size{format.Width, format.Height};
+	const std::lock_guard<std::mutex> locked(EngineLock());
+	theEngine->SetSegmentationImageSize(size);
+	theEngine->GetRecognition()->SetTrackingImageSize(size);
+	theWizard->SetStep(2);
+}
+
+void CameraSelectPageImpl::OnCancel(wxCommandEvent &)
+{
+	theWizard->Close();
+}
+
+}

@@ -1,0 +1,91 @@
+#ifndef CAMERA_SELECT_PAGE_H_INCLUDED
+#define CAMERA_SELECT_PAGE_H_INCLUDED
+
+// Step 1: the cameras the camera manager lists, the formats of the chosen
+// one with 320 x 240 recommended, its IP-camera settings; Next starts
+// capture on it and sizes the engine's images to its format.
+
+#include "Wizard.h"
+#include <NCameraMan.h>
+#include <wx/panel.h>
+#include <span>
+#include <vector>
+
+class wxButton;
+class wxListBox;
+class wxStaticBitmap;
+class wxTextCtrl;
+
+namespace Tessivar::DeviceManager
+{
+class wxCamera;
+}
+
+namespace Tessivar::Samples
+{
+
+// The resolution list of a camera: one text per format, in its order, and
+// the entry to select (wxNOT_FOUND when there is none).
+struct ResolutionChoices
+{
+	std::vector<wxString> texts;
+	int selection = wxNOT_FOUND;
+};
+ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, const CameraVideoFormat &current);
+
+// The camera's formats and its current one; a failure throws.
+std::vector<CameraVideoFormat> VideoFormatsOf(DeviceManager::wxCamera &camera);
+CameraVideoFormat CurrentVideoFormatOf(DeviceManager::wxCamera &camera);
+
+class CameraSelectPage : public wxPanel
+{
+public:
+	CameraSelectPage(wxWindow *parent, wxWindowID id, const wxPoint &pos, const wxSize &size, long style = wxTAB_TRAVERSAL);
+	~CameraSelectPage() override;
+
+protected:
+	virtual void OnCameraSelected(wxCommandEvent &event) { event.Skip(); }
+	virtual void OnRefresh(wxCommandEvent &event) { event.Skip(); }
+	virtual void OnNext(wxCommandEvent &event) { event.Skip(); }
+	virtual void OnCancel(wxCommandEvent &event) { event.Skip(); }
+
+	wxListBox *cameraList_;
+	wxButton *refreshButton_;
+	wxStaticBitmap *picture_;
+	wxListBox *resolutionList_;
+	wxTextCtrl *userNameBox_;
+	wxTextCtrl *passwordBox_;
+	wxTextCtrl *channelIdBox_;
+	wxTextCtrl *channelNameBox_;
+	wxButton *nextButton_;
+	wxButton *cancelButton_;
+};
+
+class CameraSelectPageImpl : public CameraSelectPage, public IWizardPage
+{
+public:
+	explicit CameraSelectPageImpl(wxWindow *parent);
+
+	void Enter() override;
+	void Leave() override {}
+
+	// Lists the cameras again, restarting the camera manager first when
+	// reinitialize is set; the holder's camera stays selected when listed.
+	void RefreshCameraList(bool reinitialize);
+	void UpdateResolutionList();
+	void UpdateIpCameraFields();
+
+protected:
+	void OnCameraSelected(wxCommandEvent &event) override;
+	void OnRefresh(wxCommandEvent &event) override;
+	void OnNext(wxCommandEvent &event) override;
+	void OnCancel(wxCommandEvent &event) override;
+
+private:
+	// The camera the camera list selects; NULL when none is.
+	DeviceManager::wxCamera *SelectedCamera();
+};
+
+}
+
+#endif

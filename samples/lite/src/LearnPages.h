@@ -1,0 +1,70 @@
+#ifndef LEARN_PAGES_H_INCLUDED
+#define LEARN_PAGES_H_INCLUDED
+
+// The three learning steps, in the order that lets the program tell an
+// object from everything else: the still background, then the hand moving
+// over it (its colours become the holder model), then an object in the
+// hand, learned into a model that the user names and adds to recognition.
+
+#include "LearnPage.h"
+#include <memory>
+
+namespace Tessivar::Lumivane
+{
+class wxLVModel;
+}
+
+namespace Tessivar::Samples
+{
+
+class LearnBackgroundPageImpl : public LearnPageImpl
+{
+public:
+	using LearnPageImpl::LearnPageImpl;
+	void Enter() override;
+
+protected:
+	bool ProcessFrame(Images::wxNImage *pFrame, Images::wxNImage **ppProcessed) override;
+	void OnLearningFinished() override;
+};
+
+class LearnHandPageImpl : public LearnPageImpl
+{
+public:
+	using LearnPageImpl::LearnPageImpl;
+	void Enter() override;
+
+protected:
+	bool ProcessFrame(Images::wxNImage *pFrame, Images::wxNImage **ppProcessed) override;
+	void OnLearningFinished() override;
+};
+
+class LearnObjectPageImpl : public LearnPageImpl
+{
+public:
+	// Frames shown but neither learned nor counted after entering.
+	static constexpr NInt32 WarmUpFrames = 30;
+
+	explicit LearnObjectPageImpl(wxWindow *parent);
+	~LearnObjectPageImpl() override;
+	void Enter() override;
+
+	// The model of this visit; NULL once it joined recognition.
+	Lumivane::wxLVModel *GetModel() const noexcept { return model_.get(); }
+
+protected:
+	bool ProcessFrame(Images::wxNImage *pFrame, Images::wxNImage **ppProcessed) override;
+	void OnLearningFinished() override;
+
+private:
+	// Asks until the user gives a name no model in recognition has, or
+	// cancels (empty).
+	wxString AskName();
+
+	std::unique_ptr<Lumivane::wxLVModel> model_;
+	NInt32 warmUpCount_ = 0;
+};
+
+}
+
+#endif

@@ -1,0 +1,831 @@
+// The pages of the wizard, the welcome and the options.  Camera choice,
+// learning and recognition run on live frames: simulated GigE cameras play
+// the parts of the scene that make_scene.py draws (a still desk, a hand
+// moving over it, the hand holding a box, a mug, both), and budgets by frame
+// count make the runs repeatable.
+#include "GuiTestSupport.h"
+#include "CameraHolder.h"
+#include "CameraSelectPage.h"
+#include "FakeModules.h"
+#include "LVSampleApp.h"
+#include "LearnPages.h"
+#include "LiteGlobals.h"
+#include "MainFrameImpl.h"
+#include "ModelNames.h"
+#include "OptionsDlg.h"
+#include "WelcomePage.h"
+#include "RecognitionPage.h"
+#include <NImage.h>
+#include <NImageLoadSave.h>
+#include <NParameters.h>
+#include <PvApi.h>
+#include <wxLVEngine.h>
+#include <wxNCameras.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/checkbox.h>
+#include <wx/gauge.h>
+#include <wx/html/htmlwin.h>
+#include <wx/radiobut.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/statbmp.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
+#include <functional>
+#include <sstream>
+#include <utility>
+#include <unistd.h>
+
+namespace PagesCases
+{
+
+using namespace GuiTest;
+using namespace Tessivar;
+using namespace Tessivar::Samples;
+using DeviceManager::wxCamera;
+using DeviceManager::wxCameraCollection;
+using DeviceManager::wxCameraMan;
+
+namespace
+{
+
+constexpr tPvUint32 FirstCameraId = 4710;
+// The parts of the scene, each played by a camera of its own.
+enum ScenePart
+{
+	Background,
+	Hand,
+	Object,
+	Mug,
+	TwoObjects,
+	PartCount
+};
+
+// The scene's frame files and where its parts start.
+struct Scene
+{
+	std::vector<std::string> files;
+	int background = 0, hand = 0, object = 0, mug = 0, two = 0;
+};
+
+Scene MakeScene(const std::string &folder)
+{
+	const std::string output = Capture("/usr/bin/python3 " LITE_SCENE_SCRIPT " " + folder);
+	std::istringstream lines(output);
+	std::string names, starts;
+	std::getline(lines, names);
+	std::getline(lines, starts);
+	Scene scene;
+	std::istringstream list(names);
+	for (std::string name; std::getline(list, name, ',');) scene.files.push_back(folder + "/" + name);
+	std::istringstream(starts) >> scene.background >> scene.hand >> scene.object >> scene.mug >> scene.two;
+	EXPECT_EQ(scene.files.size(), 68u) << output;
+	return scene;
+}
+
+// Pumps the toolkit's events until done says so; false when it never did
+// (a guard against a hang, not a measure of speed).
+template <typename TDone>
+bool PumpUntil(TDone &&done)
+{
+	for (int i = 0; i < 60000; ++i)
+	{
+		wxTheApp->ProcessPendingEvents();
+		if (done()) return true;
+		wxTheApp->ProcessIdle();
+		usleep(1000);
+	}
+	return false;
+}
+
+MainFrameImpl *Frame()
+{
+	return dynamic_cast<MainFrameImpl *>(theWizard);
+}
+
+int CurrentStep()
+{
+	for (int step = 0; step < StepCount; ++step)
+		if (Frame()->GetPage(step) == Frame()->GetCurrentPage()) return step;
+	return -1;
+}
+
+template <typename TPage>
+TPage *PageOf(int step)
+{
+	return dynamic_cast<TPage *>(Frame()->GetPage(step));
+}
+
+void Click(const wxString &label)
+{
+	wxWindow *page = dynamic_cast<wxWindow *>(Frame()->GetCurrentPage());
+	auto *button = dynamic_cast<wxButton *>(wxWindow::FindWindowByLabel(label, page));
+	ASSERT_NE(button, nullptr) << label;
+	wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+	click.SetEventObject(button);
+	button->ProcessWindowEvent(click);
+}
+
+// The camera list, resolution list and boxes of the camera selection page,
+// in the order the page makes them.
+template <typename TControl>
+std::vector<TControl *> ControlsOf(wxWindow *window)
+{
+	std::vector<TControl *> found;
+	for (wxWindow *child : window->GetChildren())
+	{
+		if (auto *control = dynamic_cast<TControl *>(child)) found.push_back(control);
+		for (TControl *inner : ControlsOf<TControl>(child)) found.push_back(inner);
+	}
+	return found;
+}
+
+void SelectCamera(const wxString &id)
+{
+	wxWindow *page = dynamic_cast<wxWindow *>(Frame()->GetPage(1));
+	wxListBox *cameras = ControlsOf<wxListBox>(page).at(0);
+	const int index = cameras->FindString(id);
+	ASSERT_NE(index, wxNOT_FOUND) << id;
+	cameras->SetSelection(index);
+	wxCommandEvent selected(wxEVT_LISTBOX, cameras->GetId());
+	selected.SetEventObject(cameras);
+	selected.SetInt(index);
+	cameras->ProcessWindowEvent(selected);
+}
+
+// Answers the naming dialog with value; shown, when given, is the text it
+// must show when it opens.
+class ExpectName : public wxExpectModalBase<wxTextEntryDialog, ExpectName>
+{
+public:
+	explicit ExpectName(const wxString &value, int id = wxID_OK, const wxString &shown = wxString())
+		: value_(value), id_(id), shown_(shown)
+	{
+	}
+
+protected:
+	int OnInvoked(wxTextEntryDialog *pDialog) const override
+	{
+		EXPECT_EQ(pDialog->GetTitle(), wxS("Model id"));
+		EXPECT_TRUE(ShowsText(pDialog, wxS("Please enter id for the learned model")));
+		EXPECT_EQ(pDialog->GetValue(), shown_);
+		pDialog->SetValue(value_);
+		return id_;
+	}
+
+private:
+	wxString value_;
+	int id_;
+	wxString shown_;
+};
+
+wxString TextParameter(wxCamera &camera, NUInt32 id)
+{
+	NWChar text[64] = {};
+	camera.GetParameter(id, nptString, text, sizeof text);
+	return wxNToString(text);
+}
+
+// A program started as after its camera modules, on a fresh home, with
+// the settings the test gives; ends as the program's exit does.
+class PagesTest : public ::testing::Test
+{
+protected:
+	PagesTest() : home_("HOME", home.Path()) {}
+
+	void SetUp() override { PvTestReset(); }
+
+	void TearDown() override
+	{
+		if (MainFrameImpl *frame = Frame())
+		{
+			wxTEST_DIALOG(frame->Close(), wxExpectModal<wxMessageDialog>(wxYES));
+			theWizard = nullptr;
+		}
+		wxTheApp->ProcessIdle();
+		LVSampleApp::Finish();
+		FakeDevices::UnregisterAll();
+		PvTestReset();
+	}
+
+	// Adds one camera per part of the scene, each playing that part's frames
+	// at 30 a second, starts the program and goes to step 1.  Moving the
+	// holder from one to the next is the scene changing in front of the
+	// camera: all have the same size, so the engine's models stay valid.
+	void StartOnScene()
+	{
+		scene = MakeScene(home.Path() + "/scene");
+		const int starts[] = {scene.background, scene.hand, scene.object, scene.mug, scene.two,
+			static_cast<int>(scene.files.size())};
+		for (int part = 0; part < PartCount; ++part)
+		{
+			std::string frames;
+			for (int i = starts[part]; i < starts[part + 1]; ++i)
+				frames += (frames.empty() ? "" : ",") + scene.files[static_cast<size_t>(i)];
+			const std::string serial = "02-471" + std::to_string(part) + "A";
+			tPvTestCamera camera{};
+			camera.UniqueId = FirstCameraId + static_cast<tPvUint32>(part);
+			camera.Name = "Scene";
+			camera.Model = "GC650C";
+			camera.Serial = serial.c_str();
+			camera.Formats = "Rgb24";
+			camera.Rate = 30;
+			camera.Frames = frames.c_str();
+			ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
+		}
+		Start();
+	}
+
+	void Start()
+	{
+		LVSampleApp::Start();
+		ASSERT_NE(Frame(), nullptr);
+		CurrentSettings.UseImageCount = true;
+		CurrentSettings.LearnHandFramesCount = 8;
+		CurrentSettings.LearnObjectFramesCount = 12;
+		Frame()->SetStep(1);
+	}
+
+	static wxCamera *SceneCamera(int part)
+	{
+		wxCameraCollection &cameras = *wxCameraMan::GetCameras();
+		const wxString serial = wxString::Format(wxS("02-471%dA"), part);
+		for (NInt i = 0; i < cameras.GetCount(); ++i)
+			if (cameras.Get(i)->GetId().EndsWith(serial)) return cameras.Get(i);
+		return nullptr;
+	}
+
+	// Step 1 with the camera of the still desk, on to the page of step.
+	void CaptureTo(int step)
+	{
+		wxCamera *pCamera = SceneCamera(Background);
+		ASSERT_NE(pCamera, nullptr);
+		SelectCamera(pCamera->GetId());
+		Click(wxS("&Next"));
+		ASSERT_EQ(CurrentStep(), 2);
+		Frame()->SetStep(step);
+	}
+
+	// The holder takes its frames from the camera of part from now on.
+	static void ShowPart(int part)
+	{
+		wxCamera *pCamera = SceneCamera(part);
+		ASSERT_NE(pCamera, nullptr);
+		theCameraHolder->StopCapture();
+		theCameraHolder->camera = pCamera;
+		theCameraHolder->StartCapture(pCamera);
+	}
+
+	// Waits until the listening page showed one more frame or moved the
+	// wizard on.
+	static void Feed()
+	{
+		auto *page = dynamic_cast<LearnPageImpl *>(Frame()->GetCurrentPage());
+		ASSERT_NE(page, nullptr);
+		const NInt32 shown = page->GetShownFrames();
+		ASSERT_TRUE(PumpUntil([&] { return page->GetShownFrames() > shown || Frame()->GetCurrentPage() != page; }));
+	}
+
+	// Lets the page of step learn until it moves the wizard on.
+	static void LearnUntilLeft(int step)
+	{
+		ASSERT_TRUE(PumpUntil([&] { return CurrentStep() != step; })) << "step " << step;
+	}
+
+	// From the welcome step through the camera steps, the background and
+	// the hand, as the user clicks.
+	void LearnBackgroundAndHand()
+	{
+		Frame()->SetStep(0);
+		Click(wxS("&Next"));
+		ASSERT_EQ(CurrentStep(), 1);
+		CaptureTo(2);
+		Click(wxS("&Next"));
+		Click(wxS("&Next"));
+		ASSERT_EQ(CurrentStep(), 4);
+		LearnUntilLeft(4);
+		ASSERT_EQ(CurrentStep(), 5);
+		ShowPart(Hand);
+		Click(wxS("&Next"));
+		ASSERT_EQ(CurrentStep(), 6);
+		LearnUntilLeft(6);
+		ASSERT_EQ(CurrentStep(), 7);
+	}
+
+	TempDir home;
+	Scene scene;
+
+private:
+	ScopedEnv home_;
+};
+
+TEST(ResolutionTest, ThreeTwentyByTwoFortyIsRecommendedElseTheCurrentFormatElseTheFirst)
+{
+	const CameraVideoFormat vga30{640, 480, 30}, qvga15{320, 240, 15}, qvga30{320, 240, 30}, svga15{800, 600, 15},
+		xga{1024, 768, 7.5f};
+	struct Case
+	{
+		std::vector<CameraVideoFormat> formats;
+		CameraVideoFormat current;
+		std::vector<wxString> texts;
+		int selection;
+	};
+	const Case cases[] = {
+		{{vga30, qvga15, qvga30}, vga30, {"640 x 480 @  30", "320 x 240 @  15", "320 x 240 @  30 (recommended)"}, 2},
+		{{vga30, qvga15}, vga30, {"640 x 480 @  30", "320 x 240 @  15 (recommended)"}, 1},
+		{{vga30, svga15}, svga15, {"640 x 480 @  30", "800 x 600 @  15"}, 1},
+		{{vga30, svga15, svga15}, svga15, {"640 x 480 @  30", "800 x 600 @  15", "800 x 600 @  15"}, 2},
+		{{vga30, svga15}, xga, {"640 x 480 @  30", "800 x 600 @  15"}, 0},
+		{{xga}, xga, {"1024 x 768 @   8"}, 0},
+		{{}, vga30, {}, wxNOT_FOUND},
+	};
+	for (const Case &c : cases)
+	{
+		const ResolutionChoices choices = ChooseResolution(c.formats, c.current);
+		EXPECT_EQ(choices.texts, c.texts);
+		EXPECT_EQ(choices.selection, c.selection) << c.formats.size();
+	}
+}
+
+TEST_F(PagesTest, NextStartsTheChosenCameraInItsFormatAndSizesTheEngine)
+{
+	FakeDevices::FakeModule &module = FakeDevices::NewModule(u"Desk", ndtCamera);
+	FakeDevices::FakeDevice &camera = module.AddDevice("desk-cam");
+	camera.formats = {{640, 480, 30, 1}, {320, 240, 15, 1}, {320, 240, 30, 1}};
+	module.onPlug = [&camera](FakeDevices::FakeModule &m) { m.ReportAdded(camera); };
+	FakeDevices::Register(module);
+	Start();
+	ASSERT_EQ(CurrentStep(), 1);
+
+	wxCameraCollection &cameras = *wxCameraMan::GetCameras();
+	wxCamera *pCamera = nullptr;
+	for (NInt i = 0; i < cameras.GetCount(); ++i)
+		if (cameras.Get(i)->GetId().Contains(wxS("desk-cam"))) pCamera = cameras.Get(i);
+	ASSERT_NE(pCamera, nullptr);
+	SelectCamera(pCamera->GetId());
+	wxWindow *page = dynamic_cast<wxWindow *>(Frame()->GetPage(1));
+	wxListBox *resolutions = ControlsOf<wxListBox>(page).at(1);
+	ASSERT_EQ(resolutions->GetCount(), 3u);
+	EXPECT_EQ(resolutions->GetString(0), wxS("640 x 480 @  30"));
+	EXPECT_EQ(resolutions->GetString(1), wxS("320 x 240 @  15"));
+	EXPECT_EQ(resolutions->GetString(2), wxS("320 x 240 @  30 (recommended)"));
+	EXPECT_EQ(resolutions->GetSelection(), 2);
+
+	// The IP settings go to the camera object only.
+	const std::vector<wxTextCtrl *> boxes = ControlsOf<wxTextCtrl>(page);
+	ASSERT_EQ(boxes.size(), 4u);
+	EXPECT_TRUE(boxes[1]->HasFlag(wxTE_PASSWORD));
+	boxes[0]->ChangeValue(wxS("operator"));
+	boxes[1]->ChangeValue(wxS("s3cret-pw"));
+	boxes[2]->ChangeValue(wxS("2"));
+	boxes[3]->ChangeValue(wxS("desk"));
+
+	Click(wxS("&Next"));
+	EXPECT_EQ(CurrentStep(), 2);
+	EXPECT_EQ(theCameraHolder->camera, pCamera);
+	EXPECT_TRUE(theCameraHolder->IsCapturing());
+	const CameraVideoFormat current = CurrentVideoFormatOf(*pCamera);
+	EXPECT_EQ(current.Width, 320);
+	EXPECT_EQ(current.FrameRate, 30.0f);
+	EXPECT_EQ(theEngine->GetSegmentationImageSize().Width, 320);
+	EXPECT_EQ(theEngine->GetSegmentationImageSize().Height, 240);
+	LVSize tracking{};
+	ASSERT_GE(LVRecGetTrackingImageSize(theEngine->GetHandle(), &tracking), 0);
+	EXPECT_EQ(tracking.Width, 320);
+	EXPECT_EQ(tracking.Height, 240);
+	EXPECT_EQ(TextParameter(*pCamera, CAMERA_PARAMETER_IP_USER_NAME), wxS("operator"));
+	EXPECT_EQ(TextParameter(*pCamera, CAMERA_PARAMETER_IP_PASSWORD), wxS("s3cret-pw"));
+	EXPECT_EQ(TextParameter(*pCamera, CAMERA_PARAMETER_IP_CHANNEL_NAME), wxS("desk"));
+
+	// Back on step 1 capture has stopped, the boxes show the camera's values
+	// again, and at exit the password reaches no file.
+	Frame()->SetStep(1);
+	EXPECT_FALSE(theCameraHolder->IsCapturing());
+	EXPECT_EQ(theCameraHolder->camera, nullptr);
+	SelectCamera(pCamera->GetId());
+	EXPECT_EQ(boxes[1]->GetValue(), wxS("s3cret-pw"));
+	TearDown();
+	const std::string found = Capture("grep -rl s3cret-pw " + home.Path() + " || true");
+	EXPECT_EQ(found, "");
+}
+
+TEST_F(PagesTest, TheWalkLearnsTheBackgroundTheHandAndTheBoxAndAddsItNamed)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	ASSERT_NO_FATAL_FAILURE(LearnBackgroundAndHand());
+
+	// With the hand as holder model a frame of the hand alone leaves no
+	// object pixels.
+	{
+		HNObject hImage = nullptr;
+		ASSERT_EQ(NImageCreateFromFileA(scene.files[static_cast<size_t>(scene.hand + 5)].c_str(), nullptr, 0, nullptr,
+					  &hImage),
+			N_OK);
+		std::unique_ptr<Images::wxNImage> hand(Images::wxNImage::FromHandle(hImage));
+		std::unique_ptr<Images::wxNImage> rgb;
+		HNImage hRgb = nullptr;
+		ASSERT_EQ(NImageCreateFromImage(npfRgb, 0, hand->GetHandle(), 0, &hRgb), N_OK);
+		rgb.reset(Images::wxNImage::FromHandle(hRgb));
+		Images::wxNImage *pMask = nullptr, *pBackground = nullptr, *pSegmented = nullptr;
+		theEngine->SegmentImage(rgb.get(), &pMask, &pBackground, &pSegmented);
+		int set = 0;
+		for (NInt y = 0; y < 240; ++y)
+			for (NInt x = 0; x < 320; ++x)
+			{
+				NByte value = 0;
+				NImageGetPixel(pMask->GetHandle(), x, y, &value, 1);
+				set += value != 0;
+			}
+		EXPECT_EQ(set, 0);
+	}
+
+	ShowPart(Object);
+	Click(wxS("&Next"));
+	ASSERT_EQ(CurrentStep(), 8);
+	auto *objectPage = PageOf<LearnObjectPageImpl>(8);
+	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("cup")));
+	EXPECT_EQ(CurrentStep(), 9);
+	EXPECT_EQ(objectPage->GetModel(), nullptr);
+	NInt32 ids[2] = {};
+	ASSERT_EQ(theEngine->GetRecognition()->GetModelIds(nullptr), 1);
+	theEngine->GetRecognition()->GetModelIds(ids);
+	EXPECT_EQ(LearnedModelNames().NameOf(ids[0]), wxS("cup"));
+}
+
+}
+
+TEST_F(PagesTest, ObjectLearningSkipsThirtyFramesAndEndsOnTheFiftiethCountedOneKeepingTheModelOnCancel)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	CurrentSettings.LearnObjectFramesCount = 50;
+	ASSERT_NO_FATAL_FAILURE(CaptureTo(4));
+	LearnUntilLeft(4);
+	ShowPart(Object);
+	Frame()->SetStep(8);
+	auto *page = PageOf<LearnObjectPageImpl>(8);
+	wxGauge *gauge = page->GetGauge();
+	EXPECT_EQ(gauge->GetRange(), 50);
+	EXPECT_EQ(gauge->GetValue(), 0);
+	wxTEST_DIALOG(
+		{
+			while (CurrentStep() == 8 && !HasFatalFailure())
+			{
+				Feed();
+				const NInt32 shown = page->GetShownFrames();
+				if (page->IsFinished()) break;
+				// Without a holder model every frame of the box has a
+				// foreground: all count once the warm-up is over.
+				EXPECT_EQ(page->GetFrameCounter(), std::max(0, shown - LearnObjectPageImpl::WarmUpFrames)) << shown;
+				EXPECT_EQ(gauge->GetValue(), page->GetFrameCounter());
+			}
+			PumpUntil([] { return CurrentStep() != 8; });
+		},
+		ExpectName(wxS(""), wxID_CANCEL));
+	EXPECT_EQ(page->GetFrameCounter(), 50);
+	EXPECT_EQ(gauge->GetValue(), 50);
+	EXPECT_GE(page->GetShownFrames(), 80);
+	// Cancel goes back to the explanation and keeps what was learned.
+	EXPECT_EQ(CurrentStep(), 7);
+	ASSERT_NE(page->GetModel(), nullptr);
+	EXPECT_FALSE(page->GetModel()->IsEmpty());
+	EXPECT_EQ(theEngine->GetRecognition()->GetModelIds(nullptr), 0);
+	// Coming back starts a new, empty model.
+	Frame()->SetStep(8);
+	ASSERT_NE(page->GetModel(), nullptr);
+	EXPECT_TRUE(page->GetModel()->IsEmpty());
+	EXPECT_EQ(page->GetFrameCounter(), 0);
+	EXPECT_EQ(gauge->GetValue(), 0);
+}
+
+TEST_F(PagesTest, AUsedOrEmptyNameAsksAgainAndNamesDifferingInCaseAreTwo)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	CurrentSettings.LearnObjectFramesCount = 4;
+	ASSERT_NO_FATAL_FAILURE(CaptureTo(4));
+	LearnUntilLeft(4);
+	ShowPart(Object);
+	Frame()->SetStep(8);
+	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("")), ExpectName(wxS("cup")));
+	EXPECT_EQ(CurrentStep(), 9);
+	Frame()->SetStep(8);
+	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("cup")), ExpectName(wxS("Cup"), wxID_OK, wxS("cup")));
+	EXPECT_EQ(CurrentStep(), 9);
+	Lumivane::LVRecognition &recognition = *theEngine->GetRecognition();
+	ASSERT_EQ(recognition.GetModelIds(nullptr), 2);
+	NInt32 ids[2] = {};
+	recognition.GetModelIds(ids);
+	EXPECT_EQ(LearnedModelNames().NameOf(ids[0]), wxS("cup"));
+	EXPECT_EQ(LearnedModelNames().NameOf(ids[1]), wxS("Cup"));
+}
+
+TEST_F(PagesTest, OnlyTheHandInFrontOfTheCameraTeachesNothingAndAsksToTryAgain)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	CurrentSettings.LearnObjectFramesCount = 4;
+	ASSERT_NO_FATAL_FAILURE(LearnBackgroundAndHand());
+	Frame()->SetStep(8);
+	const auto question = [](int answer) {
+		return ExpectMessage(wxS("Nothing was learned. Would you like to try again ?"), wxS("Nothing learned"), wxYES_NO,
+			answer);
+	};
+	wxTEST_DIALOG(LearnUntilLeft(8), question(wxID_NO));
+	EXPECT_EQ(CurrentStep(), 7);
+	Frame()->SetStep(8);
+	auto *page = PageOf<LearnObjectPageImpl>(8);
+	// Until the page starts afresh: its count of frames shown drops.
+	NInt32 last = 0;
+	wxTEST_DIALOG(PumpUntil([&] {
+		const NInt32 shown = std::exchange(last, page->GetShownFrames());
+		return last < shown;
+	}),
+		question(wxID_YES));
+	// Yes starts the step again, on a new visit.
+	EXPECT_EQ(CurrentStep(), 8);
+	EXPECT_FALSE(page->IsFinished());
+	EXPECT_EQ(theEngine->GetRecognition()->GetModelIds(nullptr), 0);
+}
+
+NInt64 fakeNow = 0;
+
+TEST_F(PagesTest, ATimeBudgetEndsOnTheCountedFrameThatReachesItWithTheGaugeFull)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	CurrentSettings.UseImageCount = false;
+	CurrentSettings.LearnHandSeconds = 5;
+	ASSERT_NO_FATAL_FAILURE(CaptureTo(4));
+	LearnUntilLeft(4);
+	ShowPart(Hand);
+	// Every look at the clock finds it 700 ms on.
+	NInt64 (*steady)() = LearnPageImpl::Now;
+	LearnPageImpl::Now = [] { return fakeNow += 700; };
+	Frame()->SetStep(6);
+	auto *page = PageOf<LearnHandPageImpl>(6);
+	EXPECT_EQ(page->GetGauge()->GetRange(), 50);
+	LearnUntilLeft(6);
+	LearnPageImpl::Now = steady;
+	EXPECT_EQ(CurrentStep(), 7);
+	EXPECT_EQ(page->GetElapsedTime(), 5000);
+	EXPECT_EQ(page->GetGauge()->GetValue(), 50);
+	// 5600 ms after eight frames that counted, any others among them.
+	EXPECT_GE(page->GetShownFrames(), 8);
+}
+
+// Waits until the recognition page showed one more frame.
+void ShowNextRecognition()
+{
+	auto *page = PageOf<RecognitionPageImpl>(9);
+	const NInt32 shown = page->GetShownFrames();
+	ASSERT_TRUE(PumpUntil([&] { return page->GetShownFrames() > shown; }));
+}
+
+// The view painted into a bitmap of its client size.
+wxImage Painted(FrameView &view)
+{
+	wxBitmap bitmap(view.GetClientSize());
+	{
+		wxMemoryDC dc(bitmap);
+		view.Render(dc);
+	}
+	return bitmap.ConvertToImage();
+}
+
+TEST(LabelTest, ScoresAreCutTowardZero)
+{
+	const std::pair<double, NInt32> cases[] = {{57.9, 57}, {0.99, 0}, {-3.7, -3}, {1234.0, 1234}, {1e12, 2147483647}};
+	for (const auto &[score, shown] : cases)
+	{
+		const ObjectLabel label = LabelOf(wxS("cup"), 100.9, 50.9, score);
+		EXPECT_EQ(label.score, shown) << score;
+		EXPECT_EQ(label.x, 100.9);
+		EXPECT_EQ(label.name, wxS("cup"));
+	}
+}
+
+TEST_F(PagesTest, WithoutLearnedModelsFramesShowWithoutLabels)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	ShowPart(Object);
+	ASSERT_NO_FATAL_FAILURE(CaptureTo(9));
+	auto *page = PageOf<RecognitionPageImpl>(9);
+	for (int i = 0; i < 3; ++i)
+	{
+		ASSERT_NO_FATAL_FAILURE(ShowNextRecognition());
+		EXPECT_TRUE(page->GetView()->GetLabels().empty());
+		EXPECT_EQ(page->GetView()->GetImageWidth(), 320);
+	}
+}
+
+TEST_F(PagesTest, LearnedObjectsAreLabelledAtTheirCentresAndLearningAnotherKeepsTheFirst)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	ASSERT_NO_FATAL_FAILURE(LearnBackgroundAndHand());
+	ShowPart(Object);
+	Frame()->SetStep(8);
+	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("cup")));
+	ASSERT_EQ(CurrentStep(), 9);
+	auto *page = PageOf<RecognitionPageImpl>(9);
+	FrameView &view = *page->GetView();
+	// The box of the scene spans x 70 to 192, y 40 to 123.
+	for (int i = 0; i < 5; ++i)
+	{
+		ASSERT_NO_FATAL_FAILURE(ShowNextRecognition());
+		const std::vector<ObjectLabel> labels = view.GetLabels();
+		ASSERT_EQ(labels.size(), 1u) << "frame " << i;
+		EXPECT_EQ(labels[0].name, wxS("cup"));
+		EXPECT_NEAR(labels[0].x, 131, 12);
+		EXPECT_NEAR(labels[0].y, 82, 12);
+		EXPECT_GT(labels[0].score, 0);
+	}
+
+	// The label's pixels lie about the outline's centre, nowhere else.
+	const ObjectLabel label = view.GetLabels().at(0);
+	// Room for the whole picture, whatever size the frame came up with.
+	Frame()->SetClientSize(1000, 700);
+	Frame()->Layout();
+	Settle();
+	view.ZoomToFit();
+	ASSERT_GT(view.GetClientSize().GetWidth(), 0);
+	ASSERT_GT(view.GetClientSize().GetHeight(), 0);
+	const wxImage labelled = Painted(view);
+	view.SetLabels({});
+	const wxImage plain = Painted(view);
+	const wxRect picture = view.GetPictureRect();
+	const double zoom = view.GetZoom();
+	const int cx = picture.x + static_cast<int>(label.x * zoom), cy = picture.y + static_cast<int>(label.y * zoom);
+	int near = 0, far = 0;
+	for (int y = 0; y < labelled.GetHeight(); ++y)
+		for (int x = 0; x < labelled.GetWidth(); ++x)
+		{
+			const bool differs = labelled.GetRed(x, y) != plain.GetRed(x, y) ||
+				labelled.GetGreen(x, y) != plain.GetGreen(x, y) || labelled.GetBlue(x, y) != plain.GetBlue(x, y);
+			if (!differs) continue;
+			// The label is drawn at the zoom: about 60 by 15 picture pixels.
+			(std::abs(x - cx) < 100 * zoom && std::abs(y - cy) < 20 * zoom ? near : far)++;
+		}
+	EXPECT_GT(near, 20);
+	EXPECT_EQ(far, 0);
+
+	// Another object: the first stays in recognition, and both are found.
+	Click(wxS("&Learn another"));
+	ASSERT_EQ(CurrentStep(), 8);
+	ShowPart(Mug);
+	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("mug")));
+	ASSERT_EQ(CurrentStep(), 9);
+	EXPECT_EQ(theEngine->GetRecognition()->GetModelIds(nullptr), 2);
+	ShowPart(TwoObjects);
+	std::vector<ObjectLabel> both;
+	for (int i = 0; i < 20 && both.size() != 2; ++i)
+	{
+		ASSERT_NO_FATAL_FAILURE(ShowNextRecognition());
+		both = view.GetLabels();
+	}
+	ASSERT_EQ(both.size(), 2u);
+	const ObjectLabel &cup = both[0].name == wxS("cup") ? both[0] : both[1];
+	const ObjectLabel &mug = both[0].name == wxS("cup") ? both[1] : both[0];
+	EXPECT_EQ(cup.name, wxS("cup"));
+	EXPECT_EQ(mug.name, wxS("mug"));
+	EXPECT_NEAR(cup.x, 131, 12);
+	// Within the mug, its handle included (x 200 to 312, y 50 to 150).
+	EXPECT_GT(mug.x, 200);
+	EXPECT_LT(mug.x, 312);
+	EXPECT_GT(mug.y, 50);
+	EXPECT_LT(mug.y, 150);
+}
+
+// Answers the Options dialog: change runs on it, then the button id.
+class ExpectOptions : public wxExpectModalBase<OptionsDlgImpl, ExpectOptions>
+{
+public:
+	ExpectOptions(std::function<void(OptionsDlgImpl &)> change, int id) : change_(std::move(change)), id_(id) {}
+
+protected:
+	int OnInvoked(OptionsDlgImpl *pDialog) const override
+	{
+		EXPECT_EQ(pDialog->GetTitle(), wxS("Options"));
+		change_(*pDialog);
+		return id_;
+	}
+
+private:
+	std::function<void(OptionsDlgImpl &)> change_;
+	int id_;
+};
+
+void OpenOptions()
+{
+	wxMenuBar *bar = Frame()->GetMenuBar();
+	const int id = bar->FindMenuItem(wxS("&Tools"), wxS("&Options"));
+	ASSERT_NE(id, wxNOT_FOUND);
+	wxCommandEvent chosen(wxEVT_MENU, id);
+	Frame()->ProcessWindowEvent(chosen);
+}
+
+// The dialog's controls in their order: three boxes, two choices, four
+// counts and the threshold.
+struct OptionControls
+{
+	explicit OptionControls(wxWindow &dialog)
+		: boxes(ControlsOf<wxCheckBox>(&dialog)), choices(ControlsOf<wxRadioButton>(&dialog)),
+		  counts(ControlsOf<wxSpinCtrl>(&dialog)), threshold(ControlsOf<wxSlider>(&dialog).at(0))
+	{
+		EXPECT_EQ(boxes.size(), 3u);
+		EXPECT_EQ(choices.size(), 2u);
+		EXPECT_EQ(counts.size(), 4u);
+	}
+	std::vector<wxCheckBox *> boxes;
+	std::vector<wxRadioButton *> choices;
+	std::vector<wxSpinCtrl *> counts;
+	wxSlider *threshold;
+};
+
+double EngineThreshold()
+{
+	double value = 0;
+	theEngine->GetParameter(LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD, nptDouble, &value, sizeof value);
+	return value;
+}
+
+NBool EngineFlag(NUInt32 id)
+{
+	NBool value = NFalse;
+	theEngine->GetParameter(id, nptBoolean, &value, sizeof value);
+	return value;
+}
+
+bool operator==(const SampleSettings &a, const SampleSettings &b)
+{
+	return a.UseTracking == b.UseTracking && a.EnhanceMask == b.EnhanceMask &&
+		a.UseAdaptiveSeparationAlgorithm == b.UseAdaptiveSeparationAlgorithm && a.UseImageCount == b.UseImageCount &&
+		a.LearnHandFramesCount == b.LearnHandFramesCount && a.LearnObjectFramesCount == b.LearnObjectFramesCount &&
+		a.LearnHandSeconds == b.LearnHandSeconds && a.LearnObjectSeconds == b.LearnObjectSeconds &&
+		a.RecognitionSimilarityThreshold == b.RecognitionSimilarityThreshold;
+}
+
+TEST_F(PagesTest, OptionsCancelChangesNothingAndSaveReachesTheEngineAtOnceAndTheFileAtExit)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	ASSERT_NO_FATAL_FAILURE(CaptureTo(9));
+	ASSERT_NO_FATAL_FAILURE(ShowNextRecognition());
+	const SampleSettings before = CurrentSettings;
+	const double threshold = EngineThreshold();
+	const auto changeAll = [](OptionsDlgImpl &dialog) {
+		OptionControls controls(dialog);
+		for (wxCheckBox *box : controls.boxes) box->SetValue(!box->GetValue());
+		controls.choices[1]->SetValue(true);
+		for (wxSpinCtrl *count : controls.counts) count->SetValue(count->GetValue() + 7);
+		controls.threshold->SetValue(1234);
+	};
+	wxTEST_DIALOG(OpenOptions(), ExpectOptions(changeAll, wxID_CANCEL));
+	EXPECT_TRUE(CurrentSettings == before);
+	EXPECT_EQ(EngineThreshold(), threshold);
+	EXPECT_EQ(EngineFlag(LV_ENGINE_PARAMETER_ADAPTING_SEP), NTrue);
+
+	// Save while the page recognises: the engine has the values when the
+	// handler returns, so the next frame is recognised with them.
+	wxTEST_DIALOG(OpenOptions(), ExpectOptions(changeAll, wxID_OK));
+	EXPECT_FALSE(CurrentSettings.UseImageCount);
+	EXPECT_EQ(CurrentSettings.RecognitionSimilarityThreshold, 1234);
+	EXPECT_EQ(CurrentSettings.LearnObjectSeconds, before.LearnObjectSeconds + 7);
+	EXPECT_EQ(EngineThreshold(), 1234.0);
+	EXPECT_EQ(EngineFlag(LV_ENGINE_PARAMETER_ADAPTING_SEP), NFalse);
+	EXPECT_EQ(EngineFlag(LV_ENGINE_PARAMETER_USE_TRACKING), before.UseTracking ? NFalse : NTrue);
+	ASSERT_NO_FATAL_FAILURE(ShowNextRecognition());
+
+	// Opened again, the dialog shows what was saved.
+	const SampleSettings saved = CurrentSettings;
+	wxTEST_DIALOG(OpenOptions(), ExpectOptions(
+									 [&](OptionsDlgImpl &dialog) {
+										 OptionControls controls(dialog);
+										 EXPECT_EQ(controls.boxes[0]->GetValue(), saved.UseTracking);
+										 EXPECT_FALSE(controls.choices[0]->GetValue());
+										 EXPECT_TRUE(controls.choices[1]->GetValue());
+										 EXPECT_EQ(controls.counts[3]->GetValue(), saved.LearnObjectSeconds);
+										 EXPECT_EQ(controls.threshold->GetValue(), 1234);
+									 },
+									 wxID_CANCEL));
+	TearDown();
+	const std::string config = ReadFile(home.Path() + "/.Kelvarith/LumivaneSampleLite/LumivaneSampleLiteWX.cfg");
+	EXPECT_NE(config.find("UseImageCount=0\n"), std::string::npos) << config;
+	EXPECT_NE(config.find("RecognitionSimilarityThreshold=1234\n"), std::string::npos) << config;
+}
+
+TEST_F(PagesTest, TheWelcomePageIntroducesAndGoesOnToTheCameraChoice)
+{
+	ASSERT_NO_FATAL_FAILURE(Start());
+	Frame()->SetStep(0);
+	auto *page = PageOf<WelcomePageImpl>(0);
+	ASSERT_NE(page, nullptr);
+	auto *text = ControlsOf<wxHtmlWindow>(page).at(0);
+	EXPECT_EQ(text->ToText(),
+		wxS("\nWelcome to Lumivane Technology Lite Sample!\nThe sample demonstrates automatic object learning with "
+			"extraction from static background and object recognition using Lumivane SDK.\nThis wizard will guide you "
+			"through all the steps. Firstly, camera has to be chosen. To begin click 'Next'."));
+	EXPECT_EQ(page->GetPicture()->GetBitmap().GetSize(), wxSize(180, 201));
+	wxTEST_DIALOG(Click(wxS("&Cancel")), wxExpectModal<wxMessageDialog>(wxNO));
+	EXPECT_EQ(CurrentStep(), 0);
+	Click(wxS("&Next"));
+	EXPECT_EQ(CurrentStep(), 1);
+}
+
+} // namespace PagesCases

@@ -1,4 +1,5 @@
 #include "LearnPage.h"
+#include "ImageView.h"
 #include "CameraHolder.h"
 #include "LiteGlobals.h"
 #include "PayloadEvent.h"
@@ -26,15 +27,7 @@ NInt64 SteadyMilliseconds()
 	return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-FrameView *MakeView(wxWindow *parent, const wxSize &minimum)
-{
-	auto *view = new FrameView(parent);
-	view->SetBackgroundColour(wxColour(128, 128, 128));
-	view->SetMinSize(minimum);
-	return view;
-}
-
-void ShowIn(FrameView &view, const wxImage &image)
+void ShowIn(ImageView &view, const wxImage &image)
 {
 	view.SetImage(image);
 	view.ZoomToFit();
@@ -44,33 +37,6 @@ void ShowIn(FrameView &view, const wxImage &image)
 }
 
 NInt64 (*LearnPageImpl::Now)() = SteadyMilliseconds;
-
-SplitCaptureViewPage::SplitCaptureViewPage(wxWindow *parent, wxWindowID id, const wxPoint &pos, const wxSize &size,
-	long style)
-	: wxPanel(parent, id, pos, size, style, wxS("panel"))
-{
-	auto *mainSizer = new wxBoxSizer(wxVERTICAL);
-	auto *grid = new wxFlexGridSizer(2, 2, 0, 0);
-	grid->AddGrowableCol(0);
-	grid->AddGrowableCol(1);
-	grid->AddGrowableRow(1);
-	grid->SetFlexibleDirection(wxBOTH);
-	grid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
-	processedCaption_ = new wxStaticText(this, wxID_ANY, wxS("Processed image:"));
-	grid->Add(processedCaption_, 0, wxALL, 5);
-	cameraCaption_ = new wxStaticText(this, wxID_ANY, wxS("Picture from camera"));
-	grid->Add(cameraCaption_, 0, wxALL, 5);
-	processedView_ = MakeView(this, wxSize(400, 320));
-	grid->Add(processedView_, 3, wxEXPAND | wxALL, 5);
-	cameraView_ = MakeView(this, wxSize(196, 196));
-	grid->Add(cameraView_, 1, wxEXPAND | wxALL, 5);
-	mainSizer->Add(grid, 1, wxEXPAND);
-	gauge_ = new wxGauge(this, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL, wxDefaultValidator,
-		wxS("gauge"));
-	mainSizer->Add(gauge_, 0, wxEXPAND | wxALL, 5);
-	SetSizer(mainSizer);
-	Layout();
-}
 
 LearnPageImpl::LearnPageImpl(wxWindow *parent) : SplitCaptureViewPage(parent, wxID_ANY, wxDefaultPosition, wxSize(500, 300))
 {

@@ -8,7 +8,7 @@
 // frames or seconds is used up or the processing says it needs no more.
 // Learning then stops the frames and the page moves the wizard on.
 
-#include "FrameView.h"
+#include "PageLayouts.h"
 #include "Gate.h"
 #include "Wizard.h"
 #include <NTypes.h>
@@ -25,26 +25,6 @@ class wxNImage;
 
 namespace Tessivar::Samples
 {
-
-// The layout of the learning pages: the processed picture, the camera
-// picture and the progress gauge.
-class SplitCaptureViewPage : public wxPanel
-{
-public:
-	SplitCaptureViewPage(wxWindow *parent, wxWindowID id, const wxPoint &pos, const wxSize &size,
-		long style = wxTAB_TRAVERSAL);
-
-	FrameView *GetProcessedView() const noexcept { return processedView_; }
-	FrameView *GetCameraView() const noexcept { return cameraView_; }
-	wxGauge *GetGauge() const noexcept { return gauge_; }
-
-protected:
-	wxStaticText *processedCaption_;
-	wxStaticText *cameraCaption_;
-	FrameView *processedView_;
-	FrameView *cameraView_;
-	wxGauge *gauge_;
-};
 
 // One frame's outcome on its way to the GUI thread.
 struct LearnFrameResult

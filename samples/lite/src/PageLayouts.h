@@ -45,6 +45,10 @@ public:
 	SplitCaptureViewPage(wxWindow *parent, wxWindowID id = wxID_ANY, const wxPoint &pos = wxDefaultPosition,
 		const wxSize &size = wxSize(500, 300), long style = wxTAB_TRAVERSAL);
 
+	ImageView *GetProcessedView() const noexcept { return processedView_; }
+	ImageView *GetCameraView() const noexcept { return cameraView_; }
+	wxGauge *GetGauge() const noexcept { return gauge_; }
+
 protected:
 	ImageView *processedView_;
 	ImageView *cameraView_;
@@ -59,6 +63,8 @@ public:
 	CaptureViewPage(wxWindow *parent, wxWindowID id = wxID_ANY, const wxPoint &pos = wxDefaultPosition,
 		const wxSize &size = wxSize(500, 300), long style = wxTAB_TRAVERSAL);
 	~CaptureViewPage() override;
+
+	ImageView *GetView() const noexcept { return view_; }
 
 protected:
 	// The layouts that share this arrangement give it their view size and

@@ -30,33 +30,6 @@ ObjectLabel LabelOf(const wxString &name, double x, double y, double score)
 	return label;
 }
 
-RecognitionPage::RecognitionPage(wxWindow *parent, wxWindowID id, const wxPoint &pos, const wxSize &size, long style)
-	: wxPanel(parent, id, pos, size, style, wxS("panel"))
-{
-	auto *mainSizer = new wxBoxSizer(wxVERTICAL);
-	view_ = new FrameView(this);
-	view_->SetBackgroundColour(wxColour(128, 128, 128));
-	view_->SetMinSize(wxSize(640, 480));
-	mainSizer->Add(view_, 1, wxEXPAND | wxALL, 5);
-	auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-	learnAnotherButton_ = new wxButton(this, wxID_ANY, wxS("&Learn another"));
-	learnAnotherButton_->SetDefault();
-	buttons->Add(learnAnotherButton_, 0, wxALL, 5);
-	exitButton_ = new wxButton(this, wxID_ANY, wxS("&Exit"));
-	buttons->Add(exitButton_, 0, wxALL, 5);
-	mainSizer->Add(buttons, 0, wxALIGN_RIGHT);
-	SetSizer(mainSizer);
-	Layout();
-	learnAnotherButton_->Bind(wxEVT_BUTTON, &RecognitionPage::OnLearnAnother, this);
-	exitButton_->Bind(wxEVT_BUTTON, &RecognitionPage::OnExit, this);
-}
-
-RecognitionPage::~RecognitionPage()
-{
-	learnAnotherButton_->Unbind(wxEVT_BUTTON, &RecognitionPage::OnLearnAnother, this);
-	exitButton_->Unbind(wxEVT_BUTTON, &RecognitionPage::OnExit, this);
-}
-
 RecognitionPageImpl::RecognitionPageImpl(wxWindow *parent)
 	: RecognitionPage(parent, wxID_ANY, wxDefaultPosition, wxSize(500, 300))
 {

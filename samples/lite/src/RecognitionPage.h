@@ -5,7 +5,8 @@
 // labelled with its name and score.  Recognition runs on the capture thread,
 // one engine call a frame; "Learn another" goes back to object learning.
 
-#include "FrameView.h"
+#include "ImageView.h"
+#include "PageLayouts.h"
 #include "Gate.h"
 #include "Wizard.h"
 #include <NTypes.h>
@@ -20,25 +21,6 @@ class wxNImage;
 
 namespace Tessivar::Samples
 {
-
-// The layout: the view above "Learn another" and "Exit".
-class RecognitionPage : public wxPanel
-{
-public:
-	RecognitionPage(wxWindow *parent, wxWindowID id, const wxPoint &pos, const wxSize &size,
-		long style = wxTAB_TRAVERSAL);
-	~RecognitionPage() override;
-
-	FrameView *GetView() const noexcept { return view_; }
-
-protected:
-	virtual void OnLearnAnother(wxCommandEvent &event) { event.Skip(); }
-	virtual void OnExit(wxCommandEvent &event) { event.Skip(); }
-
-	FrameView *view_;
-	wxButton *learnAnotherButton_;
-	wxButton *exitButton_;
-};
 
 // One frame's outcome on its way to the GUI thread: the frame and a label
 // per result, in the engine's order.

@@ -580,7 +580,7 @@ void ShowNextRecognition()
 }
 
 // The view painted into a bitmap of its client size.
-wxImage Painted(FrameView &view)
+wxImage Painted(ImageView &view)
 {
 	wxBitmap bitmap(view.GetClientSize());
 	{
@@ -625,7 +625,7 @@ TEST_F(PagesTest, LearnedObjectsAreLabelledAtTheirCentresAndLearningAnotherKeeps
 	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("cup")));
 	ASSERT_EQ(CurrentStep(), 9);
 	auto *page = PageOf<RecognitionPageImpl>(9);
-	FrameView &view = *page->GetView();
+	ImageView &view = *page->GetView();
 	// The box of the scene spans x 70 to 192, y 40 to 123.
 	for (int i = 0; i < 5; ++i)
 	{

@@ -12,6 +12,7 @@
 #include <wxNImages.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <string>
@@ -133,6 +134,23 @@ TEST_F(WizardTest, TheFirstStepGivesTheFrameRoomForTheLargestPage)
 	EXPECT_GE(size.GetHeight(), 447);
 }
 
+// Answers the about box, keeping its title.
+class ExpectAboutBox : public wxExpectModalBase<Gui::wxAboutBox, ExpectAboutBox>
+{
+public:
+	explicit ExpectAboutBox(wxString *pTitle) : pTitle_(pTitle) {}
+
+protected:
+	int OnInvoked(Gui::wxAboutBox *pBox) const override
+	{
+		*pTitle_ = pBox->GetTitle();
+		return wxID_OK;
+	}
+
+private:
+	wxString *pTitle_;
+};
+
 // Help, About shows the about box of the Lite program.
 TEST_F(WizardTest, AboutShowsTheProgramsAboutBox)
 {
@@ -140,11 +158,8 @@ TEST_F(WizardTest, AboutShowsTheProgramsAboutBox)
 	ASSERT_NE(id, wxNOT_FOUND);
 	wxCommandEvent chosen(wxEVT_MENU, id);
 	wxString title;
-	wxTEST_DIALOG(frame->ProcessWindowEvent(chosen), wxExpectModal<Gui::wxAboutBox>([&](Gui::wxAboutBox *pBox) {
-		title = pBox->GetTitle();
-		return wxID_OK;
-	}));
-	EXPECT_EQ(title, wxS("About"));
+	wxTEST_DIALOG(frame->ProcessWindowEvent(chosen), ExpectAboutBox(&title));
+	EXPECT_EQ(title, wxS("About Lumivane Technology Sample Lite"));
 }
 
 // The program's pages move the wizard as its steps say.

@@ -35,11 +35,6 @@ void SetMatcherSlots(NType &type) noexcept
 	type.pParameters = &matcherTypeParameters;
 }
 
-void FreeFaceItem(void *pItem) noexcept
-{
-	FaceMatchDataFree(static_cast<FaceMatchData *>(pItem));
-}
-
 } // namespace
 
 void Biometrics::MatcherEndIdentification(NMatcherData &matcher) noexcept
@@ -68,7 +63,6 @@ NResult NMatcherCreate(HNMatcher *phMatcher) noexcept
 		matcher.fingers.palm = 0;
 		matcher.palms.palm = 1;
 		for (MatcherSlot *pSlot : SlotsOf(matcher)) N_CHECK(NListInit(&pSlot->items, sizeof(void *)));
-		matcher.faceSlot.freeItem = FreeFaceItem;
 		MatcherSetDefaults(matcher);
 		return N_OK;
 	});

@@ -1,0 +1,639 @@
+#include <KitOwned.h>
+#include <KitTest.h>
+#include <NERecord.h>
+#include <NMatcher.h>
+#include <NMemory.h>
+#include <NTemplate.h>
+
+#include "matching/MatcherEngines.h"
+#include "VoiceSpeech.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace MatcherIdentificationCases
+{
+
+using namespace Biometrics;
+using KitTest::OwnedHandle;
+using Bytes = std::vector<NByte>;
+
+namespace
+{
+
+// ---- stored records and templates
+
+template <auto getSize, auto save>
+Bytes Stored(HNObject hObject)
+{
+	NSizeType size = 0;
+	EXPECT_EQ(getSize(hObject, 0, &size), N_OK);
+	Bytes bytes(size);
+	EXPECT_EQ(save(hObject, bytes.data(), size, 0, &size), N_OK);
+	return bytes;
+}
+
+Bytes FingerRecord(NFPosition position, bool palm = false)
+{
+	OwnedHandle record;
+	EXPECT_EQ(NFRecordCreateEx(palm, 200, 200, 500, 500, 0, record.out()), N_OK);
+	EXPECT_EQ(NFRecordSetPosition(record, position), N_OK) << position;
+	return Stored<NFRecordGetSize, NFRecordSaveToMemory>(record);
+}
+
+Bytes FaceRecord()
+{
+	OwnedHandle record;
+	EXPECT_EQ(NLRecordCreate(0, record.out()), N_OK);
+	return Stored<NLRecordGetSize, NLRecordSaveToMemory>(record);
+}
+
+Bytes IrisRecord(NEPosition position)
+{
+	OwnedHandle record;
+	EXPECT_EQ(NERecordCreate(64, 64, 0, record.out()), N_OK);
+	EXPECT_EQ(NERecordSetPosition(record, position), N_OK);
+	return Stored<NERecordGetSize, NERecordSaveToMemory>(record);
+}
+
+struct RecordList
+{
+	std::vector<const void *> pointers;
+	std::vector<NSizeType> sizes;
+	explicit RecordList(const std::vector<Bytes> &records)
+	{
+		for (const Bytes &record : records)
+		{
+			pointers.push_back(record.data());
+			sizes.push_back(record.size());
+		}
+	}
+	NInt count() const { return static_cast<NInt>(sizes.size()); }
+};
+
+Bytes FingerTemplate(const std::vector<Bytes> &records, bool palm = false)
+{
+	const RecordList list(records);
+	NSizeType size = 0;
+	EXPECT_EQ(NFTemplateCalculateSize(palm, list.count(), list.sizes.data(), &size), N_OK);
+	Bytes bytes(size);
+	EXPECT_EQ(NFTemplateSaveFromRecords(palm, list.count(), list.pointers.data(), list.sizes.data(), bytes.data(),
+				  size, &size),
+		N_OK);
+	return bytes;
+}
+
+template <auto calculateSize, auto saveFromRecords>
+Bytes PlainTemplate(const std::vector<Bytes> &records)
+{
+	const RecordList list(records);
+	NSizeType size = 0;
+	EXPECT_EQ(calculateSize(list.count(), list.sizes.data(), &size), N_OK);
+	Bytes bytes(size);
+	EXPECT_EQ(saveFromRecords(list.count(), list.pointers.data(), list.sizes.data(), bytes.data(), size, &size), N_OK);
+	return bytes;
+}
+
+constexpr auto FaceTemplate = PlainTemplate<NLTemplateCalculateSize, NLTemplateSaveFromRecords>;
+constexpr auto IrisTemplate = PlainTemplate<NETemplateCalculateSize, NETemplateSaveFromRecords>;
+constexpr auto VoiceTemplate = PlainTemplate<NSTemplateCalculateSize, NSTemplateSaveFromRecords>;
+
+// An NTemplate of the parts given (empty: absent).
+Bytes Combined(const Bytes &fingers, const Bytes &faces, const Bytes &irises, const Bytes &palms, const Bytes &voices)
+{
+	NSizeType size = 0;
+	EXPECT_EQ(NTemplateCalculateSize(fingers.size(), faces.size(), irises.size(), palms.size(), voices.size(), &size),
+		N_OK);
+	Bytes bytes(size);
+	EXPECT_EQ(NTemplateSaveFromTemplates(fingers.data(), fingers.size(), faces.data(), faces.size(), irises.data(),
+				  irises.size(), palms.data(), palms.size(), voices.data(), voices.size(), bytes.data(), size, &size),
+		N_OK);
+	return bytes;
+}
+
+const Bytes &VoiceRecord(NInt32 phraseId)
+{
+	static std::map<NInt32, Bytes> records;
+	auto found = records.find(phraseId);
+	if (found != records.end()) return found->second;
+	OwnedHandle extractor;
+	EXPECT_EQ(NSExtractorCreate(extractor.out()), N_OK);
+	const VoiceSpeech::Take take{"en-us+m3", "Open the blue door at the end of the hall."};
+	VoiceSpeech::Extraction extraction =
+		VoiceSpeech::Extract(extractor, phraseId, VoiceSpeech::Speak(take), take.rate);
+	EXPECT_EQ(extraction.status, NSE_STATUS_RECORD);
+	Bytes bytes;
+	if (extraction.record)
+	{
+		const std::vector<uint8_t> stored = VoiceSpeech::Stored(extraction.record.get());
+		bytes.assign(stored.begin(), stored.end());
+	}
+	return records.emplace(phraseId, bytes).first->second;
+}
+
+// ---- per-record scores in place of the comparisons
+
+struct TableScores
+{
+	std::deque<NInt32> fingers, faces, irises;
+	int fingerCalls = 0, faceCalls = 0, irisCalls = 0;
+	double correlation = 0, binary = 0;
+};
+
+TableScores *pTable = nullptr;
+
+NInt32 Take(std::deque<NInt32> &scores)
+{
+	if (scores.empty()) return 0;
+	const NInt32 score = scores.front();
+	scores.pop_front();
+	return score;
+}
+
+NResult TableFinger(FingerMatchData *pData, NBool, const void *, NSizeType, const FingerMatchParams &, NByte,
+	NBool) noexcept
+{
+	++pTable->fingerCalls;
+	DetailsOf<NMatchingDetailsBaseData>(pData->hDetails).score = Take(pTable->fingers);
+	return N_OK;
+}
+
+NResult TableFace(FaceMatchData *pData, const void *, NSizeType, const FaceMatchParams *) noexcept
+{
+	++pTable->faceCalls;
+	pData->score = Take(pTable->faces);
+	pData->kthSimilarity = static_cast<NUInt32>(pData->score) + 1000;
+	return N_OK;
+}
+
+NResult TableCorrelation(const VoicePhrase *, const VoicePhrase *, double *pSimilarity) noexcept
+{
+	*pSimilarity = pTable->correlation;
+	return N_OK;
+}
+
+NResult TableBinary(HNSRecord, HNSRecord, NInt, NInt **, NInt *, double *pSimilarity) noexcept
+{
+	*pSimilarity = pTable->binary;
+	return N_OK;
+}
+
+// Iris data of the table: its details object and nothing else.
+NResult IrisCreate(void **ppData) noexcept
+{
+	return NEMatchingDetailsCreate(reinterpret_cast<HNEMatchingDetails *>(ppData));
+}
+
+void IrisFree(void *pData) noexcept
+{
+	NObjectFree(static_cast<HNObject>(pData));
+}
+
+NResult IrisLoad(void *, const void *, NSizeType, const IrisMatchParams *, HNEMatchingDetails *phDetails) noexcept
+{
+	return phDetails ? NEMatchingDetailsCreate(phDetails) : N_OK;
+}
+
+NResult IrisMatch(void *pData, const void *, NSizeType, const IrisMatchParams *) noexcept
+{
+	++pTable->irisCalls;
+	DetailsOf<NMatchingDetailsBaseData>(static_cast<HNObject>(pData)).score = Take(pTable->irises);
+	return N_OK;
+}
+
+HNEMatchingDetails IrisDetails(void *pData) noexcept
+{
+	return static_cast<HNObject>(pData);
+}
+
+constexpr IrisMatchServices tableIris{IrisCreate, IrisFree, IrisLoad, IrisMatch, IrisDetails};
+
+// While in scope the matchers compare through the table.
+struct ScoreSeam
+{
+	TableScores scores;
+	explicit ScoreSeam(bool withIris = true)
+	{
+		pTable = &scores;
+		const MatcherComparisons comparisons{
+			TableFinger, TableFace, TableCorrelation, TableBinary, withIris ? &tableIris : nullptr};
+		SetMatcherComparisons(&comparisons);
+	}
+	~ScoreSeam()
+	{
+		SetMatcherComparisons(nullptr);
+		pTable = nullptr;
+	}
+};
+
+OwnedHandle NewMatcher()
+{
+	OwnedHandle matcher;
+	EXPECT_EQ(NMatcherCreate(matcher.out()), N_OK);
+	return matcher;
+}
+
+struct Outcome
+{
+	NResult result = N_OK;
+	NInt32 score = -1;
+	OwnedHandle details;
+};
+
+// One identification of one gallery item, with details.
+Outcome Identify(HNObject hMatcher, const Bytes &probe, const Bytes &gallery)
+{
+	Outcome outcome;
+	outcome.result = NMIdentifyStartEx(hMatcher, probe.data(), probe.size(), outcome.details.out());
+	if (N_FAILED(outcome.result)) return outcome;
+	outcome.result = NMIdentifyNextEx(hMatcher, gallery.data(), gallery.size(), outcome.details, &outcome.score);
+	EXPECT_EQ(NMIdentifyEnd(hMatcher), N_OK);
+	return outcome;
+}
+
+NInt32 Get(NResult (*getter)(HNMatchingDetails, NInt32 *), HNObject hDetails)
+{
+	NInt32 value = -100;
+	EXPECT_EQ(getter(hDetails, &value), N_OK);
+	return value;
+}
+
+NInt32 MatchedIndex(NResult (*element)(HNMatchingDetails, NInt, HNObject *), HNObject hDetails, NInt index)
+{
+	HNObject hElement = nullptr;
+	EXPECT_EQ(element(hDetails, index, &hElement), N_OK);
+	NInt32 value = -100;
+	EXPECT_EQ(NXMatchingDetailsGetMatchedIndex(hElement, &value), N_OK);
+	return value;
+}
+
+} // namespace
+
+TEST(MatcherIdentification, FingerScoresCombineOverCompatiblePositions)
+{
+	struct Case
+	{
+		const char *name;
+		std::vector<NFPosition> probe, gallery;
+		std::deque<NInt32> scores;
+		int calls;
+		NInt32 minMatchedCount;
+		bool normalize;
+		NInt32 score;
+		std::vector<NInt32> matchedIndexes;
+	};
+	const Case cases[] = {
+		{"one probe finger at 2 against 1, 2, 0", {nfpRightIndex}, {nfpRightThumb, nfpRightIndex, nfpUnknown},
+			{30, 50}, 2, 255, true, 50, {2}},
+		{"two probe fingers, best 40 and 60", {nfpRightThumb, nfpRightIndex},
+			{nfpRightThumb, nfpRightIndex}, {40, 60}, 2, 255, true, 67, {0, 1}},
+		{"plain sum without normalisation", {nfpRightThumb, nfpRightIndex},
+			{nfpRightThumb, nfpRightIndex}, {40, 60}, 2, 255, false, 100, {0, 1}},
+		{"equal best scores keep the earlier record", {nfpUnknown}, {nfpRightThumb, nfpRightIndex}, {70, 70}, 2,
+			255, true, 70, {0}},
+		{"early check at the first finger ends the loop", {nfpRightThumb, nfpRightIndex},
+			{nfpRightThumb, nfpRightIndex}, {20, 90}, 1, 1, true, 0, {0, -1}},
+		{"no compatible gallery record", {nfpRightThumb}, {nfpLeftThumb}, {}, 0, 255, true, 0, {-1}},
+	};
+	for (const Case &c : cases)
+	{
+		ScoreSeam seam;
+		seam.scores.fingers = c.scores;
+		OwnedHandle matcher = NewMatcher();
+		NMatcherData &data = MatcherOf(matcher);
+		data.MatchingThreshold = 0;
+		data.fingers.MinMatchedCount = c.minMatchedCount;
+		data.fingers.MinMatchedCountThreshold = 24;
+		data.fingers.Params.NormalizeScore = c.normalize;
+		std::vector<Bytes> probe, gallery;
+		for (NFPosition p : c.probe) probe.push_back(FingerRecord(p));
+		for (NFPosition p : c.gallery) gallery.push_back(FingerRecord(p));
+		const Outcome outcome = Identify(matcher, FingerTemplate(probe), FingerTemplate(gallery));
+		ASSERT_EQ(outcome.result, N_OK) << c.name << ": " << KitTest::ErrorMessage(NErrorGetLast());
+		EXPECT_EQ(seam.scores.fingerCalls, c.calls) << c.name;
+		EXPECT_EQ(outcome.score, c.score) << c.name;
+		EXPECT_EQ(Get(NMatchingDetailsGetFingerScore, outcome.details), c.score) << c.name;
+		for (size_t j = 0; j < c.matchedIndexes.size(); ++j)
+			EXPECT_EQ(MatchedIndex(NMatchingDetailsGetFinger, outcome.details, static_cast<NInt>(j)),
+				c.matchedIndexes[j])
+				<< c.name << " probe " << j;
+	}
+}
+
+TEST(MatcherIdentification, PalmPositionsFollowTheCompatibilityTable)
+{
+	struct Case
+	{
+		NFPosition probe, gallery;
+		int calls;
+	};
+	const Case cases[] = {
+		{nfpRightWritersPalm, nfpRightWritersPalm, 1},
+		{static_cast<NFPosition>(25), static_cast<NFPosition>(22), 0},
+		{static_cast<NFPosition>(25), nfpUnknownPalm, 1},
+		{static_cast<NFPosition>(25), static_cast<NFPosition>(33), 1},
+		{static_cast<NFPosition>(36), static_cast<NFPosition>(28), 1},
+		{static_cast<NFPosition>(36), static_cast<NFPosition>(21), 0},
+	};
+	for (const Case &c : cases)
+	{
+		ScoreSeam seam;
+		seam.scores.fingers = {60};
+		OwnedHandle matcher = NewMatcher();
+		const Outcome outcome = Identify(matcher, FingerTemplate({FingerRecord(c.probe, true)}, true),
+			FingerTemplate({FingerRecord(c.gallery, true)}, true));
+		ASSERT_EQ(outcome.result, N_OK) << c.probe << " " << KitTest::ErrorMessage(NErrorGetLast());
+		EXPECT_EQ(seam.scores.fingerCalls, c.calls) << c.probe << " against " << c.gallery;
+		EXPECT_EQ(Get(NMatchingDetailsGetPalmScore, outcome.details), c.calls ? 60 : 0);
+	}
+}
+
+TEST(MatcherIdentification, FaceAndIrisScoresAreCorrectedForTheirComparisons)
+{
+	ScoreSeam seam;
+	OwnedHandle matcher = NewMatcher();
+	NMatcherData &data = MatcherOf(matcher);
+	data.MatchingThreshold = 0;
+
+	seam.scores.faces = {20, 70, 70};
+	Outcome faces = Identify(matcher, FaceTemplate({FaceRecord()}),
+		FaceTemplate({FaceRecord(), FaceRecord(), FaceRecord()}));
+	ASSERT_EQ(faces.result, N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+	EXPECT_EQ(faces.score, 65);
+	EXPECT_EQ(Get(NMatchingDetailsGetFaceScore, faces.details), 65);
+	EXPECT_EQ(MatchedIndex(NMatchingDetailsGetFace, faces.details, 0), 1);
+	EXPECT_EQ(Get(NMatchingDetailsGetFaceIndex, faces.details), 0);
+
+	seam.scores.faces = {50, 30};
+	faces = Identify(matcher, FaceTemplate({FaceRecord(), FaceRecord()}), FaceTemplate({FaceRecord()}));
+	EXPECT_EQ(faces.score, 47);
+	EXPECT_EQ(Get(NMatchingDetailsGetFaceIndex, faces.details), 1);
+
+	data.faces.Params.Normalization.Use = NFalse;
+	seam.scores.faces = {20, 70, 70};
+	faces = Identify(matcher, FaceTemplate({FaceRecord()}), FaceTemplate({FaceRecord(), FaceRecord(), FaceRecord()}));
+	EXPECT_EQ(faces.score, 70);
+
+	data.irises.Params.NormalizeScore = NTrue;
+	data.irises.MinMatchedCount = 255;
+	seam.scores.irises = {40, 60};
+	Outcome irises = Identify(matcher, IrisTemplate({IrisRecord(nepRight), IrisRecord(nepLeft)}),
+		IrisTemplate({IrisRecord(nepRight), IrisRecord(nepLeft)}));
+	ASSERT_EQ(irises.result, N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+	EXPECT_EQ(seam.scores.irisCalls, 2);
+	EXPECT_EQ(irises.score, 86);
+	EXPECT_EQ(Get(NMatchingDetailsGetIrisScore, irises.details), 86);
+	EXPECT_EQ(MatchedIndex(NMatchingDetailsGetIris, irises.details, 1), 1);
+
+	// Only the gallery iris of unknown eye is compared with a right eye.
+	seam.scores.irisCalls = 0;
+	seam.scores.irises = {55};
+	irises = Identify(matcher, IrisTemplate({IrisRecord(nepRight)}),
+		IrisTemplate({IrisRecord(nepLeft), IrisRecord(nepUnknown)}));
+	EXPECT_EQ(seam.scores.irisCalls, 1);
+	EXPECT_EQ(irises.score, 55);
+	EXPECT_EQ(MatchedIndex(NMatchingDetailsGetIris, irises.details, 0), 1);
+
+	// The early check at the first iris.
+	data.irises.MinMatchedCount = 1;
+	data.irises.MinMatchedCountThreshold = 24;
+	seam.scores.irises = {20, 90};
+	irises = Identify(matcher, IrisTemplate({IrisRecord(nepRight), IrisRecord(nepLeft)}),
+		IrisTemplate({IrisRecord(nepRight), IrisRecord(nepLeft)}));
+	EXPECT_EQ(irises.score, 0);
+}
+
+TEST(MatcherIdentification, VoiceScoresFollowTheCalibrationCurves)
+{
+	struct Case
+	{
+		bool unique;
+		bool normalize;
+		double correlation, binary;
+		NInt32 score;
+	};
+	const Case cases[] = {
+		{true, true, 0, 1.5, 284},
+		{false, true, 0.9, 1.2, 39},
+		{true, true, 0, 1.0, 0},
+		{true, true, 0, 1.03, -2},
+		{true, false, 0, 1.2345, 1235},
+	};
+	const Bytes probe = VoiceTemplate({VoiceRecord(7)});
+	const Bytes gallery = VoiceTemplate({VoiceRecord(9), VoiceRecord(7)});
+	for (const Case &c : cases)
+	{
+		ScoreSeam seam;
+		seam.scores.correlation = c.correlation;
+		seam.scores.binary = c.binary;
+		OwnedHandle matcher = NewMatcher();
+		NMatcherData &data = MatcherOf(matcher);
+		data.voices.UniquePhrasesOnly = c.unique;
+		data.voices.NormalizeScore = c.normalize;
+		data.voices.CorrelFeaturesWeight = 1;
+		data.voices.BinaryFeaturesWeight = 1;
+		const Outcome outcome = Identify(matcher, probe, gallery);
+		ASSERT_EQ(outcome.result, N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+		EXPECT_EQ(Get(NMatchingDetailsGetVoiceScore, outcome.details), c.score) << c.binary;
+		EXPECT_EQ(MatchedIndex(NMatchingDetailsGetVoice, outcome.details, 0), 1);
+		// Below the matching threshold, negative scores included.
+		EXPECT_EQ(outcome.score, c.score >= 48 ? c.score : 0);
+	}
+}
+
+TEST(MatcherIdentification, FusionTypesChooseWhatRunsAndTheSumIsCorrected)
+{
+	const Bytes fingers = FingerTemplate({FingerRecord(nfpRightThumb)});
+	const Bytes faces = FaceTemplate({FaceRecord()});
+	const Bytes irises = IrisTemplate({IrisRecord(nepRight)});
+	const Bytes fingersAndFace = Combined(fingers, faces, {}, {}, {});
+	const Bytes everything = Combined(fingers, faces, irises, {}, {});
+	struct Case
+	{
+		const char *name;
+		NInt32 fusion;
+		const Bytes &probe, &gallery;
+		std::deque<NInt32> fingerScores, faceScores, irisScores;
+		int fingerCalls;
+		NInt32 score;
+	};
+	const Case cases[] = {
+		{"fuse always", 0, fingersAndFace, fingersAndFace, {50}, {70}, {}, 1, ScoreCorrectForCount(2, 120)},
+		{"fused sum below the threshold", 0, fingersAndFace, fingersAndFace, {20}, {30}, {}, 1, 0},
+		{"face below its threshold stops", 1, fingersAndFace, fingersAndFace, {90}, {20}, {}, 0, 0},
+		{"face above its threshold fuses", 1, fingersAndFace, fingersAndFace, {50}, {70}, {}, 1,
+			ScoreCorrectForCount(2, 120)},
+		{"iris below its threshold stops", 2, everything, everything, {90}, {90}, {10}, 0, 0},
+		{"no probe iris fuses the others", 2, fingersAndFace, fingersAndFace, {50}, {70}, {}, 1,
+			ScoreCorrectForCount(2, 120)},
+		{"gallery without the selecting face", 1, fingersAndFace, fingers, {90}, {}, {}, 0, 0},
+		{"gallery without the probe's modalities", 0, fingersAndFace, irises, {}, {}, {}, 0, 0},
+		{"one modality is left as it is", 0, fingers, fingersAndFace, {57}, {}, {}, 1, 57},
+	};
+	for (const Case &c : cases)
+	{
+		ScoreSeam seam;
+		seam.scores.fingers = c.fingerScores;
+		seam.scores.faces = c.faceScores;
+		seam.scores.irises = c.irisScores;
+		OwnedHandle matcher = NewMatcher();
+		MatcherOf(matcher).FusionType = c.fusion;
+		const Outcome outcome = Identify(matcher, c.probe, c.gallery);
+		ASSERT_EQ(outcome.result, N_OK) << c.name << ": " << KitTest::ErrorMessage(NErrorGetLast());
+		EXPECT_EQ(outcome.score, c.score) << c.name;
+		EXPECT_EQ(Get(NMatchingDetailsBaseGetScore, outcome.details), c.score) << c.name;
+		EXPECT_EQ(seam.scores.fingerCalls, c.fingerCalls) << c.name;
+	}
+}
+
+TEST(MatcherIdentification, StartsNextsAndEndsRefuseWhatDoesNotFit)
+{
+	ScoreSeam seam;
+	OwnedHandle matcher = NewMatcher();
+	const Bytes fingers = FingerTemplate({FingerRecord(nfpRightThumb)});
+	const Bytes palms = FingerTemplate({FingerRecord(nfpRightFullPalm, true)}, true);
+	const Bytes faces = FaceTemplate({FaceRecord()});
+	NInt32 score = 0;
+	const auto expectIdle = [&] {
+		EXPECT_EQ(NMIdentifyNextEx(matcher, fingers.data(), fingers.size(), nullptr, &score), N_E_INVALID_OPERATION);
+		EXPECT_TRUE(KitTest::LastErrorIs(N_E_INVALID_OPERATION,
+			"Identification is not started, use NMIdentifyStartEx() to initialize identification", nullptr));
+	};
+
+	EXPECT_EQ(NMIdentifyEnd(matcher), N_E_INVALID_OPERATION);
+	EXPECT_TRUE(KitTest::LastErrorIs(N_E_INVALID_OPERATION, "Identification is not started", nullptr));
+
+	const Bytes fingersAndPalms = Combined(fingers, {}, {}, palms, {});
+	OwnedHandle details;
+	EXPECT_EQ(NMIdentifyStartEx(matcher, fingersAndPalms.data(), fingersAndPalms.size(), details.out()),
+		N_E_NOT_SUPPORTED);
+	EXPECT_TRUE(KitTest::LastErrorIs(N_E_NOT_SUPPORTED, "Palm fusion with other modalities is not supported", nullptr));
+	EXPECT_EQ(details, nullptr);
+	expectIdle();
+
+	ASSERT_EQ(NMIdentifyStartEx(matcher, fingers.data(), fingers.size(), nullptr), N_OK);
+	EXPECT_EQ(NMIdentifyStartEx(matcher, faces.data(), faces.size(), details.out()), N_E_INVALID_OPERATION);
+	EXPECT_TRUE(KitTest::LastErrorIs(N_E_INVALID_OPERATION, "Identification is already started", nullptr));
+	EXPECT_EQ(details, nullptr);
+	expectIdle();
+
+	ASSERT_EQ(NMIdentifyStartEx(matcher, fingers.data(), fingers.size(), details.out()), N_OK);
+	EXPECT_EQ(NMIdentifyNextEx(matcher, fingers.data(), fingers.size(), nullptr, &score), N_E_ARGUMENT);
+	EXPECT_TRUE(KitTest::LastErrorIs(N_E_ARGUMENT,
+		"Matching details handle is not the same as returned by the last call to NMIdentifyStartEx()",
+		"hMatchingDetails"));
+	EXPECT_EQ(NMIdentifyNextEx(matcher, fingers.data(), fingers.size(), details, nullptr), N_E_ARGUMENT_NULL);
+	EXPECT_TRUE(KitTest::LastErrorIs(N_E_ARGUMENT_NULL, "pScore is NULL", "pScore"));
+	const Bytes garbage(40, 0x5a);
+	EXPECT_LT(NMIdentifyNextEx(matcher, garbage.data(), garbage.size(), details, &score), 0);
+	// A failing next leaves the identification running.
+	EXPECT_EQ(NMIdentifyNextEx(matcher, fingers.data(), fingers.size(), details, &score), N_OK);
+	EXPECT_EQ(NMIdentifyEnd(matcher), N_OK);
+
+	EXPECT_EQ(NMIdentifyStartEx(matcher, garbage.data(), garbage.size(), details.out()), N_E_FILE_FORMAT);
+	EXPECT_EQ(details, nullptr);
+	expectIdle();
+
+	OwnedHandle other;
+	ASSERT_EQ(NMatchingDetailsCreate(other.out()), N_OK);
+	EXPECT_EQ(NMIdentifyStartEx(other, fingers.data(), fingers.size(), nullptr), N_E_ARGUMENT);
+	EXPECT_TRUE(KitTest::LastErrorIs(N_E_ARGUMENT, "hMatcher type is not the one that is expected", "hMatcher"));
+}
+
+TEST(MatcherIdentification, IrisesNeedAComparison)
+{
+	ScoreSeam seam(false);
+	OwnedHandle matcher = NewMatcher();
+	const Bytes irises = IrisTemplate({IrisRecord(nepRight)});
+	EXPECT_EQ(NMIdentifyStartEx(matcher, irises.data(), irises.size(), nullptr), N_E_NOT_SUPPORTED);
+	EXPECT_TRUE(KitTest::LastErrorIs(N_E_NOT_SUPPORTED, "Iris matching is not available", nullptr));
+	NInt32 score = 0;
+	EXPECT_EQ(NMIdentifyNextEx(matcher, irises.data(), irises.size(), nullptr, &score), N_E_INVALID_OPERATION);
+}
+
+TEST(MatcherIdentification, VerificationLeavesTheMatcherIdle)
+{
+	ScoreSeam seam;
+	OwnedHandle matcher = NewMatcher();
+	const Bytes fingers = FingerTemplate({FingerRecord(nfpRightThumb)});
+	const Bytes faces = FaceTemplate({FaceRecord()});
+	const Bytes garbage(40, 0x5a);
+	NInt32 score = 0;
+
+	seam.scores.fingers = {77};
+	OwnedHandle details;
+	ASSERT_EQ(NMVerifyEx(matcher, fingers.data(), fingers.size(), fingers.data(), fingers.size(), details.out(), &score),
+		N_OK);
+	EXPECT_EQ(score, 77);
+	EXPECT_EQ(Get(NMatchingDetailsGetFingerScore, details), 77);
+	EXPECT_EQ(NMIdentifyEnd(matcher), N_E_INVALID_OPERATION);
+
+	EXPECT_LT(NMVerifyEx(matcher, fingers.data(), fingers.size(), garbage.data(), garbage.size(), details.out(), &score),
+		0);
+	EXPECT_EQ(details, nullptr);
+	EXPECT_EQ(NMIdentifyEnd(matcher), N_E_INVALID_OPERATION);
+
+	// The plain record forms.
+	seam.scores.fingers = {66, 88};
+	NMatcherMatchDetails *pRecord = nullptr;
+	ASSERT_EQ(NMVerify(matcher, fingers.data(), fingers.size(), fingers.data(), fingers.size(), &pRecord, &score), N_OK);
+	ASSERT_NE(pRecord, nullptr);
+	EXPECT_EQ(score, 66);
+	EXPECT_EQ(pRecord->Score, 66);
+	NMatcherMatchDetailsFree(pRecord);
+
+	pRecord = nullptr;
+	ASSERT_EQ(NMIdentifyStart(matcher, fingers.data(), fingers.size(), &pRecord), N_OK);
+	ASSERT_NE(pRecord, nullptr);
+	EXPECT_EQ(NMIdentifyNext(matcher, fingers.data(), fingers.size(), pRecord, &score), N_OK);
+	EXPECT_EQ(pRecord->Score, 88);
+	EXPECT_EQ(NMIdentifyNext(matcher, faces.data(), faces.size(), pRecord, &score), N_OK);
+	EXPECT_EQ(pRecord->Score, 0);
+	EXPECT_EQ(NMIdentifyEnd(matcher), N_OK);
+	NMatcherMatchDetailsFree(pRecord);
+}
+
+TEST(MatcherIdentification, SecondTakesScoreTheirOwnVoiceHighest)
+{
+	const char *const voices[] = {"en-us+m3", "en+f2", "en-gb-scotland+m1", "en+f4"};
+	const char *const texts[] = {"My voice is my password, please let me in.",
+		"Open the blue door at the end of the hall."};
+	OwnedHandle extractor;
+	ASSERT_EQ(NSExtractorCreate(extractor.out()), N_OK);
+	OwnedHandle matcher = NewMatcher();
+	// Similarities rather than calibrated scores, so that no two tie at 0.
+	MatcherOf(matcher).voices.NormalizeScore = NFalse;
+	MatcherOf(matcher).MatchingThreshold = 0;
+	const auto stored = [&](const VoiceSpeech::Take &take, NInt32 phraseId) {
+		VoiceSpeech::Extraction extraction = VoiceSpeech::Extract(extractor, phraseId, VoiceSpeech::Speak(take), take.rate);
+		EXPECT_EQ(extraction.status, NSE_STATUS_RECORD) << take.voice;
+		const std::vector<uint8_t> bytes = extraction.record ? VoiceSpeech::Stored(extraction.record.get())
+															 : std::vector<uint8_t>{};
+		return VoiceTemplate({Bytes(bytes.begin(), bytes.end())});
+	};
+	for (NInt32 t = 0; t < 2; ++t)
+	{
+		std::vector<Bytes> first, second;
+		for (const char *voice : voices)
+		{
+			first.push_back(stored({voice, texts[t]}, t + 1));
+			second.push_back(stored({voice, texts[t], 176, 55, true}, t + 1));
+		}
+		for (size_t v = 0; v < 4; ++v)
+		{
+			ASSERT_EQ(NMIdentifyStartEx(matcher, second[v].data(), second[v].size(), nullptr), N_OK);
+			std::vector<NInt32> scores(4);
+			for (size_t w = 0; w < 4; ++w)
+				ASSERT_EQ(NMIdentifyNextEx(matcher, first[w].data(), first[w].size(), nullptr, &scores[w]), N_OK)
+					<< KitTest::ErrorMessage(NErrorGetLast());
+			ASSERT_EQ(NMIdentifyEnd(matcher), N_OK);
+			for (size_t w = 0; w < 4; ++w)
+			{
+				if (w != v) { EXPECT_GT(scores[v], scores[w]) << texts[t] << ": " << voices[v] << " vs " << voices[w]; }
+			}
+		}
+	}
+}
+
+} // namespace MatcherIdentificationCases

@@ -13,11 +13,6 @@ using namespace Biometrics;
 namespace
 {
 
-void FreeFaceItem(void *pItem) noexcept
-{
-	FaceMatchDataFree(static_cast<FaceMatchData *>(pItem));
-}
-
 // Iris identification data with what the engine keeps beside it.
 struct IrisItem
 {
@@ -25,14 +20,6 @@ struct IrisItem
 	void (*free)(void *pData) noexcept;
 	NEPosition probePosition;
 };
-
-void FreeIrisItem(void *pItem) noexcept
-{
-	IrisItem *pIris = static_cast<IrisItem *>(pItem);
-	if (!pIris) return;
-	if (pIris->pData) pIris->free(pIris->pData);
-	NFree(pIris);
-}
 
 bool EyesCompatible(NEPosition probe, NEPosition gallery) noexcept
 {
@@ -51,13 +38,26 @@ NResult IrisUnavailable() noexcept
 
 } // namespace
 
+void Biometrics::FaceSlotItemFree(void *pItem) noexcept
+{
+	FaceMatchDataFree(static_cast<FaceMatchData *>(pItem));
+}
+
+void Biometrics::IrisSlotItemFree(void *pItem) noexcept
+{
+	IrisItem *pIris = static_cast<IrisItem *>(pItem);
+	if (!pIris) return;
+	if (pIris->pData) pIris->free(pIris->pData);
+	NFree(pIris);
+}
+
 NResult Biometrics::NMatcherFaceStart(const void *pTemplate, NSizeType templateSize, const FaceGroup &,
 	MatcherSlot &slot, HNMatchingDetails hMatchingDetails) noexcept
 {
 	N_CHECK_NULL(pTemplate);
 	StoredRecords stored;
 	N_CHECK(ReadFaceRecords(pTemplate, templateSize, stored));
-	N_CHECK(SlotEnsureItems(slot, stored.count, FreeFaceItem, [](void **ppItem) noexcept {
+	N_CHECK(SlotEnsureItems(slot, stored.count, [](void **ppItem) noexcept {
 		FaceMatchData *pData = nullptr;
 		N_CHECK(FaceMatchDataCreate(&pData));
 		*ppItem = pData;
@@ -120,7 +120,7 @@ NResult Biometrics::NMatcherIrisStart(const void *pTemplate, NSizeType templateS
 	if (!pServices) return IrisUnavailable();
 	StoredRecords stored;
 	N_CHECK(ReadIrisRecords(pTemplate, templateSize, stored));
-	N_CHECK(SlotEnsureItems(slot, stored.count, FreeIrisItem, [pServices](void **ppItem) noexcept {
+	N_CHECK(SlotEnsureItems(slot, stored.count, [pServices](void **ppItem) noexcept {
 		void *pBlock = nullptr;
 		N_CHECK(NCAlloc(sizeof(IrisItem), &pBlock));
 		IrisItem *pItem = static_cast<IrisItem *>(pBlock);

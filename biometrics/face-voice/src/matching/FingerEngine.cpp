@@ -46,17 +46,17 @@ NInt32 Combine(NInt32 total, NInt32 count) noexcept
 	return static_cast<NInt32>(value);
 }
 
-void FreeFingerItem(void *pItem) noexcept
-{
-	FingerMatchDataFree(static_cast<FingerMatchData *>(pItem));
-}
-
 NInt32 ScoreOf(HNObject hDetails) noexcept
 {
 	return DetailsOf<NMatchingDetailsBaseData>(hDetails).score;
 }
 
 } // namespace
+
+void Biometrics::FingerSlotItemFree(void *pItem) noexcept
+{
+	FingerMatchDataFree(static_cast<FingerMatchData *>(pItem));
+}
 
 NResult Biometrics::NMatcherFingerStart(const void *pTemplate, NSizeType templateSize, const FingerGroup &group,
 	MatcherSlot &slot, HNMatchingDetails hMatchingDetails) noexcept
@@ -65,7 +65,7 @@ NResult Biometrics::NMatcherFingerStart(const void *pTemplate, NSizeType templat
 	StoredRecords stored;
 	N_CHECK(ReadFingerRecords(pTemplate, templateSize, stored));
 	const NBool palm = stored.isPalm;
-	N_CHECK(SlotEnsureItems(slot, stored.count, FreeFingerItem, [palm](void **ppItem) noexcept {
+	N_CHECK(SlotEnsureItems(slot, stored.count, [palm](void **ppItem) noexcept {
 		FingerMatchData *pData = nullptr;
 		N_CHECK(FingerMatchDataCreate(palm, &pData));
 		*ppItem = pData;

@@ -97,12 +97,18 @@ NResult ReadVoiceRecords(const void *pTemplate, NSizeType templateSize, StoredRe
 // -18 unless a given details object is the multi-modal one.
 NResult CheckDetailsContainer(HNMatchingDetails hMatchingDetails) noexcept;
 
+// The free routines of the slots' items, which the matcher sets when it is
+// made.
+void FingerSlotItemFree(void *pItem) noexcept;
+void FaceSlotItemFree(void *pItem) noexcept;
+void IrisSlotItemFree(void *pItem) noexcept;
+void VoiceSlotItemFree(void *pItem) noexcept;
+
 // The slot holds at least count items, the missing ones made by create
-// (void **ppItem); freeItem frees what create makes.
+// (void **ppItem), which the slot's freeItem frees.
 template <typename TCreate>
-NResult SlotEnsureItems(MatcherSlot &slot, NInt count, void (*freeItem)(void *) noexcept, TCreate create) noexcept
+NResult SlotEnsureItems(MatcherSlot &slot, NInt count, TCreate create) noexcept
 {
-	slot.freeItem = freeItem;
 	N_CHECK(NListEnsureCapacity(&slot.items, sizeof(void *), count > 16 ? count : 16));
 	while (slot.items.count < count)
 	{
@@ -111,7 +117,7 @@ NResult SlotEnsureItems(MatcherSlot &slot, NInt count, void (*freeItem)(void *) 
 		const NResult result = NListAdd(&slot.items, sizeof(void *), &pItem);
 		if (N_FAILED(result))
 		{
-			freeItem(pItem);
+			slot.freeItem(pItem);
 			return NPassError(result);
 		}
 	}

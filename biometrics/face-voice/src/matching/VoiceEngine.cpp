@@ -62,11 +62,6 @@ NInt RecordIndex(const VoicePhrase &phrase, NInt index) noexcept
 	return static_cast<const NInt *>(phrase.recordIndexes.items)[index];
 }
 
-void FreeVoiceItem(void *pItem) noexcept
-{
-	VoicePhraseSetFree(static_cast<VoicePhraseSet *>(pItem));
-}
-
 // The binary similarity of a gallery and a probe record at a frame step.
 struct BinarySimilarity
 {
@@ -146,6 +141,11 @@ NResult PairPhrases(const VoiceMatchParams &params, VoicePhraseSet &set) noexcep
 
 } // namespace
 
+void Biometrics::VoiceSlotItemFree(void *pItem) noexcept
+{
+	VoicePhraseSetFree(static_cast<VoicePhraseSet *>(pItem));
+}
+
 NResult Biometrics::NMatcherVoiceStart(const void *pTemplate, NSizeType templateSize, const VoiceMatchParams &,
 	MatcherSlot &slot, HNMatchingDetails hMatchingDetails) noexcept
 {
@@ -153,7 +153,7 @@ NResult Biometrics::NMatcherVoiceStart(const void *pTemplate, NSizeType template
 	if (slot.loadedCount != 0) return NSetError(N_E_INVALID_OPERATION);
 	StoredRecords stored;
 	N_CHECK(ReadVoiceRecords(pTemplate, templateSize, stored));
-	N_CHECK(SlotEnsureItems(slot, 1, FreeVoiceItem, [](void **ppItem) noexcept {
+	N_CHECK(SlotEnsureItems(slot, 1, [](void **ppItem) noexcept {
 		VoicePhraseSet *pSet = nullptr;
 		N_CHECK(VoicePhraseSetCreate(&pSet));
 		*ppItem = pSet;

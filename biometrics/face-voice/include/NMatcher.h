@@ -13,6 +13,7 @@
 #include <NBiometrics.h>
 #include <NMatchDetails.h>
 #include <NMatchingDetails.h>
+#include <NTemplate.h>
 
 typedef HNObject HNMatcher;
 
@@ -45,6 +46,10 @@ N_API NResult NMIdentifyNext(HNMatcher hMatcher, const void *pTemplate, NSizeTyp
 N_API NResult NMVerify(HNMatcher hMatcher, const void *pProbeTemplate, NSizeType probeTemplateSize,
 	const void *pGalleryTemplate, NSizeType galleryTemplateSize, NMatcherMatchDetails **ppMatchDetails,
 	NInt32 *pScore) N_NOEXCEPT;
+
+/* Sets the ridge-count kind of the template's finger and palm records to
+   the one the matcher's finger (palm) parameters compare with. */
+N_API NResult NMPrepareTemplate(HNMatcher hMatcher, HNTemplate hTemplate) N_NOEXCEPT;
 
 N_END_C
 

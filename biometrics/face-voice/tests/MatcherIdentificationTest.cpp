@@ -395,4 +395,30 @@ TEST(MatcherIdentification, SecondTakesScoreTheirOwnVoiceHighest)
 	}
 }
 
+TEST(MatcherIdentification, PreparedTemplatesTakeTheGroupsRidgeCounts)
+{
+	OwnedHandle matcher = NewMatcher();
+	OwnedHandle nTemplate;
+	ASSERT_EQ(NTemplateCreate(nTemplate.out()), N_OK);
+	HNFTemplate hFingers = nullptr;
+	ASSERT_EQ(NTemplateAddFingers(nTemplate, &hFingers), N_OK);
+	HNFRecord hFirst = nullptr, hSecond = nullptr;
+	ASSERT_EQ(NFTemplateAddNewRecord(hFingers, 200, 200, 500, 500, 0, &hFirst), N_OK);
+	ASSERT_EQ(NFTemplateAddNewRecord(hFingers, 200, 200, 500, 500, 0, &hSecond), N_OK);
+	const auto ridgeCounts = [](HNFRecord hRecord) {
+		NFRidgeCountsType type{};
+		EXPECT_EQ(NFRecordGetRidgeCountsType(hRecord, &type), N_OK);
+		return type;
+	};
+	for (const bool four : {true, false})
+	{
+		MatcherOf(matcher).fingers.Params.UseFourNeighbors = four;
+		ASSERT_EQ(NMPrepareTemplate(matcher, nTemplate), N_OK);
+		const NFRidgeCountsType expected = four ? nfrctFourNeighborsWithIndexes : nfrctEightNeighborsWithIndexes;
+		EXPECT_EQ(ridgeCounts(hFirst), expected);
+		EXPECT_EQ(ridgeCounts(hSecond), expected);
+	}
+	EXPECT_EQ(NMPrepareTemplate(nTemplate, nTemplate), N_E_ARGUMENT);
+}
+
 } // namespace MatcherIdentificationCases

@@ -143,7 +143,37 @@ NResult Fuse(NMatcherData &matcher, const TemplateParts &gallery, HNMatchingDeta
 	return N_OK;
 }
 
+// The ridge counts that a finger group compares: with indexes, of four or
+// eight neighbours.
+NResult PrepareFingerRecords(HNFTemplate hFingers, const FingerGroup &group) noexcept
+{
+	if (!hFingers) return N_OK;
+	NInt count = 0;
+	N_CHECK(NFTemplateGetRecordCount(hFingers, &count));
+	const NFRidgeCountsType type =
+		group.Params.UseFourNeighbors ? nfrctFourNeighborsWithIndexes : nfrctEightNeighborsWithIndexes;
+	for (NInt i = 0; i < count; ++i)
+	{
+		HNFRecord hRecord = nullptr;
+		N_CHECK(NFTemplateGetRecord(hFingers, i, &hRecord));
+		N_CHECK(NFRecordSetRidgeCountsType(hRecord, type));
+	}
+	return N_OK;
+}
+
 } // namespace
+
+NResult NMPrepareTemplate(HNMatcher hMatcher, HNTemplate hTemplate) noexcept
+{
+	N_CHECK(CheckMatcher(hMatcher));
+	const NMatcherData &matcher = MatcherOf(hMatcher);
+	HNFTemplate hFingers = nullptr, hPalms = nullptr;
+	N_CHECK(NTemplateGetFingers(hTemplate, &hFingers));
+	N_CHECK(PrepareFingerRecords(hFingers, matcher.fingers));
+	N_CHECK(NTemplateGetPalms(hTemplate, &hPalms));
+	N_CHECK(PrepareFingerRecords(hPalms, matcher.palms));
+	return N_OK;
+}
 
 NResult NMIdentifyStartEx(HNMatcher hMatcher, const void *pTemplate, NSizeType templateSize,
 	HNMatchingDetails *phMatchingDetails) noexcept

@@ -19,7 +19,8 @@ namespace
 using Bytes = std::vector<NByte>;
 
 constexpr int galleryCount = 10000;
-constexpr int blocksPerRecord = 2;
+// One block a record: every pair is compared whole, with no quick reject.
+constexpr int blocksPerRecord = 1;
 constexpr NUInt32 blockSize = 2268;
 
 // A stored face record (3.3) of random blocks.

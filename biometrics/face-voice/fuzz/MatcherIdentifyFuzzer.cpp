@@ -1,8 +1,11 @@
 // libFuzzer entry for identification: the probe always has a face template
 // of two blocks; the first two bytes give the length of a stored voice
-// record that the input adds to the probe (0: none), and the rest of the
-// input is one gallery item, read by NMIdentifyNextEx twice (with and
-// without details) as a long identification reads every item.
+// record that the input adds to the probe (0: none); the next byte says
+// whether the rest of the input is one gallery item as it is (even) or a
+// record wrapped in a face or voice template (odd: the next bit chooses),
+// so that the engines see gallery records past the template readers.  Each
+// item is read by NMIdentifyNextEx twice (with and without details) as a
+// long identification reads every item.
 
 #include "FuzzCore.h"
 
@@ -76,8 +79,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (NTemplateSaveFromTemplates(nullptr, 0, faces.data(), faces.size(), nullptr, 0, nullptr, 0, pVoice, voiceSize,
 			probe.data(), probeSize, &probeSize) < 0)
 		return 0;
-	const uint8_t *pGallery = data + 2 + voiceSize;
-	const size_t gallerySize = size - 2 - voiceSize;
+	if (size < 3 + voiceSize) return 0;
+	const NByte mode = data[2 + voiceSize];
+	const uint8_t *pGallery = data + 3 + voiceSize;
+	size_t gallerySize = size - 3 - voiceSize;
+	Bytes wrapped;
+	if (mode & 1)
+	{
+		const void *records[] = {pGallery};
+		const NSizeType sizes[] = {gallerySize};
+		NSizeType wrappedSize = 0;
+		const bool voice = mode & 2;
+		if ((voice ? NSTemplateCalculateSize : NLTemplateCalculateSize)(1, sizes, &wrappedSize) < 0) return 0;
+		wrapped.resize(wrappedSize);
+		if ((voice ? NSTemplateSaveFromRecords : NLTemplateSaveFromRecords)(1, records, sizes, wrapped.data(),
+				wrappedSize, &wrappedSize) < 0)
+			return 0;
+		pGallery = wrapped.data();
+		gallerySize = wrappedSize;
+	}
 	HNMatcher hMatcher = TheMatcher();
 	HNMatchingDetails hDetails = nullptr;
 	if (NMIdentifyStartEx(hMatcher, probe.data(), probe.size(), &hDetails) < 0) return 0;

@@ -395,6 +395,25 @@ TEST(MatcherIdentification, SecondTakesScoreTheirOwnVoiceHighest)
 	}
 }
 
+TEST(MatcherIdentification, TheSameFaceScoresHighestThroughFaceMatching)
+{
+	OwnedHandle matcher = NewMatcher();
+	const Bytes probe = FaceTemplate({RandomFaceRecord(1, 1)});
+	ASSERT_EQ(NMIdentifyStartEx(matcher, probe.data(), probe.size(), nullptr), N_OK);
+	std::vector<NInt32> scores;
+	for (unsigned seed : {2u, 1u, 3u})
+	{
+		const Bytes gallery = Combined({}, FaceTemplate({RandomFaceRecord(seed, 1)}), {}, {}, {});
+		NInt32 score = -1;
+		ASSERT_EQ(NMIdentifyNextEx(matcher, gallery.data(), gallery.size(), nullptr, &score), N_OK);
+		scores.push_back(score);
+	}
+	EXPECT_EQ(NMIdentifyEnd(matcher), N_OK);
+	EXPECT_EQ(scores[0], 0);
+	EXPECT_GE(scores[1], 48);
+	EXPECT_EQ(scores[2], 0);
+}
+
 TEST(MatcherIdentification, PreparedTemplatesTakeTheGroupsRidgeCounts)
 {
 	OwnedHandle matcher = NewMatcher();

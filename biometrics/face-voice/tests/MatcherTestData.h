@@ -14,8 +14,10 @@
 #include "matching/MatcherEngines.h"
 #include "VoiceSpeech.h"
 
+#include <cstring>
 #include <deque>
 #include <map>
+#include <random>
 #include <vector>
 
 namespace MatcherTestData
@@ -50,6 +52,27 @@ inline Bytes FaceRecord()
 	OwnedHandle record;
 	EXPECT_EQ(NLRecordCreate(0, record.out()), N_OK);
 	return Stored<NLRecordGetSize, NLRecordSaveToMemory>(record);
+}
+
+// A stored face record (3.3) of random blocks of the compact size, the
+// same for the same seed.
+inline Bytes RandomFaceRecord(unsigned seed, int blocks = 2)
+{
+	constexpr NUInt32 blockSize = 2268;
+	Bytes bytes(20);
+	std::memcpy(bytes.data(), "NLR\x33", 4);
+	bytes[8] = 20;
+	bytes[9] = 40;
+	bytes[10] = static_cast<NByte>(blocks);
+	bytes[11] = 9;
+	std::memcpy(&bytes[12], &blockSize, 4);
+	bytes[16] = 0x02;
+	bytes[17] = 0x03;
+	std::mt19937 random(seed);
+	for (NUInt32 i = 0; i < blocks * blockSize; ++i) bytes.push_back(static_cast<NByte>(random()));
+	const NUInt32 total = static_cast<NUInt32>(bytes.size());
+	std::memcpy(&bytes[4], &total, 4);
+	return bytes;
 }
 
 inline Bytes IrisRecord(NEPosition position)

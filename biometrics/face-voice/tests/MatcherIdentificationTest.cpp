@@ -361,8 +361,7 @@ TEST(MatcherIdentification, SecondTakesScoreTheirOwnVoiceHighest)
 	OwnedHandle extractor;
 	ASSERT_EQ(NSExtractorCreate(extractor.out()), N_OK);
 	OwnedHandle matcher = NewMatcher();
-	// Similarities rather than calibrated scores, so that no two tie at 0.
-	MatcherOf(matcher).voices.NormalizeScore = NFalse;
+	// The calibrated voice scores themselves, below the matching threshold too.
 	MatcherOf(matcher).MatchingThreshold = 0;
 	const auto stored = [&](const VoiceSpeech::Take &take, NInt32 phraseId) {
 		VoiceSpeech::Extraction extraction = VoiceSpeech::Extract(extractor, phraseId, VoiceSpeech::Speak(take), take.rate);

@@ -16,6 +16,8 @@
 #include "matching/MatchDetailsRecords.h"
 #include "matching/MatcherData.h"
 
+#include <iterator>
+
 namespace Biometrics
 {
 

@@ -74,8 +74,8 @@ struct VoiceMatchParams
 
 // One modality's identification data: items made by its engine on demand
 // and kept for reuse until the matcher is freed; loadedCount of them hold
-// the current probe.  freeItem is the modality's free routine, which the
-// engine that makes the items sets.
+// the current probe.  freeItem is the modality's free routine, set when the
+// matcher is made.
 struct MatcherSlot
 {
 	NInt32 active;

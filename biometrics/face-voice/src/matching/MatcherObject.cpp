@@ -3,6 +3,7 @@
 #include <NTypeDefinition.h>
 
 #include "matching/MatcherData.h"
+#include "matching/MatcherEngines.h"
 #include "matching/MatcherParameters.h"
 
 // The matcher object: creation with its five identification slots, the end
@@ -35,11 +36,6 @@ void SetMatcherSlots(NType &type) noexcept
 	type.pParameters = &matcherTypeParameters;
 }
 
-void FreeFaceItem(void *pItem) noexcept
-{
-	FaceMatchDataFree(static_cast<FaceMatchData *>(pItem));
-}
-
 } // namespace
 
 void Biometrics::MatcherEndIdentification(NMatcherData &matcher) noexcept
@@ -68,7 +64,11 @@ NResult NMatcherCreate(HNMatcher *phMatcher) noexcept
 		matcher.fingers.palm = 0;
 		matcher.palms.palm = 1;
 		for (MatcherSlot *pSlot : SlotsOf(matcher)) N_CHECK(NListInit(&pSlot->items, sizeof(void *)));
-		matcher.faceSlot.freeItem = FreeFaceItem;
+		matcher.fingerSlot.freeItem = FingerSlotItemFree;
+		matcher.faceSlot.freeItem = FaceSlotItemFree;
+		matcher.irisSlot.freeItem = IrisSlotItemFree;
+		matcher.palmSlot.freeItem = FingerSlotItemFree;
+		matcher.voiceSlot.freeItem = VoiceSlotItemFree;
 		MatcherSetDefaults(matcher);
 		return N_OK;
 	});

@@ -4,6 +4,9 @@
 // block counts, record generations and score scale.
 
 #include "IrisRecordMaker.h"
+#include <KitOwned.h>
+#include <NMatcher.h>
+#include <NTemplate.h>
 
 #include <KitTest.h>
 
@@ -157,6 +160,49 @@ TEST(IrisMatching, GenuinePairsScoreAndImpostorsDoNot)
 		group.Params.NormalizeScore = NFalse;
 		EXPECT_EQ(matcher.Match(made.records[0], group.Params), raw);
 	}
+}
+
+// The multi-modal matcher reaches the iris comparison through its iris
+// engine: an eye is identified among other eyes' templates.
+TEST(IrisMatching, TheMatcherIdentifiesAnEyeThroughItsIrisEngine)
+{
+	const Impressions &made = Generated();
+	const auto templateOf = [](const std::vector<NByte> &record) {
+		const void *pRecord = record.data();
+		const NSizeType recordSize = record.size();
+		NSizeType irisSize = 0;
+		EXPECT_EQ(NETemplateCalculateSize(1, &recordSize, &irisSize), N_OK);
+		std::vector<NByte> irises(irisSize);
+		EXPECT_EQ(NETemplateSaveFromRecords(1, &pRecord, &recordSize, irises.data(), irisSize, &irisSize), N_OK);
+		NSizeType size = 0;
+		EXPECT_EQ(NTemplateCalculateSize(0, 0, irises.size(), 0, 0, &size), N_OK);
+		std::vector<NByte> bytes(size);
+		EXPECT_EQ(NTemplateSaveFromTemplates(nullptr, 0, nullptr, 0, irises.data(), irises.size(), nullptr, 0, nullptr, 0,
+					  bytes.data(), size, &size),
+			N_OK);
+		return bytes;
+	};
+	KitTest::OwnedHandle matcher;
+	ASSERT_EQ(NMatcherCreate(matcher.out()), N_OK);
+	const std::vector<NByte> probe = templateOf(made.records[0]);
+	HNMatchingDetails hDetails = nullptr;
+	ASSERT_EQ(NMIdentifyStartEx(matcher, probe.data(), probe.size(), &hDetails), N_OK)
+		<< KitTest::ErrorMessage(NErrorGetLast());
+	KitTest::OwnedHandle details(hDetails);
+	std::vector<NInt32> scores;
+	for (int g : {1, 2, impressionCount, 2 * impressionCount})
+	{
+		const std::vector<NByte> gallery = templateOf(made.records[g]);
+		NInt32 score = -1;
+		ASSERT_EQ(NMIdentifyNextEx(matcher, gallery.data(), gallery.size(), hDetails, &score), N_OK)
+			<< KitTest::ErrorMessage(NErrorGetLast());
+		scores.push_back(score);
+	}
+	EXPECT_EQ(NMIdentifyEnd(matcher), N_OK);
+	EXPECT_GE(scores[0], 48) << "the same eye";
+	EXPECT_GE(scores[1], 48) << "the same eye";
+	EXPECT_EQ(scores[2], 0) << "another eye";
+	EXPECT_EQ(scores[3], 0) << "another eye";
 }
 
 TEST(IrisMatching, RotationRangeAndBlocks)

@@ -443,6 +443,20 @@ TEST(MultiModalTemplate, StoredFormInAnyBlockOrder)
 	EXPECT_LAST_ERROR(N_E_FILE_FORMAT, "Invalid stored NTemplate size: no space for sub template header", nullptr);
 }
 
+// A sub-template given by a pointer with no bytes is refused before its
+// header is looked at.
+TEST(MultiModalTemplate, SavingABlockOfNoBytesIsRefused)
+{
+	const NByte one = 'N';
+	std::unique_ptr<NByte[]> exact(new NByte[1]{one});
+	Bytes out(64);
+	NSizeType size = 0;
+	EXPECT_EQ(NTemplateSaveFromTemplates(nullptr, 0, exact.get(), 0, nullptr, 0, nullptr, 0, nullptr, 0, out.data(),
+				  out.size(), &size),
+		N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "facesTemplateSize is less than minimal possible value", nullptr);
+}
+
 TEST(MultiModalTemplate, BareTemplatesAndRecordsAndFullSlots)
 {
 	OwnedHandle face;

@@ -189,11 +189,17 @@ NResult SaveFromTemplates(const void *const (&blocks)[kindCount], const NSizeTyp
 	NSizeType bufferSize, NSizeType *pSize) noexcept
 {
 	for (int kind = 0; kind < kindCount; ++kind)
+	{
 		if (!blocks[kind] && sizes[kind] != 0)
 		{
 			TemplateMessage param("p%sTemplate", kinds[kind].title);
 			return NSetErrorArgNull(param);
 		}
+		// A block given with no bytes would have its header read past its end.
+		if (blocks[kind] && sizes[kind] == 0)
+			return NSetError(N_E_ARGUMENT,
+				TemplateMessage("%sTemplateSize is less than minimal possible value", kinds[kind].name));
+	}
 	NSizeType total = 0;
 	N_CHECK(CalculateSize(sizes, &total));
 	N_CHECK_NULL(pSize);

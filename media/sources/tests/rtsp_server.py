@@ -23,7 +23,17 @@ SDPS = {
     "audiofirst": "v=0\r\nm=audio 0 RTP/AVP 0\r\na=control:trackID=0\r\n"
                   "m=video 0 RTP/AVP 26\r\na=framerate:29.97\r\na=control:trackID=1\r\n",
     "sized": "v=0\r\nm=video 0 RTP/AVP 26\r\na=x-dimensions:640,480\r\na=framerate:0.3\r\na=control:trackID=0\r\n",
+    "h264second": "v=0\r\nm=audio 0 RTP/AVP 0\r\na=control:trackID=0\r\nm=video 0 RTP/AVP 96\r\n"
+                  "a=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1;"
+                  "sprop-parameter-sets=Z0LADdkBQfsBEAAAAwAQAAADAyDxQqSA,aMuDyyA=\r\na=control:trackID=1\r\n",
+    "timed": "v=0\r\nm=video 0 RTP/AVP 26\r\na=framerate:50\r\na=control:trackID=0\r\n",
 }
+
+# "timed": one-packet 320x240 JPEG frames with these RTP time stamps (a
+# 90 kHz clock): a wrap past 2^32, a step back, a jump of eleven seconds,
+# then steps of 0.1 s and of exactly ten seconds.
+BASE = 2**32 - 3600
+TIMED = [BASE, BASE + 3600, BASE + 7200, BASE + 3600, BASE + 7200 + 11 * 90000, BASE + 16200, BASE + 916200]
 
 
 def read_request():
@@ -45,6 +55,12 @@ def cseq(request):
 
 def rtp_packet(marker_byte):
     return bytes([0x80, 0x80 | 26, 0, 1, 0, 0, 0, 0, 1, 2, 3, 4, marker_byte])
+
+
+def jpeg_frame(sequence, timestamp):
+    # RFC 2435 header: offset 0, type 1 (4:2:0), Q 50, 40 x 30 blocks of 8.
+    return (bytes([0x80, 0x80 | 26]) + sequence.to_bytes(2, "big") + (timestamp % 2**32).to_bytes(4, "big")
+            + bytes([1, 2, 3, 4, 0, 0, 0, 0, 1, 50, 40, 30]) + bytes(16))
 
 
 try:
@@ -76,7 +92,10 @@ try:
             client_port = int(request.split("client_port=")[1].split("-")[0])
         elif method == "PLAY":
             conn.sendall((head + "Session: abc123\r\n\r\n").encode())
-            if mode != "silentplay":
+            if mode == "timed":
+                for sequence, timestamp in enumerate(TIMED):
+                    rtp.sendto(jpeg_frame(sequence, timestamp), ("127.0.0.1", client_port))
+            elif mode != "silentplay":
                 stranger.sendto(rtp_packet(2), ("127.0.0.1", client_port))
                 rtp.sendto(rtp_packet(1), ("127.0.0.1", client_port))
         else:

@@ -5,6 +5,7 @@
 #include "DirectShowFramework.h"
 #include "DirectShowLiveSource.h"
 #include "GstRtspServer.h"
+#include "MediaSourceTestSupport.h"
 #include "ScriptedRtspServer.h"
 #include "VideoWriterTestSupport.h"
 #include "rtsp/NetworkTimeouts.h"
@@ -18,7 +19,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
-#include <jpeglib.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -112,28 +112,6 @@ std::vector<Sample> Play(const std::string &url, size_t count, AM_MEDIA_TYPE *pT
 	return samples;
 }
 
-void ExpectJpeg320x240(const std::vector<BYTE> &frame)
-{
-	jpeg_decompress_struct d{};
-	jpeg_error_mgr error{};
-	d.err = jpeg_std_error(&error);
-	jpeg_create_decompress(&d);
-	jpeg_mem_src(&d, frame.data(), frame.size());
-	ASSERT_EQ(jpeg_read_header(&d, TRUE), JPEG_HEADER_OK);
-	jpeg_start_decompress(&d);
-	EXPECT_EQ(d.output_width, 320u);
-	EXPECT_EQ(d.output_height, 240u);
-	std::vector<BYTE> row(d.output_width * d.output_components);
-	while (d.output_scanline < d.output_height)
-	{
-		JSAMPROW rows[1] = {row.data()};
-		jpeg_read_scanlines(&d, rows, 1);
-	}
-	EXPECT_EQ(error.num_warnings, 0);
-	jpeg_finish_decompress(&d);
-	jpeg_destroy_decompress(&d);
-}
-
 } // namespace
 
 // The push source's one type, from the description alone: the first video
@@ -213,28 +191,26 @@ TEST(DirectShowRtspSource, SamplesAreTimedFromTheRtpClock)
 // decodes.
 TEST(DirectShowRtspSource, GStreamerFramesDecodeAt320x240)
 {
+	const auto play = [](const char *codec, size_t count, DWORD subtype)
 	{
-		GstServer server("jpeg");
-		ASSERT_NE(server.port_, 0);
+		GstServer server(codec);
+		EXPECT_NE(server.port_, 0);
 		AM_MEDIA_TYPE type{};
-		const std::vector<Sample> samples = Play(server.Url(), 5, &type);
-		EXPECT_EQ(type.subtype, FourCCGuid(MakeFourCC('M', 'J', 'P', 'G')));
+		std::vector<Sample> samples = Play(server.Url(), count, &type);
+		EXPECT_EQ(type.subtype, FourCCGuid(subtype)) << codec;
 		FreeMediaType(&type);
-		ASSERT_EQ(samples.size(), 5u);
-		for (size_t i = 0; i < samples.size(); ++i)
-		{
-			SCOPED_TRACE("JPEG sample " + std::to_string(i));
-			EXPECT_EQ(samples[i].start, REFERENCE_TIME(i) * 400001);
-			EXPECT_EQ(samples[i].stop, REFERENCE_TIME(i) * 400001 + 400000);
-			ExpectJpeg320x240(samples[i].bytes);
-		}
+		EXPECT_EQ(samples.size(), count) << codec;
+		return samples;
+	};
+	const std::vector<Sample> pictures = play("jpeg", 5, MakeFourCC('M', 'J', 'P', 'G'));
+	for (size_t i = 0; i < pictures.size(); ++i)
+	{
+		SCOPED_TRACE("JPEG sample " + std::to_string(i));
+		EXPECT_EQ(pictures[i].start, REFERENCE_TIME(i) * 400001);
+		EXPECT_EQ(pictures[i].stop, REFERENCE_TIME(i) * 400001 + 400000);
+		MediaSourceTest::ExpectJpegPicture(pictures[i].bytes, 320, 240);
 	}
-	GstServer server("h264");
-	ASSERT_NE(server.port_, 0);
-	AM_MEDIA_TYPE type{};
-	const std::vector<Sample> samples = Play(server.Url(), 40, &type);
-	EXPECT_EQ(type.subtype, FourCCGuid(MakeFourCC('A', 'V', 'C', '1')));
-	FreeMediaType(&type);
+	const std::vector<Sample> samples = play("h264", 40, MakeFourCC('A', 'V', 'C', '1'));
 	ASSERT_EQ(samples.size(), 40u);
 	// Each sample holds NAL units in Annex B form, the first with the
 	// parameter sets; libavcodec decodes every picture whose first slice
@@ -243,7 +219,7 @@ TEST(DirectShowRtspSource, GStreamerFramesDecodeAt320x240)
 	const std::string path = scratch.Path("stream.h264");
 	std::ofstream out(path, std::ios::binary);
 	bool key = false;
-	size_t pictures = 0;
+	size_t decodable = 0;
 	for (size_t i = 0; i < samples.size(); ++i)
 	{
 		const std::vector<BYTE> &unit = samples[i].bytes;
@@ -254,16 +230,16 @@ TEST(DirectShowRtspSource, GStreamerFramesDecodeAt320x240)
 			if (unit[at] != 0 || unit[at + 1] != 0 || unit[at + 2] != 1) continue;
 			const int nalType = unit[at + 3] & 0x1F;
 			key = key || nalType == 5;
-			if (key && (nalType == 1 || nalType == 5) && (unit[at + 4] & 0x80)) ++pictures;
+			if (key && (nalType == 1 || nalType == 5) && (unit[at + 4] & 0x80)) ++decodable;
 		}
 		out.write(reinterpret_cast<const char *>(unit.data()), std::streamsize(unit.size()));
 	}
 	out.close();
-	ASSERT_GT(pictures, 1u);
+	ASSERT_GT(decodable, 1u);
 	const VideoTest::ToolOutput probe = VideoTest::RunTool("ffprobe -v error -count_frames -select_streams v:0 "
 		"-show_entries stream=width,height,nb_read_frames -of default=noprint_wrappers=1 -f h264 '" + path + "'");
 	EXPECT_EQ(probe.status, 0);
-	EXPECT_EQ(probe.Text(), "width=320\nheight=240\nnb_read_frames=" + std::to_string(pictures) + "\n");
+	EXPECT_EQ(probe.Text(), "width=320\nheight=240\nnb_read_frames=" + std::to_string(decodable) + "\n");
 }
 
 } // namespace DirectShowRtspSourceCases

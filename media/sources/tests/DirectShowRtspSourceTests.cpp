@@ -186,6 +186,44 @@ TEST(DirectShowRtspSource, SamplesAreTimedFromTheRtpClock)
 	}
 }
 
+// Without "a=x-dimensions:" the size comes from the packet headers a
+// preroll reads; it succeeds at the second whole frame and fails when 1024
+// packets complete none.
+TEST(DirectShowRtspSource, PrerollLearnsTheSizeFromThePackets)
+{
+	struct Case
+	{
+		const char *mode;
+		NResult result;
+		BOOL known;
+		LONG width;
+	} cases[] = {{"timed", N_OK, TRUE, 160}, {"nomarker", N_E_FAILED, TRUE, 160}};
+	for (const Case &c : cases)
+	{
+		ScriptedRtspServer server(c.mode);
+		const std::string url = server.Url();
+		IBaseFilter *filter = nullptr;
+		ASSERT_EQ(DirectShowRTSPSourceFilterCreate(std::u16string(url.begin(), url.end()).c_str(), &filter), N_OK);
+		NComPtr<IBaseFilter> owned(filter);
+		NComPtr<IDirectShowLiveSource> live;
+		ASSERT_EQ(owned.As(live), S_OK);
+		EXPECT_FALSE(live->IsFormatKnown());
+		EXPECT_EQ(live->Preroll(), c.result) << c.mode;
+		if (c.result < 0)
+		{
+			EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), "Failed to preroll data");
+		}
+		EXPECT_EQ(live->IsFormatKnown(), c.known) << c.mode;
+		NComPtr<IPin> pin(FirstPin(filter));
+		NComPtr<IEnumMediaTypes> types;
+		ASSERT_EQ(pin->EnumMediaTypes(types.Put()), S_OK);
+		AM_MEDIA_TYPE *type = nullptr;
+		ASSERT_EQ(types->Next(1, &type, nullptr), S_OK);
+		EXPECT_EQ(reinterpret_cast<const VIDEOINFOHEADER2 *>(type->pbFormat)->bmiHeader.biWidth, c.width) << c.mode;
+		DeleteMediaType(type);
+	}
+}
+
 // GStreamer's server at 25 frames a second: JPEG pictures libjpeg decodes,
 // timed 0-400,000, 400,001-800,001, ...; H.264 units that libavcodec
 // decodes.

@@ -29,7 +29,7 @@ SDPS = {
     "timed": "v=0\r\nm=video 0 RTP/AVP 26\r\na=framerate:50\r\na=control:trackID=0\r\n",
 }
 
-# "timed": one-packet 320x240 JPEG frames with these RTP time stamps (a
+# "timed": one-packet 160x120 JPEG frames with these RTP time stamps (a
 # 90 kHz clock): a wrap past 2^32, a step back, a jump of eleven seconds,
 # then steps of 0.1 s and of exactly ten seconds.
 BASE = 2**32 - 3600
@@ -57,10 +57,10 @@ def rtp_packet(marker_byte):
     return bytes([0x80, 0x80 | 26, 0, 1, 0, 0, 0, 0, 1, 2, 3, 4, marker_byte])
 
 
-def jpeg_frame(sequence, timestamp):
-    # RFC 2435 header: offset 0, type 1 (4:2:0), Q 50, 40 x 30 blocks of 8.
-    return (bytes([0x80, 0x80 | 26]) + sequence.to_bytes(2, "big") + (timestamp % 2**32).to_bytes(4, "big")
-            + bytes([1, 2, 3, 4, 0, 0, 0, 0, 1, 50, 40, 30]) + bytes(16))
+def jpeg_frame(sequence, timestamp, marker=True):
+    # RFC 2435 header: offset 0, type 1 (4:2:0), Q 50, 20 x 15 blocks of 8.
+    return (bytes([0x80, (0x80 if marker else 0) | 26]) + sequence.to_bytes(2, "big")
+            + (timestamp % 2**32).to_bytes(4, "big") + bytes([1, 2, 3, 4, 0, 0, 0, 0, 1, 50, 20, 15]) + bytes(16))
 
 
 try:
@@ -92,7 +92,10 @@ try:
             client_port = int(request.split("client_port=")[1].split("-")[0])
         elif method == "PLAY":
             conn.sendall((head + "Session: abc123\r\n\r\n").encode())
-            if mode == "timed":
+            if mode == "nomarker":
+                for sequence in range(1100):
+                    rtp.sendto(jpeg_frame(sequence, 0, False), ("127.0.0.1", client_port))
+            elif mode == "timed":
                 for sequence, timestamp in enumerate(TIMED):
                     rtp.sendto(jpeg_frame(sequence, timestamp), ("127.0.0.1", client_port))
             elif mode != "silentplay":

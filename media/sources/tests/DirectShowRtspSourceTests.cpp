@@ -186,6 +186,27 @@ TEST(DirectShowRtspSource, SamplesAreTimedFromTheRtpClock)
 	}
 }
 
+// Samples hold a picture's worth of bytes (w x h x 3 / 2): a 1920x1080 key
+// frame larger than the 262,140 bytes of a small picture's sample does not
+// end the stream.
+TEST(DirectShowRtspSource, HdKeyFramesFitTheirSamples)
+{
+	ScriptedRtspServer server("hd");
+	RtspTimeouts::SetPeerMillisecondsForTest(2000);
+	AM_MEDIA_TYPE type{};
+	const std::vector<Sample> samples = Play(server.Url(), 2, &type);
+	RtspTimeouts::SetPeerMillisecondsForTest(10000);
+	EXPECT_EQ(reinterpret_cast<const VIDEOINFOHEADER2 *>(type.pbFormat)->bmiHeader.biWidth, 1920);
+	FreeMediaType(&type);
+	ASSERT_EQ(samples.size(), 2u);
+	for (const Sample &sample : samples)
+	{
+		ASSERT_GT(sample.bytes.size(), 600000u);
+		EXPECT_EQ(sample.bytes[sample.bytes.size() - 2], 0xFF);
+		EXPECT_EQ(sample.bytes.back(), 0xD9);
+	}
+}
+
 // Without "a=x-dimensions:" the size comes from the packet headers a
 // preroll reads; it succeeds at the second whole frame and fails when 1024
 // packets complete none.

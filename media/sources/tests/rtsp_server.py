@@ -3,6 +3,7 @@
 # (separated by lines of '=') and exits.
 import socket
 import sys
+import time
 
 mode = sys.argv[1]
 listener = socket.socket()
@@ -27,6 +28,7 @@ SDPS = {
                   "a=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1;"
                   "sprop-parameter-sets=Z0LADdkBQfsBEAAAAwAQAAADAyDxQqSA,aMuDyyA=\r\na=control:trackID=1\r\n",
     "timed": "v=0\r\nm=video 0 RTP/AVP 26\r\na=framerate:50\r\na=control:trackID=0\r\n",
+    "hd": "v=0\r\nm=video 0 RTP/AVP 26\r\na=x-dimensions:1920,1080\r\na=control:trackID=0\r\n",
 }
 
 # "timed": one-packet 160x120 JPEG frames with these RTP time stamps (a
@@ -95,6 +97,19 @@ try:
             if mode == "nomarker":
                 for sequence in range(1100):
                     rtp.sendto(jpeg_frame(sequence, 0, False), ("127.0.0.1", client_port))
+            elif mode == "hd":
+                # Two 1920x1080 frames of 600,000 scan bytes in 1400-byte
+                # fragments, paced so that a busy client keeps up.
+                sequence = 0
+                for frame in range(2):
+                    for offset in range(0, 600000, 1400):
+                        header = bytes([0x80, (0x80 if offset + 1400 >= 600000 else 0) | 26])
+                        header += sequence.to_bytes(2, "big") + (frame * 3600).to_bytes(4, "big") + bytes([1, 2, 3, 4])
+                        jpeg = bytes([0]) + offset.to_bytes(3, "big") + bytes([1, 50, 240, 135])
+                        rtp.sendto(header + jpeg + bytes(min(1400, 600000 - offset)), ("127.0.0.1", client_port))
+                        sequence += 1
+                        if sequence % 10 == 0:
+                            time.sleep(0.002)
             elif mode == "timed":
                 for sequence, timestamp in enumerate(TIMED):
                     rtp.sendto(jpeg_frame(sequence, timestamp), ("127.0.0.1", client_port))

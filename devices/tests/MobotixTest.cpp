@@ -64,6 +64,17 @@ protected:
 		return clip;
 	}
 
+	// An MxPEG stream: each of keys 4:2:0 pictures from ffmpeg followed by
+	// three delta frames from the generator beside the tests.
+	std::string DeltaClip(int keys)
+	{
+		const std::string stream = scratch_.Path() + "/deltas" + std::to_string(keys) + ".mxg";
+		const std::string command =
+			"python3 " + ConfiguredCameras::Script("mxpeg_deltas.py") + " " + Clip(keys, "mjpeg") + " " + stream + " 3";
+		EXPECT_EQ(std::system(command.c_str()), 0) << command;
+		return stream;
+	}
+
 	// ffmpeg's own reading of the clip as MxPEG, 24-bit RGB.
 	std::string Expected(const std::string &clip)
 	{
@@ -138,22 +149,26 @@ TEST_F(MobotixTest, SectionsSetTheRequestAndTheEntries)
 
 // A reader that takes nothing while the camera sends 24 pictures gets the
 // 16 newest, each as ffmpeg decodes it, then the end: no image, capturing
-// ended with one callback.
+// ended with one callback.  The pictures come as multipart JPEG, as bare
+// JPEG, and as MxPEG key frames each followed by three delta frames, which
+// need the picture before them.  (ffmpeg's MxPEG reader loses a stream's
+// last picture or two; those are not compared.)
 TEST_F(MobotixTest, AReaderBehindGetsTheNewest16ThenTheEnd)
 {
-	const char *const formats[] = {"mpjpeg", "mjpeg"};
-	const std::string clips[] = {Clip(24, formats[0]), Clip(24, formats[1])};
+	const char *const formats[] = {"mpjpeg", "mjpeg", "MxPEG deltas"};
+	const std::string clips[] = {Clip(24, "mpjpeg"), Clip(24, "mjpeg"), DeltaClip(6)};
 	auto multipart = Camera("127.0.0.73", "close", clips[0]);
 	auto bare = Camera("127.0.0.77", "close", clips[1]);
-	ASSERT_GE(Plug("[Camera]\nIp=127.0.0.73\n[Camera]\nIp=127.0.0.77\n"), 0);
-	ASSERT_EQ(added.size(), 2u);
+	auto deltas = Camera("127.0.0.78", "close", clips[2]);
+	ASSERT_GE(Plug("[Camera]\nIp=127.0.0.73\n[Camera]\nIp=127.0.0.77\n[Camera]\nIp=127.0.0.78\n"), 0);
+	ASSERT_EQ(added.size(), 3u);
 	const NDeviceModuleOperations &ops = Ops();
-	for (size_t c = 0; c < 2; ++c)
+	for (size_t c = 0; c < 3; ++c)
 	{
 		SCOPED_TRACE(formats[c]);
 		const std::string expected = Expected(clips[c]);
 		const size_t frameSize = size_t(width) * height * 3;
-		ASSERT_GE(expected.size(), 23 * frameSize);
+		ASSERT_GE(expected.size(), 22 * frameSize);
 		NModuleDeviceHandle hDevice = added[c];
 		changes = 0;
 		ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, Object()), 0) << LastErrorMessage();

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	size_t at = 0;
 	while (at < size)
 	{
-		const size_t length = std::min<size_t>(data[at++] * 4u, size - at);
+		const size_t wanted = data[at++] * 4u;
+		const size_t length = std::min(wanted, size - at);
 		for (HRtpDepay hDepay : depays)
 		{
 			NInt used = 0;

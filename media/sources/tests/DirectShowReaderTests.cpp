@@ -6,10 +6,8 @@
 #include "DirectShowFramework.h"
 #include "DirectShowGraph.h"
 #include "DirectShowReader.h"
-#include "DirectShowLiveSource.h"
 #include "GstRtspServer.h"
 #include "MediaSourceTestSupport.h"
-#include "ScriptedRtspServer.h"
 #include "rtsp/NetworkTimeouts.h"
 
 #include <KitOwned.h>
@@ -604,52 +602,6 @@ TEST_P(DirectShowRtspTest, UrlGivesRgbPicturesUntilTheServerGoesSilent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, DirectShowRtspTest, ::testing::Values("jpeg", "h264"));
-
-// The push source's one type, from the description alone.
-TEST(DirectShowRtspSource, FirstVideoStreamWithItsSizeAndRate)
-{
-	struct Case
-	{
-		const char *mode;
-		LONG width, height;
-		REFERENCE_TIME duration;
-		BOOL known;
-	} cases[] = {{"audiofirst", 320, 240, 333667, FALSE}, {"sized", 640, 480, 400000, TRUE}};
-	for (const Case &c : cases)
-	{
-		ScriptedRtspServer server(c.mode);
-		std::string url = server.Url();
-		IBaseFilter *filter = nullptr;
-		ASSERT_EQ(DirectShowRTSPSourceFilterCreate(std::u16string(url.begin(), url.end()).c_str(), &filter), N_OK)
-			<< c.mode << " " << KitTest::ErrorMessage(NErrorGetLast());
-		NComPtr<IBaseFilter> owned(filter);
-		NComPtr<IDirectShowLiveSource> live;
-		ASSERT_EQ(owned.As(live), S_OK);
-		EXPECT_EQ(live->IsFormatKnown(), c.known) << c.mode;
-		NComPtr<IEnumPins> pins;
-		ASSERT_EQ(filter->EnumPins(pins.Put()), S_OK);
-		NComPtr<IPin> pin;
-		ASSERT_EQ(pins->Next(1, pin.Put(), nullptr), S_OK);
-		PIN_INFO info{};
-		ASSERT_EQ(pin->QueryPinInfo(&info), S_OK);
-		info.pFilter->Release();
-		EXPECT_EQ(std::u16string(info.achName), u"DShow RTSP Source Pin");
-		NComPtr<IEnumMediaTypes> types;
-		ASSERT_EQ(pin->EnumMediaTypes(types.Put()), S_OK);
-		AM_MEDIA_TYPE *type = nullptr;
-		ASSERT_EQ(types->Next(1, &type, nullptr), S_OK);
-		EXPECT_EQ(type->subtype, FourCCGuid(MakeFourCC('M', 'J', 'P', 'G')));
-		EXPECT_EQ(type->formattype, FORMAT_VideoInfo2);
-		ASSERT_EQ(type->cbFormat, sizeof(VIDEOINFOHEADER2));
-		auto *header = reinterpret_cast<const VIDEOINFOHEADER2 *>(type->pbFormat);
-		EXPECT_EQ(header->AvgTimePerFrame, c.duration) << c.mode;
-		EXPECT_EQ(header->bmiHeader.biWidth, c.width);
-		EXPECT_EQ(header->bmiHeader.biHeight, c.height);
-		EXPECT_EQ(header->dwPictAspectRatioX, 4u);
-		EXPECT_EQ(header->dwBitRate, 304018u);
-		DeleteMediaType(type);
-	}
-}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <jpeglib.h>
 #include <unistd.h>
 
 namespace MediaSourceTest
@@ -67,6 +68,33 @@ std::string CallSite()
 	for (HNError error = NErrorGetLast(); error && text.empty(); error = NErrorInnerError(error))
 		text = KitTest::ErrorCallStack(error);
 	return text;
+}
+
+void ExpectJpegPicture(const std::vector<unsigned char> &picture, unsigned width, unsigned height)
+{
+	jpeg_decompress_struct d{};
+	jpeg_error_mgr error{};
+	d.err = jpeg_std_error(&error);
+	jpeg_create_decompress(&d);
+	jpeg_mem_src(&d, picture.data(), picture.size());
+	if (jpeg_read_header(&d, TRUE) != JPEG_HEADER_OK)
+	{
+		ADD_FAILURE() << "not a JPEG picture";
+		jpeg_destroy_decompress(&d);
+		return;
+	}
+	jpeg_start_decompress(&d);
+	EXPECT_EQ(d.output_width, width);
+	EXPECT_EQ(d.output_height, height);
+	std::vector<unsigned char> row(d.output_width * d.output_components);
+	while (d.output_scanline < d.output_height)
+	{
+		JSAMPROW rows[1] = {row.data()};
+		jpeg_read_scanlines(&d, rows, 1);
+	}
+	EXPECT_EQ(error.num_warnings, 0);
+	jpeg_finish_decompress(&d);
+	jpeg_destroy_decompress(&d);
 }
 
 void QuietDevices()

@@ -30,6 +30,9 @@ std::string ProbeDuration(const std::string &file);
 // map to a kit code keep it on an inner (external) record.
 std::string CallSite();
 
+// Decodes a whole JPEG picture with libjpeg: the size asked, no warnings.
+void ExpectJpegPicture(const std::vector<unsigned char> &picture, unsigned width, unsigned height);
+
 // An empty folder the device scans look at instead of /dev, so the tests
 // see only their simulated devices.
 void QuietDevices();

@@ -2,6 +2,7 @@
 // depacketisers; libjpeg decodes the JPEG ones.
 
 #include "GstRtspServer.h"
+#include "MediaSourceTestSupport.h"
 #include "rtsp/NetworkTimeouts.h"
 
 #include <NErrors.h>
@@ -12,7 +13,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <jpeglib.h>
 #include <string>
 #include <vector>
 
@@ -67,27 +67,7 @@ TEST(RtspStream, JpegFramesDecodeAt320x240)
 	Stream stream;
 	const auto frames = stream.Frames(server.Url().c_str(), 3);
 	ASSERT_EQ(frames.size(), 3u);
-	for (const auto &frame : frames)
-	{
-		jpeg_decompress_struct d{};
-		jpeg_error_mgr error{};
-		d.err = jpeg_std_error(&error);
-		jpeg_create_decompress(&d);
-		jpeg_mem_src(&d, frame.data(), frame.size());
-		ASSERT_EQ(jpeg_read_header(&d, TRUE), JPEG_HEADER_OK);
-		jpeg_start_decompress(&d);
-		EXPECT_EQ(d.output_width, 320u);
-		EXPECT_EQ(d.output_height, 240u);
-		std::vector<NByte> row(d.output_width * d.output_components);
-		while (d.output_scanline < d.output_height)
-		{
-			JSAMPROW rows[1] = {row.data()};
-			jpeg_read_scanlines(&d, rows, 1);
-		}
-		EXPECT_EQ(error.num_warnings, 0);
-		jpeg_finish_decompress(&d);
-		jpeg_destroy_decompress(&d);
-	}
+	for (const auto &frame : frames) MediaSourceTest::ExpectJpegPicture(frame, 320, 240);
 	EXPECT_EQ(stream.width, 320);
 	EXPECT_EQ(stream.height, 240);
 }

@@ -3,6 +3,7 @@
 # (separated by lines of '=') and exits.
 import socket
 import sys
+import time
 
 mode = sys.argv[1]
 listener = socket.socket()
@@ -23,7 +24,18 @@ SDPS = {
     "audiofirst": "v=0\r\nm=audio 0 RTP/AVP 0\r\na=control:trackID=0\r\n"
                   "m=video 0 RTP/AVP 26\r\na=framerate:29.97\r\na=control:trackID=1\r\n",
     "sized": "v=0\r\nm=video 0 RTP/AVP 26\r\na=x-dimensions:640,480\r\na=framerate:0.3\r\na=control:trackID=0\r\n",
+    "h264second": "v=0\r\nm=audio 0 RTP/AVP 0\r\na=control:trackID=0\r\nm=video 0 RTP/AVP 96\r\n"
+                  "a=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1;"
+                  "sprop-parameter-sets=Z0LADdkBQfsBEAAAAwAQAAADAyDxQqSA,aMuDyyA=\r\na=control:trackID=1\r\n",
+    "timed": "v=0\r\nm=video 0 RTP/AVP 26\r\na=framerate:50\r\na=control:trackID=0\r\n",
+    "hd": "v=0\r\nm=video 0 RTP/AVP 26\r\na=x-dimensions:1920,1080\r\na=control:trackID=0\r\n",
 }
+
+# "timed": one-packet 160x120 JPEG frames with these RTP time stamps (a
+# 90 kHz clock): a wrap past 2^32, a step back, a jump of eleven seconds,
+# then steps of 0.1 s and of exactly ten seconds.
+BASE = 2**32 - 3600
+TIMED = [BASE, BASE + 3600, BASE + 7200, BASE + 3600, BASE + 7200 + 11 * 90000, BASE + 16200, BASE + 916200]
 
 
 def read_request():
@@ -45,6 +57,12 @@ def cseq(request):
 
 def rtp_packet(marker_byte):
     return bytes([0x80, 0x80 | 26, 0, 1, 0, 0, 0, 0, 1, 2, 3, 4, marker_byte])
+
+
+def jpeg_frame(sequence, timestamp, marker=True):
+    # RFC 2435 header: offset 0, type 1 (4:2:0), Q 50, 20 x 15 blocks of 8.
+    return (bytes([0x80, (0x80 if marker else 0) | 26]) + sequence.to_bytes(2, "big")
+            + (timestamp % 2**32).to_bytes(4, "big") + bytes([1, 2, 3, 4, 0, 0, 0, 0, 1, 50, 20, 15]) + bytes(16))
 
 
 try:
@@ -76,7 +94,26 @@ try:
             client_port = int(request.split("client_port=")[1].split("-")[0])
         elif method == "PLAY":
             conn.sendall((head + "Session: abc123\r\n\r\n").encode())
-            if mode != "silentplay":
+            if mode == "nomarker":
+                for sequence in range(1100):
+                    rtp.sendto(jpeg_frame(sequence, 0, False), ("127.0.0.1", client_port))
+            elif mode == "hd":
+                # Two 1920x1080 frames of 600,000 scan bytes in 1400-byte
+                # fragments, paced so that a busy client keeps up.
+                sequence = 0
+                for frame in range(2):
+                    for offset in range(0, 600000, 1400):
+                        header = bytes([0x80, (0x80 if offset + 1400 >= 600000 else 0) | 26])
+                        header += sequence.to_bytes(2, "big") + (frame * 3600).to_bytes(4, "big") + bytes([1, 2, 3, 4])
+                        jpeg = bytes([0]) + offset.to_bytes(3, "big") + bytes([1, 50, 240, 135])
+                        rtp.sendto(header + jpeg + bytes(min(1400, 600000 - offset)), ("127.0.0.1", client_port))
+                        sequence += 1
+                        if sequence % 10 == 0:
+                            time.sleep(0.002)
+            elif mode == "timed":
+                for sequence, timestamp in enumerate(TIMED):
+                    rtp.sendto(jpeg_frame(sequence, timestamp), ("127.0.0.1", client_port))
+            elif mode != "silentplay":
                 stranger.sendto(rtp_packet(2), ("127.0.0.1", client_port))
                 rtp.sendto(rtp_packet(1), ("127.0.0.1", client_port))
         else:

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -36,6 +37,9 @@ public:
 
 	bool Open(std::string *pError)
 	{
+		// Broken camera bytes are reported through Decode's error, not on
+		// the standard error stream once a picture.
+		av_log_set_level(AV_LOG_FATAL);
 		const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_MXPEG);
 		if (!codec)
 		{

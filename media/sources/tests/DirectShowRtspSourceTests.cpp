@@ -1,0 +1,304 @@
+// The RTSP push source on its own: its one media type from the description,
+// and the samples its pin delivers into a test renderer, timed from the RTP
+// clock, from a scripted server and from GStreamer's server.
+
+#include "DirectShowFramework.h"
+#include "DirectShowLiveSource.h"
+#include "GstRtspServer.h"
+#include "MediaSourceTestSupport.h"
+#include "ScriptedRtspServer.h"
+#include "VideoWriterTestSupport.h"
+#include "rtsp/NetworkTimeouts.h"
+
+#include <KitScratchFolder.h>
+#include <KitTest.h>
+#include <NDirectShowBaseClasses.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace DirectShowRtspSourceCases
+{
+
+namespace
+{
+
+constexpr CLSID CLSID_TestSink = {0x5EB1C0DE, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}};
+
+struct Sample
+{
+	std::vector<BYTE> bytes;
+	REFERENCE_TIME start = -1, stop = -1;
+	bool sync = false;
+};
+
+// The test pin: a renderer that keeps every sample as it comes.
+class Sink final : public CBaseRenderer
+{
+public:
+	Sink(HRESULT *phr) : CBaseRenderer(CLSID_TestSink, u"Test sink", nullptr, phr) {}
+
+	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override
+	{
+		return pmt->majortype == MEDIATYPE_Video ? S_OK : E_FAIL;
+	}
+	HRESULT ShouldDrawSampleNow(IMediaSample *, REFERENCE_TIME *, REFERENCE_TIME *) override { return S_OK; }
+	HRESULT DoRenderSample(IMediaSample *pSample) override
+	{
+		Sample sample;
+		BYTE *data = nullptr;
+		pSample->GetPointer(&data);
+		sample.bytes.assign(data, data + pSample->GetActualDataLength());
+		pSample->GetTime(&sample.start, &sample.stop);
+		sample.sync = pSample->IsSyncPoint() == S_OK;
+		std::lock_guard<std::mutex> lock(mutex_);
+		samples_.push_back(std::move(sample));
+		arrived_.notify_all();
+		return S_OK;
+	}
+	// The first count samples, fewer when they do not come within 20 s.
+	std::vector<Sample> Take(size_t count)
+	{
+		std::unique_lock<std::mutex> lock(mutex_);
+		arrived_.wait_for(lock, std::chrono::seconds(20), [&] { return samples_.size() >= count; });
+		return {samples_.begin(), samples_.begin() + std::min(count, samples_.size())};
+	}
+
+private:
+	std::mutex mutex_;
+	std::condition_variable arrived_;
+	std::vector<Sample> samples_;
+};
+
+IPin *FirstPin(IBaseFilter *filter)
+{
+	NComPtr<IEnumPins> pins;
+	EXPECT_EQ(filter->EnumPins(pins.Put()), S_OK);
+	IPin *pin = nullptr;
+	EXPECT_EQ(pins->Next(1, &pin, nullptr), S_OK);
+	return pin;
+}
+
+// The push source for a URL connected to a test sink and running: the
+// samples it delivers.
+std::vector<Sample> Play(const std::string &url, size_t count, AM_MEDIA_TYPE *pType = nullptr)
+{
+	IBaseFilter *filter = nullptr;
+	EXPECT_EQ(DirectShowRTSPSourceFilterCreate(std::u16string(url.begin(), url.end()).c_str(), &filter), N_OK)
+		<< KitTest::ErrorMessage(NErrorGetLast());
+	if (!filter) return {};
+	NComPtr<IBaseFilter> source(filter);
+	HRESULT hr = S_OK;
+	NComPtr<Sink> sink(new Sink(&hr));
+	NComPtr<IPin> output(FirstPin(source.Get())), input(FirstPin(sink.Get()));
+	EXPECT_EQ(output->Connect(input.Get(), nullptr), S_OK);
+	if (pType)
+	{
+		EXPECT_EQ(output->ConnectionMediaType(pType), S_OK);
+	}
+	EXPECT_EQ(sink->Run(0), S_OK);
+	EXPECT_EQ(source->Run(0), S_OK);
+	std::vector<Sample> samples = sink->Take(count);
+	EXPECT_EQ(source->Stop(), S_OK);
+	EXPECT_EQ(sink->Stop(), S_OK);
+	output->Disconnect();
+	input->Disconnect();
+	return samples;
+}
+
+} // namespace
+
+// The push source's one type, from the description alone: the first video
+// entry a depacketiser takes, past an audio entry; its size from the
+// description, else the parameter sets, else 320 x 240.
+TEST(DirectShowRtspSource, FirstVideoStreamWithItsSizeAndRate)
+{
+	struct Case
+	{
+		const char *mode;
+		LONG width, height;
+		REFERENCE_TIME duration;
+		BOOL known;
+		const char *subtype, *compression;
+	} cases[] = {{"audiofirst", 320, 240, 333667, FALSE, "MJPG", "MJPG"},
+		{"sized", 640, 480, 400000, TRUE, "MJPG", "MJPG"}, {"h264second", 320, 240, 400000, TRUE, "AVC1", "H264"}};
+	for (const Case &c : cases)
+	{
+		ScriptedRtspServer server(c.mode);
+		std::string url = server.Url();
+		IBaseFilter *filter = nullptr;
+		ASSERT_EQ(DirectShowRTSPSourceFilterCreate(std::u16string(url.begin(), url.end()).c_str(), &filter), N_OK)
+			<< c.mode << " " << KitTest::ErrorMessage(NErrorGetLast());
+		NComPtr<IBaseFilter> owned(filter);
+		NComPtr<IDirectShowLiveSource> live;
+		ASSERT_EQ(owned.As(live), S_OK);
+		EXPECT_EQ(live->IsFormatKnown(), c.known) << c.mode;
+		NComPtr<IPin> pin(FirstPin(filter));
+		PIN_INFO info{};
+		ASSERT_EQ(pin->QueryPinInfo(&info), S_OK);
+		info.pFilter->Release();
+		EXPECT_EQ(std::u16string(info.achName), u"DShow RTSP Source Pin");
+		NComPtr<IEnumMediaTypes> types;
+		ASSERT_EQ(pin->EnumMediaTypes(types.Put()), S_OK);
+		AM_MEDIA_TYPE *type = nullptr;
+		ASSERT_EQ(types->Next(1, &type, nullptr), S_OK);
+		const auto fourCC = [](const char *s) { return MakeFourCC(s[0], s[1], s[2], s[3]); };
+		EXPECT_EQ(type->subtype, FourCCGuid(fourCC(c.subtype))) << c.mode;
+		EXPECT_EQ(type->formattype, FORMAT_VideoInfo2);
+		ASSERT_EQ(type->cbFormat, sizeof(VIDEOINFOHEADER2));
+		auto *header = reinterpret_cast<const VIDEOINFOHEADER2 *>(type->pbFormat);
+		EXPECT_EQ(header->AvgTimePerFrame, c.duration) << c.mode;
+		EXPECT_EQ(header->bmiHeader.biWidth, c.width) << c.mode;
+		EXPECT_EQ(header->bmiHeader.biHeight, c.height) << c.mode;
+		EXPECT_EQ(header->bmiHeader.biCompression, fourCC(c.compression)) << c.mode;
+		EXPECT_EQ(header->dwPictAspectRatioX, 4u);
+		EXPECT_EQ(header->dwBitRate, 304018u);
+		DeleteMediaType(type);
+	}
+}
+
+// Durations follow the RTP clock across its wrap; a step back or a jump of
+// more than ten seconds gets the description's frame duration (50 a second
+// here) and leaves the previous time stamp in place; each sample starts one
+// unit after the previous one ends.
+TEST(DirectShowRtspSource, SamplesAreTimedFromTheRtpClock)
+{
+	ScriptedRtspServer server("timed");
+	// The server sends seven frames and then nothing: the stop must not
+	// wait the full bound for an eighth.
+	RtspTimeouts::SetPeerMillisecondsForTest(500);
+	const std::vector<Sample> samples = Play(server.Url(), 7);
+	RtspTimeouts::SetPeerMillisecondsForTest(10000);
+	const REFERENCE_TIME expected[][2] = {{0, 200000}, {200001, 600001}, {600002, 1000002}, {1000003, 1200003},
+		{1200004, 1400004}, {1400005, 2400005}, {2400006, 102400006}};
+	ASSERT_EQ(samples.size(), std::size(expected));
+	for (size_t i = 0; i < samples.size(); ++i)
+	{
+		EXPECT_EQ(samples[i].start, expected[i][0]) << "sample " << i;
+		EXPECT_EQ(samples[i].stop, expected[i][1]) << "sample " << i;
+		EXPECT_TRUE(samples[i].sync);
+	}
+}
+
+// Samples hold a picture's worth of bytes (w x h x 3 / 2): a 1920x1080 key
+// frame larger than the 262,140 bytes of a small picture's sample does not
+// end the stream.
+TEST(DirectShowRtspSource, HdKeyFramesFitTheirSamples)
+{
+	ScriptedRtspServer server("hd");
+	RtspTimeouts::SetPeerMillisecondsForTest(2000);
+	AM_MEDIA_TYPE type{};
+	const std::vector<Sample> samples = Play(server.Url(), 2, &type);
+	RtspTimeouts::SetPeerMillisecondsForTest(10000);
+	EXPECT_EQ(reinterpret_cast<const VIDEOINFOHEADER2 *>(type.pbFormat)->bmiHeader.biWidth, 1920);
+	FreeMediaType(&type);
+	ASSERT_EQ(samples.size(), 2u);
+	for (const Sample &sample : samples)
+	{
+		ASSERT_GT(sample.bytes.size(), 600000u);
+		EXPECT_EQ(sample.bytes[sample.bytes.size() - 2], 0xFF);
+		EXPECT_EQ(sample.bytes.back(), 0xD9);
+	}
+}
+
+// Without "a=x-dimensions:" the size comes from the packet headers a
+// preroll reads; it succeeds at the second whole frame and fails when 1024
+// packets complete none.
+TEST(DirectShowRtspSource, PrerollLearnsTheSizeFromThePackets)
+{
+	struct Case
+	{
+		const char *mode;
+		NResult result;
+		BOOL known;
+		LONG width;
+	} cases[] = {{"timed", N_OK, TRUE, 160}, {"nomarker", N_E_FAILED, TRUE, 160}};
+	for (const Case &c : cases)
+	{
+		ScriptedRtspServer server(c.mode);
+		const std::string url = server.Url();
+		IBaseFilter *filter = nullptr;
+		ASSERT_EQ(DirectShowRTSPSourceFilterCreate(std::u16string(url.begin(), url.end()).c_str(), &filter), N_OK);
+		NComPtr<IBaseFilter> owned(filter);
+		NComPtr<IDirectShowLiveSource> live;
+		ASSERT_EQ(owned.As(live), S_OK);
+		EXPECT_FALSE(live->IsFormatKnown());
+		EXPECT_EQ(live->Preroll(), c.result) << c.mode;
+		if (c.result < 0)
+		{
+			EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), "Failed to preroll data");
+		}
+		EXPECT_EQ(live->IsFormatKnown(), c.known) << c.mode;
+		NComPtr<IPin> pin(FirstPin(filter));
+		NComPtr<IEnumMediaTypes> types;
+		ASSERT_EQ(pin->EnumMediaTypes(types.Put()), S_OK);
+		AM_MEDIA_TYPE *type = nullptr;
+		ASSERT_EQ(types->Next(1, &type, nullptr), S_OK);
+		EXPECT_EQ(reinterpret_cast<const VIDEOINFOHEADER2 *>(type->pbFormat)->bmiHeader.biWidth, c.width) << c.mode;
+		DeleteMediaType(type);
+	}
+}
+
+// GStreamer's server at 25 frames a second: JPEG pictures libjpeg decodes,
+// timed 0-400,000, 400,001-800,001, ...; H.264 units that libavcodec
+// decodes.
+TEST(DirectShowRtspSource, GStreamerFramesDecodeAt320x240)
+{
+	const auto play = [](const char *codec, size_t count, DWORD subtype)
+	{
+		GstServer server(codec);
+		EXPECT_NE(server.port_, 0);
+		AM_MEDIA_TYPE type{};
+		std::vector<Sample> samples = Play(server.Url(), count, &type);
+		EXPECT_EQ(type.subtype, FourCCGuid(subtype)) << codec;
+		FreeMediaType(&type);
+		EXPECT_EQ(samples.size(), count) << codec;
+		return samples;
+	};
+	const std::vector<Sample> pictures = play("jpeg", 5, MakeFourCC('M', 'J', 'P', 'G'));
+	for (size_t i = 0; i < pictures.size(); ++i)
+	{
+		SCOPED_TRACE("JPEG sample " + std::to_string(i));
+		EXPECT_EQ(pictures[i].start, REFERENCE_TIME(i) * 400001);
+		EXPECT_EQ(pictures[i].stop, REFERENCE_TIME(i) * 400001 + 400000);
+		MediaSourceTest::ExpectJpegPicture(pictures[i].bytes, 320, 240);
+	}
+	const std::vector<Sample> samples = play("h264", 40, MakeFourCC('A', 'V', 'C', '1'));
+	ASSERT_EQ(samples.size(), 40u);
+	// Each sample holds NAL units in Annex B form, the first with the
+	// parameter sets; libavcodec decodes every picture whose first slice
+	// (first macroblock 0: a leading 1 bit) came, from the first IDR slice on.
+	KitTest::ScratchFolder scratch;
+	const std::string path = scratch.Path("stream.h264");
+	std::ofstream out(path, std::ios::binary);
+	bool key = false;
+	size_t decodable = 0;
+	for (size_t i = 0; i < samples.size(); ++i)
+	{
+		const std::vector<BYTE> &unit = samples[i].bytes;
+		ASSERT_GE(unit.size(), 5u);
+		EXPECT_EQ(std::string(unit.begin(), unit.begin() + 4), std::string("\0\0\0\1", 4)) << "sample " << i;
+		for (size_t at = 0; at + 4 < unit.size(); ++at)
+		{
+			if (unit[at] != 0 || unit[at + 1] != 0 || unit[at + 2] != 1) continue;
+			const int nalType = unit[at + 3] & 0x1F;
+			key = key || nalType == 5;
+			if (key && (nalType == 1 || nalType == 5) && (unit[at + 4] & 0x80)) ++decodable;
+		}
+		out.write(reinterpret_cast<const char *>(unit.data()), std::streamsize(unit.size()));
+	}
+	out.close();
+	ASSERT_GT(decodable, 1u);
+	const VideoTest::ToolOutput probe = VideoTest::RunTool("ffprobe -v error -count_frames -select_streams v:0 "
+		"-show_entries stream=width,height,nb_read_frames -of default=noprint_wrappers=1 -f h264 '" + path + "'");
+	EXPECT_EQ(probe.status, 0);
+	EXPECT_EQ(probe.Text(), "width=320\nheight=240\nnb_read_frames=" + std::to_string(decodable) + "\n");
+}
+
+} // namespace DirectShowRtspSourceCases

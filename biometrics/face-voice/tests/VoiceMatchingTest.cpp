@@ -1,4 +1,6 @@
 #include <KitTest.h>
+#include <NCheck.h>
+#include <NMemory.h>
 
 #include "features/NSRecordData.h"
 #include "voice/VoicePhrases.h"

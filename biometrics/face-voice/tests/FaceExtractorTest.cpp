@@ -1,0 +1,465 @@
+// The face extractor's handle API: its parameters and their side effects on
+// the scanners, detection and extraction on the opencv-doc photos (checked
+// against OpenCV's eye cascade, and ImageMagick-altered copies matched
+// against their originals), compression, generalisation of templates
+// (Ward's linkage against scipy, majority bits against numpy) and
+// extraction from the frames of the opencv-doc clip (decoded by ffmpeg).
+
+#include <KitOwned.h>
+#include <KitPython.h>
+#include <KitScratchFolder.h>
+#include <KitTest.h>
+
+#include <NLExtractor.h>
+#include <NMemory.h>
+#include <NParameters.h>
+
+#include "face/FaceExtractor.h"
+#include "features/NLRecordData.h"
+#include "matching/FaceMatching.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace FaceExtractorCases
+{
+
+using namespace Biometrics;
+using Owned = KitTest::Owned<NObject_>;
+
+namespace
+{
+
+const std::string docs = "/usr/share/doc/opencv-doc/";
+
+struct Gray
+{
+	int width = 0, height = 0;
+	std::vector<NByte> pixels;
+};
+
+Gray ReadGray(const std::string &path)
+{
+	const cv::Mat m = cv::imread(path, cv::IMREAD_GRAYSCALE);
+	EXPECT_FALSE(m.empty()) << path;
+	Gray g{m.cols, m.rows, std::vector<NByte>(static_cast<size_t>(m.cols) * m.rows)};
+	for (int y = 0; y < m.rows; ++y) memcpy(g.pixels.data() + static_cast<size_t>(y) * m.cols, m.ptr(y), m.cols);
+	return g;
+}
+
+Owned Wrap(Gray &g)
+{
+	Owned image;
+	EXPECT_EQ(NImageCreateWrapper(npfGrayscale, static_cast<NUInt32>(g.width), static_cast<NUInt32>(g.height),
+				  static_cast<NSizeType>(g.width), g.pixels.data(), g.pixels.size(), NFalse, 0, image.out()),
+		N_OK);
+	return image;
+}
+
+Owned NewExtractor()
+{
+	Owned extractor;
+	EXPECT_EQ(NLExtractorCreate(extractor.out()), N_OK);
+	return extractor;
+}
+
+// The detector's confidence of the face in faceDetection.png is 49, just
+// below the default threshold of 50.
+Owned PhotoExtractor()
+{
+	Owned extractor = NewExtractor();
+	const double threshold = 45.0;
+	EXPECT_EQ(NObjectSetParameterW(extractor.get(), NLEP_CONFIDENCE_THRESHOLD, nptDouble, &threshold, sizeof(threshold)), N_OK);
+	return extractor;
+}
+
+template <typename T>
+constexpr NInt TypeIdOf()
+{
+	if constexpr (std::is_same_v<T, double>) return nptDouble;
+	else if constexpr (std::is_same_v<T, float>) return nptSingle;
+	else if constexpr (std::is_same_v<T, NInt16>) return nptInt16;
+	else if constexpr (std::is_same_v<T, NByte>) return nptUInt8;
+	else return nptInt32;
+}
+
+template <typename T>
+T Get(HNObject hObject, NUInt32 id)
+{
+	T value{};
+	EXPECT_GE(NObjectGetParameterW(hObject, id, TypeIdOf<T>(), &value, sizeof(value)), 0) << id;
+	return value;
+}
+
+template <typename T>
+NResult Set(HNObject hObject, NUInt32 id, T value)
+{
+	return NObjectSetParameterW(hObject, id, TypeIdOf<T>(), &value, sizeof(value));
+}
+
+NResult SetFlag(HNObject hObject, NUInt32 id, bool on)
+{
+	const NBool value = on ? NTrue : NFalse;
+	return NObjectSetParameterW(hObject, id, nptBoolean, &value, sizeof(value));
+}
+
+FaceExtractorData &DataOf(const Owned &extractor)
+{
+	return FaceExtractorOf(extractor.get());
+}
+
+HNLRecord RecordOf(HNLTemplate hTemplate, NInt index = 0)
+{
+	HNLRecord hRecord = nullptr;
+	EXPECT_EQ(NLTemplateGetRecord(hTemplate, index, &hRecord), N_OK);
+	return hRecord;
+}
+
+struct Extraction
+{
+	NInt32 status = -1;
+	FaceDetectionDetails details{};
+	Owned tmpl;
+};
+
+Extraction DetectAndExtract(HNObject hExtractor, Gray &g)
+{
+	Extraction e;
+	auto image = Wrap(g);
+	EXPECT_EQ(NLExtractorDetectAndExtract(hExtractor, image.get(), &e.details, &e.status, e.tmpl.out()), N_OK);
+	return e;
+}
+
+std::vector<NByte> Stored(HNLRecord hRecord)
+{
+	NSizeType size = 0;
+	EXPECT_EQ(NLRecordGetSize(hRecord, 0, &size), N_OK);
+	std::vector<NByte> bytes(size);
+	EXPECT_EQ(NLRecordSaveToMemory(hRecord, bytes.data(), size, 0, &size), N_OK);
+	return bytes;
+}
+
+// The matcher's face comparison with its default settings.
+NInt32 FaceScore(HNLRecord hProbe, HNLRecord hGallery)
+{
+	const std::vector<NByte> probe = Stored(hProbe), gallery = Stored(hGallery);
+	FaceMatchData *pData = nullptr;
+	EXPECT_EQ(FaceMatchDataCreate(&pData), N_OK);
+	const FaceMatchParams params{INT32_MAX, INT32_MAX, 0.5, 0, {NTrue, 0.4, 0.6, 5.0}};
+	EXPECT_EQ(FaceMatchSetProbe(pData, probe.data(), probe.size(), nullptr), N_OK);
+	EXPECT_EQ(FaceMatchNext(pData, gallery.data(), gallery.size(), &params), N_OK);
+	const NInt32 score = pData->score;
+	FaceMatchDataFree(pData);
+	return score;
+}
+
+// A copy of the photo altered by ImageMagick.
+Gray Altered(const std::string &photo, const std::string &options, KitTest::ScratchFolder &scratch)
+{
+	const std::string out = scratch.Path("altered.png");
+	const std::string command = "convert " + photo + " " + options + " -colorspace Gray " + out;
+	EXPECT_EQ(std::system(command.c_str()), 0) << command;
+	return ReadGray(out);
+}
+
+} // namespace
+
+TEST(FaceExtractorParameters, DefaultsAndTheirSideEffects)
+{
+	Owned extractor = NewExtractor();
+	HNObject h = extractor.get();
+	EXPECT_EQ(Get<double>(h, NLEP_CONFIDENCE_THRESHOLD), 50.0);
+	EXPECT_EQ(Get<NInt32>(h, NLEP_MIN_IOD), 40);
+	EXPECT_EQ(Get<NInt32>(h, NLEP_MAX_IOD), 4000);
+	EXPECT_EQ(Get<float>(h, NLEP_IMAGE_RATIO_STEP), 1.2599211f);
+	EXPECT_EQ(Get<NInt32>(h, NLEP_TEMPLATE_SIZE), 128);
+	EXPECT_EQ(Get<NInt32>(h, NLEP_CENTER_TRANSL_TYPE), 2);
+	EXPECT_EQ(Get<NInt32>(h, NLEP_CORNER_TRANSL_TYPE), -1);
+	EXPECT_EQ(Get<NInt32>(h, NLEP_SIDE_TRANSL_TYPE), 0);
+	EXPECT_EQ(DataOf(extractor).detection.ClassifierCount, 1);
+
+	// The threshold is kept on the detector's scale, 25 + value / 2.
+	const struct
+	{
+		double set, read, stored;
+	} thresholds[] = {{0, 0, 0}, {1e-20, 0, 0}, {100, 100, 75}, {30, 30, 40}};
+	for (const auto &c : thresholds)
+	{
+		ASSERT_EQ(Set<double>(h, NLEP_CONFIDENCE_THRESHOLD, c.set), N_OK);
+		EXPECT_EQ(Get<double>(h, NLEP_CONFIDENCE_THRESHOLD), c.read);
+		EXPECT_EQ(DataOf(extractor).detection.ConfidenceThreshold, c.stored);
+	}
+	for (double refused : {100.5, -1.0})
+	{
+		EXPECT_EQ(Set<double>(h, NLEP_CONFIDENCE_THRESHOLD, refused), N_E_ARGUMENT_OUT_OF_RANGE);
+		EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "pValue is out of range", "pValue");
+	}
+
+	const struct
+	{
+		NInt16 roll;
+		NInt32 classifiers;
+	} rolls[] = {{15, 1}, {16, 3}, {45, 3}, {46, 5}, {165, 11}, {166, 12}, {180, 12}};
+	for (const auto &c : rolls)
+	{
+		ASSERT_EQ(Set<NInt16>(h, NLEP_MAX_ROLL_ANGLE_DEVIATION, c.roll), N_OK);
+		EXPECT_EQ(DataOf(extractor).detection.ClassifierCount, c.classifiers) << c.roll;
+		EXPECT_EQ(DataOf(extractor).detection.Classifiers[c.classifiers - 1]->RollAngle,
+			faceCascades[c.classifiers - 1].RollAngle);
+	}
+
+	ASSERT_EQ(Set<NInt32>(h, NLEP_MIN_IOD, 5000), N_OK);
+	EXPECT_EQ(Get<NInt32>(h, NLEP_MAX_IOD), 5000);
+	ASSERT_EQ(Set<NInt32>(h, NLEP_MAX_IOD, 20), N_OK);
+	EXPECT_EQ(Get<NInt32>(h, NLEP_MIN_IOD), 20);
+	// Eyes 20 apart in windows of 24 (eyes 8 apart): the scale step below 2.5.
+	EXPECT_FLOAT_EQ(DataOf(extractor).detection.MinScale, std::pow(1.2599211, 3));
+
+	for (float refused : {1.0f, 2.0f}) EXPECT_LT(Set<float>(h, NLEP_IMAGE_RATIO_STEP, refused), 0);
+	FaceClassifier *pBefore = DataOf(extractor).detection.Classifiers[0];
+	ASSERT_EQ(Set<float>(h, NLEP_IMAGE_RATIO_STEP, 1.2599211f), N_OK);
+	EXPECT_EQ(DataOf(extractor).detection.Classifiers[0], pBefore) << "rebuilt for the same step";
+
+	EXPECT_EQ(Set<NInt32>(h, NLEP_COMPRESSED_TEMPLATE_SIZE, 256), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "templateSize is out of range", "templateSize");
+	ASSERT_EQ(Set<NInt32>(h, NLEP_TEMPLATE_SIZE, 256), N_OK);
+	EXPECT_EQ(Get<NInt32>(h, NLEP_CENTER_TRANSL_TYPE), 2);
+	EXPECT_EQ(Get<NInt32>(h, NLEP_CORNER_TRANSL_TYPE), 2);
+	EXPECT_EQ(Get<NInt32>(h, NLEP_SIDE_TRANSL_TYPE), -1);
+	EXPECT_EQ(Set<NInt32>(h, NLEP_TEMPLATE_SIZE, 3), N_E_ARGUMENT);
+
+	// Reset brings the defaults and one classifier back; a copy takes the
+	// values behind the setters too.
+	Owned other = NewExtractor();
+	ASSERT_EQ(NObjectCopyParameters(other.get(), h), N_OK);
+	EXPECT_EQ(DataOf(other).detection.ClassifierCount, 12);
+	EXPECT_EQ(Get<NInt32>(other.get(), NLEP_TEMPLATE_SIZE), 256);
+	EXPECT_EQ(Get<NInt32>(other.get(), NLEP_MIN_IOD), 20);
+	ASSERT_EQ(NObjectResetParameters(h), N_OK);
+	EXPECT_EQ(DataOf(extractor).detection.ClassifierCount, 1);
+	EXPECT_EQ(Get<double>(h, NLEP_CONFIDENCE_THRESHOLD), 50.0);
+}
+
+TEST(FaceExtractorApi, ChecksSortingAndCompression)
+{
+	Owned extractor = NewExtractor();
+	HNObject h = extractor.get();
+	Gray g{64, 48, std::vector<NByte>(64 * 48, 128)};
+	auto image = Wrap(g);
+	FaceDetectionDetails details{};
+	NInt32 status = -1;
+	Owned tmpl;
+	EXPECT_EQ(NLExtractorExtract(h, image.get(), &details, nullptr, tmpl.out()), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pStatus is NULL", "pStatus");
+	EXPECT_EQ(NLExtractorExtract(h, image.get(), &details, &status, tmpl.out()), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "Face of facial features locations are not present in the detection details", nullptr);
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(NLExtractorExtract(nullptr, image.get(), &details, &status, tmpl.out()), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "hExtractor is NULL", "hExtractor");
+
+	// Caller-given eyes far outside the image are refused, not trusted.
+	details.EyesAvailable = NTrue;
+	details.LeftEyeCenter = {-70000, 10};
+	details.RightEyeCenter = {40, 10};
+	EXPECT_EQ(NLExtractorExtract(h, image.get(), &details, &status, tmpl.out()), N_E_ARGUMENT);
+	EXPECT_EQ(tmpl.get(), nullptr);
+
+	// Image checks: declared range and size.
+	Owned ranged;
+	const NByte low = 0, high = 200;
+	void *planes[] = {g.pixels.data()};
+	const NSizeType sizes[] = {g.pixels.size()};
+	ASSERT_EQ(NImageCreateWrapperEx(npfGrayscale, &low, 1, &high, 1, nullptr, 0, 0, 64, 48, 64, planes, sizes, 1, NFalse,
+				  0, ranged.out()),
+		N_OK);
+	NBool detected = NTrue;
+	DetectedFace face{};
+	EXPECT_EQ(NLExtractorDetectFace(h, ranged.get(), &detected, &face), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "The specified hImage has non-default min or max value", nullptr);
+	std::vector<NByte> wide(65536);
+	Owned tooWide;
+	ASSERT_EQ(NImageCreateWrapper(npfGrayscale, 65536, 1, 65536, wide.data(), wide.size(), NFalse, 0, tooWide.out()), N_OK);
+	EXPECT_EQ(NLExtractorDetectFace(h, tooWide.get(), &detected, &face), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "The specified hImage width or height is greater than N_USHORT_MAX", nullptr);
+
+	// A flat image: no face, no array.
+	NInt32 count = -1;
+	DetectedFace *pFaces = reinterpret_cast<DetectedFace *>(&count);
+	ASSERT_EQ(NLExtractorDetectFaces(h, image.get(), &count, &pFaces), N_OK);
+	EXPECT_EQ(count, 0);
+	EXPECT_EQ(pFaces, nullptr);
+	ASSERT_EQ(NLExtractorDetectAndExtract(h, image.get(), &details, &status, tmpl.out()), N_OK);
+	EXPECT_EQ(status, NLE_STATUS_NO_FACE);
+
+	// Three faces of equal width in detection order A, B, C.
+	DetectedFace faces[3] = {{1, 0, 10, 10, 0, 0, 0, 0}, {2, 0, 10, 10, 0, 0, 0, 0}, {3, 0, 10, 10, 0, 0, 0, 0}};
+	NInt32 keys[3] = {INT32_MAX - 10, INT32_MAX - 10, INT32_MAX - 10};
+	FaceSortByKey(faces, keys, 3);
+	EXPECT_EQ(faces[0].X, 2);
+	EXPECT_EQ(faces[1].X, 3);
+	EXPECT_EQ(faces[2].X, 1);
+
+	Owned empty;
+	ASSERT_EQ(NLTemplateCreate(empty.out()), N_OK);
+	Owned compressed;
+	EXPECT_EQ(FaceTemplateCompress(empty.get(), 256, compressed.out()), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "Invalid destination template size", nullptr);
+	EXPECT_EQ(FaceTemplateCompress(nullptr, 1, compressed.out()), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "hSrcTemplate is NULL", "hSrcTemplate");
+}
+
+TEST(FaceExtractorApi, FaceBoxFromEyesAndBorderMargins)
+{
+	const DetectedFace box = FaceBoxFromEyes({50, 40}, {10, 40});
+	EXPECT_EQ(box.X, -10);
+	EXPECT_EQ(box.Y, 20);
+	EXPECT_EQ(box.Width, 80);
+	EXPECT_EQ(box.Height, 80);
+	EXPECT_EQ(box.Confidence, 60.0);
+
+	// Eyes 40 apart keep a margin of 10, and five below for the chin.
+	Owned extractor = NewExtractor();
+	ASSERT_EQ(SetFlag(extractor.get(), NLEP_CHECK_TOO_CLOSE_TO_IMAGE_BORDER, true), N_OK);
+	ASSERT_EQ(SetFlag(extractor.get(), NLEP_CHECK_FACE_QUALITY, false), N_OK);
+	ASSERT_EQ(Set<NInt32>(extractor.get(), NLEP_TEMPLATE_SIZE, NLET_SMALL), N_OK);
+	Gray g{200, 200, std::vector<NByte>(200 * 200)};
+	std::mt19937 random(5);
+	for (NByte &p : g.pixels) p = static_cast<NByte>(random() % 256);
+	auto image = Wrap(g);
+	for (const auto &[y, expected] : {std::pair{150, 1}, {151, 4}})
+	{
+		FaceDetectionDetails details{};
+		details.EyesAvailable = NTrue;
+		details.LeftEyeCenter = {80, y};
+		details.RightEyeCenter = {120, y};
+		NInt32 status = 0;
+		Owned tmpl;
+		ASSERT_EQ(NLExtractorExtract(extractor.get(), image.get(), &details, &status, tmpl.out()), N_OK);
+		EXPECT_EQ(status, expected) << y;
+		EXPECT_EQ(tmpl.get() != nullptr, expected == 1);
+	}
+}
+
+TEST(FaceExtractorPhotos, DetectAndExtractFindsTheFaceAndItsEyes)
+{
+	cv::CascadeClassifier eyes("/usr/share/opencv4/haarcascades/haarcascade_eye.xml");
+	ASSERT_FALSE(eyes.empty());
+	Owned extractor = PhotoExtractor();
+	for (const char *file : {"opencv4/html/227943776_1.jpg", "opencv4/html/230501201_1.jpg", "opencv4/html/faceDetection.png"})
+	{
+		SCOPED_TRACE(file);
+		Gray photo = ReadGray(docs + file);
+		Extraction e = DetectAndExtract(extractor.get(), photo);
+		ASSERT_EQ(e.status, NLE_STATUS_TEMPLATE_EXTRACTED);
+		ASSERT_NE(e.tmpl.get(), nullptr);
+		const NLRecordData &record = FaceRecordOf(RecordOf(e.tmpl.get()));
+		EXPECT_EQ(record.subrecords.count, 9);
+		EXPECT_EQ(record.subrecordSize, 3996u);
+		EXPECT_EQ(record.cbeffProductType, 0x303);
+		EXPECT_EQ(record.extraByte, 1);
+
+		// OpenCV's eyes in the upper half of the face: their distance.
+		const DetectedFace &face = e.details.Face;
+		const cv::Mat m(photo.height, photo.width, CV_8U, photo.pixels.data());
+		const cv::Rect upper = cv::Rect(face.X, face.Y, face.Width, face.Height / 2) & cv::Rect(0, 0, m.cols, m.rows);
+		std::vector<cv::Rect> found;
+		eyes.detectMultiScale(m(upper), found);
+		ASSERT_GE(found.size(), 2u);
+		std::sort(found.begin(), found.end(), [](const cv::Rect &a, const cv::Rect &b) { return a.area() > b.area(); });
+		const double opencv = std::hypot((found[0].x + found[0].width / 2.0) - (found[1].x + found[1].width / 2.0),
+			(found[0].y + found[0].height / 2.0) - (found[1].y + found[1].height / 2.0));
+		EXPECT_NEAR(record.extraValue, opencv, 0.25 * opencv);
+	}
+	for (const char *file : {"box.png", "box_in_scene.png", "fruits.jpg", "graf1.png"})
+	{
+		Gray picture = ReadGray(docs + "examples/data/" + file);
+		EXPECT_EQ(DetectAndExtract(extractor.get(), picture).status, NLE_STATUS_NO_FACE) << file;
+	}
+}
+
+TEST(FaceExtractorPhotos, CompressionKeepsLeadingBlocks)
+{
+	Owned extractor = NewExtractor();
+	Gray photo = ReadGray(docs + "opencv4/html/227943776_1.jpg");
+	Extraction large = DetectAndExtract(extractor.get(), photo);
+	ASSERT_EQ(large.status, 1);
+	ASSERT_EQ(Set<NInt32>(extractor.get(), NLEP_COMPRESSED_TEMPLATE_SIZE, NLET_MEDIUM), N_OK);
+	Owned medium;
+	ASSERT_EQ(NLExtractorCompress(extractor.get(), large.tmpl.get(), medium.out()), N_OK);
+	NLRecordData &source = FaceRecordOf(RecordOf(large.tmpl.get()));
+	NLRecordData &kept = FaceRecordOf(RecordOf(medium.get()));
+	ASSERT_EQ(kept.subrecords.count, 5);
+	EXPECT_EQ(kept.cbeffProductType, source.cbeffProductType);
+	EXPECT_EQ(kept.extraValue, source.extraValue);
+	for (int i = 0; i < 5; ++i) EXPECT_EQ(memcmp(SubrecordsOf(kept)[i].pData, SubrecordsOf(source)[i].pData, 3996), 0);
+
+	// A compact template: one block of 2268 bytes, which nothing compresses
+	// further.
+	ASSERT_EQ(Set<NInt32>(extractor.get(), NLEP_TEMPLATE_SIZE, NLET_COMPACT), N_OK);
+	Extraction compact = DetectAndExtract(extractor.get(), photo);
+	ASSERT_EQ(compact.status, 1);
+	NLRecordData &small = FaceRecordOf(RecordOf(compact.tmpl.get()));
+	EXPECT_EQ(small.subrecords.count, 1);
+	EXPECT_EQ(small.subrecordSize, 2268u);
+	EXPECT_EQ(small.cbeffProductType, 0x302);
+	Owned again;
+	EXPECT_EQ(FaceTemplateCompress(compact.tmpl.get(), NLET_COMPACT, again.out()), N_OK);
+	for (NInt32 size : {NLET_SMALL, NLET_MEDIUM, NLET_LARGE})
+	{
+		Owned refused;
+		EXPECT_EQ(FaceTemplateCompress(compact.tmpl.get(), size, refused.out()), N_E_ARGUMENT);
+		EXPECT_LAST_ERROR(N_E_ARGUMENT, "One of NLRecords is already overcompressed", nullptr);
+	}
+	ASSERT_EQ(SetFlag(extractor.get(), NLEP_COMPRESS, true), N_OK);
+	Extraction failed;
+	auto image = Wrap(photo);
+	EXPECT_EQ(NLExtractorDetectAndExtract(extractor.get(), image.get(), &failed.details, &failed.status, failed.tmpl.out()),
+		N_E_ARGUMENT);
+	EXPECT_EQ(failed.tmpl.get(), nullptr);
+}
+
+TEST(FaceExtractorPhotos, AlteredCopiesMatchTheirOriginalsAndOthersDoNot)
+{
+	Owned extractor = PhotoExtractor();
+	KitTest::ScratchFolder scratch;
+	const char *const options[] = {"-modulate 85", "-modulate 115", "-resize 90%", "-resize 110%", "-rotate 5",
+		"-quality 50 jpg:- | convert jpg:- ", "-attenuate 0.3 +noise Gaussian"};
+	std::vector<Owned> originals;
+	std::ostringstream ranges;
+	for (const char *file : {"opencv4/html/227943776_1.jpg", "opencv4/html/230501201_1.jpg", "opencv4/html/faceDetection.png"})
+	{
+		SCOPED_TRACE(file);
+		Gray photo = ReadGray(docs + file);
+		Extraction original = DetectAndExtract(extractor.get(), photo);
+		ASSERT_EQ(original.status, 1);
+		NInt32 lowest = INT32_MAX;
+		for (const char *option : options)
+		{
+			Gray copy = Altered(docs + file, option, scratch);
+			Extraction altered = DetectAndExtract(extractor.get(), copy);
+			ASSERT_EQ(altered.status, 1) << option;
+			const NInt32 score = FaceScore(RecordOf(original.tmpl.get()), RecordOf(altered.tmpl.get()));
+			EXPECT_GE(score, 48) << option;
+			lowest = std::min(lowest, score);
+		}
+		ranges << file << " altered >= " << lowest << "; ";
+		originals.push_back(std::move(original.tmpl));
+	}
+	const NInt32 portraits = FaceScore(RecordOf(originals[0].get()), RecordOf(originals[1].get()));
+	EXPECT_LT(portraits, 48);
+	ranges << "portraits " << portraits;
+	RecordProperty("scores", ranges.str());
+	std::cout << ranges.str() << std::endl;
+}
+
+}

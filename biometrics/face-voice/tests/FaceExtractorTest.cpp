@@ -172,6 +172,37 @@ Gray Altered(const std::string &photo, const std::string &options, KitTest::Scra
 	return ReadGray(out);
 }
 
+// A template of one record of random blocks.
+Owned RandomTemplate(std::mt19937 &random, NInt blocks, NUInt32 size, NUInt16 productType = 0x303, NByte quality = 0,
+	NUInt16 eyeDistance = 0)
+{
+	Owned tmpl;
+	EXPECT_EQ(NLTemplateCreate(tmpl.out()), N_OK);
+	HNLRecord hRecord = nullptr;
+	EXPECT_EQ(NLTemplateAddNewRecord(tmpl.get(), 0, &hRecord), N_OK);
+	NLRecordData &record = FaceRecordOf(hRecord);
+	record.subrecordSize = size;
+	record.cbeffProductType = productType;
+	record.quality = quality;
+	record.extraValue = eyeDistance;
+	for (NInt b = 0; b < blocks; ++b)
+	{
+		FeatureBlock block{};
+		EXPECT_EQ(ReserveBlock(block, size), N_OK);
+		for (NUInt32 i = 0; i < size; ++i) block.pData[i] = static_cast<NByte>(random());
+		EXPECT_EQ(NListAdd(&record.subrecords, sizeof(FeatureBlock), &block), N_OK);
+	}
+	return tmpl;
+}
+
+std::string Hex(const NByte *p, size_t size)
+{
+	static const char digits[] = "0123456789abcdef";
+	std::string text;
+	for (size_t i = 0; i < size; ++i) text += {digits[p[i] >> 4], digits[p[i] & 15]};
+	return text;
+}
+
 } // namespace
 
 TEST(FaceExtractorParameters, DefaultsAndTheirSideEffects)
@@ -460,6 +491,171 @@ TEST(FaceExtractorPhotos, AlteredCopiesMatchTheirOriginalsAndOthersDoNot)
 	ranges << "portraits " << portraits;
 	RecordProperty("scores", ranges.str());
 	std::cout << ranges.str() << std::endl;
+}
+
+TEST(FaceGeneralization, WardLinkageAndCutMatchScipy)
+{
+	std::mt19937 random(11);
+	for (int n : {2, 5, 13, 40})
+	{
+		SCOPED_TRACE(n);
+		std::vector<float> distances;
+		std::string input;
+		for (int i = 0; i < n * (n - 1) / 2; ++i)
+		{
+			distances.push_back(static_cast<float>(1000 + random() % 30000));
+			input += std::to_string(static_cast<int>(distances.back())) + " ";
+		}
+		float *pTree = nullptr;
+		NInt32 length = 0;
+		ASSERT_EQ(ClusterLinkage(distances.data(), distances.size(), &pTree, &length), N_OK);
+		ASSERT_EQ(length, 3 * (n - 1));
+		const int m = std::min(n - 1, 4);
+		std::vector<NInt32> labels(static_cast<size_t>(n));
+		ASSERT_EQ(ClusterCut(pTree, length, m, labels.data(), n), N_OK);
+		const KitTest::PythonOutput out = KitTest::RunPython(
+			"import sys, numpy as np\n"
+			"from scipy.cluster.hierarchy import linkage, cut_tree\n"
+			"y = np.array([float(v) for v in sys.stdin.read().split()])\n"
+			"z = linkage(y, method='ward')\n"
+			"for r in z: print(int(r[0]) + 1, int(r[1]) + 1, repr(float(r[2])))\n"
+			"print(' '.join(str(v) for v in cut_tree(z, n_clusters=" + std::to_string(m) + ").ravel()))\n",
+			{input});
+		ASSERT_TRUE(out.succeeded);
+		ASSERT_EQ(out.lines.size(), static_cast<size_t>(n));
+		for (int k = 0; k < n - 1; ++k)
+		{
+			std::istringstream row(out.lines[static_cast<size_t>(k)]);
+			int a = 0, b = 0;
+			double height = 0;
+			row >> a >> b >> height;
+			EXPECT_EQ(pTree[k], a) << k;
+			EXPECT_EQ(pTree[n - 1 + k], b) << k;
+			EXPECT_NEAR(pTree[2 * (n - 1) + k], height, height * 1e-5) << k;
+		}
+		NFree(pTree);
+		// The same partition, whatever the numbering.
+		std::istringstream cut(out.lines.back());
+		std::vector<int> theirs(static_cast<size_t>(n));
+		for (int &v : theirs) cut >> v;
+		for (int i = 0; i < n; ++i)
+		{
+			for (int j = 0; j < n; ++j)
+				EXPECT_EQ(labels[static_cast<size_t>(i)] == labels[static_cast<size_t>(j)], theirs[i] == theirs[j]);
+		}
+	}
+	std::vector<NInt32> labels(4);
+	float tree[6] = {1, 3, 2, 4, 1, 1};
+	EXPECT_EQ(ClusterCut(tree, 6, 2, labels.data(), 4), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "tLength is invalid", "tLength");
+}
+
+TEST(FaceGeneralization, MajorityBitsMatchNumpyAndHeadersAverage)
+{
+	std::mt19937 random(3);
+	Owned extractor = NewExtractor();
+	ASSERT_EQ(Set<NInt32>(extractor.get(), NLEP_MAX_RECORDS_PER_TEMPLATE, 1), N_OK);
+	for (int n : {2, 3, 4})
+	{
+		SCOPED_TRACE(n);
+		std::vector<Owned> templates;
+		std::vector<HNLTemplate> handles;
+		std::vector<std::string> lines;
+		for (int i = 0; i < n; ++i)
+		{
+			templates.push_back(RandomTemplate(random, 3, 20, 0x303, static_cast<NByte>(10 + (i == 2)),
+				static_cast<NUInt16>(i == 0 ? 0 : 39 + i)));
+			handles.push_back(templates.back().get());
+			NLRecordData &record = FaceRecordOf(RecordOf(handles.back()));
+			std::string line;
+			for (int b = 0; b < 3; ++b) line += Hex(SubrecordsOf(record)[b].pData, 20) + " ";
+			lines.push_back(line);
+		}
+		NInt32 status = 0, base = -1;
+		Owned merged;
+		ASSERT_EQ(NLExtractorGeneralize(extractor.get(), n, handles.data(), &status, &base, merged.out()), N_OK);
+		EXPECT_EQ(status, 1);
+		EXPECT_EQ(base, 0);
+		NInt count = 0;
+		ASSERT_EQ(NLTemplateGetRecordCount(merged.get(), &count), N_OK);
+		ASSERT_EQ(count, 1);
+		NLRecordData &out = FaceRecordOf(RecordOf(merged.get()));
+		EXPECT_EQ(out.cbeffProductType, 0x303);
+		// Qualities 10, 10, 11 and eye distances 0, 40, 41 in the three-record case.
+		if (n == 3)
+		{
+			EXPECT_EQ(out.quality, 10);
+			EXPECT_EQ(out.extraValue, 41);
+		}
+		const KitTest::PythonOutput expected = KitTest::RunPython(
+			"import sys, numpy as np\n"
+			"rows = [l.split() for l in sys.stdin.read().splitlines() if l.strip()]\n"
+			"n = len(rows)\n"
+			"bits = np.array([[np.unpackbits(np.frombuffer(bytes.fromhex(b), np.uint8), bitorder='little') for b in r] for r in rows])\n"
+			"counts = bits.sum(axis=0)\n"  // block, bit index
+			"out = np.zeros_like(counts)\n"
+			"tie = 1\n"
+			"for pos in range(20):\n"
+			"  for blk in range(3):\n"
+			"    for bit in range(8):\n"
+			"      c = counts[blk, pos * 8 + bit]\n"
+			"      if 2 * c > n: out[blk, pos * 8 + bit] = 1\n"
+			"      elif n % 2 == 0 and 2 * c == n: out[blk, pos * 8 + bit] = tie; tie = 1 - tie\n"
+			"for blk in range(3): print(np.packbits(out[blk].astype(np.uint8), bitorder='little').tobytes().hex())\n",
+			lines);
+		ASSERT_TRUE(expected.succeeded);
+		ASSERT_EQ(expected.lines.size(), 3u);
+		for (int b = 0; b < 3; ++b) EXPECT_EQ(Hex(SubrecordsOf(out)[b].pData, 20), expected.lines[static_cast<size_t>(b)]);
+	}
+}
+
+TEST(FaceGeneralization, GroupingAndRefusals)
+{
+	std::mt19937 random(8);
+	Owned extractor = NewExtractor();
+	std::vector<Owned> templates;
+	std::vector<HNLTemplate> handles;
+	for (int i = 0; i < 5; ++i)
+	{
+		templates.push_back(RandomTemplate(random, 2, 16, 0x302));
+		handles.push_back(templates.back().get());
+	}
+	NInt32 status = 0, base = -1;
+	// Up to four records: three are cloned as they are, five are grouped.
+	for (const auto &[count, expected] : {std::pair{3, 3}, {5, 4}})
+	{
+		Owned merged;
+		ASSERT_EQ(NLExtractorGeneralize(extractor.get(), count, handles.data(), &status, &base, merged.out()), N_OK);
+		NInt records = 0;
+		ASSERT_EQ(NLTemplateGetRecordCount(merged.get(), &records), N_OK);
+		EXPECT_EQ(records, expected);
+		EXPECT_EQ(FaceRecordOf(RecordOf(merged.get())).cbeffProductType, count == 3 ? 0x302 : 0x303);
+	}
+
+	Owned other = RandomTemplate(random, 2, 16, 0x303);
+	HNLTemplate mixed[] = {handles[0], other.get()};
+	Owned refused;
+	EXPECT_EQ(NLExtractorGeneralize(extractor.get(), 2, mixed, &status, &base, refused.out()), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "Inconsistent CbeffProductType field in the records", nullptr);
+	Owned wider = RandomTemplate(random, 2, 20, 0x302);
+	mixed[1] = wider.get();
+	EXPECT_EQ(NLExtractorGeneralize(extractor.get(), 2, mixed, &status, &base, refused.out()), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "Inconsistent version of the records", nullptr);
+	Owned longer = RandomTemplate(random, 3, 16, 0x302);
+	mixed[1] = longer.get();
+	ASSERT_EQ(Set<NInt32>(extractor.get(), NLEP_MAX_RECORDS_PER_TEMPLATE, 1), N_OK);
+	EXPECT_EQ(NLExtractorGeneralize(extractor.get(), 2, mixed, &status, &base, refused.out()), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "arhRecords[i] is invalid", "arhRecords[i]");
+	Owned empty;
+	ASSERT_EQ(NLTemplateCreate(empty.out()), N_OK);
+	mixed[1] = empty.get();
+	EXPECT_EQ(NLExtractorGeneralize(extractor.get(), 2, mixed, &status, &base, refused.out()), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "arhTemplates[i] is invalid", "arhTemplates[i]");
+	mixed[1] = nullptr;
+	EXPECT_EQ(NLExtractorGeneralize(extractor.get(), 2, mixed, &status, &base, refused.out()), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "arhTemplates[i] is NULL", "arhTemplates[i]");
+	EXPECT_EQ(NLExtractorGeneralize(extractor.get(), 0, mixed, &status, &base, refused.out()), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_EQ(refused.get(), nullptr);
 }
 
 }

@@ -203,6 +203,56 @@ std::string Hex(const NByte *p, size_t size)
 	return text;
 }
 
+// Ten consecutive frames of the opencv-doc cartoon clip, decoded by ffmpeg.
+std::vector<Gray> MegamindFrames(int first, int count)
+{
+	KitTest::ScratchFolder scratch;
+	const std::string command = "ffmpeg -loglevel error -i " + docs + "examples/data/Megamind.avi -vf \"select=between(n\\," +
+		std::to_string(first) + "\\," + std::to_string(first + count - 1) + ")\" -vsync 0 -pix_fmt gray " +
+		scratch.Path("f%02d.pgm");
+	EXPECT_EQ(std::system(command.c_str()), 0) << command;
+	std::vector<Gray> frames;
+	for (int i = 1; i <= count; ++i)
+	{
+		char name[16];
+		snprintf(name, sizeof(name), "f%02d.pgm", i);
+		frames.push_back(ReadGray(scratch.Path(name)));
+	}
+	return frames;
+}
+
+struct StreamEnd
+{
+	NInt32 status = -1, baseIndex = -2;
+	Owned tmpl;
+};
+
+// Every frame but the last gives status 0 and nothing.
+StreamEnd RunStream(HNObject hExtractor, std::vector<Gray> &frames)
+{
+	StreamEnd end;
+	EXPECT_EQ(NLExtractorExtractStart(hExtractor, static_cast<NInt32>(frames.size())), N_OK);
+	for (size_t i = 0; i < frames.size(); ++i)
+	{
+		auto image = Wrap(frames[i]);
+		FaceDetectionDetails details{};
+		Owned tmpl;
+		NInt32 status = -1, baseIndex = -2;
+		EXPECT_EQ(NLExtractorExtractNextFrameEx(hExtractor, image.get(), &details, &baseIndex, tmpl.out(), &status), N_OK);
+		if (i + 1 < frames.size())
+		{
+			EXPECT_EQ(status, 0);
+			EXPECT_EQ(tmpl.get(), nullptr);
+			EXPECT_EQ(baseIndex, -1);
+			continue;
+		}
+		end.status = status;
+		end.baseIndex = baseIndex;
+		end.tmpl = std::move(tmpl);
+	}
+	return end;
+}
+
 } // namespace
 
 TEST(FaceExtractorParameters, DefaultsAndTheirSideEffects)
@@ -656,6 +706,118 @@ TEST(FaceGeneralization, GroupingAndRefusals)
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "arhTemplates[i] is NULL", "arhTemplates[i]");
 	EXPECT_EQ(NLExtractorGeneralize(extractor.get(), 0, mixed, &status, &base, refused.out()), N_E_ARGUMENT_OUT_OF_RANGE);
 	EXPECT_EQ(refused.get(), nullptr);
+}
+
+TEST(FaceStream, FramesOfTheClipGiveOneTemplate)
+{
+	std::vector<Gray> frames = MegamindFrames(40, 10);
+	Owned extractor = NewExtractor();
+	HNObject h = extractor.get();
+	ASSERT_EQ(Set<NInt32>(h, NLEP_MAX_RECORDS_PER_TEMPLATE, 1), N_OK);
+	StreamEnd end = RunStream(h, frames);
+	ASSERT_EQ(end.status, 1);
+	EXPECT_EQ(end.baseIndex, 9);
+	NInt count = 0;
+	ASSERT_EQ(NLTemplateGetRecordCount(end.tmpl.get(), &count), N_OK);
+	EXPECT_EQ(count, 1);
+	// The merged record still matches a single frame's.
+	Extraction single = DetectAndExtract(h, frames[0]);
+	ASSERT_EQ(single.status, 1);
+	EXPECT_GE(FaceScore(RecordOf(single.tmpl.get()), RecordOf(end.tmpl.get())), 48);
+
+	// Parameters are locked while the stream runs, and a frame after the
+	// last is refused.
+	ASSERT_EQ(NLExtractorExtractStart(h, 1), N_OK);
+	EXPECT_EQ(Set<NInt32>(h, NLEP_MIN_IOD, 50), N_E_INVALID_OPERATION);
+	auto image = Wrap(frames[0]);
+	FaceDetectionDetails details{};
+	NInt32 status = -1;
+	Owned tmpl;
+	ASSERT_EQ(NLExtractorExtractNextFrame(h, image.get(), &details, tmpl.out(), &status), N_OK);
+	EXPECT_EQ(status, 1);
+	EXPECT_EQ(Set<NInt32>(h, NLEP_MIN_IOD, 50), N_OK);
+	EXPECT_EQ(NLExtractorExtractNextFrame(h, image.get(), &details, tmpl.out(), &status), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "Extraction from stream is not initialized", nullptr);
+	EXPECT_EQ(NLExtractorExtractStart(h, 0), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "durationInFrames is out of range", "durationInFrames");
+}
+
+TEST(FaceStream, FacelessFramesAndLiveness)
+{
+	std::vector<Gray> flat(3, Gray{96, 64, std::vector<NByte>(96 * 64, 90)});
+	Owned extractor = NewExtractor();
+	HNObject h = extractor.get();
+	StreamEnd none = RunStream(h, flat);
+	EXPECT_EQ(none.status, 300);
+	EXPECT_EQ(none.tmpl.get(), nullptr);
+	EXPECT_EQ(none.baseIndex, -1);
+	ASSERT_EQ(SetFlag(h, NLEP_USE_LIVENESS_CHECK, true), N_OK);
+	EXPECT_EQ(RunStream(h, flat).status, 2);
+
+	// A liveness stream of the clip: small extractions, a score, and the
+	// template size and its translation types as they were, with
+	// compression on, which the small extractions must not trip over.
+	ASSERT_EQ(Set<NInt32>(h, NLEP_TEMPLATE_SIZE, NLET_MEDIUM), N_OK);
+	ASSERT_EQ(Set<NInt32>(h, NLEP_SIDE_TRANSL_TYPE, 1), N_OK);
+	ASSERT_EQ(SetFlag(h, NLEP_COMPRESS, true), N_OK);
+	ASSERT_EQ(Set<NInt32>(h, NLEP_COMPRESSED_TEMPLATE_SIZE, NLET_MEDIUM), N_OK);
+	std::vector<Gray> frames = MegamindFrames(40, 10);
+	StreamEnd live = RunStream(h, frames);
+	EXPECT_TRUE(live.status == 1 || live.status == 200) << live.status;
+	EXPECT_EQ(live.tmpl.get() != nullptr, live.status == 1);
+	EXPECT_EQ(live.baseIndex, live.status == 1 ? 9 : -1);
+	if (live.tmpl.get())
+	{
+		NInt count = 0;
+		ASSERT_EQ(NLTemplateGetRecordCount(live.tmpl.get(), &count), N_OK);
+		EXPECT_EQ(count, 1);
+		EXPECT_EQ(FaceRecordOf(RecordOf(live.tmpl.get())).subrecords.count, 5);
+	}
+	EXPECT_EQ(Get<NInt32>(h, NLEP_TEMPLATE_SIZE), NLET_MEDIUM);
+	EXPECT_EQ(Get<NInt32>(h, NLEP_SIDE_TRANSL_TYPE), -1);
+	EXPECT_EQ(DataOf(extractor).extract.CheckFaceQuality, NTrue);
+	EXPECT_EQ(Get<NInt32>(h, NLEP_MAX_RECORDS_PER_TEMPLATE), 4);
+	std::cout << "liveness stream status " << live.status << std::endl;
+}
+
+TEST(FaceStream, MotionScoreAndConsistency)
+{
+	// Still frames score 30; a background that changes by 20 everywhere
+	// loses that much.
+	std::vector<Gray> frames;
+	for (int i = 0; i < 10; ++i) frames.push_back(Gray{64, 48, std::vector<NByte>(64 * 48, static_cast<NByte>(50 + 20 * (i % 2)))});
+	std::vector<Owned> images;
+	std::vector<HNImage> handles;
+	for (Gray &g : frames)
+	{
+		images.push_back(Wrap(g));
+		handles.push_back(images.back().get());
+	}
+	std::vector<DetectedFace> faces(10, DetectedFace{20, 10, 10, 10, 0, 0, 0, 0});
+	NInt32 score = -1;
+	ASSERT_EQ(FaceStreamMotionScore(handles.data(), faces.data(), 9, &score), N_OK);
+	EXPECT_EQ(score, 0);
+	ASSERT_EQ(FaceStreamMotionScore(handles.data(), faces.data(), 10, &score), N_OK);
+	// Nine neighbour steps differ by 20, the five four-back ones by 0 or 20.
+	EXPECT_EQ(score, 30 - (9 * 20 + 5 * 20) / 14);
+	std::vector<NInt32> means(16 * 12);
+	ASSERT_EQ(FaceBlockMeans(handles[1], 4, means.data()), N_OK);
+	EXPECT_EQ(means[0], 70);
+	NInt32 left = 0, right = 0, top = 0, bottom = 0;
+	const DetectedFace pair[2] = {{10, 20, 10, 10, 0, 0, 0, 0}, {14, 16, 20, 20, 0, 0, 0, 0}};
+	FaceMotionRegion(pair, 0, 1, &left, &right, &top, &bottom);
+	EXPECT_EQ(left, 7);
+	EXPECT_EQ(right, 14 + 26);
+	EXPECT_EQ(top, 16 - 6);
+	EXPECT_EQ(bottom, 16 + 26);
+
+	// Twelve frames all 0.6 alike pass; all 0.2 alike fail.
+	for (const auto &[value, passes] : {std::pair{0.6, true}, {0.2, false}})
+	{
+		std::vector<double> s(144, value);
+		for (int i = 0; i < 12; ++i) s[static_cast<size_t>(i) * 12 + i] = 0;
+		EXPECT_EQ(FaceStreamConsistencyCheck(s.data(), 12), passes) << value;
+	}
 }
 
 }

@@ -73,8 +73,8 @@ Owned NewExtractor()
 	return extractor;
 }
 
-// The detector's confidence of the face in faceDetection.png is 49, just
-// below the default threshold of 50.
+// The detector's confidences of the faces in faceDetection.png and of the
+// man in the clip are 49 and 49.8, just below the default threshold of 50.
 Owned PhotoExtractor()
 {
 	Owned extractor = NewExtractor();
@@ -724,6 +724,15 @@ TEST(FaceStream, FramesOfTheClipGiveOneTemplate)
 	Extraction single = DetectAndExtract(h, frames[0]);
 	ASSERT_EQ(single.status, 1);
 	EXPECT_GE(FaceScore(RecordOf(single.tmpl.get()), RecordOf(end.tmpl.get())), 48);
+	// The other character of the clip (frame 220) is told apart; the
+	// detector is less sure of his face (confidence 49.8).
+	std::vector<Gray> other = MegamindFrames(220, 1);
+	Owned lenient = PhotoExtractor();
+	Extraction man = DetectAndExtract(lenient.get(), other[0]);
+	ASSERT_EQ(man.status, 1);
+	const NInt32 characters = FaceScore(RecordOf(single.tmpl.get()), RecordOf(man.tmpl.get()));
+	EXPECT_LT(characters, 48);
+	std::cout << "clip characters " << characters << std::endl;
 
 	// Parameters are locked while the stream runs, and a frame after the
 	// last is refused.

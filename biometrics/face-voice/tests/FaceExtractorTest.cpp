@@ -829,4 +829,68 @@ TEST(FaceStream, MotionScoreAndConsistency)
 	}
 }
 
+TEST(FaceExtractorApi, PoseVariantsQualityAndEyeSources)
+{
+	Owned extractor = NewExtractor();
+	HNObject h = extractor.get();
+	Gray g{200, 220, std::vector<NByte>(200 * 220)};
+	std::mt19937 random(9);
+	for (NByte &p : g.pixels) p = static_cast<NByte>(random() % 256);
+	auto image = Wrap(g);
+	FaceDetectionDetails eyes{};
+	eyes.EyesAvailable = NTrue;
+	eyes.LeftEyeCenter = {70, 80};
+	eyes.RightEyeCenter = {131, 80};
+	auto extract = [&](FaceDetectionDetails details, NInt32 expectedStatus) {
+		NInt32 status = 0;
+		Owned tmpl;
+		EXPECT_EQ(NLExtractorExtract(h, image.get(), &details, &status, tmpl.out()), N_OK);
+		EXPECT_EQ(status, expectedStatus);
+		return tmpl;
+	};
+
+	// Noise has no flat areas and many grey levels, but is it sharp enough?
+	// Whatever grade fails, a refusal leaves no template.
+	ASSERT_EQ(Set<NInt32>(h, NLEP_TEMPLATE_SIZE, NLET_SMALL), N_OK);
+	ASSERT_EQ(Set<NByte>(h, NLEP_FACE_QUALITY_THRESHOLD, 255), N_OK);
+	{
+		NInt32 status = 0;
+		Owned tmpl;
+		ASSERT_EQ(NLExtractorExtract(h, image.get(), &eyes, &status, tmpl.out()), N_OK);
+		EXPECT_TRUE(status == 100 || status == 101 || status == 102) << status;
+		EXPECT_EQ(tmpl.get(), nullptr);
+	}
+	ASSERT_EQ(SetFlag(h, NLEP_CHECK_FACE_QUALITY, false), N_OK);
+
+	// No variant at all: status 1, product type and eye distance, no blocks.
+	for (NUInt32 id : {NLEP_CENTER_TRANSL_TYPE, NLEP_SIDE_TRANSL_TYPE, NLEP_CORNER_TRANSL_TYPE})
+		ASSERT_EQ(Set<NInt32>(h, id, -1), N_OK);
+	Owned bare = extract(eyes, 1);
+	const NLRecordData &none = FaceRecordOf(RecordOf(bare.get()));
+	EXPECT_EQ(none.subrecords.count, 0);
+	EXPECT_EQ(none.cbeffProductType, 0x303);
+	EXPECT_EQ(none.extraValue, 61);
+	// Side variants only: four coarse blocks, quality as the record was made.
+	ASSERT_EQ(Set<NInt32>(h, NLEP_SIDE_TRANSL_TYPE, 0), N_OK);
+	Owned sides = extract(eyes, 1);
+	EXPECT_EQ(FaceRecordOf(RecordOf(sides.get())).subrecords.count, 4);
+	EXPECT_EQ(FaceRecordOf(RecordOf(sides.get())).quality, FaceRecordOf(RecordOf(bare.get())).quality);
+
+	// With a face in the details and UseDetectedEyes off, the eyes come from
+	// the face box: the located eyes change nothing.
+	ASSERT_EQ(Set<NInt32>(h, NLEP_TEMPLATE_SIZE, NLET_SMALL), N_OK);
+	FaceDetectionDetails withFace = eyes;
+	withFace.FaceAvailable = NTrue;
+	withFace.Face = {50, 40, 100, 100, 0, 0, 0, 80.0};
+	Owned first = extract(withFace, 1);
+	withFace.LeftEyeCenter = {60, 95};
+	Owned second = extract(withFace, 1);
+	NLRecordData &a = FaceRecordOf(RecordOf(first.get())), &b = FaceRecordOf(RecordOf(second.get()));
+	ASSERT_EQ(a.subrecords.count, 1);
+	EXPECT_EQ(memcmp(SubrecordsOf(a)[0].pData, SubrecordsOf(b)[0].pData, a.subrecordSize), 0);
+	ASSERT_EQ(SetFlag(h, NLEP_USE_DETECTED_EYES, true), N_OK);
+	Owned third = extract(withFace, 1);
+	EXPECT_NE(memcmp(SubrecordsOf(a)[0].pData, SubrecordsOf(FaceRecordOf(RecordOf(third.get())))[0].pData, a.subrecordSize), 0);
+}
+
 }

@@ -81,7 +81,8 @@ Owned PhotoExtractor()
 {
 	Owned extractor = NewExtractor();
 	const double threshold = 45.0;
-	EXPECT_EQ(NObjectSetParameterW(extractor.get(), NLEP_CONFIDENCE_THRESHOLD, nptDouble, &threshold, sizeof(threshold)), N_OK);
+	EXPECT_EQ(NObjectSetParameterW(extractor.get(), NLEP_CONFIDENCE_THRESHOLD, nptDouble, &threshold, sizeof(threshold)),
+		N_OK);
 	return extractor;
 }
 

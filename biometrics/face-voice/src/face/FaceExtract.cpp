@@ -95,7 +95,8 @@ NResult ExtractVariant(const FaceExtractParams &params, HNImage hImage, const Fa
 	int variant, NInt32 type, NInt32 *pStatus, HNLRecord hRecord) noexcept
 {
 	const PoseVariant &pose = poseVariants[variant];
-	const NUInt32 width = static_cast<NUInt32>(params.NormalizedWidth), height = static_cast<NUInt32>(params.NormalizedHeight);
+	const NUInt32 width = static_cast<NUInt32>(params.NormalizedWidth);
+	const NUInt32 height = static_cast<NUInt32>(params.NormalizedHeight);
 	NHalfMadeObject warped;
 	N_CHECK(NImageCreate(npfGrayscale, width, height, width, 0, warped.Out()));
 	N_CHECK(FaceNormalizeByEyes(hImage, warped.Get(), &left, &right, pose.yawSign * params.YawAngle * degree,

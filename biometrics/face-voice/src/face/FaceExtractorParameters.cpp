@@ -105,19 +105,6 @@ constexpr NParameterStandardValue<NInt32> templateSizes[] = {{faceTemplateSmall,
 	{faceTemplateCompact, u"Compact"}, {faceTemplateMedium, u"Medium"}, {faceTemplateLarge, u"Large"},
 	{faceTemplateVeryLarge, u"VeryLarge"}};
 
-constexpr NParameterDescriptor Standard(NParameterDescriptor descriptor, NParameterGetStandardValuesProc pGet)
-{
-	descriptor.pGetStandardValues = pGet;
-	return descriptor;
-}
-
-constexpr NParameterDescriptor WithGetter(NParameterDescriptor descriptor, NParameterGetValueProc pGet)
-{
-	descriptor.pGetValueA = pGet;
-	descriptor.pGetValueW = pGet;
-	return descriptor;
-}
-
 constexpr float ratioLow = 1.0000001f;
 constexpr float ratioHigh = 1.9999999f;
 constexpr double angleLimit = 90.0;
@@ -158,7 +145,8 @@ constexpr NParameterDescriptor DoubleIn(NUInt32 id, const NChar *szName, NInt32 
 constexpr NParameterDescriptor faceParameters[] = {
 	NParameterWithSetter(IntIn<10, 16384>(10101, u"MinIod", FACE(MinIod)), SetIod<true>),
 	NParameterWithSetter(IntIn<10, 16384>(10102, u"MaxIod", FACE(MaxIod)), SetIod<false>),
-	WithGetter(NParameterWithSetter(NParameterValue(10103, nptDouble, u"ConfidenceThreshold", FACE(ConfidenceThreshold)),
+	NParameterWithGetter(NParameterWithSetter(NParameterValue(10103, nptDouble, u"ConfidenceThreshold",
+												  FACE(ConfidenceThreshold)),
 				   SetConfidenceThreshold),
 		GetConfidenceThreshold),
 	NParameterValue(10104, nptBoolean, u"FavorLargestFace", FACE(FavorLargestFace)),
@@ -187,7 +175,8 @@ constexpr NParameterDescriptor eyesParameters[] = {
 
 constexpr NParameterDescriptor extractParameters[] = {
 	NParameterValue(10319, nptBoolean, u"UseDetectedEyes", EXTRACT(UseDetectedEyes)),
-	NParameterWithSetter(Standard(NParameterValue(10360, nptInt32, u"TemplateSize", EXTRACT(TemplateSize)),
+	NParameterWithSetter(NParameterWithStandardValues(NParameterValue(10360, nptInt32, u"TemplateSize",
+													  EXTRACT(TemplateSize)),
 							 NParameterStandardValues<templateSizes>),
 		SetTemplateSize),
 	NParameterValue(10370, nptBoolean, u"CheckTooCloseToImageBorder", EXTRACT(CheckTooCloseToImageBorder)),
@@ -217,7 +206,7 @@ constexpr NParameterDescriptor extractParameters[] = {
 	NParameterValue(10380, nptBoolean, u"UseDiffsBetweenDirections", EXTRACT(UseDiffsBetweenDirections)),
 	NParameterValue(10381, nptBoolean, u"UseDiffsBetweenScales", EXTRACT(UseDiffsBetweenScales)),
 	NParameterValue(10302, nptBoolean, u"Compress", EXTRACT(Compress)),
-	NParameterWithSetter(Standard(NParameterValue(10601, nptInt32, u"CompressedTemplateSize",
+	NParameterWithSetter(NParameterWithStandardValues(NParameterValue(10601, nptInt32, u"CompressedTemplateSize",
 									  EXTRACT(CompressedTemplateSize)),
 							 NParameterStandardValues<templateSizes>),
 		SetCompressedTemplateSize),
@@ -321,8 +310,10 @@ NResult FaceScannersSetScales(FaceDetectionParams *pParams) noexcept
 	{
 		FaceClassifier *pClassifier = pParams->Classifiers[i];
 		const double d = pClassifier->WindowWidth / 3.0;
-		pParams->MinScale = static_cast<NFloat>(std::pow(step, std::floor(std::log((pParams->MinIod + epsilon) / d) / logStep)));
-		pParams->MaxScale = static_cast<NFloat>(std::pow(step, std::ceil(std::log((pParams->MaxIod - epsilon) / d) / logStep)));
+		const double low = std::floor(std::log((pParams->MinIod + epsilon) / d) / logStep);
+		const double high = std::ceil(std::log((pParams->MaxIod - epsilon) / d) / logStep);
+		pParams->MinScale = static_cast<NFloat>(std::pow(step, low));
+		pParams->MaxScale = static_cast<NFloat>(std::pow(step, high));
 		N_CHECK(FaceClassifierInit(pClassifier, pParams->MinScale, pParams->ImageRatioStep, pParams->MaxScale));
 	}
 	return N_OK;

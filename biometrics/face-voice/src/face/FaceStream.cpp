@@ -199,7 +199,8 @@ NResult FinishLiveness(HNLExtractor hExtractor, HNLTemplate *phTemplate, NInt32 
 		}
 		for (NInt32 j = 0; j < n; ++j)
 		{
-			if (!chosen[static_cast<size_t>(j)]) sums[static_cast<size_t>(j)] -= similarities[static_cast<size_t>(j) * n + w];
+			if (!chosen[static_cast<size_t>(j)])
+				sums[static_cast<size_t>(j)] -= similarities[static_cast<size_t>(j) * n + w];
 		}
 		sums[static_cast<size_t>(w)] = -1;
 		chosen[static_cast<size_t>(w)] = true;

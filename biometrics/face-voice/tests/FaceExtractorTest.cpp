@@ -785,6 +785,17 @@ TEST(FaceStream, FacelessFramesAndLiveness)
 		EXPECT_EQ(count, 1);
 		EXPECT_EQ(FaceRecordOf(RecordOf(live.tmpl.get())).subrecords.count, 5);
 	}
+	// With no bar to pass, the most representative frames are extracted
+	// again at the configured size and merged into one record.
+	ASSERT_EQ(Set<double>(h, NLEP_LIVENESS_THRESHOLD, 0.0), N_OK);
+	StreamEnd passed = RunStream(h, frames);
+	ASSERT_EQ(passed.status, 1);
+	EXPECT_EQ(passed.baseIndex, 9);
+	NInt records = 0;
+	ASSERT_EQ(NLTemplateGetRecordCount(passed.tmpl.get(), &records), N_OK);
+	EXPECT_EQ(records, 1);
+	EXPECT_EQ(FaceRecordOf(RecordOf(passed.tmpl.get())).subrecords.count, 5);
+	EXPECT_EQ(FaceRecordOf(RecordOf(passed.tmpl.get())).cbeffProductType, 0x303);
 	EXPECT_EQ(Get<NInt32>(h, NLEP_TEMPLATE_SIZE), NLET_MEDIUM);
 	EXPECT_EQ(Get<NInt32>(h, NLEP_SIDE_TRANSL_TYPE), -1);
 	EXPECT_EQ(DataOf(extractor).extract.CheckFaceQuality, NTrue);

@@ -203,6 +203,22 @@ constexpr NParameterDescriptor NParameterWithSetter(NParameterDescriptor descrip
 	return descriptor;
 }
 
+/* One getter for narrow and wide reads (not for Strings). */
+constexpr NParameterDescriptor NParameterWithGetter(NParameterDescriptor descriptor,
+	NParameterGetValueProc pGetValue) noexcept
+{
+	descriptor.pGetValueA = pGetValue;
+	descriptor.pGetValueW = pGetValue;
+	return descriptor;
+}
+
+constexpr NParameterDescriptor NParameterWithStandardValues(NParameterDescriptor descriptor,
+	NParameterGetStandardValuesProc pGetStandardValues) noexcept
+{
+	descriptor.pGetStandardValues = pGetStandardValues;
+	return descriptor;
+}
+
 /* A standard-values procedure over a static array of these. */
 template <typename T>
 struct NParameterStandardValue

@@ -5,6 +5,8 @@
 // facial-feature steps and the feature extraction read, and the records its
 // handle API hands out.  The extractor owns the objects the blocks point to.
 
+#include <NLExtractor.h>
+
 #include "face/FaceTypes.h"
 
 namespace Biometrics
@@ -83,36 +85,10 @@ struct FaceExtractParams
 	NBool DeinterlaceVertically;
 };
 
-struct DetectedFace
-{
-	NInt32 X;
-	NInt32 Y;
-	NInt32 Width;
-	NInt32 Height;
-	NInt16 Angle1;
-	NInt16 Angle2;
-	NInt16 RollAngle;
-	double Confidence;
-};
-
-struct FacePoint
-{
-	NInt32 X;
-	NInt32 Y;
-};
-
-// Left and right as seen in the image.  Face is meaningful only when
-// FaceAvailable is set.
-struct FaceDetectionDetails
-{
-	NBool FaceAvailable;
-	DetectedFace Face;
-	NBool EyesAvailable;
-	FacePoint LeftEyeCenter;
-	double LeftEyeConfidence;
-	FacePoint RightEyeCenter;
-	double RightEyeConfidence;
-};
+// The detection records are those of the handle API.
+using ::DetectedFace;
+using ::FaceDetectionDetails;
+using ::FacePoint;
 
 enum FaceExtractionStatus : NInt32
 {

@@ -11,6 +11,7 @@
 #include <KitTest.h>
 
 #include <NLExtractor.h>
+#include <NMatcher.h>
 #include <NMemory.h>
 #include <NParameters.h>
 
@@ -152,17 +153,18 @@ std::vector<NByte> Stored(HNLRecord hRecord)
 	return bytes;
 }
 
-// The matcher's face comparison with its default settings.
+// Verification of one stored face record against another by a matcher
+// with its default settings.
 NInt32 FaceScore(HNLRecord hProbe, HNLRecord hGallery)
 {
 	const std::vector<NByte> probe = Stored(hProbe), gallery = Stored(hGallery);
-	FaceMatchData *pData = nullptr;
-	EXPECT_EQ(FaceMatchDataCreate(&pData), N_OK);
-	const FaceMatchParams params{INT32_MAX, INT32_MAX, 0.5, 0, {NTrue, 0.4, 0.6, 5.0}};
-	EXPECT_EQ(FaceMatchSetProbe(pData, probe.data(), probe.size(), nullptr), N_OK);
-	EXPECT_EQ(FaceMatchNext(pData, gallery.data(), gallery.size(), &params), N_OK);
-	const NInt32 score = pData->score;
-	FaceMatchDataFree(pData);
+	KitTest::OwnedHandle matcher;
+	EXPECT_EQ(NMatcherCreate(matcher.out()), N_OK);
+	HNMatchingDetails hDetails = nullptr;
+	NInt32 score = -1;
+	EXPECT_EQ(NMVerifyEx(matcher.get(), probe.data(), probe.size(), gallery.data(), gallery.size(), &hDetails, &score),
+		N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+	NObjectFree(hDetails);
 	return score;
 }
 

@@ -1,4 +1,5 @@
 #include "LVSampleApp.h"
+#include <wxAboutBox.h>
 #include "CameraHolder.h"
 #include "LiteGlobals.h"
 #include "MainFrameImpl.h"
@@ -116,6 +117,8 @@ bool LVSampleApp::OnInit()
 int LVSampleApp::OnExit()
 {
 	Finish();
+	// The about box's module wrappers hold kit handles.
+	Gui::FreeModuleCache();
 	Images::wxNImagesExit();
 	NCoreUninit(NFalse);
 	return wxApp::OnExit();

@@ -4,6 +4,7 @@
 // on the X server that testing/gui-test.sh provides.  Toolkit assertions
 // fail the running test.
 #include "LVSampleApp.h"
+#include <wxAboutBox.h>
 #include <gtest/gtest.h>
 #include <NCore.h>
 #include <wxNImages.h>
@@ -31,6 +32,7 @@ int main(int argc, char **argv)
 	wxTheApp->SetAppName(wxS("LumivaneSampleLiteWX"));
 	Tessivar::Samples::LVSampleApp::StartKit();
 	const int result = RUN_ALL_TESTS();
+	Tessivar::Gui::FreeModuleCache();
 	Tessivar::Images::wxNImagesExit();
 	NCoreUninit(NFalse);
 	wxEntryCleanup();

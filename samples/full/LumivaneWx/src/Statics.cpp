@@ -5,7 +5,9 @@
 // Calling a type getter registers its type, and a module's first type
 // registers the module, so the table brings every library's module up in
 // its own order before the program starts the kit.  Getters of types the
-// kit does not build yet have no step.
+// kit does not build yet have no step.  The device plug-in manager's wrapper
+// is no static here: it subscribes to the manager, so the program frees it
+// before the kit's clean-up, unlike these, which only borrow handles.
 
 #include <wxNStatics.h>
 #include <wxNObject.h>
@@ -23,7 +25,25 @@
 #include <NDevice.h>
 #include <NDeviceManager.h>
 #include <NDevices.h>
+#include <NEAttributes.h>
+#include <NERecord.h>
+#include <NFAttributes.h>
+#include <NFExtractor.h>
+#include <NFMatchingDetails.h>
+#include <NFPScannerMan.h>
 #include <NFRecord.h>
+#include <NFSegment.h>
+#include <NFTemplate.h>
+#include <NIrisCameraMan.h>
+#include <NLRecord.h>
+#include <NMatcher.h>
+#include <NMatchingDetails.h>
+#include <NMediaReader.h>
+#include <NMediaSource.h>
+#include <NSExtractor.h>
+#include <NSRecord.h>
+#include <NTemplate.h>
+#include <NVideoReader.h>
 #include <NIHead.h>
 #include <NImage.h>
 #include <NImageClasses.hpp>
@@ -128,6 +148,9 @@ constexpr Step steps[] = {
 	WX_N_TYPE(4, NMediaFormatTypeOf),
 	WX_N_TYPE(4, NAudioFormatTypeOf),
 	WX_N_TYPE(4, NVideoFormatTypeOf),
+	WX_N_TYPE(4, NMediaSourceTypeOf),
+	WX_N_TYPE(4, NMediaReaderTypeOf),
+	WX_N_TYPE(4, NVideoReaderTypeOf),
 	WX_N_TYPE(4, NVideoWriterTypeOf),
 	WX_N_TYPE(4, NVideoWriterOptionsTypeOf),
 
@@ -135,9 +158,30 @@ constexpr Step steps[] = {
 	WX_N_MODULE(5, NBiometricsModuleOf),
 
 	WX_N_TYPE(6, NFRecordTypeOf),
+	WX_N_TYPE(6, NLRecordTypeOf),
+	WX_N_TYPE(6, NERecordTypeOf),
+	WX_N_TYPE(6, NSRecordTypeOf),
+	WX_N_TYPE(6, NFTemplateTypeOf),
+	WX_N_TYPE(6, NLTemplateTypeOf),
+	WX_N_TYPE(6, NETemplateTypeOf),
+	WX_N_TYPE(6, NSTemplateTypeOf),
+	WX_N_TYPE(6, NTemplateTypeOf),
+	WX_N_TYPE(6, NMatchingDetailsBaseTypeOf),
+	WX_N_TYPE(6, NXMatchingDetailsTypeOf),
+	WX_N_TYPE(6, NEMatchingDetailsTypeOf),
+	WX_N_TYPE(6, NFMatchingDetailsTypeOf),
+	WX_N_TYPE(6, NLMatchingDetailsTypeOf),
+	WX_N_TYPE(6, NSMatchingDetailsTypeOf),
+	WX_N_TYPE(6, NMatchingDetailsTypeOf),
+	WX_N_TYPE(6, NMatcherTypeOf),
 	WX_N_TYPE(6, NBiometricAttributesTypeOf),
+	WX_N_TYPE(6, NEAttributesTypeOf),
+	WX_N_TYPE(6, NFAttributesTypeOf),
 	WX_N_TYPE(6, NLAttributesTypeOf),
 	WX_N_TYPE(6, NSAttributesTypeOf),
+	WX_N_TYPE(6, NFExtractorTypeOf),
+	WX_N_TYPE(6, NSExtractorTypeOf),
+	WX_N_TYPE(6, NFSegmentTypeOf),
 
 	WX_N_MODULE(7, NDevicesModuleOf),
 	WX_N_TYPE(7, NDeviceManagerTypeOf),
@@ -150,7 +194,9 @@ constexpr Step steps[] = {
 	WX_N_TYPE(7, NPalmScannerTypeOf),
 	WX_N_TYPE(7, NFingerScannerTypeOf),
 	WX_N_TYPE(7, NIrisScannerTypeOf),
+	WX_N_TYPE(7, FPScannerTypeOf),
 	WX_N_TYPE(7, CameraTypeOf),
+	WX_N_TYPE(7, IrisCameraTypeOf),
 
 	WX_N_MODULE(8, LumivaneModuleOf),
 	WX_N_TYPE(8, LVShapeTypeOf),
@@ -176,7 +222,7 @@ wxNStatic Run(const Step &step)
 	else if (handle)
 		pWrapper = new wxNType(handle);
 	if (step.ppClassType) *step.ppClassType = static_cast<wxNType *>(pWrapper);
-	return {step.step, step.getter, pWrapper};
+	return {step.step, step.getter, step.get, pWrapper};
 }
 
 }
@@ -197,11 +243,12 @@ void wxNStaticsInit()
 	}
 }
 
-void wxNStaticsExit() noexcept
+void wxNStaticsExit(wxNStaticsExitObserver pObserver) noexcept
 {
 	for (; stepsDone > 0; --stepsDone)
 	{
 		const Step &step = steps[stepsDone - 1];
+		if (pObserver) pObserver(values[stepsDone - 1]);
 		if (step.ppClassType) *step.ppClassType = nullptr;
 		delete values[stepsDone - 1].pWrapper;
 		values[stepsDone - 1].pWrapper = nullptr;

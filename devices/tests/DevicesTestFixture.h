@@ -7,6 +7,8 @@
 
 #include <KitTest.h>
 #include <NDevices.h>
+#include <NFPScannerMan.h>
+#include <NIrisCameraMan.h>
 
 #include <vector>
 
@@ -18,6 +20,12 @@ protected:
 	void TearDown() override
 	{
 		while (CameraManUninitialize() >= 0 && CameraManGetCameraCount(&ignored_) >= 0)
+		{
+		}
+		while (IrisCameraManUninitialize() >= 0 && IrisCameraManGetIrisCameraCount(&ignored_) >= 0)
+		{
+		}
+		while (FPScannerManUninitialize() >= 0 && FPScannerManGetScannerCount(&ignored_) >= 0)
 		{
 		}
 		for (HNDeviceManager hManager : managers_) NObjectFree(hManager);

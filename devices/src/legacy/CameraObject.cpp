@@ -2,6 +2,7 @@
 // frames, and its typed parameters.
 
 #include "legacy/CameraObject.h"
+#include "legacy/LegacyList.h"
 
 #include <NCheck.h>
 #include <NDevices.h>
@@ -72,12 +73,12 @@ void CameraDispose(HNObject hObject) noexcept
 
 NInt CameraToStringA(HNObject hObject, const NAChar *, NAChar *szValue, NInt valueSize) noexcept
 {
-	return NStrOrCharsAFromStrOrCharsWDst(CameraOf(hObject)->szId, -1, szValue, valueSize, NTrue);
+	return LegacyIdToStringA(CameraOf(hObject)->szId, szValue, valueSize);
 }
 
 NInt CameraToStringW(HNObject hObject, const NWChar *, NWChar *szValue, NInt valueSize) noexcept
 {
-	return NStrOrCharsFromStrOrCharsDstW(CameraOf(hObject)->szId, -1, szValue, valueSize, NTrue);
+	return LegacyIdToStringW(CameraOf(hObject)->szId, szValue, valueSize);
 }
 
 // Parameter accessors.
@@ -326,12 +327,7 @@ NResult CameraCreate(HNDevice hDevice, HCamera *phCamera) noexcept
 	N_CHECK(NObjectCreate(CameraTypeOf(), hCamera.Out()));
 	CameraInstance *camera = hCamera.As<CameraInstance>();
 	camera->hDevice = hDevice;
-	const NInt length = NDeviceGetIdW(hDevice, nullptr, 0);
-	if (length < 0) return NPassError(length);
-	void *pBlock;
-	N_CHECK(NAllocRowRaw(static_cast<NSizeType>(length) + 1, sizeof(NWChar), &pBlock));
-	camera->szId = static_cast<NWChar *>(pBlock);
-	N_CHECK(NDeviceGetIdW(hDevice, camera->szId, length + 1));
+	N_CHECK(LegacyCopyDeviceId(hDevice, &camera->szId));
 	ResetCamera(camera);
 	camera->currentFormat = {1, 1, 1.0f};
 	camera->currentIndex = 0;
@@ -346,29 +342,16 @@ NResult CameraCreate(HNDevice hDevice, HCamera *phCamera) noexcept
 	return N_OK;
 }
 
-void CameraFree(HCamera hCamera) noexcept
-{
-	if (hCamera) NObjectFreeOwned(hCamera, hCamera);
-}
-
 NInt CameraGetIdW(HCamera hCamera, NWChar *szValue) noexcept
 {
 	N_CHECK(CheckCamera(hCamera));
-	const NWChar *szId = CameraOf(hCamera)->szId;
-	const NInt length = NStrOrCharsGetLengthW(szId, -1);
-	if (length < 0 || !szValue) return length < 0 ? NPassError(length) : length;
-	N_CHECK(NStrOrCharsFromStrOrCharsDstW(szId, -1, szValue, length + 1, NTrue));
-	return length;
+	return LegacyGetIdW(CameraOf(hCamera)->szId, szValue);
 }
 
 NInt CameraGetIdA(HCamera hCamera, NAChar *szValue) noexcept
 {
 	N_CHECK(CheckCamera(hCamera));
-	const NWChar *szId = CameraOf(hCamera)->szId;
-	const NInt length = NStrOrCharsAFromStrOrCharsWDst(szId, -1, nullptr, 0, NTrue);
-	if (length < 0 || !szValue) return length < 0 ? NPassError(length) : length;
-	N_CHECK(NStrOrCharsAFromStrOrCharsWDst(szId, -1, szValue, length + 1, NTrue));
-	return length;
+	return LegacyGetIdA(CameraOf(hCamera)->szId, szValue);
 }
 
 NInt CameraGetVideoFormats(HCamera hCamera, CameraVideoFormat *arFormats) noexcept

@@ -36,6 +36,5 @@ inline CameraInstance *CameraOf(HCamera hCamera) noexcept
 // A camera for a camera device (owned by itself: only CameraMan frees it);
 // NULL with success for a device that is no camera.
 NResult CameraCreate(HNDevice hDevice, HCamera *phCamera) noexcept;
-void CameraFree(HCamera hCamera) noexcept;
 
 #endif

@@ -43,7 +43,9 @@ NResult DevicesModuleInit() noexcept
 NResult DevicesModuleUninit(NBool flag) noexcept
 {
 	if (flag) return N_OK;
+	FPScannerManRelease();
 	CameraManRelease();
+	IrisCameraManRelease();
 	DevicesFreeAllManagers();
 	NListDispose(&theDevices.managers);
 	NListDispose(&theDevices.records);

@@ -72,6 +72,8 @@ private:
 };
 
 // The legacy managers' release at module clean-up (their counts stay).
+void FPScannerManRelease() noexcept;
 void CameraManRelease() noexcept;
+void IrisCameraManRelease() noexcept;
 
 #endif

@@ -15,19 +15,24 @@ namespace Tessivar
 class wxNObject;
 
 // One static of the table: its start-up step (1 to 9), the getter it called
-// and the type or module wrapper it keeps (NULL when the getter gave none).
+// (by name and itself) and the type or module wrapper it keeps (NULL when
+// the getter gave none).
 struct wxNStatic
 {
 	int step;
 	const char *getter;
+	HNObject (*get)();
 	wxNObject *pWrapper;
 };
+
+// Told of each static just before its wrapper is deleted.
+using wxNStaticsExitObserver = void (*)(const wxNStatic &entry);
 
 // Builds every static of the table; on failure frees those already built
 // and throws the wxNException.
 N_CLASS_EXPORT void wxNStaticsInit();
 // Frees them in reverse order.
-N_CLASS_EXPORT void wxNStaticsExit() noexcept;
+N_CLASS_EXPORT void wxNStaticsExit(wxNStaticsExitObserver pObserver = nullptr) noexcept;
 // The statics built so far, in start-up order.
 N_CLASS_EXPORT const wxNStatic *wxNStaticsGet(NInt *pCount) noexcept;
 

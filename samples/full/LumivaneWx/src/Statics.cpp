@@ -5,7 +5,9 @@
 // Calling a type getter registers its type, and a module's first type
 // registers the module, so the table brings every library's module up in
 // its own order before the program starts the kit.  Getters of types the
-// kit does not build yet have no step.
+// kit does not build yet have no step.  The device plug-in manager's wrapper
+// is no static here: it subscribes to the manager, so the program frees it
+// before the kit's clean-up, unlike these, which only borrow handles.
 
 #include <wxNStatics.h>
 #include <wxNObject.h>
@@ -18,12 +20,35 @@
 #include <NBiometricAttributes.h>
 #include <NBiometricDevices.h>
 #include <NBiometrics.h>
+#include <Ntfi.h>
+#include <NSimpleMatchers.h>
+#include <NLExtractor.h>
+#include <NESegmenter.h>
+#include <NEExtractor.h>
 #include <NBmp.h>
 #include <NCameraMan.h>
 #include <NDevice.h>
 #include <NDeviceManager.h>
 #include <NDevices.h>
+#include <NEAttributes.h>
+#include <NERecord.h>
+#include <NFAttributes.h>
+#include <NFExtractor.h>
+#include <NFMatchingDetails.h>
+#include <NFPScannerMan.h>
 #include <NFRecord.h>
+#include <NFSegment.h>
+#include <NFTemplate.h>
+#include <NIrisCameraMan.h>
+#include <NLRecord.h>
+#include <NMatcher.h>
+#include <NMatchingDetails.h>
+#include <NMediaReader.h>
+#include <NMediaSource.h>
+#include <NSExtractor.h>
+#include <NSRecord.h>
+#include <NTemplate.h>
+#include <NVideoReader.h>
 #include <NIHead.h>
 #include <NImage.h>
 #include <NImageClasses.hpp>
@@ -132,6 +157,7 @@ constexpr Step steps[] = {
 	WX_N_TYPE(4, NVideoFormatTypeOf),
 	WX_N_TYPE(4, NMediaSourceTypeOf),
 	WX_N_TYPE(4, NMediaReaderTypeOf),
+	WX_N_TYPE(4, NVideoReaderTypeOf),
 	WX_N_TYPE(4, NVideoWriterTypeOf),
 	WX_N_TYPE(4, NVideoWriterOptionsTypeOf),
 
@@ -139,9 +165,42 @@ constexpr Step steps[] = {
 	WX_N_MODULE(5, NBiometricsModuleOf),
 
 	WX_N_TYPE(6, NFRecordTypeOf),
+	WX_N_TYPE(6, NLRecordTypeOf),
+	WX_N_TYPE(6, NERecordTypeOf),
+	WX_N_TYPE(6, NSRecordTypeOf),
+	WX_N_TYPE(6, NFTemplateTypeOf),
+	WX_N_TYPE(6, NLTemplateTypeOf),
+	WX_N_TYPE(6, NETemplateTypeOf),
+	WX_N_TYPE(6, NSTemplateTypeOf),
+	WX_N_TYPE(6, NTemplateTypeOf),
+	WX_N_TYPE(6, NEMatcherTypeOf),
+	WX_N_TYPE(6, NesMatcherTypeOf),
+	WX_N_TYPE(6, NFMatcherTypeOf),
+	WX_N_TYPE(6, NfsMatcherTypeOf),
+	WX_N_TYPE(6, NLMatcherTypeOf),
+	WX_N_TYPE(6, NlsMatcherTypeOf),
+	WX_N_TYPE(6, NMatchingDetailsBaseTypeOf),
+	WX_N_TYPE(6, NXMatchingDetailsTypeOf),
+	WX_N_TYPE(6, NEMatchingDetailsTypeOf),
+	WX_N_TYPE(6, NFMatchingDetailsTypeOf),
+	WX_N_TYPE(6, NLMatchingDetailsTypeOf),
+	WX_N_TYPE(6, NSMatchingDetailsTypeOf),
+	WX_N_TYPE(6, NMatchingDetailsTypeOf),
+	WX_N_TYPE(6, NMatcherTypeOf),
 	WX_N_TYPE(6, NBiometricAttributesTypeOf),
+	WX_N_TYPE(6, NEAttributesTypeOf),
+	WX_N_TYPE(6, NFAttributesTypeOf),
 	WX_N_TYPE(6, NLAttributesTypeOf),
 	WX_N_TYPE(6, NSAttributesTypeOf),
+	WX_N_TYPE(6, NEExtractorTypeOf),
+	WX_N_TYPE(6, NFExtractorTypeOf),
+	WX_N_TYPE(6, NLExtractorTypeOf),
+	WX_N_TYPE(6, NSExtractorTypeOf),
+	WX_N_TYPE(6, NFSegmentTypeOf),
+	WX_N_TYPE(6, NtfiAttributesTypeOf),
+	WX_N_TYPE(6, NtfiTypeOf),
+	WX_N_TYPE(6, NESegmenterAttributesTypeOf),
+	WX_N_TYPE(6, NESegmenterTypeOf),
 
 	WX_N_MODULE(7, NDevicesModuleOf),
 	WX_N_TYPE(7, NDeviceManagerTypeOf),
@@ -154,7 +213,9 @@ constexpr Step steps[] = {
 	WX_N_TYPE(7, NPalmScannerTypeOf),
 	WX_N_TYPE(7, NFingerScannerTypeOf),
 	WX_N_TYPE(7, NIrisScannerTypeOf),
+	WX_N_TYPE(7, FPScannerTypeOf),
 	WX_N_TYPE(7, CameraTypeOf),
+	WX_N_TYPE(7, IrisCameraTypeOf),
 
 	WX_N_MODULE(8, LumivaneModuleOf),
 	WX_N_TYPE(8, LVShapeTypeOf),
@@ -180,7 +241,7 @@ wxNStatic Run(const Step &step)
 	else if (handle)
 		pWrapper = new wxNType(handle);
 	if (step.ppClassType) *step.ppClassType = static_cast<wxNType *>(pWrapper);
-	return {step.step, step.getter, pWrapper};
+	return {step.step, step.getter, step.get, pWrapper};
 }
 
 }
@@ -201,11 +262,12 @@ void wxNStaticsInit()
 	}
 }
 
-void wxNStaticsExit() noexcept
+void wxNStaticsExit(wxNStaticsExitObserver pObserver) noexcept
 {
 	for (; stepsDone > 0; --stepsDone)
 	{
 		const Step &step = steps[stepsDone - 1];
+		if (pObserver) pObserver(values[stepsDone - 1]);
 		if (step.ppClassType) *step.ppClassType = nullptr;
 		delete values[stepsDone - 1].pWrapper;
 		values[stepsDone - 1].pWrapper = nullptr;

@@ -16,6 +16,8 @@
 #include <wxNPlugins.h>
 #include <wxNStatics.h>
 
+#include <ShapeFeatureTemplate.hpp>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +37,9 @@ std::string ModuleName(HNModule hModule)
 	NModuleGetNameA(hModule, name, sizeof name);
 	return name;
 }
+
+// The shape matcher's half unit is a constant of the engine, not a step.
+static_assert(Tessivar::Lumivane::Internal::ShapeDistanceLimit == 4080);
 
 TEST(WxStaticsTest, TheTableBringsEveryLibraryUpBeforeTheKitStarts)
 {
@@ -71,6 +76,7 @@ TEST(WxStaticsTest, TheTableBringsEveryLibraryUpBeforeTheKitStarts)
 			continue;
 		}
 		ASSERT_NE(entry.pWrapper, nullptr) << entry.getter;
+		EXPECT_EQ(entry.get(), entry.pWrapper->GetHandle()) << entry.getter;
 		if (entry.step == 8) engineSteps[entry.getter] = entry.pWrapper;
 	}
 	ASSERT_EQ(engineSteps.size(), 5u);
@@ -92,7 +98,10 @@ TEST(WxStaticsTest, TheTableBringsEveryLibraryUpBeforeTheKitStarts)
 	// which leaves the kit's types and modules alone.
 	ASSERT_EQ(NCoreInit(), 0);
 	ASSERT_EQ(NCoreUninit(NFalse), 0);
-	wxNStaticsExit();
+	static std::vector<const char *> deleted;
+	wxNStaticsExit([](const wxNStatic &entry) { deleted.push_back(entry.getter); });
+	ASSERT_EQ(deleted.size(), static_cast<size_t>(built));
+	for (NInt i = 0; i < built; ++i) EXPECT_STREQ(deleted[static_cast<size_t>(built - 1 - i)], pStatics[i].getter);
 	wxNStaticsGet(&count);
 	EXPECT_EQ(count, 0);
 	EXPECT_EQ(wxNObject::NativeType, nullptr);

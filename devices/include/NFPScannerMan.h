@@ -1,0 +1,78 @@
+#ifndef N_FP_SCANNER_MAN_H_INCLUDED
+#define N_FP_SCANNER_MAN_H_INCLUDED
+
+/* The simple fingerprint-scanner interface: a process-wide, counted list of
+   fingerprint scanners that follows scanners coming and going, from the
+   scanner modules the caller chooses.  Each scanner captures images on a
+   thread of its own and tells when a finger is placed or removed.
+   FPScannerMan takes no lock: initialisation and uninitialisation must not
+   race with other calls. */
+
+#include <NTypes.h>
+#include <NMediaHandles.h>
+
+typedef HNObject HFPScanner;
+
+/* Scanner added or removed; they run on the thread that reports the device,
+   under the device library's plug-in lock. */
+typedef void (*FPScannerManScannerCallback)(HFPScanner hScanner, void *pParam);
+typedef void (*FPScannerManScannerIdCallbackA)(const NAChar *szId, void *pParam);
+typedef void (*FPScannerManScannerIdCallbackW)(const NWChar *szId, void *pParam);
+/* Capturing changed, finger placed, finger removed: on the scanner's capture
+   thread or the scanner module's preview thread. */
+typedef void (*FPScannerCallback)(HFPScanner hScanner, void *pParam);
+/* On the capture thread; the grayscale image is freed when it returns. */
+typedef void (*FPScannerImageScannedCallback)(HFPScanner hScanner, HNImage hImage, void *pParam);
+
+N_BEGIN_C
+
+/* Every finger-scanner module, or those named in szModules (";" between
+   plug-in names; case counts). */
+N_API NResult FPScannerManInitialize(void) N_NOEXCEPT;
+N_API NResult FPScannerManInitializeWithModulesW(const NWChar *szModules) N_NOEXCEPT;
+N_API NResult FPScannerManInitializeWithModulesA(const NAChar *szModules) N_NOEXCEPT;
+N_API NResult FPScannerManUninitialize(void) N_NOEXCEPT;
+N_API NResult FPScannerManGetScannerCount(NInt *pValue) N_NOEXCEPT;
+/* Still FPScannerMan's. */
+N_API NResult FPScannerManGetScanner(NInt index, HFPScanner *pValue) N_NOEXCEPT;
+/* The first scanner whose identifier equals szId (case counts), or NULL. */
+N_API NResult FPScannerManGetScannerByIdW(const NWChar *szId, HFPScanner *pValue) N_NOEXCEPT;
+N_API NResult FPScannerManGetScannerByIdA(const NAChar *szId, HFPScanner *pValue) N_NOEXCEPT;
+/* The plug-in names of the finger-scanner modules, ";" between them; a new
+   text for the caller to free with NFree. */
+N_API NResult FPScannerManGetAvailableScannerModulesW(NWChar **pszValue) N_NOEXCEPT;
+N_API NResult FPScannerManGetAvailableScannerModulesA(NAChar **pszValue) N_NOEXCEPT;
+N_API NResult FPScannerManSetScannerAddedCallback(FPScannerManScannerCallback pCallback, void *pParam) N_NOEXCEPT;
+N_API NResult FPScannerManSetScannerAddedCallbackA(FPScannerManScannerIdCallbackA pCallback, void *pParam) N_NOEXCEPT;
+N_API NResult FPScannerManSetScannerAddedCallbackW(FPScannerManScannerIdCallbackW pCallback, void *pParam) N_NOEXCEPT;
+N_API NResult FPScannerManSetScannerRemovedCallback(FPScannerManScannerCallback pCallback, void *pParam) N_NOEXCEPT;
+N_API NResult FPScannerManSetScannerRemovedCallbackA(FPScannerManScannerIdCallbackA pCallback,
+	void *pParam) N_NOEXCEPT;
+N_API NResult FPScannerManSetScannerRemovedCallbackW(FPScannerManScannerIdCallbackW pCallback,
+	void *pParam) N_NOEXCEPT;
+
+N_API HNType FPScannerTypeOf(void) N_NOEXCEPT;
+/* No size argument: ask with NULL for the length, then pass a buffer of at
+   least length + 1 characters. */
+N_API NInt FPScannerGetIdW(HFPScanner hScanner, NWChar *szValue) N_NOEXCEPT;
+N_API NInt FPScannerGetIdA(HFPScanner hScanner, NAChar *szValue) N_NOEXCEPT;
+/* 1 from a start until the stop. */
+N_API NResult FPScannerIsCapturing(HFPScanner hScanner, NBool *pValue) N_NOEXCEPT;
+N_API NResult FPScannerSetIsCapturingChangedCallback(HFPScanner hScanner, FPScannerCallback pCallback,
+	void *pParam) N_NOEXCEPT;
+N_API NResult FPScannerSetFingerPlacedCallback(HFPScanner hScanner, FPScannerCallback pCallback,
+	void *pParam) N_NOEXCEPT;
+N_API NResult FPScannerSetFingerRemovedCallback(HFPScanner hScanner, FPScannerCallback pCallback,
+	void *pParam) N_NOEXCEPT;
+N_API NResult FPScannerSetImageScannedCallback(HFPScanner hScanner, FPScannerImageScannedCallback pCallback,
+	void *pParam) N_NOEXCEPT;
+/* Images one after another in a biometric sequence until the stop. */
+N_API NResult FPScannerStartCapturing(HFPScanner hScanner) N_NOEXCEPT;
+/* One image, on the capture thread. */
+N_API NResult FPScannerCapture(HFPScanner hScanner) N_NOEXCEPT;
+/* Ends the capture and waits for the thread; returns the thread's failure. */
+N_API NResult FPScannerStopCapturing(HFPScanner hScanner) N_NOEXCEPT;
+
+N_END_C
+
+#endif

@@ -1,0 +1,52 @@
+#ifndef N_IRIS_CAMERA_MAN_H_INCLUDED
+#define N_IRIS_CAMERA_MAN_H_INCLUDED
+
+/* The simple iris-camera interface: a process-wide, counted list of the
+   iris scanners present at the first initialisation, each of which captures
+   both irises in one call or on a thread of its own.  IrisCameraMan takes
+   no lock: initialisation and uninitialisation must not race with other
+   calls. */
+
+#include <NTypes.h>
+#include <NMediaHandles.h>
+
+typedef HNObject HIrisCamera;
+
+/* Runs on the camera's capture thread; both images are freed when it
+   returns, and either may be NULL. */
+typedef void (*IrisesAcquiredCallback)(HIrisCamera hIrisCamera, HNImage hLeftIris, HNImage hRightIris, void *pParam);
+
+/* The one parameter, a static read-only String "Dummy". */
+#define IRIS_CAMERA_PARAMETER_DUMMY 1
+
+N_BEGIN_C
+
+N_API NResult IrisCameraManInitialize(void) N_NOEXCEPT;
+N_API NResult IrisCameraManUninitialize(void) N_NOEXCEPT;
+N_API NResult IrisCameraManGetIrisCameraCount(NInt *pValue) N_NOEXCEPT;
+/* Still IrisCameraMan's. */
+N_API NResult IrisCameraManGetIrisCamera(NInt index, HIrisCamera *pHIrisCamera) N_NOEXCEPT;
+/* The first camera whose identifier equals szId (case counts), or NULL. */
+N_API NResult IrisCameraManGetIrisCameraByIdW(const NWChar *szId, HIrisCamera *pValue) N_NOEXCEPT;
+N_API NResult IrisCameraManGetIrisCameraByIdA(const NAChar *szId, HIrisCamera *pValue) N_NOEXCEPT;
+
+N_API HNType IrisCameraTypeOf(void) N_NOEXCEPT;
+/* No size argument: ask with NULL for the length, then pass a buffer of at
+   least length + 1 characters. */
+N_API NInt IrisCameraGetIdW(HIrisCamera hIrisCamera, NWChar *szValue) N_NOEXCEPT;
+N_API NInt IrisCameraGetIdA(HIrisCamera hIrisCamera, NAChar *szValue) N_NOEXCEPT;
+N_API NResult IrisCameraIsCapturing(HIrisCamera hIrisCamera, NBool *pValue) N_NOEXCEPT;
+N_API NResult IrisCameraSetIrisesAcquiredCallback(HIrisCamera hIrisCamera, IrisesAcquiredCallback pCallback,
+	void *pParam) N_NOEXCEPT;
+/* Captures both irises once on a thread of the camera's and hands them to
+   the IrisesAcquiredCallback; the camera counts as capturing until
+   IrisCameraStopCapturing, which returns the thread's failure. */
+N_API NResult IrisCameraStartCapturing(HIrisCamera hIrisCamera) N_NOEXCEPT;
+N_API NResult IrisCameraStopCapturing(HIrisCamera hIrisCamera) N_NOEXCEPT;
+/* Both irises, grayscale, the caller's; an eye the scanner did not give is
+   NULL. */
+N_API NResult IrisCameraCapture(HIrisCamera hIrisCamera, HNImage *pHLeftIris, HNImage *pHRightIris) N_NOEXCEPT;
+
+N_END_C
+
+#endif

@@ -1,0 +1,361 @@
+// FPScannerMan: the process-wide, counted list of fingerprint scanners from
+// the scanner modules its caller names, following the modules' reports
+// through an auto-updating device manager.
+
+#include <NCheck.h>
+#include <NDevices.h>
+#include <NMemory.h>
+#include <NPluginManager.h>
+#include <NScoped.hpp>
+#include <NStrings.h>
+
+#include "contract/DeviceContract.h"
+#include "legacy/FPScannerObject.h"
+#include "legacy/LegacyList.h"
+#include "module/DevicesState.h"
+
+#include <string>
+
+namespace
+{
+
+LegacyList fpScannerMan{"FPScannerMan is not initialized"};
+
+template <typename TCallback>
+struct ManCallback
+{
+	TCallback pCallback;
+	void *pParam;
+};
+
+struct ScannerCallbacks
+{
+	ManCallback<FPScannerManScannerCallback> added, removed;
+	ManCallback<FPScannerManScannerIdCallbackA> addedA, removedA;
+	ManCallback<FPScannerManScannerIdCallbackW> addedW, removedW;
+};
+
+ScannerCallbacks callbacks;
+
+const NWChar *IdOf(HNObject hScanner) noexcept
+{
+	return FPScannerOf(hScanner)->szId;
+}
+
+// Whether the plug-in still has its module: the plug-in of a module that
+// went away stays in the manager's list, with nothing left to choose.
+bool HasModule(HNPlugin hPlugin) noexcept
+{
+	HNPluginModule hModule = nullptr;
+	const bool has = N_SUCCEEDED(NPluginGetModule(hPlugin, &hModule)) && hModule;
+	NErrorClear();
+	return has;
+}
+
+// The plug-in's device-module kinds; false for a plug-in without a selected
+// interface version.  A version other than 1: -5.
+NResult ScannerKinds(HNPlugin hPlugin, bool *pSelected, NDeviceType *pTypes) noexcept
+{
+	NVersion version = 0;
+	*pTypes = ndtNone;
+	*pSelected = N_SUCCEEDED(NPluginGetInterfaceVersion(hPlugin, &version)) && version != 0;
+	if (!*pSelected)
+	{
+		NErrorClear();
+		return N_OK;
+	}
+	NDeviceModuleTable table;
+	N_CHECK(DeviceModuleTableOf(hPlugin, &table));
+	return DeviceModuleSupportedTypes(table, pTypes);
+}
+
+NResult PluginName(HNPlugin hPlugin, std::u16string &name) noexcept
+{
+	HNPluginModule hModule = nullptr;
+	N_CHECK(NPluginGetModule(hPlugin, &hModule));
+	if (!hModule) return NSetError(N_E_INVALID_OPERATION, "Plugin has no module");
+	const NInt length = NPluginModuleGetPluginNameW(hModule, nullptr, 0);
+	if (length < 0) return NPassError(length);
+	try
+	{
+		name.assign(static_cast<size_t>(length) + 1, u'\0');
+	}
+	catch (...)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	const NInt written = NPluginModuleGetPluginNameW(hModule, name.data(), length + 1);
+	if (written < 0) return NPassError(written);
+	name.resize(static_cast<size_t>(length));
+	return N_OK;
+}
+
+NResult PluginCount(NInt *pCount) noexcept
+{
+	return NPluginManagerGetPluginCount(theDevices.hPluginManager, pCount);
+}
+
+// Calls visit(hPlugin, name) for every finger-scanner module with a
+// selected interface version, in the plug-in manager's order.
+template <typename TVisit>
+NResult ForEachScannerModule(bool needSelected, TVisit visit) noexcept
+{
+	N_CHECK(DevicesCheckModule());
+	NInt count = 0;
+	N_CHECK(PluginCount(&count));
+	for (NInt i = 0; i < count; ++i)
+	{
+		HNPlugin hPlugin;
+		N_CHECK(NPluginManagerGetPlugin(theDevices.hPluginManager, i, &hPlugin));
+		if (!HasModule(hPlugin)) continue;
+		bool selected = false;
+		NDeviceType kinds = ndtNone;
+		N_CHECK(ScannerKinds(hPlugin, &selected, &kinds));
+		if (!selected && needSelected) return NSetError(N_E_NOT_IMPLEMENTED);
+		if (!selected || !(kinds & ndtFingerScanner)) continue;
+		std::u16string name;
+		N_CHECK(PluginName(hPlugin, name));
+		N_CHECK(visit(hPlugin, name));
+	}
+	return N_OK;
+}
+
+NResult AvailableModules(std::u16string &modules) noexcept
+{
+	NInt count = 0;
+	N_CHECK(DevicesCheckModule());
+	N_CHECK(PluginCount(&count));
+	if (count == 0) N_CHECK(NPluginManagerReplug(theDevices.hPluginManager));
+	modules.clear();
+	return ForEachScannerModule(false, [&](HNPlugin, const std::u16string &name) noexcept -> NResult {
+		try
+		{
+			if (!modules.empty()) modules += u';';
+			modules += name;
+		}
+		catch (...)
+		{
+			return NSetError(N_E_OUT_OF_MEMORY);
+		}
+		return N_OK;
+	});
+}
+
+NResult PlugNamed(const std::u16string &modules) noexcept
+{
+	size_t start = 0;
+	while (start <= modules.size())
+	{
+		size_t end = modules.find(u';', start);
+		if (end == std::u16string::npos) end = modules.size();
+		if (end > start)
+		{
+			const std::u16string_view wanted(modules.data() + start, end - start);
+			N_CHECK(ForEachScannerModule(true, [&](HNPlugin hPlugin, const std::u16string &name) noexcept {
+				return name == wanted ? NPluginPlug(hPlugin) : N_OK;
+			}));
+		}
+		start = end + 1;
+	}
+	return N_OK;
+}
+
+template <typename TCallback, typename TValue>
+void Call(const ManCallback<TCallback> &slot, TValue value) noexcept
+{
+	if (slot.pCallback) slot.pCallback(value, slot.pParam);
+}
+
+// The identifier callbacks, narrow then wide.
+NResult CallWithId(const ManCallback<FPScannerManScannerIdCallbackA> &narrow,
+	const ManCallback<FPScannerManScannerIdCallbackW> &wide, const NWChar *szId) noexcept
+{
+	if (narrow.pCallback)
+	{
+		NAChar *szNarrow = nullptr;
+		N_CHECK(NStrOrCharsAFromStrOrCharsW(szId, -1, &szNarrow, NTrue));
+		Call(narrow, static_cast<const NAChar *>(szNarrow));
+		NFree(szNarrow);
+	}
+	Call(wide, szId);
+	return N_OK;
+}
+
+NResult ScannerAdded(HNDevice hDevice) noexcept
+{
+	HFPScanner hScanner = nullptr;
+	N_CHECK(FPScannerCreate(hDevice, &hScanner));
+	if (!hScanner) return N_OK;
+	N_CHECK(LegacyAppend(fpScannerMan, hScanner));
+	Call(callbacks.added, hScanner);
+	return CallWithId(callbacks.addedA, callbacks.addedW, IdOf(hScanner));
+}
+
+NResult ScannerRemoved(HNDevice hDevice) noexcept
+{
+	NWChar *szId = nullptr;
+	N_CHECK(LegacyCopyDeviceId(hDevice, &szId));
+	HFPScanner hScanner = nullptr;
+	NResult result = LegacyFindW(fpScannerMan, IdOf, szId, &hScanner);
+	if (N_SUCCEEDED(result) && hScanner && LegacyTakeOut(fpScannerMan, hScanner))
+	{
+		Call(callbacks.removed, hScanner);
+		NObjectFreeOwned(hScanner, hScanner);
+	}
+	if (N_SUCCEEDED(result)) result = CallWithId(callbacks.removedA, callbacks.removedW, szId);
+	NFree(szId);
+	return result;
+}
+
+// The listeners run on the reporting thread: failures go to the
+// error-report callbacks.  While the list is being freed they do nothing.
+template <NResult (*handle)(HNDevice)>
+void Listener(HNDeviceManager, HNDevice hDevice, void *) noexcept
+{
+	if (!fpScannerMan.hasList) return;
+	NKeptError keptError;
+	const NResult result = handle(hDevice);
+	if (N_FAILED(result)) NErrorSuppress(result);
+}
+
+NResult BuildList(LegacyList &list, const void *pContext) noexcept
+{
+	const NWChar *szModules = static_cast<const NWChar *>(pContext);
+	std::u16string modules;
+	if (szModules)
+	{
+		try
+		{
+			modules = szModules;
+		}
+		catch (...)
+		{
+			return NSetError(N_E_OUT_OF_MEMORY);
+		}
+	}
+	else
+		N_CHECK(AvailableModules(modules));
+	N_CHECK(NDeviceManagerCreate(ndtFingerScanner, NFalse, NTrue, &list.hDeviceManager));
+	N_CHECK(PlugNamed(modules));
+	N_CHECK(LegacyFill(list, FPScannerCreate));
+	N_CHECK(NDeviceManagerAddDeviceAddedCallback(list.hDeviceManager, Listener<ScannerAdded>, nullptr));
+	N_CHECK(NDeviceManagerAddDeviceRemovedCallback(list.hDeviceManager, Listener<ScannerRemoved>, nullptr));
+	return N_OK;
+}
+
+template <typename TCallback>
+NResult SetCallback(ManCallback<TCallback> &slot, TCallback pCallback, void *pParam) noexcept
+{
+	if (!LegacyIsInitialized(fpScannerMan)) return LegacyNotInitialized(fpScannerMan, false);
+	slot = {pCallback, pParam};
+	return N_OK;
+}
+
+}
+
+void FPScannerManRelease() noexcept
+{
+	NKeptError keptError;
+	LegacyFreeAll(fpScannerMan);
+}
+
+NResult FPScannerManInitialize(void) noexcept
+{
+	return LegacyInitialize(fpScannerMan, BuildList);
+}
+
+NResult FPScannerManInitializeWithModulesW(const NWChar *szModules) noexcept
+{
+	return LegacyInitialize(fpScannerMan, BuildList, szModules);
+}
+
+NResult FPScannerManInitializeWithModulesA(const NAChar *szModules) noexcept
+{
+	NWChar *szWide = nullptr;
+	if (szModules) N_CHECK(NStrOrCharsWFromStrOrCharsA(szModules, -1, &szWide, NTrue));
+	const NResult result = FPScannerManInitializeWithModulesW(szWide);
+	NFree(szWide);
+	return result < 0 ? NPassError(result) : result;
+}
+
+NResult FPScannerManUninitialize(void) noexcept
+{
+	const bool last = fpScannerMan.referenceCount == 1;
+	N_CHECK(LegacyUninitialize(fpScannerMan));
+	if (last)
+	{
+		callbacks.addedA = {};
+		callbacks.addedW = {};
+		callbacks.removedA = {};
+		callbacks.removedW = {};
+	}
+	return N_OK;
+}
+
+NResult FPScannerManGetScannerCount(NInt *pValue) noexcept
+{
+	return LegacyGetCount(fpScannerMan, pValue);
+}
+
+NResult FPScannerManGetScanner(NInt index, HFPScanner *pValue) noexcept
+{
+	return LegacyGet(fpScannerMan, index, pValue, "pValue");
+}
+
+NResult FPScannerManGetScannerByIdW(const NWChar *szId, HFPScanner *pValue) noexcept
+{
+	return LegacyFindW(fpScannerMan, IdOf, szId, pValue);
+}
+
+NResult FPScannerManGetScannerByIdA(const NAChar *szId, HFPScanner *pValue) noexcept
+{
+	return LegacyFindA(fpScannerMan, IdOf, szId, pValue);
+}
+
+NResult FPScannerManGetAvailableScannerModulesW(NWChar **pszValue) noexcept
+{
+	N_CHECK_NULL(pszValue);
+	*pszValue = nullptr;
+	std::u16string modules;
+	N_CHECK(AvailableModules(modules));
+	return NStrOrCharsFromStrOrCharsW(modules.c_str(), static_cast<NInt>(modules.size()), pszValue, NTrue);
+}
+
+NResult FPScannerManGetAvailableScannerModulesA(NAChar **pszValue) noexcept
+{
+	N_CHECK_NULL(pszValue);
+	*pszValue = nullptr;
+	std::u16string modules;
+	N_CHECK(AvailableModules(modules));
+	return NStrOrCharsAFromStrOrCharsW(modules.c_str(), static_cast<NInt>(modules.size()), pszValue, NTrue);
+}
+
+NResult FPScannerManSetScannerAddedCallback(FPScannerManScannerCallback pCallback, void *pParam) noexcept
+{
+	return SetCallback(callbacks.added, pCallback, pParam);
+}
+
+NResult FPScannerManSetScannerAddedCallbackA(FPScannerManScannerIdCallbackA pCallback, void *pParam) noexcept
+{
+	return SetCallback(callbacks.addedA, pCallback, pParam);
+}
+
+NResult FPScannerManSetScannerAddedCallbackW(FPScannerManScannerIdCallbackW pCallback, void *pParam) noexcept
+{
+	return SetCallback(callbacks.addedW, pCallback, pParam);
+}
+
+NResult FPScannerManSetScannerRemovedCallback(FPScannerManScannerCallback pCallback, void *pParam) noexcept
+{
+	return SetCallback(callbacks.removed, pCallback, pParam);
+}
+
+NResult FPScannerManSetScannerRemovedCallbackA(FPScannerManScannerIdCallbackA pCallback, void *pParam) noexcept
+{
+	return SetCallback(callbacks.removedA, pCallback, pParam);
+}
+
+NResult FPScannerManSetScannerRemovedCallbackW(FPScannerManScannerIdCallbackW pCallback, void *pParam) noexcept
+{
+	return SetCallback(callbacks.removedW, pCallback, pParam);
+}

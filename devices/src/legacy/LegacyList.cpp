@@ -1,0 +1,194 @@
+// The counted object list behind CameraMan, IrisCameraMan and FPScannerMan.
+
+#include "legacy/LegacyList.h"
+
+#include <NCheck.h>
+#include <NDevice.h>
+#include <NMemory.h>
+#include <NObject.h>
+#include <NStrings.h>
+
+namespace
+{
+
+const HNObject *Items(const LegacyList &list) noexcept
+{
+	return static_cast<const HNObject *>(list.items.items);
+}
+
+}
+
+NResult LegacyNotInitialized(const LegacyList &list, bool ownText) noexcept
+{
+	return NSetError(N_E_INVALID_OPERATION, ownText ? list.szNotInitialized : nullptr);
+}
+
+void LegacyFreeAll(LegacyList &list) noexcept
+{
+	if (list.hasList)
+	{
+		for (NInt i = list.items.count - 1; i >= 0; --i) NObjectFreeOwned(Items(list)[i], Items(list)[i]);
+		NListDispose(&list.items);
+		list.hasList = false;
+	}
+	NObjectFree(list.hDeviceManager);
+	list.hDeviceManager = nullptr;
+}
+
+NResult LegacyInitialize(LegacyList &list, NResult (*build)(LegacyList &list, const void *pContext),
+	const void *pContext) noexcept
+{
+	if (list.referenceCount > 0)
+	{
+		++list.referenceCount;
+		return N_OK;
+	}
+	const NResult result = build(list, pContext);
+	if (N_FAILED(result))
+	{
+		HNError hError = NErrorRelease();
+		LegacyFreeAll(list);
+		NErrorSetAgain(hError);
+		return result;
+	}
+	list.referenceCount = 1;
+	return N_OK;
+}
+
+NResult LegacyUninitialize(LegacyList &list) noexcept
+{
+	if (list.referenceCount <= 0) return N_OK;
+	if (--list.referenceCount == 0) LegacyFreeAll(list);
+	return N_OK;
+}
+
+NResult LegacyFill(LegacyList &list, LegacyCreateProc create) noexcept
+{
+	NInt count = 0;
+	N_CHECK(NDeviceManagerGetDeviceCount(list.hDeviceManager, &count));
+	if (count < 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "capacity is less than zero", "capacity");
+	N_CHECK(NListInit(&list.items, sizeof(HNObject)));
+	list.hasList = true;
+	N_CHECK(NListSetCapacity(&list.items, sizeof(HNObject), count < N_LIST_MIN_CAPACITY ? N_LIST_MIN_CAPACITY : count));
+	for (NInt i = 0; i < count; ++i)
+	{
+		HNDevice hDevice;
+		N_CHECK(NDeviceManagerGetDevice(list.hDeviceManager, i, &hDevice));
+		HNObject hObject = nullptr;
+		N_CHECK(create(hDevice, &hObject));
+		if (hObject) N_CHECK(LegacyAppend(list, hObject));
+	}
+	return N_OK;
+}
+
+NResult LegacyAppend(LegacyList &list, HNObject hObject) noexcept
+{
+	const NResult result = list.hasList ? NListAdd(&list.items, sizeof(HNObject), &hObject)
+										: NSetError(N_E_INVALID_OPERATION, list.szNotInitialized);
+	if (N_FAILED(result))
+	{
+		NObjectFreeOwned(hObject, hObject);
+		return NPassError(result);
+	}
+	return N_OK;
+}
+
+bool LegacyTakeOut(LegacyList &list, HNObject hObject) noexcept
+{
+	for (NInt i = 0; list.hasList && i < list.items.count; ++i)
+		if (Items(list)[i] == hObject) return N_SUCCEEDED(NListRemoveAt(&list.items, sizeof(HNObject), i));
+	return false;
+}
+
+NInt LegacyCount(const LegacyList &list) noexcept
+{
+	return list.hasList ? list.items.count : 0;
+}
+
+HNObject LegacyAt(const LegacyList &list, NInt index) noexcept
+{
+	return Items(list)[index];
+}
+
+NResult LegacyGetCount(const LegacyList &list, NInt *pValue) noexcept
+{
+	if (!LegacyIsInitialized(list)) return LegacyNotInitialized(list);
+	N_CHECK_NULL(pValue);
+	*pValue = LegacyCount(list);
+	return N_OK;
+}
+
+NResult LegacyGet(const LegacyList &list, NInt index, HNObject *phValue, const char *szValueName) noexcept
+{
+	if (!LegacyIsInitialized(list) || !list.hasList) return LegacyNotInitialized(list);
+	if (!phValue) return NSetErrorArgNull(szValueName);
+	void *pItem;
+	N_CHECK(NListGet(&list.items, sizeof(HNObject), index, &pItem));
+	*phValue = *static_cast<HNObject *>(pItem);
+	return N_OK;
+}
+
+NResult LegacyFindW(const LegacyList &list, LegacyIdProc idOf, const NWChar *szId, HNObject *pValue) noexcept
+{
+	if (!LegacyIsInitialized(list)) return LegacyNotInitialized(list, false);
+	N_CHECK_NULL(pValue);
+	*pValue = nullptr;
+	for (NInt i = 0; i < LegacyCount(list); ++i)
+	{
+		NBool equal = NFalse;
+		N_CHECK(NStrOrCharsEqualsW(idOf(Items(list)[i]), -1, szId, -1, NFalse, static_cast<NSizeType>(-1), &equal));
+		if (equal)
+		{
+			*pValue = Items(list)[i];
+			break;
+		}
+	}
+	return N_OK;
+}
+
+NResult LegacyFindA(const LegacyList &list, LegacyIdProc idOf, const NAChar *szId, HNObject *pValue) noexcept
+{
+	if (!LegacyIsInitialized(list)) return LegacyNotInitialized(list, false);
+	NWChar *szWide = nullptr;
+	N_CHECK(NStrOrCharsWFromStrOrCharsA(szId, -1, &szWide, NTrue));
+	const NResult result = LegacyFindW(list, idOf, szWide, pValue);
+	NFree(szWide);
+	return result < 0 ? NPassError(result) : N_OK;
+}
+
+NResult LegacyCopyDeviceId(HNDevice hDevice, NWChar **pszId) noexcept
+{
+	const NInt length = NDeviceGetIdW(hDevice, nullptr, 0);
+	if (length < 0) return NPassError(length);
+	void *pBlock;
+	N_CHECK(NAllocRowRaw(static_cast<NSizeType>(length) + 1, sizeof(NWChar), &pBlock));
+	*pszId = static_cast<NWChar *>(pBlock);
+	const NInt written = NDeviceGetIdW(hDevice, *pszId, length + 1);
+	return written < 0 ? NPassError(written) : N_OK;
+}
+
+NInt LegacyGetIdW(const NWChar *szId, NWChar *szValue) noexcept
+{
+	const NInt length = NStrOrCharsGetLengthW(szId, -1);
+	if (length < 0 || !szValue) return length < 0 ? NPassError(length) : length;
+	N_CHECK(NStrOrCharsFromStrOrCharsDstW(szId, -1, szValue, length + 1, NTrue));
+	return length;
+}
+
+NInt LegacyGetIdA(const NWChar *szId, NAChar *szValue) noexcept
+{
+	const NInt length = NStrOrCharsAFromStrOrCharsWDst(szId, -1, nullptr, 0, NTrue);
+	if (length < 0 || !szValue) return length < 0 ? NPassError(length) : length;
+	N_CHECK(NStrOrCharsAFromStrOrCharsWDst(szId, -1, szValue, length + 1, NTrue));
+	return length;
+}
+
+NInt LegacyIdToStringA(const NWChar *szId, NAChar *szValue, NInt valueSize) noexcept
+{
+	return NStrOrCharsAFromStrOrCharsWDst(szId, -1, szValue, valueSize, NTrue);
+}
+
+NInt LegacyIdToStringW(const NWChar *szId, NWChar *szValue, NInt valueSize) noexcept
+{
+	return NStrOrCharsFromStrOrCharsDstW(szId, -1, szValue, valueSize, NTrue);
+}

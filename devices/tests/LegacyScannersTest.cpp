@@ -1,0 +1,615 @@
+// The legacy iris-camera and fingerprint-scanner managers over a fake
+// scanner module: both-eye captures (cut crops checked against
+// ImageMagick), capture threads, module choice by name, scanners coming and
+// going, and finger placement from the preview status.
+
+#include "DevicesTestFixture.h"
+
+#include <KitScratchFolder.h>
+#include <NCheck.h>
+#include <NBiometricDevices.h>
+#include <NEAttributes.h>
+#include <NImageFormat.h>
+#include <NImageLoadSave.h>
+#include <NMemory.h>
+#include <NParameters.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace LegacyScannersCases
+{
+
+using namespace FakeDevices;
+
+namespace
+{
+
+struct Box
+{
+	NEPosition position;
+	NAttributesBox box;
+};
+
+// What the fake scanner answers; one scanner script per test.  Captures
+// may be made on the objects' capture threads.
+struct ScannerScript
+{
+	std::mutex mutex;
+	std::condition_variable changed;
+	std::vector<NInt32> eyePositions{nepRight, nepLeft};
+	NInt32 status = 1;
+	std::vector<Box> boxes; // attributes handed out with a both-eye capture
+	std::vector<NInt32> previewStatuses;
+	int imagesLeft = -1; // captures that give an image before they wait for a cancel (-1: all)
+	// Per scanner: cancelled until its next sequence (captures give
+	// nothing), and whether a capture waits for a cancel.
+	std::set<NModuleDeviceHandle> cancelled;
+	std::set<NModuleDeviceHandle> waiting;
+	NResult cancelResult = N_OK;
+	NResult captureResult = N_OK;
+	std::vector<NInt32> capturedPositions;
+	int sequencesStarted = 0;
+	int sequencesEnded = 0;
+};
+
+ScannerScript *script = nullptr;
+
+// A cancel before the capture starts its sequence would be lost, as with a
+// real scanner: stops wait until the capture waits.
+void WaitUntilItsCaptureWaits(FakeDevice &device)
+{
+	std::unique_lock<std::mutex> lock(script->mutex);
+	script->changed.wait(lock, [&] { return script->waiting.count(&device) > 0; });
+}
+
+// A grayscale pattern that differs per eye position.
+NResult PatternImage(NInt32 position, NUInt32 width, NUInt32 height, HNImage *phImage)
+{
+	std::vector<NByte> pixels(static_cast<size_t>(width) * height);
+	for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<NByte>(i * 7 + static_cast<size_t>(position) * 50);
+	return NImageCreateFromDataEx(npfGrayscale, width, height, width, width, pixels.data(), pixels.size(), 0, phImage);
+}
+
+const NUInt32 wholeWidth = 23, wholeHeight = 17;
+
+NResult Fail(NResult code)
+{
+	return NErrorSetLastA(code, "The fake scanner failed", nullptr, 0, nullptr, NFalse);
+}
+
+NResult Capture(NModuleDeviceHandle hDevice, NInt32 position, NInt32 *pStatus, HNObject **parhObjects, NInt *pObjectCount, HNImage *phImage,
+	NDevicePreviewProc pPreview, HNDevice hObject)
+{
+	std::vector<NInt32> statuses;
+	{
+		std::unique_lock<std::mutex> lock(script->mutex);
+		script->capturedPositions.push_back(position);
+		if (script->captureResult < 0) return Fail(script->captureResult);
+		statuses = script->previewStatuses;
+		if (script->imagesLeft == 0)
+		{
+			script->waiting.insert(hDevice);
+			script->changed.notify_all();
+			script->changed.wait(lock, [&] { return script->cancelled.count(hDevice) > 0; });
+			script->waiting.erase(hDevice);
+			return N_OK;
+		}
+		if (script->imagesLeft > 0) --script->imagesLeft;
+	}
+	for (NInt32 status : statuses) pPreview(0, 0, reinterpret_cast<NIntPtr>(&status), 0, 0, hObject);
+	*pStatus = script->status;
+	if (position != nepBoth) return PatternImage(position, 4 + static_cast<NUInt32>(position) * 2, 3, phImage);
+	N_CHECK(PatternImage(position, wholeWidth, wholeHeight, phImage));
+	const NInt count = static_cast<NInt>(script->boxes.size());
+	N_CHECK(NCAllocRowRaw(static_cast<NSizeType>(count), sizeof(HNObject), reinterpret_cast<void **>(parhObjects)));
+	*pObjectCount = count;
+	for (NInt i = 0; i < count; ++i)
+	{
+		const Box &box = script->boxes[static_cast<size_t>(i)];
+		N_CHECK(NEAttributesCreate(box.position, &(*parhObjects)[i]));
+		N_CHECK(NEAttributesSetBox((*parhObjects)[i], &box.box));
+	}
+	return N_OK;
+}
+
+NResult Cancel(NModuleDeviceHandle hDevice, HNDevice)
+{
+	std::lock_guard<std::mutex> lock(script->mutex);
+	script->cancelled.insert(hDevice);
+	script->changed.notify_all();
+	return script->cancelResult < 0 ? Fail(script->cancelResult) : N_OK;
+}
+
+// Every call of the objects' callbacks, as text, in order.
+struct Recorder
+{
+	std::mutex mutex;
+	std::condition_variable changed;
+	std::vector<std::string> calls;
+	std::vector<std::pair<HNImage, HNImage>> irises; // clones
+
+	void Add(const std::string &call)
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		calls.push_back(call);
+		changed.notify_all();
+	}
+	void WaitFor(size_t count)
+	{
+		std::unique_lock<std::mutex> lock(mutex);
+		changed.wait(lock, [&] { return calls.size() >= count; });
+	}
+	std::vector<std::string> Calls()
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		return calls;
+	}
+	~Recorder()
+	{
+		for (auto [hLeft, hRight] : irises)
+		{
+			NObjectFree(hLeft);
+			NObjectFree(hRight);
+		}
+	}
+};
+
+std::string Id(HNObject hObject, NInt (*getId)(HNObject, NAChar *))
+{
+	const NInt length = getId(hObject, nullptr);
+	EXPECT_GE(length, 0);
+	std::string id(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+	EXPECT_EQ(getId(hObject, id.data()), length);
+	id.resize(id.size() - 1);
+	return id;
+}
+
+std::vector<NByte> GrayPixels(HNImage hImage, NUInt32 *pWidth = nullptr, NUInt32 *pHeight = nullptr)
+{
+	NUInt32 width = 0, height = 0;
+	EXPECT_GE(NImageGetWidth(hImage, &width), 0);
+	EXPECT_GE(NImageGetHeight(hImage, &height), 0);
+	NPixelFormat format = 0;
+	EXPECT_GE(NImageGetPixelFormat(hImage, &format), 0);
+	EXPECT_EQ(format, npfGrayscale);
+	std::vector<NByte> pixels(static_cast<size_t>(width) * height);
+	EXPECT_GE(NImageCopyToData(hImage, npfGrayscale, width, height, width, pixels.data(), pixels.size(), 0, 0, 0), 0)
+		<< LastErrorMessage();
+	if (pWidth) *pWidth = width;
+	if (pHeight) *pHeight = height;
+	return pixels;
+}
+
+class LegacyScannersTest : public DevicesTest
+{
+protected:
+	void SetUp() override { script = &script_; }
+	void TearDown() override
+	{
+		DevicesTest::TearDown();
+		script = nullptr;
+	}
+
+	// A scanner module of the given kinds with the scanner entries.
+	FakeModule &ScannerModule(const std::u16string &name, NDeviceType kinds)
+	{
+		FakeModule &module = NewModule(name, kinds);
+		NDeviceModuleOperations &ops = module.ops;
+		ops.CancelBiometricDevice = Cancel;
+		ops.StartBiometricDeviceSequence = [](NModuleDeviceHandle hDevice, HNDevice) {
+			std::lock_guard<std::mutex> lock(script->mutex);
+			++script->sequencesStarted;
+			script->cancelled.erase(hDevice);
+			return N_OK;
+		};
+		ops.EndBiometricDeviceSequence = [](NModuleDeviceHandle hDevice, HNDevice hObject) {
+			{
+				std::lock_guard<std::mutex> lock(script->mutex);
+				++script->sequencesEnded;
+			}
+			return Cancel(hDevice, hObject);
+		};
+		ops.GetIrisScannerSupportedPositions = [](NModuleDeviceHandle, NInt32 *arValues, NInt valueCount) {
+			const std::vector<NInt32> &values = script->eyePositions;
+			for (NInt i = 0; arValues && i < valueCount && i < static_cast<NInt>(values.size()); ++i)
+				arValues[i] = values[static_cast<size_t>(i)];
+			return static_cast<NInt>(values.size());
+		};
+		ops.CaptureFScanner = [](NModuleDeviceHandle hDevice, NInt32, NInt32 position, NInt32, NInt32, NInt32, NInt,
+								  NInt32 *pStatus, HNObject **parhObjects, NInt *pObjectCount, HNImage *phImage,
+								  NDevicePreviewProc pPreview, HNDevice hObject) {
+			return Capture(hDevice, position, pStatus, parhObjects, pObjectCount, phImage, pPreview, hObject);
+		};
+		ops.CaptureIrisScanner = [](NModuleDeviceHandle hDevice, NInt32 position, NInt32, NInt32, NInt32, NInt,
+									 NInt32 *pStatus, HNObject **parhObjects, NInt *pObjectCount, HNImage *phImage,
+									 NDevicePreviewProc pPreview, HNDevice hObject) {
+			return Capture(hDevice, position, pStatus, parhObjects, pObjectCount, phImage, pPreview, hObject);
+		};
+		return module;
+	}
+
+	// A module whose devices are reported when it is plugged.
+	FakeModule &ModuleWith(const std::u16string &name, NDeviceType kinds, const std::vector<std::string> &ids,
+		NDeviceType moduleKinds = 0)
+	{
+		FakeModule &module = ScannerModule(name, kinds | moduleKinds);
+		for (const std::string &id : ids) module.AddDevice(id, kinds);
+		module.onPlug = [](FakeModule &m) {
+			for (FakeDevice &device : m.devices) m.ReportAdded(device);
+		};
+		Register(module);
+		return module;
+	}
+
+	HIrisCamera OnlyIrisCamera()
+	{
+		irisDevice_ = &ModuleWith(u"Irises", ndtIrisScanner, {"iris"}).devices.front();
+		EXPECT_GE(IrisCameraManInitialize(), 0) << LastErrorMessage();
+		NInt count = 0;
+		EXPECT_GE(IrisCameraManGetIrisCameraCount(&count), 0);
+		EXPECT_EQ(count, 1);
+		HIrisCamera hIrisCamera = nullptr;
+		EXPECT_GE(IrisCameraManGetIrisCamera(0, &hIrisCamera), 0);
+		return hIrisCamera;
+	}
+
+	HFPScanner OnlyScanner()
+	{
+		fingerDevice_ = &ModuleWith(u"Fingers", ndtFingerScanner, {"finger"}).devices.front();
+		EXPECT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
+		HFPScanner hScanner = nullptr;
+		EXPECT_GE(FPScannerManGetScanner(0, &hScanner), 0) << LastErrorMessage();
+		return hScanner;
+	}
+
+	ScannerScript script_;
+	FakeDevice *irisDevice_ = nullptr;
+	FakeDevice *fingerDevice_ = nullptr;
+};
+
+TEST_F(LegacyScannersTest, OneEyeAtATimeGivesTheLeftIrisFromPositionTwo)
+{
+	HIrisCamera hIrisCamera = OnlyIrisCamera();
+	ASSERT_NE(hIrisCamera, nullptr);
+	EXPECT_EQ(Id(hIrisCamera, IrisCameraGetIdA), "iris");
+	HNImage hLeft = nullptr, hRight = nullptr;
+	ASSERT_GE(IrisCameraCapture(hIrisCamera, &hLeft, &hRight), 0) << LastErrorMessage();
+	NUInt32 width = 0, height = 0;
+	HNImage hExpected = nullptr;
+	ASSERT_GE(PatternImage(nepLeft, 8, 3, &hExpected), 0);
+	EXPECT_EQ(GrayPixels(hLeft, &width, &height), GrayPixels(hExpected));
+	EXPECT_EQ(width, 8u);
+	NObjectFree(hExpected);
+	ASSERT_GE(PatternImage(nepRight, 6, 3, &hExpected), 0);
+	EXPECT_EQ(GrayPixels(hRight, &width, &height), GrayPixels(hExpected));
+	EXPECT_EQ(width, 6u);
+	NObjectFree(hExpected);
+	NObjectFree(hLeft);
+	NObjectFree(hRight);
+	EXPECT_EQ(script_.capturedPositions, (std::vector<NInt32>{nepRight, nepLeft}));
+	EXPECT_EQ(script_.sequencesStarted, 1);
+	NBool capturing = NTrue;
+	ASSERT_GE(IrisCameraIsCapturing(hIrisCamera, &capturing), 0);
+	EXPECT_FALSE(capturing);
+
+	// An eye the scanner cannot tell stands in for the left one.
+	script_.eyePositions = {nepUnknown};
+	ASSERT_GE(IrisCameraCapture(hIrisCamera, &hLeft, &hRight), 0) << LastErrorMessage();
+	EXPECT_NE(hLeft, nullptr);
+	EXPECT_EQ(hRight, nullptr);
+	NObjectFree(hLeft);
+	EXPECT_EQ(IrisCameraCapture(hIrisCamera, nullptr, &hRight), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pHLeftIris is NULL", "pHLeftIris");
+}
+
+// The crops of one capture of both eyes equal ImageMagick's -crop of the
+// captured image.
+TEST_F(LegacyScannersTest, BothEyesAreCutFromOneImageByTheirBoxes)
+{
+	script_.eyePositions = {nepRight, nepLeft, nepBoth};
+	script_.boxes = {{nepRight, {2, 3, 7, 5}}, {nepLeft, {12, 4, 9, 11}}};
+	HIrisCamera hIrisCamera = OnlyIrisCamera();
+	HNImage hLeft = nullptr, hRight = nullptr;
+	ASSERT_GE(IrisCameraCapture(hIrisCamera, &hLeft, &hRight), 0) << LastErrorMessage();
+	EXPECT_EQ(script_.capturedPositions, std::vector<NInt32>{nepBoth});
+
+	KitTest::ScratchFolder folder;
+	HNImage hWhole = nullptr;
+	ASSERT_GE(PatternImage(nepBoth, wholeWidth, wholeHeight, &hWhole), 0);
+	HNImageFormat hPng = nullptr;
+	ASSERT_GE(NImageFormatGetPng(&hPng), 0);
+	const std::string whole = folder.Path("whole.png");
+	ASSERT_GE(NImageSaveToFileA(hWhole, whole.c_str(), hPng, nullptr, 0), 0) << LastErrorMessage();
+	NObjectFree(hWhole);
+	for (const auto &[hIris, box] : {std::pair{hRight, script_.boxes[0].box}, std::pair{hLeft, script_.boxes[1].box}})
+	{
+		const std::string geometry = std::to_string(box.Width) + "x" + std::to_string(box.Height) + "+" +
+			std::to_string(box.X) + "+" + std::to_string(box.Y);
+		SCOPED_TRACE(geometry);
+		const std::string cut = folder.Path("cut.png");
+		const std::string command = "convert '" + whole + "' -crop " + geometry + " +repage '" + cut + "'";
+		ASSERT_EQ(std::system(command.c_str()), 0) << command;
+		HNImage hCut = nullptr;
+		ASSERT_GE(NImageCreateFromFileA(cut.c_str(), nullptr, 0, nullptr, &hCut), 0) << LastErrorMessage();
+		NUInt32 width = 0, height = 0;
+		EXPECT_EQ(GrayPixels(hIris, &width, &height), GrayPixels(hCut));
+		EXPECT_EQ(width, static_cast<NUInt32>(box.Width));
+		EXPECT_EQ(height, static_cast<NUInt32>(box.Height));
+		NObjectFree(hCut);
+	}
+	NObjectFree(hLeft);
+	NObjectFree(hRight);
+
+	// Another status gives no irises; a box of an unknown eye fails the
+	// capture, which still ends its sequence.
+	script_.status = 0;
+	ASSERT_GE(IrisCameraCapture(hIrisCamera, &hLeft, &hRight), 0);
+	EXPECT_EQ(hLeft, nullptr);
+	EXPECT_EQ(hRight, nullptr);
+	script_.status = 1;
+	script_.boxes = {{nepUnknown, {0, 0, 1, 1}}};
+	EXPECT_EQ(IrisCameraCapture(hIrisCamera, &hLeft, &hRight), N_E_INVALID_ENUM_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_INVALID_ENUM_ARGUMENT, "Actual position does not match expected position in attributes list",
+		nullptr);
+	EXPECT_EQ(script_.sequencesStarted, 3);
+	EXPECT_EQ(script_.sequencesEnded, 3);
+}
+
+TEST_F(LegacyScannersTest, ASecondStartFailsUntilTheStop)
+{
+	HIrisCamera hIrisCamera = OnlyIrisCamera();
+	EXPECT_EQ(IrisCameraStartCapturing(hIrisCamera), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "IrisesAcquiredCallback is not set", nullptr);
+	Recorder recorder;
+	const IrisesAcquiredCallback acquired = [](HIrisCamera, HNImage hLeft, HNImage hRight, void *pParam) {
+		Recorder &r = *static_cast<Recorder *>(pParam);
+		HNObject hLeftCopy = nullptr, hRightCopy = nullptr;
+		NImageClone(hLeft, &hLeftCopy);
+		NImageClone(hRight, &hRightCopy);
+		{
+			std::lock_guard<std::mutex> lock(r.mutex);
+			r.irises.emplace_back(hLeftCopy, hRightCopy);
+		}
+		r.Add("acquired");
+	};
+	ASSERT_GE(IrisCameraSetIrisesAcquiredCallback(hIrisCamera, acquired, &recorder), 0);
+	for (int round = 0; round < 2; ++round)
+	{
+		ASSERT_GE(IrisCameraStartCapturing(hIrisCamera), 0) << LastErrorMessage();
+		recorder.WaitFor(static_cast<size_t>(round) + 1);
+		EXPECT_EQ(IrisCameraStartCapturing(hIrisCamera), N_E_INVALID_OPERATION);
+		EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "Device is already capturing", nullptr);
+		HNImage hLeft = nullptr, hRight = nullptr;
+		EXPECT_EQ(IrisCameraCapture(hIrisCamera, &hLeft, &hRight), N_E_INVALID_OPERATION);
+		NBool capturing = NFalse;
+		ASSERT_GE(IrisCameraIsCapturing(hIrisCamera, &capturing), 0);
+		EXPECT_TRUE(capturing);
+		ASSERT_GE(IrisCameraStopCapturing(hIrisCamera), 0) << LastErrorMessage();
+		ASSERT_GE(IrisCameraIsCapturing(hIrisCamera, &capturing), 0);
+		EXPECT_FALSE(capturing);
+	}
+	ASSERT_EQ(recorder.irises.size(), 2u);
+	EXPECT_NE(recorder.irises[0].first, nullptr);
+	EXPECT_NE(recorder.irises[0].second, nullptr);
+
+	// The thread's failure waits for the stop.
+	script_.captureResult = N_E_IO;
+	ASSERT_GE(IrisCameraStartCapturing(hIrisCamera), 0);
+	EXPECT_EQ(IrisCameraStopCapturing(hIrisCamera), N_E_IO);
+	EXPECT_LAST_ERROR(N_E_IO, "The fake scanner failed", nullptr);
+	EXPECT_EQ(recorder.Calls().size(), 2u);
+	// Its parameters: a constant placeholder that cannot be set while
+	// capturing.
+	NChar value[8] = {};
+	ASSERT_GE(NObjectGetParameterW(hIrisCamera, IRIS_CAMERA_PARAMETER_DUMMY, nptString, value, sizeof value), 0)
+		<< LastErrorMessage();
+	EXPECT_EQ(std::u16string(value), u"Dummy");
+	script_.captureResult = N_OK;
+	script_.imagesLeft = 0;
+	ASSERT_GE(IrisCameraStartCapturing(hIrisCamera), 0);
+	WaitUntilItsCaptureWaits(*irisDevice_);
+	EXPECT_EQ(NObjectSetParameterW(hIrisCamera, IRIS_CAMERA_PARAMETER_DUMMY, nptString, u"x", 2), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "Cannot set parameter while iris camera is capturing", nullptr);
+	ASSERT_GE(IrisCameraStopCapturing(hIrisCamera), 0) << LastErrorMessage();
+}
+
+TEST_F(LegacyScannersTest, NamedModulesArePluggedAndEmptyNamesPassedOver)
+{
+	FakeModule &a = ModuleWith(u"A", ndtFingerScanner, {"a1"});
+	FakeModule &camera = Camera(u"Cams");
+	FakeModule &b = ModuleWith(u"B", ndtFingerScanner, {"b1", "b2"});
+	FakeModule &c = ModuleWith(u"C", ndtFingerScanner, {"c1"});
+	NAChar *szModules = nullptr;
+	ASSERT_GE(FPScannerManGetAvailableScannerModulesA(&szModules), 0) << LastErrorMessage();
+	EXPECT_EQ(std::string(szModules), "A;B;C");
+	NFree(szModules);
+
+	NInt count = 0;
+	EXPECT_EQ(FPScannerManGetScannerCount(&count), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "FPScannerMan is not initialized", nullptr);
+	ASSERT_GE(FPScannerManInitializeWithModulesA("A;;B"), 0) << LastErrorMessage();
+	EXPECT_TRUE(a.plugged);
+	EXPECT_TRUE(b.plugged);
+	EXPECT_FALSE(c.plugged);
+	EXPECT_FALSE(camera.plugged);
+	ASSERT_GE(FPScannerManGetScannerCount(&count), 0);
+	ASSERT_EQ(count, 3);
+	std::vector<std::string> ids;
+	for (NInt i = 0; i < count; ++i)
+	{
+		HFPScanner hScanner = nullptr;
+		ASSERT_GE(FPScannerManGetScanner(i, &hScanner), 0);
+		ids.push_back(Id(hScanner, FPScannerGetIdA));
+	}
+	EXPECT_EQ(ids, (std::vector<std::string>{"a1", "b1", "b2"}));
+	HFPScanner hFound = nullptr;
+	ASSERT_GE(FPScannerManGetScannerByIdW(u"b2", &hFound), 0);
+	EXPECT_EQ(Id(hFound, FPScannerGetIdA), "b2");
+	ASSERT_GE(FPScannerManGetScannerByIdA("B2", &hFound), 0);
+	EXPECT_EQ(hFound, nullptr);
+	EXPECT_EQ(FPScannerManGetScanner(3, &hFound), N_E_ARGUMENT_OUT_OF_RANGE);
+
+	// Later initialisations only count.
+	ASSERT_GE(FPScannerManInitializeWithModulesA("C"), 0);
+	EXPECT_FALSE(c.plugged);
+	ASSERT_GE(FPScannerManUninitialize(), 0);
+	ASSERT_GE(FPScannerManGetScannerCount(&count), 0);
+	ASSERT_GE(FPScannerManUninitialize(), 0);
+	EXPECT_EQ(FPScannerManGetScannerCount(&count), N_E_INVALID_OPERATION);
+}
+
+TEST_F(LegacyScannersTest, ScannersComeAndGoWithTheirIdentifiers)
+{
+	FakeModule &module = ModuleWith(u"Fingers", ndtFingerScanner, {"first"}, ndtIrisScanner);
+	EXPECT_EQ(FPScannerManSetScannerAddedCallback(nullptr, nullptr), N_E_INVALID_OPERATION);
+	ASSERT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
+	Recorder recorder;
+	ASSERT_GE(FPScannerManSetScannerAddedCallback(
+				  [](HFPScanner hScanner, void *pParam) {
+					  static_cast<Recorder *>(pParam)->Add("added " + Id(hScanner, FPScannerGetIdA));
+				  },
+				  &recorder),
+		0);
+	ASSERT_GE(FPScannerManSetScannerAddedCallbackA(
+				  [](const NAChar *szId, void *pParam) { static_cast<Recorder *>(pParam)->Add("addedA " + std::string(szId)); },
+				  &recorder),
+		0);
+	ASSERT_GE(FPScannerManSetScannerAddedCallbackW(
+				  [](const NWChar *szId, void *pParam) {
+					  static_cast<Recorder *>(pParam)->Add("addedW " + Narrow(szId));
+				  },
+				  &recorder),
+		0);
+	ASSERT_GE(FPScannerManSetScannerRemovedCallback(
+				  [](HFPScanner hScanner, void *pParam) {
+					  static_cast<Recorder *>(pParam)->Add("removed " + Id(hScanner, FPScannerGetIdA));
+				  },
+				  &recorder),
+		0);
+	ASSERT_GE(FPScannerManSetScannerRemovedCallbackA(
+				  [](const NAChar *szId, void *pParam) {
+					  static_cast<Recorder *>(pParam)->Add("removedA " + std::string(szId));
+				  },
+				  &recorder),
+		0);
+	ASSERT_GE(FPScannerManSetScannerRemovedCallbackW(
+				  [](const NWChar *szId, void *pParam) {
+					  static_cast<Recorder *>(pParam)->Add("removedW " + Narrow(szId));
+				  },
+				  &recorder),
+		0);
+
+	FakeDevice &second = module.AddDevice("second", ndtFingerScanner);
+	module.ReportAdded(second);
+	// A finger and iris scanner is no fingerprint scanner object: the
+	// manager lists none for it, yet tells its removal by identifier.
+	FakeDevice &both = module.AddDevice("both", ndtFingerScanner | ndtIrisScanner);
+	module.ReportAdded(both);
+	NInt count = 0;
+	ASSERT_GE(FPScannerManGetScannerCount(&count), 0);
+	EXPECT_EQ(count, 2);
+	module.ReportRemoved(both);
+	module.ReportRemoved(module.devices.front());
+	ASSERT_GE(FPScannerManGetScannerCount(&count), 0);
+	EXPECT_EQ(count, 1);
+	EXPECT_EQ(recorder.Calls(),
+		(std::vector<std::string>{"added second", "addedA second", "addedW second", "removedA both", "removedW both",
+			"removed first", "removedA first", "removedW first"}));
+}
+
+TEST_F(LegacyScannersTest, APlacedFingerIsToldOnceUntilItIsRemoved)
+{
+	script_.previewStatuses = {0, 0, 2, 3, 22, 22};
+	HFPScanner hScanner = OnlyScanner();
+	Recorder recorder;
+	ASSERT_GE(FPScannerSetFingerPlacedCallback(
+				  hScanner, [](HFPScanner, void *pParam) { static_cast<Recorder *>(pParam)->Add("placed"); }, &recorder),
+		0);
+	ASSERT_GE(FPScannerSetFingerRemovedCallback(
+				  hScanner, [](HFPScanner, void *pParam) { static_cast<Recorder *>(pParam)->Add("removed"); }, &recorder),
+		0);
+	ASSERT_GE(FPScannerSetIsCapturingChangedCallback(
+				  hScanner, [](HFPScanner, void *pParam) { static_cast<Recorder *>(pParam)->Add("capturing changed"); },
+				  &recorder),
+		0);
+	ASSERT_GE(FPScannerSetImageScannedCallback(
+				  hScanner,
+				  [](HFPScanner, HNImage hImage, void *pParam) {
+					  NPixelFormat format = 0;
+					  NImageGetPixelFormat(hImage, &format);
+					  static_cast<Recorder *>(pParam)->Add(format == npfGrayscale ? "gray image" : "other image");
+				  },
+				  &recorder),
+		0);
+	ASSERT_GE(FPScannerCapture(hScanner), 0) << LastErrorMessage();
+	recorder.WaitFor(5);
+	EXPECT_EQ(FPScannerCapture(hScanner), N_E_INVALID_OPERATION);
+	NBool capturing = NFalse;
+	ASSERT_GE(FPScannerIsCapturing(hScanner, &capturing), 0);
+	EXPECT_TRUE(capturing);
+	ASSERT_GE(FPScannerStopCapturing(hScanner), 0) << LastErrorMessage();
+	EXPECT_EQ(recorder.Calls(),
+		(std::vector<std::string>{"capturing changed", "placed", "removed", "gray image", "capturing changed"}));
+	EXPECT_EQ(script_.sequencesStarted, 0);
+}
+
+TEST_F(LegacyScannersTest, ContinuousCaptureRunsUntilTheStop)
+{
+	script_.imagesLeft = 3;
+	HFPScanner hScanner = OnlyScanner();
+	Recorder recorder;
+	ASSERT_GE(FPScannerSetImageScannedCallback(
+				  hScanner, [](HFPScanner, HNImage, void *pParam) { static_cast<Recorder *>(pParam)->Add("image"); },
+				  &recorder),
+		0);
+	ASSERT_GE(FPScannerStartCapturing(hScanner), 0) << LastErrorMessage();
+	recorder.WaitFor(3);
+	EXPECT_EQ(FPScannerStartCapturing(hScanner), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "Device is already capturing", nullptr);
+	ASSERT_GE(FPScannerStopCapturing(hScanner), 0) << LastErrorMessage();
+	EXPECT_EQ(recorder.Calls().size(), 3u);
+	EXPECT_EQ(script_.sequencesStarted, 1);
+	EXPECT_GE(script_.sequencesEnded, 1);
+	NBool capturing = NTrue;
+	ASSERT_GE(FPScannerIsCapturing(hScanner, &capturing), 0);
+	EXPECT_FALSE(capturing);
+}
+
+// A stop whose end of sequence fails returns at once; freeing the objects
+// still waits for their threads.
+TEST_F(LegacyScannersTest, FreeingACapturingObjectWaitsForItsThreadWhenTheEndFails)
+{
+	script_.imagesLeft = 0;
+	script_.cancelResult = N_E_IO;
+	HFPScanner hScanner = OnlyScanner();
+	FakeDevice &iris = ModuleWith(u"Irises", ndtIrisScanner, {"iris"}).devices.front();
+	ASSERT_GE(IrisCameraManInitialize(), 0) << LastErrorMessage();
+	HIrisCamera hIrisCamera = nullptr;
+	ASSERT_GE(IrisCameraManGetIrisCamera(0, &hIrisCamera), 0);
+	ASSERT_GE(IrisCameraSetIrisesAcquiredCallback(hIrisCamera, [](HIrisCamera, HNImage, HNImage, void *) {}, nullptr), 0);
+
+	ReportedErrors reported;
+	ASSERT_GE(FPScannerStartCapturing(hScanner), 0);
+	WaitUntilItsCaptureWaits(*fingerDevice_);
+	EXPECT_EQ(FPScannerStopCapturing(hScanner), N_E_IO);
+	ASSERT_GE(IrisCameraStartCapturing(hIrisCamera), 0);
+	WaitUntilItsCaptureWaits(iris);
+	EXPECT_EQ(IrisCameraStopCapturing(hIrisCamera), N_E_IO);
+	NBool capturing = NFalse;
+	ASSERT_GE(FPScannerIsCapturing(hScanner, &capturing), 0);
+	EXPECT_TRUE(capturing);
+	ASSERT_GE(FPScannerManUninitialize(), 0);
+	ASSERT_GE(IrisCameraManUninitialize(), 0);
+	bool sawFailure = false;
+	for (const auto &[code, message] : reported.Take()) sawFailure = sawFailure || code == N_E_IO;
+	EXPECT_TRUE(sawFailure);
+}
+
+}
+
+} // namespace LegacyScannersCases

@@ -4,6 +4,7 @@
 #include <NTypedImages.h>
 
 #include "finger/ExtractorData.h"
+#include "finger/ExtractorMatching.h"
 #include "fingerprint/FingerExtraction.h"
 #include "record/RecordInternal.h"
 #include "subrecord/SubRecordData.h"
@@ -215,7 +216,6 @@ NResult ExtractCore(HNImage hImage, HNFExtractor hExtractor, HNFRecord *phRecord
 	if (!isUpdate && *phRecord) return NSetError(N_E_ARGUMENT, "phRecord points to non-NULL", "phRecord");
 	const NFExtractorData &e = ExtractorOf(hExtractor);
 	const bool rate = !isUpdate && (e.UseQuality || e.UseSubRecordQualities);
-	if (rate) return NSetError(N_E_NOT_IMPLEMENTED, "Rating records by self-matching is not available");
 
 	SourceImage image;
 	N_CHECK(ReadImage(hImage, image));
@@ -235,7 +235,8 @@ NResult ExtractCore(HNImage hImage, HNFExtractor hExtractor, HNFRecord *phRecord
 	NInt32 templateSize = 0;
 	if (!isUpdate)
 	{
-		templateSize = e.TemplateSize;
+		// Rating needs all six sub-records, whatever is kept.
+		templateSize = rate && e.TemplateSize == 0 ? 256 : e.TemplateSize;
 		N_CHECK(NFRecordSetCbeffProductType(hRecord, extractorProductType));
 		record.subRecordPresence = PresenceOf(templateSize);
 		N_CHECK(NFRecordSetMinutiaFormat(hRecord, static_cast<NFMinutiaFormat>((e.ExtractGs ? 4 : 0) |
@@ -251,6 +252,11 @@ NResult ExtractCore(HNImage hImage, HNFExtractor hExtractor, HNFRecord *phRecord
 			*pStatus = nfesTooFewMinutiae;
 			return N_OK;
 		}
+	}
+	if (rate)
+	{
+		N_CHECK(ExtractorRateRecord(hExtractor, hRecord));
+		record.subRecordPresence = PresenceOf(e.TemplateSize);
 	}
 	if (isUpdate) record.subRecordPresence = 0;
 	if (!e.UseSubRecordQualities || isUpdate)

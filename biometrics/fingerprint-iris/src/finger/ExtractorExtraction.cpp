@@ -117,22 +117,6 @@ NByte PresenceOf(NInt32 templateSize) noexcept
 	}
 }
 
-// Appends the minutiae and their neighbour entries of one sub-record to
-// another.
-NResult AppendSubRecord(NFSubRecordData &to, const NFSubRecordData &from) noexcept
-{
-	for (NInt i = 0; i < from.minutiae.count; ++i)
-	{
-		void *pMinutia;
-		void *pNeighbors;
-		N_CHECK(NListGet(&from.minutiae, sizeof(NFMinutia), i, &pMinutia));
-		N_CHECK(NListGet(&from.neighbors, sizeof(NFMinutiaNeighbors), i, &pNeighbors));
-		N_CHECK(NListAdd(&to.minutiae, sizeof(NFMinutia), pMinutia));
-		N_CHECK(NListAdd(&to.neighbors, sizeof(NFMinutiaNeighbors), pNeighbors));
-	}
-	return N_OK;
-}
-
 struct Grid
 {
 	NInt32 x;

@@ -3,6 +3,7 @@
 
 #include "finger/ExtractorData.h"
 #include "finger/ExtractorMatching.h"
+#include "subrecord/SubRecordData.h"
 
 namespace Biometrics
 {
@@ -38,6 +39,20 @@ FingerGroup &ExtractorMatcher::Group() const noexcept
 {
 	NMatcherData &matcher = MatcherOf(hMatcher_);
 	return ExtractorOf(hExtractor_).IsPalm ? matcher.palms : matcher.fingers;
+}
+
+NResult AppendSubRecord(NFSubRecordData &to, const NFSubRecordData &from) noexcept
+{
+	for (NInt i = 0; i < from.minutiae.count; ++i)
+	{
+		void *pMinutia;
+		void *pNeighbors;
+		N_CHECK(NListGet(&from.minutiae, sizeof(NFMinutia), i, &pMinutia));
+		N_CHECK(NListGet(&from.neighbors, sizeof(NFMinutiaNeighbors), i, &pNeighbors));
+		N_CHECK(NListAdd(&to.minutiae, sizeof(NFMinutia), pMinutia));
+		N_CHECK(NListAdd(&to.neighbors, sizeof(NFMinutiaNeighbors), pNeighbors));
+	}
+	return N_OK;
 }
 
 StoredRecord::~StoredRecord()

@@ -10,6 +10,8 @@
 
 #include "matching/MatcherData.h"
 
+struct NFSubRecordData;
+
 namespace Biometrics
 {
 
@@ -50,6 +52,10 @@ private:
 	void *pBuffer_ = nullptr;
 	NSizeType size_ = 0;
 };
+
+// Appends the minutiae and their neighbour entries of one sub-record to
+// another.
+NResult AppendSubRecord(NFSubRecordData &to, const NFSubRecordData &from) noexcept;
 
 // Rates a new record by matching each of its six sub-records, alone in a
 // record, against the others: the sub-record qualities come from the

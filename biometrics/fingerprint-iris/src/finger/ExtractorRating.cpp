@@ -25,20 +25,6 @@ NResult ClearSubRecord(NFSubRecordData &subRecord) noexcept
 	return NListSetCount(&subRecord.neighbors, sizeof(NFMinutiaNeighbors), 0);
 }
 
-NResult CopyInto(NFSubRecordData &to, const NFSubRecordData &from) noexcept
-{
-	for (NInt i = 0; i < from.minutiae.count; ++i)
-	{
-		void *pMinutia;
-		void *pNeighbors;
-		N_CHECK(NListGet(&from.minutiae, sizeof(NFMinutia), i, &pMinutia));
-		N_CHECK(NListGet(&from.neighbors, sizeof(NFMinutiaNeighbors), i, &pNeighbors));
-		N_CHECK(NListAdd(&to.minutiae, sizeof(NFMinutia), pMinutia));
-		N_CHECK(NListAdd(&to.neighbors, sizeof(NFMinutiaNeighbors), pNeighbors));
-	}
-	return N_OK;
-}
-
 // Six records, each holding one sub-record of hRecord as its main one.
 NResult StoreEachSubRecord(HNFRecord hRecord, std::array<StoredRecord, subRecordCount> &stored) noexcept
 {
@@ -50,7 +36,7 @@ NResult StoreEachSubRecord(HNFRecord hRecord, std::array<StoredRecord, subRecord
 	single.subRecordPresence = 0;
 	for (NInt i = 0; i < subRecordCount; ++i)
 	{
-		if (i > 0) N_CHECK(CopyInto(single.subRecords[0], record.subRecords[i]));
+		if (i > 0) N_CHECK(AppendSubRecord(single.subRecords[0], record.subRecords[i]));
 		N_CHECK(stored[i].Save(clone.Get()));
 		N_CHECK(ClearSubRecord(single.subRecords[0]));
 	}

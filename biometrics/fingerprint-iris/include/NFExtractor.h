@@ -72,14 +72,26 @@ N_API NResult NFExtractorIsPalm(HNFExtractor hExtractor, NBool *pValue) N_NOEXCE
 /* A new record from an 8-bit grayscale image (full value range, sizes up
    to 65535, 50 to 5000 ppi and not an aspect ratio); *phRecord is NULL
    unless the status is nfesRecordCreated.  With ReturnedImage not 0 the
-   binarized (or skeletonized) print is written back into hImage.  Rating
-   by self-matching (UseQuality, UseSubRecordQualities) is not available
-   yet: with either on the call fails with -5. */
+   binarized (or skeletonized) print is written back into hImage.  With
+   UseQuality or UseSubRecordQualities the record is rated by matching its
+   sub-records against each other; below QualityThreshold no record comes
+   out. */
 N_API NResult NFExtractorExtract(HNFExtractor hExtractor, HNImage hImage, NFPosition position,
 	NFImpressionType impressionType, NFExtractionStatus *pExtractionStatus, HNFRecord *phRecord) N_NOEXCEPT;
 /* Refreshes a record this extractor made from a new image of the same
    print: only the main sub-record stays, qualities become 255. */
 N_API NResult NFExtractorUpdate(HNFExtractor hExtractor, HNImage hImage, HNFRecord hRecord) N_NOEXCEPT;
+/* Merges 3 to 10 records of one finger (palm) into a new one; *pStatus is
+   nfesRecordCreated, nfesTooFewMinutiae (below
+   GeneralizationMinMinutiaCount) or nfesGeneralizationFailed, and
+   *phRecord is NULL unless a record was created.  *pBaseTemplateIndex is
+   the input record the merge built on. */
+N_API NResult NFExtractorGeneralizeEx(HNFExtractor hExtractor, NInt32 recordCount, const HNFRecord *arhRecords,
+	NFExtractionStatus *pStatus, NInt32 *pBaseTemplateIndex, HNFRecord *phRecord) N_NOEXCEPT;
+/* The same without the status: *pBaseTemplateIndex is -1 when no record
+   was created. */
+N_API NResult NFExtractorGeneralize(HNFExtractor hExtractor, NInt32 recordCount, const HNFRecord *arhRecords,
+	HNFRecord *phRecord, NInt32 *pBaseTemplateIndex) N_NOEXCEPT;
 
 N_END_C
 

@@ -7,12 +7,15 @@
 #include <KitOwned.h>
 #include <KitTest.h>
 #include <NFExtractor.h>
+#include <NMatcher.h>
 #include <NParameters.h>
 #include <NTypedImages.h>
 
+#include "details/MatchingDetailsData.h"
 #include "record/RecordInternal.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <string>
 #include <vector>
@@ -291,13 +294,14 @@ OwnedHandle ImageOf(NInt32 width, NInt32 height, const std::vector<uint8_t> &pix
 	return image;
 }
 
-OwnedHandle PrintImage(uint64_t seed)
+// Impression `impression` of the generated finger `seed`.
+OwnedHandle PrintImage(uint64_t seed, uint64_t impression = 1)
 {
 	const FingerSynth::Finger finger = FingerSynth::MakeFinger(seed, 416, 560);
 	FingerSynth::ImpressionSettings settings;
 	settings.noiseSigma = 6;
-	const FingerSynth::Impression impression = FingerSynth::MakeImpression(finger, seed + 1, settings);
-	return ImageOf(impression.width, impression.height, impression.pixels);
+	const FingerSynth::Impression made = FingerSynth::MakeImpression(finger, seed + impression, settings);
+	return ImageOf(made.width, made.height, made.pixels);
 }
 
 struct Extraction
@@ -539,9 +543,6 @@ TEST(FingerExtractor, ImageChecks)
 	EXPECT_EQ(Extract(palm, image, nfpRightMiddle, nfitLiveScanPalm).result, N_E_ARGUMENT);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT, "position is invalid", "position");
 	EXPECT_EQ(Extract(extractor, image, nfpPlainRightFourFingers).result, N_E_ARGUMENT);
-	// Rating by self-matching is not there yet.
-	OwnedHandle rating = NewExtractor(false);
-	EXPECT_EQ(Extract(rating, image).result, N_E_NOT_IMPLEMENTED);
 }
 
 TEST(FingerExtractor, ExtractReturnsTheImageAndUpdateKeepsTheMainSubRecord)
@@ -610,6 +611,212 @@ TEST(FingerExtractor, SmallGridsAndTemplateSizes)
 	int other = 0;
 	for (int i = 0; i < 416 * 560; ++i) other += static_cast<const NByte *>(pixels)[i] != 0 && static_cast<const NByte *>(pixels)[i] != 255;
 	EXPECT_GT(other, 0);
+}
+
+
+// The stored form of a copy of hRecord that holds only its sub-record
+// `index`, as the main one.
+std::vector<NByte> SubRecordAlone(HNObject hRecord, int index)
+{
+	OwnedHandle single;
+	EXPECT_EQ(NObjectClone(hRecord, single.out()), N_OK);
+	NFRecordData &to = RecordOf(single);
+	const NFRecordData &from = RecordOf(hRecord);
+	for (NFSubRecordData &subRecord : to.subRecords)
+	{
+		EXPECT_EQ(NListSetCount(&subRecord.minutiae, sizeof(NFMinutia), 0), N_OK);
+		EXPECT_EQ(NListSetCount(&subRecord.neighbors, sizeof(NFMinutiaNeighbors), 0), N_OK);
+	}
+	to.subRecordPresence = 0;
+	const NFSubRecordData &source = from.subRecords[index];
+	for (NInt i = 0; i < source.minutiae.count; ++i)
+	{
+		void *pMinutia;
+		void *pNeighbors;
+		EXPECT_EQ(NListGet(&source.minutiae, sizeof(NFMinutia), i, &pMinutia), N_OK);
+		EXPECT_EQ(NListGet(&source.neighbors, sizeof(NFMinutiaNeighbors), i, &pNeighbors), N_OK);
+		EXPECT_EQ(NListAdd(&to.subRecords[0].minutiae, sizeof(NFMinutia), pMinutia), N_OK);
+		EXPECT_EQ(NListAdd(&to.subRecords[0].neighbors, sizeof(NFMinutiaNeighbors), pNeighbors), N_OK);
+	}
+	NSizeType size = 0;
+	EXPECT_EQ(NFRecordGetSize(single, 0, &size), N_OK);
+	std::vector<NByte> stored(size);
+	EXPECT_EQ(NFRecordSaveToMemory(single, stored.data(), size, 0, &size), N_OK);
+	return stored;
+}
+
+struct Rating
+{
+	int recordQuality;
+	std::array<int, 6> subRecordQualities;
+};
+
+// The qualities the record should carry, from a matcher set up through its
+// parameters and fed the six one-sub-record records.
+Rating ExpectedRating(HNObject hExtractor, HNObject hRecord)
+{
+	std::vector<std::vector<NByte>> stored;
+	for (int i = 0; i < 6; ++i) stored.push_back(SubRecordAlone(hRecord, i));
+	OwnedHandle matcher;
+	EXPECT_EQ(NMatcherCreate(matcher.out()), N_OK);
+	EXPECT_EQ(Write(matcher, 100, nptInt32, 0), N_OK);
+	NUInt32 mode = static_cast<NUInt32>(Read(hExtractor, 1000, nptUInt32));
+	EXPECT_EQ(NObjectSetParameterW(matcher, 4536, nptUInt32, &mode, 4), N_OK);
+	for (NUInt32 id : {3838u, 3939u}) EXPECT_EQ(Write(matcher, id, nptUInt8, Read(matcher, id, nptUInt8) / 2), N_OK);
+	for (NUInt32 id : {3837u, 3938u}) EXPECT_EQ(Write(matcher, id, nptInt32, Read(matcher, id, nptInt32) / 2), N_OK);
+	const struct
+	{
+		NUInt32 matcherId, extractorId;
+	} copied[] = {{4157, 955}, {4148, 962}, {4149, 964}};
+	for (const auto &c : copied)
+		EXPECT_EQ(Write(matcher, c.matcherId, nptBoolean, Read(hExtractor, c.extractorId, nptBoolean)), N_OK);
+	EXPECT_EQ(Write(matcher, 3737, nptUInt8, Read(hExtractor, 901, nptUInt8)), N_OK);
+	EXPECT_EQ(Write(matcher, 4689, nptBoolean, 1), N_OK);
+	EXPECT_EQ(Write(matcher, 4336, nptBoolean, 0), N_OK);
+
+	NInt32 scores[6][6], couples[6][6];
+	for (int i = 0; i < 6; ++i)
+	{
+		OwnedHandle details;
+		EXPECT_EQ(NMIdentifyStartEx(matcher, stored[i].data(), stored[i].size(), details.out()), N_OK);
+		for (int j = 0; j < 6; ++j)
+		{
+			NInt32 score;
+			EXPECT_EQ(NMIdentifyNextEx(matcher, stored[j].data(), stored[j].size(), details, &score), N_OK);
+			EXPECT_EQ(NMatchingDetailsGetFingerScore(details, &scores[i][j]), N_OK);
+			HNFMatchingDetails hFinger = nullptr;
+			EXPECT_EQ(NMatchingDetailsGetFinger(details, 0, &hFinger), N_OK);
+			couples[i][j] = Biometrics::DetailsOf<Biometrics::NFMatchingDetailsData>(hFinger).subDetails[0].consistentCouples;
+		}
+		EXPECT_EQ(NMIdentifyEnd(matcher), N_OK);
+	}
+	Rating rating{};
+	long long offScore = 0, selfScore = 0, offCount = 0, rated = 0;
+	for (int i = 0; i < 6; ++i)
+	{
+		long long n = 0, sumCouples = 0;
+		for (int j = 0; j < 6; ++j)
+			if (scores[i][j] != -1)
+			{
+				++n;
+				sumCouples += couples[i][j];
+				if (j != i) offScore += scores[i][j], ++offCount;
+			}
+		rating.subRecordQualities[i] = 255;
+		if (scores[i][i] == -1) continue;
+		selfScore += scores[i][i];
+		++rated;
+		const long long c = couples[i][i] * n;
+		rating.subRecordQualities[i] = c == 0 ? 0 : int(std::min(255LL, (1020 * sumCouples + c) / (2 * c)));
+	}
+	const long long c = selfScore * offCount;
+	rating.recordQuality = c == 0 ? 0 : int(std::min(255LL, (offScore * rated * 5100 + c) / (2 * c)));
+	return rating;
+}
+
+TEST(FingerExtractor, RatingMatchesTheSubRecordsAgainstEachOther)
+{
+	OwnedHandle extractor = NewExtractor(false);
+	// The ridge-count kind the passes use, so that the neighbours are not
+	// rebuilt after the rating.
+	ASSERT_EQ(Write(extractor, 120, nptInt32, 2), N_OK);
+	Extraction extraction = Extract(extractor, PrintImage(2026));
+	ASSERT_EQ(extraction.result, N_OK);
+	ASSERT_EQ(extraction.status, nfesRecordCreated);
+	const NFRecordData &record = RecordOf(extraction.record);
+	EXPECT_EQ(record.subRecordPresence, 31);
+	const Rating expected = ExpectedRating(extractor, extraction.record);
+	EXPECT_GE(expected.recordQuality, 100);
+	EXPECT_EQ(record.quality, expected.recordQuality);
+	for (int i = 0; i < 6; ++i) EXPECT_EQ(record.subRecords[i].quality, expected.subRecordQualities[i]) << i;
+
+	// Without sub-record qualities the record is still rated alike.
+	ASSERT_EQ(Write(extractor, 990, nptBoolean, 0), N_OK);
+	extraction = Extract(extractor, PrintImage(2026));
+	ASSERT_EQ(extraction.status, nfesRecordCreated);
+	EXPECT_EQ(RecordOf(extraction.record).quality, expected.recordQuality);
+	for (const NFSubRecordData &subRecord : RecordOf(extraction.record).subRecords) EXPECT_EQ(subRecord.quality, 255);
+
+	// The half-resolution pass runs for the rating only; a quality short of
+	// the threshold gives no record.
+	ASSERT_EQ(Write(extractor, 100, nptInt32, 0), N_OK);
+	extraction = Extract(extractor, PrintImage(2026));
+	ASSERT_EQ(extraction.status, nfesRecordCreated);
+	EXPECT_EQ(RecordOf(extraction.record).subRecordPresence, 0);
+	EXPECT_EQ(RecordOf(extraction.record).quality, expected.recordQuality);
+	if (expected.recordQuality < 255)
+	{
+		ASSERT_EQ(Write(extractor, 910, nptUInt8, 255), N_OK);
+		extraction = Extract(extractor, PrintImage(2026));
+		EXPECT_EQ(extraction.result, N_OK);
+		EXPECT_EQ(extraction.status, nfesQualityTooLow);
+		EXPECT_EQ(extraction.record, nullptr);
+	}
+}
+
+TEST(FingerExtractor, GeneralizationMergesImpressionsOfOneFinger)
+{
+	OwnedHandle extractor = NewExtractor(false);
+	std::vector<OwnedHandle> records;
+	for (uint64_t impression = 1; impression <= 3; ++impression)
+	{
+		Extraction extraction = Extract(extractor, PrintImage(31, impression));
+		ASSERT_EQ(extraction.status, nfesRecordCreated) << impression;
+		records.push_back(std::move(extraction.record));
+	}
+	std::vector<HNFRecord> handles;
+	for (const OwnedHandle &record : records) handles.push_back(record);
+	NFExtractionStatus status = static_cast<NFExtractionStatus>(0);
+	NInt32 base = -2;
+	OwnedHandle merged;
+	ASSERT_EQ(NFExtractorGeneralizeEx(extractor, 3, handles.data(), &status, &base, merged.out()), N_OK);
+	EXPECT_EQ(status, nfesRecordCreated);
+	ASSERT_NE(merged, nullptr);
+	EXPECT_GE(base, 0);
+	EXPECT_LE(base, 2);
+	NInt count = 0;
+	ASSERT_EQ(NFRecordGetMinutiaCount(merged, &count), N_OK);
+	EXPECT_GE(count, 10);
+
+	// Nothing matches at the highest threshold: no record, and the plain
+	// form reports no base.
+	ASSERT_EQ(Write(extractor, 300, nptInt32, N_INT32_MAX), N_OK);
+	OwnedHandle none;
+	ASSERT_EQ(NFExtractorGeneralizeEx(extractor, 3, handles.data(), &status, &base, none.out()), N_OK);
+	EXPECT_EQ(status, nfesGeneralizationFailed);
+	EXPECT_EQ(none, nullptr);
+	ASSERT_EQ(NFExtractorGeneralize(extractor, 3, handles.data(), none.out(), &base), N_OK);
+	EXPECT_EQ(base, -1);
+
+	std::vector<HNFRecord> eleven(11, handles[0]);
+	const struct
+	{
+		NInt32 count;
+		const HNFRecord *records;
+		NFExtractionStatus *pStatus;
+		NResult result;
+		const char *message, *parameter;
+	} failures[] = {{2, handles.data(), &status, N_E_ARGUMENT_OUT_OF_RANGE, "recordCount is out of range", "recordCount"},
+		{11, eleven.data(), &status, N_E_ARGUMENT_OUT_OF_RANGE, "recordCount is out of range", "recordCount"},
+		{3, nullptr, &status, N_E_ARGUMENT_NULL, "arHRecords is NULL", "arHRecords"},
+		{3, handles.data(), nullptr, N_E_ARGUMENT_NULL, "pStatus is NULL", "pStatus"}};
+	for (const auto &f : failures)
+	{
+		SCOPED_TRACE(f.message);
+		OwnedHandle failed;
+		EXPECT_EQ(NFExtractorGeneralizeEx(extractor, f.count, f.records, f.pStatus, &base, failed.out()), f.result);
+		EXPECT_LAST_ERROR(f.result, f.message, f.parameter);
+		EXPECT_EQ(failed, nullptr);
+	}
+	// The first two records are stored before the third is found missing;
+	// the leak check at exit sees that they were freed.
+	handles[2] = nullptr;
+	OwnedHandle failed;
+	EXPECT_EQ(NFExtractorGeneralizeEx(extractor, 3, handles.data(), &status, &base, failed.out()), N_E_ARGUMENT_NULL);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "One of arhRecords elements is NULL", "arhRecords");
+	handles[2] = extractor;
+	EXPECT_EQ(NFExtractorGeneralizeEx(extractor, 3, handles.data(), &status, &base, failed.out()), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "One of arhRecords elements type is not the one that is expected", "arhRecords");
 }
 
 }

@@ -4,6 +4,7 @@
 #include <NTypedImages.h>
 
 #include "finger/ExtractorData.h"
+#include "finger/ExtractorMatching.h"
 #include "fingerprint/FingerExtraction.h"
 #include "record/RecordInternal.h"
 #include "subrecord/SubRecordData.h"
@@ -116,22 +117,6 @@ NByte PresenceOf(NInt32 templateSize) noexcept
 	}
 }
 
-// Appends the minutiae and their neighbour entries of one sub-record to
-// another.
-NResult AppendSubRecord(NFSubRecordData &to, const NFSubRecordData &from) noexcept
-{
-	for (NInt i = 0; i < from.minutiae.count; ++i)
-	{
-		void *pMinutia;
-		void *pNeighbors;
-		N_CHECK(NListGet(&from.minutiae, sizeof(NFMinutia), i, &pMinutia));
-		N_CHECK(NListGet(&from.neighbors, sizeof(NFMinutiaNeighbors), i, &pNeighbors));
-		N_CHECK(NListAdd(&to.minutiae, sizeof(NFMinutia), pMinutia));
-		N_CHECK(NListAdd(&to.neighbors, sizeof(NFMinutiaNeighbors), pNeighbors));
-	}
-	return N_OK;
-}
-
 struct Grid
 {
 	NInt32 x;
@@ -215,7 +200,6 @@ NResult ExtractCore(HNImage hImage, HNFExtractor hExtractor, HNFRecord *phRecord
 	if (!isUpdate && *phRecord) return NSetError(N_E_ARGUMENT, "phRecord points to non-NULL", "phRecord");
 	const NFExtractorData &e = ExtractorOf(hExtractor);
 	const bool rate = !isUpdate && (e.UseQuality || e.UseSubRecordQualities);
-	if (rate) return NSetError(N_E_NOT_IMPLEMENTED, "Rating records by self-matching is not available");
 
 	SourceImage image;
 	N_CHECK(ReadImage(hImage, image));
@@ -235,7 +219,8 @@ NResult ExtractCore(HNImage hImage, HNFExtractor hExtractor, HNFRecord *phRecord
 	NInt32 templateSize = 0;
 	if (!isUpdate)
 	{
-		templateSize = e.TemplateSize;
+		// Rating needs all six sub-records, whatever is kept.
+		templateSize = rate && e.TemplateSize == 0 ? 256 : e.TemplateSize;
 		N_CHECK(NFRecordSetCbeffProductType(hRecord, extractorProductType));
 		record.subRecordPresence = PresenceOf(templateSize);
 		N_CHECK(NFRecordSetMinutiaFormat(hRecord, static_cast<NFMinutiaFormat>((e.ExtractGs ? 4 : 0) |
@@ -251,6 +236,11 @@ NResult ExtractCore(HNImage hImage, HNFExtractor hExtractor, HNFRecord *phRecord
 			*pStatus = nfesTooFewMinutiae;
 			return N_OK;
 		}
+	}
+	if (rate)
+	{
+		N_CHECK(ExtractorRateRecord(hExtractor, hRecord));
+		record.subRecordPresence = PresenceOf(e.TemplateSize);
 	}
 	if (isUpdate) record.subRecordPresence = 0;
 	if (!e.UseSubRecordQualities || isUpdate)

@@ -40,11 +40,11 @@ NResult Generalize(const std::vector<std::vector<NByte>> &records, std::vector<K
 class Merge
 {
 public:
-	explicit Merge(const std::vector<RecordSpec> &specs) : count_(static_cast<NInt32>(specs.size()))
+	explicit Merge(const std::vector<RecordPlan> &plans) : count_(static_cast<NInt32>(plans.size()))
 	{
-		for (const RecordSpec &spec : specs)
+		for (const RecordPlan &plan : plans)
 		{
-			buffers_.push_back(StoredRecord(spec));
+			buffers_.push_back(StoredRecord(plan));
 			EXPECT_FALSE(buffers_.back().empty());
 		}
 		details_.resize(static_cast<size_t>(count_ * count_));
@@ -82,11 +82,11 @@ private:
 	std::vector<KitTest::OwnedHandle> details_;
 };
 
-RecordSpec Finger(const std::vector<NFMinutia> &minutiae)
+RecordPlan Finger(const std::vector<NFMinutia> &minutiae)
 {
-	RecordSpec spec;
-	spec.subRecords[0] = minutiae;
-	return spec;
+	RecordPlan plan;
+	plan.subRecords[0] = minutiae;
+	return plan;
 }
 
 std::vector<NFMinutia> MainMinutiae(HNFRecord hRecord)
@@ -122,8 +122,8 @@ TEST(FingerGeneralize, ClustersSeenInTwoThirdsAreKept)
 	EXPECT_EQ(minutiae[2].Type, nfmtBifurcation);
 
 	// Of four records, two are too few and three enough.
-	std::vector<RecordSpec> specs(4, Finger({Minutia(100, 100, 10), Minutia(250, 250, 70)}));
-	Merge four(specs);
+	std::vector<RecordPlan> plans(4, Finger({Minutia(100, 100, 10), Minutia(250, 250, 70)}));
+	Merge four(plans);
 	four.Link(0, 1, {{0, 0}, {1, 1}});
 	four.Link(0, 2, {{1, 1}});
 	ASSERT_EQ(four.Run(merged, &base), N_OK);
@@ -140,14 +140,14 @@ TEST(FingerGeneralize, ClustersSeenInTwoThirdsAreKept)
 
 TEST(FingerGeneralize, RidgeCountVotesAndGeometry)
 {
-	std::vector<RecordSpec> specs;
+	std::vector<RecordPlan> plans;
 	for (int count : {3, 4, 4, 3})
 	{
-		RecordSpec spec = Finger({Minutia(100, 100, 0), Minutia(140, 100, 0)});
-		spec.ridgeCounts = {{0, 1, count}};
-		specs.push_back(spec);
+		RecordPlan plan = Finger({Minutia(100, 100, 0), Minutia(140, 100, 0)});
+		plan.ridgeCounts = {{0, 1, count}};
+		plans.push_back(plan);
 	}
-	Merge votes(specs);
+	Merge votes(plans);
 	for (NInt32 i = 0; i < 4; ++i)
 		for (NInt32 j = 0; j < 4; ++j)
 			if (i != j) votes.Set(i, j, 10 + i, {{0, 0}, {1, 1}});

@@ -19,9 +19,9 @@ namespace
 
 std::vector<NByte> FingerBytes(const std::vector<NFMinutia> &minutiae)
 {
-	RecordSpec spec;
-	spec.subRecords[0] = minutiae;
-	return StoredRecord(spec);
+	RecordPlan plan;
+	plan.subRecords[0] = minutiae;
+	return StoredRecord(plan);
 }
 
 enum class Method
@@ -124,10 +124,10 @@ TEST(FingerMatchRecords, RecordKindsAndParameterChecks)
 {
 	std::mt19937 random(1672);
 	const std::vector<NFMinutia> minutiae = RandomMinutiae(random, 20, 90, 410);
-	RecordSpec palmSpec;
-	palmSpec.palm = true;
-	palmSpec.subRecords[0] = minutiae;
-	const std::vector<NByte> palm = StoredRecord(palmSpec), finger = FingerBytes(minutiae);
+	RecordPlan palmPlan;
+	palmPlan.palm = true;
+	palmPlan.subRecords[0] = minutiae;
+	const std::vector<NByte> palm = StoredRecord(palmPlan), finger = FingerBytes(minutiae);
 	ASSERT_FALSE(palm.empty());
 
 	const char *kindMessage = "Passed finger NFRecord to palm NFMatcher or vice versa";
@@ -219,13 +219,13 @@ TEST(FingerMatchRecords, GenerationsChooseTheSlots)
 	const std::vector<NFMinutia> light = RandomMinutiae(random, 20, 90, 410);
 	// A first-generation record keeps in slots 4 and 5 what a second keeps
 	// in its main sub-record and sub-record 1.
-	RecordSpec first;
+	RecordPlan first;
 	first.cbeffProductType = 0x0100;
 	first.presence = 31;
 	for (int k = 0; k < 4; ++k) first.subRecords[k] = RandomMinutiae(random, 10, 90, 410);
 	first.subRecords[4] = main;
 	first.subRecords[5] = light;
-	RecordSpec second;
+	RecordPlan second;
 	second.cbeffProductType = 0x0200;
 	second.presence = 1;
 	second.subRecords[0] = main;
@@ -283,14 +283,14 @@ TEST(FingerMatchRecords, WorkBlocksStopAtTheLimit)
 
 	// Two palm sets whose matrix would pass the limit: refused, and the
 	// data compares the next record as before.
-	RecordSpec large;
+	RecordPlan large;
 	large.palm = true;
 	large.ridgeCountsType = nfrctNone;
 	large.width = large.height = 3200;
 	for (int i = 0; i < 8300; ++i)
 		large.subRecords[0].push_back(Minutia(20 + i % 100 * 30, 20 + i / 100 * 30, i * 37 % 256));
 	const std::vector<NByte> largeBytes = StoredRecord(large);
-	RecordSpec small;
+	RecordPlan small;
 	small.palm = true;
 	std::mt19937 random(1674);
 	small.subRecords[0] = RandomMinutiae(random, 30, 90, 410);

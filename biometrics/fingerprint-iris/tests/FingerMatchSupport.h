@@ -32,7 +32,7 @@ inline Biometrics::FingerGroup DefaultGroup(bool palm)
 	return palm ? data.palms : data.fingers;
 }
 
-struct RecordSpec
+struct RecordPlan
 {
 	bool palm = false;
 	NUInt16 width = 500;
@@ -47,21 +47,21 @@ struct RecordSpec
 };
 
 // The stored form of the record; empty when a step failed.
-inline std::vector<NByte> StoredRecord(const RecordSpec &spec)
+inline std::vector<NByte> StoredRecord(const RecordPlan &plan)
 {
 	KitTest::OwnedHandle record;
 	std::vector<NByte> bytes;
-	if (NFRecordCreateEx(spec.palm, spec.width, spec.height, 500, 500, 0, record.out()) != N_OK) return bytes;
-	if (NFRecordSetRidgeCountsType(record, spec.ridgeCountsType) != N_OK) return bytes;
-	if (NFRecordSetQuality(record, spec.quality) != N_OK) return bytes;
+	if (NFRecordCreateEx(plan.palm, plan.width, plan.height, 500, 500, 0, record.out()) != N_OK) return bytes;
+	if (NFRecordSetRidgeCountsType(record, plan.ridgeCountsType) != N_OK) return bytes;
+	if (NFRecordSetQuality(record, plan.quality) != N_OK) return bytes;
 	NFRecordData &data = RecordOf(record);
 	// The generation and its optional sub-records go in together.
-	data.cbeffProductType = spec.cbeffProductType;
-	data.subRecordPresence = spec.presence;
+	data.cbeffProductType = plan.cbeffProductType;
+	data.subRecordPresence = plan.presence;
 	for (int k = 0; k < NFR_SUB_RECORD_COUNT; ++k)
-		for (const NFMinutia &minutia : spec.subRecords[k])
+		for (const NFMinutia &minutia : plan.subRecords[k])
 			if (NFSubRecordAddMinutia(SubRecordHandle(data.subRecords[k]), &minutia) != N_OK) return bytes;
-	for (const auto &[minutia, neighbor, ridgeCount] : spec.ridgeCounts)
+	for (const auto &[minutia, neighbor, ridgeCount] : plan.ridgeCounts)
 	{
 		NFMinutiaNeighbor slots[NF_MAX_MINUTIA_NEIGHBOR_COUNT];
 		const NInt count = NFRecordGetMinutiaNeighbors(record, minutia, slots, NF_MAX_MINUTIA_NEIGHBOR_COUNT);
@@ -158,9 +158,9 @@ inline std::vector<std::vector<NByte>> ImpressionRecords(const FingerSynth::Fing
 	std::vector<std::vector<NByte>> records;
 	for (int i = 0; i < count; ++i)
 	{
-		RecordSpec spec;
-		spec.subRecords[0] = ImpressionMinutiae(finger, first + static_cast<uint64_t>(i), settings);
-		records.push_back(StoredRecord(spec));
+		RecordPlan plan;
+		plan.subRecords[0] = ImpressionMinutiae(finger, first + static_cast<uint64_t>(i), settings);
+		records.push_back(StoredRecord(plan));
 	}
 	return records;
 }

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace WsqFormatCases
 {
@@ -290,6 +292,29 @@ TEST(WsqFormat, HostileStreamsFailWithoutAnImage)
 	EXPECT_EQ(NImageCreateFromWsqMemory(empty.data(), empty.size(), &hImage), N_E_FILE_FORMAT);
 	EXPECT_EQ(hImage, nullptr);
 	EXPECT_EQ(NImageCreateFromWsqMemory(good.data(), good.size(), nullptr), N_E_ARGUMENT_NULL);
+}
+
+// A blank capture saved by the writer loads back as the same flat image:
+// its coefficients are all zero, so its blocks are nearly empty.
+TEST(WsqFormat, FlatImagesRoundTrip)
+{
+	for (const auto &[width, height] : {std::pair<int, int>{1024, 1024}, {2048, 1536}})
+	{
+		SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+		GrayImage flat;
+		flat.width = width;
+		flat.height = height;
+		flat.pixels.assign(static_cast<size_t>(width) * height, 77);
+		KitTest::OwnedHandle image;
+		image.reset(ToImage(flat));
+		Block stream;
+		ASSERT_EQ(NImageSaveToWsqMemory(image.get(), 0.75f, &stream.p, &stream.size), N_OK);
+		EXPECT_LT(stream.size, 1024u);
+		KitTest::OwnedHandle loaded;
+		ASSERT_EQ(NImageCreateFromWsqMemory(stream.p, stream.size, loaded.out()), N_OK)
+			<< KitTest::ErrorMessage(NErrorGetLast());
+		EXPECT_TRUE(FromImage(loaded.get()).pixels == flat.pixels);
+	}
 }
 
 // A file cut inside its blocks and closed with an end-of-image marker

@@ -6,6 +6,10 @@
 #include <KitTest.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 namespace WsqHostileStreamCases
 {
 
@@ -170,6 +174,78 @@ TEST(WsqHostileStreams, FailWithTheFormatsErrorBeforeAnyLargeAllocation)
 		}
 		EXPECT_EQ(decoded.result, refusal.code) << refusal.name;
 		EXPECT_LAST_ERROR(refusal.code, refusal.message, nullptr) << refusal.name;
+	}
+}
+
+// Every coded subband (0..59) with bin width 1 and zero-bin width 1.2.
+std::vector<uint8_t> EverySubbandPayload()
+{
+	std::vector<uint8_t> payload = {2, 0, 44};
+	for (int k = 0; k < 64; k++)
+	{
+		if (k < 60) payload.insert(payload.end(), {0, 0, 1, 1, 0, 12});
+		else payload.insert(payload.end(), 6, 0);
+	}
+	return payload;
+}
+
+// The coefficients of a width x height frame that EverySubbandPayload codes.
+size_t EverySubbandCount(uint16_t width, uint16_t height)
+{
+	Wsq::Tree tree;
+	Wsq::BuildTree(width, height, tree);
+	size_t count = 0;
+	for (int k = 0; k < 60; k++) count += static_cast<size_t>(tree.subbands[k].width) * tree.subbands[k].height;
+	return count;
+}
+
+// `count` zeros as runs of 65535 (symbol 106, the one-bit code 0, then 16
+// bits), stuffed and padded with ones as an encoder writes them.
+std::vector<uint8_t> ZeroRuns(size_t count)
+{
+	std::vector<uint8_t> bytes;
+	uint32_t bits = 0;
+	int held = 0;
+	const auto put = [&](uint32_t value, int width) {
+		bits = (bits << width) | value;
+		held += width;
+		while (held >= 8)
+		{
+			held -= 8;
+			bytes.push_back(static_cast<uint8_t>(bits >> held));
+			if (bytes.back() == 0xFF) bytes.push_back(0);
+		}
+		bits &= (1u << held) - 1;
+	};
+	for (size_t done = 0; done < count; done += 65535)
+	{
+		put(0, 1);
+		put(0xFFFF, 16);
+	}
+	if (held) put((1u << (8 - held)) - 1, 8 - held);
+	return bytes;
+}
+
+// A blank capture is a real image: every coefficient zero, coded as zero
+// runs, is the least data a frame can hold, and it decodes to the frame's
+// mean (128 here) however large the frame is.
+TEST(WsqHostileStreams, BlankFramesOfZeroRunsDecodeToTheirMean)
+{
+	const std::vector<uint8_t> runTable = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 106};
+	for (const auto &[width, height] : {std::pair<uint16_t, uint16_t>{1024, 1024}, {2048, 1536}})
+	{
+		SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+		StreamBuilder b;
+		b.Marker(SOI).Segment(DTT, TransformPayload()).Segment(DQT, EverySubbandPayload());
+		b.Segment(SOF, FramePayload(width, height)).Segment(DHT, runTable).Segment(SOB, {0});
+		b.Bytes(ZeroRuns(EverySubbandCount(width, height))).Marker(EOI);
+		EXPECT_LT(b.bytes.size(), 700u);
+		const Decoded decoded = Decode(b.bytes);
+		ASSERT_EQ(decoded.result, N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+		EXPECT_EQ(decoded.width, width);
+		EXPECT_EQ(decoded.height, height);
+		EXPECT_EQ(std::count(decoded.pixels.begin(), decoded.pixels.end(), 128),
+			static_cast<std::ptrdiff_t>(decoded.pixels.size()));
 	}
 }
 

@@ -126,8 +126,6 @@ public:
 
 	NSizeType Position() const noexcept { return position_; }
 	NSizeType Remaining() const noexcept { return size_ - position_; }
-	// The Remaining() bytes from the position on, not consumed.
-	const NByte *Rest() const noexcept { return pData_ + position_; }
 
 private:
 	static NResult EndOfStream() noexcept

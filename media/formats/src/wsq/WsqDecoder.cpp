@@ -323,10 +323,8 @@ public:
 	{
 	}
 
-	NResult Run() noexcept
+	NResult Run(NUInt16 marker) noexcept
 	{
-		NUInt16 marker = 0;
-		N_CHECK(ReadMarker(source_, &marker));
 		while (marker != markerEndOfImage)
 		{
 			N_CHECK(ReadTableSegments(source_, tables_, &marker));
@@ -505,9 +503,9 @@ NResult CheckFrameSize(NUInt32 width, NUInt32 height, NUInt64 maxPixels) noexcep
 	return N_OK;
 }
 
-NResult DecodeBlocks(ByteSource &source, Tables &tables, NInt16 *pCoefficients, NSizeType count) noexcept
+NResult DecodeBlocks(ByteSource &source, Tables &tables, NUInt16 marker, NInt16 *pCoefficients, NSizeType count) noexcept
 {
-	return BlockDecoder(source, tables, pCoefficients, count).Run();
+	return BlockDecoder(source, tables, pCoefficients, count).Run(marker);
 }
 
 void ToPixels(const NDouble *pImage, NSizeType count, NDouble meanShift, NDouble rescale, NByte *pPixels) noexcept
@@ -521,14 +519,26 @@ void ToPixels(const NDouble *pImage, NSizeType count, NDouble meanShift, NDouble
 	}
 }
 
-NResult CheckBlockData(const ByteSource &source, NUInt64 pixels) noexcept
+NResult CheckBlockData(const ByteSource &source, const Tables &tables, NUInt16 marker) noexcept
 {
-	const NByte *p = source.Rest();
-	const NSizeType size = source.Remaining();
-	NSizeType block = 0;
-	while (block + 1 < size && !(p[block] == 0xFF && p[block + 1] == (markerStartOfBlock & 0xFF))) block++;
-	if (block + 1 >= size) return NSetErrorFileFormat("WSQ frame has no block data");
-	if (pixels > (size - block) * maxPixelsPerBlockByte)
+	if (marker == markerEndOfImage) return NSetErrorFileFormat("WSQ frame has no block data");
+	if (marker != markerStartOfBlock) return NSetErrorFileFormat("WSQ SOB marker not found");
+	const FrameHeader &frame = tables.frame;
+	NUInt64 coded = static_cast<NUInt64>(frame.width) * frame.height;
+	if (tables.flags & tableFlagQuantization)
+	{
+		Tree tree;
+		BuildTree(frame.width, frame.height, tree);
+		coded = 0;
+		for (int k = 0; k < subbandCount; k++)
+		{
+			const Rect &r = tree.subbands[k];
+			if (tables.quantization.binWidths[k] != 0) coded += static_cast<NUInt64>(r.width) * static_cast<NUInt64>(r.height);
+		}
+	}
+	// The block's marker has been read already.
+	const NUInt64 bits = (static_cast<NUInt64>(source.Remaining()) + 2) * 8;
+	if (coded * leastRunBitsPerSpan > bits * zeroRunSpan)
 		return NSetErrorFileFormat("WSQ block data is too short for the frame size");
 	return N_OK;
 }
@@ -538,10 +548,13 @@ NResult DecodeImage(ByteSource &source, Tables &tables, NUInt64 maxPixels, Decod
 	const FrameHeader &frame = tables.frame;
 	N_CHECK(CheckFrameSize(frame.width, frame.height, maxPixels));
 	const NSizeType count = static_cast<NSizeType>(frame.width) * frame.height;
+	NUInt16 marker = 0;
+	N_CHECK(ReadMarker(source, &marker));
+	N_CHECK(ReadTableSegments(source, tables, &marker));
 	// Before anything the size of the frame is allocated.
-	N_CHECK(CheckBlockData(source, count));
+	N_CHECK(CheckBlockData(source, tables, marker));
 	N_CHECK(NCAllocRowRaw(count, sizeof(NInt16), reinterpret_cast<void **>(&image.pCoefficients)));
-	N_CHECK(DecodeBlocks(source, tables, image.pCoefficients, count));
+	N_CHECK(DecodeBlocks(source, tables, marker, image.pCoefficients, count));
 	if (!(tables.flags & tableFlagQuantization)) return NSetErrorFileFormat("WSQ quantization table parameters are not defined");
 	if ((tables.flags & tableFlagTransform) != tableFlagTransform)
 		return NSetErrorFileFormat("WSQ transform table parameters are not defined");

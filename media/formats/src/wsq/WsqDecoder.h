@@ -30,17 +30,21 @@ NResult ReadHeaders(ByteSource &source, Tables &tables, bool tablesOnly) noexcep
 // 95 are too small for the tree, and a frame above maxPixels is refused.
 NResult CheckFrameSize(NUInt32 width, NUInt32 height, NUInt64 maxPixels) noexcept;
 
-// A frame its coded blocks could describe: refused (-29) when no block
-// follows the frame header or when the frame has more than
-// maxPixelsPerBlockByte pixels per byte from the first block on.  Real
-// compression ratios stay far below it, so a truncated real file, which
-// loses only part of its blocks, still decodes.
-constexpr NUInt64 maxPixelsPerBlockByte = 1024;
-NResult CheckBlockData(const ByteSource &source, NUInt64 pixels) noexcept;
+// Checks, before the frame is allocated, that the blocks from `marker` on
+// could describe it: `marker` must open a block (-29 "WSQ frame has no block
+// data" otherwise), and the bytes from it on must hold the least data a
+// complete frame needs, every coefficient its quantisation table codes
+// (every pixel while no table has come) sent as zero runs of at most
+// leastRunBitsPerSpan bits per zeroRunSpan coefficients (-29 "WSQ block data
+// is too short for the frame size").  So a blank frame, which is all zero
+// runs, decodes, and so does a real file that lost part of its blocks.
+constexpr NUInt64 zeroRunSpan = 65535;
+constexpr NUInt64 leastRunBitsPerSpan = 1 + 16;
+NResult CheckBlockData(const ByteSource &source, const Tables &tables, NUInt16 marker) noexcept;
 
-// Decodes the blocks that follow the frame header into count zero-filled
-// coefficients.
-NResult DecodeBlocks(ByteSource &source, Tables &tables, NInt16 *pCoefficients, NSizeType count) noexcept;
+// Decodes the blocks from `marker`, the first marker after the frame
+// header's table segments, into count zero-filled coefficients.
+NResult DecodeBlocks(ByteSource &source, Tables &tables, NUInt16 marker, NInt16 *pCoefficients, NSizeType count) noexcept;
 
 struct DecodedImage
 {

@@ -1,12 +1,15 @@
 // Decoding a 12-megapixel JPEG and PNG through the registered formats next
 // to libjpeg-turbo and libpng called directly on the same bytes, in the same
-// run, so that the formats' own cost shows as the difference.  The files are
-// made once with ImageMagick in the temporary folder.
+// run, so that the formats' own cost shows as the difference; and the cost of
+// refusing a frame declared far beyond its data.  The files are made once
+// with ImageMagick in the temporary folder.
 
 #include <NCore.h>
 #include <NImage.h>
 #include <NImageFormat.h>
 #include <NImageLoadSave.h>
+
+#include "JpegDeclaredSize.h"
 
 #include <benchmark/benchmark.h>
 #include <csetjmp>
@@ -33,22 +36,41 @@ using Pixels = std::unique_ptr<unsigned char[]>;
 
 const std::string kSamples = "/usr/share/doc/opencv-doc/examples/data/";
 
-// graf1.png scaled to 4000 x 3000 and stored with the given extension.
-const Bytes &SampleFile(const std::string &extension)
+// graf1.png converted by ImageMagick with the given options into a file of
+// the given name, read back; the core is started with the first file.
+Bytes MadeFile(const std::string &options, const std::string &name)
 {
 	static const bool coreStarted = NCoreInit() >= 0;
 	(void)coreStarted;
+	const std::string folder = (std::filesystem::temp_directory_path() / "kit-jpeg-png-bench").string();
+	std::filesystem::create_directories(folder);
+	const std::string path = folder + "/" + name;
+	if (std::system(("convert " + kSamples + "graf1.png " + options + " " + path).c_str()) != 0)
+		throw std::runtime_error("cannot make " + path);
+	std::ifstream in(path, std::ios::binary);
+	return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// graf1.png scaled to 4000 x 3000 and stored with the given extension.
+const Bytes &SampleFile(const std::string &extension)
+{
 	static std::vector<std::pair<std::string, Bytes>> files;
 	for (const auto &file : files)
 		if (file.first == extension) return file.second;
-	const std::string folder = (std::filesystem::temp_directory_path() / "kit-jpeg-png-bench").string();
-	std::filesystem::create_directories(folder);
-	const std::string path = folder + "/sample." + extension;
-	if (std::system(("convert " + kSamples + "graf1.png -resize 4000x3000! -quality 90 " + path).c_str()) != 0)
-		throw std::runtime_error("cannot make " + path);
-	std::ifstream in(path, std::ios::binary);
-	files.emplace_back(extension, Bytes(std::istreambuf_iterator<char>(in), {}));
+	files.emplace_back(extension, MadeFile("-resize 4000x3000! -quality 90", "sample." + extension));
 	return files.back().second;
+}
+
+// A few hundred bytes of grey JPEG whose frame header declares 26000 x 26000
+// (baseline) or 16000 x 16000 (progressive): what the format spends on
+// refusing a frame far beyond its data.
+const Bytes &DeclaredFarBeyondItsData(bool progressive)
+{
+	static const Bytes baseline = JpegTest::DeclaringSide(
+		MadeFile("-resize 37x29! -colorspace Gray -quality 50", "declared-baseline.jpg"), 26000);
+	static const Bytes interlaced = JpegTest::DeclaringSide(
+		MadeFile("-resize 37x29! -colorspace Gray -quality 50 -interlace JPEG", "declared-progressive.jpg"), 16000);
+	return progressive ? interlaced : baseline;
 }
 
 void DecodeWithFormat(benchmark::State &state, const Bytes &file, NResult (*getFormat)(HNImageFormat *))
@@ -169,6 +191,19 @@ void BM_JpegLibjpegTurbo(benchmark::State &state)
 	DecodeDirectly(state, SampleFile("jpg"), DecodeJpeg);
 }
 
+void BM_JpegDeclaredFarBeyondItsData(benchmark::State &state)
+{
+	const Bytes &file = DeclaredFarBeyondItsData(state.range(0) != 0);
+	HNImageFormat hFormat = nullptr;
+	if (NImageFormatGetJpeg(&hFormat) < 0) throw std::runtime_error("no format");
+	for (auto _ : state)
+	{
+		HNImage hImage = nullptr;
+		benchmark::DoNotOptimize(NImageCreateFromMemory(file.data(), file.size(), hFormat, 0, nullptr, nullptr, &hImage));
+		NObjectFree(hImage);
+	}
+}
+
 void BM_PngThroughFormat(benchmark::State &state)
 {
 	DecodeWithFormat(state, SampleFile("png"), NImageFormatGetPng);
@@ -183,5 +218,7 @@ void BM_PngLibpng(benchmark::State &state)
 
 BENCHMARK(BM_JpegThroughFormat)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_JpegLibjpegTurbo)->Unit(benchmark::kMillisecond)->MinTime(3);
+// Arguments: 0 baseline, 1 progressive.
+BENCHMARK(BM_JpegDeclaredFarBeyondItsData)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngThroughFormat)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_PngLibpng)->Unit(benchmark::kMillisecond)->MinTime(3);

@@ -1,4 +1,5 @@
 #include "CodecTestSupport.h"
+#include "JpegDeclaredSize.h"
 
 #include <KitOwned.h>
 #include <KitPython.h>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -206,6 +208,60 @@ TEST_F(JpegFormatTest, BrokenStreamsFailWithTheCodecMessage)
 	}
 }
 
+long StatusKiB(const std::string &field)
+{
+	std::ifstream status("/proc/self/status");
+	for (std::string line; std::getline(status, line);)
+		if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
+	return -1;
+}
+
+// How far the process's peak resident size grows while work runs.
+template <typename TWork>
+long PeakGrowthKiB(TWork work)
+{
+	std::ofstream("/proc/self/clear_refs") << "5";
+	const long before = StatusKiB("VmHWM:");
+	work();
+	return StatusKiB("VmHWM:") - before;
+}
+
+// A few hundred bytes declaring a frame of gigabytes: the header reads, the
+// image is refused before anything of its size is made.
+TEST_F(JpegFormatTest, FramesDeclaredFarBeyondTheirDataAreRefused)
+{
+	const struct
+	{
+		const char *name;
+		const char *options;
+		NUInt16 side;
+	} cases[] = {{"baseline", "-grayscale", 26000}, {"progressive", "-grayscale -progressive", 16000}};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const std::string path = scratch.Path(std::string("declared-") + c.name + ".jpg");
+		ASSERT_TRUE(CodecTest::RunTool(std::string("cjpeg -quality 50 ") + c.options + " -outfile " + path + " " +
+			scratch.Path("source.ppm")));
+		const Bytes file = JpegTest::DeclaringSide(CodecTest::ReadFileBytes(path), c.side);
+		EXPECT_LT(file.size(), 1024u);
+		CodecTest::WriteFileBytes(path, file);
+		KitTest::OwnedHandle image, info;
+		NResult result = N_OK;
+		const long growth = PeakGrowthKiB(
+			[&] { result = NImageCreateFromMemory(file.data(), file.size(), Jpeg(), 0, nullptr, info.out(), image.out()); });
+		EXPECT_EQ(result, N_E_FILE_FORMAT);
+		EXPECT_LAST_ERROR(N_E_FILE_FORMAT, "Entropy-coded data ends too early", nullptr);
+		EXPECT_EQ(image.get(), nullptr);
+		EXPECT_LT(growth, 256 * 1024);
+
+		HNImageReader hReader = nullptr;
+		ASSERT_EQ(NImageFormatCreateReaderFromFileA(Jpeg(), path.c_str(), 0, &hReader), N_OK);
+		KitTest::OwnedHandle header;
+		EXPECT_EQ(NImageReaderReadInfo(hReader, 0, header.out()), N_OK);
+		NObjectFree(hReader);
+	}
+}
+
 // A read-only seekable stream over bytes that hands out at most a few
 // hundred bytes per read, as a pipe-like source may.
 struct TrickleStream
@@ -327,6 +383,28 @@ TEST(SampleImagesTest, ReadAsOpenCvReadsThem)
 		checked++;
 	}
 	EXPECT_EQ(checked, 91);
+}
+
+// A photo cut off on its way decodes as far as its data goes: the rows
+// before the cut come out as from the whole file.
+TEST(SampleImagesTest, CutOffPhotosDecodeAsFarAsTheirDataGoes)
+{
+	const Bytes whole = CodecTest::ReadFileBytes("/usr/share/doc/opencv-doc/examples/data/baboon.jpg");
+	KitTest::OwnedHandle expected;
+	ASSERT_EQ(NImageCreateFromMemory(whole.data(), whole.size(), Jpeg(), 0, nullptr, nullptr, expected.out()), N_OK);
+	const Bytes all = Samples(expected.get());
+	const size_t leadingRows = 16 * 512 * 3;
+	for (size_t keep : {whole.size() / 2, whole.size() / 20})
+	{
+		SCOPED_TRACE(keep);
+		KitTest::OwnedHandle image;
+		ASSERT_EQ(NImageCreateFromMemory(whole.data(), keep, Jpeg(), 0, nullptr, nullptr, image.out()), N_OK)
+			<< KitTest::ErrorMessage(NErrorGetLast());
+		const Bytes cut = Samples(image.get());
+		ASSERT_EQ(cut.size(), all.size());
+		EXPECT_TRUE(std::equal(cut.begin(), cut.begin() + leadingRows, all.begin()));
+		EXPECT_FALSE(cut == all);
+	}
 }
 
 } // namespace

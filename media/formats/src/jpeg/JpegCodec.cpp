@@ -66,6 +66,22 @@ struct ReadSession
 	HNImage hImage;
 };
 
+// A frame cannot have more blocks than eight times the bytes that follow
+// its first scan header: a Huffman-coded block takes at least one bit (a
+// one-bit code for a DC difference of zero, its AC coefficients left to
+// end-of-band runs).  Arithmetic-coded frames are held to the same floor,
+// which no real picture comes near.  So a header that declares a frame
+// far beyond its data is refused before anything is allocated, while a
+// cut-off file that keeps that much decodes as far as its data goes.
+NResult CheckCodedData(const jpeg_decompress_struct &decoder) noexcept
+{
+	NUInt64 blocks = 0;
+	for (int c = 0; c < decoder.num_components; c++)
+		blocks += NUInt64(decoder.comp_info[c].width_in_blocks) * decoder.comp_info[c].height_in_blocks;
+	if (blocks > NUInt64(decoder.src->bytes_in_buffer) * 8) return NSetErrorFileFormat("Entropy-coded data ends too early");
+	return N_OK;
+}
+
 NFloat Scaled(NUInt16 density, NUInt8 unit) noexcept
 {
 	return unit == 2 ? static_cast<NFloat>(density * 2.54) : static_cast<NFloat>(density);
@@ -165,6 +181,7 @@ NResult ReadLossy(ReadSession &s, const NByte *pData, NSizeType size, NUInt32 fl
 	case nptRgb: s.decoder.out_color_space = JCS_RGB; break;
 	default: return NSetError(N_E_FAILED);
 	}
+	N_CHECK(CheckCodedData(s.decoder));
 	N_CHECK(CreateImage(info, pixelFormat, &s.hImage));
 	jpeg_start_decompress(&s.decoder);
 	NSizeType stride = 0;

@@ -77,11 +77,15 @@ protected:
 TEST_F(VideoWriter, FrameRatesOutsideOneTo65535AreRefused)
 {
 	const std::string path = folder_.Path("rate.avi");
-	for (double rate : {0.5, 0.0, -25.0, 65535.5, 1e9, std::numeric_limits<double>::quiet_NaN()})
+	for (double rate : {0.5, 0.0, -25.0, 65535.5, 70000.0, 1e9, std::numeric_limits<double>::quiet_NaN()})
 	{
 		HNVideoWriter hWriter = reinterpret_cast<HNVideoWriter>(&hWriter);
 		EXPECT_EQ(NVideoWriterCreate(Wide(path).c_str(), 0, 0, rate, nullptr, &hWriter), -10) << rate;
 		EXPECT_LAST_ERROR(-10, "Invalid Frame Rate", nullptr);
+		EXPECT_EQ(hWriter, nullptr) << rate;
+		hWriter = reinterpret_cast<HNVideoWriter>(&hWriter);
+		EXPECT_EQ(NVideoWriterCreateA(path.c_str(), 0, 0, rate, nullptr, &hWriter), -10) << rate;
+		EXPECT_EQ(hWriter, nullptr) << rate;
 	}
 	for (double rate : {1.0, 65535.0})
 	{

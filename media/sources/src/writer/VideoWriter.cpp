@@ -148,6 +148,8 @@ NResult CreateWriter(const TChar *szFileName, NInt width, NInt height, NDouble f
 	HNVideoWriterOptions hOptions, HNVideoWriter *phWriter) noexcept
 {
 	NErrorClear();
+	// Whatever fails, the caller holds no writer.
+	if (phWriter) *phWriter = nullptr;
 	if constexpr (sizeof(TChar) != sizeof(NWChar))
 	{
 		NWChar *szWide = nullptr;
@@ -162,7 +164,6 @@ NResult CreateWriter(const TChar *szFileName, NInt width, NInt height, NDouble f
 		// stream a time scale of 0.
 		if (!(frameRate >= 1.0 && frameRate <= fileRate)) return NSetError(N_E_ARGUMENT, "Invalid Frame Rate");
 		N_CHECK_NULL(phWriter);
-		*phWriter = nullptr;
 		NKitCompressorsInstall();
 		NHalfMadeObject object;
 		N_CHECK(NObjectCreate(NVideoWriterTypeOf(), object.Out()));

@@ -6,6 +6,10 @@
 #include <NPlugins.h>
 
 #include "module/DevicesState.h"
+#include "module/PluginHooks.h"
+
+#include <string>
+#include <vector>
 
 namespace DeviceManagerCases
 {
@@ -38,6 +42,39 @@ TEST_F(DevicesTest, ModulesArePluggedOnlyWhileAManagerWantsThem)
 	Manager(ndtAll);
 	EXPECT_EQ(cameras.State(), npsPlugged);
 	EXPECT_EQ(microphones.State(), npsPlugged);
+}
+
+// A manager's mask (normalised: cameras stay 0x01) and a module's kinds
+// (group-completed: microphones become 0xC0) that share no bit: the module
+// is not wanted, whichever of the two kinds the manager is for.
+TEST_F(DevicesTest, AModuleOfAKindNoManagerWantsIsNotPlugged)
+{
+	const struct
+	{
+		const char16_t *module;
+		NDeviceType supported;
+		NDeviceType managed;
+	} cases[] = {{u"OnlyMics", ndtMicrophone, ndtCamera}, {u"OnlyCams", ndtCamera, ndtMicrophone}};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(Narrow(c.module));
+		FakeModule &module = NewModule(c.module, c.supported);
+		Register(module);
+		HNDeviceManager hManager = Manager(c.managed);
+		NBool wanted = NTrue;
+		ASSERT_EQ(DevicesIsPluginWantedHook(module.hPlugin, &wanted), N_OK);
+		EXPECT_FALSE(wanted);
+		EXPECT_NE(module.State(), npsPlugged);
+		EXPECT_EQ(module.plugCount, 0);
+		// A manager of its kind plugs it; once that one goes, the other
+		// manager keeps it no longer.
+		HNDeviceManager hWanting = Manager(c.supported);
+		EXPECT_EQ(module.State(), npsPlugged);
+		Free(hWanting);
+		EXPECT_NE(module.State(), npsPlugged);
+		EXPECT_FALSE(module.plugged);
+		Free(hManager);
+	}
 }
 
 TEST_F(DevicesTest, AModuleThatAnotherUsesIsPluggedWithIt)
@@ -307,6 +344,66 @@ TEST_F(DevicesTest, ParentsAndChildrenAreLinkedWhicheverComesFirst)
 	module.ReportRemoved(hub);
 	ASSERT_GE(NDeviceGetParent(hChild, &hParent), 0);
 	EXPECT_EQ(hParent, nullptr);
+}
+
+// A device whose linking fails (here: its parent's full child list cannot
+// grow) is freed with the links it made, never listed unannounced: tried
+// with every allocation of the addition failing in turn.
+TEST_F(DevicesTest, ADeviceThatCannotBeLinkedIsNotListed)
+{
+	FakeModule &module = Camera();
+	HNDeviceManager hManager = Manager(ndtCamera);
+	std::vector<HNDevice> announced;
+	ASSERT_GE(NDeviceManagerAddDeviceAddedCallback(hManager,
+		[](HNDeviceManager, HNDevice hDevice, void *p) { static_cast<std::vector<HNDevice> *>(p)->push_back(hDevice); },
+		&announced), 0);
+	ASSERT_GE(NDeviceManagerAddDeviceRemovedCallback(hManager,
+		[](HNDeviceManager, HNDevice hDevice, void *p) { std::erase(*static_cast<std::vector<HNDevice> *>(p), hDevice); },
+		&announced), 0);
+	// A hub whose 16 children fill its list, and a child of a device that
+	// comes later and has the hub as its parent.
+	FakeDevice &hub = module.AddDevice("hub");
+	module.ReportAdded(hub);
+	for (int i = 0; i < 16; ++i)
+	{
+		FakeDevice &port = module.AddDevice("port" + std::to_string(i));
+		port.parent = &hub;
+		module.ReportAdded(port);
+	}
+	FakeDevice &bridge = module.AddDevice("bridge");
+	bridge.parent = &hub;
+	FakeDevice &leaf = module.AddDevice("leaf");
+	leaf.parent = &bridge;
+	module.ReportAdded(leaf);
+	const HNDevice hHub = DeviceAt(hManager, 0), hLeaf = DeviceAt(hManager, 17);
+	ASSERT_EQ(DeviceId(hLeaf), "leaf");
+
+	ReportedErrors reported;
+	int failures = 0;
+	for (NInt successes = 0;; ++successes)
+	{
+		SCOPED_TRACE(successes);
+		{
+			auto failing = KitTest::AllocationFailure::After(successes);
+			module.ReportAdded(bridge);
+		}
+		HNDevice hBridge = nullptr;
+		ASSERT_GE(NDeviceManagerGetDeviceByIdA(hManager, "bridge", &hBridge), 0);
+		NInt count = 0;
+		ASSERT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
+		EXPECT_EQ(static_cast<size_t>(count), announced.size());
+		HNDevice hLeafParent = nullptr;
+		NInt hubChildren = 0;
+		ASSERT_GE(NDeviceGetParent(hLeaf, &hLeafParent), 0);
+		ASSERT_GE(NDeviceGetChildCount(hHub, &hubChildren), 0);
+		EXPECT_EQ(hLeafParent, hBridge);
+		EXPECT_EQ(hubChildren, hBridge ? 17 : 16);
+		if (hBridge) break;
+		++failures;
+		module.ReportRemoved(bridge);
+	}
+	EXPECT_GT(failures, 0);
+	EXPECT_FALSE(reported.Take().empty());
 }
 
 TEST_F(DevicesTest, ListenersHearEveryChangeInOrder)

@@ -100,6 +100,16 @@ NResult LinkSingle(const NDeviceManagerInstance *manager, HNDevice hDevice) noex
 	return N_OK;
 }
 
+// Takes the object at index out of the list and out of its family: its
+// children lose their parent, its parent loses the child.
+void TakeOut(NDeviceManagerInstance *manager, NInt index) noexcept
+{
+	const HNDevice hDevice = DeviceManagerDeviceAt(manager, index);
+	NListRemoveAt(&manager->devices, sizeof(HNDevice), index);
+	DeviceOrphanChildren(hDevice);
+	DeviceDetachFromParent(hDevice);
+}
+
 void RemoveFromManagerList(HNDeviceManager hDeviceManager) noexcept
 {
 	NMonitorLock lock(&theDevices.managerListLock);
@@ -364,7 +374,14 @@ NResult DeviceManagerAddDevice(HNDeviceManager hDeviceManager, NDeviceInfo *pInf
 	}
 	device.Release();
 	if (manager->isClosing) return N_OK;
-	N_CHECK(LinkSingle(manager, hDevice));
+	const NResult linked = LinkSingle(manager, hDevice);
+	if (N_FAILED(linked))
+	{
+		// Unannounced, the object goes again with the links it made.
+		TakeOut(manager, DeviceManagerCount(manager) - 1);
+		NObjectFreeOwned(hDeviceManager, hDevice);
+		return NPassError(linked);
+	}
 	RaiseDeviceListeners(hDeviceManager, manager->deviceAdded, hDevice);
 	return N_OK;
 }
@@ -373,11 +390,10 @@ void DeviceManagerRemoveDeviceAt(HNDeviceManager hDeviceManager, NInt index) noe
 {
 	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
 	const HNDevice hDevice = DeviceManagerDeviceAt(manager, index);
-	NListRemoveAt(&manager->devices, sizeof(HNDevice), index);
-	if (!manager->isClosing)
+	if (manager->isClosing) NListRemoveAt(&manager->devices, sizeof(HNDevice), index);
+	else
 	{
-		DeviceOrphanChildren(hDevice);
-		DeviceDetachFromParent(hDevice);
+		TakeOut(manager, index);
 		RaiseDeviceListeners(hDeviceManager, manager->deviceRemoved, hDevice);
 	}
 	NObjectFreeOwned(hDeviceManager, hDevice);

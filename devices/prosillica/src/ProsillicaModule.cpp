@@ -480,31 +480,23 @@ CameraModule &ProsillicaModule() noexcept
 
 #ifdef VGX_PROSILLICA_PLUGIN
 // A plug-in library registers its module when it is loaded and removes it
-// when it is unloaded; loading cannot be refused, so a failed registration
-// is printed and the export gives no module.
+// when it is unloaded.  Loading cannot be refused here, so a registration
+// that fails (the core not started yet, say) is printed, and the export
+// registers the module on first use once the core is up.
 __attribute__((constructor)) static void ProsillicaAttach()
 {
 	NKeptError kept;
 	const NResult result = NModuleRegister(ModuleCreate, &hProsillicaModule);
-	if (result < 0)
-	{
-		NErrorPrint(NErrorGetLast());
-		hProsillicaModule = nullptr;
-	}
+	if (result < 0) NErrorReport(result);
 }
 
 __attribute__((destructor)) static void ProsillicaDetach()
 {
 	if (hProsillicaModule) NModuleUnregister(&hProsillicaModule);
 }
+#endif
 
-HNModule VgxProsillicaModuleOf(void) noexcept
-{
-	return hProsillicaModule;
-}
-#else
 HNModule VgxProsillicaModuleOf(void) noexcept
 {
 	return NModuleOf(ModuleCreate, &hProsillicaModule);
 }
-#endif

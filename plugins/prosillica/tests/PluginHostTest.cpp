@@ -7,6 +7,7 @@
 #include <NImage.h>
 #include <NModules.h>
 #include <NDevices.h>
+#include <NErrors.h>
 #include <NObject.h>
 #include <NPluginManager.h>
 #include <PvApi.h>
@@ -177,6 +178,23 @@ TEST_F(PluginHostTest, WithoutTheVendorLibraryOrOneOfItsNamesThePlugFails)
 	EXPECT_EQ(LoadPlugAndCapture(u"" PVAPI_LACKING_FOLDER), N_E_ENTRY_POINT_NOT_FOUND);
 	// The failed plugs left nothing behind: the next one works.
 	EXPECT_GE(LoadPlugAndCapture(), 0);
+}
+
+// A host that loads the library before it starts the core: the failed
+// registration is printed, the export gives no module until the core is up
+// and the module from then on.
+TEST(PluginEarlyLoadTest, TheFailedRegistrationIsPrintedAndTheModuleComesWithTheCore)
+{
+	FILE *pipe = popen("'" PROSILLICA_EARLY_HOST "' '" PROSILLICA_PLUGIN_FILE "' 2>&1", "r");
+	ASSERT_NE(pipe, nullptr);
+	std::string output;
+	char line[512];
+	while (fgets(line, sizeof line, pipe)) output += line;
+	EXPECT_EQ(pclose(pipe), 0) << output;
+	char message[256] = {};
+	ASSERT_GT(NErrorGetDefaultMessageA(N_E_INVALID_OPERATION, message, sizeof message), 0);
+	EXPECT_NE(output.find(std::string("ERROR: ") + message + ".\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("none module\n"), std::string::npos) << output;
 }
 
 }

@@ -174,6 +174,36 @@ TEST(FaceRecord, StoredVersionsAndTheirFields)
 	EXPECT_EQ(SaveFace(clone), saved);
 }
 
+// A 3.1 or later reader takes 25 subrecords at most: a record of more is
+// saved in the 3.0 form, which its reader takes whole, as long as that form
+// keeps everything the record holds.
+TEST(FaceRecord, MoreSubrecordsThanNewerReadersTakeAreSavedAsVersion30)
+{
+	const Bytes stored = StoredFace(0, 91, 3, 91);
+	OwnedHandle record;
+	ASSERT_EQ(NLRecordCreateFromMemory(stored.data(), stored.size(), 0, nullptr, record.out()), N_OK);
+	ASSERT_EQ(FaceRecordOf(record).subrecords.count, 91);
+	const Bytes saved = SaveFace(record);
+	EXPECT_EQ(saved, stored);
+	OwnedHandle back;
+	ASSERT_EQ(NLRecordCreateFromMemory(saved.data(), saved.size(), 0, nullptr, back.out()), N_OK);
+	EXPECT_EQ(FaceRecordOf(back).subrecords.count, 91);
+	EXPECT_EQ(SaveFace(back), stored);
+	EXPECT_EQ(SaveFace(record, 0x00010000)[3], 0x33);
+
+	const Bytes fewer = StoredFace(0, 25, 3, 25);
+	OwnedHandle twentyFive;
+	ASSERT_EQ(NLRecordCreateFromMemory(fewer.data(), fewer.size(), 0, nullptr, twentyFive.out()), N_OK);
+	EXPECT_EQ(SaveFace(twentyFive)[3], 0x33);
+
+	// The 3.0 form has no place for a quality.
+	ASSERT_EQ(NLRecordSetQuality(record, 40), N_OK);
+	NSizeType size = 0;
+	EXPECT_EQ(NLRecordGetSize(record, 0, &size), N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, "NLRecord of more than 25 subrecords keeps no quality, product type or extra value",
+		nullptr);
+}
+
 TEST(FaceRecord, MatchingFormKeepsStorageAndBorrowing)
 {
 	OwnedHandle record;

@@ -22,6 +22,7 @@ constexpr NByte signature[3] = {'N', 'L', 'R'};
 constexpr NSizeType leastHeaderSize = 15;
 constexpr NSizeType writtenHeaderSize = 20;
 constexpr NByte writtenVersion = 0x33;
+constexpr NByte firstVersion = 0x30;
 constexpr NInt maxReadCount = 25;
 constexpr NUInt32 firstSubrecordOnly = 0x00010000;
 constexpr NSizeType blockSize = sizeof(FeatureBlock);
@@ -210,7 +211,15 @@ NResult NLRecordSaveToMemory(HNLRecord hRecord, void *pBuffer, NSizeType bufferS
 		N_CHECK_NULL(pSize);
 		if (!pBuffer && bufferSize != 0) return NSetError(N_E_ARGUMENT, "bufferSize is invalid", "bufferSize");
 		const NInt count = flags & firstSubrecordOnly ? std::min<NInt>(record.subrecords.count, 1) : record.subrecords.count;
-		const NUInt64 size = writtenHeaderSize + static_cast<NUInt64>(count) * record.subrecordSize;
+		// A 3.1 or later reader takes at most maxReadCount subrecords; more
+		// are kept only by the 3.0 form, which has no Quality,
+		// CbeffProductType or ExtraValue: it serves when those hold what
+		// reading it gives, else the record cannot be saved whole.
+		const bool first = count > maxReadCount;
+		if (first && (record.quality != 255 || record.cbeffProductType != 0 || record.extraValue != 0))
+			return NSetError(N_E_ARGUMENT, "NLRecord of more than 25 subrecords keeps no quality, product type or extra value");
+		const NSizeType headerSize = first ? leastHeaderSize : writtenHeaderSize;
+		const NUInt64 size = headerSize + static_cast<NUInt64>(count) * record.subrecordSize;
 		// The count is a byte and the size 32 bits.
 		if (count > 255 || size > 0xFFFFFFFFu) return NSetError(N_E_ARGUMENT);
 		if (!pBuffer)
@@ -221,15 +230,24 @@ NResult NLRecordSaveToMemory(HNLRecord hRecord, void *pBuffer, NSizeType bufferS
 		if (bufferSize < size) return NSetError(N_E_ARGUMENT, "bufferSize is invalid", "bufferSize");
 		StoredWriter writer{static_cast<NByte *>(pBuffer), 0};
 		writer.Bytes(signature, 3);
-		writer.Byte(writtenVersion);
+		writer.Byte(first ? firstVersion : writtenVersion);
 		writer.U32(static_cast<NUInt32>(size));
-		writer.Byte(static_cast<NUInt32>(writtenHeaderSize));
-		writer.Byte(record.quality);
-		writer.Byte(static_cast<NUInt32>(count));
-		writer.Byte(record.extraByte);
-		writer.U32(record.subrecordSize);
-		writer.U16(record.cbeffProductType);
-		writer.U16(record.extraValue);
+		writer.Byte(static_cast<NUInt32>(headerSize));
+		if (first)
+		{
+			writer.U32(record.subrecordSize);
+			writer.Byte(static_cast<NUInt32>(count));
+			writer.Byte(record.extraByte);
+		}
+		else
+		{
+			writer.Byte(record.quality);
+			writer.Byte(static_cast<NUInt32>(count));
+			writer.Byte(record.extraByte);
+			writer.U32(record.subrecordSize);
+			writer.U16(record.cbeffProductType);
+			writer.U16(record.extraValue);
+		}
 		for (NInt i = 0; i < count; ++i) writer.Bytes(SubrecordsOf(record)[i].pData, record.subrecordSize);
 		if (writer.position != size) return NSetError(N_E_FAILED);
 		*pSize = static_cast<NSizeType>(size);

@@ -31,6 +31,14 @@ void ReleaseAndClear(T *&object)
 	object = nullptr;
 }
 
+// A sink and its stream hold each other until the sink is shut down, and
+// the session shuts down only the sinks of a topology it has resolved.
+void ShutDownAndClear(WmfMediaSink *&sink)
+{
+	if (sink) sink->Shutdown();
+	ReleaseAndClear(sink);
+}
+
 NResult CreateSourceNode(IMFMediaSource *pSource, IMFPresentationDescriptor *pPD, IMFStreamDescriptor *pSD,
 	IMFTopologyNode **ppNode)
 {
@@ -213,12 +221,8 @@ NResult MediaFoundationReader::BuildSession()
 			session->Shutdown();
 			session->Release();
 		}
-		for (WmfMediaSink *sink : {videoSink, audioSink})
-		{
-			if (!sink) continue;
-			sink->Shutdown();
-			sink->Release();
-		}
+		ShutDownAndClear(videoSink);
+		ShutDownAndClear(audioSink);
 		ReleaseSession();
 		return result;
 	}
@@ -374,8 +378,8 @@ void MediaFoundationReader::ReleaseSession()
 	ReleaseAndClear(descriptor_);
 	if (nativeSource_) nativeSource_->Shutdown();
 	ReleaseAndClear(nativeSource_);
-	ReleaseAndClear(videoSink_);
-	ReleaseAndClear(audioSink_);
+	ShutDownAndClear(videoSink_);
+	ShutDownAndClear(audioSink_);
 	ReleaseAndClear(session_);
 }
 

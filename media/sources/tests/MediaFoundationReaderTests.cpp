@@ -9,9 +9,16 @@
 #include <NMemory.h>
 #include <NPlatformUser32.h>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -506,6 +513,52 @@ TEST_F(MediaFoundationReaderTest, PicturesEndWhileTheSoundIsNotRead)
 		NObjectFree(image);
 	}
 	EXPECT_EQ(frames, 75);
+}
+
+// A copy of the clip, named `name`, with every `from` turned into `to`: a
+// codec name the back end lists but cannot decode.
+std::string Mutated(const std::string &clip, const std::string &from, const std::string &to, const std::string &name)
+{
+	std::ifstream in(clip, std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), {});
+	for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
+		bytes.replace(at, from.size(), to);
+	const std::string path = (MediaSourceTest::ScratchDirectory() / name).string();
+	std::ofstream(path, std::ios::binary) << bytes;
+	return path;
+}
+
+// Files whose picture or sound the session cannot decode: the reader fails
+// after it made its sinks, and lets every one of them go.
+TEST_F(MediaFoundationReaderTest, AReaderThatFailsFreesItsSinks)
+{
+	const std::string sources = "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
+		"-f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 ";
+	const std::string mkv = MediaSourceTest::Clip("sinks.mkv", sources + "-c:v mjpeg -c:a pcm_s16le");
+	const std::string mp4 = MediaSourceTest::Clip("sinks.mp4", sources + "-pix_fmt yuv420p -c:v libx264 -c:a aac");
+	ASSERT_FALSE(mkv.empty());
+	ASSERT_FALSE(mp4.empty());
+	const struct
+	{
+		std::string file;
+		NMediaTypes mediaTypes;
+	} cases[] = {{Mutated(mkv, "V_MJPEG", "V_MJPEX", "no-picture.mkv"), nmtVideo},
+		{Mutated(mkv, "A_PCM/INT/LIT", "A_PCM/INT/LIX", "no-sound.mkv"), nmtAudio},
+		{Mutated(mp4, "avc1", "avcX", "no-picture.mp4"), nmtVideo | nmtAudio}};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.file);
+		IMediaSource *source = nullptr;
+		ASSERT_EQ(framework_->CreateSourceFromFileA(c.file.c_str(), 0, &source), N_OK);
+		std::unique_ptr<IMediaSource> owned(source);
+		IMediaReader *reader = nullptr;
+		EXPECT_LT(framework_->CreateReader(source, c.mediaTypes, 0, &reader), 0);
+		EXPECT_EQ(reader, nullptr);
+		delete reader;
+	}
+#ifdef __SANITIZE_ADDRESS__
+	EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 TEST_F(MediaFoundationReaderTest, AStreamTheReaderWasNotMadeForGivesNothing)

@@ -32,13 +32,14 @@ std::vector<uint8_t> TransformPayload()
 	return payload;
 }
 
-// Only subbands 0..3 coded, with bin width 1 and zero-bin width 1.2.
-std::vector<uint8_t> QuantizationPayload()
+// Subbands 0..coded-1 coded (only 0..3 by default), with bin width 1 and
+// zero-bin width 1.2.
+std::vector<uint8_t> QuantizationPayload(int coded = 4)
 {
 	std::vector<uint8_t> payload = {2, 0, 44};
 	for (int k = 0; k < 64; k++)
 	{
-		if (k < 4) payload.insert(payload.end(), {0, 0, 1, 1, 0, 12});
+		if (k < coded) payload.insert(payload.end(), {0, 0, 1, 1, 0, 12});
 		else payload.insert(payload.end(), 6, 0);
 	}
 	return payload;
@@ -177,19 +178,7 @@ TEST(WsqHostileStreams, FailWithTheFormatsErrorBeforeAnyLargeAllocation)
 	}
 }
 
-// Every coded subband (0..59) with bin width 1 and zero-bin width 1.2.
-std::vector<uint8_t> EverySubbandPayload()
-{
-	std::vector<uint8_t> payload = {2, 0, 44};
-	for (int k = 0; k < 64; k++)
-	{
-		if (k < 60) payload.insert(payload.end(), {0, 0, 1, 1, 0, 12});
-		else payload.insert(payload.end(), 6, 0);
-	}
-	return payload;
-}
-
-// The coefficients of a width x height frame that EverySubbandPayload codes.
+// The coefficients of a width x height frame whose subbands 0..59 are all coded.
 size_t EverySubbandCount(uint16_t width, uint16_t height)
 {
 	Wsq::Tree tree;
@@ -236,7 +225,7 @@ TEST(WsqHostileStreams, BlankFramesOfZeroRunsDecodeToTheirMean)
 	{
 		SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
 		StreamBuilder b;
-		b.Marker(SOI).Segment(DTT, TransformPayload()).Segment(DQT, EverySubbandPayload());
+		b.Marker(SOI).Segment(DTT, TransformPayload()).Segment(DQT, QuantizationPayload(60));
 		b.Segment(SOF, FramePayload(width, height)).Segment(DHT, runTable).Segment(SOB, {0});
 		b.Bytes(ZeroRuns(EverySubbandCount(width, height))).Marker(EOI);
 		EXPECT_LT(b.bytes.size(), 700u);

@@ -358,7 +358,9 @@ TEST_F(DevicesTest, ADeviceThatCannotBeLinkedIsNotListed)
 		[](HNDeviceManager, HNDevice hDevice, void *p) { static_cast<std::vector<HNDevice> *>(p)->push_back(hDevice); },
 		&announced), 0);
 	ASSERT_GE(NDeviceManagerAddDeviceRemovedCallback(hManager,
-		[](HNDeviceManager, HNDevice hDevice, void *p) { std::erase(*static_cast<std::vector<HNDevice> *>(p), hDevice); },
+		[](HNDeviceManager, HNDevice hDevice, void *p) {
+			std::erase(*static_cast<std::vector<HNDevice> *>(p), hDevice);
+		},
 		&announced), 0);
 	// A hub whose 16 children fill its list, and a child of a device that
 	// comes later and has the hub as its parent.

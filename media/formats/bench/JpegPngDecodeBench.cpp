@@ -199,7 +199,8 @@ void BM_JpegDeclaredFarBeyondItsData(benchmark::State &state)
 	for (auto _ : state)
 	{
 		HNImage hImage = nullptr;
-		benchmark::DoNotOptimize(NImageCreateFromMemory(file.data(), file.size(), hFormat, 0, nullptr, nullptr, &hImage));
+		const NResult result = NImageCreateFromMemory(file.data(), file.size(), hFormat, 0, nullptr, nullptr, &hImage);
+		benchmark::DoNotOptimize(result);
 		NObjectFree(hImage);
 	}
 }

@@ -247,8 +247,9 @@ TEST_F(JpegFormatTest, FramesDeclaredFarBeyondTheirDataAreRefused)
 		CodecTest::WriteFileBytes(path, file);
 		KitTest::OwnedHandle image, info;
 		NResult result = N_OK;
-		const long growth = PeakGrowthKiB(
-			[&] { result = NImageCreateFromMemory(file.data(), file.size(), Jpeg(), 0, nullptr, info.out(), image.out()); });
+		const long growth = PeakGrowthKiB([&] {
+			result = NImageCreateFromMemory(file.data(), file.size(), Jpeg(), 0, nullptr, info.out(), image.out());
+		});
 		EXPECT_EQ(result, N_E_FILE_FORMAT);
 		EXPECT_LAST_ERROR(N_E_FILE_FORMAT, "Entropy-coded data ends too early", nullptr);
 		EXPECT_EQ(image.get(), nullptr);

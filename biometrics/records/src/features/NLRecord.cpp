@@ -217,7 +217,8 @@ NResult NLRecordSaveToMemory(HNLRecord hRecord, void *pBuffer, NSizeType bufferS
 		// reading it gives, else the record cannot be saved whole.
 		const bool first = count > maxReadCount;
 		if (first && (record.quality != 255 || record.cbeffProductType != 0 || record.extraValue != 0))
-			return NSetError(N_E_ARGUMENT, "NLRecord of more than 25 subrecords keeps no quality, product type or extra value");
+			return NSetError(N_E_ARGUMENT,
+				"NLRecord of more than 25 subrecords keeps no quality, product type or extra value");
 		const NSizeType headerSize = first ? leastHeaderSize : writtenHeaderSize;
 		const NUInt64 size = headerSize + static_cast<NUInt64>(count) * record.subrecordSize;
 		// The count is a byte and the size 32 bits.

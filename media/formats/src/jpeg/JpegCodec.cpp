@@ -78,7 +78,8 @@ NResult CheckCodedData(const jpeg_decompress_struct &decoder) noexcept
 	NUInt64 blocks = 0;
 	for (int c = 0; c < decoder.num_components; c++)
 		blocks += NUInt64(decoder.comp_info[c].width_in_blocks) * decoder.comp_info[c].height_in_blocks;
-	if (blocks > NUInt64(decoder.src->bytes_in_buffer) * 8) return NSetErrorFileFormat("Entropy-coded data ends too early");
+	if (blocks > NUInt64(decoder.src->bytes_in_buffer) * 8)
+		return NSetErrorFileFormat("Entropy-coded data ends too early");
 	return N_OK;
 }
 

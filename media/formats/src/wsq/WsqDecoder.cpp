@@ -503,7 +503,8 @@ NResult CheckFrameSize(NUInt32 width, NUInt32 height, NUInt64 maxPixels) noexcep
 	return N_OK;
 }
 
-NResult DecodeBlocks(ByteSource &source, Tables &tables, NUInt16 marker, NInt16 *pCoefficients, NSizeType count) noexcept
+NResult DecodeBlocks(ByteSource &source, Tables &tables, NUInt16 marker, NInt16 *pCoefficients,
+	NSizeType count) noexcept
 {
 	return BlockDecoder(source, tables, pCoefficients, count).Run(marker);
 }
@@ -533,7 +534,8 @@ NResult CheckBlockData(const ByteSource &source, const Tables &tables, NUInt16 m
 		for (int k = 0; k < subbandCount; k++)
 		{
 			const Rect &r = tree.subbands[k];
-			if (tables.quantization.binWidths[k] != 0) coded += static_cast<NUInt64>(r.width) * static_cast<NUInt64>(r.height);
+			if (tables.quantization.binWidths[k] != 0)
+				coded += static_cast<NUInt64>(r.width) * static_cast<NUInt64>(r.height);
 		}
 	}
 	// The block's marker has been read already.

@@ -31,20 +31,20 @@ NResult ReadHeaders(ByteSource &source, Tables &tables, bool tablesOnly) noexcep
 NResult CheckFrameSize(NUInt32 width, NUInt32 height, NUInt64 maxPixels) noexcept;
 
 // Checks, before the frame is allocated, that the blocks from `marker` on
-// could describe it: `marker` must open a block (-29 "WSQ frame has no block
-// data" otherwise), and the bytes from it on must hold the least data a
-// complete frame needs, every coefficient its quantisation table codes
-// (every pixel while no table has come) sent as zero runs of at most
-// leastRunBitsPerSpan bits per zeroRunSpan coefficients (-29 "WSQ block data
-// is too short for the frame size").  So a blank frame, which is all zero
-// runs, decodes, and so does a real file that lost part of its blocks.
+// could describe it (-29 otherwise): `marker` must open a block, and the
+// bytes from it on must hold the least data a whole frame needs, every
+// coefficient its quantisation table codes (every pixel while no table has
+// come) sent as zero runs: a one-bit code and 16 extra bits for each
+// zeroRunSpan coefficients.  So a blank frame, all zero runs, decodes, and
+// so does a real file that lost part of its blocks.
 constexpr NUInt64 zeroRunSpan = 65535;
 constexpr NUInt64 leastRunBitsPerSpan = 1 + 16;
 NResult CheckBlockData(const ByteSource &source, const Tables &tables, NUInt16 marker) noexcept;
 
 // Decodes the blocks from `marker`, the first marker after the frame
 // header's table segments, into count zero-filled coefficients.
-NResult DecodeBlocks(ByteSource &source, Tables &tables, NUInt16 marker, NInt16 *pCoefficients, NSizeType count) noexcept;
+NResult DecodeBlocks(ByteSource &source, Tables &tables, NUInt16 marker, NInt16 *pCoefficients,
+	NSizeType count) noexcept;
 
 struct DecodedImage
 {

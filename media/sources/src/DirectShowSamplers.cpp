@@ -281,7 +281,8 @@ NResult DirectShowAudioSampler::ProcessSample(IMediaSample *pSample)
 	BYTE *data = nullptr;
 	HRESULT hr = pSample->GetPointer(&data);
 	if (FAILED(hr)) return DirectShowSetError(hr, nullptr, u"   at IMediaSample::GetPointer");
-	long size = pSample->GetSize();
+	// Sound samples are filled in part: only what they hold is sound.
+	long size = pSample->GetActualDataLength();
 	AM_MEDIA_TYPE *type = nullptr;
 	if (pSample->GetMediaType(&type) == S_OK && type)
 	{

@@ -1,9 +1,5 @@
-#include "GraphFilters.h"
+#include "CaptureFilter.h"
 
-#include "NMediaBackendDecoding.h"
-
-#include <cerrno>
-#include <chrono>
 #include <cstring>
 
 namespace
@@ -60,27 +56,11 @@ HRESULT TypeOf(const NMediaBackend::VideoType &type, const std::vector<uint8_t> 
 	return S_OK;
 }
 
-class CaptureFilter;
-
-// A camera's one output pin.  Simulated cameras play their clip over and
-// over at its own pace.
-class CapturePin final : public CBaseOutputPin, public IAMStreamConfig
+// A camera's one output pin.
+class CapturePin final : public CaptureStreamPin
 {
 public:
-	CapturePin(CaptureFilter *filter, const NMediaBackend::Device &device);
-
-	HRESULT STDMETHODCALLTYPE QueryInterface(const IID &riid, void **ppv) override
-	{
-		if (ppv && riid == IAMStreamConfig::iid)
-		{
-			*ppv = static_cast<IAMStreamConfig *>(this);
-			AddRef();
-			return S_OK;
-		}
-		return CBasePin::QueryInterface(riid, ppv);
-	}
-	ULONG STDMETHODCALLTYPE AddRef() override { return CBasePin::AddRef(); }
-	ULONG STDMETHODCALLTYPE Release() override { return CBasePin::Release(); }
+	CapturePin(CBaseFilter *filter, const NMediaBackend::Device &device);
 
 	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override
 	{
@@ -101,9 +81,6 @@ public:
 		ALLOCATOR_PROPERTIES actual{};
 		return pAlloc->SetProperties(pRequest, &actual);
 	}
-	HRESULT Active() override;
-	HRESULT Inactive() override;
-
 	HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE *pmt) override
 	{
 		if (!pmt) return E_POINTER;
@@ -169,8 +146,8 @@ private:
 		if (device_.videoTypes.empty()) return VFW_E_NO_ACCEPTABLE_TYPES;
 		return TypeOf(device_.videoTypes[chosen_], extradata_, pmt);
 	}
-	void Play();
-	void Capture();
+	void Play() override;
+	void Capture() override;
 	// The chosen type, at the frame duration asked for.
 	NMediaBackend::VideoType ChosenType()
 	{
@@ -187,28 +164,12 @@ private:
 		return type;
 	}
 
-	CaptureFilter *capture_;
-	NMediaBackend::Device device_;
 	std::vector<uint8_t> extradata_;
 	size_t chosen_ = 0;
 	CMediaType format_;
-	std::thread thread_;
-	std::atomic<bool> stopping_{false};
 };
 
-class CaptureFilter final : public CBaseFilter
-{
-public:
-	CaptureFilter(const NMediaBackend::Device &device) : CBaseFilter(CLSID_VideoCapture), pin_(this, device) {}
-	int GetPinCount() override { return 1; }
-	CBasePin *GetPin(int n) override { return n == 0 ? &pin_ : nullptr; }
-
-private:
-	CapturePin pin_;
-};
-
-CapturePin::CapturePin(CaptureFilter *filter, const NMediaBackend::Device &device)
-	: CBaseOutputPin(filter, filter->FilterLock(), u"Capture"), capture_(filter), device_(device)
+CapturePin::CapturePin(CBaseFilter *filter, const NMediaBackend::Device &device) : CaptureStreamPin(filter, device)
 {
 	std::unique_ptr<NMediaBackend::Demuxer> clip;
 	NMediaBackend::VideoCodec codec;
@@ -221,39 +182,10 @@ CapturePin::CapturePin(CaptureFilter *filter, const NMediaBackend::Device &devic
 			}
 }
 
-HRESULT CapturePin::Active()
-{
-	HRESULT hr = CBaseOutputPin::Active();
-	if (FAILED(hr)) return hr;
-	stopping_ = false;
-	try
-	{
-		thread_ = std::thread([this] {
-			if (device_.simulated) Play();
-			else Capture();
-		});
-	}
-	catch (...)
-	{
-		CBaseOutputPin::Inactive();
-		return E_OUTOFMEMORY;
-	}
-	return S_OK;
-}
-
-HRESULT CapturePin::Inactive()
-{
-	stopping_ = true;
-	HRESULT hr = CBaseOutputPin::Inactive();
-	if (thread_.joinable()) thread_.join();
-	return hr;
-}
-
 void CapturePin::Play()
 {
-	while (!stopping_ && capture_->State() != State_Running) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 	std::unique_ptr<NMediaBackend::Demuxer> clip;
-	if (stopping_ || NMediaBackend::Demuxer::Open(device_.path, clip) != 0) return;
+	if (NMediaBackend::Demuxer::Open(device_.path, clip) != 0) return;
 	int videoStream = -1;
 	for (const auto &stream : clip->Info().streams)
 		if (stream.video && videoStream < 0) videoStream = stream.index;
@@ -283,8 +215,7 @@ void CapturePin::Play()
 			sample->SetTime(&start, &end);
 			sample->SetSyncPoint(packet.key);
 			HRESULT hr = Deliver(sample);
-			if (FAILED(hr) && !stopping_ && hr != VFW_E_WRONG_STATE && hr != VFW_E_NOT_COMMITTED)
-				capture_->NotifyEvent(EC_ERRORABORT, hr, 0);
+			ReportDelivery(hr);
 			if (FAILED(hr))
 			{
 				sample->Release();
@@ -298,9 +229,7 @@ void CapturePin::Play()
 
 void CapturePin::Capture()
 {
-	while (!stopping_ && capture_->State() != State_Running) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 	std::unique_ptr<NMediaBackend::VideoCapture> camera;
-	if (stopping_) return;
 	int error = NMediaBackend::VideoCapture::Open(device_.path, ChosenType(), camera);
 	while (!stopping_ && error == 0)
 	{
@@ -332,8 +261,7 @@ void CapturePin::Capture()
 		}
 		sample->Release();
 	}
-	if (!stopping_ && error != 0)
-		capture_->NotifyEvent(error == ENODEV ? EC_DEVICE_LOST : EC_ERRORABORT, HRESULT_FROM_WIN32(error == ENODEV ? 1167u : 31u), 0);
+	ReportDevice(error);
 }
 
 class DeviceEnumerator final : public NComObject<ICreateDevEnum>
@@ -353,7 +281,7 @@ public:
 			std::u16string displayName = DisplayNameOf(device.id);
 			HRESULT hr = NComCreateMoniker(displayName, {{u"FriendlyName", device.name}, {u"DevicePath", device.id}},
 				[displayName, video](const IID &riid, void **ppv) {
-					return video ? CreateCaptureFilter(displayName, riid, ppv) : E_NOTIMPL;
+					return CreateCaptureFilter(video, displayName, riid, ppv);
 				},
 				&moniker);
 			if (FAILED(hr))
@@ -411,13 +339,15 @@ private:
 
 }
 
-HRESULT CreateCaptureFilter(const std::u16string &displayName, const IID &riid, void **ppv)
+HRESULT CreateCaptureFilter(bool video, const std::u16string &displayName, const IID &riid, void **ppv)
 {
 	std::u16string id;
 	NMediaBackend::Device device;
-	if (!DeviceIdOf(displayName, id) || !NMediaBackend::FindDevice(true, id, device))
+	if (!DeviceIdOf(displayName, id) || !NMediaBackend::FindDevice(video, id, device))
 		return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-	auto *filter = new (std::nothrow) CaptureFilter(device);
+	IBaseFilter *filter = nullptr;
+	if (video) filter = new (std::nothrow) CaptureFilter<CapturePin>(CLSID_VideoCapture, device);
+	else if (FAILED(CreateMicrophoneFilter(device, &filter))) filter = nullptr;
 	if (!filter) return E_OUTOFMEMORY;
 	HRESULT hr = filter->QueryInterface(riid, ppv);
 	filter->Release();
@@ -443,7 +373,7 @@ HRESULT ParseDeviceName(const std::u16string &displayName, IMoniker **ppmk)
 	if (!video && !NMediaBackend::FindDevice(false, id, device)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 	return NComCreateMoniker(displayName, {{u"FriendlyName", device.name}, {u"DevicePath", device.id}},
 		[displayName, video](const IID &riid, void **ppv) {
-			return video ? CreateCaptureFilter(displayName, riid, ppv) : E_NOTIMPL;
+			return CreateCaptureFilter(video, displayName, riid, ppv);
 		},
 		ppmk);
 }

@@ -123,58 +123,62 @@ private:
 	Splitter *splitter_;
 };
 
+// The compressed stream, its codec data after the video header.
+HRESULT CompressedVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *pmt)
+{
+	pmt->Clear();
+	pmt->majortype = MEDIATYPE_Video;
+	pmt->subtype = FourCCGuid(codec.fourcc);
+	pmt->formattype = FORMAT_VideoInfo;
+	pmt->bTemporalCompression = TRUE;
+	auto *header = reinterpret_cast<VIDEOINFOHEADER *>(
+		pmt->AllocFormat(static_cast<ULONG>(sizeof(VIDEOINFOHEADER) + codec.extradata.size())));
+	if (!header) return E_OUTOFMEMORY;
+	header->AvgTimePerFrame = codec.frameDuration;
+	header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+	header->bmiHeader.biWidth = static_cast<LONG>(codec.width);
+	header->bmiHeader.biHeight = static_cast<LONG>(codec.height);
+	header->bmiHeader.biPlanes = 1;
+	header->bmiHeader.biBitCount = 24;
+	header->bmiHeader.biCompression = codec.fourcc;
+	if (!codec.extradata.empty())
+		std::memcpy(pmt->pbFormat + sizeof(VIDEOINFOHEADER), codec.extradata.data(), codec.extradata.size());
+	return S_OK;
+}
+
+// One stream of the file in the one type it has.
 class SplitterOutputPin final : public CBaseOutputPin
 {
 public:
-	SplitterOutputPin(CBaseFilter *filter, int stream, const NMediaBackend::VideoCodec &codec)
-		: CBaseOutputPin(filter, filter->FilterLock(), u"Video"), stream_(stream), codec_(codec)
+	SplitterOutputPin(CBaseFilter *filter, int stream, const CMediaType &type, long bufferSize)
+		: CBaseOutputPin(filter, filter->FilterLock(), type.majortype == MEDIATYPE_Audio ? u"Audio" : u"Video"),
+		  stream_(stream), type_(type), bufferSize_(bufferSize)
 	{
 	}
-	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override
-	{
-		CMediaType mine;
-		GetMediaType(0, &mine);
-		return mine.Matches(*pmt) ? S_OK : S_FALSE;
-	}
-	// The compressed stream, its codec data after the video header.
+	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override { return type_.Matches(*pmt) ? S_OK : S_FALSE; }
 	HRESULT GetMediaType(int i, CMediaType *pmt) override
 	{
 		if (i != 0) return S_FALSE;
-		pmt->Clear();
-		pmt->majortype = MEDIATYPE_Video;
-		pmt->subtype = FourCCGuid(codec_.fourcc);
-		pmt->formattype = FORMAT_VideoInfo;
-		pmt->bTemporalCompression = TRUE;
-		auto *header = reinterpret_cast<VIDEOINFOHEADER *>(
-			pmt->AllocFormat(static_cast<ULONG>(sizeof(VIDEOINFOHEADER) + codec_.extradata.size())));
-		if (!header) return E_OUTOFMEMORY;
-		header->AvgTimePerFrame = codec_.frameDuration;
-		header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-		header->bmiHeader.biWidth = static_cast<LONG>(codec_.width);
-		header->bmiHeader.biHeight = static_cast<LONG>(codec_.height);
-		header->bmiHeader.biPlanes = 1;
-		header->bmiHeader.biBitCount = 24;
-		header->bmiHeader.biCompression = codec_.fourcc;
-		if (!codec_.extradata.empty())
-			std::memcpy(pmt->pbFormat + sizeof(VIDEOINFOHEADER), codec_.extradata.data(), codec_.extradata.size());
-		return S_OK;
+		*pmt = type_;
+		return pmt->majortype == type_.majortype ? S_OK : E_OUTOFMEMORY;
 	}
 	HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override
 	{
-		size_t picture = static_cast<size_t>(codec_.width) * codec_.height * 3;
 		pRequest->cBuffers = 4;
-		pRequest->cbBuffer = static_cast<long>(std::max<size_t>(picture + 65536, 1u << 20));
+		pRequest->cbBuffer = bufferSize_;
 		ALLOCATOR_PROPERTIES actual{};
 		return pAlloc->SetProperties(pRequest, &actual);
 	}
 	int Stream() const { return stream_; }
+	bool Audio() const { return type_.majortype == MEDIATYPE_Audio; }
 
 private:
 	int stream_;
-	NMediaBackend::VideoCodec codec_;
+	CMediaType type_;
+	long bufferSize_;
 };
 
-// Splits a file into its video streams, one pin each, and pushes their
+// Splits a file into its video and sound streams, one pin each, and pushes their
 // packets from a thread of its own while the graph runs.
 class Splitter final : public CBaseFilter, public ISeekableFilter
 {
@@ -213,9 +217,26 @@ public:
 		if (FAILED(hr)) return hr;
 		for (const auto &stream : demuxer->Info().streams)
 		{
-			NMediaBackend::VideoCodec codec;
-			if (!stream.video || !demuxer->Codec(stream.index, codec)) continue;
-			auto *pin = new (std::nothrow) SplitterOutputPin(this, stream.index, codec);
+			CMediaType type;
+			NMediaBackend::VideoCodec video;
+			NMediaBackend::AudioCodec audio;
+			size_t bufferSize = 1u << 18;
+			HRESULT made;
+			if (stream.video && demuxer->Codec(stream.index, video))
+			{
+				made = CompressedVideoType(video, &type);
+				bufferSize = std::max<size_t>(static_cast<size_t>(video.width) * video.height * 3 + 65536, 1u << 20);
+			}
+			else if (!stream.video && demuxer->Codec(stream.index, audio))
+			{
+				made = WaveTypeOf(audio, &type);
+			}
+			else
+			{
+				continue;
+			}
+			if (FAILED(made)) return made;
+			auto *pin = new (std::nothrow) SplitterOutputPin(this, stream.index, type, static_cast<long>(bufferSize));
 			if (!pin) return E_OUTOFMEMORY;
 			outputs_.push_back(pin);
 		}
@@ -339,7 +360,10 @@ private:
 				std::memcpy(buffer, packet.data, packet.size);
 				sample->SetActualDataLength(static_cast<long>(packet.size));
 				REFERENCE_TIME start = packet.time, end = packet.time + packet.duration;
-				sample->SetTime(packet.time >= 0 ? &start : nullptr, packet.duration > 0 ? &end : nullptr);
+				// Sound before the start (an encoder's priming) keeps its time,
+				// so that its decoder can drop it.
+				bool timed = packet.time >= 0 || (pin->Audio() && packet.time != -1);
+				sample->SetTime(timed ? &start : nullptr, timed && packet.duration > 0 ? &end : nullptr);
 				sample->SetSyncPoint(packet.key);
 				if (packet.time >= 0) position_ = packet.time;
 				HRESULT hr = pin->Deliver(sample);

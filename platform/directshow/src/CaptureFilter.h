@@ -1,0 +1,112 @@
+#ifndef N_DIRECT_SHOW_CAPTURE_FILTER_H_INCLUDED
+#define N_DIRECT_SHOW_CAPTURE_FILTER_H_INCLUDED
+
+// Capture filters of cameras and microphones: one output pin that lists the
+// device's types through IAMStreamConfig and delivers from a thread of its
+// own while the filter is active.
+
+#include "GraphFilters.h"
+
+#include <cerrno>
+#include <chrono>
+
+class CaptureStreamPin : public CBaseOutputPin, public IAMStreamConfig
+{
+public:
+	CaptureStreamPin(CBaseFilter *filter, const NMediaBackend::Device &device)
+		: CBaseOutputPin(filter, filter->FilterLock(), u"Capture"), capture_(filter), device_(device)
+	{
+	}
+
+	HRESULT STDMETHODCALLTYPE QueryInterface(const IID &riid, void **ppv) override
+	{
+		if (ppv && riid == IAMStreamConfig::iid)
+		{
+			*ppv = static_cast<IAMStreamConfig *>(this);
+			AddRef();
+			return S_OK;
+		}
+		return CBasePin::QueryInterface(riid, ppv);
+	}
+	ULONG STDMETHODCALLTYPE AddRef() override { return CBasePin::AddRef(); }
+	ULONG STDMETHODCALLTYPE Release() override { return CBasePin::Release(); }
+
+	HRESULT Active() override
+	{
+		HRESULT hr = CBaseOutputPin::Active();
+		if (FAILED(hr)) return hr;
+		stopping_ = false;
+		try
+		{
+			thread_ = std::thread([this] {
+				if (!WaitUntilRunning()) return;
+				if (device_.simulated) Play();
+				else Capture();
+			});
+		}
+		catch (...)
+		{
+			CBaseOutputPin::Inactive();
+			return E_OUTOFMEMORY;
+		}
+		return S_OK;
+	}
+	HRESULT Inactive() override
+	{
+		stopping_ = true;
+		HRESULT hr = CBaseOutputPin::Inactive();
+		if (thread_.joinable()) thread_.join();
+		return hr;
+	}
+
+protected:
+	// A simulated device plays its clip over and over at its own pace; a
+	// real one delivers what the device gives.
+	virtual void Play() = 0;
+	virtual void Capture() = 0;
+	// Reports a failed delivery that is not the graph stopping.
+	void ReportDelivery(HRESULT hr)
+	{
+		if (FAILED(hr) && !stopping_ && hr != VFW_E_WRONG_STATE && hr != VFW_E_NOT_COMMITTED)
+			capture_->NotifyEvent(EC_ERRORABORT, hr, 0);
+	}
+	// Reports a device that failed (errno value) while capturing.
+	void ReportDevice(int error)
+	{
+		if (!stopping_ && error != 0)
+			capture_->NotifyEvent(error == ENODEV ? EC_DEVICE_LOST : EC_ERRORABORT,
+				HRESULT_FROM_WIN32(error == ENODEV ? 1167u : 31u), 0);
+	}
+
+	CBaseFilter *capture_;
+	NMediaBackend::Device device_;
+	std::atomic<bool> stopping_{false};
+
+private:
+	// Samples flow once the graph runs; false when stopped before.
+	bool WaitUntilRunning()
+	{
+		while (!stopping_ && capture_->State() != State_Running)
+			std::this_thread::sleep_for(std::chrono::milliseconds(2));
+		return !stopping_;
+	}
+
+	std::thread thread_;
+};
+
+// A device's filter and its one pin.
+template <class Pin>
+class CaptureFilter final : public CBaseFilter
+{
+public:
+	CaptureFilter(const CLSID &clsid, const NMediaBackend::Device &device) : CBaseFilter(clsid), pin_(this, device) {}
+	int GetPinCount() override { return 1; }
+	CBasePin *GetPin(int n) override { return n == 0 ? &pin_ : nullptr; }
+
+private:
+	Pin pin_;
+};
+
+HRESULT CreateMicrophoneFilter(const NMediaBackend::Device &device, IBaseFilter **ppFilter);
+
+#endif

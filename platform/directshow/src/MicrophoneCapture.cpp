@@ -171,7 +171,11 @@ private:
 		output.bitsPerSample = type.bitsPerSample;
 		output.channels = type.channels;
 		if (stream < 0 || clip->AddAudio(stream, output) != 0) return;
+		// Paced on the graph's clock when it has one (the system clock counts
+		// the steady clock's time), so that the samples are due when stamped.
 		auto started = std::chrono::steady_clock::now();
+		REFERENCE_TIME now = 0;
+		if (capture_->StreamTime(&now) == S_OK && now > 0) started -= std::chrono::microseconds(now / 10);
 		std::vector<uint8_t> samples;
 		bool any = false;
 		while (!stopping_)

@@ -116,6 +116,12 @@ void DirectShowSamplerBase::EndSampling()
 	DirectShowReport(NSyncEventSet(ready_));
 }
 
+bool DirectShowSamplerBase::IsSampling()
+{
+	std::lock_guard<std::mutex> lock(dataLock_);
+	return running_;
+}
+
 NResult DirectShowSamplerBase::SampleTimes(IMediaSample *pSample, NLong *pTimeStamp, NLong *pDuration)
 {
 	REFERENCE_TIME start = 0, stop = 0;

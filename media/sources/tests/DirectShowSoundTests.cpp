@@ -265,6 +265,44 @@ TEST_F(DirectShowSoundTest, PicturesAndSoundOfOneFileFromTwoThreads)
 	EXPECT_TRUE(AsShorts(sound) == FfmpegSamples(file));
 }
 
+// Both streams of one file read in turn by one thread: each stream waits in
+// its own queue while the other is read, and the stream that ends first
+// leaves the other running.
+TEST_F(DirectShowSoundTest, PicturesAndSoundOfOneFileInTurn)
+{
+	std::string file = MediaSourceTest::Clip("ds-both.mkv",
+		"-f lavfi -i testsrc=size=64x48:rate=10:duration=1 -f lavfi -i sine=frequency=440:sample_rate=8000:duration=1 "
+		"-c:v mjpeg -c:a pcm_s16le");
+	auto reader = Open(file, nmtAudio | nmtVideo);
+	ASSERT_TRUE(reader);
+	ASSERT_EQ(reader->Start(), N_OK);
+	size_t pictures = 0;
+	Sound sound;
+	bool videoEnded = false, audioEnded = false;
+	while (!videoEnded || !audioEnded)
+	{
+		if (!videoEnded)
+		{
+			HNImage hImage = nullptr;
+			ASSERT_EQ(reader->ReadImage(&hImage, nullptr, nullptr), N_OK);
+			videoEnded = !hImage;
+			if (hImage) ++pictures, NObjectFree(hImage);
+		}
+		if (!audioEnded)
+		{
+			Sound some = ReadSound(*reader, 1);
+			audioEnded = some.buffers == 0;
+			sound.format = some.format;
+			sound.bytes.insert(sound.bytes.end(), some.bytes.begin(), some.bytes.end());
+		}
+	}
+	EXPECT_EQ(pictures, 10u);
+	EXPECT_TRUE(AsShorts(sound) == FfmpegSamples(file));
+	NBool running = NTrue;
+	EXPECT_EQ(reader->IsRunning(&running), N_OK);
+	EXPECT_FALSE(running);
+}
+
 // A simulated microphone plays its clip over and over: the samples are the
 // clip's, stamped by their place in the stream.  It offers the clip's one
 // type and refuses any other.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 
 namespace
 {
@@ -146,7 +147,18 @@ HRESULT CompressedVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *
 	return S_OK;
 }
 
-// One stream of the file in the one type it has.
+// A packet on its way to its pin's thread; a packet that ends marks the end
+// of the stream.
+struct QueuedPacket
+{
+	std::vector<BYTE> data;
+	REFERENCE_TIME start = 0, end = 0;
+	bool timed = false, endTimed = false, key = false, ends = false;
+};
+
+// One stream of the file in the one type it has.  A thread of the pin's own
+// delivers what the splitter queues, so that a stream whose reader waits
+// holds back the file's other streams only once its queue is full.
 class SplitterOutputPin final : public CBaseOutputPin
 {
 public:
@@ -172,10 +184,98 @@ public:
 	int Stream() const { return stream_; }
 	bool Audio() const { return type_.majortype == MEDIATYPE_Audio; }
 
+	void StartDelivery()
+	{
+		std::lock_guard<std::mutex> lock(queueMutex_);
+		queue_.clear();
+		stopped_ = false;
+		quit_ = false;
+		thread_ = std::thread([this] { DeliverQueued(); });
+	}
+	void StopDelivery()
+	{
+		{
+			std::lock_guard<std::mutex> lock(queueMutex_);
+			stopped_ = true;
+		}
+		queueChanged_.notify_all();
+		if (thread_.joinable()) thread_.join();
+		std::lock_guard<std::mutex> lock(queueMutex_);
+		queue_.clear();
+	}
+	// Waits while the queue is full; false once the pin delivers no more.
+	bool Queue(QueuedPacket packet)
+	{
+		std::unique_lock<std::mutex> lock(queueMutex_);
+		queueChanged_.wait(lock, [this] { return stopped_ || quit_ || queue_.size() < 32; });
+		if (stopped_ || quit_) return false;
+		queue_.push_back(std::move(packet));
+		queueChanged_.notify_all();
+		return true;
+	}
+
 private:
+	bool Stopped()
+	{
+		std::lock_guard<std::mutex> lock(queueMutex_);
+		return stopped_;
+	}
+	void DeliverQueued()
+	{
+		for (;;)
+		{
+			QueuedPacket packet;
+			{
+				std::unique_lock<std::mutex> lock(queueMutex_);
+				queueChanged_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
+				if (stopped_) break;
+				packet = std::move(queue_.front());
+				queue_.pop_front();
+			}
+			queueChanged_.notify_all();
+			if (packet.ends)
+			{
+				DeliverEndOfStream();
+				break;
+			}
+			IMediaSample *sample = nullptr;
+			if (FAILED(GetDeliveryBuffer(&sample))) break;
+			if (packet.data.size() > static_cast<size_t>(sample->GetSize()))
+			{
+				sample->Release();
+				continue;
+			}
+			BYTE *buffer = nullptr;
+			sample->GetPointer(&buffer);
+			std::memcpy(buffer, packet.data.data(), packet.data.size());
+			sample->SetActualDataLength(static_cast<long>(packet.data.size()));
+			sample->SetTime(packet.timed ? &packet.start : nullptr, packet.endTimed ? &packet.end : nullptr);
+			sample->SetSyncPoint(packet.key);
+			HRESULT hr = Deliver(sample);
+			sample->Release();
+			// A filter downstream that stopped first only ends the delivery.
+			if (hr == VFW_E_WRONG_STATE || hr == VFW_E_NOT_COMMITTED) break;
+			if (FAILED(hr))
+			{
+				if (!Stopped()) filter_->NotifyEvent(EC_ERRORABORT, hr, 0);
+				break;
+			}
+		}
+		{
+			std::lock_guard<std::mutex> lock(queueMutex_);
+			quit_ = true;
+		}
+		queueChanged_.notify_all();
+	}
+
 	int stream_;
 	CMediaType type_;
 	long bufferSize_;
+	std::mutex queueMutex_;
+	std::condition_variable queueChanged_;
+	std::deque<QueuedPacket> queue_;
+	bool stopped_ = false, quit_ = false;
+	std::thread thread_;
 };
 
 // Splits a file into its video and sound streams, one pin each, and pushes their
@@ -278,11 +378,14 @@ public:
 			stopping_ = false;
 			try
 			{
+				for (auto *pin : outputs_)
+					if (pin->IsConnected()) pin->StartDelivery();
 				thread_ = std::thread([this] { Push(); });
 			}
 			catch (...)
 			{
 				CBaseFilter::Stop();
+				StopThread();
 				return E_OUTOFMEMORY;
 			}
 		}
@@ -333,6 +436,7 @@ private:
 			stopping_ = true;
 		}
 		running_.notify_all();
+		for (auto *pin : outputs_) pin->StopDelivery();
 		if (thread_.joinable()) thread_.join();
 	}
 
@@ -351,39 +455,24 @@ private:
 			for (auto *candidate : outputs_)
 				if (candidate->Stream() == packet.streamIndex && candidate->IsConnected()) pin = candidate;
 			if (!pin) continue;
-			IMediaSample *sample = nullptr;
-			if (FAILED(pin->GetDeliveryBuffer(&sample))) break;
-			BYTE *buffer = nullptr;
-			sample->GetPointer(&buffer);
-			if (packet.size <= static_cast<size_t>(sample->GetSize()))
-			{
-				std::memcpy(buffer, packet.data, packet.size);
-				sample->SetActualDataLength(static_cast<long>(packet.size));
-				REFERENCE_TIME start = packet.time, end = packet.time + packet.duration;
-				// Sound before the start (an encoder's priming) keeps its time,
-				// so that its decoder can drop it.
-				bool timed = packet.time >= 0 || (pin->Audio() && packet.time != -1);
-				sample->SetTime(timed ? &start : nullptr, timed && packet.duration > 0 ? &end : nullptr);
-				sample->SetSyncPoint(packet.key);
-				if (packet.time >= 0) position_ = packet.time;
-				HRESULT hr = pin->Deliver(sample);
-				sample->Release();
-				// A filter downstream that stopped first only ends the push.
-				if (hr == VFW_E_WRONG_STATE || hr == VFW_E_NOT_COMMITTED) return;
-				if (FAILED(hr) && !stopping_)
-				{
-					NotifyEvent(EC_ERRORABORT, hr, 0);
-					return;
-				}
-			}
-			else
-			{
-				sample->Release();
-			}
+			QueuedPacket queued;
+			queued.data.assign(packet.data, packet.data + packet.size);
+			// Sound before the start (an encoder's priming) keeps its time, so
+			// that its decoder can drop it.
+			queued.timed = packet.time >= 0 || (pin->Audio() && packet.time != -1);
+			queued.endTimed = queued.timed && packet.duration > 0;
+			queued.start = packet.time;
+			queued.end = packet.time + packet.duration;
+			queued.key = packet.key;
+			if (packet.time >= 0) position_ = packet.time;
+			// A pin whose downstream stopped first only ends the push.
+			if (!pin->Queue(std::move(queued))) return;
 		}
 		if (stopping_) return;
+		QueuedPacket end;
+		end.ends = true;
 		for (auto *pin : outputs_)
-			if (pin->IsConnected()) pin->DeliverEndOfStream();
+			if (pin->IsConnected()) pin->Queue(end);
 	}
 
 	friend class SplitterInputPin;

@@ -71,41 +71,19 @@ NBool Running(IMediaReader &reader)
 	return running;
 }
 
-// One framework for the whole suite: only one may exist at a time.
-class DirectShowReaderTest : public ::testing::Test
+class DirectShowReaderTest : public MediaSourceTest::DirectShowFixture
 {
 protected:
-	static void SetUpTestSuite()
-	{
-		MediaSourceTest::QuietDevices();
-		ASSERT_EQ(DirectShowFrameworkCreate(&framework), N_OK);
-	}
-	static void TearDownTestSuite()
-	{
-		delete framework;
-		framework = nullptr;
-	}
-	void TearDown() override { NMediaBackendRemoveSimulatedDevices(); }
-
 	static std::unique_ptr<IMediaReader> Open(const std::string &file, NMediaTypes types = nmtVideo, NUInt32 flags = 0)
 	{
-		IMediaSource *source = nullptr;
-		EXPECT_EQ(framework->CreateSourceFromFileA(file.c_str(), 0, &source), N_OK);
-		std::unique_ptr<IMediaSource> owned(source);
-		IMediaReader *reader = nullptr;
-		EXPECT_EQ(framework->CreateReader(source, types, flags, &reader), N_OK) << KitTest::ErrorMessage(NErrorGetLast());
-		return std::unique_ptr<IMediaReader>(reader);
+		return DirectShowFixture::Open(file, types, flags);
 	}
 	static std::string Mp4()
 	{
 		return MediaSourceTest::Clip("ds-h264.mp4",
 			"-f lavfi -i testsrc=size=320x240:rate=25 -frames:v 12 -c:v libx264 -pix_fmt yuv420p -g 5");
 	}
-
-	static IMediaFramework *framework;
 };
-
-IMediaFramework *DirectShowReaderTest::framework = nullptr;
 
 TEST_F(DirectShowReaderTest, FileGivesEveryFrameOnceAndReplaysFromTheStart)
 {

@@ -57,6 +57,27 @@ CMediaType VideoType(ULONG bitmapInfoSize)
 	return type;
 }
 
+// One sample of size bytes from a pool of its own.
+struct PooledSample
+{
+	IMemAllocator *allocator = nullptr;
+	IMediaSample *sample = nullptr;
+	explicit PooledSample(long size)
+	{
+		EXPECT_EQ(CMemAllocator::Create(&allocator), S_OK);
+		ALLOCATOR_PROPERTIES request{1, size, 1, 0}, actual{};
+		EXPECT_EQ(allocator->SetProperties(&request, &actual), S_OK);
+		EXPECT_EQ(allocator->Commit(), S_OK);
+		EXPECT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+	}
+	~PooledSample()
+	{
+		sample->Release();
+		allocator->Decommit();
+		allocator->Release();
+	}
+};
+
 TEST(DirectShowSampler, StopReleasesAProducerNobodyTakesFrom)
 {
 	auto sampler = VideoSampler();
@@ -126,13 +147,8 @@ TEST(DirectShowSampler, SampleOfStopTimePlusOneHasNoDuration)
 	auto sampler = VideoSampler();
 	CMediaType type = VideoType(40);
 	ASSERT_EQ(sampler->SetSampleFormat(&type, NTrue), N_OK);
-	IMemAllocator *allocator = nullptr;
-	ASSERT_EQ(CMemAllocator::Create(&allocator), S_OK);
-	ALLOCATOR_PROPERTIES request{1, 16, 1, 0}, actual{};
-	ASSERT_EQ(allocator->SetProperties(&request, &actual), S_OK);
-	ASSERT_EQ(allocator->Commit(), S_OK);
-	IMediaSample *sample = nullptr;
-	ASSERT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+	PooledSample pooled(16);
+	IMediaSample *sample = pooled.sample;
 	REFERENCE_TIME start = 10, stop = 11;
 	sample->SetTime(&start, &stop);
 	sampler->StartSampling();
@@ -146,9 +162,6 @@ TEST(DirectShowSampler, SampleOfStopTimePlusOneHasNoDuration)
 	EXPECT_TRUE(image);
 	EXPECT_EQ(timeStamp, 10);
 	EXPECT_EQ(duration, 0);
-	sample->Release();
-	allocator->Decommit();
-	allocator->Release();
 }
 
 CMediaType Extensible(WORD validBits, WORD bits, const GUID &subFormat)
@@ -263,13 +276,8 @@ TEST(DirectShowSampler, SoundBufferHoldsTheFilledPartOfTheSample)
 	auto sampler = AudioSampler();
 	CMediaType type = Wave(WAVE_FORMAT_PCM, 2, 16);
 	ASSERT_EQ(sampler->SetSampleFormat(&type, NTrue), N_OK);
-	IMemAllocator *allocator = nullptr;
-	ASSERT_EQ(CMemAllocator::Create(&allocator), S_OK);
-	ALLOCATOR_PROPERTIES request{1, 400, 1, 0}, actual{};
-	ASSERT_EQ(allocator->SetProperties(&request, &actual), S_OK);
-	ASSERT_EQ(allocator->Commit(), S_OK);
-	IMediaSample *sample = nullptr;
-	ASSERT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+	PooledSample pooled(400);
+	IMediaSample *sample = pooled.sample;
 	BYTE *data = nullptr;
 	sample->GetPointer(&data);
 	const int16_t values[] = {1, -1, 2, -2, 3, -3};
@@ -293,9 +301,6 @@ TEST(DirectShowSampler, SoundBufferHoldsTheFilledPartOfTheSample)
 	EXPECT_EQ(length, 3);
 	EXPECT_EQ(rate, 8000);
 	EXPECT_EQ(std::memcmp(samples, values, sizeof values), 0);
-	sample->Release();
-	allocator->Decommit();
-	allocator->Release();
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 // graph's audio decoder) and a simulated microphone whose samples are its
 // clip's, over and over.
 
-#include "DirectShowFramework.h"
 #include "MediaSourceTestSupport.h"
 
 #include <KitOwned.h>
@@ -122,37 +121,17 @@ NSoundFormat Format(NInt channels, NChannelFormat channelFormat, NInt bits)
 	return format;
 }
 
-// One framework for the whole suite: only one may exist at a time.
-class DirectShowSoundTest : public ::testing::Test
+class DirectShowSoundTest : public MediaSourceTest::DirectShowFixture
 {
 protected:
-	static void SetUpTestSuite()
+	// A second of 64x48 pictures at 10/1 beside a second of a tone.
+	static std::string BothStreams()
 	{
-		MediaSourceTest::QuietDevices();
-		ASSERT_EQ(DirectShowFrameworkCreate(&framework), N_OK);
+		return MediaSourceTest::Clip("ds-both.mkv",
+			"-f lavfi -i testsrc=size=64x48:rate=10:duration=1 -f lavfi -i sine=frequency=440:sample_rate=8000:duration=1 "
+			"-c:v mjpeg -c:a pcm_s16le");
 	}
-	static void TearDownTestSuite()
-	{
-		delete framework;
-		framework = nullptr;
-	}
-	void TearDown() override { NMediaBackendRemoveSimulatedDevices(); }
-
-	static std::unique_ptr<IMediaReader> Open(const std::string &file, NMediaTypes types)
-	{
-		IMediaSource *source = nullptr;
-		EXPECT_EQ(framework->CreateSourceFromFileA(file.c_str(), 0, &source), N_OK);
-		std::unique_ptr<IMediaSource> owned(source);
-		IMediaReader *reader = nullptr;
-		EXPECT_EQ(framework->CreateReader(source, types, 0, &reader), N_OK)
-			<< KitTest::ErrorMessage(NErrorGetLast()) << MediaSourceTest::CallSite();
-		return std::unique_ptr<IMediaReader>(reader);
-	}
-
-	static IMediaFramework *framework;
 };
-
-IMediaFramework *DirectShowSoundTest::framework = nullptr;
 
 struct FileCase
 {
@@ -242,9 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DirectShowSoundFileTest,
 // picture and every sample arrives.
 TEST_F(DirectShowSoundTest, PicturesAndSoundOfOneFileFromTwoThreads)
 {
-	std::string file = MediaSourceTest::Clip("ds-both.mkv",
-		"-f lavfi -i testsrc=size=64x48:rate=10:duration=1 -f lavfi -i sine=frequency=440:sample_rate=8000:duration=1 "
-		"-c:v mjpeg -c:a pcm_s16le");
+	std::string file = BothStreams();
 	auto reader = Open(file, nmtAudio | nmtVideo);
 	ASSERT_TRUE(reader);
 	ASSERT_EQ(reader->Start(), N_OK);
@@ -270,9 +247,7 @@ TEST_F(DirectShowSoundTest, PicturesAndSoundOfOneFileFromTwoThreads)
 // leaves the other running.
 TEST_F(DirectShowSoundTest, PicturesAndSoundOfOneFileInTurn)
 {
-	std::string file = MediaSourceTest::Clip("ds-both.mkv",
-		"-f lavfi -i testsrc=size=64x48:rate=10:duration=1 -f lavfi -i sine=frequency=440:sample_rate=8000:duration=1 "
-		"-c:v mjpeg -c:a pcm_s16le");
+	std::string file = BothStreams();
 	auto reader = Open(file, nmtAudio | nmtVideo);
 	ASSERT_TRUE(reader);
 	ASSERT_EQ(reader->Start(), N_OK);

@@ -9,10 +9,10 @@ constexpr CLSID CLSID_AudioDecoder = {0x7D3A4F36, 0x3C5E, 0x4C61, {0xA0, 0xF1, 0
 
 // Sound of any codec the back end decodes into 16-bit PCM or 32-bit float
 // samples, a tenth of a second to an output sample at most.
-class AudioDecoderFilter final : public TransformFilter
+class AudioDecoderFilter final : public DecoderFilter<NMediaBackend::AudioDecoder>
 {
 public:
-	AudioDecoderFilter() : TransformFilter(CLSID_AudioDecoder) {}
+	AudioDecoderFilter() : DecoderFilter(CLSID_AudioDecoder) {}
 
 	bool AcceptsInput(const AM_MEDIA_TYPE &type) override
 	{
@@ -41,25 +41,9 @@ public:
 		long frame = static_cast<long>(output.lSampleSize ? output.lSampleSize : 1);
 		return frame * static_cast<long>(type.sampleRate / 10 ? type.sampleRate / 10 : 1);
 	}
-	HRESULT Process(IMediaSample *pSample) override
-	{
-		BYTE *data = nullptr;
-		pSample->GetPointer(&data);
-		REFERENCE_TIME start = 0, end = 0;
-		// An encoder's priming comes before the start: its time is kept so
-		// that the decoder can drop it.
-		bool timed = SUCCEEDED(pSample->GetTime(&start, &end));
-		return Decode(data, static_cast<size_t>(pSample->GetActualDataLength()), timed ? start : -1);
-	}
-	void Drain() override { Decode(nullptr, 0, -1); }
-	void Flush() override
-	{
-		if (decoder_) decoder_->Flush();
-	}
-
 private:
 	// Each run fills as many output samples as it needs.
-	HRESULT Decode(const BYTE *data, size_t size, REFERENCE_TIME time)
+	HRESULT Decode(const BYTE *data, size_t size, REFERENCE_TIME time) override
 	{
 		if (!decoder_) return E_UNEXPECTED;
 		const NMediaBackend::AudioType &type = decoder_->OutputType();
@@ -98,8 +82,6 @@ private:
 			});
 		return result == S_FALSE ? S_OK : result;
 	}
-
-	std::unique_ptr<NMediaBackend::AudioDecoder> decoder_;
 };
 
 }

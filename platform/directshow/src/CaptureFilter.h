@@ -31,6 +31,39 @@ public:
 	ULONG STDMETHODCALLTYPE AddRef() override { return CBasePin::AddRef(); }
 	ULONG STDMETHODCALLTYPE Release() override { return CBasePin::Release(); }
 
+	// The one type offered is the current one.
+	HRESULT GetMediaType(int i, CMediaType *pmt) override
+	{
+		if (i != 0) return S_FALSE;
+		return SUCCEEDED(Current(pmt)) ? S_OK : S_FALSE;
+	}
+	HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE **ppmt) override
+	{
+		if (!ppmt) return E_POINTER;
+		CMediaType current;
+		HRESULT hr = Current(&current);
+		if (FAILED(hr)) return hr;
+		*ppmt = CreateMediaType(&current);
+		return *ppmt ? S_OK : E_OUTOFMEMORY;
+	}
+	HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int *piCount, int *piSize) override
+	{
+		if (!piCount || !piSize) return E_POINTER;
+		*piCount = TypeCount();
+		*piSize = CapabilitiesSize();
+		return S_OK;
+	}
+	HRESULT STDMETHODCALLTYPE GetStreamCaps(int iIndex, AM_MEDIA_TYPE **ppmt, BYTE *pSCC) override
+	{
+		if (!ppmt || !pSCC) return E_POINTER;
+		if (iIndex < 0 || iIndex >= TypeCount()) return S_FALSE;
+		CMediaType listed;
+		HRESULT hr = Listed(iIndex, &listed, pSCC);
+		if (FAILED(hr)) return hr;
+		*ppmt = CreateMediaType(&listed);
+		return *ppmt ? S_OK : E_OUTOFMEMORY;
+	}
+
 	HRESULT Active() override
 	{
 		HRESULT hr = CBaseOutputPin::Active();
@@ -60,6 +93,12 @@ public:
 	}
 
 protected:
+	// The type the pin delivers in.
+	virtual HRESULT Current(CMediaType *pmt) = 0;
+	virtual int TypeCount() const = 0;
+	virtual int CapabilitiesSize() const = 0;
+	// The index-th listed type and its capabilities record.
+	virtual HRESULT Listed(int index, CMediaType *pmt, BYTE *pCaps) = 0;
 	// A simulated device plays its clip over and over at its own pace; a
 	// real one delivers what the device gives.
 	virtual void Play() = 0;

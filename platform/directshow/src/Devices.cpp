@@ -68,11 +68,6 @@ public:
 		HRESULT hr = Current(&current);
 		return SUCCEEDED(hr) && current.majortype == pmt->majortype && current.subtype == pmt->subtype ? S_OK : S_FALSE;
 	}
-	HRESULT GetMediaType(int i, CMediaType *pmt) override
-	{
-		if (i != 0) return S_FALSE;
-		return SUCCEEDED(Current(pmt)) ? S_OK : S_FALSE;
-	}
 	HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override
 	{
 		const auto &type = device_.videoTypes[chosen_];
@@ -101,42 +96,9 @@ public:
 		}
 		return VFW_E_INVALIDMEDIATYPE;
 	}
-	HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE **ppmt) override
-	{
-		if (!ppmt) return E_POINTER;
-		CMediaType current;
-		HRESULT hr = Current(&current);
-		if (FAILED(hr)) return hr;
-		*ppmt = CreateMediaType(&current);
-		return *ppmt ? S_OK : E_OUTOFMEMORY;
-	}
-	HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int *piCount, int *piSize) override
-	{
-		if (!piCount || !piSize) return E_POINTER;
-		*piCount = static_cast<int>(device_.videoTypes.size());
-		*piSize = sizeof(VIDEO_STREAM_CONFIG_CAPS);
-		return S_OK;
-	}
-	HRESULT STDMETHODCALLTYPE GetStreamCaps(int iIndex, AM_MEDIA_TYPE **ppmt, BYTE *pSCC) override
-	{
-		if (!ppmt || !pSCC) return E_POINTER;
-		if (iIndex < 0 || static_cast<size_t>(iIndex) >= device_.videoTypes.size()) return S_FALSE;
-		const auto &type = device_.videoTypes[static_cast<size_t>(iIndex)];
-		CMediaType listed;
-		HRESULT hr = TypeOf(type, extradata_, &listed);
-		if (FAILED(hr)) return hr;
-		VIDEO_STREAM_CONFIG_CAPS caps{};
-		caps.guid = FORMAT_VideoInfo;
-		caps.InputSize = caps.MinCroppingSize = caps.MaxCroppingSize = caps.MinOutputSize = caps.MaxOutputSize = {
-			static_cast<LONG>(type.width), static_cast<LONG>(type.height)};
-		caps.MinFrameInterval = caps.MaxFrameInterval = DurationOf(type);
-		std::memcpy(pSCC, &caps, sizeof caps);
-		*ppmt = CreateMediaType(&listed);
-		return *ppmt ? S_OK : E_OUTOFMEMORY;
-	}
 
 private:
-	HRESULT Current(CMediaType *pmt)
+	HRESULT Current(CMediaType *pmt) override
 	{
 		if (format_.majortype != GUID_NULL)
 		{
@@ -145,6 +107,21 @@ private:
 		}
 		if (device_.videoTypes.empty()) return VFW_E_NO_ACCEPTABLE_TYPES;
 		return TypeOf(device_.videoTypes[chosen_], extradata_, pmt);
+	}
+	int TypeCount() const override { return static_cast<int>(device_.videoTypes.size()); }
+	int CapabilitiesSize() const override { return sizeof(VIDEO_STREAM_CONFIG_CAPS); }
+	HRESULT Listed(int index, CMediaType *pmt, BYTE *pCaps) override
+	{
+		const auto &type = device_.videoTypes[static_cast<size_t>(index)];
+		HRESULT hr = TypeOf(type, extradata_, pmt);
+		if (FAILED(hr)) return hr;
+		VIDEO_STREAM_CONFIG_CAPS caps{};
+		caps.guid = FORMAT_VideoInfo;
+		caps.InputSize = caps.MinCroppingSize = caps.MaxCroppingSize = caps.MinOutputSize = caps.MaxOutputSize = {
+			static_cast<LONG>(type.width), static_cast<LONG>(type.height)};
+		caps.MinFrameInterval = caps.MaxFrameInterval = DurationOf(type);
+		std::memcpy(pCaps, &caps, sizeof caps);
+		return S_OK;
 	}
 	void Play() override;
 	void Capture() override;

@@ -41,11 +41,6 @@ public:
 		return !device_.audioTypes.empty() && AudioCodecOf(*pmt, asked) && SameType(asked.type, Chosen()) ? S_OK :
 																											   S_FALSE;
 	}
-	HRESULT GetMediaType(int i, CMediaType *pmt) override
-	{
-		if (i != 0 || device_.audioTypes.empty()) return S_FALSE;
-		return SUCCEEDED(TypeOf(Chosen(), pmt)) ? S_OK : S_FALSE;
-	}
 	HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override
 	{
 		// A twentieth of a second to a sample.
@@ -71,30 +66,19 @@ public:
 			}
 		return VFW_E_INVALIDMEDIATYPE;
 	}
-	HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE **ppmt) override
+
+private:
+	HRESULT Current(CMediaType *pmt) override
 	{
-		if (!ppmt) return E_POINTER;
 		if (device_.audioTypes.empty()) return VFW_E_NO_ACCEPTABLE_TYPES;
-		CMediaType current;
-		HRESULT hr = TypeOf(Chosen(), &current);
-		if (FAILED(hr)) return hr;
-		*ppmt = CreateMediaType(&current);
-		return *ppmt ? S_OK : E_OUTOFMEMORY;
+		return TypeOf(Chosen(), pmt);
 	}
-	HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int *piCount, int *piSize) override
+	int TypeCount() const override { return static_cast<int>(device_.audioTypes.size()); }
+	int CapabilitiesSize() const override { return sizeof(AUDIO_STREAM_CONFIG_CAPS); }
+	HRESULT Listed(int index, CMediaType *pmt, BYTE *pCaps) override
 	{
-		if (!piCount || !piSize) return E_POINTER;
-		*piCount = static_cast<int>(device_.audioTypes.size());
-		*piSize = sizeof(AUDIO_STREAM_CONFIG_CAPS);
-		return S_OK;
-	}
-	HRESULT STDMETHODCALLTYPE GetStreamCaps(int iIndex, AM_MEDIA_TYPE **ppmt, BYTE *pSCC) override
-	{
-		if (!ppmt || !pSCC) return E_POINTER;
-		if (iIndex < 0 || static_cast<size_t>(iIndex) >= device_.audioTypes.size()) return S_FALSE;
-		const NMediaBackend::AudioType type = Deliverable(device_.audioTypes[static_cast<size_t>(iIndex)]);
-		CMediaType listed;
-		HRESULT hr = TypeOf(type, &listed);
+		const NMediaBackend::AudioType type = Deliverable(device_.audioTypes[static_cast<size_t>(index)]);
+		HRESULT hr = TypeOf(type, pmt);
 		if (FAILED(hr)) return hr;
 		AUDIO_STREAM_CONFIG_CAPS caps{};
 		caps.guid = MEDIATYPE_Audio;
@@ -102,12 +86,9 @@ public:
 		caps.MinimumBitsPerSample = caps.MaximumBitsPerSample = type.bitsPerSample;
 		caps.MinimumSampleFrequency = caps.MaximumSampleFrequency = type.sampleRate;
 		caps.ChannelsGranularity = caps.BitsPerSampleGranularity = caps.SampleFrequencyGranularity = 1;
-		std::memcpy(pSCC, &caps, sizeof caps);
-		*ppmt = CreateMediaType(&listed);
-		return *ppmt ? S_OK : E_OUTOFMEMORY;
+		std::memcpy(pCaps, &caps, sizeof caps);
+		return S_OK;
 	}
-
-private:
 	static HRESULT TypeOf(const NMediaBackend::AudioType &type, CMediaType *pmt)
 	{
 		NMediaBackend::AudioCodec codec;

@@ -86,4 +86,36 @@ protected:
 	TransformOutputPin output_;
 };
 
+// A filter over a decoder of the back end: each input sample is fed with
+// its time, the end of the stream drains the decoder, and stopping or a
+// flush makes it forget what it holds.
+template <class Decoder>
+class DecoderFilter : public TransformFilter
+{
+public:
+	using TransformFilter::TransformFilter;
+
+	HRESULT Process(IMediaSample *pSample) override
+	{
+		BYTE *data = nullptr;
+		pSample->GetPointer(&data);
+		REFERENCE_TIME start = 0, end = 0;
+		// A time before the start (an encoder's priming) is passed on, so
+		// that the decoder can drop what comes before the start.
+		bool timed = SUCCEEDED(pSample->GetTime(&start, &end));
+		return Decode(data, static_cast<size_t>(pSample->GetActualDataLength()), timed ? start : -1);
+	}
+	void Drain() override { Decode(nullptr, 0, -1); }
+	void Flush() override
+	{
+		if (decoder_) decoder_->Flush();
+	}
+
+protected:
+	// Feeds one sample's bytes (NULL: drain), time -1 when unknown.
+	virtual HRESULT Decode(const BYTE *data, size_t size, REFERENCE_TIME time) = 0;
+
+	std::unique_ptr<Decoder> decoder_;
+};
+
 #endif

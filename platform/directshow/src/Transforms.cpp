@@ -125,10 +125,10 @@ HRESULT MakeVideoType(CMediaType *pmt, const GUID &subtype, DWORD compression, W
 }
 
 // Compressed video into 4:2:0 pictures.
-class VideoDecoderFilter final : public TransformFilter
+class VideoDecoderFilter final : public DecoderFilter<NMediaBackend::VideoDecoder>
 {
 public:
-	VideoDecoderFilter() : TransformFilter(CLSID_VideoDecoder) {}
+	VideoDecoderFilter() : DecoderFilter(CLSID_VideoDecoder) {}
 
 	bool AcceptsInput(const AM_MEDIA_TYPE &type) override
 	{
@@ -166,22 +166,8 @@ public:
 		return MakeVideoType(pmt, FourCCGuid(fourcc), fourcc, 12, width_, height_,
 			static_cast<DWORD>(decoder_->OutputSize()), frameDuration_);
 	}
-	HRESULT Process(IMediaSample *pSample) override
-	{
-		BYTE *data = nullptr;
-		pSample->GetPointer(&data);
-		REFERENCE_TIME start = 0, end = 0;
-		bool timed = SUCCEEDED(pSample->GetTime(&start, &end));
-		return Decode(data, static_cast<size_t>(pSample->GetActualDataLength()), timed ? start : -1);
-	}
-	void Drain() override { Decode(nullptr, 0, -1); }
-	void Flush() override
-	{
-		if (decoder_) decoder_->Flush();
-	}
-
 private:
-	HRESULT Decode(const BYTE *data, size_t size, REFERENCE_TIME time)
+	HRESULT Decode(const BYTE *data, size_t size, REFERENCE_TIME time) override
 	{
 		if (!decoder_) return E_UNEXPECTED;
 		HRESULT result = S_OK;
@@ -204,7 +190,6 @@ private:
 		return result == S_FALSE ? S_OK : result;
 	}
 
-	std::unique_ptr<NMediaBackend::VideoDecoder> decoder_;
 	LONG width_ = 0, height_ = 0;
 	REFERENCE_TIME frameDuration_ = 0;
 };

@@ -334,12 +334,8 @@ TEST_F(DirectShowReaderTest, SimulatedCameraDeliversFramesAndDoesNotSeek)
 	std::string clip = MediaSourceTest::Clip("ds-camera.avi",
 		"-f lavfi -i testsrc=size=320x240:rate=25 -frames:v 10 -c:v mjpeg -q:v 3");
 	ASSERT_EQ(NMediaBackendAddSimulatedDevice(1, u"v4l2#/dev/video7#", u"Simulated Camera", clip.c_str()), 0);
-	IMediaSource **sources = nullptr;
-	NInt count = 0;
-	ASSERT_EQ(framework->GetDevices(nmtVideo, 0, &sources, &count), N_OK);
-	ASSERT_EQ(count, 1);
-	std::unique_ptr<IMediaSource> camera(sources[0]);
-	NFree(sources);
+	std::unique_ptr<IMediaSource> camera = OnlyDevice(nmtVideo);
+	ASSERT_TRUE(camera);
 	NWChar id[128] = {}, name[64] = {};
 	EXPECT_GT(camera->GetIdW(id, 128), 0);
 	EXPECT_GT(camera->GetDisplayNameW(name, 64), 0);
@@ -393,16 +389,13 @@ TEST_F(DirectShowReaderTest, CameraTakesTheNearestRateOfTheAskedSize)
 	ASSERT_EQ(NMediaBackendAddSimulatedDevice(1, u"v4l2#/dev/video7#", u"Simulated Camera", clip.c_str()), 0);
 	const uint32_t types[] = {20, 640, 480, 30, 1, 20, 640, 480, 10, 1};
 	ASSERT_EQ(NMediaBackendSetSimulatedVideoTypes(u"v4l2#/dev/video7#", types, 2), 0);
-	IMediaSource **sources = nullptr;
-	NInt count = 0;
-	ASSERT_EQ(framework->GetDevices(nmtVideo, 0, &sources, &count), N_OK);
-	ASSERT_EQ(count, 1);
-	std::unique_ptr<IMediaSource> owned(sources[0]);
-	NFree(sources);
+	std::unique_ptr<IMediaSource> owned = OnlyDevice(nmtVideo);
+	ASSERT_TRUE(owned);
 	IMediaReader *pReader = nullptr;
 	ASSERT_EQ(framework->CreateReader(owned.get(), nmtVideo, 1, &pReader), N_OK);
 	std::unique_ptr<IMediaReader> reader(pReader);
 	HNMediaFormat *formats = nullptr;
+	NInt count = 0;
 	ASSERT_EQ(reader->GetFormats(nmtVideo, &formats, &count), N_OK);
 	ASSERT_EQ(count, 2);
 	NObjectFreeArray(reinterpret_cast<HNObject *>(formats), count);

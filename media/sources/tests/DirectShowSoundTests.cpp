@@ -217,65 +217,62 @@ INSTANTIATE_TEST_SUITE_P(Files, DirectShowSoundFileTest,
 		return name;
 	});
 
-// Both streams of one file, each read by a thread of its own: every
-// picture and every sample arrives.
-TEST_F(DirectShowSoundTest, PicturesAndSoundOfOneFileFromTwoThreads)
+// The next picture of a reader; false at the end of its stream.
+bool ReadPicture(IMediaReader &reader, size_t &pictures)
 {
-	std::string file = BothStreams();
-	auto reader = Open(file, nmtAudio | nmtVideo);
-	ASSERT_TRUE(reader);
-	ASSERT_EQ(reader->Start(), N_OK);
-	size_t pictures = 0;
-	std::thread video([&] {
-		for (;;)
-		{
-			HNImage hImage = nullptr;
-			EXPECT_EQ(reader->ReadImage(&hImage, nullptr, nullptr), N_OK);
-			if (!hImage) break;
-			NObjectFree(hImage);
-			++pictures;
-		}
-	});
-	Sound sound = ReadSound(*reader);
-	video.join();
-	EXPECT_EQ(pictures, 10u);
-	EXPECT_TRUE(AsShorts(sound) == FfmpegSamples(file));
+	HNImage hImage = nullptr;
+	EXPECT_EQ(reader.ReadImage(&hImage, nullptr, nullptr), N_OK);
+	if (!hImage) return false;
+	NObjectFree(hImage);
+	++pictures;
+	return true;
 }
 
-// Both streams of one file read in turn by one thread: each stream waits in
-// its own queue while the other is read, and the stream that ends first
-// leaves the other running.
-TEST_F(DirectShowSoundTest, PicturesAndSoundOfOneFileInTurn)
+// Both streams of one file, read by a thread each and in turn by one
+// thread: each stream waits in its own queue while the other is read, and
+// the stream that ends first leaves the other one running.  Every picture
+// and every sample arrives.
+TEST_F(DirectShowSoundTest, PicturesAndSoundOfOneFile)
 {
 	std::string file = BothStreams();
-	auto reader = Open(file, nmtAudio | nmtVideo);
-	ASSERT_TRUE(reader);
-	ASSERT_EQ(reader->Start(), N_OK);
-	size_t pictures = 0;
-	Sound sound;
-	bool videoEnded = false, audioEnded = false;
-	while (!videoEnded || !audioEnded)
+	std::vector<int16_t> expected = FfmpegSamples(file);
+	for (bool inTurn : {false, true})
 	{
-		if (!videoEnded)
+		SCOPED_TRACE(inTurn ? "in turn" : "two threads");
+		auto reader = Open(file, nmtAudio | nmtVideo);
+		ASSERT_TRUE(reader);
+		ASSERT_EQ(reader->Start(), N_OK);
+		size_t pictures = 0;
+		Sound sound;
+		if (inTurn)
 		{
-			HNImage hImage = nullptr;
-			ASSERT_EQ(reader->ReadImage(&hImage, nullptr, nullptr), N_OK);
-			videoEnded = !hImage;
-			if (hImage) ++pictures, NObjectFree(hImage);
+			bool videoEnded = false, audioEnded = false;
+			while (!videoEnded || !audioEnded)
+			{
+				if (!videoEnded) videoEnded = !ReadPicture(*reader, pictures);
+				if (audioEnded) continue;
+				Sound some = ReadSound(*reader, 1);
+				audioEnded = some.buffers == 0;
+				sound.format = some.format;
+				sound.bytes.insert(sound.bytes.end(), some.bytes.begin(), some.bytes.end());
+			}
 		}
-		if (!audioEnded)
+		else
 		{
-			Sound some = ReadSound(*reader, 1);
-			audioEnded = some.buffers == 0;
-			sound.format = some.format;
-			sound.bytes.insert(sound.bytes.end(), some.bytes.begin(), some.bytes.end());
+			std::thread video([&] {
+				while (ReadPicture(*reader, pictures))
+				{
+				}
+			});
+			sound = ReadSound(*reader);
+			video.join();
 		}
+		EXPECT_EQ(pictures, 10u);
+		EXPECT_TRUE(AsShorts(sound) == expected);
+		NBool running = NTrue;
+		EXPECT_EQ(reader->IsRunning(&running), N_OK);
+		EXPECT_FALSE(running);
 	}
-	EXPECT_EQ(pictures, 10u);
-	EXPECT_TRUE(AsShorts(sound) == FfmpegSamples(file));
-	NBool running = NTrue;
-	EXPECT_EQ(reader->IsRunning(&running), N_OK);
-	EXPECT_FALSE(running);
 }
 
 // A simulated microphone plays its clip over and over: the samples are the
@@ -286,12 +283,8 @@ TEST_F(DirectShowSoundTest, SimulatedMicrophoneGivesItsClipOverAndOver)
 	std::string clip = MediaSourceTest::Clip("ds-tone-microphone.wav",
 		"-f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.5 -c:a pcm_s16le");
 	ASSERT_EQ(NMediaBackendAddSimulatedDevice(0, u"alsa#hw:7,0#", u"Simulated Microphone", clip.c_str()), 0);
-	IMediaSource **sources = nullptr;
-	NInt count = 0;
-	ASSERT_EQ(framework->GetDevices(nmtAudio, 0, &sources, &count), N_OK);
-	ASSERT_EQ(count, 1);
-	std::unique_ptr<IMediaSource> microphone(sources[0]);
-	NFree(sources);
+	std::unique_ptr<IMediaSource> microphone = OnlyDevice(nmtAudio);
+	ASSERT_TRUE(microphone);
 	IMediaReader *pReader = nullptr;
 	ASSERT_EQ(framework->CreateReader(microphone.get(), nmtAudio, 0, &pReader), N_OK)
 		<< KitTest::ErrorMessage(NErrorGetLast()) << MediaSourceTest::CallSite();

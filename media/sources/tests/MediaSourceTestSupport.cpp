@@ -161,4 +161,17 @@ std::unique_ptr<IMediaReader> DirectShowFixture::Open(const std::string &file, N
 	return std::unique_ptr<IMediaReader>(reader);
 }
 
+std::unique_ptr<IMediaSource> DirectShowFixture::OnlyDevice(NMediaType mediaType)
+{
+	IMediaSource **sources = nullptr;
+	NInt count = 0;
+	EXPECT_EQ(framework->GetDevices(mediaType, 0, &sources, &count), N_OK);
+	EXPECT_EQ(count, 1);
+	std::unique_ptr<IMediaSource> only(count == 1 ? sources[0] : nullptr);
+	for (NInt i = 1; i < count; ++i) delete sources[i];
+	if (count > 1) delete sources[0];
+	NFree(sources);
+	return only;
+}
+
 }

@@ -62,6 +62,9 @@ protected:
 	// A reader of the file through the framework (NULL, the failure
 	// recorded in the test, when there is none).
 	static std::unique_ptr<IMediaReader> Open(const std::string &file, NMediaTypes types, NUInt32 flags = 0);
+	// The framework's one device of the media type (NULL, the failure
+	// recorded in the test, when it lists another count).
+	static std::unique_ptr<IMediaSource> OnlyDevice(NMediaType mediaType);
 
 	static IMediaFramework *framework;
 };

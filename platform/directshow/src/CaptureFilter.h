@@ -31,6 +31,20 @@ public:
 	ULONG STDMETHODCALLTYPE AddRef() override { return CBasePin::AddRef(); }
 	ULONG STDMETHODCALLTYPE Release() override { return CBasePin::Release(); }
 
+	HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override
+	{
+		pRequest->cBuffers = 4;
+		pRequest->cbBuffer = BufferSize();
+		ALLOCATOR_PROPERTIES actual{};
+		return pAlloc->SetProperties(pRequest, &actual);
+	}
+	HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE *pmt) override
+	{
+		if (!pmt) return E_POINTER;
+		std::lock_guard<std::recursive_mutex> lock(*lock_);
+		if (IsConnected()) return VFW_E_ALREADY_CONNECTED;
+		return Choose(*pmt);
+	}
 	// The one type offered is the current one.
 	HRESULT GetMediaType(int i, CMediaType *pmt) override
 	{
@@ -93,8 +107,12 @@ public:
 	}
 
 protected:
-	// The type the pin delivers in.
+	// The type the pin delivers in, the bytes of one of its samples, and
+	// the choice of the listed type that fits what SetFormat asks
+	// (VFW_E_INVALIDMEDIATYPE when none does).
 	virtual HRESULT Current(CMediaType *pmt) = 0;
+	virtual long BufferSize() = 0;
+	virtual HRESULT Choose(const AM_MEDIA_TYPE &asked) = 0;
 	virtual int TypeCount() const = 0;
 	virtual int CapabilitiesSize() const = 0;
 	// The index-th listed type and its capabilities record.

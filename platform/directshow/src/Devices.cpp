@@ -68,36 +68,31 @@ public:
 		HRESULT hr = Current(&current);
 		return SUCCEEDED(hr) && current.majortype == pmt->majortype && current.subtype == pmt->subtype ? S_OK : S_FALSE;
 	}
-	HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override
+
+private:
+	long BufferSize() override
 	{
 		const auto &type = device_.videoTypes[chosen_];
-		pRequest->cBuffers = 4;
-		pRequest->cbBuffer = static_cast<long>(std::max<size_t>(size_t(type.width) * type.height * 4, 1u << 20));
-		ALLOCATOR_PROPERTIES actual{};
-		return pAlloc->SetProperties(pRequest, &actual);
+		return static_cast<long>(std::max<size_t>(size_t(type.width) * type.height * 4, 1u << 20));
 	}
-	HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE *pmt) override
+	HRESULT Choose(const AM_MEDIA_TYPE &asked) override
 	{
-		if (!pmt) return E_POINTER;
-		std::lock_guard<std::recursive_mutex> lock(*lock_);
-		if (IsConnected()) return VFW_E_ALREADY_CONNECTED;
 		for (size_t i = 0; i < device_.videoTypes.size(); ++i)
 		{
 			CMediaType listed;
 			if (FAILED(TypeOf(device_.videoTypes[i], extradata_, &listed))) return E_OUTOFMEMORY;
-			if (listed.subtype != pmt->subtype || pmt->cbFormat < sizeof(VIDEOINFOHEADER)) continue;
-			auto *asked = reinterpret_cast<const VIDEOINFOHEADER *>(pmt->pbFormat);
+			if (listed.subtype != asked.subtype || asked.cbFormat < sizeof(VIDEOINFOHEADER)) continue;
+			auto *header = reinterpret_cast<const VIDEOINFOHEADER *>(asked.pbFormat);
 			auto *mine = reinterpret_cast<const VIDEOINFOHEADER *>(listed.pbFormat);
-			if (asked->bmiHeader.biWidth != mine->bmiHeader.biWidth || asked->bmiHeader.biHeight != mine->bmiHeader.biHeight)
+			if (header->bmiHeader.biWidth != mine->bmiHeader.biWidth ||
+				header->bmiHeader.biHeight != mine->bmiHeader.biHeight)
 				continue;
 			chosen_ = i;
-			format_ = *pmt;
+			format_ = asked;
 			return S_OK;
 		}
 		return VFW_E_INVALIDMEDIATYPE;
 	}
-
-private:
 	HRESULT Current(CMediaType *pmt) override
 	{
 		if (format_.majortype != GUID_NULL)

@@ -41,33 +41,25 @@ public:
 		return !device_.audioTypes.empty() && AudioCodecOf(*pmt, asked) && SameType(asked.type, Chosen()) ? S_OK :
 																											   S_FALSE;
 	}
-	HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override
-	{
-		// A twentieth of a second to a sample.
-		const NMediaBackend::AudioType type = Chosen();
-		pRequest->cBuffers = 4;
-		pRequest->cbBuffer = static_cast<long>(FrameBytes() * std::max(type.sampleRate / 20, 1u));
-		ALLOCATOR_PROPERTIES actual{};
-		return pAlloc->SetProperties(pRequest, &actual);
-	}
 
-	HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE *pmt) override
+private:
+	// A twentieth of a second to a sample.
+	long BufferSize() override
 	{
-		if (!pmt) return E_POINTER;
-		std::lock_guard<std::recursive_mutex> lock(*lock_);
-		if (IsConnected()) return VFW_E_ALREADY_CONNECTED;
-		NMediaBackend::AudioCodec asked;
-		if (!AudioCodecOf(*pmt, asked)) return VFW_E_INVALIDMEDIATYPE;
+		return static_cast<long>(FrameBytes() * std::max(Chosen().sampleRate / 20, 1u));
+	}
+	HRESULT Choose(const AM_MEDIA_TYPE &asked) override
+	{
+		NMediaBackend::AudioCodec codec;
+		if (!AudioCodecOf(asked, codec)) return VFW_E_INVALIDMEDIATYPE;
 		for (size_t i = 0; i < device_.audioTypes.size(); ++i)
-			if (SameType(Deliverable(device_.audioTypes[i]), asked.type))
+			if (SameType(Deliverable(device_.audioTypes[i]), codec.type))
 			{
 				chosen_ = i;
 				return S_OK;
 			}
 		return VFW_E_INVALIDMEDIATYPE;
 	}
-
-private:
 	HRESULT Current(CMediaType *pmt) override
 	{
 		if (device_.audioTypes.empty()) return VFW_E_NO_ACCEPTABLE_TYPES;

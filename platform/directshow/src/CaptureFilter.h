@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 
 class CaptureStreamPin : public CBaseOutputPin, public IAMStreamConfig
 {
@@ -127,9 +128,32 @@ protected:
 		if (FAILED(hr) && !stopping_ && hr != VFW_E_WRONG_STATE && hr != VFW_E_NOT_COMMITTED)
 			capture_->NotifyEvent(EC_ERRORABORT, hr, 0);
 	}
-	// Reports a device that failed (errno value) while capturing.
-	void ReportDevice(int error)
+	// Reads a real device into samples until the pin stops or the device
+	// fails (an errno value; openError when it did not open): read fills a
+	// buffer as the back end's captures do (EAGAIN when nothing came in a
+	// short wait, so that a stop is noticed), deliver stamps, hands over and
+	// releases a sample holding used bytes (false ends the capture).
+	using ReadProc = std::function<int(BYTE *buffer, size_t size, size_t *used)>;
+	using DeliverProc = std::function<bool(IMediaSample *sample, size_t used)>;
+	void CaptureFrom(int openError, const ReadProc &read, const DeliverProc &deliver)
 	{
+		int error = openError;
+		while (!stopping_ && error == 0)
+		{
+			IMediaSample *sample = nullptr;
+			if (FAILED(GetDeliveryBuffer(&sample))) return;
+			BYTE *buffer = nullptr;
+			sample->GetPointer(&buffer);
+			size_t used = 0;
+			error = read(buffer, static_cast<size_t>(sample->GetSize()), &used);
+			if (error == 0 && used > 0)
+			{
+				if (!deliver(sample, used)) return;
+				continue;
+			}
+			if (error == EAGAIN) error = 0;
+			sample->Release();
+		}
 		if (!stopping_ && error != 0)
 			capture_->NotifyEvent(error == ENODEV ? EC_DEVICE_LOST : EC_ERRORABORT,
 				HRESULT_FROM_WIN32(error == ENODEV ? 1167u : 31u), 0);

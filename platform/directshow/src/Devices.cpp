@@ -203,23 +203,9 @@ void CapturePin::Capture()
 {
 	std::unique_ptr<NMediaBackend::VideoCapture> camera;
 	int error = NMediaBackend::VideoCapture::Open(device_.path, ChosenType(), camera);
-	while (!stopping_ && error == 0)
-	{
-		IMediaSample *sample = nullptr;
-		if (FAILED(GetDeliveryBuffer(&sample))) return;
-		BYTE *buffer = nullptr;
-		sample->GetPointer(&buffer);
-		size_t used = 0;
-		// Short waits, so that a stop is noticed.
-		error = camera->Read(buffer, static_cast<size_t>(sample->GetSize()), &used, 100);
-		if (error == EAGAIN)
-		{
-			error = 0;
-			sample->Release();
-			continue;
-		}
-		if (error == 0)
-		{
+	CaptureFrom(error,
+		[&](BYTE *buffer, size_t size, size_t *used) { return camera->Read(buffer, size, used, 100); },
+		[&](IMediaSample *sample, size_t used) {
 			sample->SetActualDataLength(static_cast<long>(used));
 			REFERENCE_TIME start = 0;
 			capture_->StreamTime(&start);
@@ -228,12 +214,8 @@ void CapturePin::Capture()
 			sample->SetSyncPoint(TRUE);
 			HRESULT hr = Deliver(sample);
 			sample->Release();
-			if (FAILED(hr)) return;
-			continue;
-		}
-		sample->Release();
-	}
-	ReportDevice(error);
+			return SUCCEEDED(hr);
+		});
 }
 
 class DeviceEnumerator final : public NComObject<ICreateDevEnum>

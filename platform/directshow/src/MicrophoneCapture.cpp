@@ -172,24 +172,9 @@ private:
 		std::unique_ptr<NMediaBackend::AudioCapture> microphone;
 		int error = NMediaBackend::AudioCapture::Open(device_.path, Chosen(), microphone);
 		const uint32_t rate = Chosen().sampleRate;
-		while (!stopping_ && error == 0)
-		{
-			IMediaSample *sample = nullptr;
-			if (FAILED(GetDeliveryBuffer(&sample))) return;
-			BYTE *buffer = nullptr;
-			sample->GetPointer(&buffer);
-			size_t used = 0;
-			// Short waits, so that a stop is noticed.
-			error = microphone->Read(buffer, static_cast<size_t>(sample->GetSize()), &used, 100);
-			if (error == 0 && used > 0)
-			{
-				if (!Stamp(sample, used, rate)) return;
-				continue;
-			}
-			if (error == EAGAIN || error == 0) error = 0;
-			sample->Release();
-		}
-		ReportDevice(error);
+		CaptureFrom(error,
+			[&](BYTE *buffer, size_t size, size_t *used) { return microphone->Read(buffer, size, used, 100); },
+			[&](IMediaSample *sample, size_t used) { return Stamp(sample, used, rate); });
 	}
 
 	size_t chosen_ = 0;

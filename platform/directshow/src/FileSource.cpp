@@ -186,6 +186,7 @@ public:
 
 	void StartDelivery()
 	{
+		if (thread_.joinable()) StopDelivery();
 		std::lock_guard<std::mutex> lock(queueMutex_);
 		queue_.clear();
 		stopped_ = false;

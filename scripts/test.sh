@@ -30,7 +30,7 @@ cmake --build "$build"
 # by ThreadSanitizer on a loaded machine, GStreamer's server can miss the
 # client's wait for the first packet.
 tsan="${KIT_TSAN_BUILD_DIR:-$root/build/tsan}"
-threaded='^(Thread|SyncEvent|Semaphore|Mutex|Monitor|WaitObject|ThreadLocalTest|ErrorThreadsTest|PluginClassesTest|DevicesThreadsTest|ProsillicaModuleTest|ProsillicaCaptureTest|BiometricDeviceTest|LegacyScannersTest|DirectShowReaderTest|DirectShowSampler|MobotixTest)\.|Concurrent|Lock|Interrupted'
+threaded='^(Thread|SyncEvent|Semaphore|Mutex|Monitor|WaitObject|ThreadLocalTest|ErrorThreadsTest|PluginClassesTest|DevicesThreadsTest|ProsillicaModuleTest|ProsillicaCaptureTest|BiometricDeviceTest|LegacyScannersTest|DirectShowReaderTest|DirectShowSampler|DirectShowSoundTest|Files/DirectShowSoundFileTest|MediaCameraTest|MobotixTest)\.|Concurrent|Lock|Interrupted'
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKIT_TSAN=ON -DKIT_BUILD_TESTS=ON >/dev/null
 cmake --build "$tsan" --target core_tests core_classes_tests core_lifecycle_tests core_shared_tests devices_tests \

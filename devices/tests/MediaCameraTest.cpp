@@ -213,4 +213,47 @@ TEST_F(MediaCameraTest, ListedCaptureDeviceGivesFrames)
 	EXPECT_EQ(changes, 2);
 }
 
+// Listed microphones are captured through the filter graph alone: a
+// simulated one gives its clip's samples, the first of them as they are.
+TEST_F(MediaCameraTest, ListedMicrophoneGivesItsClipThroughTheFilterGraph)
+{
+	const std::string wav = Wav();
+	ASSERT_EQ(NMediaBackendAddSimulatedDevice(0, u"alsa#hw:7,0#", u"Desk Microphone", wav.c_str()), 0);
+	ASSERT_GE(Plug("[AudioSource]\nUseWindowsMediaFoundation=false\n"), 0);
+	const NDeviceModuleOperations &ops = Ops();
+	NModuleDeviceHandle hMicrophone = nullptr;
+	for (NModuleDeviceHandle hDevice : added)
+		if (Text(ops.GetDeviceDisplayNameA, hDevice) == "Desk Microphone") hMicrophone = hDevice;
+	ASSERT_NE(hMicrophone, nullptr);
+	EXPECT_EQ(Type(hMicrophone), ndtMicrophone);
+	ASSERT_GE(ops.StartCameraCapturing(hMicrophone, CountChange, Object()), 0) << LastErrorMessage();
+	const std::string raw = Make("tone.raw", "ffmpeg -v error -y -i " + wav + " -f s16le -acodec pcm_s16le");
+	std::ifstream in(raw, std::ios::binary);
+	const std::string clip{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+	ASSERT_EQ(clip.size(), 16000u);
+	NInt samples = 0;
+	for (int i = 0; samples < 12000; ++i)
+	{
+		HNSoundBuffer hSound = nullptr;
+		ASSERT_GE(ops.GetMicrophoneSoundSample(hMicrophone, &hSound, Object()), 0) << LastErrorMessage();
+		KitTest::Owned sound(hSound);
+		ASSERT_NE(hSound, nullptr);
+		NInt length = 0, rate = 0;
+		void *data = nullptr;
+		ASSERT_GE(NSoundBufferGetLength(hSound, &length), 0);
+		ASSERT_GE(NSoundBufferGetSampleRate(hSound, &rate), 0);
+		ASSERT_GE(NSoundBufferGetSamples(hSound, &data), 0);
+		EXPECT_EQ(rate, 8000);
+		if (i == 0)
+		{
+			ASSERT_GT(length, 0);
+			EXPECT_EQ(std::string(static_cast<const char *>(data), static_cast<size_t>(length) * 2),
+				clip.substr(0, static_cast<size_t>(length) * 2));
+		}
+		samples += length;
+	}
+	EXPECT_GE(ops.StopCameraCapturing(hMicrophone, Object()), 0);
+	EXPECT_EQ(changes, 2);
+}
+
 }

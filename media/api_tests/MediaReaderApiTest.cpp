@@ -5,6 +5,7 @@
 #include <KitOwned.h>
 #include <NCore.h>
 #include <NMediaReader.h>
+#include <NSoundBuffer.h>
 #include <NVideoReader.h>
 #include <NVideoWriter.h>
 
@@ -211,6 +212,43 @@ TEST(MediaReaderApi, ReadingBeforeAndAfterTheStart)
 	EXPECT_EQ(duration, 0);
 	EXPECT_EQ(NMediaReaderReadImage(reader.get(), &timeStamp, &duration, nullptr), -11);
 	EXPECT_LAST_ERROR(-11, "phImage is NULL", "phImage");
+}
+
+// The filter graph alone (Media Foundation left out) reads a WAV file's
+// sound: every sample ffmpeg decodes, in order, from time 0.
+TEST(MediaReaderApi, SoundThroughTheFilterGraph)
+{
+	const std::string wav =
+		TestClips().Make("tone.wav", "-f lavfi -i sine=frequency=440:sample_rate=11025:duration=1 -ac 2 -c:a pcm_s16le");
+	HNMediaReader hReader = nullptr;
+	ASSERT_EQ(NMediaReaderCreateFromFileA(wav.c_str(), nmtAudio, 0, 2, &hReader), 0)
+		<< KitTest::ErrorMessage(NErrorGetLast());
+	Held reader(hReader);
+	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	Bytes samples;
+	NLong first = -1;
+	for (;;)
+	{
+		HNSoundBuffer hSound = nullptr;
+		NLong timeStamp = -1;
+		ASSERT_EQ(NMediaReaderReadSound(hReader, &timeStamp, nullptr, &hSound), 0);
+		Held sound(hSound);
+		if (!hSound) break;
+		if (first < 0) first = timeStamp;
+		void *data = nullptr;
+		NSizeType size = 0;
+		ASSERT_EQ(NSoundBufferGetSamples(hSound, &data), 0);
+		ASSERT_EQ(NSoundBufferGetSamplesSize(hSound, &size), 0);
+		NInt length = 0;
+		ASSERT_EQ(NSoundBufferGetLength(hSound, &length), 0);
+		ASSERT_LE(static_cast<NSizeType>(length) * 4, size);
+		samples.insert(samples.end(), static_cast<uint8_t *>(data), static_cast<uint8_t *>(data) + length * 4);
+	}
+	EXPECT_EQ(first, 0);
+	VideoTest::ToolOutput expected = VideoTest::RunTool("ffmpeg -v error -nostdin -i '" + wav + "' -f s16le -acodec pcm_s16le -");
+	ASSERT_EQ(expected.status, 0);
+	EXPECT_EQ(samples.size(), 11025u * 4);
+	EXPECT_TRUE(samples == expected.out);
 }
 
 // A URL goes to the network half: an RTSP stream has no length, so it makes

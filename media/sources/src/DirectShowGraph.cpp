@@ -279,12 +279,20 @@ NResult DirectShowGraph::SetState(NInt target)
 		}
 		if (result >= 0 && target == 3 && state_ <= 2)
 		{
+			// The samplers run first: a stream's first sample may reach its
+			// renderer before Run returns, and a sampler that does not run
+			// drops it.
+			videoSampler_->StartSampling();
+			audioSampler_->StartSampling();
 			HRESULT hr = control_->Run();
-			if (FAILED(hr)) result = Fail(hr, u"   at IMediaControl::Run");
+			if (FAILED(hr))
+			{
+				videoSampler_->StopSampling();
+				audioSampler_->StopSampling();
+				result = Fail(hr, u"   at IMediaControl::Run");
+			}
 			else
 			{
-				videoSampler_->StartSampling();
-				audioSampler_->StartSampling();
 				state_ = 3;
 			}
 		}

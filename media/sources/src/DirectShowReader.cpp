@@ -336,6 +336,11 @@ NResult DirectShowReader::ReadSample(DirectShowSamplerBase *sampler, HNObject *p
 	NUInt32 flags = 0;
 	N_CHECK(sampler->GetSample(phSample, pTimeStamp, pDuration, &flags));
 	if (*phSample) return N_OK;
+	// The other stream of a file may still have samples: the last stream to
+	// end stops the reader.
+	DirectShowSamplerBase *other =
+		sampler == videoSampler_ ? static_cast<DirectShowSamplerBase *>(audioSampler_) : videoSampler_;
+	if ((mediaTypes_ & nmtAudio) && (mediaTypes_ & nmtVideo) && other->IsSampling()) return N_OK;
 	return Send(opStop);
 }
 

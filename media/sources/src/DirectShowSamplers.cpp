@@ -116,6 +116,12 @@ void DirectShowSamplerBase::EndSampling()
 	DirectShowReport(NSyncEventSet(ready_));
 }
 
+bool DirectShowSamplerBase::IsSampling()
+{
+	std::lock_guard<std::mutex> lock(dataLock_);
+	return running_;
+}
+
 NResult DirectShowSamplerBase::SampleTimes(IMediaSample *pSample, NLong *pTimeStamp, NLong *pDuration)
 {
 	REFERENCE_TIME start = 0, stop = 0;
@@ -281,7 +287,8 @@ NResult DirectShowAudioSampler::ProcessSample(IMediaSample *pSample)
 	BYTE *data = nullptr;
 	HRESULT hr = pSample->GetPointer(&data);
 	if (FAILED(hr)) return DirectShowSetError(hr, nullptr, u"   at IMediaSample::GetPointer");
-	long size = pSample->GetSize();
+	// Sound samples are filled in part: only what they hold is sound.
+	long size = pSample->GetActualDataLength();
 	AM_MEDIA_TYPE *type = nullptr;
 	if (pSample->GetMediaType(&type) == S_OK && type)
 	{

@@ -36,6 +36,9 @@ public:
 	// The end of a stream: both sides wake; a sample put before the end is
 	// still handed to the consumer.
 	void EndSampling();
+	// Whether samples are still to come: started and neither stopped nor
+	// ended.
+	bool IsSampling();
 
 protected:
 	DirectShowSamplerBase() = default;

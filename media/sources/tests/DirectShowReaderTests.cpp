@@ -71,41 +71,19 @@ NBool Running(IMediaReader &reader)
 	return running;
 }
 
-// One framework for the whole suite: only one may exist at a time.
-class DirectShowReaderTest : public ::testing::Test
+class DirectShowReaderTest : public MediaSourceTest::DirectShowFixture
 {
 protected:
-	static void SetUpTestSuite()
-	{
-		MediaSourceTest::QuietDevices();
-		ASSERT_EQ(DirectShowFrameworkCreate(&framework), N_OK);
-	}
-	static void TearDownTestSuite()
-	{
-		delete framework;
-		framework = nullptr;
-	}
-	void TearDown() override { NMediaBackendRemoveSimulatedDevices(); }
-
 	static std::unique_ptr<IMediaReader> Open(const std::string &file, NMediaTypes types = nmtVideo, NUInt32 flags = 0)
 	{
-		IMediaSource *source = nullptr;
-		EXPECT_EQ(framework->CreateSourceFromFileA(file.c_str(), 0, &source), N_OK);
-		std::unique_ptr<IMediaSource> owned(source);
-		IMediaReader *reader = nullptr;
-		EXPECT_EQ(framework->CreateReader(source, types, flags, &reader), N_OK) << KitTest::ErrorMessage(NErrorGetLast());
-		return std::unique_ptr<IMediaReader>(reader);
+		return DirectShowFixture::Open(file, types, flags);
 	}
 	static std::string Mp4()
 	{
 		return MediaSourceTest::Clip("ds-h264.mp4",
 			"-f lavfi -i testsrc=size=320x240:rate=25 -frames:v 12 -c:v libx264 -pix_fmt yuv420p -g 5");
 	}
-
-	static IMediaFramework *framework;
 };
-
-IMediaFramework *DirectShowReaderTest::framework = nullptr;
 
 TEST_F(DirectShowReaderTest, FileGivesEveryFrameOnceAndReplaysFromTheStart)
 {
@@ -356,12 +334,8 @@ TEST_F(DirectShowReaderTest, SimulatedCameraDeliversFramesAndDoesNotSeek)
 	std::string clip = MediaSourceTest::Clip("ds-camera.avi",
 		"-f lavfi -i testsrc=size=320x240:rate=25 -frames:v 10 -c:v mjpeg -q:v 3");
 	ASSERT_EQ(NMediaBackendAddSimulatedDevice(1, u"v4l2#/dev/video7#", u"Simulated Camera", clip.c_str()), 0);
-	IMediaSource **sources = nullptr;
-	NInt count = 0;
-	ASSERT_EQ(framework->GetDevices(nmtVideo, 0, &sources, &count), N_OK);
-	ASSERT_EQ(count, 1);
-	std::unique_ptr<IMediaSource> camera(sources[0]);
-	NFree(sources);
+	std::unique_ptr<IMediaSource> camera = OnlyDevice(nmtVideo);
+	ASSERT_TRUE(camera);
 	NWChar id[128] = {}, name[64] = {};
 	EXPECT_GT(camera->GetIdW(id, 128), 0);
 	EXPECT_GT(camera->GetDisplayNameW(name, 64), 0);
@@ -415,16 +389,13 @@ TEST_F(DirectShowReaderTest, CameraTakesTheNearestRateOfTheAskedSize)
 	ASSERT_EQ(NMediaBackendAddSimulatedDevice(1, u"v4l2#/dev/video7#", u"Simulated Camera", clip.c_str()), 0);
 	const uint32_t types[] = {20, 640, 480, 30, 1, 20, 640, 480, 10, 1};
 	ASSERT_EQ(NMediaBackendSetSimulatedVideoTypes(u"v4l2#/dev/video7#", types, 2), 0);
-	IMediaSource **sources = nullptr;
-	NInt count = 0;
-	ASSERT_EQ(framework->GetDevices(nmtVideo, 0, &sources, &count), N_OK);
-	ASSERT_EQ(count, 1);
-	std::unique_ptr<IMediaSource> owned(sources[0]);
-	NFree(sources);
+	std::unique_ptr<IMediaSource> owned = OnlyDevice(nmtVideo);
+	ASSERT_TRUE(owned);
 	IMediaReader *pReader = nullptr;
 	ASSERT_EQ(framework->CreateReader(owned.get(), nmtVideo, 1, &pReader), N_OK);
 	std::unique_ptr<IMediaReader> reader(pReader);
 	HNMediaFormat *formats = nullptr;
+	NInt count = 0;
 	ASSERT_EQ(reader->GetFormats(nmtVideo, &formats, &count), N_OK);
 	ASSERT_EQ(count, 2);
 	NObjectFreeArray(reinterpret_cast<HNObject *>(formats), count);

@@ -6,6 +6,7 @@
 #include <KitOwned.h>
 #include <KitTest.h>
 #include <NDirectShowBaseClasses.h>
+#include <NSoundBuffer.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -55,6 +56,27 @@ CMediaType VideoType(ULONG bitmapInfoSize)
 	header->bmiHeader.biBitCount = 24;
 	return type;
 }
+
+// One sample of size bytes from a pool of its own.
+struct PooledSample
+{
+	IMemAllocator *allocator = nullptr;
+	IMediaSample *sample = nullptr;
+	explicit PooledSample(long size)
+	{
+		EXPECT_EQ(CMemAllocator::Create(&allocator), S_OK);
+		ALLOCATOR_PROPERTIES request{1, size, 1, 0}, actual{};
+		EXPECT_EQ(allocator->SetProperties(&request, &actual), S_OK);
+		EXPECT_EQ(allocator->Commit(), S_OK);
+		EXPECT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+	}
+	~PooledSample()
+	{
+		sample->Release();
+		allocator->Decommit();
+		allocator->Release();
+	}
+};
 
 TEST(DirectShowSampler, StopReleasesAProducerNobodyTakesFrom)
 {
@@ -125,13 +147,8 @@ TEST(DirectShowSampler, SampleOfStopTimePlusOneHasNoDuration)
 	auto sampler = VideoSampler();
 	CMediaType type = VideoType(40);
 	ASSERT_EQ(sampler->SetSampleFormat(&type, NTrue), N_OK);
-	IMemAllocator *allocator = nullptr;
-	ASSERT_EQ(CMemAllocator::Create(&allocator), S_OK);
-	ALLOCATOR_PROPERTIES request{1, 16, 1, 0}, actual{};
-	ASSERT_EQ(allocator->SetProperties(&request, &actual), S_OK);
-	ASSERT_EQ(allocator->Commit(), S_OK);
-	IMediaSample *sample = nullptr;
-	ASSERT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+	PooledSample pooled(16);
+	IMediaSample *sample = pooled.sample;
 	REFERENCE_TIME start = 10, stop = 11;
 	sample->SetTime(&start, &stop);
 	sampler->StartSampling();
@@ -145,9 +162,6 @@ TEST(DirectShowSampler, SampleOfStopTimePlusOneHasNoDuration)
 	EXPECT_TRUE(image);
 	EXPECT_EQ(timeStamp, 10);
 	EXPECT_EQ(duration, 0);
-	sample->Release();
-	allocator->Decommit();
-	allocator->Release();
 }
 
 CMediaType Extensible(WORD validBits, WORD bits, const GUID &subFormat)
@@ -185,6 +199,108 @@ TEST(DirectShowSampler, ExtensibleAudioNeedsEveryStoredBitValid)
 	CMediaType other = Extensible(16, 16, MEDIASUBTYPE_RGB24);
 	EXPECT_EQ(sampler->SetSampleFormat(&other, NFalse), N_E_NOT_SUPPORTED);
 	EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), "Wave format subtype not supported");
+}
+
+CMediaType Wave(WORD tag, WORD channels, WORD bits)
+{
+	CMediaType type;
+	type.majortype = MEDIATYPE_Audio;
+	type.subtype = tag == WAVE_FORMAT_IEEE_FLOAT ? MEDIASUBTYPE_IEEE_FLOAT : MEDIASUBTYPE_PCM;
+	type.formattype = FORMAT_WaveFormatEx;
+	auto *wave = reinterpret_cast<WAVEFORMATEX *>(type.AllocFormat(sizeof(WAVEFORMATEX)));
+	wave->wFormatTag = tag;
+	wave->nChannels = channels;
+	wave->nSamplesPerSec = 8000;
+	wave->wBitsPerSample = bits;
+	wave->nBlockAlign = static_cast<WORD>(channels * bits / 8);
+	return type;
+}
+
+// The checks a sound type meets before the sampler takes it, each refusal
+// with its own code and text, and the sound formats of the types it takes.
+TEST(DirectShowSampler, AudioFormatChecks)
+{
+	struct Case
+	{
+		const char *what;
+		void (*change)(CMediaType &);
+		NResult result;
+		const char *message;
+	} refused[] = {
+		{"video", [](CMediaType &t) { t.majortype = MEDIATYPE_Video; }, N_E_FAILED, "Unexpected MediaType"},
+		{"MP3", [](CMediaType &t) { t.subtype = FourCCGuid(0x55); }, N_E_FAILED,
+			"Actual media type does not match expected media subtype"},
+		{"no wave block", [](CMediaType &t) { t.formattype = FORMAT_VideoInfo; }, N_E_FAILED,
+			"Unexpected MediaFormatType"},
+		{"short block", [](CMediaType &t) { t.cbFormat = 16; }, N_E_ARGUMENT, "WAVEFORMATEX structure is too small"},
+		{"MP3 tag", [](CMediaType &t) { reinterpret_cast<WAVEFORMATEX *>(t.pbFormat)->wFormatTag = 0x55; },
+			N_E_NOT_SUPPORTED, nullptr},
+		{"three channels", [](CMediaType &t) { reinterpret_cast<WAVEFORMATEX *>(t.pbFormat)->nChannels = 3; },
+			N_E_INVALID_ENUM_ARGUMENT, "soundType is an invalid enum value"},
+	};
+	auto sampler = AudioSampler();
+	EXPECT_EQ(sampler->SetSampleFormat(nullptr, NFalse), N_E_ARGUMENT_NULL);
+	EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), "pMedia is NULL");
+	for (const Case &c : refused)
+	{
+		SCOPED_TRACE(c.what);
+		CMediaType type = Wave(WAVE_FORMAT_PCM, 1, 16);
+		c.change(type);
+		EXPECT_EQ(sampler->SetSampleFormat(&type, NTrue), c.result);
+		if (c.message)
+		{
+			EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), c.message);
+		}
+	}
+	struct Taken
+	{
+		WORD tag, channels, bits;
+		NChannelFormat format;
+	} taken[] = {{WAVE_FORMAT_PCM, 1, 8, ncfUnsigned}, {WAVE_FORMAT_PCM, 2, 16, ncfSigned},
+		{WAVE_FORMAT_PCM, 1, 32, ncfSigned}, {WAVE_FORMAT_IEEE_FLOAT, 2, 32, ncfFloatingPoint},
+		{WAVE_FORMAT_IEEE_FLOAT, 1, 64, ncfFloatingPoint}};
+	for (const Taken &t : taken)
+	{
+		CMediaType type = Wave(t.tag, t.channels, t.bits);
+		ASSERT_EQ(sampler->SetSampleFormat(&type, NTrue), N_OK);
+		NSoundFormat expected = 0;
+		ASSERT_EQ(NSoundFormatMake(static_cast<NSoundType>(t.channels), t.channels, t.format, t.bits, &expected), N_OK);
+		EXPECT_EQ(sampler->SoundFormat(), expected);
+	}
+}
+
+// A sound sample holds as many samples as its filled part, not its whole
+// buffer.
+TEST(DirectShowSampler, SoundBufferHoldsTheFilledPartOfTheSample)
+{
+	auto sampler = AudioSampler();
+	CMediaType type = Wave(WAVE_FORMAT_PCM, 2, 16);
+	ASSERT_EQ(sampler->SetSampleFormat(&type, NTrue), N_OK);
+	PooledSample pooled(400);
+	IMediaSample *sample = pooled.sample;
+	BYTE *data = nullptr;
+	sample->GetPointer(&data);
+	const int16_t values[] = {1, -1, 2, -2, 3, -3};
+	std::memcpy(data, values, sizeof values);
+	sample->SetActualDataLength(sizeof values);
+	REFERENCE_TIME start = 0, stop = 3750;
+	sample->SetTime(&start, &stop);
+	sampler->StartSampling();
+	std::thread producer([&] { EXPECT_EQ(sampler->ProcessSample(sample), N_OK); });
+	HNObject hSound = nullptr;
+	NUInt32 flags = 0;
+	EXPECT_EQ(sampler->GetSample(&hSound, nullptr, nullptr, &flags), N_OK);
+	producer.join();
+	OwnedHandle sound(hSound);
+	ASSERT_TRUE(sound);
+	NInt length = 0, rate = 0;
+	void *samples = nullptr;
+	EXPECT_EQ(NSoundBufferGetLength(sound, &length), N_OK);
+	EXPECT_EQ(NSoundBufferGetSampleRate(sound, &rate), N_OK);
+	ASSERT_EQ(NSoundBufferGetSamples(sound, &samples), N_OK);
+	EXPECT_EQ(length, 3);
+	EXPECT_EQ(rate, 8000);
+	EXPECT_EQ(std::memcmp(samples, values, sizeof values), 0);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "MediaSourceTestSupport.h"
+#include "DirectShowFramework.h"
 #include "MediaFoundationFramework.h"
 
 #include <KitTest.h>
@@ -128,6 +129,49 @@ std::vector<std::unique_ptr<IMediaSource>> MediaFoundationFixture::Devices(NMedi
 	for (NInt i = 0; i < count; ++i) result.emplace_back(sources[i]);
 	NFree(sources);
 	return result;
+}
+
+IMediaFramework *DirectShowFixture::framework = nullptr;
+
+void DirectShowFixture::SetUpTestSuite()
+{
+	QuietDevices();
+	ASSERT_EQ(DirectShowFrameworkCreate(&framework), N_OK);
+}
+
+void DirectShowFixture::TearDownTestSuite()
+{
+	delete framework;
+	framework = nullptr;
+}
+
+void DirectShowFixture::TearDown()
+{
+	NMediaBackendRemoveSimulatedDevices();
+}
+
+std::unique_ptr<IMediaReader> DirectShowFixture::Open(const std::string &file, NMediaTypes types, NUInt32 flags)
+{
+	IMediaSource *source = nullptr;
+	EXPECT_EQ(framework->CreateSourceFromFileA(file.c_str(), 0, &source), N_OK);
+	std::unique_ptr<IMediaSource> owned(source);
+	IMediaReader *reader = nullptr;
+	EXPECT_EQ(framework->CreateReader(source, types, flags, &reader), N_OK)
+		<< KitTest::ErrorMessage(NErrorGetLast()) << CallSite();
+	return std::unique_ptr<IMediaReader>(reader);
+}
+
+std::unique_ptr<IMediaSource> DirectShowFixture::OnlyDevice(NMediaType mediaType)
+{
+	IMediaSource **sources = nullptr;
+	NInt count = 0;
+	EXPECT_EQ(framework->GetDevices(mediaType, 0, &sources, &count), N_OK);
+	EXPECT_EQ(count, 1);
+	std::unique_ptr<IMediaSource> only(count == 1 ? sources[0] : nullptr);
+	for (NInt i = 1; i < count; ++i) delete sources[i];
+	if (count > 1) delete sources[0];
+	NFree(sources);
+	return only;
 }
 
 }

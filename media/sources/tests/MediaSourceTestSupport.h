@@ -50,6 +50,25 @@ protected:
 	std::unique_ptr<IMediaFramework> framework_;
 };
 
+// One filter-graph framework for a whole suite (only one may exist at a
+// time), over the quiet device folder; the simulated devices a test added
+// are removed after it.
+class DirectShowFixture : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite();
+	static void TearDownTestSuite();
+	void TearDown() override;
+	// A reader of the file through the framework (NULL, the failure
+	// recorded in the test, when there is none).
+	static std::unique_ptr<IMediaReader> Open(const std::string &file, NMediaTypes types, NUInt32 flags = 0);
+	// The framework's one device of the media type (NULL, the failure
+	// recorded in the test, when it lists another count).
+	static std::unique_ptr<IMediaSource> OnlyDevice(NMediaType mediaType);
+
+	static IMediaFramework *framework;
+};
+
 }
 
 #endif

@@ -1,9 +1,5 @@
-#include "GraphFilters.h"
+#include "CaptureFilter.h"
 
-#include "NMediaBackendDecoding.h"
-
-#include <cerrno>
-#include <chrono>
 #include <cstring>
 
 namespace
@@ -60,27 +56,11 @@ HRESULT TypeOf(const NMediaBackend::VideoType &type, const std::vector<uint8_t> 
 	return S_OK;
 }
 
-class CaptureFilter;
-
-// A camera's one output pin.  Simulated cameras play their clip over and
-// over at its own pace.
-class CapturePin final : public CBaseOutputPin, public IAMStreamConfig
+// A camera's one output pin.
+class CapturePin final : public CaptureStreamPin
 {
 public:
-	CapturePin(CaptureFilter *filter, const NMediaBackend::Device &device);
-
-	HRESULT STDMETHODCALLTYPE QueryInterface(const IID &riid, void **ppv) override
-	{
-		if (ppv && riid == IAMStreamConfig::iid)
-		{
-			*ppv = static_cast<IAMStreamConfig *>(this);
-			AddRef();
-			return S_OK;
-		}
-		return CBasePin::QueryInterface(riid, ppv);
-	}
-	ULONG STDMETHODCALLTYPE AddRef() override { return CBasePin::AddRef(); }
-	ULONG STDMETHODCALLTYPE Release() override { return CBasePin::Release(); }
+	CapturePin(CBaseFilter *filter, const NMediaBackend::Device &device);
 
 	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override
 	{
@@ -88,78 +68,32 @@ public:
 		HRESULT hr = Current(&current);
 		return SUCCEEDED(hr) && current.majortype == pmt->majortype && current.subtype == pmt->subtype ? S_OK : S_FALSE;
 	}
-	HRESULT GetMediaType(int i, CMediaType *pmt) override
-	{
-		if (i != 0) return S_FALSE;
-		return SUCCEEDED(Current(pmt)) ? S_OK : S_FALSE;
-	}
-	HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override
+
+private:
+	long BufferSize() override
 	{
 		const auto &type = device_.videoTypes[chosen_];
-		pRequest->cBuffers = 4;
-		pRequest->cbBuffer = static_cast<long>(std::max<size_t>(size_t(type.width) * type.height * 4, 1u << 20));
-		ALLOCATOR_PROPERTIES actual{};
-		return pAlloc->SetProperties(pRequest, &actual);
+		return static_cast<long>(std::max<size_t>(size_t(type.width) * type.height * 4, 1u << 20));
 	}
-	HRESULT Active() override;
-	HRESULT Inactive() override;
-
-	HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE *pmt) override
+	HRESULT Choose(const AM_MEDIA_TYPE &asked) override
 	{
-		if (!pmt) return E_POINTER;
-		std::lock_guard<std::recursive_mutex> lock(*lock_);
-		if (IsConnected()) return VFW_E_ALREADY_CONNECTED;
 		for (size_t i = 0; i < device_.videoTypes.size(); ++i)
 		{
 			CMediaType listed;
 			if (FAILED(TypeOf(device_.videoTypes[i], extradata_, &listed))) return E_OUTOFMEMORY;
-			if (listed.subtype != pmt->subtype || pmt->cbFormat < sizeof(VIDEOINFOHEADER)) continue;
-			auto *asked = reinterpret_cast<const VIDEOINFOHEADER *>(pmt->pbFormat);
+			if (listed.subtype != asked.subtype || asked.cbFormat < sizeof(VIDEOINFOHEADER)) continue;
+			auto *header = reinterpret_cast<const VIDEOINFOHEADER *>(asked.pbFormat);
 			auto *mine = reinterpret_cast<const VIDEOINFOHEADER *>(listed.pbFormat);
-			if (asked->bmiHeader.biWidth != mine->bmiHeader.biWidth || asked->bmiHeader.biHeight != mine->bmiHeader.biHeight)
+			if (header->bmiHeader.biWidth != mine->bmiHeader.biWidth ||
+				header->bmiHeader.biHeight != mine->bmiHeader.biHeight)
 				continue;
 			chosen_ = i;
-			format_ = *pmt;
+			format_ = asked;
 			return S_OK;
 		}
 		return VFW_E_INVALIDMEDIATYPE;
 	}
-	HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE **ppmt) override
-	{
-		if (!ppmt) return E_POINTER;
-		CMediaType current;
-		HRESULT hr = Current(&current);
-		if (FAILED(hr)) return hr;
-		*ppmt = CreateMediaType(&current);
-		return *ppmt ? S_OK : E_OUTOFMEMORY;
-	}
-	HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int *piCount, int *piSize) override
-	{
-		if (!piCount || !piSize) return E_POINTER;
-		*piCount = static_cast<int>(device_.videoTypes.size());
-		*piSize = sizeof(VIDEO_STREAM_CONFIG_CAPS);
-		return S_OK;
-	}
-	HRESULT STDMETHODCALLTYPE GetStreamCaps(int iIndex, AM_MEDIA_TYPE **ppmt, BYTE *pSCC) override
-	{
-		if (!ppmt || !pSCC) return E_POINTER;
-		if (iIndex < 0 || static_cast<size_t>(iIndex) >= device_.videoTypes.size()) return S_FALSE;
-		const auto &type = device_.videoTypes[static_cast<size_t>(iIndex)];
-		CMediaType listed;
-		HRESULT hr = TypeOf(type, extradata_, &listed);
-		if (FAILED(hr)) return hr;
-		VIDEO_STREAM_CONFIG_CAPS caps{};
-		caps.guid = FORMAT_VideoInfo;
-		caps.InputSize = caps.MinCroppingSize = caps.MaxCroppingSize = caps.MinOutputSize = caps.MaxOutputSize = {
-			static_cast<LONG>(type.width), static_cast<LONG>(type.height)};
-		caps.MinFrameInterval = caps.MaxFrameInterval = DurationOf(type);
-		std::memcpy(pSCC, &caps, sizeof caps);
-		*ppmt = CreateMediaType(&listed);
-		return *ppmt ? S_OK : E_OUTOFMEMORY;
-	}
-
-private:
-	HRESULT Current(CMediaType *pmt)
+	HRESULT Current(CMediaType *pmt) override
 	{
 		if (format_.majortype != GUID_NULL)
 		{
@@ -169,8 +103,23 @@ private:
 		if (device_.videoTypes.empty()) return VFW_E_NO_ACCEPTABLE_TYPES;
 		return TypeOf(device_.videoTypes[chosen_], extradata_, pmt);
 	}
-	void Play();
-	void Capture();
+	int TypeCount() const override { return static_cast<int>(device_.videoTypes.size()); }
+	int CapabilitiesSize() const override { return sizeof(VIDEO_STREAM_CONFIG_CAPS); }
+	HRESULT Listed(int index, CMediaType *pmt, BYTE *pCaps) override
+	{
+		const auto &type = device_.videoTypes[static_cast<size_t>(index)];
+		HRESULT hr = TypeOf(type, extradata_, pmt);
+		if (FAILED(hr)) return hr;
+		VIDEO_STREAM_CONFIG_CAPS caps{};
+		caps.guid = FORMAT_VideoInfo;
+		caps.InputSize = caps.MinCroppingSize = caps.MaxCroppingSize = caps.MinOutputSize = caps.MaxOutputSize = {
+			static_cast<LONG>(type.width), static_cast<LONG>(type.height)};
+		caps.MinFrameInterval = caps.MaxFrameInterval = DurationOf(type);
+		std::memcpy(pCaps, &caps, sizeof caps);
+		return S_OK;
+	}
+	void Play() override;
+	void Capture() override;
 	// The chosen type, at the frame duration asked for.
 	NMediaBackend::VideoType ChosenType()
 	{
@@ -187,28 +136,12 @@ private:
 		return type;
 	}
 
-	CaptureFilter *capture_;
-	NMediaBackend::Device device_;
 	std::vector<uint8_t> extradata_;
 	size_t chosen_ = 0;
 	CMediaType format_;
-	std::thread thread_;
-	std::atomic<bool> stopping_{false};
 };
 
-class CaptureFilter final : public CBaseFilter
-{
-public:
-	CaptureFilter(const NMediaBackend::Device &device) : CBaseFilter(CLSID_VideoCapture), pin_(this, device) {}
-	int GetPinCount() override { return 1; }
-	CBasePin *GetPin(int n) override { return n == 0 ? &pin_ : nullptr; }
-
-private:
-	CapturePin pin_;
-};
-
-CapturePin::CapturePin(CaptureFilter *filter, const NMediaBackend::Device &device)
-	: CBaseOutputPin(filter, filter->FilterLock(), u"Capture"), capture_(filter), device_(device)
+CapturePin::CapturePin(CBaseFilter *filter, const NMediaBackend::Device &device) : CaptureStreamPin(filter, device)
 {
 	std::unique_ptr<NMediaBackend::Demuxer> clip;
 	NMediaBackend::VideoCodec codec;
@@ -221,39 +154,10 @@ CapturePin::CapturePin(CaptureFilter *filter, const NMediaBackend::Device &devic
 			}
 }
 
-HRESULT CapturePin::Active()
-{
-	HRESULT hr = CBaseOutputPin::Active();
-	if (FAILED(hr)) return hr;
-	stopping_ = false;
-	try
-	{
-		thread_ = std::thread([this] {
-			if (device_.simulated) Play();
-			else Capture();
-		});
-	}
-	catch (...)
-	{
-		CBaseOutputPin::Inactive();
-		return E_OUTOFMEMORY;
-	}
-	return S_OK;
-}
-
-HRESULT CapturePin::Inactive()
-{
-	stopping_ = true;
-	HRESULT hr = CBaseOutputPin::Inactive();
-	if (thread_.joinable()) thread_.join();
-	return hr;
-}
-
 void CapturePin::Play()
 {
-	while (!stopping_ && capture_->State() != State_Running) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 	std::unique_ptr<NMediaBackend::Demuxer> clip;
-	if (stopping_ || NMediaBackend::Demuxer::Open(device_.path, clip) != 0) return;
+	if (NMediaBackend::Demuxer::Open(device_.path, clip) != 0) return;
 	int videoStream = -1;
 	for (const auto &stream : clip->Info().streams)
 		if (stream.video && videoStream < 0) videoStream = stream.index;
@@ -283,8 +187,7 @@ void CapturePin::Play()
 			sample->SetTime(&start, &end);
 			sample->SetSyncPoint(packet.key);
 			HRESULT hr = Deliver(sample);
-			if (FAILED(hr) && !stopping_ && hr != VFW_E_WRONG_STATE && hr != VFW_E_NOT_COMMITTED)
-				capture_->NotifyEvent(EC_ERRORABORT, hr, 0);
+			ReportDelivery(hr);
 			if (FAILED(hr))
 			{
 				sample->Release();
@@ -298,27 +201,11 @@ void CapturePin::Play()
 
 void CapturePin::Capture()
 {
-	while (!stopping_ && capture_->State() != State_Running) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 	std::unique_ptr<NMediaBackend::VideoCapture> camera;
-	if (stopping_) return;
 	int error = NMediaBackend::VideoCapture::Open(device_.path, ChosenType(), camera);
-	while (!stopping_ && error == 0)
-	{
-		IMediaSample *sample = nullptr;
-		if (FAILED(GetDeliveryBuffer(&sample))) return;
-		BYTE *buffer = nullptr;
-		sample->GetPointer(&buffer);
-		size_t used = 0;
-		// Short waits, so that a stop is noticed.
-		error = camera->Read(buffer, static_cast<size_t>(sample->GetSize()), &used, 100);
-		if (error == EAGAIN)
-		{
-			error = 0;
-			sample->Release();
-			continue;
-		}
-		if (error == 0)
-		{
+	CaptureFrom(error,
+		[&](BYTE *buffer, size_t size, size_t *used) { return camera->Read(buffer, size, used, 100); },
+		[&](IMediaSample *sample, size_t used) {
 			sample->SetActualDataLength(static_cast<long>(used));
 			REFERENCE_TIME start = 0;
 			capture_->StreamTime(&start);
@@ -327,13 +214,8 @@ void CapturePin::Capture()
 			sample->SetSyncPoint(TRUE);
 			HRESULT hr = Deliver(sample);
 			sample->Release();
-			if (FAILED(hr)) return;
-			continue;
-		}
-		sample->Release();
-	}
-	if (!stopping_ && error != 0)
-		capture_->NotifyEvent(error == ENODEV ? EC_DEVICE_LOST : EC_ERRORABORT, HRESULT_FROM_WIN32(error == ENODEV ? 1167u : 31u), 0);
+			return SUCCEEDED(hr);
+		});
 }
 
 class DeviceEnumerator final : public NComObject<ICreateDevEnum>
@@ -353,7 +235,7 @@ public:
 			std::u16string displayName = DisplayNameOf(device.id);
 			HRESULT hr = NComCreateMoniker(displayName, {{u"FriendlyName", device.name}, {u"DevicePath", device.id}},
 				[displayName, video](const IID &riid, void **ppv) {
-					return video ? CreateCaptureFilter(displayName, riid, ppv) : E_NOTIMPL;
+					return CreateCaptureFilter(video, displayName, riid, ppv);
 				},
 				&moniker);
 			if (FAILED(hr))
@@ -411,13 +293,15 @@ private:
 
 }
 
-HRESULT CreateCaptureFilter(const std::u16string &displayName, const IID &riid, void **ppv)
+HRESULT CreateCaptureFilter(bool video, const std::u16string &displayName, const IID &riid, void **ppv)
 {
 	std::u16string id;
 	NMediaBackend::Device device;
-	if (!DeviceIdOf(displayName, id) || !NMediaBackend::FindDevice(true, id, device))
+	if (!DeviceIdOf(displayName, id) || !NMediaBackend::FindDevice(video, id, device))
 		return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-	auto *filter = new (std::nothrow) CaptureFilter(device);
+	IBaseFilter *filter = nullptr;
+	if (video) filter = new (std::nothrow) CaptureFilter<CapturePin>(CLSID_VideoCapture, device);
+	else if (FAILED(CreateMicrophoneFilter(device, &filter))) filter = nullptr;
 	if (!filter) return E_OUTOFMEMORY;
 	HRESULT hr = filter->QueryInterface(riid, ppv);
 	filter->Release();
@@ -443,7 +327,7 @@ HRESULT ParseDeviceName(const std::u16string &displayName, IMoniker **ppmk)
 	if (!video && !NMediaBackend::FindDevice(false, id, device)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 	return NComCreateMoniker(displayName, {{u"FriendlyName", device.name}, {u"DevicePath", device.id}},
 		[displayName, video](const IID &riid, void **ppv) {
-			return video ? CreateCaptureFilter(displayName, riid, ppv) : E_NOTIMPL;
+			return CreateCaptureFilter(video, displayName, riid, ppv);
 		},
 		ppmk);
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 
 namespace
 {
@@ -123,58 +124,162 @@ private:
 	Splitter *splitter_;
 };
 
+// The compressed stream, its codec data after the video header.
+HRESULT CompressedVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *pmt)
+{
+	pmt->Clear();
+	pmt->majortype = MEDIATYPE_Video;
+	pmt->subtype = FourCCGuid(codec.fourcc);
+	pmt->formattype = FORMAT_VideoInfo;
+	pmt->bTemporalCompression = TRUE;
+	auto *header = reinterpret_cast<VIDEOINFOHEADER *>(
+		pmt->AllocFormat(static_cast<ULONG>(sizeof(VIDEOINFOHEADER) + codec.extradata.size())));
+	if (!header) return E_OUTOFMEMORY;
+	header->AvgTimePerFrame = codec.frameDuration;
+	header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+	header->bmiHeader.biWidth = static_cast<LONG>(codec.width);
+	header->bmiHeader.biHeight = static_cast<LONG>(codec.height);
+	header->bmiHeader.biPlanes = 1;
+	header->bmiHeader.biBitCount = 24;
+	header->bmiHeader.biCompression = codec.fourcc;
+	if (!codec.extradata.empty())
+		std::memcpy(pmt->pbFormat + sizeof(VIDEOINFOHEADER), codec.extradata.data(), codec.extradata.size());
+	return S_OK;
+}
+
+// A packet on its way to its pin's thread; a packet that ends marks the end
+// of the stream.
+struct QueuedPacket
+{
+	std::vector<BYTE> data;
+	REFERENCE_TIME start = 0, end = 0;
+	bool timed = false, endTimed = false, key = false, ends = false;
+};
+
+// One stream of the file in the one type it has.  A thread of the pin's own
+// delivers what the splitter queues, so that a stream whose reader waits
+// holds back the file's other streams only once its queue is full.
 class SplitterOutputPin final : public CBaseOutputPin
 {
 public:
-	SplitterOutputPin(CBaseFilter *filter, int stream, const NMediaBackend::VideoCodec &codec)
-		: CBaseOutputPin(filter, filter->FilterLock(), u"Video"), stream_(stream), codec_(codec)
+	SplitterOutputPin(CBaseFilter *filter, int stream, const CMediaType &type, long bufferSize)
+		: CBaseOutputPin(filter, filter->FilterLock(), type.majortype == MEDIATYPE_Audio ? u"Audio" : u"Video"),
+		  stream_(stream), type_(type), bufferSize_(bufferSize)
 	{
 	}
-	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override
-	{
-		CMediaType mine;
-		GetMediaType(0, &mine);
-		return mine.Matches(*pmt) ? S_OK : S_FALSE;
-	}
-	// The compressed stream, its codec data after the video header.
+	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override { return type_.Matches(*pmt) ? S_OK : S_FALSE; }
 	HRESULT GetMediaType(int i, CMediaType *pmt) override
 	{
 		if (i != 0) return S_FALSE;
-		pmt->Clear();
-		pmt->majortype = MEDIATYPE_Video;
-		pmt->subtype = FourCCGuid(codec_.fourcc);
-		pmt->formattype = FORMAT_VideoInfo;
-		pmt->bTemporalCompression = TRUE;
-		auto *header = reinterpret_cast<VIDEOINFOHEADER *>(
-			pmt->AllocFormat(static_cast<ULONG>(sizeof(VIDEOINFOHEADER) + codec_.extradata.size())));
-		if (!header) return E_OUTOFMEMORY;
-		header->AvgTimePerFrame = codec_.frameDuration;
-		header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-		header->bmiHeader.biWidth = static_cast<LONG>(codec_.width);
-		header->bmiHeader.biHeight = static_cast<LONG>(codec_.height);
-		header->bmiHeader.biPlanes = 1;
-		header->bmiHeader.biBitCount = 24;
-		header->bmiHeader.biCompression = codec_.fourcc;
-		if (!codec_.extradata.empty())
-			std::memcpy(pmt->pbFormat + sizeof(VIDEOINFOHEADER), codec_.extradata.data(), codec_.extradata.size());
-		return S_OK;
+		*pmt = type_;
+		return pmt->majortype == type_.majortype ? S_OK : E_OUTOFMEMORY;
 	}
 	HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override
 	{
-		size_t picture = static_cast<size_t>(codec_.width) * codec_.height * 3;
 		pRequest->cBuffers = 4;
-		pRequest->cbBuffer = static_cast<long>(std::max<size_t>(picture + 65536, 1u << 20));
+		pRequest->cbBuffer = bufferSize_;
 		ALLOCATOR_PROPERTIES actual{};
 		return pAlloc->SetProperties(pRequest, &actual);
 	}
 	int Stream() const { return stream_; }
+	bool Audio() const { return type_.majortype == MEDIATYPE_Audio; }
+
+	void StartDelivery()
+	{
+		if (thread_.joinable()) StopDelivery();
+		std::lock_guard<std::mutex> lock(queueMutex_);
+		queue_.clear();
+		stopped_ = false;
+		quit_ = false;
+		thread_ = std::thread([this] { DeliverQueued(); });
+	}
+	void StopDelivery()
+	{
+		{
+			std::lock_guard<std::mutex> lock(queueMutex_);
+			stopped_ = true;
+		}
+		queueChanged_.notify_all();
+		if (thread_.joinable()) thread_.join();
+		std::lock_guard<std::mutex> lock(queueMutex_);
+		queue_.clear();
+	}
+	// Waits while the queue is full; false once the pin delivers no more.
+	bool Queue(QueuedPacket packet)
+	{
+		std::unique_lock<std::mutex> lock(queueMutex_);
+		queueChanged_.wait(lock, [this] { return stopped_ || quit_ || queue_.size() < 32; });
+		if (stopped_ || quit_) return false;
+		queue_.push_back(std::move(packet));
+		queueChanged_.notify_all();
+		return true;
+	}
 
 private:
+	bool Stopped()
+	{
+		std::lock_guard<std::mutex> lock(queueMutex_);
+		return stopped_;
+	}
+	void DeliverQueued()
+	{
+		for (;;)
+		{
+			QueuedPacket packet;
+			{
+				std::unique_lock<std::mutex> lock(queueMutex_);
+				queueChanged_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
+				if (stopped_) break;
+				packet = std::move(queue_.front());
+				queue_.pop_front();
+			}
+			queueChanged_.notify_all();
+			if (packet.ends)
+			{
+				DeliverEndOfStream();
+				break;
+			}
+			IMediaSample *sample = nullptr;
+			if (FAILED(GetDeliveryBuffer(&sample))) break;
+			if (packet.data.size() > static_cast<size_t>(sample->GetSize()))
+			{
+				sample->Release();
+				continue;
+			}
+			BYTE *buffer = nullptr;
+			sample->GetPointer(&buffer);
+			std::memcpy(buffer, packet.data.data(), packet.data.size());
+			sample->SetActualDataLength(static_cast<long>(packet.data.size()));
+			sample->SetTime(packet.timed ? &packet.start : nullptr, packet.endTimed ? &packet.end : nullptr);
+			sample->SetSyncPoint(packet.key);
+			HRESULT hr = Deliver(sample);
+			sample->Release();
+			// A filter downstream that stopped first only ends the delivery.
+			if (hr == VFW_E_WRONG_STATE || hr == VFW_E_NOT_COMMITTED) break;
+			if (FAILED(hr))
+			{
+				if (!Stopped()) filter_->NotifyEvent(EC_ERRORABORT, hr, 0);
+				break;
+			}
+		}
+		{
+			std::lock_guard<std::mutex> lock(queueMutex_);
+			quit_ = true;
+		}
+		queueChanged_.notify_all();
+	}
+
 	int stream_;
-	NMediaBackend::VideoCodec codec_;
+	CMediaType type_;
+	long bufferSize_;
+	std::mutex queueMutex_;
+	std::condition_variable queueChanged_;
+	std::deque<QueuedPacket> queue_;
+	bool stopped_ = false, quit_ = false;
+	std::thread thread_;
 };
 
-// Splits a file into its video streams, one pin each, and pushes their
+// Splits a file into its video and sound streams, one pin each, and pushes their
 // packets from a thread of its own while the graph runs.
 class Splitter final : public CBaseFilter, public ISeekableFilter
 {
@@ -213,9 +318,26 @@ public:
 		if (FAILED(hr)) return hr;
 		for (const auto &stream : demuxer->Info().streams)
 		{
-			NMediaBackend::VideoCodec codec;
-			if (!stream.video || !demuxer->Codec(stream.index, codec)) continue;
-			auto *pin = new (std::nothrow) SplitterOutputPin(this, stream.index, codec);
+			CMediaType type;
+			NMediaBackend::VideoCodec video;
+			NMediaBackend::AudioCodec audio;
+			size_t bufferSize = 1u << 18;
+			HRESULT made;
+			if (stream.video && demuxer->Codec(stream.index, video))
+			{
+				made = CompressedVideoType(video, &type);
+				bufferSize = std::max<size_t>(static_cast<size_t>(video.width) * video.height * 3 + 65536, 1u << 20);
+			}
+			else if (!stream.video && demuxer->Codec(stream.index, audio))
+			{
+				made = WaveTypeOf(audio, &type);
+			}
+			else
+			{
+				continue;
+			}
+			if (FAILED(made)) return made;
+			auto *pin = new (std::nothrow) SplitterOutputPin(this, stream.index, type, static_cast<long>(bufferSize));
 			if (!pin) return E_OUTOFMEMORY;
 			outputs_.push_back(pin);
 		}
@@ -257,11 +379,14 @@ public:
 			stopping_ = false;
 			try
 			{
+				for (auto *pin : outputs_)
+					if (pin->IsConnected()) pin->StartDelivery();
 				thread_ = std::thread([this] { Push(); });
 			}
 			catch (...)
 			{
 				CBaseFilter::Stop();
+				StopThread();
 				return E_OUTOFMEMORY;
 			}
 		}
@@ -312,6 +437,7 @@ private:
 			stopping_ = true;
 		}
 		running_.notify_all();
+		for (auto *pin : outputs_) pin->StopDelivery();
 		if (thread_.joinable()) thread_.join();
 	}
 
@@ -330,36 +456,24 @@ private:
 			for (auto *candidate : outputs_)
 				if (candidate->Stream() == packet.streamIndex && candidate->IsConnected()) pin = candidate;
 			if (!pin) continue;
-			IMediaSample *sample = nullptr;
-			if (FAILED(pin->GetDeliveryBuffer(&sample))) break;
-			BYTE *buffer = nullptr;
-			sample->GetPointer(&buffer);
-			if (packet.size <= static_cast<size_t>(sample->GetSize()))
-			{
-				std::memcpy(buffer, packet.data, packet.size);
-				sample->SetActualDataLength(static_cast<long>(packet.size));
-				REFERENCE_TIME start = packet.time, end = packet.time + packet.duration;
-				sample->SetTime(packet.time >= 0 ? &start : nullptr, packet.duration > 0 ? &end : nullptr);
-				sample->SetSyncPoint(packet.key);
-				if (packet.time >= 0) position_ = packet.time;
-				HRESULT hr = pin->Deliver(sample);
-				sample->Release();
-				// A filter downstream that stopped first only ends the push.
-				if (hr == VFW_E_WRONG_STATE || hr == VFW_E_NOT_COMMITTED) return;
-				if (FAILED(hr) && !stopping_)
-				{
-					NotifyEvent(EC_ERRORABORT, hr, 0);
-					return;
-				}
-			}
-			else
-			{
-				sample->Release();
-			}
+			QueuedPacket queued;
+			queued.data.assign(packet.data, packet.data + packet.size);
+			// Sound before the start (an encoder's priming) keeps its time, so
+			// that its decoder can drop it.
+			queued.timed = packet.time >= 0 || (pin->Audio() && packet.time != -1);
+			queued.endTimed = queued.timed && packet.duration > 0;
+			queued.start = packet.time;
+			queued.end = packet.time + packet.duration;
+			queued.key = packet.key;
+			if (packet.time >= 0) position_ = packet.time;
+			// A pin whose downstream stopped first only ends the push.
+			if (!pin->Queue(std::move(queued))) return;
 		}
 		if (stopping_) return;
+		QueuedPacket end;
+		end.ends = true;
 		for (auto *pin : outputs_)
-			if (pin->IsConnected()) pin->DeliverEndOfStream();
+			if (pin->IsConnected()) pin->Queue(end);
 	}
 
 	friend class SplitterInputPin;

@@ -6,6 +6,7 @@
 // them), and capture filters for devices.
 
 #include "NDirectShowBaseClasses.h"
+#include "NMediaBackendDecoding.h"
 
 #include <functional>
 
@@ -14,11 +15,20 @@
 HRESULT CreateFileSourceFilter(LPCWSTR fileName, IBaseFilter **ppFilter);
 
 using IntermediateFactory = HRESULT (*)(IBaseFilter **ppFilter);
-// Splitter, video decoder, RGB converter.
+// Splitter, video decoder, RGB converter, audio decoder.
 const std::vector<IntermediateFactory> &IntermediateFilters();
 
-// A capture filter for a device by its moniker display name.
-HRESULT CreateCaptureFilter(const std::u16string &displayName, const IID &riid, void **ppv);
+// A capture filter for a camera (video) or microphone by its moniker
+// display name.
+HRESULT CreateCaptureFilter(bool video, const std::u16string &displayName, const IID &riid, void **ppv);
+
+// A sound type with a WAVEFORMATEX block: the codec's tag, channels, rate
+// and sample size, and its set-up bytes after the block; PCM and float
+// types get their block and byte rate from the sample size.
+HRESULT WaveTypeOf(const NMediaBackend::AudioCodec &codec, CMediaType *pmt);
+// What a sound type with a WAVEFORMATEX (or WAVEFORMATEXTENSIBLE) block
+// says of its codec; false for other types.
+bool AudioCodecOf(const AM_MEDIA_TYPE &type, NMediaBackend::AudioCodec &codec);
 
 // The graph's clock: 100-ns units of a monotonic clock.
 HRESULT CreateSystemClock(IReferenceClock **ppClock);

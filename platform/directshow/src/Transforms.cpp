@@ -1,131 +1,8 @@
-#include "GraphFilters.h"
+#include "TransformFilter.h"
 
 #include "NMediaBackendDecoding.h"
 
 #include <cstring>
-
-namespace
-{
-
-constexpr CLSID CLSID_VideoDecoder = {0x7D3A4F36, 0x3C5E, 0x4C61, {0xA0, 0xF1, 0x2B, 0x7E, 0x0C, 0x4D, 0x9E, 0x03}};
-constexpr CLSID CLSID_RgbConverter = {0x7D3A4F36, 0x3C5E, 0x4C61, {0xA0, 0xF1, 0x2B, 0x7E, 0x0C, 0x4D, 0x9E, 0x04}};
-
-const BITMAPINFOHEADER *BitmapHeader(const AM_MEDIA_TYPE &type)
-{
-	if (type.formattype == FORMAT_VideoInfo || type.formattype == FORMAT_MPEGVideo)
-		return type.cbFormat >= sizeof(VIDEOINFOHEADER) ? &reinterpret_cast<const VIDEOINFOHEADER *>(type.pbFormat)->bmiHeader :
-			nullptr;
-	if (type.formattype == FORMAT_VideoInfo2 || type.formattype == FORMAT_MPEG2Video)
-		return type.cbFormat >= sizeof(VIDEOINFOHEADER2) ?
-			&reinterpret_cast<const VIDEOINFOHEADER2 *>(type.pbFormat)->bmiHeader :
-			nullptr;
-	return nullptr;
-}
-
-REFERENCE_TIME FrameDuration(const AM_MEDIA_TYPE &type)
-{
-	// The same place in both header layouts.
-	return type.cbFormat >= 48 ? reinterpret_cast<const VIDEOINFOHEADER *>(type.pbFormat)->AvgTimePerFrame : 0;
-}
-
-// An uncompressed picture type with a VIDEOINFOHEADER.
-HRESULT MakeVideoType(CMediaType *pmt, const GUID &subtype, DWORD compression, WORD bits, LONG width, LONG height,
-	DWORD imageSize, REFERENCE_TIME frameDuration)
-{
-	pmt->Clear();
-	pmt->majortype = MEDIATYPE_Video;
-	pmt->subtype = subtype;
-	pmt->formattype = FORMAT_VideoInfo;
-	pmt->bFixedSizeSamples = TRUE;
-	pmt->lSampleSize = imageSize;
-	auto *header = reinterpret_cast<VIDEOINFOHEADER *>(pmt->AllocFormat(sizeof(VIDEOINFOHEADER)));
-	if (!header) return E_OUTOFMEMORY;
-	header->AvgTimePerFrame = frameDuration;
-	header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-	header->bmiHeader.biWidth = width;
-	header->bmiHeader.biHeight = height;
-	header->bmiHeader.biPlanes = 1;
-	header->bmiHeader.biBitCount = bits;
-	header->bmiHeader.biCompression = compression;
-	header->bmiHeader.biSizeImage = imageSize;
-	return S_OK;
-}
-
-class TransformFilter;
-
-class TransformInputPin final : public CBaseInputPin
-{
-public:
-	TransformInputPin(TransformFilter *filter);
-	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override;
-	HRESULT CompleteConnect(IPin *pReceivePin) override;
-	HRESULT STDMETHODCALLTYPE Receive(IMediaSample *pSample) override;
-	HRESULT STDMETHODCALLTYPE EndOfStream() override;
-	HRESULT STDMETHODCALLTYPE BeginFlush() override;
-	HRESULT STDMETHODCALLTYPE EndFlush() override;
-
-private:
-	TransformFilter *transform_;
-};
-
-class TransformOutputPin final : public CBaseOutputPin
-{
-public:
-	TransformOutputPin(TransformFilter *filter);
-	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override;
-	HRESULT GetMediaType(int i, CMediaType *pmt) override;
-	HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override;
-
-private:
-	TransformFilter *transform_;
-};
-
-// One input, one output; each received sample becomes zero or more output
-// samples on the same thread.
-class TransformFilter : public CBaseFilter
-{
-public:
-	TransformFilter(const CLSID &clsid) : CBaseFilter(clsid), input_(this), output_(this) {}
-	int GetPinCount() override { return 2; }
-	CBasePin *GetPin(int n) override
-	{
-		return n == 0 ? static_cast<CBasePin *>(&input_) : n == 1 ? static_cast<CBasePin *>(&output_) : nullptr;
-	}
-
-	virtual bool AcceptsInput(const AM_MEDIA_TYPE &type) = 0;
-	// The output type once the input is connected.
-	virtual HRESULT OutputType(CMediaType *pmt) = 0;
-	virtual HRESULT Start(const AM_MEDIA_TYPE &input) = 0;
-	virtual HRESULT Process(IMediaSample *pSample) = 0;
-	virtual void Drain() {}
-	virtual void Flush() {}
-
-	// An empty output sample; fails with VFW_E_WRONG_STATE once stopped.
-	HRESULT NewSample(IMediaSample **ppSample)
-	{
-		HRESULT hr = output_.GetDeliveryBuffer(ppSample);
-		return FAILED(hr) && state_ == State_Stopped ? VFW_E_WRONG_STATE : hr;
-	}
-	HRESULT Deliver(IMediaSample *pSample) { return output_.Deliver(pSample); }
-
-	// Stopping first releases a streaming thread waiting for an output
-	// sample, then waits for it to leave before the codec is reset.
-	HRESULT STDMETHODCALLTYPE Stop() override
-	{
-		HRESULT hr = CBaseFilter::Stop();
-		std::lock_guard<std::mutex> lock(streamLock_);
-		Flush();
-		return hr;
-	}
-
-protected:
-	// Serialises the streaming thread's work with stopping and flushing.
-	std::mutex streamLock_;
-	friend class TransformInputPin;
-	friend class TransformOutputPin;
-	TransformInputPin input_;
-	TransformOutputPin output_;
-};
 
 TransformInputPin::TransformInputPin(TransformFilter *filter)
 	: CBaseInputPin(filter, filter->FilterLock(), u"XForm In"), transform_(filter)
@@ -195,16 +72,63 @@ HRESULT TransformOutputPin::GetMediaType(int i, CMediaType *pmt)
 HRESULT TransformOutputPin::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest)
 {
 	pRequest->cBuffers = 2;
-	pRequest->cbBuffer = static_cast<long>(mt_.lSampleSize ? mt_.lSampleSize : 1);
+	pRequest->cbBuffer = transform_->OutputBufferSize(mt_);
 	ALLOCATOR_PROPERTIES actual{};
 	return pAlloc->SetProperties(pRequest, &actual);
 }
 
+namespace
+{
+
+constexpr CLSID CLSID_VideoDecoder = {0x7D3A4F36, 0x3C5E, 0x4C61, {0xA0, 0xF1, 0x2B, 0x7E, 0x0C, 0x4D, 0x9E, 0x03}};
+constexpr CLSID CLSID_RgbConverter = {0x7D3A4F36, 0x3C5E, 0x4C61, {0xA0, 0xF1, 0x2B, 0x7E, 0x0C, 0x4D, 0x9E, 0x04}};
+
+const BITMAPINFOHEADER *BitmapHeader(const AM_MEDIA_TYPE &type)
+{
+	if (type.formattype == FORMAT_VideoInfo || type.formattype == FORMAT_MPEGVideo)
+		return type.cbFormat >= sizeof(VIDEOINFOHEADER) ? &reinterpret_cast<const VIDEOINFOHEADER *>(type.pbFormat)->bmiHeader :
+			nullptr;
+	if (type.formattype == FORMAT_VideoInfo2 || type.formattype == FORMAT_MPEG2Video)
+		return type.cbFormat >= sizeof(VIDEOINFOHEADER2) ?
+			&reinterpret_cast<const VIDEOINFOHEADER2 *>(type.pbFormat)->bmiHeader :
+			nullptr;
+	return nullptr;
+}
+
+REFERENCE_TIME FrameDuration(const AM_MEDIA_TYPE &type)
+{
+	// The same place in both header layouts.
+	return type.cbFormat >= 48 ? reinterpret_cast<const VIDEOINFOHEADER *>(type.pbFormat)->AvgTimePerFrame : 0;
+}
+
+// An uncompressed picture type with a VIDEOINFOHEADER.
+HRESULT MakeVideoType(CMediaType *pmt, const GUID &subtype, DWORD compression, WORD bits, LONG width, LONG height,
+	DWORD imageSize, REFERENCE_TIME frameDuration)
+{
+	pmt->Clear();
+	pmt->majortype = MEDIATYPE_Video;
+	pmt->subtype = subtype;
+	pmt->formattype = FORMAT_VideoInfo;
+	pmt->bFixedSizeSamples = TRUE;
+	pmt->lSampleSize = imageSize;
+	auto *header = reinterpret_cast<VIDEOINFOHEADER *>(pmt->AllocFormat(sizeof(VIDEOINFOHEADER)));
+	if (!header) return E_OUTOFMEMORY;
+	header->AvgTimePerFrame = frameDuration;
+	header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+	header->bmiHeader.biWidth = width;
+	header->bmiHeader.biHeight = height;
+	header->bmiHeader.biPlanes = 1;
+	header->bmiHeader.biBitCount = bits;
+	header->bmiHeader.biCompression = compression;
+	header->bmiHeader.biSizeImage = imageSize;
+	return S_OK;
+}
+
 // Compressed video into 4:2:0 pictures.
-class VideoDecoderFilter final : public TransformFilter
+class VideoDecoderFilter final : public DecoderFilter<NMediaBackend::VideoDecoder>
 {
 public:
-	VideoDecoderFilter() : TransformFilter(CLSID_VideoDecoder) {}
+	VideoDecoderFilter() : DecoderFilter(CLSID_VideoDecoder) {}
 
 	bool AcceptsInput(const AM_MEDIA_TYPE &type) override
 	{
@@ -242,22 +166,8 @@ public:
 		return MakeVideoType(pmt, FourCCGuid(fourcc), fourcc, 12, width_, height_,
 			static_cast<DWORD>(decoder_->OutputSize()), frameDuration_);
 	}
-	HRESULT Process(IMediaSample *pSample) override
-	{
-		BYTE *data = nullptr;
-		pSample->GetPointer(&data);
-		REFERENCE_TIME start = 0, end = 0;
-		bool timed = SUCCEEDED(pSample->GetTime(&start, &end));
-		return Decode(data, static_cast<size_t>(pSample->GetActualDataLength()), timed ? start : -1);
-	}
-	void Drain() override { Decode(nullptr, 0, -1); }
-	void Flush() override
-	{
-		if (decoder_) decoder_->Flush();
-	}
-
 private:
-	HRESULT Decode(const BYTE *data, size_t size, REFERENCE_TIME time)
+	HRESULT Decode(const BYTE *data, size_t size, REFERENCE_TIME time) override
 	{
 		if (!decoder_) return E_UNEXPECTED;
 		HRESULT result = S_OK;
@@ -280,7 +190,6 @@ private:
 		return result == S_FALSE ? S_OK : result;
 	}
 
-	std::unique_ptr<NMediaBackend::VideoDecoder> decoder_;
 	LONG width_ = 0, height_ = 0;
 	REFERENCE_TIME frameDuration_ = 0;
 };
@@ -360,9 +269,11 @@ HRESULT CreateRgbConverter(IBaseFilter **ppFilter)
 }
 
 HRESULT CreateSplitter(IBaseFilter **ppFilter);
+HRESULT CreateAudioDecoder(IBaseFilter **ppFilter);
 
 const std::vector<IntermediateFactory> &IntermediateFilters()
 {
-	static const std::vector<IntermediateFactory> factories{CreateSplitter, CreateVideoDecoder, CreateRgbConverter};
+	static const std::vector<IntermediateFactory> factories{CreateSplitter, CreateVideoDecoder, CreateRgbConverter,
+		CreateAudioDecoder};
 	return factories;
 }

@@ -3,10 +3,11 @@
 
 /* Reading what files and streams hold: packets of a file's streams
    (libavformat, "file" protocol only), compressed video frames decoded into
-   planar 4:2:0 pictures (libavcodec), and raw pictures converted into
-   24-bit bottom-up BGR rows (libswscale).  Times are 100-nanosecond units,
-   -1 when unknown.  Errors are errno values (EINVAL for bytes the libraries
-   refuse). */
+   planar 4:2:0 pictures (libavcodec), raw pictures converted into 24-bit
+   bottom-up BGR rows (libswscale), and sound decoded into interleaved
+   16-bit or float samples (libavcodec, libswresample).  Times are
+   100-nanosecond units, -1 when unknown.  Errors are errno values (EINVAL
+   for bytes the libraries refuse). */
 
 #include "NMediaBackend.h"
 
@@ -35,6 +36,15 @@ struct VideoCodec
 	std::vector<uint8_t> extradata;
 };
 
+// What a decoder needs of an audio stream: its type (the subtype a WAVE
+// format tag), the bytes of one block and the codec's set-up bytes.
+struct AudioCodec
+{
+	AudioType type;
+	uint32_t blockAlign = 0;
+	std::vector<uint8_t> extradata;
+};
+
 class N_MEDIA_BACKEND_API Demuxer
 {
 public:
@@ -42,6 +52,8 @@ public:
 	virtual ~Demuxer() = default;
 	virtual const FileInfo &Info() const = 0;
 	virtual bool Codec(int streamIndex, VideoCodec &codec) const = 0;
+	// False for streams of codecs without a WAVE format tag.
+	virtual bool Codec(int streamIndex, AudioCodec &codec) const = 0;
 	// 0 and the next packet (valid until the next call), 1 at the end.
 	virtual int Read(Packet &packet) = 0;
 	// To the key frame at or before time.
@@ -65,6 +77,27 @@ public:
 	virtual void Flush() = 0;
 };
 
+class N_MEDIA_BACKEND_API AudioDecoder
+{
+public:
+	// A decoder for the format tag (PCM of 8 to 32 bits, float, MP3, AAC,
+	// AC-3) of up to eight channels.
+	static int Open(const AudioCodec &codec, std::unique_ptr<AudioDecoder> &decoder);
+	virtual ~AudioDecoder() = default;
+	// What every run comes out as: 32-bit float samples (tag 3) from codecs
+	// that decode to floating point, 16-bit PCM (tag 1) from the others;
+	// mono stays mono, more channels are mixed down to stereo; the stream's
+	// rate.
+	virtual const AudioType &OutputType() const = 0;
+	// Feeds one packet (data NULL: drain) and calls deliver(time, samples,
+	// size) for each run of samples; samples before time 0 (an encoder's
+	// priming) are dropped.  A non-zero answer of deliver ends the call with it.
+	using Deliver = std::function<int(int64_t time, const uint8_t *samples, size_t size)>;
+	virtual int Decode(const uint8_t *data, size_t size, int64_t time, const Deliver &deliver) = 0;
+	// Forgets what was fed: the next packet starts the stream anew.
+	virtual void Flush() = 0;
+};
+
 // Frames of a V4L2 camera in one of its listed types, read as they come.
 class N_MEDIA_BACKEND_API VideoCapture
 {
@@ -73,6 +106,19 @@ public:
 	virtual ~VideoCapture() = default;
 	// 0 and the next frame's bytes in *used; EAGAIN when none came within
 	// timeoutMilliseconds; another errno value when the device failed.
+	virtual int Read(uint8_t *dst, size_t dstSize, size_t *used, int timeoutMilliseconds) = 0;
+};
+
+// Sound of an ALSA capture device in one of its listed types, read as it
+// comes.
+class N_MEDIA_BACKEND_API AudioCapture
+{
+public:
+	static int Open(const std::string &name, const AudioType &type, std::unique_ptr<AudioCapture> &capture);
+	virtual ~AudioCapture() = default;
+	// 0 and the bytes of the whole sample frames read in *used; EAGAIN when
+	// none came within timeoutMilliseconds; another errno value (ENODEV
+	// when the device went) when the device failed.
 	virtual int Read(uint8_t *dst, size_t dstSize, size_t *used, int timeoutMilliseconds) = 0;
 };
 

@@ -1,4 +1,5 @@
 #include "NMediaBackend.h"
+#include "AudioRuns.h"
 #include "Formats.h"
 
 #include <cerrno>
@@ -9,7 +10,6 @@
 extern "C"
 {
 #include <libavcodec/avcodec.h>
-#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 #include <libavutil/opt.h>
 }
@@ -42,15 +42,12 @@ struct Stream
 	bool scalerFullRange = false;
 	int64_t frameDuration = 0;
 	// Audio
-	SwrContext *resampler = nullptr;
+	AudioRuns audio;
 	AudioOutput output;
-	int64_t nextAudioTime = -1;
-	bool resamplerDrained = false;
 
 	~Stream()
 	{
 		sws_freeContext(scaler);
-		swr_free(&resampler);
 		av_frame_free(&frame);
 		avcodec_free_context(&codec);
 	}
@@ -82,7 +79,7 @@ public:
 		int error = AddStream(streamIndex, AVMEDIA_TYPE_AUDIO, stream);
 		if (error) return error;
 		stream->output = output;
-		return OpenResampler(*stream);
+		return stream->audio.Open(*stream->codec, output, -1);
 	}
 
 	void VideoSize(int streamIndex, uint32_t &width, uint32_t &height) const override
@@ -123,40 +120,16 @@ public:
 		auto it = streams_.find(streamIndex);
 		if (it == streams_.end() || it->second->codec->codec_type != AVMEDIA_TYPE_AUDIO) return EINVAL;
 		Stream &stream = *it->second;
-		const int rate = stream.codec->sample_rate;
-		const size_t frameBytes = stream.output.channels * stream.output.bitsPerSample / 8;
 		for (;;)
 		{
 			int error = NextFrame(stream);
 			const AVFrame *frame = error ? nullptr : stream.frame;
 			if (error && error != ENODATA) return error;
-			if (!frame && stream.resamplerDrained) return ENODATA;
-			if (frame && stream.nextAudioTime < 0) stream.nextAudioTime = FrameTime(stream);
-			int room = swr_get_out_samples(stream.resampler, frame ? frame->nb_samples : 0);
-			if (room < 0) return EINVAL;
-			samples.resize(static_cast<size_t>(room) * frameBytes);
-			uint8_t *out = samples.data();
-			int count = swr_convert(stream.resampler, &out, room, frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr,
-				frame ? frame->nb_samples : 0);
-			if (count < 0) return EINVAL;
-			if (!frame) stream.resamplerDrained = true;
-			samples.resize(static_cast<size_t>(count) * frameBytes);
-			if (count == 0) continue;
-			time = stream.nextAudioTime;
-			stream.nextAudioTime += av_rescale(count, 10000000, rate);
-			if (stream.dropBefore >= 0)
-			{
-				// Samples before the position the stream was moved to.
-				if (stream.nextAudioTime <= stream.dropBefore) continue;
-				int64_t early = av_rescale(stream.dropBefore - time, rate, 10000000);
-				if (early > 0)
-				{
-					samples.erase(samples.begin(), samples.begin() + static_cast<ptrdiff_t>(early * frameBytes));
-					time += av_rescale(early, 10000000, rate);
-				}
-				stream.dropBefore = -1;
-			}
-			duration = av_rescale(static_cast<int64_t>(samples.size() / frameBytes), 10000000, rate);
+			if (!frame && stream.audio.Drained()) return ENODATA;
+			error = stream.audio.Convert(frame, frame ? FrameTime(stream) : -1, samples, time);
+			if (error) return error;
+			if (samples.empty()) continue;
+			duration = stream.audio.Duration(samples.size());
 			return 0;
 		}
 	}
@@ -171,10 +144,9 @@ public:
 			avcodec_flush_buffers(stream.codec);
 			stream.flushed = false;
 			stream.dropBefore = position;
-			if (stream.resampler)
+			if (stream.codec->codec_type == AVMEDIA_TYPE_AUDIO)
 			{
-				stream.nextAudioTime = -1;
-				int error = OpenResampler(stream);
+				int error = stream.audio.Open(*stream.codec, stream.output, position);
 				if (error) return error;
 			}
 		}
@@ -233,29 +205,6 @@ private:
 			const int *coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
 			sws_setColorspaceDetails(stream.scaler, coefficients, 1, coefficients, 1, 0, 1 << 16, 1 << 16);
 		}
-		return 0;
-	}
-
-	int OpenResampler(Stream &stream)
-	{
-		swr_free(&stream.resampler);
-		stream.resamplerDrained = false;
-		AVChannelLayout out = {};
-		av_channel_layout_default(&out, static_cast<int>(stream.output.channels));
-		AVSampleFormat format;
-		switch (stream.output.bitsPerSample)
-		{
-		case 8: format = AV_SAMPLE_FMT_U8; break;
-		case 16: format = AV_SAMPLE_FMT_S16; break;
-		case 32: format = stream.output.floating ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S32; break;
-		case 64: format = stream.output.floating ? AV_SAMPLE_FMT_DBL : AV_SAMPLE_FMT_S64; break;
-		default: return EINVAL;
-		}
-		if (stream.output.floating && stream.output.bitsPerSample < 32) return EINVAL;
-		int result = swr_alloc_set_opts2(&stream.resampler, &out, format, stream.codec->sample_rate,
-			&stream.codec->ch_layout, stream.codec->sample_fmt, stream.codec->sample_rate, 0, nullptr);
-		av_channel_layout_uninit(&out);
-		if (result < 0 || swr_init(stream.resampler) < 0) return EINVAL;
 		return 0;
 	}
 

@@ -63,6 +63,18 @@ public:
 		codec.extradata.assign(parameters->extradata, parameters->extradata + parameters->extradata_size);
 		return codec.fourcc != 0;
 	}
+	bool Codec(int streamIndex, AudioCodec &codec) const override
+	{
+		if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= context_->nb_streams) return false;
+		const AVStream *stream = context_->streams[streamIndex];
+		StreamInfo info;
+		if (!DescribeStream(stream, info) || info.video || info.audioType.subtype == 0) return false;
+		const AVCodecParameters *parameters = stream->codecpar;
+		codec.type = info.audioType;
+		codec.blockAlign = static_cast<uint32_t>(parameters->block_align > 0 ? parameters->block_align : 0);
+		codec.extradata.assign(parameters->extradata, parameters->extradata + parameters->extradata_size);
+		return true;
+	}
 	int Read(Packet &packet) override
 	{
 		av_packet_unref(packet_);
@@ -137,23 +149,8 @@ public:
 		frame_ = av_frame_alloc();
 		converted_ = av_frame_alloc();
 		if (!packet_ || !frame_ || !converted_) return ENOMEM;
-		// The stream is known by its code and set-up bytes alone; the
-		// parameters borrow those bytes, which the context copies.
-		std::unique_ptr<AVCodecParameters, void (*)(AVCodecParameters *)> parameters(avcodec_parameters_alloc(),
-			[](AVCodecParameters *p)
-			{
-				p->extradata = nullptr;
-				avcodec_parameters_free(&p);
-			});
-		if (!parameters) return ENOMEM;
-		parameters->codec_type = AVMEDIA_TYPE_VIDEO;
-		parameters->codec_id = CodecOfFourCC(codec.fourcc);
-		if (!codec.extradata.empty())
-		{
-			parameters->extradata = const_cast<uint8_t *>(codec.extradata.data());
-			parameters->extradata_size = static_cast<int>(codec.extradata.size());
-		}
-		int error = OpenCodec(parameters->codec_id, *parameters, hundredNanoseconds, &context_);
+		int error = OpenStreamCodec(CodecOfFourCC(codec.fourcc), AVMEDIA_TYPE_VIDEO, codec.extradata,
+			[](AVCodecParameters &) {}, &context_);
 		if (error) return error;
 		width_ = codec.width ? codec.width : 320;
 		height_ = codec.height ? codec.height : 240;
@@ -163,33 +160,12 @@ public:
 	size_t OutputSize() const override { return RawSize(OutputFourCC(), width_, height_); }
 	int Decode(const uint8_t *data, size_t size, int64_t time, const Deliver &deliver) override
 	{
-		int result;
-		if (data)
-		{
-			av_packet_unref(packet_);
-			packet_->data = const_cast<uint8_t *>(data);
-			packet_->size = static_cast<int>(size);
-			packet_->pts = time < 0 ? AV_NOPTS_VALUE : time;
-			result = avcodec_send_packet(context_, packet_);
-			packet_->data = nullptr;
-			packet_->size = 0;
-		}
-		else
-		{
-			result = avcodec_send_packet(context_, nullptr);
-		}
-		// A damaged packet loses its picture, not the stream.
-		if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF && data) return 0;
-		for (;;)
-		{
-			result = avcodec_receive_frame(context_, frame_);
-			if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
-			if (result < 0) return 0;
-			int64_t frameTime = frame_->best_effort_timestamp == AV_NOPTS_VALUE ? -1 : frame_->best_effort_timestamp;
-			int answer = deliver(frameTime, [this](uint8_t *dst) { Pack(dst); });
-			av_frame_unref(frame_);
-			if (answer != 0) return answer;
-		}
+		return DecodePacket(context_, packet_, frame_, data, size, time,
+			[&](AVFrame *frame)
+			{
+				int64_t frameTime = frame->best_effort_timestamp == AV_NOPTS_VALUE ? -1 : frame->best_effort_timestamp;
+				return deliver(frameTime, [this](uint8_t *dst) { Pack(dst); });
+			});
 	}
 	void Flush() override
 	{

@@ -48,6 +48,57 @@ int OpenCodec(AVCodecID codec, const AVCodecParameters &parameters, AVRational p
 	return avcodec_open2(*context, decoder, nullptr) < 0 ? EINVAL : 0;
 }
 
+int OpenStreamCodec(AVCodecID codec, AVMediaType type, const std::vector<uint8_t> &extradata,
+	const std::function<void(AVCodecParameters &)> &fill, AVCodecContext **context)
+{
+	// The parameters borrow the set-up bytes, which the context copies.
+	std::unique_ptr<AVCodecParameters, void (*)(AVCodecParameters *)> parameters(avcodec_parameters_alloc(),
+		[](AVCodecParameters *p)
+		{
+			p->extradata = nullptr;
+			avcodec_parameters_free(&p);
+		});
+	if (!parameters) return ENOMEM;
+	parameters->codec_type = type;
+	parameters->codec_id = codec;
+	if (!extradata.empty())
+	{
+		parameters->extradata = const_cast<uint8_t *>(extradata.data());
+		parameters->extradata_size = static_cast<int>(extradata.size());
+	}
+	fill(*parameters);
+	return OpenCodec(codec, *parameters, {1, 10000000}, context);
+}
+
+int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, const uint8_t *data, size_t size,
+	int64_t time, const std::function<int(AVFrame *frame)> &onFrame)
+{
+	int result;
+	if (data)
+	{
+		av_packet_unref(packet);
+		packet->data = const_cast<uint8_t *>(data);
+		packet->size = static_cast<int>(size);
+		packet->pts = time == -1 ? AV_NOPTS_VALUE : time;
+		result = avcodec_send_packet(context, packet);
+		packet->data = nullptr;
+		packet->size = 0;
+	}
+	else
+	{
+		result = avcodec_send_packet(context, nullptr);
+	}
+	if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF && data) return 0;
+	for (;;)
+	{
+		result = avcodec_receive_frame(context, frame);
+		if (result < 0) return 0;
+		int answer = onFrame(frame);
+		av_frame_unref(frame);
+		if (answer != 0) return answer;
+	}
+}
+
 bool DescribeStream(const AVStream *stream, StreamInfo &info)
 {
 	const AVCodecParameters *parameters = stream->codecpar;

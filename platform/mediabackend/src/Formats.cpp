@@ -44,21 +44,37 @@ uint32_t VideoSubtypeOfV4l2(uint32_t pixelFormat)
 	}
 }
 
+namespace
+{
+
+// WAVE format tags of the audio codecs; PCM tags tell their codecs apart by
+// the sample size.
+struct AudioTag
+{
+	AVCodecID codec;
+	uint32_t tag;
+	uint32_t bits;
+};
+
+const AudioTag audioTags[] = {{AV_CODEC_ID_PCM_S16LE, 1, 16}, {AV_CODEC_ID_PCM_S24LE, 1, 24},
+	{AV_CODEC_ID_PCM_S32LE, 1, 32}, {AV_CODEC_ID_PCM_U8, 1, 8}, {AV_CODEC_ID_PCM_F32LE, 3, 32},
+	{AV_CODEC_ID_PCM_F64LE, 3, 64}, {AV_CODEC_ID_MP3, 0x55, 0}, {AV_CODEC_ID_AAC, 0x1610, 0},
+	{AV_CODEC_ID_AC3, 0x2000, 0}};
+
+}
+
 uint32_t AudioSubtype(AVCodecID codec)
 {
-	switch (codec)
-	{
-	case AV_CODEC_ID_PCM_S16LE:
-	case AV_CODEC_ID_PCM_S24LE:
-	case AV_CODEC_ID_PCM_S32LE:
-	case AV_CODEC_ID_PCM_U8: return 1;
-	case AV_CODEC_ID_PCM_F32LE:
-	case AV_CODEC_ID_PCM_F64LE: return 3;
-	case AV_CODEC_ID_MP3: return 0x55;
-	case AV_CODEC_ID_AAC: return 0x1610;
-	case AV_CODEC_ID_AC3: return 0x2000;
-	default: return 0;
-	}
+	for (const AudioTag &entry : audioTags)
+		if (entry.codec == codec) return entry.tag;
+	return 0;
+}
+
+AVCodecID AudioCodecOfSubtype(uint32_t tag, uint32_t bitsPerSample)
+{
+	for (const AudioTag &entry : audioTags)
+		if (entry.tag == tag && (entry.bits == 0 || entry.bits == bitsPerSample)) return entry.codec;
+	return AV_CODEC_ID_NONE;
 }
 
 uint32_t InterlaceMode(AVFieldOrder order)

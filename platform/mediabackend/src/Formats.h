@@ -3,6 +3,8 @@
 
 #include "NMediaBackend.h"
 
+#include <functional>
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -24,7 +26,10 @@ constexpr uint32_t FourCC(char a, char b, char c, char d)
 uint32_t VideoSubtype(AVCodecID codec, int pixelFormat);
 // The subtype of a V4L2 pixel format.
 uint32_t VideoSubtypeOfV4l2(uint32_t pixelFormat);
+// The WAVE format tag of an audio codec (0 for others) and back; PCM and
+// float tags need the sample size.
 uint32_t AudioSubtype(AVCodecID codec);
+AVCodecID AudioCodecOfSubtype(uint32_t tag, uint32_t bitsPerSample);
 uint32_t InterlaceMode(AVFieldOrder order);
 
 // Opens a file with the "file" protocol only and reads its stream info.
@@ -38,6 +43,16 @@ bool SeekFile(AVFormatContext *context, int64_t time);
 // no decoder or refuses them.
 int OpenCodec(AVCodecID codec, const AVCodecParameters &parameters, AVRational packetTimeBase,
 	AVCodecContext **context);
+// A decoder context for a stream known by its codec, its set-up bytes and
+// what fill sets of its parameters, its packets' times in 100-ns units.
+int OpenStreamCodec(AVCodecID codec, AVMediaType type, const std::vector<uint8_t> &extradata,
+	const std::function<void(AVCodecParameters &)> &fill, AVCodecContext **context);
+// Feeds one packet (data NULL: drain; time -1 unknown) and calls onFrame
+// for each frame the decoder finishes, unreferencing it afterwards; a
+// non-zero answer of onFrame ends the call with it.  A damaged packet loses
+// its frames, not the stream.
+int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, const uint8_t *data, size_t size,
+	int64_t time, const std::function<int(AVFrame *frame)> &onFrame);
 
 }
 

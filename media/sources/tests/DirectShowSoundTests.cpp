@@ -1,0 +1,329 @@
+// Sound through the filter-graph framework: files whose samples are what
+// ffmpeg decodes (PCM straight from the splitter, other codecs through the
+// graph's audio decoder) and a simulated microphone whose samples are its
+// clip's, over and over.
+
+#include "MediaSourceTestSupport.h"
+
+#include <KitOwned.h>
+#include <KitTest.h>
+#include <NMediaBackend.h>
+#include <NMemory.h>
+#include <NSoundBuffer.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace DirectShowSoundCases
+{
+
+namespace
+{
+
+using KitTest::OwnedHandle;
+
+// What a reader gave: the samples of every buffer in a row, with the
+// buffers' format, rate and times.
+struct Sound
+{
+	std::vector<NByte> bytes;
+	NSoundFormat format = 0;
+	NInt rate = 0;
+	size_t buffers = 0;
+	std::vector<NLong> starts, durations;
+};
+
+// Reads until the stream ends, or until at least limit samples came.
+Sound ReadSound(IMediaReader &reader, NInt limit = 0)
+{
+	Sound sound;
+	NInt samples = 0;
+	for (;;)
+	{
+		HNSoundBuffer hBuffer = nullptr;
+		NLong start = -1, duration = -1;
+		EXPECT_EQ(reader.ReadSound(&hBuffer, &start, &duration), N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+		if (!hBuffer) break;
+		OwnedHandle buffer(hBuffer);
+		void *data = nullptr;
+		NInt length = 0;
+		NSizeType size = 0;
+		EXPECT_EQ(NSoundBufferGetSoundFormat(buffer, &sound.format), N_OK);
+		EXPECT_EQ(NSoundBufferGetSampleRate(buffer, &sound.rate), N_OK);
+		EXPECT_EQ(NSoundBufferGetLength(buffer, &length), N_OK);
+		EXPECT_EQ(NSoundFormatGetSize(sound.format, length, &size), N_OK);
+		EXPECT_EQ(NSoundBufferGetSamples(buffer, &data), N_OK);
+		const NByte *bytes = static_cast<const NByte *>(data);
+		sound.bytes.insert(sound.bytes.end(), bytes, bytes + size);
+		sound.starts.push_back(start);
+		sound.durations.push_back(duration);
+		++sound.buffers;
+		samples += length;
+		if (limit && samples >= limit) break;
+	}
+	return sound;
+}
+
+// 16-bit samples as libswresample makes them of what the reader gave.
+std::vector<int16_t> AsShorts(const Sound &sound)
+{
+	std::vector<int16_t> shorts;
+	NSoundFormat floats = 0, ints = 0;
+	NSoundFormatMake(NSoundFormatGetSoundType(sound.format), NSoundFormatGetSoundType(sound.format), ncfFloatingPoint,
+		32, &floats);
+	NSoundFormatMake(NSoundFormatGetSoundType(sound.format), NSoundFormatGetSoundType(sound.format), ncfSigned, 16,
+		&ints);
+	if (sound.format == ints)
+	{
+		shorts.resize(sound.bytes.size() / 2);
+		std::memcpy(shorts.data(), sound.bytes.data(), shorts.size() * 2);
+	}
+	else if (sound.format == floats)
+	{
+		for (size_t i = 0; i + 4 <= sound.bytes.size(); i += 4)
+		{
+			float value;
+			std::memcpy(&value, &sound.bytes[i], 4);
+			long scaled = std::lrintf(value * 32768.0f);
+			shorts.push_back(static_cast<int16_t>(scaled < -32768 ? -32768 : scaled > 32767 ? 32767 : scaled));
+		}
+	}
+	return shorts;
+}
+
+// ffmpeg's own decode of a file's first sound stream as 16-bit samples.
+std::vector<int16_t> FfmpegSamples(const std::string &file)
+{
+	const std::string raw = file + ".s16";
+	const std::string command =
+		"ffmpeg -v error -nostdin -y -i '" + file + "' -map 0:a:0 -f s16le -acodec pcm_s16le '" + raw + "'";
+	EXPECT_EQ(std::system(command.c_str()), 0) << command;
+	std::vector<int16_t> samples;
+	FILE *in = std::fopen(raw.c_str(), "rb");
+	if (!in) return samples;
+	int16_t block[4096];
+	size_t count;
+	while ((count = std::fread(block, 2, 4096, in)) > 0) samples.insert(samples.end(), block, block + count);
+	std::fclose(in);
+	return samples;
+}
+
+NSoundFormat Format(NInt channels, NChannelFormat channelFormat, NInt bits)
+{
+	NSoundFormat format = 0;
+	EXPECT_EQ(NSoundFormatMake(static_cast<NSoundType>(channels), channels, channelFormat, bits, &format), N_OK);
+	return format;
+}
+
+class DirectShowSoundTest : public MediaSourceTest::DirectShowFixture
+{
+protected:
+	// A second of 64x48 pictures at 10/1 beside a second of a tone.
+	static std::string BothStreams()
+	{
+		return MediaSourceTest::Clip("ds-both.mkv",
+			"-f lavfi -i testsrc=size=64x48:rate=10:duration=1 -f lavfi -i sine=frequency=440:sample_rate=8000:duration=1 "
+			"-c:v mjpeg -c:a pcm_s16le");
+	}
+};
+
+struct FileCase
+{
+	const char *name;
+	const char *arguments;
+	NInt channels;
+	NChannelFormat channelFormat;
+	NInt bits;
+	NInt rate;
+};
+
+// Every sample of the file, in buffers that follow each other without gaps
+// from time 0: PCM and float WAV files go from the splitter to the sampler
+// as they are; 24-bit PCM, AAC (whose encoder's priming the decoder drops,
+// as ffmpeg does) and MP3 come out of the graph's decoder as 16-bit PCM or
+// float.
+class DirectShowSoundFileTest : public DirectShowSoundTest, public ::testing::WithParamInterface<FileCase>
+{
+};
+
+TEST_P(DirectShowSoundFileTest, SamplesAreWhatFfmpegDecodes)
+{
+	const FileCase &c = GetParam();
+	std::string file = MediaSourceTest::Clip(c.name, c.arguments);
+	ASSERT_FALSE(file.empty());
+	auto reader = Open(file, nmtAudio);
+	ASSERT_TRUE(reader);
+	// The one listed format is the renderer's connection.
+	HNMediaFormat *formats = nullptr;
+	NInt count = 0;
+	ASSERT_EQ(reader->GetFormats(nmtAudio, &formats, &count), N_OK);
+	ASSERT_EQ(count, 1);
+	OwnedHandle format(formats[0]);
+	NFree(formats);
+	NInt channels = 0, rate = 0, bits = 0;
+	NUInt32 subtype = 0;
+	EXPECT_EQ(NMediaFormatGetMediaSubtype(format, &subtype), N_OK);
+	EXPECT_EQ(NAudioFormatGetChannelCount(format, &channels), N_OK);
+	EXPECT_EQ(NAudioFormatGetSampleRate(format, &rate), N_OK);
+	EXPECT_EQ(NAudioFormatGetBitsPerSample(format, &bits), N_OK);
+	EXPECT_EQ(subtype, c.channelFormat == ncfFloatingPoint ? 3u : 1u);
+	EXPECT_EQ(channels, c.channels);
+	EXPECT_EQ(rate, c.rate);
+	EXPECT_EQ(bits, c.bits);
+
+	ASSERT_EQ(reader->Start(), N_OK);
+	Sound sound = ReadSound(*reader);
+	EXPECT_EQ(sound.format, Format(c.channels, c.channelFormat, c.bits));
+	EXPECT_EQ(sound.rate, c.rate);
+	ASSERT_GT(sound.buffers, 1u);
+	EXPECT_EQ(sound.starts[0], 0);
+	for (size_t i = 1; i < sound.buffers; ++i)
+		EXPECT_NEAR(sound.starts[i], sound.starts[i - 1] + sound.durations[i - 1], 1) << "buffer " << i;
+	std::vector<int16_t> expected = FfmpegSamples(file);
+	std::vector<int16_t> actual = AsShorts(sound);
+	ASSERT_EQ(actual.size(), expected.size());
+	EXPECT_TRUE(actual == expected);
+	NBool running = NTrue;
+	EXPECT_EQ(reader->IsRunning(&running), N_OK);
+	EXPECT_FALSE(running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DirectShowSoundFileTest,
+	::testing::Values(FileCase{"ds-pcm16.wav",
+						  "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 -ac 2 -c:a pcm_s16le", 2,
+						  ncfSigned, 16, 22050},
+		FileCase{"ds-float.wav", "-f lavfi -i sine=frequency=330:sample_rate=16000:duration=1 -c:a pcm_f32le", 1,
+			ncfFloatingPoint, 32, 16000},
+		FileCase{"ds-pcm24.wav", "-f lavfi -i sine=frequency=550:sample_rate=8000:duration=1 -c:a pcm_s24le", 1,
+			ncfSigned, 16, 8000},
+		FileCase{"ds-aac.mp4",
+			"-f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i sine=frequency=440:sample_rate=44100 -t 1 "
+			"-c:v libx264 -c:a aac",
+			1, ncfFloatingPoint, 32, 44100},
+		FileCase{"ds-mp3.avi",
+			"-f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i sine=frequency=660:sample_rate=32000 -t 1 -ac 2 "
+			"-c:v mjpeg -c:a libmp3lame",
+			2, ncfFloatingPoint, 32, 32000}),
+	[](const ::testing::TestParamInfo<FileCase> &info) {
+		std::string name = info.param.name + 3;
+		for (char &ch : name)
+			if (ch == '.' || ch == '-') ch = '_';
+		return name;
+	});
+
+// The next picture of a reader; false at the end of its stream.
+bool ReadPicture(IMediaReader &reader, size_t &pictures)
+{
+	HNImage hImage = nullptr;
+	EXPECT_EQ(reader.ReadImage(&hImage, nullptr, nullptr), N_OK);
+	if (!hImage) return false;
+	NObjectFree(hImage);
+	++pictures;
+	return true;
+}
+
+// Both streams of one file, read by a thread each and in turn by one
+// thread: each stream waits in its own queue while the other is read, and
+// the stream that ends first leaves the other one running.  Every picture
+// and every sample arrives.
+TEST_F(DirectShowSoundTest, PicturesAndSoundOfOneFile)
+{
+	std::string file = BothStreams();
+	std::vector<int16_t> expected = FfmpegSamples(file);
+	for (bool inTurn : {false, true})
+	{
+		SCOPED_TRACE(inTurn ? "in turn" : "two threads");
+		auto reader = Open(file, nmtAudio | nmtVideo);
+		ASSERT_TRUE(reader);
+		ASSERT_EQ(reader->Start(), N_OK);
+		size_t pictures = 0;
+		Sound sound;
+		if (inTurn)
+		{
+			bool videoEnded = false, audioEnded = false;
+			while (!videoEnded || !audioEnded)
+			{
+				if (!videoEnded) videoEnded = !ReadPicture(*reader, pictures);
+				if (audioEnded) continue;
+				Sound some = ReadSound(*reader, 1);
+				audioEnded = some.buffers == 0;
+				sound.format = some.format;
+				sound.bytes.insert(sound.bytes.end(), some.bytes.begin(), some.bytes.end());
+			}
+		}
+		else
+		{
+			std::thread video([&] {
+				while (ReadPicture(*reader, pictures))
+				{
+				}
+			});
+			sound = ReadSound(*reader);
+			video.join();
+		}
+		EXPECT_EQ(pictures, 10u);
+		EXPECT_TRUE(AsShorts(sound) == expected);
+		NBool running = NTrue;
+		EXPECT_EQ(reader->IsRunning(&running), N_OK);
+		EXPECT_FALSE(running);
+	}
+}
+
+// A simulated microphone plays its clip over and over: the samples are the
+// clip's, stamped by their place in the stream.  It offers the clip's one
+// type and refuses any other.
+TEST_F(DirectShowSoundTest, SimulatedMicrophoneGivesItsClipOverAndOver)
+{
+	std::string clip = MediaSourceTest::Clip("ds-tone-microphone.wav",
+		"-f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.5 -c:a pcm_s16le");
+	ASSERT_EQ(NMediaBackendAddSimulatedDevice(0, u"alsa#hw:7,0#", u"Simulated Microphone", clip.c_str()), 0);
+	std::unique_ptr<IMediaSource> microphone = OnlyDevice(nmtAudio);
+	ASSERT_TRUE(microphone);
+	IMediaReader *pReader = nullptr;
+	ASSERT_EQ(framework->CreateReader(microphone.get(), nmtAudio, 0, &pReader), N_OK)
+		<< KitTest::ErrorMessage(NErrorGetLast()) << MediaSourceTest::CallSite();
+	std::unique_ptr<IMediaReader> reader(pReader);
+
+	HNMediaFormat hFormat = nullptr;
+	ASSERT_EQ(reader->GetCurrentFormat(nmtAudio, &hFormat), N_OK);
+	OwnedHandle format(hFormat);
+	NInt rate = 0, channels = 0, bits = 0;
+	EXPECT_EQ(NAudioFormatGetSampleRate(format, &rate), N_OK);
+	EXPECT_EQ(NAudioFormatGetChannelCount(format, &channels), N_OK);
+	EXPECT_EQ(NAudioFormatGetBitsPerSample(format, &bits), N_OK);
+	EXPECT_EQ(rate, 8000);
+	EXPECT_EQ(channels, 1);
+	EXPECT_EQ(bits, 16);
+	EXPECT_EQ(reader->SetCurrentFormat(nmtAudio, format), N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+	ASSERT_EQ(NAudioFormatSetSampleRate(format, 44100), N_OK);
+	EXPECT_LT(reader->SetCurrentFormat(nmtAudio, format), 0);
+	EXPECT_EQ(MediaSourceTest::CallSite(), "   at IAMStreamConfig::SetFormat");
+
+	ASSERT_EQ(reader->Start(), N_OK);
+	Sound sound = ReadSound(*reader, 10000);
+	EXPECT_EQ(reader->Stop(), N_OK);
+	EXPECT_EQ(sound.format, Format(1, ncfSigned, 16));
+	EXPECT_EQ(sound.rate, 8000);
+	ASSERT_GT(sound.buffers, 1u);
+	EXPECT_EQ(sound.starts[0], 0);
+	for (size_t i = 1; i < sound.buffers; ++i)
+		EXPECT_EQ(sound.starts[i], sound.starts[i - 1] + sound.durations[i - 1]) << "buffer " << i;
+	std::vector<int16_t> once = FfmpegSamples(clip);
+	ASSERT_EQ(once.size(), 4000u);
+	std::vector<int16_t> actual = AsShorts(sound);
+	ASSERT_GE(actual.size(), 10000u);
+	std::vector<int16_t> expected;
+	while (expected.size() < actual.size()) expected.insert(expected.end(), once.begin(), once.end());
+	expected.resize(actual.size());
+	EXPECT_TRUE(actual == expected);
+}
+
+} // namespace
+
+} // namespace DirectShowSoundCases

@@ -1,0 +1,93 @@
+#include "TransformFilter.h"
+
+#include <cstring>
+
+namespace
+{
+
+constexpr CLSID CLSID_AudioDecoder = {0x7D3A4F36, 0x3C5E, 0x4C61, {0xA0, 0xF1, 0x2B, 0x7E, 0x0C, 0x4D, 0x9E, 0x06}};
+
+// Sound of any codec the back end decodes into 16-bit PCM or 32-bit float
+// samples, a tenth of a second to an output sample at most.
+class AudioDecoderFilter final : public DecoderFilter<NMediaBackend::AudioDecoder>
+{
+public:
+	AudioDecoderFilter() : DecoderFilter(CLSID_AudioDecoder) {}
+
+	bool AcceptsInput(const AM_MEDIA_TYPE &type) override
+	{
+		NMediaBackend::AudioCodec codec;
+		std::unique_ptr<NMediaBackend::AudioDecoder> decoder;
+		return AudioCodecOf(type, codec) && NMediaBackend::AudioDecoder::Open(codec, decoder) == 0;
+	}
+	HRESULT Start(const AM_MEDIA_TYPE &input) override
+	{
+		NMediaBackend::AudioCodec codec;
+		decoder_.reset();
+		if (!AudioCodecOf(input, codec) || NMediaBackend::AudioDecoder::Open(codec, decoder_) != 0)
+			return VFW_E_TYPE_NOT_ACCEPTED;
+		return S_OK;
+	}
+	HRESULT OutputType(CMediaType *pmt) override
+	{
+		if (!decoder_) return E_UNEXPECTED;
+		NMediaBackend::AudioCodec output;
+		output.type = decoder_->OutputType();
+		return WaveTypeOf(output, pmt);
+	}
+	long OutputBufferSize(const AM_MEDIA_TYPE &output) override
+	{
+		const NMediaBackend::AudioType &type = decoder_->OutputType();
+		long frame = static_cast<long>(output.lSampleSize ? output.lSampleSize : 1);
+		return frame * static_cast<long>(type.sampleRate / 10 ? type.sampleRate / 10 : 1);
+	}
+private:
+	// Each run fills as many output samples as it needs.
+	HRESULT Decode(const BYTE *data, size_t size, REFERENCE_TIME time) override
+	{
+		if (!decoder_) return E_UNEXPECTED;
+		const NMediaBackend::AudioType &type = decoder_->OutputType();
+		const size_t frame = type.channels * type.bitsPerSample / 8;
+		HRESULT result = S_OK;
+		decoder_->Decode(data, size, time,
+			[&](int64_t runTime, const uint8_t *samples, size_t bytes) -> int {
+				for (size_t done = 0; done < bytes;)
+				{
+					IMediaSample *out = nullptr;
+					result = NewSample(&out);
+					if (FAILED(result)) return 1;
+					BYTE *buffer = nullptr;
+					out->GetPointer(&buffer);
+					size_t room = static_cast<size_t>(out->GetSize()) / frame * frame;
+					if (room == 0)
+					{
+						out->Release();
+						result = VFW_E_SIZENOTSET;
+						return 1;
+					}
+					size_t count = std::min(room, bytes - done);
+					std::memcpy(buffer, samples + done, count);
+					out->SetActualDataLength(static_cast<long>(count));
+					REFERENCE_TIME start = runTime + static_cast<REFERENCE_TIME>(done / frame * 10000000 / type.sampleRate);
+					REFERENCE_TIME stop = runTime +
+						static_cast<REFERENCE_TIME>((done + count) / frame * 10000000 / type.sampleRate);
+					out->SetTime(runTime >= 0 ? &start : nullptr, runTime >= 0 ? &stop : nullptr);
+					out->SetSyncPoint(TRUE);
+					done += count;
+					result = Deliver(out);
+					out->Release();
+					if (FAILED(result)) return 1;
+				}
+				return 0;
+			});
+		return result == S_FALSE ? S_OK : result;
+	}
+};
+
+}
+
+HRESULT CreateAudioDecoder(IBaseFilter **ppFilter)
+{
+	*ppFilter = new (std::nothrow) AudioDecoderFilter;
+	return *ppFilter ? S_OK : E_OUTOFMEMORY;
+}

@@ -1,0 +1,121 @@
+#ifndef N_DIRECT_SHOW_TRANSFORM_FILTER_H_INCLUDED
+#define N_DIRECT_SHOW_TRANSFORM_FILTER_H_INCLUDED
+
+// The base of the filters intelligent connect inserts between two pins.
+
+#include "GraphFilters.h"
+
+class TransformFilter;
+
+class TransformInputPin final : public CBaseInputPin
+{
+public:
+	TransformInputPin(TransformFilter *filter);
+	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override;
+	HRESULT CompleteConnect(IPin *pReceivePin) override;
+	HRESULT STDMETHODCALLTYPE Receive(IMediaSample *pSample) override;
+	HRESULT STDMETHODCALLTYPE EndOfStream() override;
+	HRESULT STDMETHODCALLTYPE BeginFlush() override;
+	HRESULT STDMETHODCALLTYPE EndFlush() override;
+
+private:
+	TransformFilter *transform_;
+};
+
+class TransformOutputPin final : public CBaseOutputPin
+{
+public:
+	TransformOutputPin(TransformFilter *filter);
+	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override;
+	HRESULT GetMediaType(int i, CMediaType *pmt) override;
+	HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override;
+
+private:
+	TransformFilter *transform_;
+};
+
+// One input, one output; each received sample becomes zero or more output
+// samples on the same thread.
+class TransformFilter : public CBaseFilter
+{
+public:
+	TransformFilter(const CLSID &clsid) : CBaseFilter(clsid), input_(this), output_(this) {}
+	int GetPinCount() override { return 2; }
+	CBasePin *GetPin(int n) override
+	{
+		return n == 0 ? static_cast<CBasePin *>(&input_) : n == 1 ? static_cast<CBasePin *>(&output_) : nullptr;
+	}
+
+	virtual bool AcceptsInput(const AM_MEDIA_TYPE &type) = 0;
+	// The output type once the input is connected.
+	virtual HRESULT OutputType(CMediaType *pmt) = 0;
+	virtual HRESULT Start(const AM_MEDIA_TYPE &input) = 0;
+	virtual HRESULT Process(IMediaSample *pSample) = 0;
+	virtual void Drain() {}
+	virtual void Flush() {}
+	// The bytes of one output sample: the output type's sample size.
+	virtual long OutputBufferSize(const AM_MEDIA_TYPE &output)
+	{
+		return static_cast<long>(output.lSampleSize ? output.lSampleSize : 1);
+	}
+
+	// An empty output sample; fails with VFW_E_WRONG_STATE once stopped.
+	HRESULT NewSample(IMediaSample **ppSample)
+	{
+		HRESULT hr = output_.GetDeliveryBuffer(ppSample);
+		return FAILED(hr) && state_ == State_Stopped ? VFW_E_WRONG_STATE : hr;
+	}
+	HRESULT Deliver(IMediaSample *pSample) { return output_.Deliver(pSample); }
+
+	// Stopping first releases a streaming thread waiting for an output
+	// sample, then waits for it to leave before the codec is reset.
+	HRESULT STDMETHODCALLTYPE Stop() override
+	{
+		HRESULT hr = CBaseFilter::Stop();
+		std::lock_guard<std::mutex> lock(streamLock_);
+		Flush();
+		return hr;
+	}
+
+protected:
+	// Serialises the streaming thread's work with stopping and flushing.
+	std::mutex streamLock_;
+	friend class TransformInputPin;
+	friend class TransformOutputPin;
+	TransformInputPin input_;
+	TransformOutputPin output_;
+};
+
+// A filter over a decoder of the back end: each input sample is fed with
+// its time, the end of the stream drains the decoder, and stopping or a
+// flush makes it forget what it holds.
+template <class Decoder>
+class DecoderFilter : public TransformFilter
+{
+public:
+	using TransformFilter::TransformFilter;
+
+	HRESULT Process(IMediaSample *pSample) override
+	{
+		BYTE *data = nullptr;
+		pSample->GetPointer(&data);
+		REFERENCE_TIME start = 0, end = 0;
+		// A time before the start (an encoder's priming) is passed on, so
+		// that the decoder can drop what comes before the start.
+		bool timed = SUCCEEDED(pSample->GetTime(&start, &end));
+		return Decode(data, static_cast<size_t>(pSample->GetActualDataLength()), timed ? start : -1);
+	}
+	void Drain() override { Decode(nullptr, 0, -1); }
+	void Flush() override
+	{
+		if (decoder_) decoder_->Flush();
+	}
+
+protected:
+	// Feeds one sample's bytes (NULL: drain), time -1 when unknown.
+	virtual HRESULT Decode(const BYTE *data, size_t size, REFERENCE_TIME time) = 0;
+
+	std::unique_ptr<Decoder> decoder_;
+};
+
+#endif

@@ -1,0 +1,97 @@
+#include "NMediaBackendDecoding.h"
+#include "AudioRuns.h"
+#include "Formats.h"
+
+#include <cerrno>
+
+namespace NMediaBackend
+{
+
+namespace
+{
+
+bool IsFloating(AVSampleFormat format)
+{
+	return format == AV_SAMPLE_FMT_FLT || format == AV_SAMPLE_FMT_FLTP || format == AV_SAMPLE_FMT_DBL ||
+		format == AV_SAMPLE_FMT_DBLP;
+}
+
+class CodecAudioDecoder final : public AudioDecoder
+{
+public:
+	~CodecAudioDecoder() override
+	{
+		av_frame_free(&frame_);
+		av_packet_free(&packet_);
+		avcodec_free_context(&context_);
+	}
+	int Init(const AudioCodec &codec)
+	{
+		const AudioType &type = codec.type;
+		AVCodecID id = AudioCodecOfSubtype(type.subtype, type.bitsPerSample);
+		if (id == AV_CODEC_ID_NONE || type.channels == 0 || type.channels > 8 || type.sampleRate == 0) return EINVAL;
+		packet_ = av_packet_alloc();
+		frame_ = av_frame_alloc();
+		if (!packet_ || !frame_) return ENOMEM;
+		int error = OpenStreamCodec(id, AVMEDIA_TYPE_AUDIO, codec.extradata,
+			[&](AVCodecParameters &parameters)
+			{
+				av_channel_layout_default(&parameters.ch_layout, static_cast<int>(type.channels));
+				parameters.sample_rate = static_cast<int>(type.sampleRate);
+				parameters.block_align = static_cast<int>(codec.blockAlign);
+				parameters.bits_per_coded_sample = static_cast<int>(type.bitsPerSample);
+			},
+			&context_);
+		if (error) return error;
+		output_.floating = IsFloating(context_->sample_fmt);
+		output_.bitsPerSample = output_.floating ? 32 : 16;
+		output_.channels = context_->ch_layout.nb_channels > 1 ? 2 : 1;
+		outputType_ = AudioType{output_.floating ? 3u : 1u, output_.channels,
+			static_cast<uint32_t>(context_->sample_rate), output_.bitsPerSample};
+		return runs_.Open(*context_, output_, 0);
+	}
+	const AudioType &OutputType() const override { return outputType_; }
+	int Decode(const uint8_t *data, size_t size, int64_t time, const Deliver &deliver) override
+	{
+		int64_t runTime = -1;
+		int answer = DecodePacket(context_, packet_, frame_, data, size, time,
+			[&](AVFrame *frame)
+			{
+				int64_t frameTime = frame->best_effort_timestamp == AV_NOPTS_VALUE ? -1 : frame->best_effort_timestamp;
+				if (runs_.Convert(frame, frameTime, samples_, runTime) != 0 || samples_.empty()) return 0;
+				return deliver(runTime, samples_.data(), samples_.size());
+			});
+		if (answer != 0 || data || runs_.Drained()) return answer;
+		// What the resampler still holds ends the stream.
+		if (runs_.Convert(nullptr, -1, samples_, runTime) != 0 || samples_.empty()) return 0;
+		return deliver(runTime, samples_.data(), samples_.size());
+	}
+	void Flush() override
+	{
+		avcodec_flush_buffers(context_);
+		runs_.Open(*context_, output_, 0);
+	}
+
+private:
+	AVCodecContext *context_ = nullptr;
+	AVPacket *packet_ = nullptr;
+	AVFrame *frame_ = nullptr;
+	AudioOutput output_;
+	AudioType outputType_;
+	AudioRuns runs_;
+	std::vector<uint8_t> samples_;
+};
+
+}
+
+int AudioDecoder::Open(const AudioCodec &codec, std::unique_ptr<AudioDecoder> &decoder)
+{
+	// A damaged packet is reported through the samples it loses.
+	av_log_set_level(AV_LOG_FATAL);
+	auto made = std::make_unique<CodecAudioDecoder>();
+	int result = made->Init(codec);
+	if (result == 0) decoder = std::move(made);
+	return result;
+}
+
+}

@@ -1,6 +1,7 @@
 # A scripted Cisco camera on one loopback address: HTTP on port 80 answers
 # login and logout as the mode says, RTSP on port 554 plays one RTP/JPEG
-# stream to whoever sets it up.  Every request is appended, raw, to the log file, each followed
+# stream to whoever sets it up ("brief": ten pictures, then packets that end
+# the stream).  Every request is appended, raw, to the log file, each followed
 # by a zero byte.  Prints "ready" once both ports listen.
 import io
 import socket
@@ -87,6 +88,17 @@ def stream_jpeg(udp, peer, playing):
     sequence = 0
     for n in range(100000):
         if not playing.is_set():
+            return
+        if mode == "brief" and n == 10:
+            # More packets of a type the session did not set up than a
+            # stream takes in a row.
+            for i in range(2100):
+                try:
+                    udp.sendto(struct.pack(">BBHII", 0x80, 96, sequence & 0xFFFF, 0, 0x4B1D) + bytes(8), peer)
+                except OSError:
+                    return
+                sequence += 1
+                time.sleep(0.0005)
             return
         frame = Image.new("RGB", (320, 240), (40, 90, 160))
         ImageDraw.Draw(frame).rectangle([(n * 8) % 320, 60, (n * 8) % 320 + 40, 180], fill=(250, 220, 40))

@@ -3,7 +3,7 @@
 # stream to whoever sets it up ("brief": ten pictures, then packets that end
 # the stream).  Every request is appended, raw, to the log file, each followed
 # by a zero byte.  Prints "ready" once both ports listen.
-import io
+import os
 import socket
 import struct
 import sys
@@ -11,6 +11,10 @@ import threading
 import time
 
 from PIL import Image, ImageDraw
+
+sys.dont_write_bytecode = True  # nothing written beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+from rtp_jpeg import jpeg_scan  # noqa: E402
 
 address, mode, log = sys.argv[1], sys.argv[2], sys.argv[3]
 lock = threading.Lock()
@@ -68,18 +72,6 @@ def serve_http(conn):
     else:
         conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
     time.sleep(0.5)
-
-
-def jpeg_scan(frame):
-    """The entropy-coded scan of a baseline 4:2:0 JPEG of quality 50 (the
-    standard tables, which RTP/JPEG's Q 50 stands for)."""
-    out = io.BytesIO()
-    frame.save(out, "JPEG", quality=50, subsampling=2)
-    data = out.getvalue()
-    at = 2
-    while data[at + 1] != 0xDA:
-        at += 2 + struct.unpack(">H", data[at + 2:at + 4])[0]
-    return data[at + 2 + struct.unpack(">H", data[at + 2:at + 4])[0]:data.rindex(b"\xff\xd9")]
 
 
 def stream_jpeg(udp, peer, playing):

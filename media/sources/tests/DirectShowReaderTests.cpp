@@ -98,6 +98,16 @@ protected:
 		EXPECT_EQ(framework->CreateReader(source, types, flags, &reader), N_OK) << KitTest::ErrorMessage(NErrorGetLast());
 		return std::unique_ptr<IMediaReader>(reader);
 	}
+	static std::unique_ptr<IMediaReader> OpenUrl(const std::string &url)
+	{
+		IMediaSource *source = nullptr;
+		EXPECT_EQ(framework->CreateSourceFromUrlA(url.c_str(), 0, &source), N_OK);
+		std::unique_ptr<IMediaSource> owned(source);
+		IMediaReader *reader = nullptr;
+		EXPECT_EQ(framework->CreateReader(source, nmtVideo, 0, &reader), N_OK)
+			<< KitTest::ErrorMessage(NErrorGetLast()) << MediaSourceTest::CallSite();
+		return std::unique_ptr<IMediaReader>(reader);
+	}
 	static std::string Mp4()
 	{
 		return MediaSourceTest::Clip("ds-h264.mp4",
@@ -564,13 +574,8 @@ TEST_P(DirectShowRtspTest, UrlGivesRgbPicturesUntilTheServerGoesSilent)
 {
 	GstServer server(GetParam());
 	ASSERT_NE(server.port_, 0);
-	IMediaSource *source = nullptr;
-	ASSERT_EQ(framework->CreateSourceFromUrlA(server.Url().c_str(), 0, &source), N_OK);
-	std::unique_ptr<IMediaSource> owned(source);
-	IMediaReader *pReader = nullptr;
-	ASSERT_EQ(framework->CreateReader(source, nmtVideo, 0, &pReader), N_OK)
-		<< KitTest::ErrorMessage(NErrorGetLast()) << MediaSourceTest::CallSite();
-	std::unique_ptr<IMediaReader> reader(pReader);
+	std::unique_ptr<IMediaReader> reader = OpenUrl(server.Url());
+	ASSERT_TRUE(reader);
 	NLong length = 0;
 	EXPECT_EQ(reader->GetLength(&length), N_OK);
 	EXPECT_EQ(length, -1);
@@ -612,13 +617,8 @@ TEST_F(DirectShowReaderTest, AnRtspDescriptionsSizeBeyondItsPacketsIsNotBelieved
 {
 	ScriptedRtspServer server("huge");
 	const size_t before = KitTest::ResidentBytes();
-	IMediaSource *source = nullptr;
-	ASSERT_EQ(framework->CreateSourceFromUrlA(server.Url().c_str(), 0, &source), N_OK);
-	std::unique_ptr<IMediaSource> owned(source);
-	IMediaReader *pReader = nullptr;
-	ASSERT_EQ(framework->CreateReader(source, nmtVideo, 0, &pReader), N_OK)
-		<< KitTest::ErrorMessage(NErrorGetLast()) << MediaSourceTest::CallSite();
-	std::unique_ptr<IMediaReader> reader(pReader);
+	std::unique_ptr<IMediaReader> reader = OpenUrl(server.Url());
+	ASSERT_TRUE(reader);
 	ASSERT_EQ(reader->Start(), N_OK);
 	size_t peak = before;
 	for (int i = 0; i < 10; ++i)

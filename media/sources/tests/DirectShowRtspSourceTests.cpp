@@ -87,6 +87,25 @@ IPin *FirstPin(IBaseFilter *filter)
 	return pin;
 }
 
+// The push source for a URL and what it tells the graph before connecting.
+struct LiveSource
+{
+	NComPtr<IBaseFilter> filter;
+	NComPtr<IDirectShowLiveSource> live;
+};
+
+LiveSource Open(const std::string &url)
+{
+	LiveSource source;
+	IBaseFilter *filter = nullptr;
+	EXPECT_EQ(DirectShowRTSPSourceFilterCreate(std::u16string(url.begin(), url.end()).c_str(), &filter), N_OK)
+		<< url << " " << KitTest::ErrorMessage(NErrorGetLast());
+	if (!filter) return source;
+	source.filter = NComPtr<IBaseFilter>(filter);
+	EXPECT_EQ(source.filter.As(source.live), S_OK);
+	return source;
+}
+
 // The push source for a URL connected to a test sink and running: the
 // samples it delivers.
 std::vector<Sample> Play(const std::string &url, size_t count, AM_MEDIA_TYPE *pType = nullptr)
@@ -135,15 +154,10 @@ TEST(DirectShowRtspSource, FirstVideoStreamWithItsSizeAndRate)
 	for (const Case &c : cases)
 	{
 		ScriptedRtspServer server(c.mode);
-		std::string url = server.Url();
-		IBaseFilter *filter = nullptr;
-		ASSERT_EQ(DirectShowRTSPSourceFilterCreate(std::u16string(url.begin(), url.end()).c_str(), &filter), N_OK)
-			<< c.mode << " " << KitTest::ErrorMessage(NErrorGetLast());
-		NComPtr<IBaseFilter> owned(filter);
-		NComPtr<IDirectShowLiveSource> live;
-		ASSERT_EQ(owned.As(live), S_OK);
-		EXPECT_EQ(live->IsFormatKnown(), c.known) << c.mode;
-		NComPtr<IPin> pin(FirstPin(filter));
+		const LiveSource source = Open(server.Url());
+		ASSERT_TRUE(source.live);
+		EXPECT_EQ(source.live->IsFormatKnown(), c.known) << c.mode;
+		NComPtr<IPin> pin(FirstPin(source.filter.Get()));
 		PIN_INFO info{};
 		ASSERT_EQ(pin->QueryPinInfo(&info), S_OK);
 		info.pFilter->Release();
@@ -222,20 +236,16 @@ TEST(DirectShowRtspSource, PrerollLearnsTheSizeFromThePackets)
 	for (const Case &c : cases)
 	{
 		ScriptedRtspServer server(c.mode);
-		const std::string url = server.Url();
-		IBaseFilter *filter = nullptr;
-		ASSERT_EQ(DirectShowRTSPSourceFilterCreate(std::u16string(url.begin(), url.end()).c_str(), &filter), N_OK);
-		NComPtr<IBaseFilter> owned(filter);
-		NComPtr<IDirectShowLiveSource> live;
-		ASSERT_EQ(owned.As(live), S_OK);
-		EXPECT_FALSE(live->IsFormatKnown());
-		EXPECT_EQ(live->Preroll(), c.result) << c.mode;
+		const LiveSource source = Open(server.Url());
+		ASSERT_TRUE(source.live);
+		EXPECT_FALSE(source.live->IsFormatKnown());
+		EXPECT_EQ(source.live->Preroll(), c.result) << c.mode;
 		if (c.result < 0)
 		{
 			EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), "Failed to preroll data");
 		}
-		EXPECT_EQ(live->IsFormatKnown(), c.known) << c.mode;
-		NComPtr<IPin> pin(FirstPin(filter));
+		EXPECT_EQ(source.live->IsFormatKnown(), c.known) << c.mode;
+		NComPtr<IPin> pin(FirstPin(source.filter.Get()));
 		NComPtr<IEnumMediaTypes> types;
 		ASSERT_EQ(pin->EnumMediaTypes(types.Put()), S_OK);
 		AM_MEDIA_TYPE *type = nullptr;
@@ -291,15 +301,11 @@ TEST(DirectShowRtspSource, UnansweredKeepAlivesDoNotHoldTheFrames)
 TEST(DirectShowRtspSource, PrerollGivesUpAtItsBound)
 {
 	ScriptedRtspServer server("unfinished");
-	const std::string url = server.Url();
-	IBaseFilter *filter = nullptr;
-	ASSERT_EQ(DirectShowRTSPSourceFilterCreate(std::u16string(url.begin(), url.end()).c_str(), &filter), N_OK);
-	NComPtr<IBaseFilter> owned(filter);
-	NComPtr<IDirectShowLiveSource> live;
-	ASSERT_EQ(owned.As(live), S_OK);
+	const LiveSource source = Open(server.Url());
+	ASSERT_TRUE(source.live);
 	RtspTimeouts::SetCallMillisecondsForTest(2000);
 	const auto start = std::chrono::steady_clock::now();
-	EXPECT_EQ(live->Preroll(), N_E_TIMEOUT);
+	EXPECT_EQ(source.live->Preroll(), N_E_TIMEOUT);
 	const auto took = std::chrono::steady_clock::now() - start;
 	RtspTimeouts::SetCallMillisecondsForTest(10000);
 	EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), "No picture came from the RTSP stream in time");

@@ -4,6 +4,7 @@
 #include "ScriptedRtspServer.h"
 #include "rtsp/NetworkTimeouts.h"
 
+#include <KitOwned.h>
 #include <KitTest.h>
 #include <NErrors.h>
 #include <NMemory.h>
@@ -36,6 +37,20 @@ protected:
 };
 
 const char *agent = "User-Agent: Kelvarith RTSP/RTP (v 1.0)\r\n";
+
+// A session with the server, set up and playing.
+KitTest::OwnedHandle Playing(const ScriptedRtspServer &server)
+{
+	HRtsp hRtsp = nullptr;
+	EXPECT_EQ(RtspCreate(server.Url().c_str(), &hRtsp), N_OK);
+	KitTest::OwnedHandle session(hRtsp);
+	if (hRtsp)
+	{
+		EXPECT_EQ(RtspSetup(hRtsp, nullptr), N_OK);
+		EXPECT_EQ(RtspPlay(hRtsp, nullptr), N_OK);
+	}
+	return session;
+}
 
 TEST_F(RtspClient, SessionRequestsAndPackets)
 {
@@ -169,16 +184,13 @@ TEST_F(RtspClient, HostileServersEndWithinTheBound)
 TEST_F(RtspClient, SilenceAfterPlayEndsTheTake)
 {
 	ScriptedRtspServer server("silentplay");
-	HRtsp hRtsp = nullptr;
-	ASSERT_EQ(RtspCreate(server.Url().c_str(), &hRtsp), N_OK);
-	ASSERT_EQ(RtspSetup(hRtsp, nullptr), N_OK);
-	ASSERT_EQ(RtspPlay(hRtsp, nullptr), N_OK);
+	KitTest::OwnedHandle session = Playing(server);
+	ASSERT_TRUE(session);
 	NByte *packet = nullptr;
 	NInt size = 0;
 	RtspTimeouts::SetPeerMillisecondsForTest(500);
-	EXPECT_EQ(RtspGetPacket(hRtsp, &packet, &size), N_E_TIMEOUT);
+	EXPECT_EQ(RtspGetPacket(session.get(), &packet, &size), N_E_TIMEOUT);
 	EXPECT_EQ(packet, nullptr);
-	NObjectFree(hRtsp);
 }
 
 // Servers that answer a byte every half second, within every socket wait:
@@ -223,17 +235,14 @@ TEST_F(RtspClient, SlowAnswersFailTheCallAtItsBound)
 TEST_F(RtspClient, WithoutAServerPortOnlyTheServersAddressIsHeard)
 {
 	ScriptedRtspServer server("noserverport");
-	HRtsp hRtsp = nullptr;
-	ASSERT_EQ(RtspCreate(server.Url().c_str(), &hRtsp), N_OK);
-	ASSERT_EQ(RtspSetup(hRtsp, nullptr), N_OK);
-	ASSERT_EQ(RtspPlay(hRtsp, nullptr), N_OK);
+	KitTest::OwnedHandle session = Playing(server);
+	ASSERT_TRUE(session);
 	NByte *packet = nullptr;
 	NInt size = 0;
-	ASSERT_EQ(RtspGetPacket(hRtsp, &packet, &size), N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+	ASSERT_EQ(RtspGetPacket(session.get(), &packet, &size), N_OK) << KitTest::ErrorMessage(NErrorGetLast());
 	ASSERT_EQ(size, 13);
 	EXPECT_EQ(packet[12], 1);
 	NFree(packet);
-	NObjectFree(hRtsp);
 }
 
 } // namespace

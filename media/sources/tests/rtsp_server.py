@@ -1,12 +1,16 @@
 # A scripted RTSP server on 127.0.0.1 for the client tests.  Prints its port,
 # serves one connection as the mode says, then prints every request it got
 # (separated by lines of '=') and exits.
-import io
+import os
 import socket
 import struct
 import sys
 import threading
 import time
+
+sys.dont_write_bytecode = True  # nothing written beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testing"))
+from rtp_jpeg import jpeg_scan  # noqa: E402
 
 mode = sys.argv[1]
 listener = socket.socket()
@@ -46,19 +50,11 @@ TIMED = [BASE, BASE + 3600, BASE + 7200, BASE + 3600, BASE + 7200 + 11 * 90000, 
 
 
 def picture_scan(n):
-    """The entropy-coded scan of a baseline 4:2:0 160x120 JPEG of quality 50
-    (the standard tables, which RTP/JPEG's Q 50 stands for), a bar moving
-    with n."""
+    """The scan of a 160x120 picture, a bar moving with n."""
     from PIL import Image, ImageDraw
     frame = Image.new("RGB", (160, 120), (40, 90, 160))
     ImageDraw.Draw(frame).rectangle([(n * 8) % 160, 30, (n * 8) % 160 + 20, 90], fill=(250, 220, 40))
-    out = io.BytesIO()
-    frame.save(out, "JPEG", quality=50, subsampling=2)
-    data = out.getvalue()
-    at = 2
-    while data[at + 1] != 0xDA:
-        at += 2 + struct.unpack(">H", data[at + 2:at + 4])[0]
-    return data[at + 2 + struct.unpack(">H", data[at + 2:at + 4])[0]:data.rindex(b"\xff\xd9")]
+    return jpeg_scan(frame)
 
 
 def stream_pictures(peer, rate, playing):

@@ -91,9 +91,26 @@ NResult SetWaits(HNSocket hSocket, NInt milliseconds)
 	return NSocketSetOption(hSocket, N_SOCKET_LEVEL_SOCKET, nsoReceiveTimeout, &milliseconds, sizeof(milliseconds));
 }
 
-NResult CallTooLong()
+NResult CallTooLong(bool keepInner = false)
 {
-	return NSetError(N_E_TIMEOUT, "The RTSP server did not answer in time");
+	return NSetError(N_E_TIMEOUT, "The RTSP server did not answer in time", nullptr, keepInner);
+}
+
+// Sets the next socket wait: the peer wait, or what the call has left.
+// Whether the call's deadline cut it short.
+NResult SetNextWait(HNSocket hSocket, const Deadline &deadline, bool &cut)
+{
+	const NInt wait = deadline.Wait();
+	cut = wait < RtspTimeouts::PeerMilliseconds();
+	return SetWaits(hSocket, wait);
+}
+
+// A socket wait that ran out because the call's time did is the call's
+// failure.
+NResult Waited(NResult result, bool cut)
+{
+	if (N_SUCCEEDED(result) || !cut || !RtspTimeouts::LastErrorIsTimeout()) return result;
+	return CallTooLong(true);
 }
 
 class Client
@@ -144,8 +161,9 @@ NResult Client::Open(const Url &url)
 	serverPort = url.port;
 	requestUrl = "rtsp://" + url.host + url.path;
 	N_CHECK(NSocketCreate(nafIPv4, nstStream, 0, 0, &hSocket));
-	N_CHECK(SetWaits(hSocket, deadline.Wait()));
-	N_CHECK(NSocketConnectA(hSocket, host.c_str(), serverPort));
+	bool cut = false;
+	N_CHECK(SetNextWait(hSocket, deadline, cut));
+	N_CHECK(Waited(NSocketConnectA(hSocket, host.c_str(), serverPort), cut));
 	std::string answer;
 	N_CHECK(Ask(Start("OPTIONS", requestUrl) + "\r\n", answer, deadline));
 	N_CHECK(Ask(Start("DESCRIBE", requestUrl) + "Accept: application/sdp\r\n\r\n", answer, deadline));
@@ -161,9 +179,10 @@ NResult Client::Send(const std::string &request, const Deadline &deadline)
 	while (sent < request.size())
 	{
 		if (deadline.Passed()) return CallTooLong();
-		N_CHECK(SetWaits(hSocket, deadline.Wait()));
+		bool cut = false;
+		N_CHECK(SetNextWait(hSocket, deadline, cut));
 		NInt count = 0;
-		N_CHECK(NSocketSend(hSocket, request.data() + sent, static_cast<NInt>(request.size() - sent), 0, &count));
+		N_CHECK(Waited(NSocketSend(hSocket, request.data() + sent, static_cast<NInt>(request.size() - sent), 0, &count), cut));
 		if (count <= 0) return NSetError(N_E_FAILED, "Could not perform RTSP query");
 		sent += static_cast<size_t>(count);
 	}
@@ -178,9 +197,10 @@ NResult Client::Receive(std::string &answer, const Deadline &deadline)
 	for (;;)
 	{
 		if (deadline.Passed()) return CallTooLong();
-		N_CHECK(SetWaits(hSocket, deadline.Wait()));
+		bool cut = false;
+		N_CHECK(SetNextWait(hSocket, deadline, cut));
 		NInt received = 0;
-		N_CHECK(NSocketReceive(hSocket, chunk, sizeof(chunk), 0, &received));
+		N_CHECK(Waited(NSocketReceive(hSocket, chunk, sizeof(chunk), 0, &received), cut));
 		if (received == 0) break;
 		answer.append(chunk, static_cast<size_t>(received));
 		N_CHECK(RtspAnswer::Length(answer, length));

@@ -26,11 +26,8 @@ cmake --build "$build"
 # build with AddressSanitizer: a second build of the core, the device
 # library, the media library and the test files that start threads (each
 # test program's THREADED list), running only the suites that start threads.
-# The RTSP push source's suite runs under AddressSanitizer only: slowed down
-# by ThreadSanitizer on a loaded machine, GStreamer's server can miss the
-# client's wait for the first packet.
 tsan="${KIT_TSAN_BUILD_DIR:-$root/build/tsan}"
-threaded='^(Thread|SyncEvent|Semaphore|Mutex|Monitor|WaitObject|ThreadLocalTest|ErrorThreadsTest|PluginClassesTest|DevicesThreadsTest|ProsillicaModuleTest|ProsillicaCaptureTest|BiometricDeviceTest|LegacyScannersTest|DirectShowReaderTest|DirectShowSampler|DirectShowSoundTest|Files/DirectShowSoundFileTest|MediaCameraTest|MobotixTest)\.|Concurrent|Lock|Interrupted'
+threaded='^(Thread|SyncEvent|Semaphore|Mutex|Monitor|WaitObject|ThreadLocalTest|ErrorThreadsTest|PluginClassesTest|DevicesThreadsTest|ProsillicaModuleTest|ProsillicaCaptureTest|BiometricDeviceTest|LegacyScannersTest|DirectShowReaderTest|DirectShowRtspSource|DirectShowSampler|DirectShowSoundTest|Files/DirectShowSoundFileTest|MediaCameraTest|MobotixTest)\.|Concurrent|Lock|Interrupted'
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKIT_TSAN=ON -DKIT_BUILD_TESTS=ON >/dev/null
 cmake --build "$tsan" --target core_tests core_classes_tests core_lifecycle_tests core_shared_tests devices_tests \

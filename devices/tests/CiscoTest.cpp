@@ -190,6 +190,38 @@ TEST_F(CiscoTest, MuteStreamFailsTheStartAndLogsOut)
 	EXPECT_EQ(requests.back(), "GET /System.xml?version=1.0&action=logout&sessionID=ab12 HTTP/1.1\r\n\r\n");
 }
 
+// A stream that ended leaves its session for the stop; a start instead
+// logs it out and frees its reader before it logs in again.
+TEST_F(CiscoTest, AStartAfterTheStreamEndedLogsOutTheFirstSession)
+{
+	KitTest::Server camera(CameraScript(), {"127.0.0.65", "brief", Log()});
+	ASSERT_TRUE(camera.Started());
+	NModuleDeviceHandle hDevice = PlugOne("127.0.0.65");
+	const NDeviceModuleOperations &ops = Ops();
+	HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
+	for (int round = 0; round < 2; ++round)
+	{
+		SCOPED_TRACE("start " + std::to_string(round));
+		ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, hObject), 0) << ErrorChainText(NErrorGetLast());
+		NBool capturing = NTrue;
+		for (int i = 0; i < 100 && capturing; ++i)
+		{
+			HNImage hImage = nullptr;
+			ops.GetCameraFrame(hDevice, &hImage, hObject);
+			NObjectFree(hImage);
+			EXPECT_GE(ops.IsCameraCapturing(hDevice, &capturing, hObject), 0);
+		}
+		ASSERT_FALSE(capturing) << "the stream did not end";
+	}
+	EXPECT_GE(ops.StopCameraCapturing(hDevice, hObject), 0);
+	const std::string login = "GET /System.xml?version=1.0&action=login&userName=u&password=p HTTP/1.1\r\n\r\n";
+	const std::string logout = "GET /System.xml?version=1.0&action=logout&sessionID=ab12 HTTP/1.1\r\n\r\n";
+	std::vector<std::string> sessions;
+	for (const std::string &request : Requests())
+		if (request == login || request == logout) sessions.push_back(request);
+	EXPECT_EQ(sessions, (std::vector<std::string>{login, logout, login, logout}));
+}
+
 TEST_F(CiscoTest, ACapitalLengthHeaderIsReadUpToTheStatedBody)
 {
 	KitTest::Server camera(CameraScript(), {"127.0.0.56", "upper", Log()});
@@ -223,7 +255,6 @@ TEST_F(CiscoTest, FailuresNameNoCredential)
 		{"silent", "127.0.0.61", N_E_TIMEOUT, nullptr},
 		{nullptr, "127.0.0.62", N_E_SOCKET, nullptr},
 	};
-	CiscoSetPeerWait(500);
 	std::string ini;
 	for (const auto &row : cases) ini += Ini(row.ip, "S3cr&t");
 	ASSERT_GE(Plug(ini), 0);
@@ -239,6 +270,9 @@ TEST_F(CiscoTest, FailuresNameNoCredential)
 			camera = std::make_unique<KitTest::Server>(CameraScript(), std::vector<std::string>{row.ip, row.mode, Log()});
 			ASSERT_TRUE(camera->Started());
 		}
+		// Only the silent camera needs its wait to run out; the others
+		// answer, however loaded the machine.
+		CiscoSetPeerWait(row.code == N_E_TIMEOUT ? 500 : 10000);
 		::testing::internal::CaptureStderr();
 		const NResult result = ops.StartCameraCapturing(added[i], CountChange, nullptr);
 		const std::string chain = ErrorChainText(NErrorGetLast());

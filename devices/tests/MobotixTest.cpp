@@ -1,7 +1,8 @@
 // The MOBOTIX module against a scripted camera on a loopback address that
 // serves clips ffmpeg makes: the request, frames decoded as ffmpeg's MxPEG
 // reader decodes them, the 16 newest kept for a reader that took none, the
-// end of the stream, refused connections and streams without a picture.
+// end of the stream, refused connections, streams without a picture and
+// pictures whose headers claim more than their bytes hold.
 
 #include "ConfiguredCameraFixture.h"
 
@@ -11,9 +12,13 @@
 
 #include "MobotixModule.h"
 
+#include <KitOwned.h>
 #include <KitServer.h>
+#include <KitTest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -41,11 +46,13 @@ protected:
 
 	MobotixTest() : ConfiguredCameraTest("VgxMobotix.ini", u"VgxMobotix") {}
 
+	// Waits long enough for a loaded machine; a test that needs a wait to
+	// run out sets a short one itself.
 	void SetUp() override
 	{
 		ConfiguredCameraTest::SetUp();
 		changes = 0;
-		MobotixSetWaits(3000, 3000);
+		MobotixSetWaits(20000, 20000);
 	}
 
 	void TearDown() override
@@ -86,10 +93,30 @@ protected:
 		return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 	}
 
-	std::unique_ptr<KitTest::Server> Camera(const char *ip, const char *mode, const std::string &clip)
+	// One gray 16x16 picture of a few hundred bytes whose frame header is
+	// made to claim 8192 x 8192 pixels.
+	std::string InflatedPicture()
 	{
-		auto camera = std::make_unique<KitTest::Server>(ConfiguredCameras::Script("mobotix_camera.py"),
-			std::vector<std::string>{ip, mode, Log(), clip});
+		const std::string small = scratch_.Path() + "/small.jpg";
+		const std::string command = "ffmpeg -v error -y -f lavfi -i color=gray:size=16x16 -frames:v 1 -pix_fmt yuvj420p "
+			"-f mjpeg " + small;
+		EXPECT_EQ(std::system(command.c_str()), 0) << command;
+		std::ifstream in(small, std::ios::binary);
+		std::string picture{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+		const size_t frameHeader = picture.find("\xFF\xC0");
+		EXPECT_NE(frameHeader, std::string::npos);
+		if (frameHeader != std::string::npos) picture.replace(frameHeader + 5, 4, "\x20\x00\x20\x00", 4);
+		const std::string inflated = scratch_.Path() + "/inflated.jpg";
+		std::ofstream(inflated, std::ios::binary) << picture;
+		return inflated;
+	}
+
+	std::unique_ptr<KitTest::Server> Camera(const char *ip, const char *mode, const std::string &clip,
+		const std::string &extra = "")
+	{
+		std::vector<std::string> arguments{ip, mode, Log(), clip};
+		if (!extra.empty()) arguments.push_back(extra);
+		auto camera = std::make_unique<KitTest::Server>(ConfiguredCameras::Script("mobotix_camera.py"), arguments);
 		EXPECT_TRUE(camera->Started()) << "the camera could not listen on " << ip << ":80";
 		return camera;
 	}
@@ -172,7 +199,7 @@ TEST_F(MobotixTest, AReaderBehindGetsTheNewest16ThenTheEnd)
 		NModuleDeviceHandle hDevice = added[c];
 		changes = 0;
 		ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, Object()), 0) << LastErrorMessage();
-		for (int i = 0; i < 500 && !MobotixStreamEndQueued(hDevice); ++i)
+		for (int i = 0; i < 3000 && !MobotixStreamEndQueued(hDevice); ++i)
 			std::this_thread::sleep_for(std::chrono::milliseconds(20));
 		ASSERT_TRUE(MobotixStreamEndQueued(hDevice));
 		for (size_t k = 8; k < 24; ++k)
@@ -232,6 +259,58 @@ TEST_F(MobotixTest, StartsThatCannotGetAPictureLeaveTheDeviceIdle)
 	}
 	EXPECT_EQ(result, N_E_TIMEOUT);
 	EXPECT_GE(ops.StopCameraCapturing(added[2], Object()), 0);
+	EXPECT_EQ(changes, 2);
+}
+
+// A camera that follows two pictures with one of a few hundred bytes that
+// claims 8192 x 8192 pixels, sent over and over while the reader stalls
+// for 20 s.  Each would decode to 200 MB; they are refused undecoded, the
+// process stays small, and once the two pictures are taken every take
+// answers at once with the refusal instead of waiting for a frame.
+TEST_F(MobotixTest, PicturesClaimingMoreThanTheirBytesAreRefused)
+{
+	const std::string clip = Clip(2, "mjpeg");
+	auto camera = Camera("127.0.0.79", "flood", clip, InflatedPicture());
+	ASSERT_GE(Plug("[Camera]\nIp=127.0.0.79\n"), 0);
+	ASSERT_EQ(added.size(), 1u);
+	const NDeviceModuleOperations &ops = Ops();
+	const size_t before = KitTest::ResidentBytes();
+	ASSERT_GE(ops.StartCameraCapturing(added[0], CountChange, Object()), 0) << LastErrorMessage();
+	size_t peak = before;
+	for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+		 std::chrono::steady_clock::now() < end;)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(250));
+		peak = std::max(peak, KitTest::ResidentBytes());
+	}
+	EXPECT_LT(peak - before, size_t(600) << 20) << "resident " << (before >> 20) << " MB before, " << (peak >> 20)
+												<< " MB at most";
+	int images = 0;
+	for (int i = 0; i < 5; ++i)
+	{
+		SCOPED_TRACE("take " + std::to_string(i));
+		HNImage hImage = nullptr;
+		const auto start = std::chrono::steady_clock::now();
+		const NResult result = ops.GetCameraFrame(added[0], &hImage, Object());
+		// Waiting for a frame would take the whole 20 s wait.
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+		KitTest::Owned image(hImage);
+		if (i < 2)
+		{
+			ASSERT_GE(result, 0) << LastErrorMessage();
+			EXPECT_NE(hImage, nullptr);
+			images += hImage != nullptr;
+			continue;
+		}
+		EXPECT_EQ(result, N_E_FORMAT);
+		EXPECT_EQ(LastErrorMessage(),
+			"The camera's picture was refused: The picture's 8192 x 8192 pixels are more than a camera sends");
+	}
+	EXPECT_EQ(images, 2);
+	NBool capturing = NFalse;
+	EXPECT_GE(ops.IsCameraCapturing(added[0], &capturing, Object()), 0);
+	EXPECT_TRUE(capturing) << "a refused picture does not end the capture";
+	EXPECT_GE(ops.StopCameraCapturing(added[0], Object()), 0);
 	EXPECT_EQ(changes, 2);
 }
 

@@ -1,8 +1,9 @@
 # A scripted Cisco camera on one loopback address: HTTP on port 80 answers
 # login and logout as the mode says, RTSP on port 554 plays one RTP/JPEG
-# stream to whoever sets it up.  Every request is appended, raw, to the log file, each followed
+# stream to whoever sets it up ("brief": ten pictures, then packets that end
+# the stream).  Every request is appended, raw, to the log file, each followed
 # by a zero byte.  Prints "ready" once both ports listen.
-import io
+import os
 import socket
 import struct
 import sys
@@ -10,6 +11,10 @@ import threading
 import time
 
 from PIL import Image, ImageDraw
+
+sys.dont_write_bytecode = True  # nothing written beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+from rtp_jpeg import jpeg_scan  # noqa: E402
 
 address, mode, log = sys.argv[1], sys.argv[2], sys.argv[3]
 lock = threading.Lock()
@@ -69,24 +74,23 @@ def serve_http(conn):
     time.sleep(0.5)
 
 
-def jpeg_scan(frame):
-    """The entropy-coded scan of a baseline 4:2:0 JPEG of quality 50 (the
-    standard tables, which RTP/JPEG's Q 50 stands for)."""
-    out = io.BytesIO()
-    frame.save(out, "JPEG", quality=50, subsampling=2)
-    data = out.getvalue()
-    at = 2
-    while data[at + 1] != 0xDA:
-        at += 2 + struct.unpack(">H", data[at + 2:at + 4])[0]
-    return data[at + 2 + struct.unpack(">H", data[at + 2:at + 4])[0]:data.rindex(b"\xff\xd9")]
-
-
 def stream_jpeg(udp, peer, playing):
     """RTP/JPEG (RFC 2435, type 1, Q 50) of a 320x240 picture with a moving
     bar, 25 frames a second, while the session plays."""
     sequence = 0
     for n in range(100000):
         if not playing.is_set():
+            return
+        if mode == "brief" and n == 10:
+            # More packets of a type the session did not set up than a
+            # stream takes in a row.
+            for i in range(2100):
+                try:
+                    udp.sendto(struct.pack(">BBHII", 0x80, 96, sequence & 0xFFFF, 0, 0x4B1D) + bytes(8), peer)
+                except OSError:
+                    return
+                sequence += 1
+                time.sleep(0.0005)
             return
         frame = Image.new("RGB", (320, 240), (40, 90, 160))
         ImageDraw.Draw(frame).rectangle([(n * 8) % 320, 60, (n * 8) % 320 + 40, 180], fill=(250, 220, 40))

@@ -1,14 +1,16 @@
 # A scripted MOBOTIX camera on one loopback address, port 80: every request
 # is appended, raw, to the log file followed by a zero byte; the answer is an
 # HTTP/1.0 header and the clip's bytes, then the connection closes ("close")
-# or stays open and silent ("hold"); "empty" closes after the header.
-# Prints "ready" once it listens.
+# or stays open and silent ("hold"); "empty" closes after the header;
+# "flood" follows the clip with the bytes of the file given after it, sent
+# over and over until the client goes.  Prints "ready" once it listens.
 import socket
 import sys
 import threading
 import time
 
 address, mode, log, clip = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+extra = sys.argv[5] if len(sys.argv) > 5 else None
 
 
 def serve(conn):
@@ -26,6 +28,15 @@ def serve(conn):
             conn.sendall(f.read())
     if mode == "hold":
         time.sleep(3600)
+    if mode == "flood":
+        with open(extra, "rb") as f:
+            picture = f.read()
+        try:
+            while True:
+                conn.sendall(picture)
+                time.sleep(0.01)
+        except OSError:
+            pass
     conn.close()
 
 

@@ -43,6 +43,9 @@ private:
 	bool active_ = true;
 };
 
+// The process's resident set now, in bytes (0 when it cannot be read).
+size_t ResidentBytes();
+
 // Collects what the code under test writes to the standard error stream.
 class StderrCapture
 {

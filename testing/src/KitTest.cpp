@@ -122,4 +122,15 @@ std::string StderrCapture::Text()
 	return text_;
 }
 
+size_t ResidentBytes()
+{
+	size_t pages = 0, resident = 0;
+	if (FILE *statm = fopen("/proc/self/statm", "r"))
+	{
+		if (fscanf(statm, "%zu %zu", &pages, &resident) != 2) resident = 0;
+		fclose(statm);
+	}
+	return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
 }

@@ -159,6 +159,9 @@ NResult StartCameraCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChange
 	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
 	CiscoDevice &device = *Device(pDevice);
 	NResult result = CameraModule::BeginStart(pDevice, pCapturingChanged, pParam);
+	// A stream that ended left its reader and its session for a stop; a new
+	// start ends them first, or the camera keeps the login open.
+	if (result >= 0) StopStream(device);
 	if (result >= 0) result = CiscoLogin(device.pEntry, &device.sessionId);
 	if (result >= 0)
 	{

@@ -135,24 +135,55 @@ NResult TakeThreadError(MobotixDevice &device) noexcept
 	return N_OK;
 }
 
+void DropOldest(MobotixDevice &device) noexcept
+{
+	Mxm::MxmFreeFrame(device.queue.front().pPixels);
+	device.queuedBytes -= device.queue.front().size;
+	device.queue.pop_front();
+}
+
 NResult Push(MobotixDevice &device, const Mxm::Frame &frame) noexcept
 {
 	NMonitorLock held(&device.queueLock);
 	try
 	{
 		// The end of the stream takes no frame's place.
-		if (frame.pPixels && device.queue.size() == MobotixDevice::queueCapacity)
-		{
-			Mxm::MxmFreeFrame(device.queue.front().pPixels);
-			device.queue.pop_front();
-		}
+		if (frame.pPixels)
+			while (!device.queue.empty() && (device.queue.size() == MobotixDevice::queueCapacity ||
+											   device.queuedBytes + frame.size > MobotixDevice::queueBudget))
+				DropOldest(device);
 		device.queue.push_back(frame);
+		device.queuedBytes += frame.size;
 	}
 	catch (...)
 	{
 		return NSetError(N_E_OUT_OF_MEMORY);
 	}
 	return NSyncEventSet(device.hFrameEvent);
+}
+
+NResult NoteRefusal(MobotixDevice &device, std::string &reason) noexcept
+{
+	NMonitorLock held(&device.queueLock);
+	device.refusal.swap(reason);
+	device.refused = true;
+	return NSyncEventSet(device.hFrameEvent);
+}
+
+// With no frame queued, a refusal since the last take answers the take.
+NResult TakeRefusal(MobotixDevice &device) noexcept
+{
+	if (!device.queue.empty() || !device.refused) return N_OK;
+	device.refused = false;
+	N_CHECK(NSyncEventReset(device.hFrameEvent));
+	try
+	{
+		return NSetError(N_E_FORMAT, ("The camera's picture was refused: " + device.refusal).c_str());
+	}
+	catch (...)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
 }
 
 NResult Receive(MobotixDevice &device) noexcept
@@ -229,28 +260,38 @@ void *ReceiveThread(void *pParam)
 	return nullptr;
 }
 
+// Every frame the writer finished is moved on at once: a section of the
+// stream may finish several pictures.
 NResult DecodeLoop(MobotixDevice &device) noexcept
 {
 	auto *pParser = As<Mxm::IMxPEGParser>(device.parser);
 	auto *pWriter = As<Mxm::IMemoryWriter>(device.writer);
+	std::string refusal;
 	while (!device.stop.load())
 	{
 		Mxm::Frame frame;
+		int got = 1;
 		try
 		{
 			pParser->ProcessStreamSection(2048);
-			if (pWriter->GetFrame(&frame) != 0) continue;
+			if (pWriter->TakeRefusal(&refusal)) N_CHECK(NoteRefusal(device, refusal));
+			got = pWriter->GetFrame(&frame);
+			while (got == 0 && frame.pPixels)
+			{
+				if (NResult result = Push(device, frame); result < 0)
+				{
+					Mxm::MxmFreeFrame(frame.pPixels);
+					return result;
+				}
+				frame = Mxm::Frame{};
+				got = pWriter->GetFrame(&frame);
+			}
 		}
 		catch (...)
 		{
 			return NSetError(N_E_FAILED, "The camera's stream cannot be decoded");
 		}
-		if (!frame.pPixels) break;
-		if (NResult result = Push(device, frame); result < 0)
-		{
-			Mxm::MxmFreeFrame(frame.pPixels);
-			return result;
-		}
+		if (got == 0) break;
 	}
 	return N_OK;
 }
@@ -267,6 +308,7 @@ void *DecodeThread(void *pParam)
 NResult MakeCurrentFormat(MobotixDevice &device) noexcept
 {
 	NMonitorLock held(&device.queueLock);
+	N_CHECK(TakeRefusal(device));
 	if (device.queue.empty() || !device.queue.front().pPixels)
 		return NSetError(N_E_INVALID_OPERATION, "NDeque is empty");
 	const Mxm::Frame &head = device.queue.front();
@@ -310,6 +352,7 @@ NResult TakeFrame(MobotixDevice &device, HNImage *phImage, bool *pEnded) noexcep
 	Mxm::Frame frame;
 	{
 		NMonitorLock held(&device.queueLock);
+		N_CHECK(TakeRefusal(device));
 		if (device.queue.empty()) return NSetError(N_E_INVALID_OPERATION, "NDeque is empty");
 		if (!device.queue.front().pPixels)
 		{
@@ -318,7 +361,13 @@ NResult TakeFrame(MobotixDevice &device, HNImage *phImage, bool *pEnded) noexcep
 		}
 		frame = device.queue.front();
 		device.queue.pop_front();
-		if (device.queue.empty()) N_CHECK(NSyncEventReset(device.hFrameEvent));
+		device.queuedBytes -= frame.size;
+		// A refusal that came with frames queued was overtaken by them.
+		if (device.queue.empty())
+		{
+			device.refused = false;
+			N_CHECK(NSyncEventReset(device.hFrameEvent));
+		}
 	}
 	const NResult result = NImageCreateFromDataEx(npfRgb, static_cast<NUInt32>(frame.width),
 		static_cast<NUInt32>(frame.height), 0, static_cast<NSizeType>(frame.stride), frame.pPixels, frame.size, 0, phImage);

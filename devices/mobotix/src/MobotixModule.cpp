@@ -31,6 +31,9 @@ void MobotixDevice::EmptyQueue() noexcept
 	NMonitorLock held(&queueLock);
 	for (Mxm::Frame &frame : queue) Mxm::MxmFreeFrame(frame.pPixels);
 	queue.clear();
+	queuedBytes = 0;
+	refusal.clear();
+	refused = false;
 }
 
 namespace

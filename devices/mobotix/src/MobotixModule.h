@@ -4,8 +4,10 @@
 // The MOBOTIX module's configuration entry, device record and capture
 // entries.  Per capturing device a receive thread feeds the camera's bytes
 // to the MxPEG pipeline and a decode thread moves decoded frames into a
-// queue of at most 16 (the oldest go), from which GetCameraFrame takes
-// them.  The threads take only the queue lock.
+// queue of at most 16 and at most queueBudget bytes of pixels (the oldest
+// go), from which GetCameraFrame takes them.  A picture the pipeline
+// refused is kept as a reason, which a take finding no frame reports.  The
+// threads take only the queue lock.
 
 #include <CameraModule.h>
 #include <NErrors.h>
@@ -30,11 +32,17 @@ struct MobotixEntry
 struct MobotixDevice : CameraDevice
 {
 	static constexpr size_t queueCapacity = 16;
+	// Sixteen frames of 4 megapixels; of larger pictures fewer, the newest
+	// always.
+	static constexpr size_t queueBudget = size_t(192) << 20;
 
 	const MobotixEntry *pEntry = nullptr;
 	NMonitor queueLock{};
 	std::deque<Mxm::Frame> queue; // a frame without pixels ends the stream
-	HNSyncEvent hFrameEvent = nullptr; // set while the queue holds a frame
+	size_t queuedBytes = 0;
+	std::string refusal; // the latest refused picture's reason, if any
+	bool refused = false;
+	HNSyncEvent hFrameEvent = nullptr; // set while the queue holds a frame or a refusal waits
 	HNVideoFormat hCurrentFormat = nullptr;
 	HNThread hReceiveThread = nullptr;
 	NResult receiveCode = N_OK;

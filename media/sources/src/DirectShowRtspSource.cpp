@@ -1,10 +1,15 @@
 // The push source that plays one video stream of an RTSP server into a
 // graph: one compressed frame per sample (H.264 as an Annex B byte stream,
-// Motion JPEG as whole pictures), timed from the RTP clock.
+// Motion JPEG as whole pictures), timed from the RTP clock.  A broken
+// packet costs the frame it belongs to; a sample, like a preroll, gives up
+// when no frame comes within one call's bound; keep-alives never wait for
+// their answers.
 
 #include "DirectShowFramework.h"
 #include "DirectShowErrors.h"
 #include "DirectShowLiveSource.h"
+#include "rtsp/NetworkTimeouts.h"
+#include "rtsp/RtspInternal.h"
 
 #include <NDirectShowBaseClasses.h>
 #include <NExternalErrors.h>
@@ -14,6 +19,7 @@
 #include <NScoped.hpp>
 #include <NStrings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -32,6 +38,22 @@ NInt64 NowMilliseconds()
 {
 	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
 		.count();
+}
+
+// The largest picture a payload format can carry: RTP/JPEG headers count
+// 8-pixel blocks in a byte; H.264's highest levels decode frames of at most
+// 139,264 macroblocks, 16,384 pixels a side.  A description claiming more
+// is not believed.
+bool Carried(const char *szCodec, NInt width, NInt height)
+{
+	if (width <= 0 || height <= 0) return false;
+	if (szCodec && std::strcmp(szCodec, "JPEG") == 0) return width <= 2040 && height <= 2040;
+	return width <= 16384 && height <= 16384 && static_cast<NInt64>(width) * height <= NInt64(139264) * 256;
+}
+
+NResult NoPictureInTime()
+{
+	return NSetError(N_E_TIMEOUT, "No picture came from the RTSP stream in time");
 }
 
 class DirectShowRTSPSourceFilter;
@@ -60,7 +82,11 @@ private:
 	// SETUP and PLAY once; each start resets the timing.
 	NResult StartStreaming();
 	const RtpPayloadFormat *Chosen();
-	void PictureSize(NInt &width, NInt &height);
+	// The size the packets told, else the description's when the payload
+	// can carry it, else 320 x 240; whether it was one of the first two.
+	bool PictureSize(NInt &width, NInt &height);
+	void KeepAlive();
+	NResult NextPacket(const RtspTimeouts::Deadline &deadline, NByte **ppPacket, NInt *pPacketSize);
 
 	HRtsp rtsp_ = nullptr;
 	bool streaming_ = false;
@@ -154,33 +180,50 @@ const RtpPayloadFormat *DShowRTSPSourcePin::Chosen()
 
 BOOL DShowRTSPSourcePin::IsFormatKnown()
 {
-	NKeptError kept;
-	const RtpPayloadFormat *media = Chosen();
-	if (!media) return FALSE;
-	if (media->width > 0 && media->height > 0) return TRUE;
-	NInt width = 0, height = 0;
-	if (RtpDepayGetSize(depay_, &width, &height) < 0)
-	{
-		NErrorClear();
-		return FALSE;
-	}
-	return width > 0 && height > 0;
+	NInt width, height;
+	return PictureSize(width, height) ? TRUE : FALSE;
 }
 
-void DShowRTSPSourcePin::PictureSize(NInt &width, NInt &height)
+bool DShowRTSPSourcePin::PictureSize(NInt &width, NInt &height)
 {
 	const RtpPayloadFormat *media = Chosen();
-	width = media ? media->width : 0;
-	height = media ? media->height : 0;
-	if (width <= 0 || height <= 0)
+	const char *codec = media ? media->szCodecName : nullptr;
+	width = height = 0;
+	if (depay_)
 	{
 		NKeptError kept;
 		if (RtpDepayGetSize(depay_, &width, &height) < 0) NErrorClear();
 	}
-	if (width <= 0 || height <= 0)
+	if (Carried(codec, width, height)) return true;
+	width = media ? media->width : 0;
+	height = media ? media->height : 0;
+	if (Carried(codec, width, height)) return true;
+	width = 320;
+	height = 240;
+	return false;
+}
+
+void DShowRTSPSourcePin::KeepAlive()
+{
+	if (NowMilliseconds() - lastKeepAlive_ <= RtspTimeouts::KeepAliveMilliseconds()) return;
+	NKeptError kept;
+	if (RtspSendKeepAlive(rtsp_) < 0) NErrorClear();
+	lastKeepAlive_ = NowMilliseconds();
+}
+
+// Waits in steps short enough that a stop never waits for the server: a
+// silence of the peer wait, or the deadline, ends the wait.
+NResult DShowRTSPSourcePin::NextPacket(const RtspTimeouts::Deadline &deadline, NByte **ppPacket, NInt *pPacketSize)
+{
+	constexpr NInt stopPoll = 100;
+	const RtspTimeouts::Deadline silence(RtspTimeouts::PeerMilliseconds());
+	for (;;)
 	{
-		width = 320;
-		height = 240;
+		if (deadline.Passed()) return NoPictureInTime();
+		const NResult result =
+			RtspGetPacketWithin(rtsp_, std::min({stopPoll, deadline.Wait(), silence.Wait()}), ppPacket, pPacketSize);
+		if (result != N_E_TIMEOUT || stopping_ || silence.Passed()) return result;
+		NErrorClear();
 	}
 }
 
@@ -212,29 +255,21 @@ HRESULT DShowRTSPSourcePin::OnThreadCreate()
 HRESULT DShowRTSPSourcePin::FillBuffer(IMediaSample *pSample)
 {
 	if (!pSample) return E_POINTER;
+	BYTE *buffer = nullptr;
+	HRESULT hr = pSample->GetPointer(&buffer);
+	if (FAILED(hr)) return hr;
+	const RtspTimeouts::Deadline deadline;
 	NInt64 frameTimeStamp = -1;
 	while (frameTimeStamp < 0)
 	{
-		if (NowMilliseconds() - lastKeepAlive_ > 5000)
-		{
-			NKeptError kept;
-			if (RtspKeepAlive(rtsp_, nullptr) < 0) NErrorClear();
-			lastKeepAlive_ = NowMilliseconds();
-		}
+		KeepAlive();
 		NByte *packet = nullptr;
 		NInt packetSize = 0;
-		NResult result = RtspGetPacket(rtsp_, &packet, &packetSize);
+		NResult result = NextPacket(deadline, &packet, &packetSize);
 		if (result < 0)
 		{
 			DirectShowReport(result);
 			return E_FAIL;
-		}
-		BYTE *buffer = nullptr;
-		HRESULT hr = pSample->GetPointer(&buffer);
-		if (FAILED(hr))
-		{
-			NFree(packet);
-			return hr;
 		}
 		NInt used = 0;
 		result = RtpDepayProcessPacket(depay_, packet, packetSize, buffer, pSample->GetSize(), &used);
@@ -246,11 +281,8 @@ HRESULT DShowRTSPSourcePin::FillBuffer(IMediaSample *pSample)
 			frameTimeStamp = timeStamp;
 		}
 		NFree(packet);
-		if (result < 0)
-		{
-			DirectShowReport(result);
-			return E_FAIL;
-		}
+		// The broken frame is dropped; the next one may be whole.
+		if (result < 0) NErrorClear();
 	}
 	if (clockRate_ != 0)
 	{
@@ -339,27 +371,26 @@ HRESULT DShowRTSPSourcePin::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PR
 	return actual.cbBuffer < size ? E_FAIL : S_OK;
 }
 
+// SETUP and PLAY count against the preroll's bound, each within its own.
 NResult DShowRTSPSourcePin::Preroll()
 {
+	const RtspTimeouts::Deadline deadline;
 	NResult result = StartStreaming();
 	if (result < 0) return NErrorSetComW(E_FAIL, nullptr, nullptr, u"   at OnThreadCreate", NTrue);
 	int frames = 0;
 	for (int packets = 0; packets < 1024; ++packets)
 	{
-		if (NowMilliseconds() - lastKeepAlive_ > 5000)
-		{
-			NKeptError kept;
-			if (RtspKeepAlive(rtsp_, nullptr) < 0) NErrorClear();
-			lastKeepAlive_ = NowMilliseconds();
-		}
+		KeepAlive();
 		NByte *packet = nullptr;
 		NInt packetSize = 0;
-		N_CHECK(RtspGetPacket(rtsp_, &packet, &packetSize));
+		N_CHECK(NextPacket(deadline, &packet, &packetSize));
 		NInt used = 0;
 		result = RtpDepayProcessPacket(depay_, packet, packetSize, nullptr, 0, &used);
 		NFree(packet);
-		N_CHECK(result);
-		if (used > 0 && ++frames == 2) return N_OK;
+		if (result < 0)
+			NErrorClear();
+		else if (used > 0 && ++frames == 2)
+			return N_OK;
 	}
 	return NSetError(N_E_FAILED, "Failed to preroll data");
 }

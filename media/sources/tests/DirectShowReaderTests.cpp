@@ -8,6 +8,7 @@
 #include "DirectShowReader.h"
 #include "GstRtspServer.h"
 #include "MediaSourceTestSupport.h"
+#include "ScriptedRtspServer.h"
 #include "rtsp/NetworkTimeouts.h"
 
 #include <KitOwned.h>
@@ -16,8 +17,9 @@
 #include <NMemory.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -77,6 +79,16 @@ protected:
 	static std::unique_ptr<IMediaReader> Open(const std::string &file, NMediaTypes types = nmtVideo, NUInt32 flags = 0)
 	{
 		return DirectShowFixture::Open(file, types, flags);
+	}
+	static std::unique_ptr<IMediaReader> OpenUrl(const std::string &url)
+	{
+		IMediaSource *source = nullptr;
+		EXPECT_EQ(framework->CreateSourceFromUrlA(url.c_str(), 0, &source), N_OK);
+		std::unique_ptr<IMediaSource> owned(source);
+		IMediaReader *reader = nullptr;
+		EXPECT_EQ(framework->CreateReader(source, nmtVideo, 0, &reader), N_OK)
+			<< KitTest::ErrorMessage(NErrorGetLast()) << MediaSourceTest::CallSite();
+		return std::unique_ptr<IMediaReader>(reader);
 	}
 	static std::string Mp4()
 	{
@@ -533,13 +545,8 @@ TEST_P(DirectShowRtspTest, UrlGivesRgbPicturesUntilTheServerGoesSilent)
 {
 	GstServer server(GetParam());
 	ASSERT_NE(server.port_, 0);
-	IMediaSource *source = nullptr;
-	ASSERT_EQ(framework->CreateSourceFromUrlA(server.Url().c_str(), 0, &source), N_OK);
-	std::unique_ptr<IMediaSource> owned(source);
-	IMediaReader *pReader = nullptr;
-	ASSERT_EQ(framework->CreateReader(source, nmtVideo, 0, &pReader), N_OK)
-		<< KitTest::ErrorMessage(NErrorGetLast()) << MediaSourceTest::CallSite();
-	std::unique_ptr<IMediaReader> reader(pReader);
+	std::unique_ptr<IMediaReader> reader = OpenUrl(server.Url());
+	ASSERT_TRUE(reader);
 	NLong length = 0;
 	EXPECT_EQ(reader->GetLength(&length), N_OK);
 	EXPECT_EQ(length, -1);
@@ -573,6 +580,30 @@ TEST_P(DirectShowRtspTest, UrlGivesRgbPicturesUntilTheServerGoesSilent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, DirectShowRtspTest, ::testing::Values("jpeg", "h264"));
+
+// A description claiming 16000 x 12000 pixels for a stream of 160 x 120
+// JPEG pictures: the reader learns the size from the packets, gives
+// 160 x 120 pictures and holds no buffers for the claimed size.
+TEST_F(DirectShowReaderTest, AnRtspDescriptionsSizeBeyondItsPacketsIsNotBelieved)
+{
+	ScriptedRtspServer server("huge");
+	const size_t before = KitTest::ResidentBytes();
+	std::unique_ptr<IMediaReader> reader = OpenUrl(server.Url());
+	ASSERT_TRUE(reader);
+	ASSERT_EQ(reader->Start(), N_OK);
+	size_t peak = before;
+	for (int i = 0; i < 10; ++i)
+	{
+		HNImage hImage = nullptr;
+		ASSERT_EQ(reader->ReadImage(&hImage, nullptr, nullptr), N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+		OwnedHandle image(hImage);
+		ASSERT_TRUE(image);
+		ExpectRgb(image, 160, 120);
+		peak = std::max(peak, KitTest::ResidentBytes());
+	}
+	reader.reset();
+	EXPECT_LT(peak - before, size_t(100) << 20) << (before >> 20) << " MB before, " << (peak >> 20) << " MB at most";
+}
 
 } // namespace
 

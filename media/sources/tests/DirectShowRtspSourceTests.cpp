@@ -36,6 +36,7 @@ struct Sample
 	std::vector<BYTE> bytes;
 	REFERENCE_TIME start = -1, stop = -1;
 	bool sync = false;
+	std::chrono::steady_clock::time_point arrived;
 };
 
 // The test pin: a renderer that keeps every sample as it comes.
@@ -57,16 +58,17 @@ public:
 		sample.bytes.assign(data, data + pSample->GetActualDataLength());
 		pSample->GetTime(&sample.start, &sample.stop);
 		sample.sync = pSample->IsSyncPoint() == S_OK;
+		sample.arrived = std::chrono::steady_clock::now();
 		std::lock_guard<std::mutex> lock(mutex_);
 		samples_.push_back(std::move(sample));
 		arrived_.notify_all();
 		return S_OK;
 	}
-	// The first count samples, fewer when they do not come within 20 s.
+	// The first count samples, fewer when they do not come within 60 s.
 	std::vector<Sample> Take(size_t count)
 	{
 		std::unique_lock<std::mutex> lock(mutex_);
-		arrived_.wait_for(lock, std::chrono::seconds(20), [&] { return samples_.size() >= count; });
+		arrived_.wait_for(lock, std::chrono::seconds(60), [&] { return samples_.size() >= count; });
 		return {samples_.begin(), samples_.begin() + std::min(count, samples_.size())};
 	}
 
@@ -83,6 +85,25 @@ IPin *FirstPin(IBaseFilter *filter)
 	IPin *pin = nullptr;
 	EXPECT_EQ(pins->Next(1, &pin, nullptr), S_OK);
 	return pin;
+}
+
+// The push source for a URL and what it tells the graph before connecting.
+struct LiveSource
+{
+	NComPtr<IBaseFilter> filter;
+	NComPtr<IDirectShowLiveSource> live;
+};
+
+LiveSource Open(const std::string &url)
+{
+	LiveSource source;
+	IBaseFilter *filter = nullptr;
+	EXPECT_EQ(DirectShowRTSPSourceFilterCreate(std::u16string(url.begin(), url.end()).c_str(), &filter), N_OK)
+		<< url << " " << KitTest::ErrorMessage(NErrorGetLast());
+	if (!filter) return source;
+	source.filter = NComPtr<IBaseFilter>(filter);
+	EXPECT_EQ(source.filter.As(source.live), S_OK);
+	return source;
 }
 
 // The push source for a URL connected to a test sink and running: the
@@ -127,19 +148,16 @@ TEST(DirectShowRtspSource, FirstVideoStreamWithItsSizeAndRate)
 		BOOL known;
 		const char *subtype, *compression;
 	} cases[] = {{"audiofirst", 320, 240, 333667, FALSE, "MJPG", "MJPG"},
-		{"sized", 640, 480, 400000, TRUE, "MJPG", "MJPG"}, {"h264second", 320, 240, 400000, TRUE, "AVC1", "H264"}};
+		{"sized", 640, 480, 400000, TRUE, "MJPG", "MJPG"}, {"h264second", 320, 240, 400000, TRUE, "AVC1", "H264"},
+		// 16000 x 12000 is more than RTP/JPEG can carry: not believed.
+		{"huge", 320, 240, 400000, FALSE, "MJPG", "MJPG"}};
 	for (const Case &c : cases)
 	{
 		ScriptedRtspServer server(c.mode);
-		std::string url = server.Url();
-		IBaseFilter *filter = nullptr;
-		ASSERT_EQ(DirectShowRTSPSourceFilterCreate(std::u16string(url.begin(), url.end()).c_str(), &filter), N_OK)
-			<< c.mode << " " << KitTest::ErrorMessage(NErrorGetLast());
-		NComPtr<IBaseFilter> owned(filter);
-		NComPtr<IDirectShowLiveSource> live;
-		ASSERT_EQ(owned.As(live), S_OK);
-		EXPECT_EQ(live->IsFormatKnown(), c.known) << c.mode;
-		NComPtr<IPin> pin(FirstPin(filter));
+		const LiveSource source = Open(server.Url());
+		ASSERT_TRUE(source.live);
+		EXPECT_EQ(source.live->IsFormatKnown(), c.known) << c.mode;
+		NComPtr<IPin> pin(FirstPin(source.filter.Get()));
 		PIN_INFO info{};
 		ASSERT_EQ(pin->QueryPinInfo(&info), S_OK);
 		info.pFilter->Release();
@@ -170,11 +188,9 @@ TEST(DirectShowRtspSource, FirstVideoStreamWithItsSizeAndRate)
 TEST(DirectShowRtspSource, SamplesAreTimedFromTheRtpClock)
 {
 	ScriptedRtspServer server("timed");
-	// The server sends seven frames and then nothing: the stop must not
-	// wait the full bound for an eighth.
-	RtspTimeouts::SetPeerMillisecondsForTest(500);
+	// The server sends seven frames and then nothing: the stop does not
+	// wait for an eighth.
 	const std::vector<Sample> samples = Play(server.Url(), 7);
-	RtspTimeouts::SetPeerMillisecondsForTest(10000);
 	const REFERENCE_TIME expected[][2] = {{0, 200000}, {200001, 600001}, {600002, 1000002}, {1000003, 1200003},
 		{1200004, 1400004}, {1400005, 2400005}, {2400006, 102400006}};
 	ASSERT_EQ(samples.size(), std::size(expected));
@@ -192,10 +208,8 @@ TEST(DirectShowRtspSource, SamplesAreTimedFromTheRtpClock)
 TEST(DirectShowRtspSource, HdKeyFramesFitTheirSamples)
 {
 	ScriptedRtspServer server("hd");
-	RtspTimeouts::SetPeerMillisecondsForTest(2000);
 	AM_MEDIA_TYPE type{};
 	const std::vector<Sample> samples = Play(server.Url(), 2, &type);
-	RtspTimeouts::SetPeerMillisecondsForTest(10000);
 	EXPECT_EQ(reinterpret_cast<const VIDEOINFOHEADER2 *>(type.pbFormat)->bmiHeader.biWidth, 1920);
 	FreeMediaType(&type);
 	ASSERT_EQ(samples.size(), 2u);
@@ -222,20 +236,16 @@ TEST(DirectShowRtspSource, PrerollLearnsTheSizeFromThePackets)
 	for (const Case &c : cases)
 	{
 		ScriptedRtspServer server(c.mode);
-		const std::string url = server.Url();
-		IBaseFilter *filter = nullptr;
-		ASSERT_EQ(DirectShowRTSPSourceFilterCreate(std::u16string(url.begin(), url.end()).c_str(), &filter), N_OK);
-		NComPtr<IBaseFilter> owned(filter);
-		NComPtr<IDirectShowLiveSource> live;
-		ASSERT_EQ(owned.As(live), S_OK);
-		EXPECT_FALSE(live->IsFormatKnown());
-		EXPECT_EQ(live->Preroll(), c.result) << c.mode;
+		const LiveSource source = Open(server.Url());
+		ASSERT_TRUE(source.live);
+		EXPECT_FALSE(source.live->IsFormatKnown());
+		EXPECT_EQ(source.live->Preroll(), c.result) << c.mode;
 		if (c.result < 0)
 		{
 			EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), "Failed to preroll data");
 		}
-		EXPECT_EQ(live->IsFormatKnown(), c.known) << c.mode;
-		NComPtr<IPin> pin(FirstPin(filter));
+		EXPECT_EQ(source.live->IsFormatKnown(), c.known) << c.mode;
+		NComPtr<IPin> pin(FirstPin(source.filter.Get()));
 		NComPtr<IEnumMediaTypes> types;
 		ASSERT_EQ(pin->EnumMediaTypes(types.Put()), S_OK);
 		AM_MEDIA_TYPE *type = nullptr;
@@ -243,6 +253,63 @@ TEST(DirectShowRtspSource, PrerollLearnsTheSizeFromThePackets)
 		EXPECT_EQ(reinterpret_cast<const VIDEOINFOHEADER2 *>(type->pbFormat)->bmiHeader.biWidth, c.width) << c.mode;
 		DeleteMediaType(type);
 	}
+}
+
+// A packet with a 4-byte payload and a first packet asking for tables it
+// does not carry each cost their own frame (the rest of that frame is
+// passed over); the frames around them play.  The durations show which
+// frames came: 0, 2, 4 and 5 of six, 0.1 s apart.
+TEST(DirectShowRtspSource, ABrokenPacketCostsItsFrameOnly)
+{
+	ScriptedRtspServer server("broken");
+	const std::vector<Sample> samples = Play(server.Url(), 4);
+	const REFERENCE_TIME durations[] = {400000, 2000000, 2000000, 1000000};
+	ASSERT_EQ(samples.size(), std::size(durations));
+	for (size_t i = 0; i < samples.size(); ++i)
+	{
+		EXPECT_EQ(samples[i].stop - samples[i].start, durations[i]) << "sample " << i;
+		ASSERT_GE(samples[i].bytes.size(), 2u);
+		EXPECT_EQ(samples[i].bytes[0], 0xFF);
+		EXPECT_EQ(samples[i].bytes[1], 0xD8);
+	}
+}
+
+// A server that never answers keep-alives (sent every 0.3 s here) while it
+// streams ten pictures a second: no sample waits for an answer (a waiting
+// keep-alive would hold one for the whole 6 s peer wait).
+TEST(DirectShowRtspSource, UnansweredKeepAlivesDoNotHoldTheFrames)
+{
+	ScriptedRtspServer server("slowkeepalive");
+	RtspTimeouts::SetPeerMillisecondsForTest(6000);
+	RtspTimeouts::SetKeepAliveMillisecondsForTest(300);
+	const std::vector<Sample> samples = Play(server.Url(), 30);
+	RtspTimeouts::SetKeepAliveMillisecondsForTest(5000);
+	RtspTimeouts::SetPeerMillisecondsForTest(10000);
+	ASSERT_EQ(samples.size(), 30u);
+	std::chrono::steady_clock::duration longest{};
+	for (size_t i = 1; i < samples.size(); ++i) longest = std::max(longest, samples[i].arrived - samples[i - 1].arrived);
+	EXPECT_LT(longest, std::chrono::seconds(3));
+	size_t keepAlives = 0;
+	for (const std::string &request : server.Requests())
+		keepAlives += request.rfind("OPTIONS ", 0) == 0 && request.find("Session: abc123") != std::string::npos;
+	EXPECT_GE(keepAlives, 3u);
+}
+
+// One packet of a picture that never ends, every 0.3 s, each within the
+// packet wait: the preroll gives up at its bound (here 2 s; 1024 packets
+// would take five minutes).
+TEST(DirectShowRtspSource, PrerollGivesUpAtItsBound)
+{
+	ScriptedRtspServer server("unfinished");
+	const LiveSource source = Open(server.Url());
+	ASSERT_TRUE(source.live);
+	RtspTimeouts::SetCallMillisecondsForTest(2000);
+	const auto start = std::chrono::steady_clock::now();
+	EXPECT_EQ(source.live->Preroll(), N_E_TIMEOUT);
+	const auto took = std::chrono::steady_clock::now() - start;
+	RtspTimeouts::SetCallMillisecondsForTest(10000);
+	EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), "No picture came from the RTSP stream in time");
+	EXPECT_LT(took, std::chrono::seconds(15));
 }
 
 // GStreamer's server at 25 frames a second: JPEG pictures libjpeg decodes,

@@ -181,7 +181,9 @@ TEST(RtpH264Depay, FragmentErrors)
 	depay.Feed(Bytes{0x7C, 0x85, 1});
 	depay.Feed(Bytes{0x7C, 0x85, 2}, N_E_FAILED);
 	EXPECT_TRUE(KitTest::LastErrorIs(N_E_FAILED, "Buffer is not empty while receiving start FU-A", nullptr));
-	// The collected data went with the error.
+	// The unit whose end was lost went with the error; the one that started
+	// is whole.
+	EXPECT_EQ(depay.Feed(Bytes{0x7C, 0x45, 4}), (startCode + pps + startCode + Bytes{0x65, 2, 4}));
 	depay.Feed(Bytes{0x7C, 0x45, 4}, N_E_FAILED);
 	depay.Feed(Bytes{0x1E, 1}, N_E_FAILED);
 	EXPECT_TRUE(KitTest::LastErrorIs(N_E_FAILED, "Unsupported NAL unit type, skipping", nullptr));

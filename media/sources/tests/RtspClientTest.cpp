@@ -4,6 +4,7 @@
 #include "ScriptedRtspServer.h"
 #include "rtsp/NetworkTimeouts.h"
 
+#include <KitOwned.h>
 #include <KitTest.h>
 #include <NErrors.h>
 #include <NMemory.h>
@@ -11,6 +12,7 @@
 #include <NRtsp.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,14 +23,34 @@ namespace RtspClientCases
 namespace
 {
 
+// The peer wait stays at its 10 s where a call must succeed: a loaded
+// machine may take a while to run the scripted server.  Calls that must run
+// out of time get a short wait of their own.
 class RtspClient : public ::testing::Test
 {
 protected:
-	void SetUp() override { RtspTimeouts::SetPeerMillisecondsForTest(500); }
-	void TearDown() override { RtspTimeouts::SetPeerMillisecondsForTest(10000); }
+	void TearDown() override
+	{
+		RtspTimeouts::SetPeerMillisecondsForTest(10000);
+		RtspTimeouts::SetCallMillisecondsForTest(10000);
+	}
 };
 
 const char *agent = "User-Agent: Kelvarith RTSP/RTP (v 1.0)\r\n";
+
+// A session with the server, set up and playing.
+KitTest::OwnedHandle Playing(const ScriptedRtspServer &server)
+{
+	HRtsp hRtsp = nullptr;
+	EXPECT_EQ(RtspCreate(server.Url().c_str(), &hRtsp), N_OK);
+	KitTest::OwnedHandle session(hRtsp);
+	if (hRtsp)
+	{
+		EXPECT_EQ(RtspSetup(hRtsp, nullptr), N_OK);
+		EXPECT_EQ(RtspPlay(hRtsp, nullptr), N_OK);
+	}
+	return session;
+}
 
 TEST_F(RtspClient, SessionRequestsAndPackets)
 {
@@ -60,7 +82,9 @@ TEST_F(RtspClient, SessionRequestsAndPackets)
 	ASSERT_EQ(size, 13);
 	EXPECT_EQ(packet[12], 1);
 	NFree(packet);
+	RtspTimeouts::SetPeerMillisecondsForTest(500);
 	EXPECT_EQ(RtspGetPacket(hRtsp, &packet, &size), N_E_TIMEOUT);
+	RtspTimeouts::SetPeerMillisecondsForTest(10000);
 	EXPECT_EQ(RtspKeepAlive(hRtsp, nullptr), N_OK);
 	NObjectFree(hRtsp);
 
@@ -147,6 +171,7 @@ TEST_F(RtspClient, HostileServersEndWithinTheBound)
 	ScriptedRtspServer silent("silence");
 	HRtsp hRtsp = nullptr;
 	KitTest::StderrCapture capture;
+	RtspTimeouts::SetPeerMillisecondsForTest(500);
 	EXPECT_LT(RtspCreate(silent.Url().c_str(), &hRtsp), 0);
 	HNError hInner = nullptr;
 	ASSERT_EQ(NErrorGetInnerError(NErrorGetLast(), &hInner), N_OK);
@@ -159,15 +184,65 @@ TEST_F(RtspClient, HostileServersEndWithinTheBound)
 TEST_F(RtspClient, SilenceAfterPlayEndsTheTake)
 {
 	ScriptedRtspServer server("silentplay");
-	HRtsp hRtsp = nullptr;
-	ASSERT_EQ(RtspCreate(server.Url().c_str(), &hRtsp), N_OK);
-	ASSERT_EQ(RtspSetup(hRtsp, nullptr), N_OK);
-	ASSERT_EQ(RtspPlay(hRtsp, nullptr), N_OK);
+	KitTest::OwnedHandle session = Playing(server);
+	ASSERT_TRUE(session);
 	NByte *packet = nullptr;
 	NInt size = 0;
-	EXPECT_EQ(RtspGetPacket(hRtsp, &packet, &size), N_E_TIMEOUT);
+	RtspTimeouts::SetPeerMillisecondsForTest(500);
+	EXPECT_EQ(RtspGetPacket(session.get(), &packet, &size), N_E_TIMEOUT);
 	EXPECT_EQ(packet, nullptr);
-	NObjectFree(hRtsp);
+}
+
+// Servers that answer a byte every half second, within every socket wait:
+// the create, the SETUP or the PLAY fails once its call has taken its
+// bound (here 2 s; the answers would take over 20 s), and the calls before
+// it succeed.
+TEST_F(RtspClient, SlowAnswersFailTheCallAtItsBound)
+{
+	const struct
+	{
+		const char *mode;
+		int failing; // 0 create, 1 SETUP, 2 PLAY
+	} cases[] = {{"trickle", 0}, {"trickle=SETUP", 1}, {"trickle=PLAY", 2}};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.mode);
+		ScriptedRtspServer server(c.mode);
+		RtspTimeouts::SetCallMillisecondsForTest(2000);
+		HRtsp hRtsp = nullptr;
+		NResult results[3] = {N_OK, N_OK, N_OK};
+		std::chrono::steady_clock::duration took{};
+		for (int call = 0; call <= c.failing; ++call)
+		{
+			const auto start = std::chrono::steady_clock::now();
+			KitTest::StderrCapture capture;
+			results[call] = call == 0 ? RtspCreate(server.Url().c_str(), &hRtsp) :
+				call == 1			  ? RtspSetup(hRtsp, nullptr) :
+										RtspPlay(hRtsp, nullptr);
+			took = std::chrono::steady_clock::now() - start;
+		}
+		for (int call = 0; call < c.failing; ++call) EXPECT_EQ(results[call], N_OK) << "call " << call;
+		EXPECT_EQ(results[c.failing], N_E_TIMEOUT);
+		EXPECT_TRUE(KitTest::LastErrorIs(N_E_TIMEOUT, "The RTSP server did not answer in time", nullptr));
+		EXPECT_LT(took, std::chrono::seconds(10));
+		NObjectFree(hRtsp);
+	}
+}
+
+// A SETUP answer without "server_port": the socket hears the server's
+// address only, so 2,100 broken datagrams from 127.0.0.2, enough to end a
+// stream that took them, never arrive, and the server's packet does.
+TEST_F(RtspClient, WithoutAServerPortOnlyTheServersAddressIsHeard)
+{
+	ScriptedRtspServer server("noserverport");
+	KitTest::OwnedHandle session = Playing(server);
+	ASSERT_TRUE(session);
+	NByte *packet = nullptr;
+	NInt size = 0;
+	ASSERT_EQ(RtspGetPacket(session.get(), &packet, &size), N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+	ASSERT_EQ(size, 13);
+	EXPECT_EQ(packet[12], 1);
+	NFree(packet);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // The scripted RTSP server (rtsp_server.py) on the loopback: one connection
 // served as its mode says, then the requests it got.
 
+#include <KitPython.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,7 +21,7 @@ class ScriptedRtspServer
 public:
 	explicit ScriptedRtspServer(const std::string &mode)
 	{
-		pipe_ = popen(("python3 " + std::string(ServerScript()) + " " + mode).c_str(), "r");
+		pipe_ = popen((std::string(KitTest::PythonProgram()) + " " + ServerScript() + " " + mode).c_str(), "r");
 		char line[64] = {};
 		if (pipe_ && fgets(line, sizeof(line), pipe_)) port_ = std::stoi(line);
 	}

@@ -1,9 +1,16 @@
 # A scripted RTSP server on 127.0.0.1 for the client tests.  Prints its port,
 # serves one connection as the mode says, then prints every request it got
 # (separated by lines of '=') and exits.
+import os
 import socket
+import struct
 import sys
+import threading
 import time
+
+sys.dont_write_bytecode = True  # nothing written beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testing"))
+from rtp_jpeg import jpeg_scan  # noqa: E402
 
 mode = sys.argv[1]
 listener = socket.socket()
@@ -29,13 +36,63 @@ SDPS = {
                   "sprop-parameter-sets=Z0LADdkBQfsBEAAAAwAQAAADAyDxQqSA,aMuDyyA=\r\na=control:trackID=1\r\n",
     "timed": "v=0\r\nm=video 0 RTP/AVP 26\r\na=framerate:50\r\na=control:trackID=0\r\n",
     "hd": "v=0\r\nm=video 0 RTP/AVP 26\r\na=x-dimensions:1920,1080\r\na=control:trackID=0\r\n",
+    "huge": "v=0\r\nm=video 0 RTP/AVP 26\r\na=x-dimensions:16000,12000\r\na=control:trackID=0\r\n",
 }
+# Modes whose stream plays on while requests are served: real 160x120
+# pictures at this many a second.
+STREAMING = {"huge": 25, "slowkeepalive": 10}
 
 # "timed": one-packet 160x120 JPEG frames with these RTP time stamps (a
 # 90 kHz clock): a wrap past 2^32, a step back, a jump of eleven seconds,
 # then steps of 0.1 s and of exactly ten seconds.
 BASE = 2**32 - 3600
 TIMED = [BASE, BASE + 3600, BASE + 7200, BASE + 3600, BASE + 7200 + 11 * 90000, BASE + 16200, BASE + 916200]
+
+
+def picture_scan(n):
+    """The scan of a 160x120 picture, a bar moving with n."""
+    from PIL import Image, ImageDraw
+    frame = Image.new("RGB", (160, 120), (40, 90, 160))
+    ImageDraw.Draw(frame).rectangle([(n * 8) % 160, 30, (n * 8) % 160 + 20, 90], fill=(250, 220, 40))
+    return jpeg_scan(frame)
+
+
+def stream_pictures(peer, rate, playing):
+    """RTP/JPEG pictures (type 1, Q 50) in 1400-byte fragments until the
+    client goes."""
+    sequence = 0
+    n = 0
+    while playing.is_set():
+        scan = picture_scan(n)
+        for offset in range(0, len(scan), 1400):
+            last = offset + 1400 >= len(scan)
+            header = struct.pack(">BBHII", 0x80, (0x80 if last else 0) | 26, sequence & 0xFFFF, n * (90000 // rate), 0x4B1D)
+            try:
+                rtp.sendto(header + struct.pack(">I", offset) + bytes([1, 50, 20, 15]) + scan[offset:offset + 1400], peer)
+            except OSError:
+                return
+            sequence += 1
+        n += 1
+        time.sleep(1 / rate)
+
+
+def unfinished_packets(peer, playing):
+    """One packet of a picture that never ends, every 0.3 s."""
+    sequence = 0
+    while playing.is_set():
+        try:
+            rtp.sendto(jpeg_frame(sequence, 0, False), peer)
+        except OSError:
+            return
+        sequence += 1
+        time.sleep(0.3)
+
+
+def trickle(answer):
+    """An answer one byte every half second."""
+    for i in range(len(answer)):
+        conn.sendall(answer[i:i + 1])
+        time.sleep(0.5)
 
 
 def read_request():
@@ -59,10 +116,29 @@ def rtp_packet(marker_byte):
     return bytes([0x80, 0x80 | 26, 0, 1, 0, 0, 0, 0, 1, 2, 3, 4, marker_byte])
 
 
-def jpeg_frame(sequence, timestamp, marker=True):
-    # RFC 2435 header: offset 0, type 1 (4:2:0), Q 50, 20 x 15 blocks of 8.
+def jpeg_frame(sequence, timestamp, marker=True, offset=0, q=50, payload=None):
+    # RFC 2435 header: the offset, type 1 (4:2:0), Q, 20 x 15 blocks of 8.
+    jpeg = bytes([0]) + offset.to_bytes(3, "big") + bytes([1, q, 20, 15]) + bytes(16) if payload is None else payload
     return (bytes([0x80, (0x80 if marker else 0) | 26]) + sequence.to_bytes(2, "big")
-            + (timestamp % 2**32).to_bytes(4, "big") + bytes([1, 2, 3, 4, 0, 0, 0, 0, 1, 50, 20, 15]) + bytes(16))
+            + (timestamp % 2**32).to_bytes(4, "big") + bytes([1, 2, 3, 4]) + jpeg)
+
+
+# "broken": six frames of two packets each, 0.1 s apart on the clock; the
+# second packet of frame 1 has a 4-byte payload and the first packet of
+# frame 3 asks for tables (Q 200) it does not carry.
+def broken_frames():
+    packets = []
+    for frame in range(6):
+        first = jpeg_frame(2 * frame, frame * 9000, False)
+        if frame == 3:
+            first = jpeg_frame(2 * frame, frame * 9000, False, payload=bytes([0, 0, 0, 0, 1, 200, 20, 15, 0, 0, 0, 0]))
+        second = jpeg_frame(2 * frame + 1, frame * 9000, True, offset=16)
+        if frame == 1:
+            second = jpeg_frame(2 * frame + 1, frame * 9000, True, payload=bytes(4))
+        packets += [first, second]
+    return packets
+
+playing = threading.Event()
 
 
 try:
@@ -82,6 +158,11 @@ try:
             conn.sendall(("RTSP/1.0 200 OK\r\nContent-Length: " + mode[7:] + "\r\n\r\nv=0\r\n").encode())
             continue
         head = "RTSP/1.0 200 OK\r\nCSeq: " + cseq(request) + "\r\n"
+        if mode.startswith("trickle") and (mode == "trickle" or mode[8:] == method):
+            trickle((head + "Session: abc123\r\n\r\n").encode())
+            continue
+        if mode == "slowkeepalive" and method == "OPTIONS" and "Session: " in request:
+            continue
         if method == "DESCRIBE":
             body = SDPS.get(mode, SDPS["normal"])
             answer = (head + "Content-Type: application/sdp\r\nContent-Length: %d\r\n\r\n" % len(body) + body).encode()
@@ -89,8 +170,9 @@ try:
             conn.sendall(answer[:30])
             conn.sendall(answer[30:])
         elif method == "SETUP":
-            conn.sendall((head + "Session: abc123;timeout=60\r\nTransport: RTP/AVP;unicast;client_port=1-2;server_port=%d-%d\r\n\r\n"
-                          % (rtp.getsockname()[1], rtp.getsockname()[1] + 1)).encode())
+            server_port = "" if mode == "noserverport" else ";server_port=%d-%d" % (rtp.getsockname()[1], rtp.getsockname()[1] + 1)
+            conn.sendall((head + "Session: abc123;timeout=60\r\nTransport: RTP/AVP;unicast;client_port=1-2%s\r\n\r\n"
+                          % server_port).encode())
             client_port = int(request.split("client_port=")[1].split("-")[0])
         elif method == "PLAY":
             conn.sendall((head + "Session: abc123\r\n\r\n").encode())
@@ -113,6 +195,22 @@ try:
             elif mode == "timed":
                 for sequence, timestamp in enumerate(TIMED):
                     rtp.sendto(jpeg_frame(sequence, timestamp), ("127.0.0.1", client_port))
+            elif mode == "broken":
+                for packet in broken_frames():
+                    rtp.sendto(packet, ("127.0.0.1", client_port))
+            elif mode == "noserverport":
+                # Enough broken datagrams from another address to end a
+                # stream that took them, then the server's one packet.
+                for i in range(2100):
+                    stranger.sendto(bytes(4), ("127.0.0.1", client_port))
+                rtp.sendto(rtp_packet(1), ("127.0.0.1", client_port))
+            elif mode in STREAMING and not playing.is_set():
+                playing.set()
+                threading.Thread(target=stream_pictures, args=(("127.0.0.1", client_port), STREAMING[mode], playing),
+                                 daemon=True).start()
+            elif mode == "unfinished" and not playing.is_set():
+                playing.set()
+                threading.Thread(target=unfinished_packets, args=(("127.0.0.1", client_port), playing), daemon=True).start()
             elif mode != "silentplay":
                 stranger.sendto(rtp_packet(2), ("127.0.0.1", client_port))
                 rtp.sendto(rtp_packet(1), ("127.0.0.1", client_port))
@@ -120,6 +218,11 @@ try:
             conn.sendall((head + "\r\n").encode())
 except (BrokenPipeError, ConnectionResetError):
     pass
-for request in requests:
-    print(request)
-    print("=" * 10)
+playing.clear()
+try:
+    for request in requests:
+        print(request)
+        print("=" * 10)
+except BrokenPipeError:
+    # The test did not ask for the requests.
+    pass

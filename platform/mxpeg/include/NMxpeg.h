@@ -9,9 +9,11 @@
    The stream source takes the bytes a camera sends; the parser cuts whole
    images (SOI to EOI) from them, dropping everything between images and
    images over 16 MiB; the scan decoder decodes each with libavcodec's MxPEG
-   decoder (one per stream: deltas update the last picture) into 24-bit RGB;
-   the memory writer keeps finished frames until they are taken.  Failures
-   are thrown as MxmError. */
+   decoder (one per stream: deltas update the last picture) into 24-bit RGB,
+   refusing pictures whose headers declare more pixels than a camera sends
+   or than their bytes can code; the memory writer keeps finished frames
+   until they are taken, and the latest refusal until it is asked for.
+   Failures are thrown as MxmError. */
 
 #include <cstddef>
 #include <cstdint>
@@ -70,8 +72,12 @@ public:
 	// when none is.  After the stream ended and every frame was taken, a
 	// frame without pixels.
 	virtual int GetFrame(Frame *pFrame) = 0;
+	// Whether a picture was refused since the last call; *pReason: the
+	// latest refusal's reason.
+	virtual bool TakeRefusal(std::string *pReason) = 0;
 	// Called by the dumper.
 	virtual void WriteFrame(const uint8_t *pRgb, int width, int height) = 0;
+	virtual void RefuseFrame(const std::string &reason) = 0;
 	virtual void EndOfStream() = 0;
 };
 
@@ -81,6 +87,8 @@ public:
 	virtual void SetOption(int value) = 0;
 	virtual void SetReceiver(IMemoryWriter *pWriter) = 0;
 	virtual void DumpFrame(const uint8_t *pRgb, int width, int height) = 0;
+	// A picture the scan decoder would not decode.
+	virtual void RefuseFrame(const std::string &reason) = 0;
 	virtual void EndOfStream() = 0;
 };
 

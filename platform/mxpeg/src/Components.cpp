@@ -3,6 +3,8 @@
 #include <NMediaBackendMxpeg.h>
 #include <NMxpeg.h>
 
+#include "PictureCheck.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -114,6 +116,22 @@ public:
 		frames_.push_back(frame);
 	}
 
+	bool TakeRefusal(std::string *pReason) override
+	{
+		std::lock_guard<std::mutex> held(lock_);
+		if (!refused_) return false;
+		refused_ = false;
+		pReason->swap(refusal_);
+		return true;
+	}
+
+	void RefuseFrame(const std::string &reason) override
+	{
+		std::lock_guard<std::mutex> held(lock_);
+		refusal_ = reason;
+		refused_ = true;
+	}
+
 	void EndOfStream() override
 	{
 		std::lock_guard<std::mutex> held(lock_);
@@ -123,6 +141,8 @@ public:
 private:
 	std::mutex lock_;
 	std::deque<Frame> frames_;
+	std::string refusal_;
+	bool refused_ = false;
 	bool ended_ = false;
 };
 
@@ -134,6 +154,10 @@ public:
 	void DumpFrame(const uint8_t *pRgb, int width, int height) override
 	{
 		if (pWriter_) pWriter_->WriteFrame(pRgb, width, height);
+	}
+	void RefuseFrame(const std::string &reason) override
+	{
+		if (pWriter_) pWriter_->RefuseFrame(reason);
 	}
 	void EndOfStream() override
 	{
@@ -159,6 +183,12 @@ public:
 	void DecodeImage(const uint8_t *pImage, size_t size) override
 	{
 		std::string error;
+		if (!check_.Allows(pImage, size, &error))
+		{
+			Status("Image refused: " + error);
+			if (pDumper_) pDumper_->RefuseFrame(error);
+			return;
+		}
 		const int result = decoder_->Decode(pImage, size, &picture_, &error);
 		// A broken image is skipped: the camera's next one may be whole.
 		if (result < 0) Status("Image skipped: " + error);
@@ -173,6 +203,7 @@ public:
 
 private:
 	std::unique_ptr<NMediaBackend::MxpegDecoder> decoder_;
+	PictureCheck check_;
 	NMediaBackend::RgbPicture picture_;
 	IMxPEGRawFrameDumper *pDumper_ = nullptr;
 };

@@ -62,8 +62,9 @@ void RunTool(const std::string &command)
 	ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-// Every frame the pipeline makes of the bytes, fed in blocks of step.
-std::vector<Frame> Decode(const std::string &bytes, size_t step)
+// Every frame the pipeline makes of the bytes, fed in blocks of step; the
+// last refusal's reason, if any, to *pRefusal.
+std::vector<Frame> Decode(const std::string &bytes, size_t step, std::string *pRefusal = nullptr)
 {
 	auto framework = ComponentFramework::Create();
 	auto source = framework->CreateComponent("IStreamSourceMemory");
@@ -85,6 +86,8 @@ std::vector<Frame> Decode(const std::string &bytes, size_t step)
 	for (int pass = 0; pass < 100000; ++pass)
 	{
 		pParser->ProcessStreamSection(2048);
+		std::string refusal;
+		if (pWriter->TakeRefusal(&refusal) && pRefusal) *pRefusal = refusal;
 		Frame frame;
 		if (pWriter->GetFrame(&frame) != 0) continue;
 		if (!frame.pPixels) break;
@@ -163,6 +166,57 @@ TEST(MxpegDecodeTest, UnknownComponentsAndBrokenImagesAreRefusedOrSkipped)
 	EXPECT_EQ(framework->CreateComponent("IMxPEGAudioDecoder"), nullptr);
 	const std::string broken = Image("z", "\x01\x02\x03");
 	EXPECT_TRUE(Decode(broken + broken, 5).empty());
+}
+
+// A real picture whose frame header is rewritten to claim other sizes, and
+// a delta frame's "MXM" comment marking blocks its scan cannot hold: each
+// declares more pixels than its bytes can code or than a camera sends, and
+// is refused before it is decoded; the picture as made still decodes.
+TEST(MxpegDecodeTest, PicturesDeclaringMoreThanTheyHoldAreRefused)
+{
+	KitTest::ScratchFolder scratch;
+	const std::string small = scratch.Path() + "/small.jpg";
+	RunTool("ffmpeg -v error -y -f lavfi -i color=gray:size=16x16 -frames:v 1 -pix_fmt yuvj420p -f mjpeg " + small);
+	const std::string picture = ReadFile(small);
+	const size_t frameHeader = picture.find("\xFF\xC0");
+	ASSERT_NE(frameHeader, std::string::npos);
+	const auto sized = [&](int width, int height) {
+		std::string copy = picture;
+		const char size[] = {char(height >> 8), char(height & 0xFF), char(width >> 8), char(width & 0xFF)};
+		copy.replace(frameHeader + 5, 4, size, 4);
+		return copy;
+	};
+	// A 2048x2048 delta frame whose comment "MXM" marks the given blocks
+	// of its 128 x 128.
+	const auto delta = [&](size_t marked) {
+		std::string mask = std::string("MXM\0\x80\x00\x80\x00\0\0\0\0", 12) + std::string(marked / 8, '\xFF') +
+			std::string(128 * 128 / 8 - marked / 8, '\0');
+		const size_t length = mask.size() + 2;
+		return sized(2048, 2048).insert(2, std::string("\xFF\xFE") + char(length >> 8) + char(length & 0xFF) + mask);
+	};
+	const std::string bytes = std::to_string(picture.size()), deltaBytes = std::to_string(delta(128 * 128).size());
+	const struct
+	{
+		std::string image;
+		size_t frames;
+		std::string refusal;
+	} cases[] = {
+		{picture, 1, ""},
+		{sized(8192, 8192), 0, "The picture's 8192 x 8192 pixels are more than a camera sends"},
+		{sized(4097, 4096), 0, "The picture's 4097 x 4096 pixels are more than a camera sends"},
+		{sized(2048, 2048), 0, "The picture's 2048 x 2048 pixels cannot be coded in " + bytes + " bytes"},
+		{delta(128 * 128), 0, "The picture's 2048 x 2048 pixels cannot be coded in " + deltaBytes + " bytes"},
+		// Eight marked blocks fit; the decoder has no picture for them.
+		{delta(8), 0, ""},
+	};
+	for (const auto &row : cases)
+	{
+		std::string refusal;
+		std::vector<Frame> frames = Decode(row.image, 100, &refusal);
+		EXPECT_EQ(frames.size(), row.frames) << row.refusal;
+		EXPECT_EQ(refusal, row.refusal);
+		for (Frame &frame : frames) MxmFreeFrame(frame.pPixels);
+	}
 }
 
 } // namespace MxpegCases

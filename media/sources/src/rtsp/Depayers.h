@@ -39,6 +39,8 @@ public:
 	NInt width = 0, height = 0;
 };
 
+// A packet that fails drops the frame it belongs to; the rest of that
+// frame's packets are passed over up to the next frame's first packet.
 class JpegDepayer final : public Depayer
 {
 public:
@@ -48,12 +50,16 @@ public:
 	static std::array<NByte, 128> MakeTables(int q) noexcept;
 
 private:
+	NResult Add(const NByte *packet, NInt size, NByte *dst, NInt dstSize, NInt *used) noexcept;
 	const NByte *CachedTables(int q);
 	std::array<std::unique_ptr<std::array<NByte, 128>>, 256> tables_;
 	std::vector<NByte> frame_;
 	bool complete_ = false;
+	bool inFrame_ = false; // a frame's first packet came and nothing failed since
 };
 
+// A unit whose fragments stop short is dropped, with a failure, when the
+// next unit starts; that unit is kept.
 class H264Depayer final : public Depayer
 {
 public:

@@ -121,13 +121,11 @@ NResult H264Depayer::Process(const NByte *packet, NInt size, NByte *dst, NInt ds
 		{
 			if (left < 2) return N_OK;
 			const bool start = (p[1] & 0x80) != 0, end = (p[1] & 0x40) != 0;
+			bool lost = false;
 			if (start)
 			{
-				if (!fragment_.empty())
-				{
-					std::vector<NByte>().swap(fragment_);
-					return NSetError(N_E_FAILED, "Buffer is not empty while receiving start FU-A");
-				}
+				lost = !fragment_.empty();
+				fragment_.clear();
 				fragment_.reserve(2 * left);
 				fragment_.insert(fragment_.end(), startCode, startCode + 4);
 				fragment_.push_back(static_cast<NByte>((p[0] & 0xE0) | (p[1] & 0x1F)));
@@ -140,6 +138,11 @@ NResult H264Depayer::Process(const NByte *packet, NInt size, NByte *dst, NInt ds
 				return NSetError(N_E_FAILED, "Frame is too large");
 			}
 			fragment_.insert(fragment_.end(), p + 2, p + left);
+			if (lost)
+			{
+				if (end) fragment_.clear();
+				return NSetError(N_E_FAILED, "Buffer is not empty while receiving start FU-A");
+			}
 			if (!end) return N_OK;
 			out.swap(fragment_);
 			fragment_.clear();

@@ -35,6 +35,17 @@ NResult JpegDepayer::Process(const NByte *packet, NInt size, NByte *dst, NInt ds
 	N_CHECK_NULL(packet);
 	N_CHECK_NULL(used);
 	*used = 0;
+	const NResult result = Add(packet, size, dst, dstSize, used);
+	if (N_FAILED(result))
+	{
+		frame_.clear();
+		inFrame_ = false;
+	}
+	return result;
+}
+
+NResult JpegDepayer::Add(const NByte *packet, NInt size, NByte *dst, NInt dstSize, NInt *used) noexcept
+{
 	if (complete_)
 	{
 		frame_.clear();
@@ -96,12 +107,12 @@ NResult JpegDepayer::Process(const NByte *packet, NInt size, NByte *dst, NInt ds
 			frame_.clear();
 			frame_.reserve(1024);
 			WriteJpegHeaders(frame_, header);
+			inFrame_ = true;
 		}
-		if (frame_.size() + left > maxFrameSize)
-		{
-			frame_.clear();
-			return NSetError(N_E_FAILED, "Frame is too large");
-		}
+		// The rest of a frame whose beginning was lost or broken.
+		else if (!inFrame_)
+			return N_OK;
+		if (frame_.size() + left > maxFrameSize) return NSetError(N_E_FAILED, "Frame is too large");
 		frame_.insert(frame_.end(), p, p + left);
 		if (!payload.marker) return N_OK;
 		if (frame_.size() < 2 || frame_[frame_.size() - 2] != 0xFF || frame_.back() != 0xD9)
@@ -112,10 +123,10 @@ NResult JpegDepayer::Process(const NByte *packet, NInt size, NByte *dst, NInt ds
 	}
 	catch (const std::bad_alloc &)
 	{
-		frame_.clear();
 		return NSetError(N_E_OUT_OF_MEMORY);
 	}
 	complete_ = true;
+	inFrame_ = false;
 	const NInt length = static_cast<NInt>(frame_.size());
 	if (dst && length > dstSize) return NSetError(N_E_ARGUMENT, "pDstBuffer size is insufficient.");
 	if (dst) memcpy(dst, frame_.data(), frame_.size());

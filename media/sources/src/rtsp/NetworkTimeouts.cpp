@@ -2,6 +2,7 @@
 
 #include <NErrors.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace RtspTimeouts
@@ -10,6 +11,8 @@ namespace RtspTimeouts
 namespace
 {
 std::atomic<NInt> peerMilliseconds{10000};
+std::atomic<NInt> callMilliseconds{10000};
+std::atomic<NInt> keepAliveMilliseconds{5000};
 }
 
 NInt PeerMilliseconds() noexcept
@@ -20,6 +23,32 @@ NInt PeerMilliseconds() noexcept
 void SetPeerMillisecondsForTest(NInt milliseconds) noexcept
 {
 	peerMilliseconds.store(milliseconds);
+}
+
+NInt CallMilliseconds() noexcept
+{
+	return callMilliseconds.load();
+}
+
+void SetCallMillisecondsForTest(NInt milliseconds) noexcept
+{
+	callMilliseconds.store(milliseconds);
+}
+
+NInt KeepAliveMilliseconds() noexcept
+{
+	return keepAliveMilliseconds.load();
+}
+
+void SetKeepAliveMillisecondsForTest(NInt milliseconds) noexcept
+{
+	keepAliveMilliseconds.store(milliseconds);
+}
+
+NInt Deadline::Wait() const noexcept
+{
+	const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+	return static_cast<NInt>(std::clamp<long long>(left.count(), 1, PeerMilliseconds()));
 }
 
 bool LastErrorIsTimeout() noexcept

@@ -6,6 +6,8 @@
 
 #include <NTypes.h>
 
+#include <chrono>
+
 namespace RtspTimeouts
 {
 
@@ -13,6 +15,35 @@ namespace RtspTimeouts
 // packet: 10 s unless a test changed it.
 NInt PeerMilliseconds() noexcept;
 void SetPeerMillisecondsForTest(NInt milliseconds) noexcept;
+
+// The whole of one call, however its peer paces its bytes: a create
+// (connect, OPTIONS and DESCRIBE), a SETUP, a PLAY, a keep-alive, and the
+// packets a preroll reads: 10 s unless a test changed it.
+NInt CallMilliseconds() noexcept;
+void SetCallMillisecondsForTest(NInt milliseconds) noexcept;
+
+// How often a playing stream tells the server it is still wanted: 5 s
+// unless a test changed it.
+NInt KeepAliveMilliseconds() noexcept;
+void SetKeepAliveMillisecondsForTest(NInt milliseconds) noexcept;
+
+// The end of a call that started when it was made.
+class Deadline
+{
+public:
+	Deadline() noexcept : Deadline(CallMilliseconds()) {}
+	explicit Deadline(NInt milliseconds) noexcept
+		: end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds))
+	{
+	}
+	bool Passed() const noexcept { return std::chrono::steady_clock::now() >= end_; }
+	// The next wait on the peer: the peer wait, or less when the call has
+	// less left (at least 1 ms, as 0 would wait without end).
+	NInt Wait() const noexcept;
+
+private:
+	std::chrono::steady_clock::time_point end_;
+};
 
 // Whether the thread's current error is a socket wait that ran out (socket
 // error 10060, on the error or its inner error).

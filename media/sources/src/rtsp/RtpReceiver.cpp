@@ -11,6 +11,7 @@
 #include <NSockets.h>
 #include <NTypeDefinition.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -35,8 +36,9 @@ class Receiver
 {
 public:
 	~Receiver() { Stop(); }
-	NResult Start(const char *host, NInt port, NInt serverPort, NByte payloadType);
-	NResult Take(NByte **ppPacket, NInt *pPacketSize);
+	// Receives on hSocket, bound already; the receiver owns it from now on.
+	NResult Start(HNSocket hSocket, const char *host, NInt serverPort, NByte payloadType);
+	NResult Take(NInt milliseconds, NByte **ppPacket, NInt *pPacketSize);
 	void Stop() noexcept;
 
 private:
@@ -66,12 +68,33 @@ NResult ReceiveBufferLadder(HNSocket hSocket)
 	return result;
 }
 
-NResult Receiver::Start(const char *host, NInt port, NInt serverPort, NByte payloadType)
+// What reached a bound socket before it was connected came from anyone;
+// the stream starts after the connect.
+NResult DropEarlierDatagrams(HNSocket hSocket)
 {
+	const NInt brief = 1;
+	N_CHECK(NSocketSetOption(hSocket, N_SOCKET_LEVEL_SOCKET, nsoReceiveTimeout, &brief, sizeof(brief)));
+	NByte datagram[2048];
+	for (int dropped = 0; dropped < 100000; ++dropped)
+	{
+		NInt received = 0;
+		if (NResult result = NSocketReceiveFrom(hSocket, datagram, sizeof(datagram), 0, nullptr, &received); N_FAILED(result))
+		{
+			if (!RtspTimeouts::LastErrorIsTimeout()) return result;
+			NErrorClear();
+			break;
+		}
+	}
+	return N_OK;
+}
+
+NResult Receiver::Start(HNSocket hSocket, const char *host, NInt serverPort, NByte payloadType)
+{
+	hSocket_ = hSocket;
 	payloadType_ = payloadType;
-	N_CHECK(NSocketCreate(nafIPv4, nstDatagram, 0, 0, &hSocket_));
-	N_CHECK(NSocketBindA(hSocket_, nullptr, port));
-	if (serverPort > 0) N_CHECK(NSocketConnectA(hSocket_, host, serverPort));
+	// Port 0 leaves any port of the server's address.
+	N_CHECK(NSocketConnectA(hSocket_, host, serverPort));
+	N_CHECK(DropEarlierDatagrams(hSocket_));
 	const NInt poll = pollMilliseconds;
 	N_CHECK(NSocketSetOption(hSocket_, N_SOCKET_LEVEL_SOCKET, nsoReceiveTimeout, &poll, sizeof(poll)));
 	N_CHECK(ReceiveBufferLadder(hSocket_));
@@ -168,10 +191,10 @@ void Receiver::Run() noexcept
 	ready_.notify_all();
 }
 
-NResult Receiver::Take(NByte **ppPacket, NInt *pPacketSize)
+NResult Receiver::Take(NInt milliseconds, NByte **ppPacket, NInt *pPacketSize)
 {
 	std::unique_lock<std::mutex> guard(lock_);
-	const auto wait = std::chrono::milliseconds(RtspTimeouts::PeerMilliseconds());
+	const auto wait = std::chrono::milliseconds(std::clamp<NInt>(milliseconds, 0, RtspTimeouts::PeerMilliseconds()));
 	const bool woken = ready_.wait_for(guard, wait, [this] { return stop_ || ended_ || !queue_.empty(); });
 	if (!stop_ && !queue_.empty())
 	{
@@ -240,21 +263,28 @@ HNType RtpTypeOf(void) noexcept
 			.phGlobal = &hRtpType});
 }
 
-NResult RtpCreateFrom(const NAChar *szHost, NInt port, NInt serverPort, NByte payloadType, HRtp *phRtp) noexcept
+NResult RtpCreateOn(HNSocket hSocket, const NAChar *szHost, NInt serverPort, NByte payloadType, HRtp *phRtp) noexcept
 {
-	N_CHECK_NULL(szHost);
-	N_CHECK_NULL(phRtp);
+	if (!phRtp || !szHost)
+	{
+		NObjectFree(hSocket);
+		return NSetErrorArgNull(!phRtp ? "phRtp" : "szHost");
+	}
 	*phRtp = nullptr;
 	HNObject hObject = nullptr;
-	N_CHECK(NObjectCreate(RtpTypeOf(), &hObject));
-	Receiver *pReceiver = new (std::nothrow) Receiver;
-	if (!pReceiver)
+	NResult result = NObjectCreate(RtpTypeOf(), &hObject);
+	Receiver *pReceiver = N_SUCCEEDED(result) ? new (std::nothrow) Receiver : nullptr;
+	if (N_SUCCEEDED(result) && !pReceiver) result = NSetError(N_E_OUT_OF_MEMORY);
+	if (N_FAILED(result))
 	{
+		HNError hError = NErrorRelease();
+		NObjectFree(hSocket);
 		NObjectFree(hObject);
-		return NSetError(N_E_OUT_OF_MEMORY);
+		NErrorSetAgain(hError);
+		return result;
 	}
 	reinterpret_cast<RtpInstance *>(hObject)->pReceiver = pReceiver;
-	const NResult result = pReceiver->Start(szHost, port, serverPort, payloadType);
+	result = pReceiver->Start(hSocket, szHost, serverPort, payloadType);
 	if (N_FAILED(result))
 	{
 		HNError hError = NErrorRelease();
@@ -266,6 +296,23 @@ NResult RtpCreateFrom(const NAChar *szHost, NInt port, NInt serverPort, NByte pa
 	return N_OK;
 }
 
+NResult RtpCreateFrom(const NAChar *szHost, NInt port, NInt serverPort, NByte payloadType, HRtp *phRtp) noexcept
+{
+	N_CHECK_NULL(szHost);
+	N_CHECK_NULL(phRtp);
+	*phRtp = nullptr;
+	HNSocket hSocket = nullptr;
+	N_CHECK(NSocketCreate(nafIPv4, nstDatagram, 0, 0, &hSocket));
+	if (NResult result = NSocketBindA(hSocket, nullptr, port); N_FAILED(result))
+	{
+		HNError hError = NErrorRelease();
+		NObjectFree(hSocket);
+		NErrorSetAgain(hError);
+		return result;
+	}
+	return RtpCreateOn(hSocket, szHost, serverPort, payloadType, phRtp);
+}
+
 NResult RtpCreate(const NAChar *szHost, NInt port, NByte payloadType, HRtp *phRtp) noexcept
 {
 	return RtpCreateFrom(szHost, port, 0, payloadType, phRtp);
@@ -273,10 +320,15 @@ NResult RtpCreate(const NAChar *szHost, NInt port, NByte payloadType, HRtp *phRt
 
 NResult RtpGetPacket(HRtp hRtp, NByte **ppPacket, NInt *pPacketSize) noexcept
 {
+	return RtpGetPacketWithin(hRtp, RtspTimeouts::PeerMilliseconds(), ppPacket, pPacketSize);
+}
+
+NResult RtpGetPacketWithin(HRtp hRtp, NInt milliseconds, NByte **ppPacket, NInt *pPacketSize) noexcept
+{
 	N_CHECK_TYPE(hRtp, RtpTypeOf);
 	N_CHECK_NULL(ppPacket);
 	if (!pPacketSize) return NSetErrorArgNull("pPacketType");
 	*ppPacket = nullptr;
 	*pPacketSize = 0;
-	return reinterpret_cast<RtpInstance *>(hRtp)->pReceiver->Take(ppPacket, pPacketSize);
+	return reinterpret_cast<RtpInstance *>(hRtp)->pReceiver->Take(milliseconds, ppPacket, pPacketSize);
 }

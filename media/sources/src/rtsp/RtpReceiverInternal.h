@@ -2,9 +2,17 @@
 #define RTSP_RTP_RECEIVER_INTERNAL_H_INCLUDED
 
 #include <NRtp.h>
+#include <NSockets.h>
 
-// serverPort non-zero: the socket is connected to szHost:serverPort, so
-// datagrams from anyone else never reach the queue.
+// The socket is connected to szHost:serverPort, or to szHost alone when
+// serverPort is 0, so datagrams from anyone else never reach the queue.
 NResult RtpCreateFrom(const NAChar *szHost, NInt port, NInt serverPort, NByte payloadType, HRtp *phRtp) noexcept;
+// The same on a socket bound already, which the receiver takes over (and
+// frees on failure).
+NResult RtpCreateOn(HNSocket hSocket, const NAChar *szHost, NInt serverPort, NByte payloadType, HRtp *phRtp) noexcept;
+
+// RtpGetPacket waiting at most milliseconds (and never beyond the peer
+// wait) for the packet.
+NResult RtpGetPacketWithin(HRtp hRtp, NInt milliseconds, NByte **ppPacket, NInt *pPacketSize) noexcept;
 
 #endif

@@ -1,9 +1,11 @@
 // The Rtsp object: one RTSP session over TCP and, after PLAY, its RTP
-// receiver.
+// receiver.  Each call has a deadline of its own: a server that paces its
+// answer a byte at a time cannot hold a call longer than the call's bound.
 
 #include "NetworkTimeouts.h"
 #include "RtpReceiverInternal.h"
 #include "RtspAnswer.h"
+#include "RtspInternal.h"
 #include "Sdp.h"
 
 #include <NCheck.h>
@@ -61,22 +63,54 @@ NResult ParseUrl(const char *szUrl, Url &url)
 	return N_OK;
 }
 
-NResult ProbeClientPort(NInt &port)
+// The client port stays bound from the probe on: a port found free and
+// let go could be taken by another program before PLAY.
+NResult BindClientPort(NInt &port, HNSocket &hBound)
 {
 	for (NInt candidate = 5324; candidate <= 6550; candidate += 2)
 	{
 		HNSocket hSocket = nullptr;
 		N_CHECK(NSocketCreate(nafIPv4, nstDatagram, 0, 0, &hSocket));
-		const NResult result = NSocketBindA(hSocket, nullptr, candidate);
-		NObjectFree(hSocket);
-		NErrorClear();
-		if (N_SUCCEEDED(result))
+		if (N_SUCCEEDED(NSocketBindA(hSocket, nullptr, candidate)))
 		{
 			port = candidate;
+			hBound = hSocket;
 			return N_OK;
 		}
+		NObjectFree(hSocket);
+		NErrorClear();
 	}
 	return NSetError(N_E_FAILED, "Failed to probe socket for RTP stream");
+}
+
+using RtspTimeouts::Deadline;
+
+NResult SetWaits(HNSocket hSocket, NInt milliseconds)
+{
+	N_CHECK(NSocketSetOption(hSocket, N_SOCKET_LEVEL_SOCKET, nsoSendTimeout, &milliseconds, sizeof(milliseconds)));
+	return NSocketSetOption(hSocket, N_SOCKET_LEVEL_SOCKET, nsoReceiveTimeout, &milliseconds, sizeof(milliseconds));
+}
+
+NResult CallTooLong(bool keepInner = false)
+{
+	return NSetError(N_E_TIMEOUT, "The RTSP server did not answer in time", nullptr, keepInner);
+}
+
+// Sets the next socket wait: the peer wait, or what the call has left.
+// Whether the call's deadline cut it short.
+NResult SetNextWait(HNSocket hSocket, const Deadline &deadline, bool &cut)
+{
+	const NInt wait = deadline.Wait();
+	cut = wait < RtspTimeouts::PeerMilliseconds();
+	return SetWaits(hSocket, wait);
+}
+
+// A socket wait that ran out because the call's time did is the call's
+// failure.
+NResult Waited(NResult result, bool cut)
+{
+	if (N_SUCCEEDED(result) || !cut || !RtspTimeouts::LastErrorIsTimeout()) return result;
+	return CallTooLong(true);
 }
 
 class Client
@@ -85,6 +119,7 @@ public:
 	~Client()
 	{
 		if (hRtp) NObjectFree(hRtp);
+		if (hRtpSocket) NObjectFree(hRtpSocket);
 		if (hSocket) NObjectFree(hSocket);
 	}
 	NResult Open(const Url &url);
@@ -92,18 +127,26 @@ public:
 	NResult Setup(std::string &answer);
 	NResult Play(std::string &answer);
 	NResult KeepAlive(std::string &answer);
+	NResult SendKeepAlive();
 
 	HNSocket hSocket = nullptr;
 	std::string host, requestUrl, sessionId, contentBase;
 	NInt serverPort = 554, clientPort = 0, rtpServerPort = 0;
 	HRtp hRtp = nullptr;
+	HNSocket hRtpSocket = nullptr; // the client port until PLAY hands it to the receiver
 	NInt cseq = 0, mediaIndex = 0;
 	bool setup = false;
 	RtspSdp::Store sdp;
 
 private:
-	NResult Receive(std::string &answer);
+	NResult Send(const std::string &request, const Deadline &deadline);
+	NResult Receive(std::string &answer, const Deadline &deadline);
+	NResult Ask(const std::string &request, std::string &answer, const Deadline &deadline);
+	// Reads what answers to keep-alives came, without waiting for more.
+	NResult DropAnswers();
 	std::string Start(const char *method, const std::string &url);
+
+	int unansweredKeepAlives_ = 0;
 };
 
 std::string Client::Start(const char *method, const std::string &url)
@@ -113,32 +156,51 @@ std::string Client::Start(const char *method, const std::string &url)
 
 NResult Client::Open(const Url &url)
 {
+	const Deadline deadline;
 	host = url.host;
 	serverPort = url.port;
 	requestUrl = "rtsp://" + url.host + url.path;
 	N_CHECK(NSocketCreate(nafIPv4, nstStream, 0, 0, &hSocket));
-	const NInt wait = RtspTimeouts::PeerMilliseconds();
-	N_CHECK(NSocketSetOption(hSocket, N_SOCKET_LEVEL_SOCKET, nsoSendTimeout, &wait, sizeof(wait)));
-	N_CHECK(NSocketSetOption(hSocket, N_SOCKET_LEVEL_SOCKET, nsoReceiveTimeout, &wait, sizeof(wait)));
-	N_CHECK(NSocketConnectA(hSocket, host.c_str(), serverPort));
+	bool cut = false;
+	N_CHECK(SetNextWait(hSocket, deadline, cut));
+	N_CHECK(Waited(NSocketConnectA(hSocket, host.c_str(), serverPort), cut));
 	std::string answer;
-	N_CHECK(Query(Start("OPTIONS", requestUrl) + "\r\n", answer));
-	N_CHECK(Query(Start("DESCRIBE", requestUrl) + "Accept: application/sdp\r\n\r\n", answer));
+	N_CHECK(Ask(Start("OPTIONS", requestUrl) + "\r\n", answer, deadline));
+	N_CHECK(Ask(Start("DESCRIBE", requestUrl) + "Accept: application/sdp\r\n\r\n", answer, deadline));
 	N_CHECK(RtspSdp::Parse(answer, sdp));
 	if (!RtspAnswer::HeaderValue(answer, "Content-Base:", contentBase)) contentBase = requestUrl;
 	if (sdp.media.empty()) return NSetError(N_E_FAILED, "No valid formats found in sdp");
-	return ProbeClientPort(clientPort);
+	return BindClientPort(clientPort, hRtpSocket);
 }
 
-NResult Client::Receive(std::string &answer)
+NResult Client::Send(const std::string &request, const Deadline &deadline)
+{
+	size_t sent = 0;
+	while (sent < request.size())
+	{
+		if (deadline.Passed()) return CallTooLong();
+		bool cut = false;
+		N_CHECK(SetNextWait(hSocket, deadline, cut));
+		NInt count = 0;
+		N_CHECK(Waited(NSocketSend(hSocket, request.data() + sent, static_cast<NInt>(request.size() - sent), 0, &count), cut));
+		if (count <= 0) return NSetError(N_E_FAILED, "Could not perform RTSP query");
+		sent += static_cast<size_t>(count);
+	}
+	return N_OK;
+}
+
+NResult Client::Receive(std::string &answer, const Deadline &deadline)
 {
 	answer.clear();
 	char chunk[2048];
 	size_t length = 0;
 	for (;;)
 	{
+		if (deadline.Passed()) return CallTooLong();
+		bool cut = false;
+		N_CHECK(SetNextWait(hSocket, deadline, cut));
 		NInt received = 0;
-		N_CHECK(NSocketReceive(hSocket, chunk, sizeof(chunk), 0, &received));
+		N_CHECK(Waited(NSocketReceive(hSocket, chunk, sizeof(chunk), 0, &received), cut));
 		if (received == 0) break;
 		answer.append(chunk, static_cast<size_t>(received));
 		N_CHECK(RtspAnswer::Length(answer, length));
@@ -148,19 +210,40 @@ NResult Client::Receive(std::string &answer)
 	return N_OK;
 }
 
-NResult Client::Query(const std::string &request, std::string &answer)
+NResult Client::DropAnswers()
 {
-	size_t sent = 0;
-	while (sent < request.size())
+	constexpr size_t mostDropped = 65536;
+	char chunk[2048];
+	N_CHECK(SetWaits(hSocket, 1));
+	for (size_t dropped = 0; dropped < mostDropped;)
 	{
-		NInt count = 0;
-		N_CHECK(NSocketSend(hSocket, request.data() + sent, static_cast<NInt>(request.size() - sent), 0, &count));
-		if (count <= 0) return NSetError(N_E_FAILED, "Could not perform RTSP query");
-		sent += static_cast<size_t>(count);
+		NInt received = 0;
+		if (NResult result = NSocketReceive(hSocket, chunk, sizeof(chunk), 0, &received); N_FAILED(result))
+		{
+			if (!RtspTimeouts::LastErrorIsTimeout()) return result;
+			NErrorClear();
+			break;
+		}
+		if (received == 0) return NSetError(N_E_FAILED, "The RTSP server closed the connection");
+		dropped += static_cast<size_t>(received);
 	}
-	N_CHECK(Receive(answer));
+	unansweredKeepAlives_ = 0;
+	return N_OK;
+}
+
+NResult Client::Ask(const std::string &request, std::string &answer, const Deadline &deadline)
+{
+	// Answers to keep-alives sent without waiting must not pass for this one.
+	if (unansweredKeepAlives_ > 0) N_CHECK(DropAnswers());
+	N_CHECK(Send(request, deadline));
+	N_CHECK(Receive(answer, deadline));
 	if (answer.compare(0, 17, "RTSP/1.0 200 OK\r\n") != 0) return NSetError(N_E_FAILED, "Could not perform RTSP query");
 	return N_OK;
+}
+
+NResult Client::Query(const std::string &request, std::string &answer)
+{
+	return Ask(request, answer, Deadline());
 }
 
 NResult Client::Setup(std::string &answer)
@@ -194,7 +277,9 @@ NResult Client::Play(std::string &answer)
 	if (!setup) return NSetError(N_E_INVALID_OPERATION, "Rtsp connection should be setuped before calling this operation");
 	if (hRtp) return NSetError(N_E_INVALID_OPERATION, "Play command was already issued");
 	const RtpPayloadFormat &format = *sdp.media[static_cast<size_t>(mediaIndex)];
-	N_CHECK(RtpCreateFrom(host.c_str(), clientPort, rtpServerPort, format.payloadType, &hRtp));
+	HNSocket hBound = hRtpSocket;
+	hRtpSocket = nullptr;
+	N_CHECK(RtpCreateOn(hBound, host.c_str(), rtpServerPort, format.payloadType, &hRtp));
 	const char *range = format.szRange ? format.szRange : sdp.session.szRange ? sdp.session.szRange : "0.000-";
 	return Query(Start("PLAY", contentBase) + "Session: " + sessionId + "\r\nRange: npt=" + range + "\r\n\r\n", answer);
 }
@@ -203,6 +288,19 @@ NResult Client::KeepAlive(std::string &answer)
 {
 	if (!setup) return NSetError(N_E_INVALID_OPERATION, "Rtsp connection should be setuped before calling this operation");
 	return Query(Start("OPTIONS", contentBase) + "Session: " + sessionId + "\r\n\r\n", answer);
+}
+
+// The server only needs to hear from us; its answers are read, and
+// dropped, at the next keep-alive.  A server that stops reading makes the
+// send fail within a short wait instead of holding the stream.
+NResult Client::SendKeepAlive()
+{
+	if (!setup) return NSetError(N_E_INVALID_OPERATION, "Rtsp connection should be setuped before calling this operation");
+	constexpr NInt sendWait = 200;
+	N_CHECK(DropAnswers());
+	N_CHECK(Send(Start("OPTIONS", contentBase) + "Session: " + sessionId + "\r\n\r\n", Deadline(sendWait)));
+	++unansweredKeepAlives_;
+	return N_OK;
 }
 
 struct RtspInstance
@@ -350,10 +448,28 @@ NResult RtspKeepAlive(HRtsp hRtsp, char **pszResponse) noexcept
 
 NResult RtspGetPacket(HRtsp hRtsp, NByte **ppPacket, NInt *pPacketSize) noexcept
 {
+	return RtspGetPacketWithin(hRtsp, RtspTimeouts::PeerMilliseconds(), ppPacket, pPacketSize);
+}
+
+NResult RtspGetPacketWithin(HRtsp hRtsp, NInt milliseconds, NByte **ppPacket, NInt *pPacketSize) noexcept
+{
 	N_CHECK_TYPE(hRtsp, RtspTypeOf);
 	Client &client = ClientOf(hRtsp);
 	if (!client.setup)
 		return NSetError(N_E_INVALID_OPERATION, "Rtsp connection should be setuped before calling this operation");
 	if (!client.hRtp) return NSetError(N_E_INVALID_OPERATION, "Play command is not yet issued");
-	return RtpGetPacket(client.hRtp, ppPacket, pPacketSize);
+	return RtpGetPacketWithin(client.hRtp, milliseconds, ppPacket, pPacketSize);
+}
+
+NResult RtspSendKeepAlive(HRtsp hRtsp) noexcept
+{
+	N_CHECK_TYPE(hRtsp, RtspTypeOf);
+	try
+	{
+		return ClientOf(hRtsp).SendKeepAlive();
+	}
+	catch (const std::bad_alloc &)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
 }

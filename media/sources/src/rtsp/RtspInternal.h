@@ -1,0 +1,17 @@
+#ifndef RTSP_RTSP_INTERNAL_H_INCLUDED
+#define RTSP_RTSP_INTERNAL_H_INCLUDED
+
+// What the library's own push source asks of an Rtsp object beyond the
+// public calls.
+
+#include <NRtsp.h>
+
+// RtspGetPacket waiting at most milliseconds (and never beyond the peer
+// wait) for the packet.
+NResult RtspGetPacketWithin(HRtsp hRtsp, NInt milliseconds, NByte **ppPacket, NInt *pPacketSize) noexcept;
+
+// A keep-alive that does not wait for its answer: a server slow to answer
+// cannot hold up the packets.  Answers are read and dropped later.
+NResult RtspSendKeepAlive(HRtsp hRtsp) noexcept;
+
+#endif

@@ -340,10 +340,9 @@ TEST_F(CameraHolderTest, ACameraThatFailsOrGoesEndsTheCaptureAndTheEndListenerHe
 // thread that never takes a frame, and the camera idle.
 TEST_F(CameraHolderTest, AStartThatFailsLeavesTheCameraIdleAndNoFrameTaken)
 {
-	// The module's probe starts capturing once; the holder's start is the
-	// second.
+	// Only a start sets the packet size; the module's probe does not.
 	tPvTestCamera description = Camera(1, 8, 5, 200);
-	description.Fail = "PvCaptureStart 10 2";
+	description.Fail = "PvCaptureAdjustPacketSize 10 1";
 	ASSERT_EQ(PvTestAddCamera(&description), ePvErrSuccess);
 	CameraHolder holder;
 	ASSERT_EQ(wxCameraMan::GetCameras()->GetCount(), 1);

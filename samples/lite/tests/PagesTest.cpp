@@ -1010,29 +1010,22 @@ TEST_F(PagesTest, CamerasThatCannotBeOpenedAreNotListedAndThePrintedReportsSayWh
 	EXPECT_NE(printed.find("System/network resources or memory not available"), std::string::npos) << printed;
 }
 
-// Every setting of the Options dialog lies within it and within the
-// screen, each label whole, at the toolkit's default font, and the toolkit
-// has nothing to complain about.
-TEST_F(PagesTest, TheOptionsShowEverySettingWholeWithinTheDialogAndTheScreen)
+// Where the Options dialog shows its settings: every one within the
+// dialog and the screen, each label whole.
+void CheckSettingsShown(OptionsDlgImpl &dialog)
 {
-	ASSERT_NO_FATAL_FAILURE(Start());
-	testing::internal::CaptureStderr();
-	auto *dialog = new OptionsDlgImpl(Frame());
-	dialog->LoadFromSettings();
-	dialog->Show();
-	Settle();
-	const wxRect client(dialog->ClientToScreen(wxPoint(0, 0)), dialog->GetClientSize());
-	const wxRect screen = wxDisplay(static_cast<const wxWindow *>(dialog)).GetGeometry();
-	EXPECT_TRUE(screen.Contains(dialog->GetScreenRect())) << dialog->GetScreenRect().GetSize().x;
+	const wxRect client(dialog.ClientToScreen(wxPoint(0, 0)), dialog.GetClientSize());
+	const wxRect screen = wxDisplay(static_cast<const wxWindow *>(&dialog)).GetGeometry();
+	EXPECT_TRUE(screen.Contains(dialog.GetScreenRect()));
 	std::vector<wxWindow *> settings;
-	for (wxStaticText *label : ControlsOf<wxStaticText>(dialog))
+	for (wxStaticText *label : ControlsOf<wxStaticText>(&dialog))
 		if (label->GetLabel().StartsWith(wxS("Number of frames")) || label->GetLabel().StartsWith(wxS("Time necessary")))
 		{
 			settings.push_back(label);
 			EXPECT_GE(label->GetSize().GetWidth(), label->GetTextExtent(label->GetLabel()).GetWidth())
 				<< label->GetLabel();
 		}
-	for (wxSpinCtrl *count : ControlsOf<wxSpinCtrl>(dialog))
+	for (wxSpinCtrl *count : ControlsOf<wxSpinCtrl>(&dialog))
 	{
 		settings.push_back(count);
 		EXPECT_GE(count->GetSize().GetWidth(), count->GetBestSize().GetWidth());
@@ -1040,13 +1033,35 @@ TEST_F(PagesTest, TheOptionsShowEverySettingWholeWithinTheDialogAndTheScreen)
 	ASSERT_EQ(settings.size(), 8u);
 	for (wxWindow *setting : settings)
 	{
+		const wxRect where = setting->GetScreenRect();
 		EXPECT_TRUE(setting->IsShownOnScreen());
-		EXPECT_TRUE(client.Contains(setting->GetScreenRect()))
-			<< setting->GetName() << " at " << setting->GetScreenRect().x << "," << setting->GetScreenRect().y;
+		EXPECT_TRUE(client.Contains(where)) << setting->GetName() << " at " << where.x << "," << where.y << " "
+											<< where.width << "x" << where.height << " in " << client.width << "x"
+											<< client.height;
 	}
-	dialog->Destroy();
-	Settle();
+}
+
+// The Options dialog as the menu opens it, at the toolkit's default font:
+// every setting can be seen and reached, and the toolkit has nothing to
+// complain about.
+TEST_F(PagesTest, TheOptionsShowEverySettingWholeWithinTheDialogAndTheScreen)
+{
+	ASSERT_NO_FATAL_FAILURE(Start());
+	testing::internal::CaptureStderr();
+	bool checked = false;
+	wxTheApp->CallAfter([&checked] {
+		for (wxWindow *window : wxTopLevelWindows)
+			if (auto *dialog = dynamic_cast<OptionsDlgImpl *>(window); dialog && dialog->IsModal())
+			{
+				Settle();
+				CheckSettingsShown(*dialog);
+				checked = true;
+				dialog->EndModal(wxID_CANCEL);
+			}
+	});
+	OpenOptions();
 	const std::string printed = testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(checked);
 	EXPECT_EQ(printed.find("CRITICAL"), std::string::npos) << printed;
 }
 

@@ -169,10 +169,7 @@ void CameraHolder::StartCapture(wxCamera *pCamera)
 	CheckResult(CameraStartCapturing(pCamera->GetHandle()));
 	{
 		const std::lock_guard<std::mutex> locked(mutex_);
-		captureThread_->frameCallback = frameCallback_;
-		captureThread_->callbackContext = callbackContext_;
-		captureThread_->endCallback = endCallback_;
-		captureThread_->endContext = endContext_;
+		CopyListenersToThread();
 	}
 	captureThread_->Run();
 }
@@ -199,17 +196,22 @@ void CameraHolder::GiveUpCamera() noexcept
 	camera = nullptr;
 }
 
+void CameraHolder::CopyListenersToThread() noexcept
+{
+	if (!captureThread_) return;
+	captureThread_->frameCallback = frameCallback_;
+	captureThread_->callbackContext = callbackContext_;
+	captureThread_->endCallback = endCallback_;
+	captureThread_->endContext = endContext_;
+}
+
 void CameraHolder::Listen(FrameCallback pCallback, void *pContext)
 {
 	const std::lock_guard<std::mutex> locked(mutex_);
 	frameCallback_ = pCallback;
 	callbackContext_ = pContext;
-	if (captureThread_)
-	{
-		captureThread_->frameCallback = pCallback;
-		captureThread_->callbackContext = pContext;
-		captureThread_->condition.notify_all();
-	}
+	CopyListenersToThread();
+	if (captureThread_) captureThread_->condition.notify_all();
 }
 
 void CameraHolder::ListenForEnd(CaptureEndCallback pCallback, void *pContext)
@@ -217,11 +219,7 @@ void CameraHolder::ListenForEnd(CaptureEndCallback pCallback, void *pContext)
 	const std::lock_guard<std::mutex> locked(mutex_);
 	endCallback_ = pCallback;
 	endContext_ = pContext;
-	if (captureThread_)
-	{
-		captureThread_->endCallback = pCallback;
-		captureThread_->endContext = pContext;
-	}
+	CopyListenersToThread();
 }
 
 bool CameraHolder::HasEnded(NUInt64 capture) const noexcept

@@ -133,6 +133,9 @@ public:
 private:
 	// Ends and frees the capture thread, if any.
 	void EndThread() noexcept;
+	// The holder's listeners into a thread, if any (mutex held): both
+	// always name the same ones.
+	void CopyListenersToThread() noexcept;
 
 	FrameCallback frameCallback_ = nullptr;
 	void *callbackContext_ = nullptr;

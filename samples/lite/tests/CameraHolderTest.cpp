@@ -105,6 +105,18 @@ private:
 	int mostInFlight_ = 0;
 };
 
+// Starts capturing on the holder's first camera, which completes frames only
+// when the test asks, and takes one frame through listener.
+void CaptureOneFrame(CameraHolder &holder, Listener &listener)
+{
+	holder.camera = wxCameraMan::GetCameras()->Get(0);
+	listener.Listen(holder);
+	holder.StartCapture(holder.camera);
+	ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrSuccess), ePvErrSuccess);
+	listener.Next();
+	listener.Consume(holder);
+}
+
 class CameraHolderTest : public ::testing::Test
 {
 protected:
@@ -234,13 +246,8 @@ TEST_F(CameraHolderTest, ACameraFailureEndsTheThreadWithItsMessageLogged)
 	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)Camera(1, 8, 5, 0)), ePvErrSuccess);
 	GuiTest::LogCapture log;
 	CameraHolder holder;
-	holder.camera = CameraAt(0);
 	Listener listener;
-	listener.Listen(holder);
-	holder.StartCapture(holder.camera);
-	ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrSuccess), ePvErrSuccess);
-	listener.Next();
-	listener.Consume(holder);
+	ASSERT_NO_FATAL_FAILURE(CaptureOneFrame(holder, listener));
 	ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrDataLost), ePvErrSuccess);
 	// The thread ends by itself; the join only collects it.
 	while (log.records.empty())
@@ -308,13 +315,8 @@ TEST_F(CameraHolderTest, ACameraThatFailsOrGoesEndsTheCaptureAndTheEndListenerHe
 		CameraHolder holder;
 		EndRecorder ends;
 		holder.ListenForEnd(EndRecorder::Callback, &ends);
-		holder.camera = CameraAt(0);
 		Listener listener;
-		listener.Listen(holder);
-		holder.StartCapture(holder.camera);
-		ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrSuccess), ePvErrSuccess);
-		listener.Next();
-		listener.Consume(holder);
+		ASSERT_NO_FATAL_FAILURE(CaptureOneFrame(holder, listener));
 		c.end();
 		const auto [capture, reason] = ends.Next();
 		EXPECT_FALSE(reason.empty());

@@ -76,6 +76,21 @@ struct Scene
 	int background = 0, hand = 0, object = 0, mug = 0, two = 0;
 };
 
+// A simulated GigE camera of the scene's kind; the texts stay the caller's.
+tPvTestCamera SceneKindCamera(tPvUint32 uniqueId, const char *serial, const char *frames, const char *fail = nullptr)
+{
+	tPvTestCamera camera{};
+	camera.UniqueId = uniqueId;
+	camera.Name = "Scene";
+	camera.Model = "GC650C";
+	camera.Serial = serial;
+	camera.Formats = "Rgb24";
+	camera.Rate = 30;
+	camera.Frames = frames;
+	camera.Fail = fail;
+	return camera;
+}
+
 Scene MakeScene(const std::string &folder)
 {
 	const std::string output = Capture("/usr/bin/python3 " LITE_SCENE_SCRIPT " " + folder);
@@ -281,14 +296,8 @@ protected:
 			for (int i = starts[part]; i < starts[part + 1]; ++i)
 				frames += (frames.empty() ? "" : ",") + scene.files[static_cast<size_t>(i)];
 			const std::string serial = "02-471" + std::to_string(part) + "A";
-			tPvTestCamera camera{};
-			camera.UniqueId = FirstCameraId + static_cast<tPvUint32>(part);
-			camera.Name = "Scene";
-			camera.Model = "GC650C";
-			camera.Serial = serial.c_str();
-			camera.Formats = "Rgb24";
-			camera.Rate = 30;
-			camera.Frames = frames.c_str();
+			const tPvTestCamera camera =
+				SceneKindCamera(FirstCameraId + static_cast<tPvUint32>(part), serial.c_str(), frames.c_str());
 			ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
 		}
 		Start();
@@ -332,6 +341,18 @@ protected:
 		theCameraHolder->StopCapture();
 		theCameraHolder->camera = pCamera;
 		theCameraHolder->StartCapture(pCamera);
+	}
+
+	// Through the background to the object's step, with a budget of
+	// frames; the holder then shows the object.
+	LearnObjectPageImpl *StartObjectLearning(NInt32 frames)
+	{
+		CurrentSettings.LearnObjectFramesCount = frames;
+		CaptureTo(4);
+		LearnUntilLeft(4);
+		ShowPart(Object);
+		Frame()->SetStep(8);
+		return PageOf<LearnObjectPageImpl>(8);
 	}
 
 	// Waits until the listening page showed one more frame or moved the
@@ -515,12 +536,8 @@ TEST_F(PagesTest, TheWalkLearnsTheBackgroundTheHandAndTheBoxAndAddsItNamed)
 TEST_F(PagesTest, ObjectLearningSkipsThirtyFramesAndEndsOnTheFiftiethCountedOneKeepingTheModelOnCancel)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());
-	CurrentSettings.LearnObjectFramesCount = 50;
-	ASSERT_NO_FATAL_FAILURE(CaptureTo(4));
-	LearnUntilLeft(4);
-	ShowPart(Object);
-	Frame()->SetStep(8);
-	auto *page = PageOf<LearnObjectPageImpl>(8);
+	LearnObjectPageImpl *page = nullptr;
+	ASSERT_NO_FATAL_FAILURE(page = StartObjectLearning(50));
 	wxGauge *gauge = page->GetGauge();
 	EXPECT_EQ(gauge->GetRange(), 50);
 	EXPECT_EQ(gauge->GetValue(), 0);
@@ -558,11 +575,7 @@ TEST_F(PagesTest, ObjectLearningSkipsThirtyFramesAndEndsOnTheFiftiethCountedOneK
 TEST_F(PagesTest, AUsedOrEmptyNameAsksAgainAndNamesDifferingInCaseAreTwo)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());
-	CurrentSettings.LearnObjectFramesCount = 4;
-	ASSERT_NO_FATAL_FAILURE(CaptureTo(4));
-	LearnUntilLeft(4);
-	ShowPart(Object);
-	Frame()->SetStep(8);
+	ASSERT_NO_FATAL_FAILURE(StartObjectLearning(4));
 	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("")), ExpectName(wxS("cup")));
 	EXPECT_EQ(CurrentStep(), 9);
 	Frame()->SetStep(8);
@@ -891,15 +904,8 @@ TEST_F(PagesTest, NextOnACameraThatCannotStartStaysOnTheCameraStepAndShowsWhy)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());
 	// Only a start sets the packet size; the module's probe does not.
-	tPvTestCamera refusing{};
-	refusing.UniqueId = 4800;
-	refusing.Name = "Refusing";
-	refusing.Model = "GC650C";
-	refusing.Serial = "02-4800A";
-	refusing.Formats = "Rgb24";
-	refusing.Rate = 30;
-	refusing.Frames = scene.files[0].c_str();
-	refusing.Fail = "PvCaptureAdjustPacketSize 10 1";
+	const tPvTestCamera refusing =
+		SceneKindCamera(4800, "02-4800A", scene.files[0].c_str(), "PvCaptureAdjustPacketSize 10 1");
 	ASSERT_EQ(PvTestAddCamera(&refusing), ePvErrSuccess);
 	const MediaCameras media(home.Path(), "[Camera]\nUrl=rtsp://127.0.0.1:9/none\nId=Unreachable\n");
 	Click(wxS("Refresh"));
@@ -942,12 +948,8 @@ TEST_F(PagesTest, NextOnACameraThatCannotStartStaysOnTheCameraStepAndShowsWhy)
 TEST_F(PagesTest, ACameraUnpluggedWhileLearningGoesBackToTheCameraChoiceKeepingNothingHalfLearned)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());
-	CurrentSettings.LearnObjectFramesCount = 1000;
-	ASSERT_NO_FATAL_FAILURE(CaptureTo(4));
-	LearnUntilLeft(4);
-	ShowPart(Object);
-	Frame()->SetStep(8);
-	auto *page = PageOf<LearnObjectPageImpl>(8);
+	LearnObjectPageImpl *page = nullptr;
+	ASSERT_NO_FATAL_FAILURE(page = StartObjectLearning(1000));
 	while (page->GetFrameCounter() < 3 && !HasFatalFailure()) Feed();
 	ASSERT_NE(page->GetModel(), nullptr);
 	EXPECT_FALSE(page->GetModel()->IsEmpty());
@@ -990,13 +992,8 @@ TEST_F(PagesTest, CamerasThatCannotBeOpenedAreNotListedAndThePrintedReportsSayWh
 	testing::internal::CaptureStderr();
 	{
 		const MediaCameras media(home.Path(), "[Camera]\nFilename=" + gone + "\nId=Gone\n");
-		tPvTestCamera broken{};
-		broken.UniqueId = 4801;
-		broken.Name = "Broken";
-		broken.Model = "GC650C";
-		broken.Serial = "02-4801A";
-		broken.Formats = "Rgb24";
-		broken.Fail = "PvCaptureStart 10 1";
+		// The module's probe starts capturing, and fails.
+		const tPvTestCamera broken = SceneKindCamera(4801, "02-4801A", nullptr, "PvCaptureStart 10 1");
 		EXPECT_EQ(PvTestAddCamera(&broken), ePvErrSuccess);
 		ASSERT_NO_FATAL_FAILURE(Start());
 		for (const wxString &listed : ListedCameras())

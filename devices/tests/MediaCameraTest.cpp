@@ -13,10 +13,12 @@
 
 #include <KitOwned.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace MediaCameraCases
 {
@@ -133,6 +135,35 @@ TEST_F(MediaCameraTest, ConfiguredFileIsACameraThatEndsWithTheFile)
 	EXPECT_GE(ops.IsCameraCapturing(hCamera, &capturing, Object()), 0);
 	EXPECT_FALSE(capturing);
 	EXPECT_EQ(changes, 2);
+}
+
+// The reports handed to the error-report callbacks: each one's message.
+std::vector<std::string> reported;
+void RecordReport(NResult code, void *)
+{
+	if (code < 0) reported.push_back(LastErrorMessage());
+}
+
+// A configured file that cannot be read is offered as no device, and the
+// error-report callbacks hear why; the readable one beside it is a camera.
+TEST_F(MediaCameraTest, AConfiguredFileThatCannotBeReadIsNoDeviceAndIsReported)
+{
+	const std::string clip = Clip();
+	const std::string notVideo = Make("notes.avi", "echo 'no video here' >");
+	reported.clear();
+	ASSERT_EQ(NErrorAddReportCallback(RecordReport, nullptr), N_OK);
+	const NResult plugged = Plug("[Camera]\nFilename=" + scratch_.Path() + "/gone.avi\nId=Gone\n[Camera]\nFilename=" +
+		notVideo + "\nId=Notes\n[Camera]\nFilename=" + clip + "\nId=Clip\n");
+	NErrorRemoveReportCallback(RecordReport, nullptr);
+	ASSERT_GE(plugged, 0) << LastErrorMessage();
+	ASSERT_EQ(added.size(), 1u);
+	EXPECT_EQ(Text(Ops().GetDeviceIdA, added[0]), "Clip");
+	// Each file that is no camera is named in a report.
+	for (const char *name : {"gone.avi", "notes.avi"})
+		EXPECT_EQ(std::count_if(reported.begin(), reported.end(),
+					  [&](const std::string &message) { return message.find(name) != std::string::npos; }),
+			1)
+			<< name << " in " << ::testing::PrintToString(reported);
 }
 
 TEST_F(MediaCameraTest, ConfiguredSoundIsAMicrophone)

@@ -467,6 +467,24 @@ TEST_F(ProsillicaModuleTest, CamerasComeFromTheFileBesideTheLibrary)
 	NObjectFreeArray(arhFormats, count);
 }
 
+// A camera of the file whose frame file is missing is left out, with the
+// reason on the standard error stream; the others are there.
+TEST_F(ProsillicaModuleTest, AFileCameraThatCannotBeUsedIsLeftOutSayingWhy)
+{
+	const auto folder = LibraryWithFile("[Camera]\nUniqueId=7001\nName=Lost\nModel=GC\nSerial=1\nWidth=8\nHeight=5\n"
+										"Formats=Mono8\nFrames=missing-frame.png\n\n[Camera]\nUniqueId=7002\nName=Here\n"
+										"Model=GC\nSerial=2\nWidth=8\nHeight=5\nFormats=Mono8\n");
+	::testing::internal::CaptureStderr();
+	const NResult plugged = Plug(folder);
+	const std::string printed = ::testing::internal::GetCapturedStderr();
+	ASSERT_GE(plugged, 0) << LastErrorMessage();
+	const auto handles = Added();
+	ASSERT_EQ(handles.size(), 1u);
+	EXPECT_EQ(Text(Ops().GetDeviceDisplayNameA, handles[0]), "Prosillica Here");
+	EXPECT_NE(printed.find("7001"), std::string::npos) << printed;
+	EXPECT_NE(printed.find("missing-frame.png"), std::string::npos) << printed;
+}
+
 TEST_F(ProsillicaModuleTest, TheFileSetsTheRateAndTheFrameFiles)
 {
 	// Rate 0 never completes a frame; a frame file gives every frame its

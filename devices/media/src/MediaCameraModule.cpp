@@ -94,6 +94,7 @@ NResult MediaCameras::AddSection(const CameraConfigSection &section) noexcept
 		if (const std::u16string *pId = section.Text("Id")) entry->id = *pId;
 		if (const std::u16string *pName = section.Text("DisplayName")) entry->displayName = *pName;
 		entry->mediaType = camera ? nmtVideo : nmtAudio;
+		if (key[0] != 'U') entry->fileName = szName;
 		entries_.push_back(std::move(entry));
 	}
 	catch (...)
@@ -164,6 +165,8 @@ bool MediaCameras::Matches(const CameraDevice *pDevice, const void *pCandidate) 
 	return NObjectEquals(device.hSource, candidate.hSource, &equal) >= 0 && equal;
 }
 
+NResult EnsureReader(MediaDevice &device) noexcept;
+
 NResult MediaCameras::CreateDevice(const void *pCandidate, CameraDevice **ppDevice) noexcept
 {
 	const auto &candidate = *static_cast<const Candidate *>(pCandidate);
@@ -172,6 +175,24 @@ NResult MediaCameras::CreateDevice(const void *pCandidate, CameraDevice **ppDevi
 	device->pEntry = candidate.pEntry;
 	device->mediaType = candidate.mediaType;
 	N_CHECK(NObjectClone(candidate.hSource, &device->hSource));
+	// A configured file that cannot be read is offered as no device: the
+	// reason is reported, and the next refresh tries again.  (A URL is
+	// reached only when capturing starts.)
+	if (candidate.pEntry && !candidate.pEntry->fileName.empty())
+		if (const NResult result = EnsureReader(*device); result < 0)
+		{
+			try
+			{
+				const std::u16string message = u"Cannot read the configured file " + candidate.pEntry->fileName;
+				NErrorSetLastW(result, message.c_str(), nullptr, 0, nullptr, NTrue);
+			}
+			catch (...)
+			{
+				// The reader's own error is reported alone.
+			}
+			NErrorSuppress(result);
+			return N_OK;
+		}
 	*ppDevice = device.release();
 	return N_OK;
 }

@@ -16,6 +16,7 @@ struct MediaEntry
 	std::optional<std::u16string> id, displayName;
 	NMediaType mediaType = nmtVideo;
 	HNMediaSource hSource = nullptr;
+	std::u16string fileName; // empty for a source from "Url"
 
 	MediaEntry() = default;
 	MediaEntry(const MediaEntry &) = delete;

@@ -3,7 +3,9 @@
 
 /* A simulated GigE camera library: the calls a camera module makes, with
    cameras described by PvApi.ini beside the library or added by a test
-   through the control API at the end.  Offsets named in comments are those
+   through the control API at the end.  A camera of PvApi.ini that cannot
+   be used (a frame file unreadable, a number unreadable) is left out, and
+   why is written to the standard error stream.  Offsets named in comments are those
    of the 32-bit layout; the records keep the field order. */
 
 #include <stdint.h>

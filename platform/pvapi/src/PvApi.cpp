@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -321,6 +322,9 @@ std::string LibraryFolder()
 	return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// Adds the camera of one [Camera] section; throws when it cannot be used.
+void ReadCamera(std::map<std::string, std::string> &values, const std::string &folder);
+
 void ReadIni()
 {
 	const std::string folder = LibraryFolder();
@@ -341,22 +345,35 @@ void ReadIni()
 		sections.back()[Trim(line.substr(0, equal))] = Trim(line.substr(equal + 1));
 	}
 	for (auto &values : sections)
-	{
-		tPvTestCamera description{};
-		description.UniqueId = static_cast<tPvUint32>(std::stoul(values["UniqueId"].empty() ? "0" : values["UniqueId"]));
-		description.Name = values["Name"].c_str();
-		description.Model = values["Model"].c_str();
-		description.Serial = values["Serial"].c_str();
-		description.Width = static_cast<tPvUint32>(std::stoul(values["Width"].empty() ? "0" : values["Width"]));
-		description.Height = static_cast<tPvUint32>(std::stoul(values["Height"].empty() ? "0" : values["Height"]));
-		description.Formats = values["Formats"].c_str();
-		description.Rate = static_cast<tPvUint32>(std::stoul(values["Rate"].empty() ? "0" : values["Rate"]));
-		description.Fail = values.count("Fail") ? values["Fail"].c_str() : nullptr;
-		description.Frames = values["Frames"].c_str();
-		auto camera = MakeCamera(description, folder);
-		if (values.count("Unplug")) camera->unplugSeconds = std::stod(values["Unplug"]);
-		cameras.push_back(camera);
-	}
+		try
+		{
+			ReadCamera(values, folder);
+		}
+		catch (const std::exception &e)
+		{
+			// One camera set up wrongly costs that camera only, and the
+			// user learns why: the library has nobody else to tell.
+			std::fprintf(stderr, "%s/PvApi.ini: camera %s left out: %s\n", folder.c_str(),
+				values["UniqueId"].c_str(), e.what());
+		}
+}
+
+void ReadCamera(std::map<std::string, std::string> &values, const std::string &folder)
+{
+	tPvTestCamera description{};
+	description.UniqueId = static_cast<tPvUint32>(std::stoul(values["UniqueId"].empty() ? "0" : values["UniqueId"]));
+	description.Name = values["Name"].c_str();
+	description.Model = values["Model"].c_str();
+	description.Serial = values["Serial"].c_str();
+	description.Width = static_cast<tPvUint32>(std::stoul(values["Width"].empty() ? "0" : values["Width"]));
+	description.Height = static_cast<tPvUint32>(std::stoul(values["Height"].empty() ? "0" : values["Height"]));
+	description.Formats = values["Formats"].c_str();
+	description.Rate = static_cast<tPvUint32>(std::stoul(values["Rate"].empty() ? "0" : values["Rate"]));
+	description.Fail = values.count("Fail") ? values["Fail"].c_str() : nullptr;
+	description.Frames = values["Frames"].c_str();
+	auto camera = MakeCamera(description, folder);
+	if (values.count("Unplug")) camera->unplugSeconds = std::stod(values["Unplug"]);
+	cameras.push_back(camera);
 }
 
 void UnplugTimer()

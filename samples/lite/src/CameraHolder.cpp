@@ -1,4 +1,5 @@
 #include "CameraHolder.h"
+#include <NErrors.h>
 #include <wxNCameras.h>
 #include <wx/log.h>
 #include <chrono>
@@ -10,7 +11,8 @@ namespace Tessivar::Samples
 using DeviceManager::wxCamera;
 using DeviceManager::wxCameraMan;
 
-FrameCapturerThread::FrameCapturerThread(wxCamera *pCamera, std::mutex &mutex) : camera_(pCamera), mutex_(mutex)
+FrameCapturerThread::FrameCapturerThread(wxCamera *pCamera, std::mutex &mutex, NUInt64 capture)
+	: camera_(pCamera), mutex_(mutex), capture_(capture)
 {
 }
 
@@ -19,7 +21,7 @@ FrameCapturerThread::~FrameCapturerThread()
 	StopAndJoin();
 }
 
-bool FrameCapturerThread::Run()
+bool FrameCapturerThread::Create()
 {
 	try
 	{
@@ -30,6 +32,13 @@ bool FrameCapturerThread::Run()
 	{
 		return false;
 	}
+}
+
+void FrameCapturerThread::Run()
+{
+	const std::lock_guard<std::mutex> locked(mutex_);
+	running_ = true;
+	condition.notify_all();
 }
 
 void FrameCapturerThread::StopAndJoin()
@@ -46,21 +55,37 @@ void FrameCapturerThread::StopAndJoin()
 
 void FrameCapturerThread::Entry()
 {
+	{
+		std::unique_lock<std::mutex> locked(mutex_);
+		condition.wait(locked, [this] { return running_ || stop_; });
+	}
+	if (stop_) return;
+	wxString reason;
 	try
 	{
-		CaptureFrames();
+		reason = CaptureFrames();
 	}
 	catch (wxNException *pException)
 	{
-		// A camera failure ends the pictures; the log shows why on the GUI
-		// thread, since a learning page has no button to give up with.
 		const std::unique_ptr<wxNException> adopted(pException);
-		// A frame call cut short by the stop is no failure.
-		if (!stop_) wxLogError(wxS("%s"), pException->GetMessage());
+		reason = wxNException::ToString(pException);
 	}
+	// A frame call cut short by the stop is no failure.
+	if (!stop_ && !reason.empty()) ReportEnd(reason);
 }
 
-void FrameCapturerThread::CaptureFrames()
+void FrameCapturerThread::ReportEnd(const wxString &reason)
+{
+	const std::lock_guard<std::mutex> locked(mutex_);
+	ended_ = true;
+	// A learning page has no button to give up with: somebody must hear.
+	if (endCallback)
+		endCallback(capture_, reason, endContext);
+	else
+		wxLogError(wxS("%s"), reason);
+}
+
+wxString FrameCapturerThread::CaptureFrames()
 {
 	using namespace std::chrono_literals;
 	while (!stop_)
@@ -75,7 +100,15 @@ void FrameCapturerThread::CaptureFrames()
 			pContext = callbackContext;
 			frame.reset(camera_->GetFrame());
 		}
-		if (!frame || !pCallback) continue; // a frame nobody listens for goes at once
+		if (!frame)
+		{
+			// A camera over a file that has ended gives no frame ever again.
+			NBool capturing = NTrue;
+			CheckResult(CameraIsCapturing(camera_->GetHandle(), &capturing));
+			if (!capturing && !stop_) return wxS("The camera stopped capturing.");
+			continue;
+		}
+		if (!pCallback) continue; // a frame nobody listens for goes at once
 		pCallback(frame.release(), pContext);
 		std::unique_lock<std::mutex> locked(mutex_);
 		// A listener that left, or gave way to another, will consume
@@ -83,6 +116,7 @@ void FrameCapturerThread::CaptureFrames()
 		while (!consumed && !stop_ && frameCallback == pCallback && callbackContext == pContext)
 			condition.wait_for(locked, 500ms);
 	}
+	return wxString();
 }
 
 CameraHolder::CameraHolder()
@@ -130,14 +164,14 @@ void CameraHolder::StartCapture(wxCamera *pCamera)
 		EndThread();
 		CheckResult(CameraStopCapturing(pOldCamera->GetHandle()));
 	}
-	captureThread_ = std::make_unique<FrameCapturerThread>(pCamera, mutex_);
+	captureThread_ = std::make_unique<FrameCapturerThread>(pCamera, mutex_, ++lastCapture_);
+	if (!captureThread_->Create()) throw new wxNException(wxS("Could not create capture thread."));
 	CheckResult(CameraStartCapturing(pCamera->GetHandle()));
 	{
 		const std::lock_guard<std::mutex> locked(mutex_);
-		captureThread_->frameCallback = frameCallback_;
-		captureThread_->callbackContext = callbackContext_;
+		CopyListenersToThread();
 	}
-	if (!captureThread_->Run()) throw new wxNException(wxS("Could not create capture thread."));
+	captureThread_->Run();
 }
 
 void CameraHolder::StopCapture()
@@ -146,17 +180,51 @@ void CameraHolder::StopCapture()
 	if (camera) CheckResult(CameraStopCapturing(camera->GetHandle()));
 }
 
+void CameraHolder::GiveUpCamera() noexcept
+{
+	EndThread();
+	if (camera)
+		try
+		{
+			if (const NResult result = CameraStopCapturing(camera->GetHandle()); result < 0) NErrorSuppress(result);
+		}
+		catch (wxNException *pException)
+		{
+			// The camera object itself is gone: nothing is left to stop.
+			delete pException;
+		}
+	camera = nullptr;
+}
+
+void CameraHolder::CopyListenersToThread() noexcept
+{
+	if (!captureThread_) return;
+	captureThread_->frameCallback = frameCallback_;
+	captureThread_->callbackContext = callbackContext_;
+	captureThread_->endCallback = endCallback_;
+	captureThread_->endContext = endContext_;
+}
+
 void CameraHolder::Listen(FrameCallback pCallback, void *pContext)
 {
 	const std::lock_guard<std::mutex> locked(mutex_);
 	frameCallback_ = pCallback;
 	callbackContext_ = pContext;
-	if (captureThread_)
-	{
-		captureThread_->frameCallback = pCallback;
-		captureThread_->callbackContext = pContext;
-		captureThread_->condition.notify_all();
-	}
+	CopyListenersToThread();
+	if (captureThread_) captureThread_->condition.notify_all();
+}
+
+void CameraHolder::ListenForEnd(CaptureEndCallback pCallback, void *pContext)
+{
+	const std::lock_guard<std::mutex> locked(mutex_);
+	endCallback_ = pCallback;
+	endContext_ = pContext;
+	CopyListenersToThread();
+}
+
+bool CameraHolder::HasEnded(NUInt64 capture) const noexcept
+{
+	return captureThread_ && captureThread_->GetCapture() == capture && captureThread_->HasEnded();
 }
 
 void CameraHolder::FrameConsumed()

@@ -7,6 +7,8 @@
 // until the listening page reports the last one consumed (or stops
 // listening), so at most one frame is on its way to a page.
 
+#include <NTypes.h>
+#include <wx/string.h>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -28,35 +30,56 @@ namespace Tessivar::Samples
 
 // Runs on the capture thread; the frame becomes the callback's.
 using FrameCallback = void (*)(Images::wxNImage *pFrame, void *pContext);
+// Runs on the capture thread, with the holder's mutex held, when the thread
+// ends by itself: the camera failed (reason is the failure's text) or
+// stopped capturing.  capture names the capture that ended
+// (CameraHolder::HasEnded).
+using CaptureEndCallback = void (*)(NUInt64 capture, const wxString &reason, void *pContext);
 
 class FrameCapturerThread
 {
 public:
-	FrameCapturerThread(DeviceManager::wxCamera *pCamera, std::mutex &mutex);
+	FrameCapturerThread(DeviceManager::wxCamera *pCamera, std::mutex &mutex, NUInt64 capture);
 	~FrameCapturerThread();
 	FrameCapturerThread(const FrameCapturerThread &) = delete;
 	FrameCapturerThread &operator=(const FrameCapturerThread &) = delete;
 
-	// Starts the thread; false when the system could not make it.
-	bool Run();
+	// Makes the system thread, which waits for Run (or a stop) before it
+	// takes a frame; false when the system could not make it.
+	bool Create();
+	// Lets the thread take frames.
+	void Run();
 	// Asks the thread to end and waits for it.
 	void StopAndJoin();
 
 	DeviceManager::wxCamera *GetCamera() const noexcept { return camera_; }
+	NUInt64 GetCapture() const noexcept { return capture_; }
+	// The thread ended by itself (not through a stop).
+	bool HasEnded() const noexcept { return ended_; }
 
 	// The fields below are the holder's mutex's.
 	FrameCallback frameCallback = nullptr;
 	void *callbackContext = nullptr;
+	CaptureEndCallback endCallback = nullptr;
+	void *endContext = nullptr;
 	bool consumed = false;
 	std::condition_variable condition;
 
 private:
 	void Entry();
-	void CaptureFrames();
+	// Takes frames until a stop (empty result) or until the camera stops
+	// capturing (why, for the user).
+	wxString CaptureFrames();
+	// Tells the end listener why the thread ends, or logs it when nobody
+	// listens.
+	void ReportEnd(const wxString &reason);
 
 	DeviceManager::wxCamera *camera_;
 	std::mutex &mutex_;
+	const NUInt64 capture_;
+	bool running_ = false; // the mutex's
 	std::atomic<bool> stop_{false};
+	std::atomic<bool> ended_{false};
 	std::thread thread_;
 };
 
@@ -71,12 +94,18 @@ public:
 	CameraHolder &operator=(const CameraHolder &) = delete;
 
 	// Starts capturing on pCamera with a new capture thread, after ending a
-	// thread that still runs (and stopping capturing on its camera).
-	// Throws the wrapper exception of a failure.
+	// thread that still runs (and stopping capturing on its camera).  The
+	// thread is made before capturing starts, so that a camera never
+	// captures without a reader.  Throws the wrapper exception of a failure.
 	void StartCapture(DeviceManager::wxCamera *pCamera);
 	// Ends the capture thread, if any, then stops capturing on the current
 	// camera, if any.  The current camera stays.
 	void StopCapture();
+
+	// Ends the capture thread, stops capturing on the current camera as far
+	// as it still can (a failure goes to the kit's error reports) and
+	// forgets it: for a camera that failed, which may be gone by now.
+	void GiveUpCamera() noexcept;
 
 	// Makes (pCallback, pContext) the listener of the holder and of a running
 	// thread (NULL: nobody).  A thread waiting for its last frame to be
@@ -84,6 +113,13 @@ public:
 	void Listen(FrameCallback pCallback, void *pContext);
 	// The listening page's idle work: the frame it was given is consumed.
 	void FrameConsumed();
+	// Makes (pCallback, pContext) the one told when a capture thread ends by
+	// itself (NULL: nobody; the end is then logged).
+	void ListenForEnd(CaptureEndCallback pCallback, void *pContext);
+	// Whether capture is the current capture and its thread has ended by
+	// itself: an end told before the capture was stopped or replaced is
+	// stale once it reaches the GUI thread.
+	bool HasEnded(NUInt64 capture) const noexcept;
 
 	// The current camera, chosen by the camera selection page; not owned.
 	DeviceManager::wxCamera *camera = nullptr;
@@ -97,9 +133,15 @@ public:
 private:
 	// Ends and frees the capture thread, if any.
 	void EndThread() noexcept;
+	// The holder's listeners into a thread, if any (mutex held): both
+	// always name the same ones.
+	void CopyListenersToThread() noexcept;
 
 	FrameCallback frameCallback_ = nullptr;
 	void *callbackContext_ = nullptr;
+	CaptureEndCallback endCallback_ = nullptr;
+	void *endContext_ = nullptr;
+	NUInt64 lastCapture_ = 0;
 	std::unique_ptr<FrameCapturerThread> captureThread_;
 	std::mutex mutex_;
 };

@@ -3,6 +3,7 @@
 #include "LiteGlobals.h"
 #include <NParameters.h>
 #include <wxLVEngine.h>
+#include <wxExceptionDlg.h>
 #include <wxNCameras.h>
 #include <wxNText.h>
 #include <wx/busyinfo.h>
@@ -177,11 +178,15 @@ CameraSelectPageImpl::CameraSelectPageImpl(wxWindow *parent)
 {
 }
 
+// Every handler of the page runs guarded, as the other pages' do: a camera
+// that cannot be listed, set or started is shown, and the wizard stays on
+// this step.
 void CameraSelectPageImpl::Enter()
 {
-	theCameraHolder->StopCapture();
+	// A camera that failed may refuse to stop; it is given up all the same.
+	Gui::RunGuarded([] { theCameraHolder->StopCapture(); });
 	theCameraHolder->camera = nullptr;
-	RefreshCameraList(false);
+	Gui::RunGuarded([this] { RefreshCameraList(false); });
 }
 
 wxCamera *CameraSelectPageImpl::SelectedCamera()
@@ -238,18 +243,28 @@ void CameraSelectPageImpl::UpdateIpCameraFields()
 
 void CameraSelectPageImpl::OnCameraSelected(wxCommandEvent &)
 {
-	UpdateResolutionList();
-	UpdateIpCameraFields();
+	Gui::RunGuarded([this] {
+		UpdateResolutionList();
+		UpdateIpCameraFields();
+	});
 }
 
 void CameraSelectPageImpl::OnRefresh(wxCommandEvent &)
 {
-	const wxWindowDisabler disabled;
-	const wxBusyInfo busy(wxS("Refreshing camera list ..."));
-	RefreshCameraList(true);
+	// The failure is shown once the windows are enabled again.
+	Gui::RunGuarded([this] {
+		const wxWindowDisabler disabled;
+		const wxBusyInfo busy(wxS("Refreshing camera list ..."));
+		RefreshCameraList(true);
+	});
 }
 
 void CameraSelectPageImpl::OnNext(wxCommandEvent &)
+{
+	Gui::RunGuarded([this] { Next(); });
+}
+
+void CameraSelectPageImpl::Next()
 {
 	wxCamera *pCamera = SelectedCamera();
 	if (!pCamera) return;
@@ -263,7 +278,17 @@ void CameraSelectPageImpl::OnNext(wxCommandEvent &)
 	for (size_t i = 0; i < std::size(boxes); ++i) SetTextParameter(*pCamera, ipParameters[i], boxes[i]->GetValue());
 	theCameraHolder->StopCapture();
 	theCameraHolder->camera = pCamera;
-	theCameraHolder->StartCapture(pCamera);
+	try
+	{
+		theCameraHolder->StartCapture(pCamera);
+	}
+	catch (...)
+	{
+		// A camera that cannot start is not kept: stopping it before the
+		// next choice (it may be gone by then) would fail that choice too.
+		theCameraHolder->GiveUpCamera();
+		throw;
+	}
 	const CameraVideoFormat format = CurrentVideoFormatOf(*pCamera);
 	const LVSize size{format.Width, format.Height};
 	const std::lock_guard<std::mutex> locked(EngineLock());

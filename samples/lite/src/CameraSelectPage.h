@@ -82,6 +82,9 @@ protected:
 	void OnCancel(wxCommandEvent &event) override;
 
 private:
+	// Applies the chosen format and IP settings, starts capture on the
+	// chosen camera and sizes the engine to it; throws the first failure.
+	void Next();
 	// The camera the camera list selects; NULL when none is.
 	DeviceManager::wxCamera *SelectedCamera();
 };

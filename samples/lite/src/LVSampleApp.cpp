@@ -5,6 +5,7 @@
 #include "MainFrameImpl.h"
 #include <DataDirectory.h>
 #include <NCore.h>
+#include <NErrors.h>
 #include <wxExceptionDlg.h>
 #include <wxLVEngine.h>
 #include <wxNCameras.h>
@@ -16,6 +17,19 @@ namespace Tessivar::Samples
 {
 
 using Gui::RunGuarded;
+
+namespace
+{
+
+// What the kit drops rather than returns (a camera a module leaves out, and
+// why) reaches the user on the standard error stream; a success handed on
+// says nothing.
+void PrintReported(NResult code, void *)
+{
+	if (code < 0) NErrorReport(code);
+}
+
+}
 
 LVSampleApp::LVSampleApp()
 {
@@ -55,6 +69,7 @@ void LVSampleApp::ApplyEngineSettings()
 void LVSampleApp::StartKit()
 {
 	NCoreInit();
+	NErrorAddReportCallback(PrintReported, nullptr);
 	Images::wxNImagesInit();
 	DeviceManager::PlugCameraModules(DeviceManager::KitCameraModules());
 }
@@ -120,6 +135,7 @@ int LVSampleApp::OnExit()
 	// The about box's module wrappers hold kit handles.
 	Gui::FreeModuleCache();
 	Images::wxNImagesExit();
+	NErrorRemoveReportCallback(PrintReported, nullptr);
 	NCoreUninit(NFalse);
 	return wxApp::OnExit();
 }

@@ -23,7 +23,8 @@ public:
 	// Saves the settings, frees the program's objects and cleans the kit up.
 	int OnExit() override;
 
-	// The kit and its camera modules; throws the first failure.
+	// The kit and its camera modules, with the errors the kit drops printed
+	// to the standard error stream; throws the first failure.
 	static void StartKit();
 	// The settings, the engine, the camera holder and the wizard on step 0;
 	// throws the first failure, keeping what was made before it.

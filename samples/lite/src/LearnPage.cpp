@@ -58,6 +58,7 @@ void LearnPageImpl::Enter()
 	shownFrames_ = 0;
 	elapsedTime_ = 0;
 	lastFrameTime_ = Now();
+	visiting_ = true;
 	gate_.Open();
 	Bind(wxEVT_LEARN_PAGE, &LearnPageImpl::OnLearnPageEvent, this);
 	Bind(wxEVT_IDLE, &LearnPageImpl::OnFrameConsumed, this);
@@ -69,6 +70,14 @@ void LearnPageImpl::Leave()
 	Unbind(wxEVT_IDLE, &LearnPageImpl::OnFrameConsumed, this);
 	Unbind(wxEVT_LEARN_PAGE, &LearnPageImpl::OnLearnPageEvent, this);
 	theCameraHolder->Listen(nullptr, nullptr);
+	// Nothing half learned stays behind (the camera failed, or the wizard
+	// closes): the next visit starts afresh either way.  A failure is shown
+	// once the engine is free again.
+	Gui::RunGuarded([this] {
+		const std::lock_guard<std::mutex> locked(EngineLock());
+		visiting_ = false;
+		if (!finished_) DropLearning();
+	});
 	// A capture thread waiting to post into a page that no longer shows
 	// anything goes on.
 	gate_.Open();
@@ -90,7 +99,7 @@ void LearnPageImpl::OnFrame(wxNImage *pFrame, void *pContext)
 		const std::lock_guard<std::mutex> locked(EngineLock());
 		// A frame taken just before learning ended is not learned: the
 		// page's finish may already work on what it learned.
-		if (page->finished_) return;
+		if (page->finished_ || !page->visiting_) return;
 		wxNImage *pProcessed = nullptr;
 		result->counted = page->ProcessFrame(frame.get(), &pProcessed);
 		// The engine changes its pictures only under the lock.

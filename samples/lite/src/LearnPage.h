@@ -73,6 +73,9 @@ protected:
 	virtual bool ProcessFrame(Images::wxNImage *pFrame, Images::wxNImage **ppProcessed) = 0;
 	// On the GUI thread, once per visit after learning ended: moves on.
 	virtual void OnLearningFinished() = 0;
+	// On the GUI thread, under the engine lock, when the page is left
+	// before its learning ended: forgets what this visit learned.
+	virtual void DropLearning() = 0;
 
 	// A budget of frames, else of seconds, from the settings; the gauge's
 	// range follows it.
@@ -93,6 +96,9 @@ private:
 	NInt64 lastFrameTime_ = -1;
 	// Set by either thread, read by both.
 	std::atomic<bool> finished_{false};
+	// Between Enter and Leave; a frame taken before the page was left is
+	// then not learned.
+	std::atomic<bool> visiting_{false};
 	Gate gate_;
 };
 

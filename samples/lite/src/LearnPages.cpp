@@ -52,6 +52,11 @@ void LearnBackgroundPageImpl::OnLearningFinished()
 	theWizard->SetStep(5);
 }
 
+void LearnBackgroundPageImpl::DropLearning()
+{
+	theEngine->ResetBackgroundModel();
+}
+
 void LearnHandPageImpl::Enter()
 {
 	{
@@ -81,6 +86,12 @@ void LearnHandPageImpl::OnLearningFinished()
 		theEngine->LoadHolderModel(buffer.data(), written);
 	}
 	theWizard->SetStep(7);
+}
+
+void LearnHandPageImpl::DropLearning()
+{
+	theEngine->ResetHolderModel();
+	theEngine->ResetObjectModel();
 }
 
 LearnObjectPageImpl::LearnObjectPageImpl(wxWindow *parent) : LearnPageImpl(parent)
@@ -114,6 +125,12 @@ bool LearnObjectPageImpl::ProcessFrame(wxNImage *pFrame, wxNImage **ppProcessed)
 	NInt32 refId = 0, status = 0;
 	theEngine->UpdateModel(pMask, model_.get(), pFrame, &refId, &status);
 	return true;
+}
+
+void LearnObjectPageImpl::DropLearning()
+{
+	theEngine->ResetObjectModel();
+	model_.reset();
 }
 
 wxString LearnObjectPageImpl::AskName()

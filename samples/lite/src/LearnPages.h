@@ -26,6 +26,7 @@ public:
 protected:
 	bool ProcessFrame(Images::wxNImage *pFrame, Images::wxNImage **ppProcessed) override;
 	void OnLearningFinished() override;
+	void DropLearning() override;
 };
 
 class LearnHandPageImpl : public LearnPageImpl
@@ -37,6 +38,7 @@ public:
 protected:
 	bool ProcessFrame(Images::wxNImage *pFrame, Images::wxNImage **ppProcessed) override;
 	void OnLearningFinished() override;
+	void DropLearning() override;
 };
 
 class LearnObjectPageImpl : public LearnPageImpl
@@ -49,12 +51,14 @@ public:
 	~LearnObjectPageImpl() override;
 	void Enter() override;
 
-	// The model of this visit; NULL once it joined recognition.
+	// The model of this visit; NULL once it joined recognition, or when the
+	// visit ended before learning did.
 	Lumivane::wxLVModel *GetModel() const noexcept { return model_.get(); }
 
 protected:
 	bool ProcessFrame(Images::wxNImage *pFrame, Images::wxNImage **ppProcessed) override;
 	void OnLearningFinished() override;
+	void DropLearning() override;
 
 private:
 	// Asks until the user gives a name no model in recognition has, or

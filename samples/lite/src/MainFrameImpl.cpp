@@ -28,12 +28,41 @@ const WizardStep WizardSteps[StepCount] = {
 	{wxS("Recognize"), wxS("Let Lumivane recognize objects."), {500, 300}},
 };
 
+wxDEFINE_EVENT(wxEVT_CAPTURE_ENDED, wxThreadEvent);
+
 MainFrameImpl::MainFrameImpl(const PageMakers &makers)
 {
 	for (int index = 0; index < StepCount; ++index) AddPage(makers[static_cast<size_t>(index)](this, index), index);
 	dynamic_cast<wxWindow *>(pages_[0])->SetSize(largestWidth_, largestHeight_);
 	SetTitle(ProductName);
 	SetIcon(LiteIcon());
+	Bind(wxEVT_CAPTURE_ENDED, &MainFrameImpl::OnCaptureEnded, this);
+	if (theCameraHolder) theCameraHolder->ListenForEnd(QueueCaptureEnded, this);
+}
+
+MainFrameImpl::~MainFrameImpl()
+{
+	if (theCameraHolder) theCameraHolder->ListenForEnd(nullptr, nullptr);
+	Unbind(wxEVT_CAPTURE_ENDED, &MainFrameImpl::OnCaptureEnded, this);
+}
+
+void MainFrameImpl::QueueCaptureEnded(NUInt64 capture, const wxString &reason, void *pContext)
+{
+	auto *pEvent = new wxThreadEvent(wxEVT_CAPTURE_ENDED);
+	pEvent->SetString(reason);
+	pEvent->SetPayload(capture);
+	wxQueueEvent(static_cast<MainFrameImpl *>(pContext), pEvent);
+}
+
+void MainFrameImpl::OnCaptureEnded(wxThreadEvent &event)
+{
+	// Stopped or replaced since: the user has moved on.
+	if (!theCameraHolder || !theCameraHolder->HasEnded(event.GetPayload<NUInt64>())) return;
+	// Stopping a camera that failed may fail as well; that says nothing new.
+	theCameraHolder->GiveUpCamera();
+	// Leaving a learning page before its end drops what it half learned.
+	SetStep(1);
+	Gui::ShowMessage(event.GetString() + wxS("\n\nCapture has ended. Choose a camera to go on."));
 }
 
 void MainFrameImpl::AddPage(IWizardPage *page, int index)
@@ -56,6 +85,14 @@ wxString MainFrameImpl::StepsText(int current)
 		text += wxString::Format(index == current ? wxS("<li><b>%s</b>\n") : wxS("<li>%s\n"), WizardSteps[index].name);
 	text += wxS("</ul>\n</body></html>\n");
 	return text;
+}
+
+int MainFrameImpl::WidestInstruction() const
+{
+	int widest = 0;
+	for (const WizardStep &step : WizardSteps)
+		widest = std::max(widest, titleLine_->GetTextExtent(step.instruction).GetWidth());
+	return widest;
 }
 
 wxString MainFrameImpl::GetTitleLine() const
@@ -87,6 +124,10 @@ void MainFrameImpl::SetStep(int index)
 		wxSize size = GetSize();
 		size.IncTo(fittedSize_);
 		SetSize(size);
+		Layout();
+		// Wide enough for every instruction on its one line.
+		const int missing = WidestInstruction() - titleLine_->GetSize().GetWidth();
+		if (missing > 0) SetSize(size.GetWidth() + missing, size.GetHeight());
 		sized_ = true;
 	}
 	currentPage_->Enter();

@@ -31,10 +31,15 @@ using PageMakers = std::array<PageMaker, StepCount>;
 // The program's pages.
 PageMakers ProgramPages();
 
+// Queued to the frame when the capture thread ends by itself: the string
+// tells why, the payload (NUInt64) names the capture.
+wxDECLARE_EVENT(wxEVT_CAPTURE_ENDED, wxThreadEvent);
+
 class MainFrameImpl : public MainFrame, public IWizard
 {
 public:
 	explicit MainFrameImpl(const PageMakers &makers = ProgramPages());
+	~MainFrameImpl() override;
 
 	void SetStep(int index) override;
 	void Close() override;
@@ -45,6 +50,9 @@ public:
 	static wxString StepsText(int current);
 	const wxString &GetStepsHtml() const noexcept { return stepsHtml_; }
 	wxString GetTitleLine() const;
+	const wxStaticText *GetTitleLineControl() const noexcept { return titleLine_; }
+	// The width of the longest instruction in the title line's font.
+	int WidestInstruction() const;
 
 protected:
 	void OnClose(wxCloseEvent &event) override;
@@ -53,6 +61,10 @@ protected:
 
 private:
 	void AddPage(IWizardPage *page, int index);
+	// A camera that failed or stopped leaves nothing to learn from: back to
+	// the camera choice, then the user is told why.
+	void OnCaptureEnded(wxThreadEvent &event);
+	static void QueueCaptureEnded(NUInt64 capture, const wxString &reason, void *pContext);
 	// Leaves and hides the current page.
 	void LeaveCurrentPage();
 

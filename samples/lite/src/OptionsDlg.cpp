@@ -95,6 +95,14 @@ OptionsDlg::OptionsDlg(wxWindow *parent, wxWindowID id, const wxString &title, c
 	buttons->Realize();
 	mainSizer->Add(buttons, 0, wxEXPAND);
 	SetSizer(mainSizer);
+	// The given size is a floor: at the toolkit's default font the labels
+	// and spin controls need more, and a spin control squeezed below its
+	// own minimum is cut off (GTK complains about it too).
+	const wxSize needed = GetBestSize();
+	SetMinSize(needed);
+	wxSize opening = GetSize();
+	opening.IncTo(needed);
+	SetSize(opening);
 	Layout();
 	saveButton_->Bind(wxEVT_BUTTON, &OptionsDlg::OnSave, this);
 }
@@ -110,7 +118,8 @@ void OptionsDlg::OnSave(wxCommandEvent &)
 }
 
 OptionsDlgImpl::OptionsDlgImpl(wxWindow *parent)
-	: OptionsDlg(parent, wxID_ANY, wxS("Options"), wxDefaultPosition, wxSize(591, 378))
+	: OptionsDlg(parent, wxID_ANY, wxS("Options"), wxDefaultPosition, wxSize(591, 378),
+		  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
 }
 

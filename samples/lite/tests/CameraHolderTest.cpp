@@ -19,6 +19,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace CameraHolderCases
 {
@@ -102,6 +104,18 @@ private:
 	int inFlight_ = 0;
 	int mostInFlight_ = 0;
 };
+
+// Starts capturing on the holder's first camera, which completes frames only
+// when the test asks, and takes one frame through listener.
+void CaptureOneFrame(CameraHolder &holder, Listener &listener)
+{
+	holder.camera = wxCameraMan::GetCameras()->Get(0);
+	listener.Listen(holder);
+	holder.StartCapture(holder.camera);
+	ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrSuccess), ePvErrSuccess);
+	listener.Next();
+	listener.Consume(holder);
+}
 
 class CameraHolderTest : public ::testing::Test
 {
@@ -232,13 +246,8 @@ TEST_F(CameraHolderTest, ACameraFailureEndsTheThreadWithItsMessageLogged)
 	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)Camera(1, 8, 5, 0)), ePvErrSuccess);
 	GuiTest::LogCapture log;
 	CameraHolder holder;
-	holder.camera = CameraAt(0);
 	Listener listener;
-	listener.Listen(holder);
-	holder.StartCapture(holder.camera);
-	ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrSuccess), ePvErrSuccess);
-	listener.Next();
-	listener.Consume(holder);
+	ASSERT_NO_FATAL_FAILURE(CaptureOneFrame(holder, listener));
 	ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrDataLost), ePvErrSuccess);
 	// The thread ends by itself; the join only collects it.
 	while (log.records.empty())
@@ -251,6 +260,115 @@ TEST_F(CameraHolderTest, ACameraFailureEndsTheThreadWithItsMessageLogged)
 	EXPECT_EQ(log.records[0].first, wxLOG_Error);
 	EXPECT_FALSE(log.records[0].second.empty());
 	EXPECT_EQ(listener.Waiting(), 0u);
+}
+
+// Stands for the wizard: records each end a capture thread tells.
+class EndRecorder
+{
+public:
+	static void Callback(NUInt64 capture, const wxString &reason, void *pContext)
+	{
+		auto *self = static_cast<EndRecorder *>(pContext);
+		const std::lock_guard<std::mutex> locked(self->mutex_);
+		self->ends_.emplace_back(capture, reason);
+		self->told_.notify_all();
+	}
+
+	// The first end told, waiting for it.
+	std::pair<NUInt64, wxString> Next()
+	{
+		std::unique_lock<std::mutex> locked(mutex_);
+		told_.wait(locked, [this] { return !ends_.empty(); });
+		return ends_.front();
+	}
+
+	size_t Count()
+	{
+		const std::lock_guard<std::mutex> locked(mutex_);
+		return ends_.size();
+	}
+
+private:
+	std::mutex mutex_;
+	std::condition_variable told_;
+	std::vector<std::pair<NUInt64, wxString>> ends_;
+};
+
+// However the camera goes, the end listener hears why, once, and nothing is
+// logged; the end names the capture until it is stopped.
+TEST_F(CameraHolderTest, ACameraThatFailsOrGoesEndsTheCaptureAndTheEndListenerHearsWhy)
+{
+	const struct
+	{
+		const char *name;
+		void (*end)();
+	} cases[] = {
+		{"failed frame", [] { ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrDataLost), ePvErrSuccess); }},
+		{"unplugged", [] { ASSERT_EQ(PvTestRemoveCamera(1), ePvErrSuccess); }},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		PvTestReset();
+		ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)Camera(1, 8, 5, 0)), ePvErrSuccess);
+		GuiTest::LogCapture log;
+		CameraHolder holder;
+		EndRecorder ends;
+		holder.ListenForEnd(EndRecorder::Callback, &ends);
+		Listener listener;
+		ASSERT_NO_FATAL_FAILURE(CaptureOneFrame(holder, listener));
+		c.end();
+		const auto [capture, reason] = ends.Next();
+		EXPECT_FALSE(reason.empty());
+		EXPECT_TRUE(holder.HasEnded(capture));
+		EXPECT_FALSE(holder.HasEnded(capture + 1));
+		try
+		{
+			holder.StopCapture();
+		}
+		catch (wxNException *pException)
+		{
+			// A camera that is gone may refuse to stop; the thread is over.
+			delete pException;
+		}
+		EXPECT_FALSE(holder.HasEnded(capture)) << "stale once stopped";
+		wxLog::FlushActive();
+		EXPECT_TRUE(log.records.empty());
+		EXPECT_EQ(ends.Count(), 1u);
+	}
+}
+
+// The thread is made before the camera starts; a start that fails leaves a
+// thread that never takes a frame, and the camera idle.
+TEST_F(CameraHolderTest, AStartThatFailsLeavesTheCameraIdleAndNoFrameTaken)
+{
+	// Only a start sets the packet size; the module's probe does not.
+	tPvTestCamera description = Camera(1, 8, 5, 200);
+	description.Fail = "PvCaptureAdjustPacketSize 10 1";
+	ASSERT_EQ(PvTestAddCamera(&description), ePvErrSuccess);
+	CameraHolder holder;
+	ASSERT_EQ(wxCameraMan::GetCameras()->GetCount(), 1);
+	EndRecorder ends;
+	holder.ListenForEnd(EndRecorder::Callback, &ends);
+	Listener listener;
+	listener.Listen(holder);
+	holder.camera = CameraAt(0);
+	try
+	{
+		holder.StartCapture(holder.camera);
+		ADD_FAILURE() << "no exception";
+	}
+	catch (wxNException *pException)
+	{
+		const std::unique_ptr<wxNException> adopted(pException);
+		EXPECT_FALSE(pException->GetMessage().empty());
+	}
+	EXPECT_FALSE(IsCapturing(holder.camera));
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	EXPECT_EQ(listener.Waiting(), 0u);
+	holder.StopCapture();
+	EXPECT_FALSE(holder.IsCapturing());
+	EXPECT_EQ(ends.Count(), 0u);
 }
 
 TEST_F(CameraHolderTest, StartingWithoutACameraThrowsForTheArgument)

@@ -17,8 +17,11 @@
 #include "RecognitionPage.h"
 #include <NImage.h>
 #include <NImageLoadSave.h>
+#include <NDevices.h>
 #include <NParameters.h>
+#include <NPluginManager.h>
 #include <PvApi.h>
+#include <VgxMedia.h>
 #include <wxLVEngine.h>
 #include <wxNCameras.h>
 #include <wx/button.h>
@@ -32,6 +35,10 @@
 #include <wx/statbmp.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
+#include <wx/display.h>
+#include <wx/stattext.h>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <utility>
@@ -68,6 +75,21 @@ struct Scene
 	std::vector<std::string> files;
 	int background = 0, hand = 0, object = 0, mug = 0, two = 0;
 };
+
+// A simulated GigE camera of the scene's kind; the texts stay the caller's.
+tPvTestCamera SceneKindCamera(tPvUint32 uniqueId, const char *serial, const char *frames, const char *fail = nullptr)
+{
+	tPvTestCamera camera{};
+	camera.UniqueId = uniqueId;
+	camera.Name = "Scene";
+	camera.Model = "GC650C";
+	camera.Serial = serial;
+	camera.Formats = "Rgb24";
+	camera.Rate = 30;
+	camera.Frames = frames;
+	camera.Fail = fail;
+	return camera;
+}
 
 Scene MakeScene(const std::string &folder)
 {
@@ -187,6 +209,56 @@ wxString TextParameter(wxCamera &camera, NUInt32 id)
 	return wxNToString(text);
 }
 
+// The media module plugged anew over a "VgxMedia.ini" of the test's own in
+// folder, and back over the program's own at the end.
+class MediaCameras
+{
+public:
+	MediaCameras(const std::string &folder, const std::string &ini)
+	{
+		std::ofstream(folder + "/VgxMedia.ini") << ini;
+		EXPECT_GE(NDeviceManagerGetPluginManager(&hManager_), 0);
+		const NInt length = NPluginManagerGetPluginSearchDirectoryW(hManager_, nullptr, 0);
+		previous_.assign(static_cast<size_t>(std::max<NInt>(length, 0)) + 1, u'\0');
+		NPluginManagerGetPluginSearchDirectoryW(hManager_, previous_.data(), static_cast<NInt>(previous_.size()));
+		previous_.resize(std::char_traits<char16_t>::length(previous_.c_str()));
+		Replug(std::filesystem::path(folder).u16string());
+	}
+	~MediaCameras() { Replug(previous_); }
+	MediaCameras(const MediaCameras &) = delete;
+	MediaCameras &operator=(const MediaCameras &) = delete;
+
+private:
+	void Replug(const std::u16string &directory)
+	{
+		EXPECT_GE(NPluginManagerSetPluginSearchDirectoryW(hManager_, directory.c_str()), 0);
+		NInt count = 0;
+		NPluginManagerGetPluginCount(hManager_, &count);
+		for (NInt i = 0; i < count; ++i)
+		{
+			HNPlugin hPlugin = nullptr;
+			HNPluginModule hModule = nullptr;
+			NPluginManagerGetPlugin(hManager_, i, &hPlugin);
+			NPluginGetModule(hPlugin, &hModule);
+			if (static_cast<void *>(hModule) != static_cast<void *>(VgxMediaModuleOf())) continue;
+			EXPECT_GE(NPluginUnplug(hPlugin), 0);
+			EXPECT_GE(NPluginPlug(hPlugin), 0);
+		}
+	}
+
+	HNPluginManager hManager_ = nullptr;
+	std::u16string previous_;
+};
+
+// The camera selection page's list of cameras.
+std::vector<wxString> ListedCameras()
+{
+	wxListBox *cameras = ControlsOf<wxListBox>(dynamic_cast<wxWindow *>(Frame()->GetPage(1))).at(0);
+	std::vector<wxString> listed;
+	for (unsigned i = 0; i < cameras->GetCount(); ++i) listed.push_back(cameras->GetString(i));
+	return listed;
+}
+
 // A program started as after its camera modules, on a fresh home, with
 // the settings the test gives; ends as the program's exit does.
 class PagesTest : public ::testing::Test
@@ -224,14 +296,8 @@ protected:
 			for (int i = starts[part]; i < starts[part + 1]; ++i)
 				frames += (frames.empty() ? "" : ",") + scene.files[static_cast<size_t>(i)];
 			const std::string serial = "02-471" + std::to_string(part) + "A";
-			tPvTestCamera camera{};
-			camera.UniqueId = FirstCameraId + static_cast<tPvUint32>(part);
-			camera.Name = "Scene";
-			camera.Model = "GC650C";
-			camera.Serial = serial.c_str();
-			camera.Formats = "Rgb24";
-			camera.Rate = 30;
-			camera.Frames = frames.c_str();
+			const tPvTestCamera camera =
+				SceneKindCamera(FirstCameraId + static_cast<tPvUint32>(part), serial.c_str(), frames.c_str());
 			ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
 		}
 		Start();
@@ -275,6 +341,18 @@ protected:
 		theCameraHolder->StopCapture();
 		theCameraHolder->camera = pCamera;
 		theCameraHolder->StartCapture(pCamera);
+	}
+
+	// Through the background to the object's step, with a budget of
+	// frames; the holder then shows the object.
+	LearnObjectPageImpl *StartObjectLearning(NInt32 frames)
+	{
+		CurrentSettings.LearnObjectFramesCount = frames;
+		CaptureTo(4);
+		LearnUntilLeft(4);
+		ShowPart(Object);
+		Frame()->SetStep(8);
+		return PageOf<LearnObjectPageImpl>(8);
 	}
 
 	// Waits until the listening page showed one more frame or moved the
@@ -458,12 +536,8 @@ TEST_F(PagesTest, TheWalkLearnsTheBackgroundTheHandAndTheBoxAndAddsItNamed)
 TEST_F(PagesTest, ObjectLearningSkipsThirtyFramesAndEndsOnTheFiftiethCountedOneKeepingTheModelOnCancel)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());
-	CurrentSettings.LearnObjectFramesCount = 50;
-	ASSERT_NO_FATAL_FAILURE(CaptureTo(4));
-	LearnUntilLeft(4);
-	ShowPart(Object);
-	Frame()->SetStep(8);
-	auto *page = PageOf<LearnObjectPageImpl>(8);
+	LearnObjectPageImpl *page = nullptr;
+	ASSERT_NO_FATAL_FAILURE(page = StartObjectLearning(50));
 	wxGauge *gauge = page->GetGauge();
 	EXPECT_EQ(gauge->GetRange(), 50);
 	EXPECT_EQ(gauge->GetValue(), 0);
@@ -501,11 +575,7 @@ TEST_F(PagesTest, ObjectLearningSkipsThirtyFramesAndEndsOnTheFiftiethCountedOneK
 TEST_F(PagesTest, AUsedOrEmptyNameAsksAgainAndNamesDifferingInCaseAreTwo)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());
-	CurrentSettings.LearnObjectFramesCount = 4;
-	ASSERT_NO_FATAL_FAILURE(CaptureTo(4));
-	LearnUntilLeft(4);
-	ShowPart(Object);
-	Frame()->SetStep(8);
+	ASSERT_NO_FATAL_FAILURE(StartObjectLearning(4));
 	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("")), ExpectName(wxS("cup")));
 	EXPECT_EQ(CurrentStep(), 9);
 	Frame()->SetStep(8);
@@ -826,6 +896,186 @@ TEST_F(PagesTest, TheWelcomePageIntroducesAndGoesOnToTheCameraChoice)
 	EXPECT_EQ(CurrentStep(), 0);
 	Click(wxS("&Next"));
 	EXPECT_EQ(CurrentStep(), 1);
+}
+
+// A camera that cannot start, however it fails, is shown, and the wizard
+// stays on the camera step with nothing started.
+TEST_F(PagesTest, NextOnACameraThatCannotStartStaysOnTheCameraStepAndShowsWhy)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	// Only a start sets the packet size; the module's probe does not.
+	const tPvTestCamera refusing =
+		SceneKindCamera(4800, "02-4800A", scene.files[0].c_str(), "PvCaptureAdjustPacketSize 10 1");
+	ASSERT_EQ(PvTestAddCamera(&refusing), ePvErrSuccess);
+	const MediaCameras media(home.Path(), "[Camera]\nUrl=rtsp://127.0.0.1:9/none\nId=Unreachable\n");
+	Click(wxS("Refresh"));
+	const struct
+	{
+		const char *name;
+		std::function<wxString()> choose;
+		std::function<void()> beforeNext;
+	} cases[] = {
+		{"start refused",
+			[] {
+				wxString id;
+				for (const wxString &listed : ListedCameras())
+					if (listed.EndsWith(wxS("02-4800A"))) id = listed;
+				return id;
+			},
+			[] {}},
+		{"unreachable URL", [] { return wxString(wxS("Unreachable")); }, [] {}},
+		{"unplugged while shown", [] { return SceneCamera(Hand)->GetId(); },
+			[] { EXPECT_EQ(PvTestRemoveCamera(FirstCameraId + Hand), ePvErrSuccess); }},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		ASSERT_NO_FATAL_FAILURE(SelectCamera(c.choose()));
+		c.beforeNext();
+		wxString text;
+		wxTEST_DIALOG(Click(wxS("&Next")), ExpectExceptionDlg(&text));
+		EXPECT_FALSE(text.empty());
+		EXPECT_EQ(CurrentStep(), 1);
+		Frame()->SetStep(1);
+		EXPECT_FALSE(theCameraHolder->IsCapturing());
+		EXPECT_EQ(theCameraHolder->camera, nullptr);
+	}
+}
+
+// The object's camera is unplugged while it is being learned: the user is
+// told and taken back to the camera choice, and the object page keeps no
+// half-learned model.
+TEST_F(PagesTest, ACameraUnpluggedWhileLearningGoesBackToTheCameraChoiceKeepingNothingHalfLearned)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	LearnObjectPageImpl *page = nullptr;
+	ASSERT_NO_FATAL_FAILURE(page = StartObjectLearning(1000));
+	while (page->GetFrameCounter() < 3 && !HasFatalFailure()) Feed();
+	ASSERT_NE(page->GetModel(), nullptr);
+	EXPECT_FALSE(page->GetModel()->IsEmpty());
+	ASSERT_EQ(PvTestRemoveCamera(FirstCameraId + Object), ePvErrSuccess);
+	wxString text;
+	wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; })), ExpectExceptionDlg(&text));
+	EXPECT_NE(text.find(wxS("Choose a camera")), wxString::npos) << text;
+	EXPECT_EQ(page->GetModel(), nullptr);
+	EXPECT_FALSE(theCameraHolder->IsCapturing());
+	EXPECT_EQ(theCameraHolder->camera, nullptr);
+	EXPECT_EQ(theEngine->GetRecognition()->GetModelIds(nullptr), 0);
+	// The other cameras are still there to go on with.
+	EXPECT_NE(SceneCamera(Background), nullptr);
+}
+
+// A camera over a video file stops when the file ends: recognition does not
+// freeze on the last frame, the wizard goes back to the camera choice.
+TEST_F(PagesTest, AVideoCameraWhoseFileEndsGoesBackToTheCameraChoice)
+{
+	const std::string clip = home.Path() + "/clip.avi";
+	Capture("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=10 -frames:v 20 -c:v rawvideo -pix_fmt bgr24 " +
+		clip);
+	const MediaCameras media(home.Path(), "[Camera]\nFilename=" + clip + "\nId=Clip\n");
+	ASSERT_NO_FATAL_FAILURE(Start());
+	ASSERT_NO_FATAL_FAILURE(SelectCamera(wxS("Clip")));
+	Click(wxS("&Next"));
+	ASSERT_EQ(CurrentStep(), 2);
+	Frame()->SetStep(9);
+	wxString text;
+	wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; })), ExpectExceptionDlg(&text));
+	EXPECT_NE(text.find(wxS("The camera stopped capturing.")), wxString::npos) << text;
+	EXPECT_FALSE(theCameraHolder->IsCapturing());
+}
+
+// A source that cannot be opened is offered as no camera, and the program
+// prints why.
+TEST_F(PagesTest, CamerasThatCannotBeOpenedAreNotListedAndThePrintedReportsSayWhy)
+{
+	const std::string gone = home.Path() + "/gone.avi";
+	testing::internal::CaptureStderr();
+	{
+		const MediaCameras media(home.Path(), "[Camera]\nFilename=" + gone + "\nId=Gone\n");
+		// The module's probe starts capturing, and fails.
+		const tPvTestCamera broken = SceneKindCamera(4801, "02-4801A", nullptr, "PvCaptureStart 10 1");
+		EXPECT_EQ(PvTestAddCamera(&broken), ePvErrSuccess);
+		ASSERT_NO_FATAL_FAILURE(Start());
+		for (const wxString &listed : ListedCameras())
+		{
+			EXPECT_NE(listed, wxS("Gone"));
+			EXPECT_FALSE(listed.EndsWith(wxS("02-4801A"))) << listed;
+		}
+	}
+	const std::string printed = testing::internal::GetCapturedStderr();
+	EXPECT_NE(printed.find("gone.avi"), std::string::npos) << printed;
+	EXPECT_NE(printed.find("System/network resources or memory not available"), std::string::npos) << printed;
+}
+
+// Where the Options dialog shows its settings: every one within the
+// dialog and the screen, each label whole.
+void CheckSettingsShown(OptionsDlgImpl &dialog)
+{
+	const wxRect client(dialog.ClientToScreen(wxPoint(0, 0)), dialog.GetClientSize());
+	const wxRect screen = wxDisplay(static_cast<const wxWindow *>(&dialog)).GetGeometry();
+	EXPECT_TRUE(screen.Contains(dialog.GetScreenRect()));
+	std::vector<wxWindow *> settings;
+	for (wxStaticText *label : ControlsOf<wxStaticText>(&dialog))
+		if (label->GetLabel().StartsWith(wxS("Number of frames")) || label->GetLabel().StartsWith(wxS("Time necessary")))
+		{
+			settings.push_back(label);
+			EXPECT_GE(label->GetSize().GetWidth(), label->GetTextExtent(label->GetLabel()).GetWidth())
+				<< label->GetLabel();
+		}
+	for (wxSpinCtrl *count : ControlsOf<wxSpinCtrl>(&dialog))
+	{
+		settings.push_back(count);
+		EXPECT_GE(count->GetSize().GetWidth(), count->GetBestSize().GetWidth());
+	}
+	ASSERT_EQ(settings.size(), 8u);
+	for (wxWindow *setting : settings)
+	{
+		const wxRect where = setting->GetScreenRect();
+		EXPECT_TRUE(setting->IsShownOnScreen());
+		EXPECT_TRUE(client.Contains(where)) << setting->GetName() << " at " << where.x << "," << where.y << " "
+											<< where.width << "x" << where.height << " in " << client.width << "x"
+											<< client.height;
+	}
+}
+
+// The Options dialog as the menu opens it, at the toolkit's default font:
+// every setting can be seen and reached, and the toolkit has nothing to
+// complain about.
+TEST_F(PagesTest, TheOptionsShowEverySettingWholeWithinTheDialogAndTheScreen)
+{
+	ASSERT_NO_FATAL_FAILURE(Start());
+	testing::internal::CaptureStderr();
+	bool checked = false;
+	wxTheApp->CallAfter([&checked] {
+		for (wxWindow *window : wxTopLevelWindows)
+			if (auto *dialog = dynamic_cast<OptionsDlgImpl *>(window); dialog && dialog->IsModal())
+			{
+				Settle();
+				CheckSettingsShown(*dialog);
+				checked = true;
+				dialog->EndModal(wxID_CANCEL);
+			}
+	});
+	OpenOptions();
+	const std::string printed = testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(checked);
+	EXPECT_EQ(printed.find("CRITICAL"), std::string::npos) << printed;
+}
+
+// At the frame's first size every step's instruction fits its line.
+TEST_F(PagesTest, EveryInstructionFitsTheTitleLineAtTheFramesFirstSize)
+{
+	ASSERT_NO_FATAL_FAILURE(Start());
+	Frame()->SetStep(0);
+	Settle();
+	const wxStaticText *title = Frame()->GetTitleLineControl();
+	for (int step = 0; step < StepCount; ++step)
+	{
+		Frame()->SetStep(step);
+		EXPECT_GE(title->GetSize().GetWidth(), title->GetTextExtent(WizardSteps[step].instruction).GetWidth())
+			<< WizardSteps[step].instruction;
+	}
+	Frame()->SetStep(1);
 }
 
 } // namespace PagesCases

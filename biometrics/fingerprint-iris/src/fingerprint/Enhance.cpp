@@ -1,4 +1,5 @@
 #include "fingerprint/Enhance.h"
+#include "fingerprint/ExactDivider.h"
 #include "fingerprint/WindowSums.h"
 
 
@@ -31,11 +32,41 @@ NInt32 FingerISqrt(NInt64 m) noexcept
 namespace
 {
 
+// Windows up to 2901 pixels across sum 255s within 32 bits.
+constexpr NInt32 narrowWindow = 1450;
+
+// Divides the window sums of one row by their windows' pixel counts: the
+// whole windows' count through a divider kept while the row count stays,
+// the clipped ones at the sides plainly.
+class WindowDivision
+{
+public:
+	explicit WindowDivision(NInt32 w) noexcept : w_(w) {}
+	template <typename TSum>
+	NInt64 operator()(TSum sum, NInt32 rows, NInt32 x, NInt32 width) noexcept
+	{
+		const NInt32 span = ClippedSpan(x, w_, width);
+		if (w_ < 0 || w_ > narrowWindow || span != 2 * w_ + 1) return sum / (static_cast<NInt64>(rows) * span);
+		if (rows != rows_)
+		{
+			rows_ = rows;
+			divider_ = FingerDivider(static_cast<NUInt32>(rows * span));
+		}
+		return divider_(static_cast<NUInt32>(sum));
+	}
+
+private:
+	NInt32 w_;
+	NInt32 rows_ = 0;
+	FingerDivider divider_;
+};
+
 // The clipped window mean of source into destination (which may be the
 // source).
 template <typename TSum>
 NResult ClippedMeanOf(NInt32 width, NInt32 height, const FingerImage source, FingerImage destination, NInt32 w) noexcept
 {
+	WindowDivision divide(w);
 	return FingerWindowSums<TSum>(width, height, w,
 		[&](NInt32 r, TSum *row)
 		{
@@ -43,8 +74,7 @@ NResult ClippedMeanOf(NInt32 width, NInt32 height, const FingerImage source, Fin
 		},
 		[&](NInt32 y, const TSum *sums, NInt32 rows)
 		{
-			for (NInt32 x = 0; x < width; ++x)
-				destination[y][x] = static_cast<NByte>(sums[x] / (static_cast<TSum>(rows) * ClippedSpan(x, w, width)));
+			for (NInt32 x = 0; x < width; ++x) destination[y][x] = static_cast<NByte>(divide(sums[x], rows, x, width));
 		});
 }
 
@@ -52,8 +82,7 @@ NResult ClippedMean(NInt32 width, NInt32 height, const FingerImage source, Finge
 {
 	N_CHECK_NULL(source);
 	N_CHECK_NULL(destination);
-	// Windows up to 2901 pixels across sum 255s within 32 bits.
-	if (w <= 1450) return ClippedMeanOf<NInt32>(width, height, source, destination, w);
+	if (w <= narrowWindow) return ClippedMeanOf<NInt32>(width, height, source, destination, w);
 	return ClippedMeanOf<NInt64>(width, height, source, destination, w);
 }
 
@@ -171,6 +200,7 @@ NResult FingerNormalizeLocalRange(NInt32 width, NInt32 height, const FingerImage
 {
 	N_CHECK_NULL(input);
 	N_CHECK_NULL(smoothed);
+	WindowDivision divide(w);
 	return FingerWindowSums<NInt64>(width, height, w,
 		[&](NInt32 r, NInt64 *row)
 		{
@@ -184,7 +214,7 @@ NResult FingerNormalizeLocalRange(NInt32 width, NInt32 height, const FingerImage
 		{
 			for (NInt32 x = 0; x < width; ++x)
 			{
-				const NInt32 g = static_cast<NInt32>(sums[x] / (static_cast<NInt64>(rows) * ClippedSpan(x, w, width)));
+				const NInt32 g = static_cast<NInt32>(divide(sums[x], rows, x, width));
 				const NInt32 s = smoothed[y][x];
 				const NInt32 low = s - g < 0 ? 0 : s - g;
 				const NInt32 high = s + g > 255 ? 255 : s + g;

@@ -35,24 +35,32 @@ namespace
 // Windows up to 2901 pixels across sum 255s within 32 bits.
 constexpr NInt32 narrowWindow = 1450;
 
-// Divides the window sums of one row by their windows' pixel counts: the
-// whole windows' count through a divider kept while the row count stays,
-// the clipped ones at the sides plainly.
+// Divides the window sums of one row by their windows' pixel counts and
+// hands each quotient to store(x, q): the whole windows' count through a
+// divider kept while the row count stays, the clipped ones at the sides
+// plainly.
 class WindowDivision
 {
 public:
 	explicit WindowDivision(NInt32 w) noexcept : w_(w) {}
-	template <typename TSum>
-	NInt64 operator()(TSum sum, NInt32 rows, NInt32 x, NInt32 width) noexcept
+	template <typename TSum, typename TStore>
+	void Row(const TSum *sums, NInt32 rows, NInt32 width, TStore store) noexcept
 	{
-		const NInt32 span = ClippedSpan(x, w_, width);
-		if (w_ < 0 || w_ > narrowWindow || span != 2 * w_ + 1) return sum / (static_cast<NInt64>(rows) * span);
-		if (rows != rows_)
+		NInt32 first = 0, last = -1; // the columns of whole windows
+		if (w_ >= 0 && w_ <= narrowWindow && 2 * w_ < width)
 		{
-			rows_ = rows;
-			divider_ = FingerDivider(static_cast<NUInt32>(rows * span));
+			first = w_;
+			last = width - 1 - w_;
+			if (rows != rows_)
+			{
+				rows_ = rows;
+				divider_ = FingerDivider(static_cast<NUInt32>(rows * (2 * w_ + 1)));
+			}
 		}
-		return divider_(static_cast<NUInt32>(sum));
+		auto plain = [&](NInt32 x) { store(x, sums[x] / (static_cast<NInt64>(rows) * ClippedSpan(x, w_, width))); };
+		for (NInt32 x = 0; x < first; ++x) plain(x);
+		for (NInt32 x = first; x <= last; ++x) store(x, static_cast<NInt64>(divider_(static_cast<NUInt32>(sums[x]))));
+		for (NInt32 x = last < first ? first : last + 1; x < width; ++x) plain(x);
 	}
 
 private:
@@ -74,7 +82,8 @@ NResult ClippedMeanOf(NInt32 width, NInt32 height, const FingerImage source, Fin
 		},
 		[&](NInt32 y, const TSum *sums, NInt32 rows)
 		{
-			for (NInt32 x = 0; x < width; ++x) destination[y][x] = static_cast<NByte>(divide(sums[x], rows, x, width));
+			NByte *out = destination[y];
+			divide.Row(sums, rows, width, [out](NInt32 x, NInt64 mean) { out[x] = static_cast<NByte>(mean); });
 		});
 }
 
@@ -212,9 +221,9 @@ NResult FingerNormalizeLocalRange(NInt32 width, NInt32 height, const FingerImage
 		},
 		[&](NInt32 y, const NInt64 *sums, NInt32 rows)
 		{
-			for (NInt32 x = 0; x < width; ++x)
+			divide.Row(sums, rows, width, [&](NInt32 x, NInt64 mean)
 			{
-				const NInt32 g = static_cast<NInt32>(divide(sums[x], rows, x, width));
+				const NInt32 g = static_cast<NInt32>(mean);
 				const NInt32 s = smoothed[y][x];
 				const NInt32 low = s - g < 0 ? 0 : s - g;
 				const NInt32 high = s + g > 255 ? 255 : s + g;
@@ -225,7 +234,7 @@ NResult FingerNormalizeLocalRange(NInt32 width, NInt32 height, const FingerImage
 				else if (v >= high) out = 255;
 				else out = (v - low) * 255 / (high - low);
 				smoothed[y][x] = static_cast<NByte>(out);
-			}
+			});
 		});
 }
 

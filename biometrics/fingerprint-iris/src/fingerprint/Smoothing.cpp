@@ -29,10 +29,21 @@ struct LightKernel
 };
 static_assert(static_cast<NInt64>(fingerMainKernelTotal) * 255 * 2 < 0x7FFFFFFF);
 
+// A kernel row as offsets into a block of rows width bytes apart.
+struct OffsetTaps
+{
+	NInt32 centre;
+	NInt32 count;
+	NInt32 offsets[15];
+	NInt32 weights[15];
+};
+
 // One pass over the image; select(x, y) says whether a pixel is smoothed.
 // Reads see the image as it was before the pass: rows already written are
-// read from a ring of their old contents.  Returns 1 when some pixel was
-// smoothed, 0 when none, or a failure code.
+// read from a ring of their old contents.  Away from the borders the rows
+// a pixel reads are kept side by side in a window, so that each tap is one
+// fixed offset.  Returns 1 when some pixel was smoothed, 0 when none, or a
+// failure code.
 template <typename TKernel, typename TSelect>
 NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerImage orientations,
 	TSelect select) noexcept
@@ -40,26 +51,45 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 	N_CHECK_NULL(image);
 	N_CHECK_NULL(orientations);
 	if (width <= 0 || height <= 0) return 0;
-	constexpr NInt32 reach = TKernel::reach;
+	constexpr NInt32 reach = TKernel::reach, span = 2 * reach + 1;
 	const OrientedKernelRow *const rows = TKernel::Rows();
 	NByte *block = nullptr;
-	N_CHECK(NAllocRowRaw(static_cast<NSizeType>(reach + 1) * width, 1, reinterpret_cast<void **>(&block)));
+	N_CHECK(NAllocRowRaw(static_cast<NSizeType>(reach + 1 + span) * width, 1, reinterpret_cast<void **>(&block)));
 	NByte *out = block + static_cast<NSizeType>(reach) * width;
+	NByte *window = out + width;
+	const NSizeType rowBytes = static_cast<NSizeType>(width);
 	auto row = [&](NInt32 r, NInt32 y) -> const NByte *
 	{ return r < y ? block + static_cast<NSizeType>(r % reach) * width : image[r]; };
-	bool any = false;
-	// The rows around the current one, as the pass reads them.
-	constexpr NInt32 maxReach = 8;
-	static_assert(fingerMainKernelReach <= maxReach && fingerLightKernelReach <= maxReach);
-	const NByte *around[2 * maxReach + 1] = {};
-	const NByte **centreRow = around + maxReach;
+	OffsetTaps taps[fingerOrientationMask + 1];
+	for (NInt32 m = 0; m <= fingerOrientationMask; ++m)
+	{
+		taps[m].centre = rows[m].centre;
+		taps[m].count = rows[m].count;
+		for (NInt32 k = 0; k < rows[m].count; ++k)
+		{
+			taps[m].offsets[k] = rows[m].taps[k].dy * width + rows[m].taps[k].dx;
+			taps[m].weights[k] = rows[m].taps[k].weight;
+		}
+	}
+	bool any = false, windowFilled = false;
 	for (NInt32 y = 0; y < height; ++y)
 	{
 		const bool rowsInside = y >= reach && y < height - reach;
 		if (rowsInside)
 		{
-			for (NInt32 d = -reach; d <= reach; ++d) centreRow[d] = row(y + d, y);
+			if (windowFilled)
+			{
+				// Rows below the current one are still as they were.
+				memmove(window, window + rowBytes, (span - 1) * rowBytes);
+				memcpy(window + (span - 1) * rowBytes, image[y + reach], rowBytes);
+			}
+			else
+			{
+				for (NInt32 d = -reach; d <= reach; ++d) memcpy(window + (d + reach) * rowBytes, row(y + d, y), rowBytes);
+				windowFilled = true;
+			}
 		}
+		const NByte *centre = window + reach * rowBytes;
 		for (NInt32 x = 0; x < width; ++x)
 		{
 			const NByte *here = row(y, y);
@@ -69,18 +99,18 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 				continue;
 			}
 			any = true;
-			const OrientedKernelRow &line = rows[orientations[y][x] & fingerOrientationMask];
-			NInt32 sum = line.centre * here[x];
+			const NInt32 orientation = orientations[y][x] & fingerOrientationMask;
 			if (rowsInside && x >= reach && x < width - reach)
 			{
-				for (NInt32 k = 0; k < line.count; ++k)
-				{
-					const OrientedKernelTap &tap = line.taps[k];
-					sum += tap.weight * (centreRow[tap.dy][x + tap.dx] + centreRow[-tap.dy][x - tap.dx]);
-				}
+				const OffsetTaps &line = taps[orientation];
+				const NByte *p = centre + x;
+				NInt32 sum = line.centre * p[0];
+				for (NInt32 k = 0; k < line.count; ++k) sum += line.weights[k] * (p[line.offsets[k]] + p[-line.offsets[k]]);
 				out[x] = static_cast<NByte>(sum / TKernel::total);
 				continue;
 			}
+			const OrientedKernelRow &line = rows[orientation];
+			NInt32 sum = line.centre * here[x];
 			NInt32 weights = line.centre;
 			for (NInt32 k = 0; k < line.count; ++k)
 			{

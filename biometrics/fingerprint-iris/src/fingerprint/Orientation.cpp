@@ -30,18 +30,20 @@ struct HalfAngleTable
 	}
 };
 
-// The three products of the gradient summed over a window.
-struct GradientSums
+// The three products of the gradient summed over a window: in 32 bits while
+// no window can overflow them.
+template <typename TSum>
+struct GradientSumsOf
 {
-	NInt64 xx = 0, yy = 0, xy = 0;
-	GradientSums &operator+=(const GradientSums &other) noexcept
+	TSum xx = 0, yy = 0, xy = 0;
+	GradientSumsOf &operator+=(const GradientSumsOf &other) noexcept
 	{
 		xx += other.xx;
 		yy += other.yy;
 		xy += other.xy;
 		return *this;
 	}
-	GradientSums &operator-=(const GradientSums &other) noexcept
+	GradientSumsOf &operator-=(const GradientSumsOf &other) noexcept
 	{
 		xx -= other.xx;
 		yy -= other.yy;
@@ -50,13 +52,19 @@ struct GradientSums
 	}
 };
 
+using GradientSums = GradientSumsOf<NInt64>;
+
+// The largest product of the gradient: both components reach 6 * 255.
+constexpr NInt64 largestGradientProduct = 1530 * 1530;
+
 // The gradient at (x, y), 1 <= x <= width - 2, from rows above, at and
 // below y.
-inline GradientSums GradientProducts(const NByte *up, const NByte *row, const NByte *down, NInt32 x) noexcept
+template <typename TSum = NInt64>
+inline GradientSumsOf<TSum> GradientProducts(const NByte *up, const NByte *row, const NByte *down, NInt32 x) noexcept
 {
 	const NInt32 gx = 4 * (row[x + 1] - row[x - 1]) + up[x + 1] + down[x + 1] - up[x - 1] - down[x - 1];
 	const NInt32 gy = 4 * (down[x] - up[x]) + down[x - 1] + down[x + 1] - up[x - 1] - up[x + 1];
-	return GradientSums{static_cast<NInt64>(gx) * gx, static_cast<NInt64>(gy) * gy, static_cast<NInt64>(gx) * gy};
+	return GradientSumsOf<TSum>{static_cast<TSum>(gx) * gx, static_cast<TSum>(gy) * gy, static_cast<TSum>(gx) * gy};
 }
 
 NInt32 LongestSide(NInt32 width, NInt32 height) noexcept
@@ -80,21 +88,24 @@ const HalfAngleTable &HalfAngles() noexcept
 	return table;
 }
 
-void OrientationFromMeans(NInt64 exx, NInt64 eyy, NInt64 exy, NByte minModule, bool useOld, NByte *pOrientation,
+inline void OrientationFromMeans(NInt64 exx, NInt64 eyy, NInt64 exy, NByte minModule, bool useOld, NByte *pOrientation,
 	NByte *pCoherence) noexcept
 {
 	const NInt64 d = exx - eyy, f = 2 * exy;
 	NInt64 h = d < 0 ? -d : d, g = f < 0 ? -f : f;
 	const NInt64 m = h > g ? h : g;
+	// The larger of h and g is m, which scales to 49 (63) exactly: only the
+	// other one needs a division.
+	NInt64 &smaller = h < g ? h : g, &larger = h < g ? g : h;
 	if (useOld && m >= 50)
 	{
-		h = Quotient(49 * h + m / 2, m);
-		g = Quotient(49 * g + m / 2, m);
+		smaller = Quotient(49 * smaller + m / 2, m);
+		larger = 49;
 	}
 	else if (!useOld && m >= 64)
 	{
-		h = Quotient(126 * h + m, 2 * m);
-		g = Quotient(126 * g + m, 2 * m);
+		smaller = Quotient(126 * smaller + m, 2 * m);
+		larger = 63;
 	}
 	NInt32 angle = HalfAngles().values[g][h];
 	if (d > 0) angle = f >= 0 ? angle : 128 - angle;
@@ -133,7 +144,8 @@ public:
 		const NInt64 q = divider_(static_cast<NUInt32>(magnitude));
 		return n < 0 ? -q : q;
 	}
-	void Orientation(const GradientSums &sums, NByte minModule, bool useOld, NByte *pOrientation,
+	template <typename TSum>
+	void Orientation(const GradientSumsOf<TSum> &sums, NByte minModule, bool useOld, NByte *pOrientation,
 		NByte *pCoherence) const noexcept
 	{
 		OrientationFromMeans((*this)(sums.xx), (*this)(sums.yy), (*this)(sums.xy), minModule, useOld, pOrientation,
@@ -306,14 +318,13 @@ void FingerFlagBadBlocks(NInt32 columns, NInt32 rows, NByte *orientations, const
 	}
 }
 
-NResult FingerPixelOrientations(NInt32 width, NInt32 height, FingerImage image, FingerImage orientations,
-	NInt32 window, NByte minModule, NBool useOld) noexcept
+namespace
 {
-	N_CHECK_NULL(image);
-	N_CHECK_NULL(orientations);
-	if (width <= 0 || height <= 0) return N_OK;
-	if (window < 0) window = 0;
-	if (window > LongestSide(width, height)) window = LongestSide(width, height);
+
+template <typename TSum>
+NResult PixelOrientations(NInt32 width, NInt32 height, FingerImage image, FingerImage orientations, NInt32 window,
+	NByte minModule, NBool useOld) noexcept
+{
 	const NInt64 d = 2 * static_cast<NInt64>(window) + 1;
 	// The input row last overwritten with coherences, kept for a window of
 	// one pixel, whose next row's gradient still reads it.
@@ -322,14 +333,14 @@ NResult FingerPixelOrientations(NInt32 width, NInt32 height, FingerImage image, 
 	NInt32 savedRow = -1;
 	const AreaMeans means(d * d);
 	auto input = [&](NInt32 r) -> const NByte * { return r == savedRow ? saved : image[r]; };
-	const NResult result = FingerWindowSums<GradientSums>(width, height, window,
-		[&](NInt32 r, GradientSums *row)
+	const NResult result = FingerWindowSums<GradientSumsOf<TSum>>(width, height, window,
+		[&](NInt32 r, GradientSumsOf<TSum> *row)
 		{
 			if (r == 0 || r == height - 1) return;
 			const NByte *up = input(r - 1), *at = input(r), *down = input(r + 1);
-			for (NInt32 x = 1; x < width - 1; ++x) row[x] = GradientProducts(up, at, down, x);
+			for (NInt32 x = 1; x < width - 1; ++x) row[x] = GradientProducts<TSum>(up, at, down, x);
 		},
-		[&](NInt32 y, const GradientSums *sums, NInt32)
+		[&](NInt32 y, const GradientSumsOf<TSum> *sums, NInt32)
 		{
 			memcpy(saved, image[y], static_cast<size_t>(width));
 			savedRow = y;
@@ -340,6 +351,22 @@ NResult FingerPixelOrientations(NInt32 width, NInt32 height, FingerImage image, 
 		});
 	NFree(saved);
 	return result;
+}
+
+}
+
+NResult FingerPixelOrientations(NInt32 width, NInt32 height, FingerImage image, FingerImage orientations,
+	NInt32 window, NByte minModule, NBool useOld) noexcept
+{
+	N_CHECK_NULL(image);
+	N_CHECK_NULL(orientations);
+	if (width <= 0 || height <= 0) return N_OK;
+	if (window < 0) window = 0;
+	if (window > LongestSide(width, height)) window = LongestSide(width, height);
+	const NInt64 d = 2 * static_cast<NInt64>(window) + 1;
+	if (d * d * largestGradientProduct <= 0x7FFFFFFF)
+		return PixelOrientations<NInt32>(width, height, image, orientations, window, minModule, useOld);
+	return PixelOrientations<NInt64>(width, height, image, orientations, window, minModule, useOld);
 }
 
 bool FingerNearSingularPoint(NInt32 d, HNFRecord hRecord, NInt32 x, NInt32 y) noexcept

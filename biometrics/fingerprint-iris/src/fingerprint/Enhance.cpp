@@ -6,7 +6,7 @@
 namespace Biometrics
 {
 
-NInt32 FingerISqrt(NInt64 m) noexcept
+const NByte *FingerSquareRoots() noexcept
 {
 	// Every pixel of the normalisation and every orientation window asks:
 	// one table of all 65,536 roots.
@@ -24,9 +24,14 @@ NInt32 FingerISqrt(NInt64 m) noexcept
 		}
 	};
 	static const Roots roots;
+	return roots.values;
+}
+
+NInt32 FingerISqrt(NInt64 m) noexcept
+{
 	if (m < 0) return 0;
 	if (m > 65535) return 255;
-	return roots.values[m];
+	return FingerSquareRoots()[m];
 }
 
 namespace

@@ -1,11 +1,11 @@
 #ifndef FINGER_EXACT_DIVIDER_H_INCLUDED
 #define FINGER_EXACT_DIVIDER_H_INCLUDED
 
-// Division by a divisor fixed in advance, as a multiplication and a shift:
-// the window means and the orientation sums divide every pixel by the same
-// area.  Exact for every numerator below 2^32: with 2^l >= d and
-// m = ceil(2^(32 + l) / d), n * m / 2^(32 + l) errs by less than one step of
-// n / d (m * d exceeds 2^(32 + l) by less than d <= 2^l).
+// Division by a divisor fixed in advance, as the high half of one
+// multiplication: the window means and the orientation sums divide every
+// pixel by the same area.  Exact for every numerator below 2^32: with
+// m = ceil(2^64 / d), m * d exceeds 2^64 by less than d <= 2^32, so
+// n * m / 2^64 errs by less than one step of n / d.
 
 #include <NTypes.h>
 
@@ -15,22 +15,19 @@ namespace Biometrics
 class FingerDivider
 {
 public:
-	// 1 <= divisor.
+	// 1 <= divisor; 1 has no 64-bit multiplier and is kept as 0.
 	explicit FingerDivider(NUInt32 divisor = 1) noexcept
+		: multiplier_(divisor <= 1 ? 0 : ~NUInt64{0} / divisor + 1)
 	{
-		NInt32 l = 0;
-		while ((NUInt64{1} << l) < divisor) ++l;
-		shift_ = 32 + l;
-		multiplier_ = static_cast<NUInt64>(((static_cast<unsigned __int128>(1) << shift_) + divisor - 1) / divisor);
 	}
 	NUInt32 operator()(NUInt32 n) const noexcept
 	{
-		return static_cast<NUInt32>((static_cast<unsigned __int128>(n) * multiplier_) >> shift_);
+		if (multiplier_ == 0) return n;
+		return static_cast<NUInt32>((static_cast<unsigned __int128>(n) * multiplier_) >> 64);
 	}
 
 private:
 	NUInt64 multiplier_;
-	NInt32 shift_;
 };
 
 }

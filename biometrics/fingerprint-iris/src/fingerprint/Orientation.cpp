@@ -88,8 +88,15 @@ const HalfAngleTable &HalfAngles() noexcept
 	return table;
 }
 
+// The root of m, 0 <= m, rounded to the nearer of floor(sqrt(m)) and the
+// next.
+inline NInt32 RoundedRoot(NInt64 m, NInt64 root) noexcept
+{
+	return (root + 1) * (root + 1) - m < m - root * root ? static_cast<NInt32>(root + 1) : static_cast<NInt32>(root);
+}
+
 inline void OrientationFromMeans(NInt64 exx, NInt64 eyy, NInt64 exy, NByte minModule, bool useOld, NByte *pOrientation,
-	NByte *pCoherence) noexcept
+	NByte *pCoherence, const NByte *roots = FingerSquareRoots()) noexcept
 {
 	const NInt64 d = exx - eyy, f = 2 * exy;
 	NInt64 h = d < 0 ? -d : d, g = f < 0 ? -f : f;
@@ -121,7 +128,7 @@ inline void OrientationFromMeans(NInt64 exx, NInt64 eyy, NInt64 exy, NByte minMo
 	{
 		const NInt64 twiceL = 2 * (l >> 2), spread = (j >> 2) - (k >> 2);
 		const NInt64 p = Quotient(twiceL * twiceL + spread * spread, q);
-		coherence = p > 65535 ? 255 : FingerRSqrt(p);
+		coherence = p > 65535 ? 255 : RoundedRoot(p, roots[p]);
 		if (coherence > 255) coherence = 255;
 	}
 	*pCoherence = static_cast<NByte>(coherence);
@@ -149,13 +156,14 @@ public:
 		NByte *pCoherence) const noexcept
 	{
 		OrientationFromMeans((*this)(sums.xx), (*this)(sums.yy), (*this)(sums.xy), minModule, useOld, pOrientation,
-			pCoherence);
+			pCoherence, roots_);
 	}
 
 private:
 	NInt64 area_;
 	bool fast_;
 	FingerDivider divider_;
+	const NByte *roots_ = FingerSquareRoots();
 };
 
 NResult BlockOrientations(NInt32 block, NInt32 width, NInt32 height, const FingerImage image, NInt32 columns,
@@ -232,8 +240,7 @@ NByte FingerHalfAngle(NInt32 g, NInt32 h) noexcept
 
 NInt32 FingerRSqrt(NInt64 m) noexcept
 {
-	const NInt64 root = FingerISqrt(m);
-	return (root + 1) * (root + 1) - m < m - root * root ? static_cast<NInt32>(root + 1) : static_cast<NInt32>(root);
+	return RoundedRoot(m, FingerISqrt(m));
 }
 
 NInt32 FingerOrientationDifference(NInt32 a, NInt32 b) noexcept

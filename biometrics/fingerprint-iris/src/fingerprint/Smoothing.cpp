@@ -53,10 +53,14 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 	if (width <= 0 || height <= 0) return 0;
 	constexpr NInt32 reach = TKernel::reach, span = 2 * reach + 1;
 	const OrientedKernelRow *const rows = TKernel::Rows();
+	// The window slides down a strip of rows and moves back to its top
+	// only when it reaches the strip's end.
+	constexpr NInt32 stripRows = 8 * span;
 	NByte *block = nullptr;
-	N_CHECK(NAllocRowRaw(static_cast<NSizeType>(reach + 1 + span) * width, 1, reinterpret_cast<void **>(&block)));
+	N_CHECK(NAllocRowRaw(static_cast<NSizeType>(reach + 1 + stripRows) * width, 1, reinterpret_cast<void **>(&block)));
 	NByte *out = block + static_cast<NSizeType>(reach) * width;
-	NByte *window = out + width;
+	NByte *strip = out + width;
+	NInt32 windowTop = 0;
 	const NSizeType rowBytes = static_cast<NSizeType>(width);
 	auto row = [&](NInt32 r, NInt32 y) -> const NByte *
 	{ return r < y ? block + static_cast<NSizeType>(r % reach) * width : image[r]; };
@@ -79,17 +83,21 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 		{
 			if (windowFilled)
 			{
+				if (++windowTop + span > stripRows)
+				{
+					memmove(strip, strip + windowTop * rowBytes, (span - 1) * rowBytes);
+					windowTop = 0;
+				}
 				// Rows below the current one are still as they were.
-				memmove(window, window + rowBytes, (span - 1) * rowBytes);
-				memcpy(window + (span - 1) * rowBytes, image[y + reach], rowBytes);
+				memcpy(strip + (windowTop + span - 1) * rowBytes, image[y + reach], rowBytes);
 			}
 			else
 			{
-				for (NInt32 d = -reach; d <= reach; ++d) memcpy(window + (d + reach) * rowBytes, row(y + d, y), rowBytes);
+				for (NInt32 d = -reach; d <= reach; ++d) memcpy(strip + (d + reach) * rowBytes, row(y + d, y), rowBytes);
 				windowFilled = true;
 			}
 		}
-		const NByte *centre = window + reach * rowBytes;
+		const NByte *centre = strip + (windowTop + reach) * rowBytes;
 		for (NInt32 x = 0; x < width; ++x)
 		{
 			const NByte *here = row(y, y);

@@ -1,7 +1,9 @@
 // One 416 x 560 generated print through both extraction passes, and beside
-// it, on the same image in the same run, a plain OpenCV ridge pipeline
-// (Sobel structure tensor, an 8-orientation Gabor bank with filter2D, an
-// adaptive threshold) as the yardstick of what a print should cost.
+// it, on the same image in the same run, two yardsticks of what a print
+// should cost: the NIST minutiae detector as libfprint embeds it (its
+// public image API), and a plain OpenCV ridge pipeline (Sobel structure
+// tensor, an 8-orientation Gabor bank with filter2D, an adaptive
+// threshold).
 
 #include <benchmark/benchmark.h>
 #include <FingerSynth.h>
@@ -15,6 +17,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <fprint.h>
+
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -95,6 +100,43 @@ void BothPasses(benchmark::State &state)
 	FingerFreeImage(half);
 }
 
+struct Detection
+{
+	bool done = false;
+	bool found = false;
+};
+
+void NistDetector(benchmark::State &state)
+{
+	PrintPixels();
+	GMainContext *context = g_main_context_default();
+	size_t minutiae = 0;
+	for (auto _ : state)
+	{
+		FpImage *image = fp_image_new(width, height);
+		gsize size = 0;
+		// The image's own pixel store: the API hands it out read-only but
+		// offers no other way to fill it.
+		guchar *data = const_cast<guchar *>(fp_image_get_data(image, &size));
+		if (size != PrintPixels().size()) throw std::runtime_error("unexpected image size");
+		std::copy(PrintPixels().begin(), PrintPixels().end(), data);
+		Detection detection;
+		fp_image_detect_minutiae(image, nullptr,
+			[](GObject *source, GAsyncResult *result, gpointer pDetection)
+			{
+				Detection &d = *static_cast<Detection *>(pDetection);
+				d.found = fp_image_detect_minutiae_finish(FP_IMAGE(source), result, nullptr);
+				d.done = true;
+			},
+			&detection);
+		while (!detection.done) g_main_context_iteration(context, TRUE);
+		if (!detection.found) throw std::runtime_error("detection failed");
+		minutiae = fp_image_get_minutiae(image)->len;
+		g_object_unref(image);
+	}
+	state.counters["minutiae"] = static_cast<double>(minutiae);
+}
+
 void OpenCvPipeline(benchmark::State &state)
 {
 	PrintPixels();
@@ -139,5 +181,6 @@ void OpenCvPipeline(benchmark::State &state)
 
 }
 
-BENCHMARK(BothPasses)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenCvPipeline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BothPasses)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NistDetector)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OpenCvPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 namespace IrisMatchingCases
 {
@@ -88,6 +89,40 @@ const Impressions &Generated()
 		return all;
 	}();
 	return made;
+}
+
+// One random iris code: a large and a small block.
+struct Code
+{
+	std::vector<NByte> large = std::vector<NByte>(2048), small = std::vector<NByte>(256);
+};
+
+Code RandomCode(uint32_t seed)
+{
+	std::mt19937 random(seed);
+	Code code;
+	for (NByte &b : code.large) b = static_cast<NByte>(random());
+	for (NByte &b : code.small) b = static_cast<NByte>(random());
+	return code;
+}
+
+// The record of a code with the eye turned by columns of the small block
+// (1 bit there, 4 of the large block) and a share of its bits flipped.
+std::vector<NByte> TurnedRecord(const Code &code, NInt32 columns, double flipped, uint32_t seed)
+{
+	std::vector<NByte> stored = Generated().records[0];
+	NByte *large = stored.data() + 16 + 4, *small = large + 2048 + 4;
+	IrisTest::TurnRows(code.large.data(), 32, 64, 4 * columns, large);
+	IrisTest::TurnRows(code.small.data(), 16, 16, columns, small);
+	std::mt19937 random(seed);
+	std::bernoulli_distribution flip(flipped);
+	for (NByte *block : {large, small})
+	{
+		const int bytes = block == large ? 2048 : 256;
+		for (int i = 0; i < bytes * 8; ++i)
+			if (flip(random)) block[i / 8] ^= static_cast<NByte>(0x80 >> (i % 8));
+	}
+	return stored;
 }
 
 // A stored record with its header changed.
@@ -244,6 +279,51 @@ TEST(IrisMatching, RotationRangeAndBlocks)
 	ASSERT_EQ(matcher.Load(bare, params), N_OK);
 	EXPECT_EQ(matcher.Match(made.records[0], params), 0);
 	EXPECT_EQ(matcher.Match(bare, params), 0);
+}
+
+// Two records of one random code, each turned by some columns of the small
+// block and with 8 % of their bits flipped.  The coarse search tries the
+// shifts up to MaximalRotation div 2 - 1 columns either way (4 at the
+// default 11); a pair turned further apart never reaches the fine search.
+TEST(IrisMatching, ShiftSearchCoversTheRotationRange)
+{
+	const struct
+	{
+		NInt32 probe, gallery;
+		NByte rotation;
+		bool found;
+	} cases[] = {{0, 0, 11, true}, {3, -1, 11, true}, {-1, 3, 11, true}, {3, -2, 11, false}, {-2, 3, 11, false},
+		{3, -2, 12, true}, {-2, 3, 12, true}, {3, -3, 12, false}, {5, -5, 22, true}, {-5, 5, 22, true},
+		{6, -5, 22, false}};
+	Matcher matcher;
+	for (uint32_t seed : {1u, 2u, 3u})
+	{
+		const Code code = RandomCode(seed);
+		for (const auto &c : cases)
+		{
+			for (NInt32 speed : {0, 256})
+			{
+				SCOPED_TRACE(testing::Message() << "seed " << seed << ", turned " << c.probe << " and " << c.gallery
+												<< ", rotation " << int(c.rotation) << ", speed " << speed);
+				IrisGroup group = {};
+				NMatcherSetIrisDefaults(&group);
+				NMatcherSetIrisMatchingSpeed(&group, speed);
+				group.Params.MaximalRotation = c.rotation;
+				ASSERT_EQ(matcher.Load(TurnedRecord(code, c.probe, 0.08, 10 * seed + 1), group.Params), N_OK);
+				NInt32 raw = 0;
+				const NInt32 score = matcher.Match(TurnedRecord(code, c.gallery, 0.08, 10 * seed + 2), group.Params, &raw);
+				if (c.found)
+				{
+					EXPECT_GT(score, 1000);
+				}
+				else
+				{
+					EXPECT_EQ(score, 0);
+					EXPECT_LE(raw, group.Params.ThresholdAfterSmall) << "the fine search ran";
+				}
+			}
+		}
+	}
 }
 
 TEST(IrisMatching, SpeedsSetTheirValuesOnly)

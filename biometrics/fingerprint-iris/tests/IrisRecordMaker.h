@@ -70,21 +70,28 @@ inline const NByte *FullCodeOf(const std::vector<NByte> &stored)
 	return stored.data() + 16 + 4;
 }
 
-// Each row of 512 bits turned by 2 * shift bits (shift cells).
-inline void TurnFullCode(const NByte *code, NInt32 shift, NByte *out)
+// Every row of rowBytes bytes turned by bits (towards the last byte when
+// positive).
+inline void TurnRows(const NByte *code, NInt32 rows, NInt32 rowBytes, NInt32 bits, NByte *out)
 {
-	const NInt32 bits = 512, turn = ((2 * shift) % bits + bits) % bits;
-	for (NInt32 row = 0; row < 32; ++row)
+	const NInt32 length = 8 * rowBytes, turn = (bits % length + length) % length;
+	for (NInt32 row = 0; row < rows; ++row)
 	{
-		const NByte *in = code + row * 64;
-		NByte *to = out + row * 64;
-		memset(to, 0, 64);
-		for (NInt32 b = 0; b < bits; ++b)
+		const NByte *in = code + row * rowBytes;
+		NByte *to = out + row * rowBytes;
+		memset(to, 0, static_cast<size_t>(rowBytes));
+		for (NInt32 b = 0; b < length; ++b)
 		{
-			const NInt32 from = (b - turn + bits) % bits;
+			const NInt32 from = (b - turn + length) % length;
 			if (in[from / 8] & (0x80 >> (from % 8))) to[b / 8] |= static_cast<NByte>(0x80 >> (b % 8));
 		}
 	}
+}
+
+// Each row of 512 bits turned by 2 * shift bits (shift cells).
+inline void TurnFullCode(const NByte *code, NInt32 shift, NByte *out)
+{
+	TurnRows(code, 32, 64, 2 * shift, out);
 }
 
 // The smallest fraction of differing bits over shifts -range..range, by

@@ -1,11 +1,12 @@
 #include "fingerprint/Enhance.h"
+#include "fingerprint/ExactDivider.h"
 #include "fingerprint/WindowSums.h"
 
 
 namespace Biometrics
 {
 
-NInt32 FingerISqrt(NInt64 m) noexcept
+const NByte *FingerSquareRoots() noexcept
 {
 	// Every pixel of the normalisation and every orientation window asks:
 	// one table of all 65,536 roots.
@@ -23,19 +24,62 @@ NInt32 FingerISqrt(NInt64 m) noexcept
 		}
 	};
 	static const Roots roots;
+	return roots.values;
+}
+
+NInt32 FingerISqrt(NInt64 m) noexcept
+{
 	if (m < 0) return 0;
 	if (m > 65535) return 255;
-	return roots.values[m];
+	return FingerSquareRoots()[m];
 }
 
 namespace
 {
+
+// Windows up to 2901 pixels across sum 255s within 32 bits.
+constexpr NInt32 narrowWindow = 1450;
+
+// Divides the window sums of one row by their windows' pixel counts and
+// hands each quotient to store(x, q): the whole windows' count through a
+// divider kept while the row count stays, the clipped ones at the sides
+// plainly.
+class WindowDivision
+{
+public:
+	explicit WindowDivision(NInt32 w) noexcept : w_(w) {}
+	template <typename TSum, typename TStore>
+	void Row(const TSum *sums, NInt32 rows, NInt32 width, TStore store) noexcept
+	{
+		NInt32 first = 0, last = -1; // the columns of whole windows
+		if (w_ >= 0 && w_ <= narrowWindow && 2 * w_ < width)
+		{
+			first = w_;
+			last = width - 1 - w_;
+			if (rows != rows_)
+			{
+				rows_ = rows;
+				divider_ = FingerDivider(static_cast<NUInt32>(rows * (2 * w_ + 1)));
+			}
+		}
+		auto plain = [&](NInt32 x) { store(x, sums[x] / (static_cast<NInt64>(rows) * ClippedSpan(x, w_, width))); };
+		for (NInt32 x = 0; x < first; ++x) plain(x);
+		for (NInt32 x = first; x <= last; ++x) store(x, static_cast<NInt64>(divider_(static_cast<NUInt32>(sums[x]))));
+		for (NInt32 x = last < first ? first : last + 1; x < width; ++x) plain(x);
+	}
+
+private:
+	NInt32 w_;
+	NInt32 rows_ = 0;
+	FingerDivider divider_;
+};
 
 // The clipped window mean of source into destination (which may be the
 // source).
 template <typename TSum>
 NResult ClippedMeanOf(NInt32 width, NInt32 height, const FingerImage source, FingerImage destination, NInt32 w) noexcept
 {
+	WindowDivision divide(w);
 	return FingerWindowSums<TSum>(width, height, w,
 		[&](NInt32 r, TSum *row)
 		{
@@ -43,8 +87,8 @@ NResult ClippedMeanOf(NInt32 width, NInt32 height, const FingerImage source, Fin
 		},
 		[&](NInt32 y, const TSum *sums, NInt32 rows)
 		{
-			for (NInt32 x = 0; x < width; ++x)
-				destination[y][x] = static_cast<NByte>(sums[x] / (static_cast<TSum>(rows) * ClippedSpan(x, w, width)));
+			NByte *out = destination[y];
+			divide.Row(sums, rows, width, [out](NInt32 x, NInt64 mean) { out[x] = static_cast<NByte>(mean); });
 		});
 }
 
@@ -52,8 +96,7 @@ NResult ClippedMean(NInt32 width, NInt32 height, const FingerImage source, Finge
 {
 	N_CHECK_NULL(source);
 	N_CHECK_NULL(destination);
-	// Windows up to 2901 pixels across sum 255s within 32 bits.
-	if (w <= 1450) return ClippedMeanOf<NInt32>(width, height, source, destination, w);
+	if (w <= narrowWindow) return ClippedMeanOf<NInt32>(width, height, source, destination, w);
 	return ClippedMeanOf<NInt64>(width, height, source, destination, w);
 }
 
@@ -171,6 +214,7 @@ NResult FingerNormalizeLocalRange(NInt32 width, NInt32 height, const FingerImage
 {
 	N_CHECK_NULL(input);
 	N_CHECK_NULL(smoothed);
+	WindowDivision divide(w);
 	return FingerWindowSums<NInt64>(width, height, w,
 		[&](NInt32 r, NInt64 *row)
 		{
@@ -182,9 +226,9 @@ NResult FingerNormalizeLocalRange(NInt32 width, NInt32 height, const FingerImage
 		},
 		[&](NInt32 y, const NInt64 *sums, NInt32 rows)
 		{
-			for (NInt32 x = 0; x < width; ++x)
+			divide.Row(sums, rows, width, [&](NInt32 x, NInt64 mean)
 			{
-				const NInt32 g = static_cast<NInt32>(sums[x] / (static_cast<NInt64>(rows) * ClippedSpan(x, w, width)));
+				const NInt32 g = static_cast<NInt32>(mean);
 				const NInt32 s = smoothed[y][x];
 				const NInt32 low = s - g < 0 ? 0 : s - g;
 				const NInt32 high = s + g > 255 ? 255 : s + g;
@@ -195,7 +239,7 @@ NResult FingerNormalizeLocalRange(NInt32 width, NInt32 height, const FingerImage
 				else if (v >= high) out = 255;
 				else out = (v - low) * 255 / (high - low);
 				smoothed[y][x] = static_cast<NByte>(out);
-			}
+			});
 		});
 }
 

@@ -13,6 +13,8 @@ namespace Biometrics
 
 // floor(sqrt(m)) for 0 <= m <= 65535, 255 above (and 0 below 0).
 NInt32 FingerISqrt(NInt64 m) noexcept;
+// floor(sqrt(m)) for each m from 0 to 65535, for loops that ask per pixel.
+const NByte *FingerSquareRoots() noexcept;
 
 // Repairs bright side margins some scanners leave: the edge pixel of every
 // row takes a percentile of its neighbours' inner pixels, and the margin

@@ -1,5 +1,6 @@
 #include "fingerprint/Orientation.h"
 #include "fingerprint/Enhance.h"
+#include "fingerprint/ExactDivider.h"
 #include "fingerprint/WindowSums.h"
 
 #include "geometry/GeometryTables.h"
@@ -29,18 +30,20 @@ struct HalfAngleTable
 	}
 };
 
-// The three products of the gradient summed over a window.
-struct GradientSums
+// The three products of the gradient summed over a window: in 32 bits while
+// no window can overflow them.
+template <typename TSum>
+struct GradientSumsOf
 {
-	NInt64 xx = 0, yy = 0, xy = 0;
-	GradientSums &operator+=(const GradientSums &other) noexcept
+	TSum xx = 0, yy = 0, xy = 0;
+	GradientSumsOf &operator+=(const GradientSumsOf &other) noexcept
 	{
 		xx += other.xx;
 		yy += other.yy;
 		xy += other.xy;
 		return *this;
 	}
-	GradientSums &operator-=(const GradientSums &other) noexcept
+	GradientSumsOf &operator-=(const GradientSumsOf &other) noexcept
 	{
 		xx -= other.xx;
 		yy -= other.yy;
@@ -49,19 +52,119 @@ struct GradientSums
 	}
 };
 
+using GradientSums = GradientSumsOf<NInt64>;
+
+// The largest product of the gradient: both components reach 6 * 255.
+constexpr NInt64 largestGradientProduct = 1530 * 1530;
+
 // The gradient at (x, y), 1 <= x <= width - 2, from rows above, at and
 // below y.
-inline GradientSums GradientProducts(const NByte *up, const NByte *row, const NByte *down, NInt32 x) noexcept
+template <typename TSum = NInt64>
+inline GradientSumsOf<TSum> GradientProducts(const NByte *up, const NByte *row, const NByte *down, NInt32 x) noexcept
 {
 	const NInt32 gx = 4 * (row[x + 1] - row[x - 1]) + up[x + 1] + down[x + 1] - up[x - 1] - down[x - 1];
 	const NInt32 gy = 4 * (down[x] - up[x]) + down[x - 1] + down[x + 1] - up[x - 1] - up[x + 1];
-	return GradientSums{static_cast<NInt64>(gx) * gx, static_cast<NInt64>(gy) * gy, static_cast<NInt64>(gx) * gy};
+	return GradientSumsOf<TSum>{static_cast<TSum>(gx) * gx, static_cast<TSum>(gy) * gy, static_cast<TSum>(gx) * gy};
 }
 
 NInt32 LongestSide(NInt32 width, NInt32 height) noexcept
 {
 	return width > height ? width : height;
 }
+
+// n / d (d > 0) rounded toward zero, in 32-bit arithmetic whenever the
+// operands fit: the sums of one pixel's window take several divisions.
+inline NInt64 Quotient(NInt64 n, NInt64 d) noexcept
+{
+	const NUInt64 magnitude = n < 0 ? 0 - static_cast<NUInt64>(n) : static_cast<NUInt64>(n);
+	if ((magnitude | static_cast<NUInt64>(d)) > 0xFFFFFFFFu) return n / d;
+	const NInt64 q = static_cast<NUInt32>(magnitude) / static_cast<NUInt32>(d);
+	return n < 0 ? -q : q;
+}
+
+const HalfAngleTable &HalfAngles() noexcept
+{
+	static const HalfAngleTable table;
+	return table;
+}
+
+// The root of m, 0 <= m, rounded to the nearer of floor(sqrt(m)) and the
+// next.
+inline NInt32 RoundedRoot(NInt64 m, NInt64 root) noexcept
+{
+	return (root + 1) * (root + 1) - m < m - root * root ? static_cast<NInt32>(root + 1) : static_cast<NInt32>(root);
+}
+
+inline void OrientationFromMeans(NInt64 exx, NInt64 eyy, NInt64 exy, NByte minModule, bool useOld, NByte *pOrientation,
+	NByte *pCoherence, const NByte *roots = FingerSquareRoots()) noexcept
+{
+	const NInt64 d = exx - eyy, f = 2 * exy;
+	NInt64 h = d < 0 ? -d : d, g = f < 0 ? -f : f;
+	const NInt64 m = h > g ? h : g;
+	// The larger of h and g is m, which scales to 49 (63) exactly: only the
+	// other one needs a division.
+	NInt64 &smaller = h < g ? h : g, &larger = h < g ? g : h;
+	if (useOld && m >= 50)
+	{
+		smaller = Quotient(49 * smaller + m / 2, m);
+		larger = 49;
+	}
+	else if (!useOld && m >= 64)
+	{
+		smaller = Quotient(126 * smaller + m, 2 * m);
+		larger = 63;
+	}
+	NInt32 angle = HalfAngles().values[g][h];
+	if (d > 0) angle = f >= 0 ? angle : 128 - angle;
+	else angle = f > 0 ? 64 - angle : 64 + angle;
+	if (angle == 128) angle = 0;
+	*pOrientation = static_cast<NByte>(angle < 64 ? angle + 64 : angle - 64);
+
+	const NInt64 j = exx / 36, k = eyy / 36, l = exy / 36;
+	const NInt64 sum = (j >> 2) + (k >> 2);
+	const NInt64 q = sum * sum / 65025;
+	NInt32 coherence = 0;
+	if (j + k >= static_cast<NInt64>(minModule) * minModule && q != 0)
+	{
+		const NInt64 twiceL = 2 * (l >> 2), spread = (j >> 2) - (k >> 2);
+		const NInt64 p = Quotient(twiceL * twiceL + spread * spread, q);
+		coherence = p > 65535 ? 255 : RoundedRoot(p, roots[p]);
+		if (coherence > 255) coherence = 255;
+	}
+	*pCoherence = static_cast<NByte>(coherence);
+}
+
+// The window means of gradient sums over one area, rounded half up (toward
+// zero below 0), through a divider while the sums stay within 32 bits.
+class AreaMeans
+{
+public:
+	explicit AreaMeans(NInt64 area) noexcept
+		: area_(area), fast_(area > 0 && area <= 0xFFFFFFFF), divider_(fast_ ? static_cast<NUInt32>(area) : 1)
+	{
+	}
+	NInt64 operator()(NInt64 sum) const noexcept
+	{
+		const NInt64 n = sum + area_ / 2;
+		const NUInt64 magnitude = n < 0 ? 0 - static_cast<NUInt64>(n) : static_cast<NUInt64>(n);
+		if (!fast_ || magnitude > 0xFFFFFFFFu) return n / area_;
+		const NInt64 q = divider_(static_cast<NUInt32>(magnitude));
+		return n < 0 ? -q : q;
+	}
+	template <typename TSum>
+	void Orientation(const GradientSumsOf<TSum> &sums, NByte minModule, bool useOld, NByte *pOrientation,
+		NByte *pCoherence) const noexcept
+	{
+		OrientationFromMeans((*this)(sums.xx), (*this)(sums.yy), (*this)(sums.xy), minModule, useOld, pOrientation,
+			pCoherence, roots_);
+	}
+
+private:
+	NInt64 area_;
+	bool fast_;
+	FingerDivider divider_;
+	const NByte *roots_ = FingerSquareRoots();
+};
 
 NResult BlockOrientations(NInt32 block, NInt32 width, NInt32 height, const FingerImage image, NInt32 columns,
 	NInt32 rows, NByte *orientations, NByte *coherences, NByte minModule, NBool useOld) noexcept
@@ -89,7 +192,7 @@ NResult BlockOrientations(NInt32 block, NInt32 width, NInt32 height, const Finge
 			}
 		}
 	}
-	const NInt64 area = static_cast<NInt64>(3 * block) * (3 * block);
+	const AreaMeans means(static_cast<NInt64>(3 * block) * (3 * block));
 	for (NInt32 by = 0; by < rows; ++by)
 	{
 		for (NInt32 bx = 0; bx < columns; ++bx)
@@ -102,8 +205,8 @@ NResult BlockOrientations(NInt32 block, NInt32 width, NInt32 height, const Finge
 					if (u >= 0 && v >= 0 && u < columns && v < rows) total += sums[v * columns + u];
 				}
 			}
-			FingerOrientationFromSums(total.xx, total.yy, total.xy, area, minModule, useOld != 0,
-				&orientations[by * columns + bx], &coherences[by * columns + bx]);
+			means.Orientation(total, minModule, useOld != 0, &orientations[by * columns + bx],
+				&coherences[by * columns + bx]);
 		}
 	}
 	NFree(sums);
@@ -132,14 +235,12 @@ NByte ShareOf(NInt64 edges, NInt64 good) noexcept
 
 NByte FingerHalfAngle(NInt32 g, NInt32 h) noexcept
 {
-	static const HalfAngleTable table;
-	return table.values[g][h];
+	return HalfAngles().values[g][h];
 }
 
 NInt32 FingerRSqrt(NInt64 m) noexcept
 {
-	const NInt64 root = FingerISqrt(m);
-	return (root + 1) * (root + 1) - m < m - root * root ? static_cast<NInt32>(root + 1) : static_cast<NInt32>(root);
+	return RoundedRoot(m, FingerISqrt(m));
 }
 
 NInt32 FingerOrientationDifference(NInt32 a, NInt32 b) noexcept
@@ -176,40 +277,8 @@ NByte FingerVectorDirection(NInt32 dx, NInt32 dy, bool coarse) noexcept
 void FingerOrientationFromSums(NInt64 sxx, NInt64 syy, NInt64 sxy, NInt64 area, NByte minModule, bool useOld,
 	NByte *pOrientation, NByte *pCoherence) noexcept
 {
-	const NInt64 exx = (sxx + area / 2) / area;
-	const NInt64 eyy = (syy + area / 2) / area;
-	const NInt64 exy = (sxy + area / 2) / area;
-	const NInt64 d = exx - eyy, f = 2 * exy;
-	NInt64 h = d < 0 ? -d : d, g = f < 0 ? -f : f;
-	const NInt64 m = h > g ? h : g;
-	if (useOld && m >= 50)
-	{
-		h = (49 * h + m / 2) / m;
-		g = (49 * g + m / 2) / m;
-	}
-	else if (!useOld && m >= 64)
-	{
-		h = (126 * h + m) / (2 * m);
-		g = (126 * g + m) / (2 * m);
-	}
-	NInt32 angle = FingerHalfAngle(static_cast<NInt32>(g), static_cast<NInt32>(h));
-	if (d > 0) angle = f >= 0 ? angle : 128 - angle;
-	else angle = f > 0 ? 64 - angle : 64 + angle;
-	if (angle == 128) angle = 0;
-	*pOrientation = static_cast<NByte>(angle < 64 ? angle + 64 : angle - 64);
-
-	const NInt64 j = exx / 36, k = eyy / 36, l = exy / 36;
-	const NInt64 sum = (j >> 2) + (k >> 2);
-	const NInt64 q = sum * sum / 65025;
-	NInt32 coherence = 0;
-	if (j + k >= static_cast<NInt64>(minModule) * minModule && q != 0)
-	{
-		const NInt64 twiceL = 2 * (l >> 2), spread = (j >> 2) - (k >> 2);
-		const NInt64 p = (twiceL * twiceL + spread * spread) / q;
-		coherence = p > 65535 ? 255 : FingerRSqrt(p);
-		if (coherence > 255) coherence = 255;
-	}
-	*pCoherence = static_cast<NByte>(coherence);
+	OrientationFromMeans(Quotient(sxx + area / 2, area), Quotient(syy + area / 2, area), Quotient(sxy + area / 2, area),
+		minModule, useOld, pOrientation, pCoherence);
 }
 
 void FingerBlockGrid16(NInt32 width, NInt32 height, NInt32 *pColumns, NInt32 *pRows) noexcept
@@ -256,6 +325,43 @@ void FingerFlagBadBlocks(NInt32 columns, NInt32 rows, NByte *orientations, const
 	}
 }
 
+namespace
+{
+
+template <typename TSum>
+NResult PixelOrientations(NInt32 width, NInt32 height, FingerImage image, FingerImage orientations, NInt32 window,
+	NByte minModule, NBool useOld) noexcept
+{
+	const NInt64 d = 2 * static_cast<NInt64>(window) + 1;
+	// The input row last overwritten with coherences, kept for a window of
+	// one pixel, whose next row's gradient still reads it.
+	NByte *saved = nullptr;
+	N_CHECK(NAllocRowRaw(static_cast<NSizeType>(width), 1, reinterpret_cast<void **>(&saved)));
+	NInt32 savedRow = -1;
+	const AreaMeans means(d * d);
+	auto input = [&](NInt32 r) -> const NByte * { return r == savedRow ? saved : image[r]; };
+	const NResult result = FingerWindowSums<GradientSumsOf<TSum>>(width, height, window,
+		[&](NInt32 r, GradientSumsOf<TSum> *row)
+		{
+			if (r == 0 || r == height - 1) return;
+			const NByte *up = input(r - 1), *at = input(r), *down = input(r + 1);
+			for (NInt32 x = 1; x < width - 1; ++x) row[x] = GradientProducts<TSum>(up, at, down, x);
+		},
+		[&](NInt32 y, const GradientSumsOf<TSum> *sums, NInt32)
+		{
+			memcpy(saved, image[y], static_cast<size_t>(width));
+			savedRow = y;
+			for (NInt32 x = 0; x < width; ++x)
+			{
+				means.Orientation(sums[x], minModule, useOld != 0, &orientations[y][x], &image[y][x]);
+			}
+		});
+	NFree(saved);
+	return result;
+}
+
+}
+
 NResult FingerPixelOrientations(NInt32 width, NInt32 height, FingerImage image, FingerImage orientations,
 	NInt32 window, NByte minModule, NBool useOld) noexcept
 {
@@ -265,31 +371,9 @@ NResult FingerPixelOrientations(NInt32 width, NInt32 height, FingerImage image, 
 	if (window < 0) window = 0;
 	if (window > LongestSide(width, height)) window = LongestSide(width, height);
 	const NInt64 d = 2 * static_cast<NInt64>(window) + 1;
-	// The input row last overwritten with coherences, kept for a window of
-	// one pixel, whose next row's gradient still reads it.
-	NByte *saved = nullptr;
-	N_CHECK(NAllocRowRaw(static_cast<NSizeType>(width), 1, reinterpret_cast<void **>(&saved)));
-	NInt32 savedRow = -1;
-	auto input = [&](NInt32 r) -> const NByte * { return r == savedRow ? saved : image[r]; };
-	const NResult result = FingerWindowSums<GradientSums>(width, height, window,
-		[&](NInt32 r, GradientSums *row)
-		{
-			if (r == 0 || r == height - 1) return;
-			const NByte *up = input(r - 1), *at = input(r), *down = input(r + 1);
-			for (NInt32 x = 1; x < width - 1; ++x) row[x] = GradientProducts(up, at, down, x);
-		},
-		[&](NInt32 y, const GradientSums *sums, NInt32)
-		{
-			memcpy(saved, image[y], static_cast<size_t>(width));
-			savedRow = y;
-			for (NInt32 x = 0; x < width; ++x)
-			{
-				FingerOrientationFromSums(sums[x].xx, sums[x].yy, sums[x].xy, d * d, minModule, useOld != 0,
-					&orientations[y][x], &image[y][x]);
-			}
-		});
-	NFree(saved);
-	return result;
+	if (d * d * largestGradientProduct <= 0x7FFFFFFF)
+		return PixelOrientations<NInt32>(width, height, image, orientations, window, minModule, useOld);
+	return PixelOrientations<NInt64>(width, height, image, orientations, window, minModule, useOld);
 }
 
 bool FingerNearSingularPoint(NInt32 d, HNFRecord hRecord, NInt32 x, NInt32 y) noexcept

@@ -44,13 +44,40 @@ namespace
 struct DeletionTable
 {
 	bool deletable[256] = {};
+	// Per first ring index: whether the ring bits (from neighbour 0) of a
+	// ridge pixel make it deletable; ring 0 stands for a background pixel
+	// and never is.
+	NByte turned[8][256] = {};
 	DeletionTable() noexcept
 	{
 		static const NByte codes[] = {7, 14, 15, 28, 30, 31, 56, 60, 62, 63, 67, 88, 97, 99, 112, 120, 124, 126, 131,
 			135, 143, 159, 191, 193, 195, 208, 216, 224, 225, 227, 240, 248, 252, 254};
 		for (NByte code : codes) deletable[code] = true;
+		for (NInt32 first = 0; first < 8; ++first)
+			for (NInt32 ring = 0; ring < 256; ++ring)
+				turned[first][ring] = deletable[((ring >> first) | (ring << (8 - first))) & 0xFF] ? 1 : 0;
 	}
 };
+
+const DeletionTable &Deletions() noexcept
+{
+	static const DeletionTable table;
+	return table;
+}
+
+// The ring codes of a row's ridge pixels, 0 for its background pixels: no
+// branch per pixel, so that the compiler runs it on whole vectors.
+void RingCodes(const NByte *__restrict up, const NByte *__restrict row, const NByte *__restrict down,
+	NByte *__restrict rings, NInt32 width) noexcept
+{
+	for (NInt32 x = 1; x < width - 1; ++x)
+	{
+		const NByte ridge = static_cast<NByte>((up[x] == 0) | (up[x + 1] == 0) << 1 | (row[x + 1] == 0) << 2
+			| (down[x + 1] == 0) << 3 | (down[x] == 0) << 4 | (down[x - 1] == 0) << 5 | (row[x - 1] == 0) << 6
+			| (up[x - 1] == 0) << 7);
+		rings[x] = static_cast<NByte>(ridge & (row[x] == 0 ? 0xFF : 0));
+	}
+}
 
 // One sub-iteration: the pattern code reads the ring from index first on.
 // A row is skipped while its flag is set: visiting sets it, and a deletion
@@ -58,15 +85,17 @@ struct DeletionTable
 // sub-iterations (otherDone), whose neighbourhoods it changed.  (Clearing
 // only the row's own flag would leave a ridge more than two pixels thick
 // half thinned: its inner rows, visited once without a deletion, would
-// never be visited again.)
+// never be visited again.)  columns has room for 3 * width values; its
+// last third holds a copy of one row and the ring codes of another.
 void ThinOnce(NInt32 width, NInt32 height, FingerImage image, NInt32 first, NByte *rowDone, NByte *otherDone,
 	NInt32 *columns, bool *pDeleted) noexcept
 {
-	static const DeletionTable table;
+	const NByte *deletable = Deletions().turned[first];
 	*pDeleted = false;
 	// Decisions read the image as it was: deletions of a row are applied
 	// once the next row has been decided, and the row above is kept.
 	NByte *above = reinterpret_cast<NByte *>(columns + 2 * width);
+	NByte *rings = above + width;
 	NInt32 pending = 0, pendingRow = -1;
 	for (NInt32 y = 1; y < height - 1; ++y)
 	{
@@ -83,16 +112,15 @@ void ThinOnce(NInt32 width, NInt32 height, FingerImage image, NInt32 first, NByt
 		rowDone[y] = 1;
 		const NByte *up = pendingRow == y - 1 ? above : image[y - 1];
 		const NByte *row = image[y], *down = image[y + 1];
-		NInt32 found = 0;
+		// The ring codes of the whole row first, then the deletable columns
+		// without a branch per pixel.
+		RingCodes(up, row, down, rings, width);
+		NInt32 *found = columns + pending;
+		NInt32 count = 0;
 		for (NInt32 x = 1; x < width - 1; ++x)
 		{
-			if (row[x] != 0) continue;
-			// Bit k for ring neighbour k, then turned so that bit 0 is the
-			// sub-iteration's first neighbour.
-			const NInt32 ring = (up[x] == 0) | (up[x + 1] == 0) << 1 | (row[x + 1] == 0) << 2 | (down[x + 1] == 0) << 3
-				| (down[x] == 0) << 4 | (down[x - 1] == 0) << 5 | (row[x - 1] == 0) << 6 | (up[x - 1] == 0) << 7;
-			const NInt32 code = ((ring >> first) | (ring << (8 - first))) & 0xFF;
-			if (table.deletable[code]) columns[pending + found++] = x;
+			found[count] = x;
+			count += deletable[rings[x]];
 		}
 		if (pendingRow >= 0)
 		{
@@ -100,10 +128,10 @@ void ThinOnce(NInt32 width, NInt32 height, FingerImage image, NInt32 first, NByt
 		}
 		// The row's own deletions wait; keep it as it was for the next row.
 		memcpy(above, image[y], static_cast<size_t>(width));
-		memmove(columns, columns + pending, static_cast<size_t>(found) * sizeof(NInt32));
-		pending = found;
-		pendingRow = found ? y : -1;
-		if (found)
+		memmove(columns, found, static_cast<size_t>(count) * sizeof(NInt32));
+		pending = count;
+		pendingRow = count ? y : -1;
+		if (count)
 		{
 			for (NInt32 v = y - 1; v <= y + 1; ++v) rowDone[v] = otherDone[v] = 0;
 			*pDeleted = true;
@@ -119,8 +147,7 @@ void ThinOnce(NInt32 width, NInt32 height, FingerImage image, NInt32 first, NByt
 
 bool FingerThinningDeletable(NInt32 code) noexcept
 {
-	static const DeletionTable table;
-	return code >= 0 && code < 256 && table.deletable[code];
+	return code >= 0 && code < 256 && Deletions().deletable[code];
 }
 
 namespace
@@ -201,7 +228,7 @@ NResult FingerSkeletonize(NInt32 width, NInt32 height, FingerImage image, NInt32
 	return N_OK;
 }
 
-NInt32 FingerCrossingNumber(NInt32 width, NInt32 height, const FingerImage image, NInt32 x, NInt32 y,
+NInt32 FingerCrossingNumberOf(NInt32 width, NInt32 height, const FingerImage image, NInt32 x, NInt32 y,
 	NByte *ring) noexcept
 {
 	NByte values[9];

@@ -8,6 +8,8 @@
 
 #include "fingerprint/RowImage.h"
 
+#include <array>
+
 namespace Biometrics
 {
 
@@ -43,10 +45,37 @@ inline bool FingerIsBlack(NInt32 width, NInt32 height, const FingerImage image, 
 bool FingerThinningDeletable(NInt32 code) noexcept;
 // Thins the ridges to one pixel in at most maxIterations passes.
 NResult FingerSkeletonize(NInt32 width, NInt32 height, FingerImage image, NInt32 maxIterations) noexcept;
-// Changes from background to ridge around the pixel; ring (9 values, the
-// first repeated) may be NULL.
-NInt32 FingerCrossingNumber(NInt32 width, NInt32 height, const FingerImage image, NInt32 x, NInt32 y,
+// Bit i set when ring neighbour i of column x is ridge; 1 <= x <= width - 2.
+inline NUInt32 FingerRingBits(const NByte *up, const NByte *row, const NByte *down, NInt32 x) noexcept
+{
+	return static_cast<NUInt32>((up[x] == 0) | (up[x + 1] == 0) << 1 | (row[x + 1] == 0) << 2 | (down[x + 1] == 0) << 3
+		| (down[x] == 0) << 4 | (down[x - 1] == 0) << 5 | (row[x - 1] == 0) << 6 | (up[x - 1] == 0) << 7);
+}
+// The changes from background to ridge around a ring, per ring bits.
+inline constexpr auto fingerRingCrossings = []
+{
+	std::array<NByte, 256> counts{};
+	for (NUInt32 ridge = 0; ridge < 256; ++ridge)
+	{
+		// A change at i: neighbour i background and neighbour i + 1 ridge.
+		const NUInt32 changes = ~ridge & ((ridge >> 1) | ((ridge & 1) << 7)) & 0xFFu;
+		for (NUInt32 bits = changes; bits != 0; bits &= bits - 1) ++counts[ridge];
+	}
+	return counts;
+}();
+// The crossing number with the ring values, or of a pixel on the border.
+NInt32 FingerCrossingNumberOf(NInt32 width, NInt32 height, const FingerImage image, NInt32 x, NInt32 y,
 	NByte *ring) noexcept;
+// Changes from background to ridge around the pixel; ring (9 values, the
+// first repeated) may be NULL.  Every ridge walk asks at every step, so the
+// common case is inline.
+inline NInt32 FingerCrossingNumber(NInt32 width, NInt32 height, const FingerImage image, NInt32 x, NInt32 y,
+	NByte *ring) noexcept
+{
+	if (ring || x <= 0 || y <= 0 || x >= width - 1 || y >= height - 1)
+		return FingerCrossingNumberOf(width, height, image, x, y, ring);
+	return fingerRingCrossings[FingerRingBits(image[y - 1], image[y], image[y + 1], x)];
+}
 // Erases the current pixel, adds it to the path and moves to the first
 // ridge neighbour (sides before corners).
 NResult FingerTraceStep(NInt32 width, NInt32 height, FingerImage image, NInt32 *pX, NInt32 *pY,

@@ -13,46 +13,91 @@ namespace Biometrics
 namespace
 {
 
-struct Kernel
+// The kernels as types, so that the division by a kernel's total is one by
+// a constant.  A weighted sum of bytes stays below total * 255, well within
+// 32 bits.
+struct MainKernel
 {
-	const OrientedKernelRow *rows;
-	NInt32 total;
-	NInt32 reach;
+	static constexpr NInt32 total = fingerMainKernelTotal, reach = fingerMainKernelReach;
+	static const OrientedKernelRow *Rows() noexcept { return fingerMainKernel; }
 };
 
-const Kernel mainKernel{fingerMainKernel, fingerMainKernelTotal, fingerMainKernelReach};
-const Kernel lightKernel{fingerLightKernel, fingerLightKernelTotal, fingerLightKernelReach};
+struct LightKernel
+{
+	static constexpr NInt32 total = fingerLightKernelTotal, reach = fingerLightKernelReach;
+	static const OrientedKernelRow *Rows() noexcept { return fingerLightKernel; }
+};
+static_assert(static_cast<NInt64>(fingerMainKernelTotal) * 255 * 2 < 0x7FFFFFFF);
+
+// A kernel row as offsets into a block of rows width bytes apart.
+struct OffsetTaps
+{
+	NInt32 centre;
+	NInt32 count;
+	NInt32 offsets[15];
+	NInt32 weights[15];
+};
 
 // One pass over the image; select(x, y) says whether a pixel is smoothed.
 // Reads see the image as it was before the pass: rows already written are
-// read from a ring of their old contents.  Returns 1 when some pixel was
-// smoothed, 0 when none, or a failure code.
-template <typename TSelect>
+// read from a ring of their old contents.  Away from the borders the rows
+// a pixel reads are kept side by side in a window, so that each tap is one
+// fixed offset.  Returns 1 when some pixel was smoothed, 0 when none, or a
+// failure code.
+template <typename TKernel, typename TSelect>
 NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerImage orientations,
-	const Kernel &kernel, TSelect select) noexcept
+	TSelect select) noexcept
 {
 	N_CHECK_NULL(image);
 	N_CHECK_NULL(orientations);
 	if (width <= 0 || height <= 0) return 0;
-	const NInt32 reach = kernel.reach;
+	constexpr NInt32 reach = TKernel::reach, span = 2 * reach + 1;
+	const OrientedKernelRow *const rows = TKernel::Rows();
+	// The window slides down a strip of rows and moves back to its top
+	// only when it reaches the strip's end.
+	constexpr NInt32 stripRows = 8 * span;
 	NByte *block = nullptr;
-	N_CHECK(NAllocRowRaw(static_cast<NSizeType>(reach + 1) * width, 1, reinterpret_cast<void **>(&block)));
+	N_CHECK(NAllocRowRaw(static_cast<NSizeType>(reach + 1 + stripRows) * width, 1, reinterpret_cast<void **>(&block)));
 	NByte *out = block + static_cast<NSizeType>(reach) * width;
+	NByte *strip = out + width;
+	NInt32 windowTop = 0;
+	const NSizeType rowBytes = static_cast<NSizeType>(width);
 	auto row = [&](NInt32 r, NInt32 y) -> const NByte *
 	{ return r < y ? block + static_cast<NSizeType>(r % reach) * width : image[r]; };
-	bool any = false;
-	// The rows around the current one, as the pass reads them.
-	constexpr NInt32 maxReach = 8;
-	static_assert(fingerMainKernelReach <= maxReach && fingerLightKernelReach <= maxReach);
-	const NByte *around[2 * maxReach + 1] = {};
-	const NByte **centreRow = around + maxReach;
+	OffsetTaps taps[fingerOrientationMask + 1];
+	for (NInt32 m = 0; m <= fingerOrientationMask; ++m)
+	{
+		taps[m].centre = rows[m].centre;
+		taps[m].count = rows[m].count;
+		for (NInt32 k = 0; k < rows[m].count; ++k)
+		{
+			taps[m].offsets[k] = rows[m].taps[k].dy * width + rows[m].taps[k].dx;
+			taps[m].weights[k] = rows[m].taps[k].weight;
+		}
+	}
+	bool any = false, windowFilled = false;
 	for (NInt32 y = 0; y < height; ++y)
 	{
 		const bool rowsInside = y >= reach && y < height - reach;
 		if (rowsInside)
 		{
-			for (NInt32 d = -reach; d <= reach; ++d) centreRow[d] = row(y + d, y);
+			if (windowFilled)
+			{
+				if (++windowTop + span > stripRows)
+				{
+					memmove(strip, strip + windowTop * rowBytes, (span - 1) * rowBytes);
+					windowTop = 0;
+				}
+				// Rows below the current one are still as they were.
+				memcpy(strip + (windowTop + span - 1) * rowBytes, image[y + reach], rowBytes);
+			}
+			else
+			{
+				for (NInt32 d = -reach; d <= reach; ++d) memcpy(strip + (d + reach) * rowBytes, row(y + d, y), rowBytes);
+				windowFilled = true;
+			}
 		}
+		const NByte *centre = strip + (windowTop + reach) * rowBytes;
 		for (NInt32 x = 0; x < width; ++x)
 		{
 			const NByte *here = row(y, y);
@@ -62,19 +107,19 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 				continue;
 			}
 			any = true;
-			const OrientedKernelRow &line = kernel.rows[orientations[y][x] & fingerOrientationMask];
-			NInt64 sum = static_cast<NInt64>(line.centre) * here[x];
+			const NInt32 orientation = orientations[y][x] & fingerOrientationMask;
 			if (rowsInside && x >= reach && x < width - reach)
 			{
-				for (NInt32 k = 0; k < line.count; ++k)
-				{
-					const OrientedKernelTap &tap = line.taps[k];
-					sum += static_cast<NInt64>(tap.weight) * (centreRow[tap.dy][x + tap.dx] + centreRow[-tap.dy][x - tap.dx]);
-				}
-				out[x] = static_cast<NByte>(sum / kernel.total);
+				const OffsetTaps &line = taps[orientation];
+				const NByte *p = centre + x;
+				NInt32 sum = line.centre * p[0];
+				for (NInt32 k = 0; k < line.count; ++k) sum += line.weights[k] * (p[line.offsets[k]] + p[-line.offsets[k]]);
+				out[x] = static_cast<NByte>(sum / TKernel::total);
 				continue;
 			}
-			NInt64 weights = line.centre;
+			const OrientedKernelRow &line = rows[orientation];
+			NInt32 sum = line.centre * here[x];
+			NInt32 weights = line.centre;
 			for (NInt32 k = 0; k < line.count; ++k)
 			{
 				const OrientedKernelTap &tap = line.taps[k];
@@ -82,7 +127,7 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 				{
 					const NInt32 u = x + side * tap.dx, v = y + side * tap.dy;
 					if (u < 0 || v < 0 || u >= width || v >= height) continue;
-					sum += static_cast<NInt64>(tap.weight) * row(v, y)[u];
+					sum += tap.weight * row(v, y)[u];
 					weights += tap.weight;
 				}
 			}
@@ -95,10 +140,10 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 	return any ? 1 : 0;
 }
 
-NResult Smooth(NInt32 width, NInt32 height, FingerImage image, const FingerImage orientations,
-	const Kernel &kernel) noexcept
+template <typename TKernel>
+NResult Smooth(NInt32 width, NInt32 height, FingerImage image, const FingerImage orientations) noexcept
 {
-	const NResult result = SmoothPass(width, height, image, orientations, kernel, [](NInt32, NInt32) { return true; });
+	const NResult result = SmoothPass<TKernel>(width, height, image, orientations, [](NInt32, NInt32) { return true; });
 	return result < 0 ? result : N_OK;
 }
 
@@ -111,8 +156,9 @@ NResult Reestimate(NInt32 width, NInt32 height, const FingerImage image, FingerI
 	return FingerPixelOrientations(width, height, coherences, orientations, window, 0, useOld);
 }
 
-NResult IterativeSmooth(NInt32 width, NInt32 height, FingerImage image, NInt32 window, NInt32 passes, NBool useOld,
-	const Kernel &kernel) noexcept
+template <typename TKernel>
+NResult IterativeSmooth(NInt32 width, NInt32 height, FingerImage image, NInt32 window, NInt32 passes,
+	NBool useOld) noexcept
 {
 	N_CHECK_NULL(image);
 	if (passes <= 0 || width <= 0 || height <= 0) return N_OK;
@@ -122,7 +168,7 @@ NResult IterativeSmooth(NInt32 width, NInt32 height, FingerImage image, NInt32 w
 	for (NInt32 pass = 0; pass < passes; ++pass)
 	{
 		N_CHECK(Reestimate(width, height, image, orientations.Get(), scratch.Get(), window, useOld));
-		N_CHECK(Smooth(width, height, image, orientations.Get(), kernel));
+		N_CHECK(Smooth<TKernel>(width, height, image, orientations.Get()));
 	}
 	return N_OK;
 }
@@ -131,24 +177,24 @@ NResult IterativeSmooth(NInt32 width, NInt32 height, FingerImage image, NInt32 w
 
 NResult FingerOrientedSmooth(NInt32 width, NInt32 height, FingerImage image, const FingerImage orientations) noexcept
 {
-	return Smooth(width, height, image, orientations, mainKernel);
+	return Smooth<MainKernel>(width, height, image, orientations);
 }
 
 NResult FingerOrientedSmoothLight(NInt32 width, NInt32 height, FingerImage image, const FingerImage orientations) noexcept
 {
-	return Smooth(width, height, image, orientations, lightKernel);
+	return Smooth<LightKernel>(width, height, image, orientations);
 }
 
 NResult FingerIterativeOrientedSmooth(NInt32 width, NInt32 height, FingerImage image, NInt32 window, NInt32 passes,
 	NBool useOld) noexcept
 {
-	return IterativeSmooth(width, height, image, window, passes, useOld, mainKernel);
+	return IterativeSmooth<MainKernel>(width, height, image, window, passes, useOld);
 }
 
 NResult FingerIterativeOrientedSmoothLight(NInt32 width, NInt32 height, FingerImage image, NInt32 window,
 	NInt32 passes, NBool useOld) noexcept
 {
-	return IterativeSmooth(width, height, image, window, passes, useOld, lightKernel);
+	return IterativeSmooth<LightKernel>(width, height, image, window, passes, useOld);
 }
 
 NInt32 FingerPassCount(NInt32 c, NByte maxCoherence, NByte minCoherence, NInt32 necessary, NInt32 additional) noexcept
@@ -196,7 +242,7 @@ NResult FingerAdaptiveOrientedSmooth(NInt32 width, NInt32 height, FingerImage im
 	N_CHECK_NULL(passCounts);
 	for (;;)
 	{
-		const NResult smoothed = SmoothPass(width, height, image, orientations, mainKernel,
+		const NResult smoothed = SmoothPass<MainKernel>(width, height, image, orientations,
 			[&](NInt32 x, NInt32 y)
 			{
 				NByte &count = passCounts[y][x];

@@ -3,7 +3,7 @@
 // norm of the same blocks in the same run (the aim: within 1.2x of it).
 
 #include <benchmark/benchmark.h>
-#include "matching/FaceMatching.h"
+#include "face/FaceMatching.h"
 
 #include <opencv2/core.hpp>
 

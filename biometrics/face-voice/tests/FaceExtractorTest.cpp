@@ -16,8 +16,8 @@
 #include <NParameters.h>
 
 #include "face/FaceExtractor.h"
+#include "face/FaceMatching.h"
 #include "features/NLRecordData.h"
-#include "matching/FaceMatching.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>

@@ -1,7 +1,7 @@
 #include <KitPython.h>
 #include <KitTest.h>
 
-#include "matching/FaceMatching.h"
+#include "face/FaceMatching.h"
 
 #include <cstring>
 #include <random>

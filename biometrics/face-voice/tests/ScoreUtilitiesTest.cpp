@@ -1,7 +1,7 @@
 #include <KitPython.h>
 #include <KitTest.h>
 
-#include "matching/ScoreUtilities.h"
+#include "face/ScoreUtilities.h"
 
 #include <cstdio>
 #include <random>

@@ -3,8 +3,8 @@
 #include <NScoped.hpp>
 
 #include "face/FaceExtractor.h"
+#include "face/ScoreUtilities.h"
 #include "features/NLRecordData.h"
-#include "matching/ScoreUtilities.h"
 
 #include <algorithm>
 #include <cmath>

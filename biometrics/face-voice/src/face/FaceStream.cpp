@@ -4,8 +4,8 @@
 
 #include "face/FaceExtractor.h"
 #include "face/FaceGrayImage.h"
+#include "face/ScoreUtilities.h"
 #include "features/NLRecordData.h"
-#include "matching/ScoreUtilities.h"
 
 #include <algorithm>
 #include <cmath>

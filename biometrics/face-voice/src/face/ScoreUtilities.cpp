@@ -1,7 +1,7 @@
 #include <NErrors.h>
 #include <NMemory.h>
 
-#include "matching/ScoreUtilities.h"
+#include "face/ScoreUtilities.h"
 
 #include <array>
 #include <bit>

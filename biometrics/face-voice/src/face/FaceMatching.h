@@ -9,7 +9,7 @@
 #include <NFMatchingDetails.h>
 #include <NLRecord.h>
 
-#include "matching/ScoreUtilities.h"
+#include "face/ScoreUtilities.h"
 
 namespace Biometrics
 {

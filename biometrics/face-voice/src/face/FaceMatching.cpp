@@ -2,8 +2,8 @@
 #include <NMemory.h>
 #include <NProcessorInfo.h>
 
+#include "face/FaceMatching.h"
 #include "features/NLRecordData.h"
-#include "matching/FaceMatching.h"
 
 #include <algorithm>
 #include <cmath>

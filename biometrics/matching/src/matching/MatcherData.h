@@ -9,8 +9,8 @@
 #include <NMatcher.h>
 #include <NMatchingDetails.h>
 
+#include "face/FaceMatching.h"
 #include "fingerprint/MatchParamBlocks.h"
-#include "matching/FaceMatching.h"
 
 #include <array>
 

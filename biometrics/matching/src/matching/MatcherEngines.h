@@ -9,9 +9,9 @@
 // per-record comparisons go through MatcherComparisons, so that tests can
 // put scores of their choosing in their place.
 
+#include "face/FaceMatching.h"
 #include "fingerprint/FingerMatchData.h"
 #include "matching/DetailsContainer.h"
-#include "matching/FaceMatching.h"
 #include "matching/MatcherData.h"
 #include "voice/VoicePhrases.h"
 

@@ -12,6 +12,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -23,8 +24,9 @@ const std::vector<Photo> &ThePhotos()
 {
 	static const std::vector<Photo> photos = [] {
 		if (NCoreInit() < 0) throw std::runtime_error("core start-up failed");
-		const std::string file = __FILE__;
-		const std::string root = file.substr(0, file.rfind("/biometrics/face-voice/bench/"));
+		// Run from the source folder, or name it in KIT_SOURCE_DIR.
+		const char *source = std::getenv("KIT_SOURCE_DIR");
+		const std::string root = source ? source : ".";
 		char folder[] = "/tmp/face-photo-set-XXXXXX";
 		if (!mkdtemp(folder)) throw std::runtime_error("scratch folder");
 		std::vector<Photo> loaded = Load(root, folder);
@@ -48,6 +50,7 @@ void Report(benchmark::State &state, const std::function<std::vector<Box>(const 
 
 void Kit(benchmark::State &state)
 {
+	ThePhotos();  // starts the core
 	HNLExtractor hExtractor = nullptr;
 	if (NLExtractorCreate(&hExtractor) < 0) throw std::runtime_error("extractor");
 	Report(state, [&](const Photo &photo) { return KitWindows(hExtractor, photo); });

@@ -20,9 +20,9 @@ struct PhotoRun
 {
 	std::vector<Photo> photos;
 	Counts kit, haar, lbp;
-	// Photos with a face where the single-face detection (FavorLargestFace)
-	// returned something else.
-	std::vector<std::string> wrongLargest;
+	// Photos with a face where the single-face detection (FavorLargestFace),
+	// or the first of all faces (the widest), is something else.
+	std::vector<std::string> wrongSingle, wrongWidest;
 };
 
 const PhotoRun &TheRun()
@@ -41,7 +41,9 @@ const PhotoRun &TheRun()
 		EXPECT_FALSE(lbp.empty());
 		for (const Photo &photo : r.photos)
 		{
-			Add(r.kit, photo, KitWindows(extractor, photo));
+			// Widest first, as FavorLargestFace (on by default) orders them.
+			const std::vector<Box> windows = KitWindows(extractor, photo);
+			Add(r.kit, photo, windows);
 			Add(r.haar, photo, OpenCvWindows(haar, photo));
 			Add(r.lbp, photo, OpenCvWindows(lbp, photo));
 			if (photo.faces.empty()) continue;
@@ -50,9 +52,14 @@ const PhotoRun &TheRun()
 			DetectedFace face{};
 			EXPECT_EQ(NLExtractorDetectFace(extractor, hImage, &detected, &face), N_OK);
 			NObjectFree(hImage);
-			bool real = false;
-			for (const Box &f : photo.faces) real = real || Matches(WindowOf(face), f);
-			if (detected && !real) r.wrongLargest.push_back(photo.name);
+			bool real = false, widestReal = false;
+			for (const Box &f : photo.faces)
+			{
+				real = real || Matches(WindowOf(face), f);
+				widestReal = widestReal || (!windows.empty() && Matches(windows[0], f));
+			}
+			if (detected && !real) r.wrongSingle.push_back(photo.name);
+			if (!windows.empty() && !widestReal) r.wrongWidest.push_back(photo.name);
 		}
 		return r;
 	}();
@@ -80,7 +87,10 @@ TEST(FaceDetectionPhotos, TheLargestFaceChosenIsARealFace)
 {
 	const PhotoRun &run = TheRun();
 	ASSERT_FALSE(run.photos.empty());
-	EXPECT_TRUE(run.wrongLargest.empty()) << run.wrongLargest.size() << " photos, the first " << run.wrongLargest[0];
+	EXPECT_TRUE(run.wrongSingle.empty()) << run.wrongSingle.size() << " photos, the first " << run.wrongSingle[0];
+	// All faces come widest first, so a false detection wider than the face
+	// leads; only one that passes the threshold can.
+	EXPECT_LE(static_cast<int>(run.wrongWidest.size()), run.kit.falseDetections);
 }
 
 } // namespace FaceDetectionPhotosCases

@@ -28,7 +28,11 @@ N_API NResult NSExtractorCreate(HNSExtractor *phExtractor) N_NOEXCEPT;
 /* Frees the collected sound and every work buffer and sets the defaults,
    which ends a running collection. */
 N_API NResult NSExtractorResetParameters(HNSExtractor hExtractor) N_NOEXCEPT;
-/* phraseId 0 is a phrase not known in advance. */
+/* phraseId 0 is a phrase not known in advance.  Extraction (here and in
+   NSExtractorExtract) takes it like any other id, but the matcher refuses
+   a gallery template that holds such a record: comparing with it fails
+   with "Cannot match with template containing record with unknown phrase
+   id".  Records meant for a gallery need their own non-zero phrase id. */
 N_API NResult NSExtractorExtractStart(HNSExtractor hExtractor, NInt32 phraseId) N_NOEXCEPT;
 N_API NResult NSExtractorExtractNext(HNSExtractor hExtractor, HNSoundBuffer hSoundBuffer, NInt32 *pStatus) N_NOEXCEPT;
 N_API NResult NSExtractorExtractEnd(HNSExtractor hExtractor, NInt32 *pStatus, HNSRecord *phRecord) N_NOEXCEPT;

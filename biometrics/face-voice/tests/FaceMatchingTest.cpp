@@ -132,6 +132,43 @@ print(score(general[0], 31968), score(general[8], 31968), score(general[8], 3195
 	EXPECT_EQ(context.Match(one, one, raw), 31968);
 }
 
+// Every comparison through the context's counter, counted, with the table
+// counter's count beside it.
+int counterCalls = 0;
+bool countersAgree = true;
+
+NInt32 CountingCounter(const void *pA, const void *pB, NSizeType byteLength, void *pContext) noexcept
+{
+	++counterCalls;
+	const NInt32 fast = EqualBitsCountSse2(pA, pB, byteLength, pContext);
+	countersAgree = countersAgree && fast == EqualBitsCount(pA, pB, byteLength, nullptr);
+	return fast;
+}
+
+TEST(FaceMatching, SinglePairsGoThroughTheContextsCounter)
+{
+	Context context;
+	ASSERT_NE(context.pData->pSse2Table, nullptr);
+	ASSERT_EQ(context.pData->pCompare, &EqualBitsCountSse2);
+	context.pData->pCompare = CountingCounter;
+	FaceMatchParams raw = DefaultParams();
+	raw.Normalization.Use = NFalse;
+	// Sizes with and without whole 64-byte blocks, and the compact one.
+	for (size_t size : {3996u, 2268u, 60u, 64u, 8188u})
+	{
+		SCOPED_TRACE(size);
+		const Bytes block = RandomBlock(size, static_cast<unsigned>(size));
+		const Bytes other = Flipped(RandomBlock(size, static_cast<unsigned>(size)), 0, size / 3);
+		counterCalls = 0;
+		countersAgree = true;
+		const NInt32 score = context.Match(StoredFace({block}), StoredFace({other}), raw);
+		EXPECT_EQ(counterCalls, 1);
+		EXPECT_TRUE(countersAgree);
+		EXPECT_EQ(score, EqualBitsCount(block.data(), other.data(), size, nullptr));
+		EXPECT_EQ(score, static_cast<NInt32>(8 * (size - size / 3)));
+	}
+}
+
 TEST(FaceMatching, QuickRejectAndRefusedRecords)
 {
 	const Bytes block = RandomBlock(3996, 2);

@@ -9,8 +9,8 @@ integer difference of rectangle means, taken at one reference deviation
 (SIGMA): value * 484 * sigma / A_N < t, A_N the area of the feature's
 negative part.  Leaf values are shifted so the smaller one is 0 and scaled
 to integer votes; stage thresholds move with them; the score totals are
-calibrated (CALIBRATION).  The 90, -90 and 180
-degree cascades are exact clockwise turns of the upright one; the oblique
+calibrated (CALIBRATION, fitted by face_calibration.py).  The 90, -90 and
+180 degree cascades are exact clockwise turns of the upright one; the oblique
 entries accept nothing (no source for them).  The output depends only on
 the input file, so rerunning reproduces it byte for byte.
 
@@ -26,15 +26,17 @@ import xml.etree.ElementTree as ET
 
 DEFAULT_XML = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml"
 SIGMA = 50.0
-VOTE_SCALE = 1024
+# Votes are leaf values in these units: fine enough that the score
+# normaliser, the totals over 102400, resolves the calibration (about 5000).
+VOTE_SCALE = 1 << 17
 WINDOW = 24
 NORM_AREA = (WINDOW - 2) * (WINDOW - 2)
-# Score totals are the stages' votes times this factor, which puts the
-# extractor's default confidence threshold (50) between the best windows of
-# faces and of non-faces: on opencv-doc's 227943776_1.jpg and messi5.jpg the
-# best accepted windows reach 72 and 68.5 percent of the votes, on
-# building.jpg, baboon.jpg, board.jpg and butterfly.jpg at most 66.
-CALIBRATION = 1.345
+# Score totals are the stages' votes times this factor, which sets where the
+# extractor's default confidence threshold (50) cuts.  Fitted by
+# face_calibration.py on the "fit" part of face_photo_set.py: the factor
+# that finds the most frontal faces while its false detections stay at half
+# those of OpenCV's LBP cascade or below.
+CALIBRATION = 1.288
 CORNERS = {20: 8, 21: 8, 30: 8, 31: 8, 40: 12}
 
 

@@ -1,5 +1,7 @@
 #include "MatcherTestData.h"
 
+#include <NParameters.h>
+
 #include <string>
 
 namespace MatcherIdentificationCases
@@ -244,6 +246,80 @@ TEST(MatcherIdentification, FusionTypesChooseWhatRunsAndTheSumIsCorrected)
 		EXPECT_EQ(Get(NMatchingDetailsBaseGetScore, outcome.details), c.score) << c.name;
 		EXPECT_EQ(seam.scores.fingerCalls, c.fingerCalls) << c.name;
 	}
+}
+
+TEST(MatcherIdentification, NamedThresholdsLetRawScoresThrough)
+{
+	auto setInt32 = [](HNObject hMatcher, NUInt32 id, NInt32 value) {
+		return NObjectSetParameterWithPartA(hMatcher, 0, id, nptInt32, &value, sizeof(value));
+	};
+	struct Case
+	{
+		const char *modality;
+		Bytes probe, gallery;
+		NInt32 fingerScore, faceScore, irisScore;
+		double binary;
+		NInt32 (*score)(HNObject);
+	};
+	const Bytes voices = VoiceTemplate({VoiceRecord(7)});
+	const Case cases[] = {
+		{"finger", FingerTemplate({FingerRecord(nfpRightThumb)}), FingerTemplate({FingerRecord(nfpRightThumb)}), 30, 0, 0,
+			0, [](HNObject h) { return Get(NMatchingDetailsGetFingerScore, h); }},
+		{"palm", FingerTemplate({FingerRecord(nfpRightWritersPalm, true)}, true),
+			FingerTemplate({FingerRecord(nfpRightWritersPalm, true)}, true), 30, 0, 0, 0,
+			[](HNObject h) { return Get(NMatchingDetailsGetPalmScore, h); }},
+		{"face", FaceTemplate({FaceRecord()}), FaceTemplate({FaceRecord()}), 0, 30, 0, 0,
+			[](HNObject h) { return Get(NMatchingDetailsGetFaceScore, h); }},
+		{"iris", IrisTemplate({IrisRecord(nepRight)}), IrisTemplate({IrisRecord(nepRight)}), 0, 0, 30, 0,
+			[](HNObject h) { return Get(NMatchingDetailsGetIrisScore, h); }},
+		{"voice", voices, voices, 0, 0, 0, 0.03, [](HNObject h) { return Get(NMatchingDetailsGetVoiceScore, h); }},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.modality);
+		for (NInt32 threshold : {-1, 0})
+		{
+			ScoreSeam seam;
+			seam.scores.fingers = {c.fingerScore};
+			seam.scores.faces = {c.faceScore};
+			seam.scores.irises = {c.irisScore};
+			seam.scores.binary = c.binary;
+			OwnedHandle matcher = NewMatcher();
+			MatcherOf(matcher).voices.NormalizeScore = NFalse;
+			if (threshold >= 0)
+			{
+				ASSERT_EQ(setInt32(matcher, NMP_MATCHING_THRESHOLD, threshold), N_OK);
+			}
+			const Outcome outcome = Identify(matcher, c.probe, c.gallery);
+			ASSERT_EQ(outcome.result, N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+			const NInt32 raw = c.score(outcome.details);
+			EXPECT_GT(raw, 0);
+			EXPECT_LT(raw, MatcherOf(NewMatcher()).MatchingThreshold);
+			// The default threshold hides every low score; 0 hands it out raw.
+			EXPECT_EQ(outcome.score, threshold < 0 ? 0 : raw) << threshold;
+		}
+	}
+
+	// The face threshold of the face-selecting fusion, and the iris rotation,
+	// by their names.
+	ScoreSeam seam;
+	OwnedHandle matcher = NewMatcher();
+	ASSERT_EQ(setInt32(matcher, NMP_FUSION_TYPE, NMP_SELECT_BY_FACE_THEN_FUSE), N_OK);
+	ASSERT_EQ(setInt32(matcher, NMP_MATCHING_THRESHOLD, 0), N_OK);
+	const Bytes faces = FaceTemplate({FaceRecord()});
+	for (NInt32 faceThreshold : {24, 10})
+	{
+		ASSERT_EQ(setInt32(matcher, NMP_FACES_MATCHING_THRESHOLD, faceThreshold), N_OK);
+		seam.scores.faces = {20};
+		EXPECT_EQ(Identify(matcher, faces, faces).score, faceThreshold > 20 ? 0 : 20) << faceThreshold;
+	}
+	const NByte rotation = 40;
+	ASSERT_EQ(NObjectSetParameterWithPartA(matcher, 0, NMP_IRISES_MAXIMAL_ROTATION, nptUInt8, &rotation, 1), N_OK);
+	EXPECT_EQ(MatcherOf(matcher).irises.Params.MaximalRotation, rotation);
+	ASSERT_EQ(NObjectSetParameterWithPartA(matcher, 0, NMP_PALMS(NMP_FINGERS_MAXIMAL_ROTATION), nptUInt8, &rotation, 1),
+		N_OK);
+	EXPECT_EQ(MatcherOf(matcher).palms.MaximalRotation, rotation);
+	EXPECT_EQ(MatcherOf(matcher).fingers.MaximalRotation, 128);
 }
 
 TEST(MatcherIdentification, StartsNextsAndEndsRefuseWhatDoesNotFit)

@@ -153,17 +153,14 @@ NResult Biometrics::FaceMatchNext(FaceMatchData *pData, const void *pBuffer, NSi
 	const NUInt32 n = std::min(BlockSize(pData->hProbe), BlockSize(pData->hGallery));
 	if (n == 0) return N_OK;
 	const double reject = std::floor(8.0 * n * pParams->QuickRejectRatio + 0.5);
-	// Both counters give the same counts; one pair at the plain ratio takes
-	// the plain one.
-	const bool plain = pc == 1 && gc == 1 && std::fabs(pParams->QuickRejectRatio - 0.5) <= epsilon;
-	const EqualBitsCountProc pCompare = plain ? EqualBitsCount : pData->pCompare;
 	bool stop = false;
 	for (NInt32 i = 0; i < pc && !stop; ++i)
 	{
 		for (NInt32 j = 0; j < gc && !stop; ++j)
 		{
-			// The probe's own storage is aligned, as the vector counter wants.
-			const NInt32 s = pCompare(Block(pData->hProbe, i), Block(pData->hGallery, j), n, pData->pCompareContext);
+			// The probe's own storage is aligned, as the vector counter wants;
+			// a block it cannot take goes to the table counter inside it.
+			const NInt32 s = pData->pCompare(Block(pData->hProbe, i), Block(pData->hGallery, j), n, pData->pCompareContext);
 			maximums.Offer(static_cast<NUInt32>(s));
 			stop = maximums.values[0] < reject;
 		}

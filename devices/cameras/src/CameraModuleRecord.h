@@ -40,16 +40,17 @@ NResult CameraModuleCreate(const CameraModuleRecord &record, HNModule *phModule)
 
 // A module's create callback over its texts and the instance's entries; the
 // table is made once and kept, since the module refers to it.
-template <CameraModule &(*module)(), HNModule (*moduleOf)(), NDeviceModuleOperations (*makeOperations)()>
-NResult CameraModuleCreate(const CameraModuleTexts &texts, HNModule *phModule) noexcept
+template <CameraModule &(*module)(), HNModule (*moduleOf)(), NDeviceModuleOperations (*makeOperations)(),
+	const CameraModuleTexts &texts>
+NResult CameraModuleCreate(HNModule *phModule) noexcept
 {
 	using Entries = CameraModuleEntries<module, moduleOf>;
 	static const NDeviceModuleOperations operations = makeOperations();
 	static const NInterfaceVersion interfaceVersion = {
 		{N_DEVICE_INTERFACE_VERSION_1_1, N_DEVICE_INTERFACE_VERSION_1_0}, &operations};
-	const CameraModuleRecord record = {{texts.options, Entries::Init, nullptr, Entries::Uninit, texts.szName,
-										   texts.szTitle, texts.szProduct, u"Kelvarith",
-										   u"Copyright (C) Kelvarith. All rights reserved.", 4, 1, 0, 0},
+	static const CameraModuleRecord record = {{texts.options, Entries::Init, nullptr, Entries::Uninit, texts.szName,
+												  texts.szTitle, texts.szProduct, u"Kelvarith",
+												  u"Copyright (C) Kelvarith. All rights reserved.", 4, 1, 0, 0},
 		texts.szPluginName, texts.priority, texts.szIncompatiblePlugins, Entries::Plug, Entries::Unplug,
 		&interfaceVersion};
 	return CameraModuleCreate(record, phModule);

@@ -256,11 +256,10 @@ NDeviceModuleOperations MakeOperations() noexcept
 	return ops;
 }
 
-NResult ModuleCreate(HNModule *phModule) noexcept
-{
-	return CameraModuleCreate<Module, VgxCiscoModuleOf, MakeOperations>(
-		{.szName = u"VgxCisco", .szTitle = u"Kelvarith Devices Cisco Module 4.1", .szPluginName = u"Cisco"}, phModule);
-}
+constexpr CameraModuleTexts texts = {
+	.szName = u"VgxCisco", .szTitle = u"Kelvarith Devices Cisco Module 4.1", .szPluginName = u"Cisco"};
+
+constexpr NModuleCreateProc ModuleCreate = CameraModuleCreate<Module, VgxCiscoModuleOf, MakeOperations, texts>;
 
 }
 

@@ -361,17 +361,15 @@ NDeviceModuleOperations MakeOperations() noexcept
 	return ops;
 }
 
-NResult ModuleCreate(HNModule *phModule) noexcept
-{
-	return CameraModuleCreate<Module, VgxMediaModuleOf, MakeOperations>(
-		{.szName = u"VgxMedia",
-			.szTitle = u"Kelvarith Devices Media Module 4.1",
-			.szPluginName = u"Media",
-			.szProduct = u"Kelvarith Devices General Modules",
-			.priority = 1,
-			.szIncompatiblePlugins = u"VgxVideoCapture"},
-		phModule);
-}
+constexpr CameraModuleTexts texts = {
+	.szName = u"VgxMedia",
+	.szTitle = u"Kelvarith Devices Media Module 4.1",
+	.szPluginName = u"Media",
+	.szProduct = u"Kelvarith Devices General Modules",
+	.priority = 1,
+	.szIncompatiblePlugins = u"VgxVideoCapture"};
+
+constexpr NModuleCreateProc ModuleCreate = CameraModuleCreate<Module, VgxMediaModuleOf, MakeOperations, texts>;
 
 }
 

@@ -216,12 +216,10 @@ NDeviceModuleOperations MakeOperations() noexcept
 	return ops;
 }
 
-NResult ModuleCreate(HNModule *phModule) noexcept
-{
-	return CameraModuleCreate<Module, VgxMobotixModuleOf, MakeOperations>(
-		{.szName = u"VgxMobotix", .szTitle = u"Kelvarith Devices Mobotix Module 4.1", .szPluginName = u"Mobotix"},
-		phModule);
-}
+constexpr CameraModuleTexts texts = {
+	.szName = u"VgxMobotix", .szTitle = u"Kelvarith Devices Mobotix Module 4.1", .szPluginName = u"Mobotix"};
+
+constexpr NModuleCreateProc ModuleCreate = CameraModuleCreate<Module, VgxMobotixModuleOf, MakeOperations, texts>;
 
 }
 

@@ -451,15 +451,13 @@ NDeviceModuleOperations MakeOperations() noexcept
 	return ops;
 }
 
-NResult ModuleCreate(HNModule *phModule) noexcept
-{
-	return CameraModuleCreate<Module, VgxProsillicaModuleOf, MakeOperations>(
-		{.szName = u"VgxProsillica",
-			.szTitle = u"Kelvarith Devices Prosillica Module 4.1",
-			.szPluginName = u"Prosillica",
-			.options = VGX_PROSILLICA_OPTIONS},
-		phModule);
-}
+constexpr CameraModuleTexts texts = {
+	.szName = u"VgxProsillica",
+	.szTitle = u"Kelvarith Devices Prosillica Module 4.1",
+	.szPluginName = u"Prosillica",
+	.options = VGX_PROSILLICA_OPTIONS};
+
+constexpr NModuleCreateProc ModuleCreate = CameraModuleCreate<Module, VgxProsillicaModuleOf, MakeOperations, texts>;
 
 }
 

@@ -6,10 +6,7 @@
 // the requests its scripted camera logged.
 
 #include <KitScratchFolder.h>
-#include <KitTest.h>
-#include <NDeviceModule.h>
 #include <NImage.h>
-#include <NPluginManager.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,15 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "FakeModules.h"
+#include "CameraModuleHost.h"
 
 namespace ConfiguredCameras
 {
-
-inline NResult AcceptAny(HNPlugin)
-{
-	return N_OK;
-}
 
 // The devices the module reported, in order (reports come from the
 // plugging thread).
@@ -57,55 +49,25 @@ inline std::string Script(const char *name)
 }
 
 template <HNModule (*moduleOf)()>
-class ConfiguredCameraTest : public ::testing::Test
+class ConfiguredCameraTest : public CameraModuleTest
 {
 protected:
-	ConfiguredCameraTest(const char *iniName, const char16_t *fileName) : iniName_(iniName), fileName_(fileName) {}
+	ConfiguredCameraTest(const char *iniName, const char16_t *fileName)
+		: CameraModuleTest(ConfiguredCameras::host), iniName_(iniName), fileName_(fileName)
+	{
+	}
 
 	void SetUp() override
 	{
-		NMonitorInit(&monitor_);
-		static const NInterfaceVersion versions[] = {{{0x0101, 0x0100}, &ConfiguredCameras::host}};
-		ASSERT_GE(NPluginManagerCreate(N_DEVICE_INTERFACE_TYPE, versions, 1, u"Vgx", NTrue, ConfiguredCameras::AcceptAny,
-					  nullptr, nullptr, nullptr, nullptr, &monitor_, &hManager_), 0);
+		CameraModuleTest::SetUp();
 		ConfiguredCameras::added.clear();
-	}
-
-	void TearDown() override
-	{
-		NPluginManagerUnplugAll(hManager_);
-		NObjectFree(hManager_);
-		NMonitorDispose(&monitor_);
 	}
 
 	// Plugs with the module's .ini holding ini (none when ini is empty).
 	NResult Plug(const std::string &ini)
 	{
 		if (!ini.empty()) std::ofstream(std::filesystem::path(scratch_.Path()) / iniName_) << ini;
-		EXPECT_GE(NPluginManagerSetPluginSearchDirectoryW(hManager_, std::filesystem::path(scratch_.Path()).u16string().c_str()), 0);
-		EXPECT_GE(NPluginManagerAddModuleW(hManager_, moduleOf(), fileName_, &hPlugin_), 0);
-		NPluginManagerPlugAll(hManager_);
-		NPluginState state = 0;
-		NPluginGetState(hPlugin_, &state);
-		if (state == npsPlugged) return N_OK;
-		NResult code = N_OK;
-		NPluginGetErrorCode(hPlugin_, &code);
-		return code < 0 ? code : N_E_FAILED;
-	}
-
-	const NDeviceModuleOperations &Ops()
-	{
-		const void *pInterface = nullptr;
-		NPluginGetInterface(hPlugin_, &pInterface);
-		static NDeviceModuleOperations none{};
-		return pInterface ? *static_cast<const NDeviceModuleOperations *>(pInterface) : none;
-	}
-
-	std::string Text(NInt (*get)(NModuleDeviceHandle, NAChar *, NInt), NModuleDeviceHandle hDevice)
-	{
-		char text[128] = {};
-		EXPECT_GE(get(hDevice, text, sizeof text), 0) << FakeDevices::LastErrorMessage();
-		return text;
+		return host_.Plug(moduleOf(), fileName_, std::filesystem::path(scratch_.Path()).u16string());
 	}
 
 	// The requests the camera got, in order.
@@ -123,9 +85,6 @@ protected:
 
 	const char *iniName_;
 	const char16_t *fileName_;
-	NMonitor monitor_{};
-	HNPluginManager hManager_ = nullptr;
-	HNPlugin hPlugin_ = nullptr;
 	KitTest::ScratchFolder scratch_;
 };
 

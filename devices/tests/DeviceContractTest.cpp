@@ -4,8 +4,13 @@
 #include "DevicesTestFixture.h"
 
 #include <NPlugins.h>
+#include <VgxCisco.h>
+#include <VgxMedia.h>
+#include <VgxMobotix.h>
+#include <VgxProsillica.h>
 
 #include <functional>
+#include <string>
 
 namespace DeviceContractCases
 {
@@ -205,6 +210,70 @@ TEST_F(DevicesTest, AVersionOfAnotherMajorIsNeverSelected)
 	module.versions = {0x0201, 0x0200};
 	Register(module);
 	EXPECT_EQ(module.State(), npsNoInterfaceVersion);
+}
+
+
+// Hosts and the plug-in manager go by these texts and numbers: each camera
+// module's must stay as released.
+TEST_F(DevicesTest, EachCameraModuleDescribesItselfAsReleased)
+{
+	const struct
+	{
+		HNModule (*moduleOf)();
+		const char16_t *name, *title, *product, *pluginName;
+		NInt priority;
+		const char16_t *incompatible;
+	} cases[] = {
+		{VgxMediaModuleOf, u"VgxMedia", u"Kelvarith Devices Media Module 4.1", u"Kelvarith Devices General Modules",
+			u"Media", 1, u"VgxVideoCapture"},
+		{VgxProsillicaModuleOf, u"VgxProsillica", u"Kelvarith Devices Prosillica Module 4.1",
+			u"Kelvarith Devices Camera Modules", u"Prosillica", 0, u""},
+		{VgxCiscoModuleOf, u"VgxCisco", u"Kelvarith Devices Cisco Module 4.1", u"Kelvarith Devices Camera Modules",
+			u"Cisco", 0, u""},
+		{VgxMobotixModuleOf, u"VgxMobotix", u"Kelvarith Devices Mobotix Module 4.1", u"Kelvarith Devices Camera Modules",
+			u"Mobotix", 0, u""},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+		HNModule hModule = c.moduleOf();
+		ASSERT_NE(hModule, nullptr);
+		const auto text = [hModule](NResult (*get)(HNModule, NWChar *, NInt)) {
+			NWChar value[128] = {};
+			EXPECT_GE(get(hModule, value, 128), 0);
+			return std::u16string(value);
+		};
+		EXPECT_EQ(text(NModuleGetNameW), c.name);
+		EXPECT_EQ(text(NModuleGetTitleW), c.title);
+		EXPECT_EQ(text(NModuleGetProductW), c.product);
+		EXPECT_EQ(text(NModuleGetCompanyW), u"Kelvarith");
+		EXPECT_EQ(text(NModuleGetCopyrightW), u"Copyright (C) Kelvarith. All rights reserved.");
+		const auto plugin = [hModule](NResult (*get)(HNPluginModule, NWChar *, NInt)) {
+			NWChar value[128] = {};
+			EXPECT_GE(get(hModule, value, 128), 0);
+			return std::u16string(value);
+		};
+		EXPECT_EQ(plugin(NPluginModuleGetPluginNameW), c.pluginName);
+		EXPECT_EQ(plugin(NPluginModuleGetInterfaceTypeW), u"NDeviceManager");
+		EXPECT_EQ(plugin(NPluginModuleGetIncompatiblePluginsW), c.incompatible);
+		NUInt32 options = 0;
+		NInt32 major = 0, minor = 0, build = -1, revision = -1;
+		NInt priority = -1;
+		EXPECT_GE(NModuleGetOptions(hModule, &options), 0);
+		EXPECT_GE(NModuleGetVersionMajor(hModule, &major), 0);
+		EXPECT_GE(NModuleGetVersionMinor(hModule, &minor), 0);
+		EXPECT_GE(NModuleGetVersionBuild(hModule, &build), 0);
+		EXPECT_GE(NModuleGetVersionRevision(hModule, &revision), 0);
+		EXPECT_GE(NPluginModuleGetPriority(hModule, &priority), 0);
+		EXPECT_EQ(options, 0x24u);
+		EXPECT_EQ((std::vector<NInt32>{major, minor, build, revision}), (std::vector<NInt32>{4, 1, 0, 0}));
+		EXPECT_EQ(priority, c.priority);
+		ASSERT_EQ(NPluginModuleGetInterfaceVersions(hModule, nullptr, 0), 1);
+		NVersionRange range{};
+		ASSERT_GE(NPluginModuleGetInterfaceVersions(hModule, &range, 1), 0);
+		EXPECT_EQ(range.Highest, N_DEVICE_INTERFACE_VERSION_1_1);
+		EXPECT_EQ(range.Lowest, N_DEVICE_INTERFACE_VERSION_1_0);
+	}
 }
 
 }

@@ -5,6 +5,7 @@
 // pictures whose headers claim more than their bytes hold.
 
 #include "ConfiguredCameraFixture.h"
+#include "FakeModules.h"
 
 #include <NImage.h>
 #include <NMediaFormat.h>

@@ -15,6 +15,7 @@
 #include <NPlatformPsapi.h>
 #include <VgxProsillica.h>
 
+#include "CameraModuleHost.h"
 #include "ProsillicaModule.h"
 
 #include <KitScratchFolder.h>
@@ -169,55 +170,28 @@ std::vector<std::pair<std::string, NModuleDeviceHandle>> Host::log;
 
 const NDeviceManagerCallbacks hostCallbacks = {nullptr, Host::Added, Host::Lost, Host::Removed};
 
-NResult AcceptInterface(HNPlugin)
-{
-	return N_OK;
-}
-
-class ProsillicaModuleTest : public ::testing::Test
+class ProsillicaModuleTest : public CameraModuleTest
 {
 protected:
+	ProsillicaModuleTest() : CameraModuleTest(hostCallbacks) {}
+
 	void SetUp() override
 	{
 		PvTestReset();
 		Host::Take();
-		NMonitorInit(&monitor_);
-		static const NInterfaceVersion versions[] = {{{0x0101, 0x0100}, &hostCallbacks}};
-		ASSERT_GE(NPluginManagerCreate(N_DEVICE_INTERFACE_TYPE, versions, 1, u"Vgx", NTrue, AcceptInterface, nullptr,
-					  nullptr, nullptr, nullptr, &monitor_, &hManager_), 0);
+		CameraModuleTest::SetUp();
 	}
 
 	void TearDown() override
 	{
-		NPluginManagerUnplugAll(hManager_);
-		NObjectFree(hManager_);
-		NMonitorDispose(&monitor_);
+		CameraModuleTest::TearDown();
 		PvTestReset();
 	}
 
 	// Plugs the module with the plug path "<directory>/Cameras/VgxProsillica".
 	NResult Plug(const std::u16string &directory = {})
 	{
-		if (!directory.empty())
-		{
-			EXPECT_GE(NPluginManagerSetPluginSearchDirectoryW(hManager_, directory.c_str()), 0);
-		}
-		EXPECT_GE(NPluginManagerAddModuleW(hManager_, VgxProsillicaModuleOf(), u"Cameras/VgxProsillica", &hPlugin_), 0);
-		NPluginManagerPlugAll(hManager_);
-		NPluginState state = 0;
-		NPluginGetState(hPlugin_, &state);
-		if (state == npsPlugged) return N_OK;
-		NResult code = N_OK;
-		NPluginGetErrorCode(hPlugin_, &code);
-		return code < 0 ? code : N_E_FAILED;
-	}
-
-	const NDeviceModuleOperations &Ops()
-	{
-		const void *pInterface = nullptr;
-		NPluginGetInterface(hPlugin_, &pInterface);
-		static NDeviceModuleOperations none{};
-		return pInterface ? *static_cast<const NDeviceModuleOperations *>(pInterface) : none;
+		return host_.Plug(VgxProsillicaModuleOf(), u"Cameras/VgxProsillica", directory);
 	}
 
 	std::vector<NModuleDeviceHandle> Added()
@@ -226,13 +200,6 @@ protected:
 		for (auto &[what, hDevice] : Host::Take())
 			if (what == "added") handles.push_back(hDevice);
 		return handles;
-	}
-
-	std::string Text(NInt (*get)(NModuleDeviceHandle, NAChar *, NInt), NModuleDeviceHandle hDevice)
-	{
-		char text[64] = {};
-		EXPECT_GE(get(hDevice, text, sizeof text), 0) << LastErrorMessage();
-		return text;
 	}
 
 	// A copy of the simulated library in <scratch>/Cameras with the given
@@ -261,9 +228,6 @@ protected:
 		return reports;
 	}
 
-	NMonitor monitor_{};
-	HNPluginManager hManager_ = nullptr;
-	HNPlugin hPlugin_ = nullptr;
 	KitTest::ScratchFolder scratch_;
 };
 
@@ -316,7 +280,7 @@ TEST_F(ProsillicaModuleTest, EntriesCheckPluggingAndHandles)
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pValue is NULL", "pValue");
 	EXPECT_EQ(ops.GetCaptureDeviceFormats(handles[0], nullptr, nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "parhFormats is NULL", "parhFormats");
-	ASSERT_GE(NPluginUnplug(hPlugin_), 0);
+	ASSERT_GE(NPluginUnplug(host_.Plugin()), 0);
 	EXPECT_EQ(ops.GetDeviceType(handles[0], &type), N_E_INVALID_OPERATION);
 	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "VgxProsillica is not plugged", nullptr);
 	HNImage hImage = reinterpret_cast<HNImage>(1);
@@ -412,7 +376,7 @@ TEST_F(ProsillicaModuleTest, ASecondStartIsRefusedAndOtherObjectsCannotStop)
 	EXPECT_GE(Ops().IsCameraCapturing(handles[0], &capturing, hOwner), 0);
 	EXPECT_TRUE(capturing);
 	// Unplugging ends the capture with the device.
-	EXPECT_GE(NPluginUnplug(hPlugin_), 0);
+	EXPECT_GE(NPluginUnplug(host_.Plugin()), 0);
 }
 
 TEST_F(ProsillicaModuleTest, ACameraThatCannotBeProbedIsLeftOut)

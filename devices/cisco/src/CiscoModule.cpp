@@ -244,8 +244,6 @@ NResult SetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat hFormat, HND
 	return result;
 }
 
-using Entries = CameraModuleEntries<Module, VgxCiscoModuleOf>;
-
 NDeviceModuleOperations MakeOperations() noexcept
 {
 	NDeviceModuleOperations ops{};
@@ -258,21 +256,10 @@ NDeviceModuleOperations MakeOperations() noexcept
 	return ops;
 }
 
-const NDeviceModuleOperations operations = MakeOperations();
+constexpr CameraModuleTexts texts = {
+	.szName = u"VgxCisco", .szTitle = u"Kelvarith Devices Cisco Module 4.1", .szPluginName = u"Cisco"};
 
-const NInterfaceVersion interfaceVersions[] = {
-	{{N_DEVICE_INTERFACE_VERSION_1_1, N_DEVICE_INTERFACE_VERSION_1_0}, &operations},
-};
-
-NResult ModuleCreate(HNModule *phModule) noexcept
-{
-	static const CameraModuleRecord record = {
-		{0x24, Entries::Init, nullptr, Entries::Uninit, u"VgxCisco", u"Kelvarith Devices Cisco Module 4.1",
-			u"Kelvarith Devices Camera Modules", u"Kelvarith", u"Copyright (C) Kelvarith. All rights reserved.", 4, 1,
-			0, 0},
-		u"Cisco", 0, nullptr, Entries::Plug, Entries::Unplug, interfaceVersions};
-	return CameraModuleCreate(record, phModule);
-}
+constexpr NModuleCreateProc ModuleCreate = CameraModuleCreate<Module, VgxCiscoModuleOf, MakeOperations, texts>;
 
 }
 

@@ -361,21 +361,15 @@ NDeviceModuleOperations MakeOperations() noexcept
 	return ops;
 }
 
-const NDeviceModuleOperations operations = MakeOperations();
+constexpr CameraModuleTexts texts = {
+	.szName = u"VgxMedia",
+	.szTitle = u"Kelvarith Devices Media Module 4.1",
+	.szPluginName = u"Media",
+	.szProduct = u"Kelvarith Devices General Modules",
+	.priority = 1,
+	.szIncompatiblePlugins = u"VgxVideoCapture"};
 
-const NInterfaceVersion interfaceVersions[] = {
-	{{N_DEVICE_INTERFACE_VERSION_1_1, N_DEVICE_INTERFACE_VERSION_1_0}, &operations},
-};
-
-NResult ModuleCreate(HNModule *phModule) noexcept
-{
-	static const CameraModuleRecord record = {
-		{0x24, Entries::Init, nullptr, Entries::Uninit, u"VgxMedia", u"Kelvarith Devices Media Module 4.1",
-			u"Kelvarith Devices General Modules", u"Kelvarith", u"Copyright (C) Kelvarith. All rights reserved.", 4, 1,
-			0, 0},
-		u"Media", 1, u"VgxVideoCapture", Entries::Plug, Entries::Unplug, interfaceVersions};
-	return CameraModuleCreate(record, phModule);
-}
+constexpr NModuleCreateProc ModuleCreate = CameraModuleCreate<Module, VgxMediaModuleOf, MakeOperations, texts>;
 
 }
 

@@ -202,8 +202,6 @@ NResult SetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat hFormat, HND
 	return result;
 }
 
-using Entries = CameraModuleEntries<Module, VgxMobotixModuleOf>;
-
 constexpr char16_t make[] = u"Mobotix";
 
 NDeviceModuleOperations MakeOperations() noexcept
@@ -218,21 +216,10 @@ NDeviceModuleOperations MakeOperations() noexcept
 	return ops;
 }
 
-const NDeviceModuleOperations operations = MakeOperations();
+constexpr CameraModuleTexts texts = {
+	.szName = u"VgxMobotix", .szTitle = u"Kelvarith Devices Mobotix Module 4.1", .szPluginName = u"Mobotix"};
 
-const NInterfaceVersion interfaceVersions[] = {
-	{{N_DEVICE_INTERFACE_VERSION_1_1, N_DEVICE_INTERFACE_VERSION_1_0}, &operations},
-};
-
-NResult ModuleCreate(HNModule *phModule) noexcept
-{
-	static const CameraModuleRecord record = {
-		{0x24, Entries::Init, nullptr, Entries::Uninit, u"VgxMobotix", u"Kelvarith Devices Mobotix Module 4.1",
-			u"Kelvarith Devices Camera Modules", u"Kelvarith", u"Copyright (C) Kelvarith. All rights reserved.", 4, 1,
-			0, 0},
-		u"Mobotix", 0, nullptr, Entries::Plug, Entries::Unplug, interfaceVersions};
-	return CameraModuleCreate(record, phModule);
-}
+constexpr NModuleCreateProc ModuleCreate = CameraModuleCreate<Module, VgxMobotixModuleOf, MakeOperations, texts>;
 
 }
 

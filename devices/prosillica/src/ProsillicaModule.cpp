@@ -451,25 +451,13 @@ NDeviceModuleOperations MakeOperations() noexcept
 	return ops;
 }
 
-const NDeviceModuleOperations operations = MakeOperations();
+constexpr CameraModuleTexts texts = {
+	.szName = u"VgxProsillica",
+	.szTitle = u"Kelvarith Devices Prosillica Module 4.1",
+	.szPluginName = u"Prosillica",
+	.options = VGX_PROSILLICA_OPTIONS};
 
-constexpr NModuleDescription description = {
-	VGX_PROSILLICA_OPTIONS, Entries::Init, nullptr, Entries::Uninit,
-	u"VgxProsillica", u"Kelvarith Devices Prosillica Module 4.1", u"Kelvarith Devices Camera Modules", u"Kelvarith",
-	u"Copyright (C) Kelvarith. All rights reserved.",
-	4, 1, 0, 0,
-};
-
-const NInterfaceVersion interfaceVersions[] = {
-	{{N_DEVICE_INTERFACE_VERSION_1_1, N_DEVICE_INTERFACE_VERSION_1_0}, &operations},
-};
-
-NResult ModuleCreate(HNModule *phModule) noexcept
-{
-	static const CameraModuleRecord record = {description, u"Prosillica", 0, nullptr, Entries::Plug,
-		Entries::Unplug, interfaceVersions};
-	return CameraModuleCreate(record, phModule);
-}
+constexpr NModuleCreateProc ModuleCreate = CameraModuleCreate<Module, VgxProsillicaModuleOf, MakeOperations, texts>;
 
 }
 

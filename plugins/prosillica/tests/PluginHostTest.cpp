@@ -2,6 +2,8 @@
 // plug-in manager of its own and captures through it; then unloads it and
 // loads it again.
 
+#include "CameraModuleHost.h"
+
 #include <KitTest.h>
 #include <NDeviceModule.h>
 #include <NImage.h>
@@ -40,11 +42,6 @@ void Ignored(NModuleDeviceHandle, HNPlugin, HNDeviceManager)
 }
 
 const NDeviceManagerCallbacks callbacks = {nullptr, Added, Ignored, Ignored};
-
-NResult AcceptInterface(HNPlugin)
-{
-	return N_OK;
-}
 
 bool Mapped(const std::string &path)
 {
@@ -89,27 +86,17 @@ protected:
 		HNModule hModule = moduleOf ? moduleOf() : nullptr;
 		EXPECT_NE(hModule, nullptr);
 		EXPECT_EQ(moduleOf ? moduleOf() : nullptr, hModule);
+		// The library's module is NDevices' own but for its options.
+		NUInt32 options = 0;
+		EXPECT_GE(NModuleGetOptions(hModule, &options), 0);
+		EXPECT_EQ(options, 0x44u);
 
-		NMonitor monitor;
-		NMonitorInit(&monitor);
-		static const NInterfaceVersion versions[] = {{{0x0101, 0x0100}, &callbacks}};
-		HNPluginManager hManager = nullptr;
-		EXPECT_GE(NPluginManagerCreate(N_DEVICE_INTERFACE_TYPE, versions, 1, u"Vgx", NTrue, AcceptInterface, nullptr,
-					  nullptr, nullptr, nullptr, &monitor, &hManager), 0);
-		if (!searchDirectory.empty()) NPluginManagerSetPluginSearchDirectoryW(hManager, searchDirectory.c_str());
-		HNPlugin hPlugin = nullptr;
-		EXPECT_GE(NPluginManagerAddModuleW(hManager, hModule, u"Cameras/VgxProsillica", &hPlugin), 0);
-		NPluginManagerPlugAll(hManager);
-		NPluginState state = 0;
-		NPluginGetState(hPlugin, &state);
-		NResult result = N_OK;
-		if (state != npsPlugged) NPluginGetErrorCode(hPlugin, &result);
-		if (state != npsPlugged && result >= 0) result = N_E_FAILED;
-		const void *pInterface = nullptr;
-		NPluginGetInterface(hPlugin, &pInterface);
-		if (result >= 0 && pInterface)
+		CameraModuleHost host;
+		EXPECT_GE(host.Create(callbacks), 0);
+		NResult result = host.Plug(hModule, u"Cameras/VgxProsillica", searchDirectory);
+		const NDeviceModuleOperations &ops = host.Ops();
+		if (result >= 0 && ops.StartCameraCapturing)
 		{
-			const auto &ops = *static_cast<const NDeviceModuleOperations *>(pInterface);
 			EXPECT_EQ(added.size(), 1u);
 			if (!added.empty())
 			{
@@ -130,9 +117,7 @@ protected:
 				EXPECT_GE(ops.StopCameraCapturing(added[0], nullptr), 0);
 			}
 		}
-		NPluginManagerUnplugAll(hManager);
-		NObjectFree(hManager);
-		NMonitorDispose(&monitor);
+		host.Destroy();
 		added.clear();
 		EXPECT_EQ(dlclose(pLibrary), 0);
 		EXPECT_FALSE(Mapped(PROSILLICA_PLUGIN_FILE));

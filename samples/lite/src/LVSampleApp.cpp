@@ -19,6 +19,9 @@ using Gui::RunGuarded;
 
 LVSampleApp::LVSampleApp()
 {
+	// The toolkit titles its message and log boxes with the display name,
+	// which it would otherwise make of the file name ("Lumivanesamplelitewx").
+	SetAppDisplayName(wxS("LumivaneSampleLiteWX"));
 	wxNStaticsInit();
 }
 

@@ -106,18 +106,18 @@ TEST(ProgramTest, ToolkitMessagesAreTitledWithTheProgramName)
 	Process program = Start({"/bin/sh", "-c", "cd '" + working.Path() + "' && exec '" LUMIVANE_SAMPLE_WX "'"},
 		{"HOME=" + home});
 	ASSERT_GT(program.pid, 0);
-	const std::string pid = std::to_string(program.pid);
-	const std::string box =
-		Capture("timeout 120 xdotool search --sync --onlyvisible --pid " + pid + " --name ' Warning$'");
+	// The X server is the test's own: the program's are its only windows.
+	// (With --pid, xdotool lists the main window under any name.)
+	const std::string box = Capture("timeout 120 xdotool search --sync --onlyvisible --name ' Warning$'");
 	ASSERT_FALSE(box.empty());
 	EXPECT_EQ(Capture("xdotool getwindowname " + box), "LumivaneSampleWX Warning");
 
 	const std::string close = "python3 " + SourceDir() + "/testing/x11_close_window.py ";
 	EXPECT_EQ(system((close + box).c_str()), 0);
-	for (int i = 0; i < 600 && !Capture("xdotool search --onlyvisible --pid " + pid + " --name ' Warning$'").empty(); ++i)
+	for (int i = 0; i < 600 && !Capture("xdotool search --onlyvisible --name ' Warning$'").empty(); ++i)
 		Capture("sleep 0.1");
-	const std::string window = Capture("timeout 120 xdotool search --sync --onlyvisible --pid " + pid +
-		" --name '^Lumivane 3\\.0 Technology Algorithm Demo$'");
+	const std::string window = Capture(
+		"timeout 120 xdotool search --sync --onlyvisible --name '^Lumivane 3\\.0 Technology Algorithm Demo$'");
 	ASSERT_FALSE(window.empty());
 	EXPECT_EQ(system((close + window).c_str()), 0);
 	const auto [code, output] = Finish(program);

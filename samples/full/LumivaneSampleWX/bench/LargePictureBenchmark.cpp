@@ -75,8 +75,12 @@ const std::string &PictureFile()
 {
 	static const std::string file = []
 	{
-		const std::filesystem::path folder = std::filesystem::temp_directory_path() / "large-picture-bench";
-		std::filesystem::create_directories(folder);
+		static const std::filesystem::path folder = [] {
+			char pattern[] = "/tmp/large-picture-bench-XXXXXX";
+			if (!mkdtemp(pattern)) std::abort();
+			return std::filesystem::path(pattern);
+		}();
+		std::atexit([] { std::filesystem::remove_all(folder); });
 		const std::string path = (folder / "grey-8000x6000.png").string();
 		cv::Mat coarse(Height / 100, Width / 100, CV_8UC1), grey, noise(Height, Width, CV_8UC1);
 		cv::randu(coarse, 0, 256);

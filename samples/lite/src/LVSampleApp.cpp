@@ -33,6 +33,9 @@ void PrintReported(NResult code, void *)
 
 LVSampleApp::LVSampleApp()
 {
+	// The toolkit titles its message and log boxes with the display name,
+	// which it would otherwise make of the file name ("Lumivanesamplelitewx").
+	SetAppDisplayName(wxS("LumivaneSampleLiteWX"));
 	wxNStaticsInit();
 }
 

@@ -10,7 +10,9 @@
 
 #include <wx/combobox.h>
 #include <wx/msgdlg.h>
+#include <wx/toolbar.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -78,8 +80,24 @@ void LVSampleFrm::FillFrameList()
 		const int count = source_->GetCount();
 		for (int i = 1; i <= count; ++i) frameNumber_->Append(wxString::Format(wxS("%d"), i));
 		if (count > 0) frameNumber_->SetSelection(0);
+		FitFrameNumber(count);
 	}
 	ShowFrame(0);
+}
+
+void LVSampleFrm::FitFrameNumber(int largest)
+{
+	// The drop-down button takes its room out of the given width, which
+	// on GTK leaves one digit: the box grows to show the largest number.
+	const int width =
+		std::max(FrameNumberWidth, frameNumber_->GetSizeFromText(wxString::Format(wxS("%d"), largest)).x);
+	if (width == frameNumber_->GetSize().x) return;
+	const wxSize size(width, frameNumber_->GetSize().y);
+	frameNumber_->SetMinSize(size);
+	frameNumber_->SetSize(size);
+	navigateToolbar_->Realize();
+	dockManager_.GetPane(navigateToolbar_).BestSize(navigateToolbar_->GetBestSize());
+	dockManager_.Update();
 }
 
 void LVSampleFrm::OnPrevious(wxCommandEvent &)

@@ -22,6 +22,9 @@ using Gui::ShowMessage;
 
 LVSampleApp::LVSampleApp()
 {
+	// The toolkit titles its message and log boxes with the display name,
+	// which it would otherwise make of the file name ("Lumivanesamplewx").
+	SetAppDisplayName(wxS("LumivaneSampleWX"));
 	wxNStaticsInit();
 }
 

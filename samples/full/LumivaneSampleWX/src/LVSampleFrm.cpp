@@ -171,8 +171,8 @@ void LVSampleFrm::BuildToolbars()
 	navigateToolbar_->SetToolBitmapSize(wxSize(16, 16));
 	navigateToolbar_->AddTool(ID_PREVIOUS, wxS("&Previous"), wxBitmap(FrameImages::previousFrame), wxNullBitmap,
 		wxITEM_NORMAL, wxS("&Previous"), wxS("Go to previous image"));
-	frameNumber_ = new wxComboBox(navigateToolbar_, ID_FRAME_NUMBER, wxString(), wxDefaultPosition, wxSize(60, -1), 0,
-		nullptr, wxTE_PROCESS_ENTER);
+	frameNumber_ = new wxComboBox(navigateToolbar_, ID_FRAME_NUMBER, wxString(), wxDefaultPosition,
+		wxSize(FrameNumberWidth, -1), 0, nullptr, wxTE_PROCESS_ENTER);
 	navigateToolbar_->AddControl(frameNumber_);
 	navigateToolbar_->AddTool(ID_NEXT, wxS("&Next"), wxBitmap(FrameImages::nextFrame), wxNullBitmap, wxITEM_NORMAL,
 		wxS("&Next"), wxS("Go to next image"));

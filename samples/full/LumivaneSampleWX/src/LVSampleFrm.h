@@ -109,6 +109,8 @@ public:
 	// The six view scales that zoom in and out step through, and the index
 	// of the one nearest to scale (ties go to the lower one).
 	static const double ZoomLevels[6];
+	// The frame-number box's width when a frame number needs no more.
+	static constexpr int FrameNumberWidth = 60;
 	static int NearestZoomLevel(double scale);
 
 	// For the tests: what the frame is made of.
@@ -143,6 +145,8 @@ private:
 	void BuildHelp();
 	void ShowHelpPage(const wxString &page);
 	void ShowFinishCapture(bool show);
+	// Widens the frame-number box, when it must, to show largest whole.
+	void FitFrameNumber(int largest);
 	// Turns the items of ids on the navigate toolbar and in the menus on or off.
 	void EnableCommands(int firstId, int lastId, bool enable);
 	// Starts the capturer made for a capture; false (and no capturer) when

@@ -36,9 +36,9 @@ void LVView::SetImage(Images::wxNImage *pImage)
 		Refresh(false);
 		return;
 	}
-	Gui::ToDisplayImage(*pImage, displayImage_);
-	bitmap_ = std::make_unique<wxBitmap>(displayImage_);
-	SetImageSize(displayImage_.GetWidth(), displayImage_.GetHeight());
+	// The old picture went first: a large one is not held twice.
+	bitmap_ = std::make_unique<wxBitmap>(Gui::ToDisplayBitmap(*pImage));
+	SetImageSize(bitmap_->GetWidth(), bitmap_->GetHeight());
 }
 
 void LVView::SetShapes(FrameShapes *pShapes)
@@ -74,6 +74,9 @@ void LVView::OnDraw(wxDC &dc)
 
 void LVView::OnMouse(wxMouseEvent &event)
 {
+	// The keys the tools and tasks use go to the focused window: a click in
+	// the picture takes the focus back from the database list or the help.
+	if (event.ButtonDown() && FindFocus() != this) SetFocus();
 	if (tool_)
 		tool_->OnMouse(event);
 	else

@@ -8,7 +8,6 @@
 #include <wxNImages.h>
 #include <wxNView.h>
 #include <wx/bitmap.h>
-#include <wx/image.h>
 
 #include <memory>
 
@@ -42,9 +41,7 @@ private:
 	void OnMouse(wxMouseEvent &event);
 	void OnKeyDown(wxKeyEvent &event);
 
-	// The last frame as the toolkit sees it; its buffer serves every frame
-	// of the same size.
-	wxImage displayImage_;
+	// The frame as the toolkit draws it; nothing else of it is kept.
 	std::unique_ptr<wxBitmap> bitmap_;
 	FrameShapes *shapes_ = nullptr;
 	Task *keyListener_ = nullptr;

@@ -42,6 +42,8 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
+#include <dlfcn.h>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -381,6 +383,81 @@ TEST_F(FrameTest, ZoomStepsThroughTheFixedLevels)
 		frame_->GetView()->SetZoom(c.from);
 		Command(c.command);
 		EXPECT_DOUBLE_EQ(frame_->GetView()->GetZoom(), c.to) << c.from;
+	}
+}
+
+// After the user worked in the database list or the help, a click in the
+// picture brings the keys back to it: the outline in progress takes Escape.
+TEST_F(FrameTest, ClickInThePictureTakesTheKeysBackFromThePanes)
+{
+	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});
+	LVView &view = *frame_->GetView();
+	const auto &tool = *static_cast<DrawSelectionTool *>(view.GetTool());
+	wxUIActionSimulator input;
+	const auto click = [&](wxWindow &window, const wxPoint &point)
+	{
+		input.MouseMove(window.ClientToScreen(point));
+		Settle();
+		input.MouseClick();
+		Settle();
+	};
+	wxWindow &models = *frame_->GetModelList(), &help = *frame_->GetHelpWindow()->GetHtmlWindow();
+	// The list takes the focus with a click, the help as Tab gives it.
+	const std::pair<wxWindow *, std::function<void()>> panes[] = {
+		{&models, [&] { click(models, wxPoint(models.GetClientSize().x / 2, models.GetClientSize().y - 10)); }},
+		{&help, [&] { help.SetFocus(); }}};
+	// Each time elsewhere: two clicks on one spot would make a double-click.
+	wxPoint spot = view.GetPictureRect().GetTopLeft() + wxPoint(40, 40);
+	for (const auto &[pPane, focus] : panes)
+	{
+		focus();
+		Settle();
+		ASSERT_EQ(wxWindow::FindFocus(), pPane) << pPane->GetName();
+		click(view, spot += wxPoint(60, 0));
+		EXPECT_EQ(wxWindow::FindFocus(), &view) << pPane->GetName();
+		ASSERT_EQ(tool.GetPoints().size(), 1u);
+		input.Char(WXK_ESCAPE);
+		Settle();
+		EXPECT_TRUE(tool.GetPoints().empty()) << pPane->GetName();
+	}
+}
+
+// The room GTK gives the text of a combo box, beside its drop-down button,
+// and the width of the text laid out in it, in pixels.  Asked of the
+// toolkit the program runs on, which the process has loaded already.
+std::pair<int, int> TextRoom(wxComboBox &box)
+{
+	struct Area
+	{
+		int x, y, width, height;
+	};
+	const auto child = reinterpret_cast<void *(*)(void *)>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
+	const auto textArea = reinterpret_cast<void (*)(void *, Area *)>(dlsym(RTLD_DEFAULT, "gtk_entry_get_text_area"));
+	const auto layout = reinterpret_cast<void *(*)(void *)>(dlsym(RTLD_DEFAULT, "gtk_entry_get_layout"));
+	const auto pixelSize =
+		reinterpret_cast<void (*)(void *, int *, int *)>(dlsym(RTLD_DEFAULT, "pango_layout_get_pixel_size"));
+	if (!child || !textArea || !layout || !pixelSize) return {-1, -1};
+	void *pEntry = child(box.GetHandle());
+	Area area{};
+	textArea(pEntry, &area);
+	int width = 0, height = 0;
+	pixelSize(layout(pEntry), &width, &height);
+	return {area.width, width};
+}
+
+TEST_F(FrameTest, FrameNumberBoxShowsTheLargestNumberWhole)
+{
+	for (const int count : {30, 1000, 3})
+	{
+		Open(LVSampleFrm::ID_LEARN, std::vector<std::string>(static_cast<size_t>(count), Samples + "box.png"));
+		frame_->ShowFrame(count - 1);
+		Settle();
+		wxComboBox &box = *frame_->GetFrameNumber();
+		ASSERT_EQ(box.GetValue(), wxString::Format(wxS("%d"), count));
+		const auto [room, text] = TextRoom(box);
+		ASSERT_GT(text, 0) << count;
+		EXPECT_GE(room, text) << count;
+		EXPECT_GE(box.GetSize().x, LVSampleFrm::FrameNumberWidth) << count;
 	}
 }
 

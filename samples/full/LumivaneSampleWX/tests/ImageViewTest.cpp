@@ -208,6 +208,39 @@ TEST_F(ImageViewTest, PictureIsCentredInALargeClientAndScrolledInASmallOne)
 	EXPECT_EQ(view_->WindowToPicture(wxPoint(0, 0)), wxPoint(scroll.x - 5, scroll.y - 5));
 }
 
+// A grey picture, as a scanner or a mono camera gives it, shows its own
+// values; a cleared view shows nothing of it.
+TEST_F(ImageViewTest, GreyPictureShowsItsValuesUntilCleared)
+{
+	constexpr int width = 301, height = 203;
+	HNImage hImage = nullptr;
+	ASSERT_EQ(NImageCreate(npfGrayscale, width, height, 0, 0, &hImage), 0);
+	image_.reset(Images::wxNImage::FromHandle(hImage));
+	unsigned char *pPixels = nullptr;
+	NSizeType stride = 0;
+	ASSERT_EQ(NImageGetPixels(hImage, reinterpret_cast<void **>(&pPixels)), 0);
+	ASSERT_EQ(NImageGetStride(hImage, &stride), 0);
+	const auto value = [](int x, int y) { return static_cast<unsigned char>((x + 3 * y) % 251 + 1); };
+	for (int y = 0; y < height; ++y)
+		for (int x = 0; x < width; ++x) pPixels[y * stride + x] = value(x, y);
+	view_->SetImage(image_.get());
+	SetClientSize(wxSize(400, 300));
+	view_->SetZoom(1);
+	const wxImage drawn = Drawn();
+	const wxPoint corner = view_->GetPictureRect().GetTopLeft();
+	for (const wxPoint p : {wxPoint(0, 0), wxPoint(width - 1, 0), wxPoint(17, 101), wxPoint(width - 1, height - 1)})
+	{
+		const int v = value(p.x, p.y);
+		EXPECT_EQ(std::vector<int>({drawn.GetRed(corner.x + p.x, corner.y + p.y),
+					  drawn.GetGreen(corner.x + p.x, corner.y + p.y), drawn.GetBlue(corner.x + p.x, corner.y + p.y)}),
+			std::vector<int>({v, v, v}))
+			<< p.x << "," << p.y;
+	}
+	view_->SetImage(nullptr);
+	const wxImage cleared = Drawn();
+	EXPECT_EQ(cleared.GetRed(corner.x + 17, corner.y + 101), 0);
+}
+
 TEST_F(ImageViewTest, ZoomIsClampedAndFitsTheSmallerRatio)
 {
 	image_ = PatternImage(800, 600);

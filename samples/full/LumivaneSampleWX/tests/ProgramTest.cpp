@@ -94,6 +94,37 @@ TEST(ProgramTest, HelpPaneFollowsTheSettingAndAltFXCloses)
 	}
 }
 
+// The toolkit titles its own message boxes with the program's name: here
+// the warning about a data directory that cannot be made, shown at start.
+TEST(ProgramTest, ToolkitMessagesAreTitledWithTheProgramName)
+{
+	TempDir working;
+	// A home that is a file: nothing can be made in it, not even by root.
+	const std::string home = working.Path() + "/home";
+	std::ofstream(home) << "";
+	// The settings and the database fall back to the working directory.
+	Process program = Start({"/bin/sh", "-c", "cd '" + working.Path() + "' && exec '" LUMIVANE_SAMPLE_WX "'"},
+		{"HOME=" + home});
+	ASSERT_GT(program.pid, 0);
+	// The X server is the test's own: the program's are its only windows.
+	// (With --pid, xdotool lists the main window under any name.)
+	const std::string box = Capture("timeout 120 xdotool search --sync --onlyvisible --name ' Warning$'");
+	ASSERT_FALSE(box.empty());
+	EXPECT_EQ(Capture("xdotool getwindowname " + box), "LumivaneSampleWX Warning");
+
+	const std::string close = "python3 " + SourceDir() + "/testing/x11_close_window.py ";
+	EXPECT_EQ(system((close + box).c_str()), 0);
+	for (int i = 0; i < 600 && !Capture("xdotool search --onlyvisible --name ' Warning$'").empty(); ++i)
+		Capture("sleep 0.1");
+	const std::string window = Capture(
+		"timeout 120 xdotool search --sync --onlyvisible --name '^Lumivane 3\\.0 Technology Algorithm Demo$'");
+	ASSERT_FALSE(window.empty());
+	EXPECT_EQ(system((close + window).c_str()), 0);
+	const auto [code, output] = Finish(program);
+	EXPECT_EQ(code, 0) << output;
+	EXPECT_NE(ReadFile(working.Path() + "/LumivaneSampleWX.cfg").find("ShowHowToHelp"), std::string::npos);
+}
+
 TEST(ProgramTest, HelpBookLiesBesideTheProgram)
 {
 	std::string book = LUMIVANE_SAMPLE_WX;

@@ -1,5 +1,7 @@
 #include <wxNDisplayImage.h>
 
+#include <wx/rawbmp.h>
+
 namespace Tessivar::Gui
 {
 
@@ -20,6 +22,23 @@ wxImage ToDisplayImage(Images::wxNImage &image)
 	wxImage result;
 	ToDisplayImage(image, result);
 	return result;
+}
+
+wxBitmap ToDisplayBitmap(Images::wxNImage &image)
+{
+	const NUInt32 width = image.GetWidth();
+	const NUInt32 height = image.GetHeight();
+	wxBitmap bitmap(static_cast<int>(width), static_cast<int>(height), 24);
+	wxNativePixelData pixels(bitmap);
+	// A toolkit whose rows are not top-down RGB gets them through its image.
+	if (!pixels || pixels.GetRowStride() <= 0 || wxNativePixelFormat::SizePixel != 3 || wxNativePixelFormat::RED != 0 ||
+		wxNativePixelFormat::BLUE != 2)
+		return wxBitmap(ToDisplayImage(image));
+	const auto stride = static_cast<NSizeType>(pixels.GetRowStride());
+	wxNativePixelData::Iterator first(pixels);
+	CheckResult(
+		NImageCopyToData(image.GetHandle(), npfRgb, width, height, stride, &first.Data(), stride * height, 0, 0, 0));
+	return bitmap;
 }
 
 }

@@ -1,0 +1,219 @@
+// A large grey picture (an 8000 x 6000 PNG, 48 MB of pixels) loaded and
+// shown the first time as the program does it: the main frame opens the
+// file in Learn mode, shows its frame in the view and paints; leaving the
+// mode lets the picture go.  Beside it the kit's load alone and OpenCV's
+// imread of the same file.  Each reports, next to its time, the peak of the
+// resident memory above what the process held before (peak_MB) and what it
+// still holds after it let the picture go (retained_MB).
+// Needs a display: run it under testing/gui-test.sh.
+#include "DataDirectory.h"
+#include "ImageLoader.h"
+#include "LVSampleApp.h"
+#include "LVSampleFrm.h"
+#include "LVView.h"
+#include "OptionSettings.h"
+#include "SampleGlobals.h"
+
+#include <benchmark/benchmark.h>
+#include <NCore.h>
+#include <NImage.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <wxLVEngine.h>
+#include <wx/config.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using namespace Tessivar;
+using namespace Tessivar::Samples;
+
+constexpr int Width = 8000, Height = 6000;
+
+// A value of /proc/self/status, in MB.
+double StatusMegabytes(const char *key)
+{
+	std::ifstream status("/proc/self/status");
+	const std::string wanted = std::string(key) + ":";
+	for (std::string line; std::getline(status, line);)
+		if (line.compare(0, wanted.size(), wanted) == 0) return std::atof(line.c_str() + wanted.size()) / 1024.0;
+	return 0;
+}
+
+// The peak resident size starts again from the current one.
+void ResetPeak()
+{
+	std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Resident memory around one picture's life: the peak from construction
+// to Peak(), and what is still held at Retained().
+class MemoryWatch
+{
+public:
+	MemoryWatch() : before_((ResetPeak(), StatusMegabytes("VmRSS"))) {}
+	double Peak() const { return StatusMegabytes("VmHWM") - before_; }
+	double Retained() const { return StatusMegabytes("VmRSS") - before_; }
+
+private:
+	double before_;
+};
+
+// The picture, written once: a smooth grey landscape with fine noise, as a
+// scanned or photographed page is, so that the PNG is of a usual density.
+const std::string &PictureFile()
+{
+	static const std::string file = []
+	{
+		static const std::filesystem::path folder = [] {
+			char pattern[] = "/tmp/large-picture-bench-XXXXXX";
+			if (!mkdtemp(pattern)) std::abort();
+			return std::filesystem::path(pattern);
+		}();
+		std::atexit([] { std::filesystem::remove_all(folder); });
+		const std::string path = (folder / "grey-8000x6000.png").string();
+		cv::Mat coarse(Height / 100, Width / 100, CV_8UC1), grey, noise(Height, Width, CV_8UC1);
+		cv::randu(coarse, 0, 256);
+		cv::resize(coarse, grey, cv::Size(Width, Height), 0, 0, cv::INTER_CUBIC);
+		cv::randu(noise, 0, 16);
+		grey += noise;
+		if (!cv::imwrite(path, grey)) std::abort();
+		return path;
+	}();
+	return file;
+}
+
+// The files the user picked, without the native dialog.
+class PickedFile : public ImageFileLoader
+{
+public:
+	explicit PickedFile(const std::string &path)
+	{
+		wxArrayString files;
+		files.Add(wxString(path));
+		SetPaths(files);
+	}
+	bool Open(wxWindow *) override { return true; }
+};
+
+// The toolkit, the kit, the engine and the program's settings, once.
+void StartProgram()
+{
+	static const bool started = []
+	{
+		static int argc = 1;
+		static char name[] = "LargePictureBenchmark";
+		static char *argv[] = {name, nullptr};
+		wxApp::SetInstance(new LVSampleApp);
+		if (!wxEntryStart(argc, argv)) std::abort();
+		// Messages go to the terminal: a message box would wait for a user.
+		delete wxLog::SetActiveTarget(new wxLogStderr);
+		NCoreInit();
+		Images::wxNImagesInit();
+		theEngine = new Lumivane::wxLVEngine();
+		InitDataDirectory();
+		ReadOptionDefaults();
+		return true;
+	}();
+	(void)started;
+}
+
+// Runs the toolkit until the view has painted once more than paints.
+void WaitForPaint(const int &paints, int before)
+{
+	const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+	while (paints == before && std::chrono::steady_clock::now() < limit) wxTheApp->Yield(true);
+}
+
+void ProgramFirstDisplay(benchmark::State &state)
+{
+	StartProgram();
+	const std::string &file = PictureFile();
+	auto *pFrame = new LVSampleFrm(wxString());
+	pFrame->Show();
+	wxTheApp->Yield(true);
+	pFrame->SetSourceFactory([&](int) -> std::unique_ptr<ImageLoader> { return std::make_unique<PickedFile>(file); });
+	int paints = 0;
+	pFrame->GetView()->Bind(wxEVT_PAINT, [&](wxPaintEvent &event) {
+		++paints;
+		event.Skip();
+	});
+	double peak = 0, retained = 0, first = -1;
+	for (auto _ : state)
+	{
+		const MemoryWatch memory;
+		const int before = paints;
+		const auto start = std::chrono::steady_clock::now();
+		wxCommandEvent learn(wxEVT_MENU, LVSampleFrm::ID_LEARN);
+		pFrame->ProcessWindowEvent(learn);
+		WaitForPaint(paints, before);
+		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		state.SetIterationTime(seconds);
+		if (first < 0) first = seconds * 1000;
+		if (paints == before || pFrame->GetView()->GetImageWidth() != Width) state.SkipWithError("not shown");
+		peak = std::max(peak, memory.Peak());
+		pFrame->LeaveMode(true);
+		wxTheApp->Yield(true);
+		retained = std::max(retained, memory.Retained());
+	}
+	state.counters["peak_MB"] = peak;
+	state.counters["retained_MB"] = retained;
+	// The first showing of the run: the one the user waits for.
+	state.counters["first_ms"] = first;
+	pFrame->Destroy();
+	wxTheApp->ProcessIdle();
+}
+
+void KitLoadImageFile(benchmark::State &state)
+{
+	StartProgram();
+	const wxString file(PictureFile());
+	double peak = 0, retained = 0;
+	for (auto _ : state)
+	{
+		const MemoryWatch memory;
+		{
+			const std::unique_ptr<Images::wxNImage> pImage(LoadImageFile(file));
+			benchmark::DoNotOptimize(pImage->GetWidth());
+			peak = std::max(peak, memory.Peak());
+		}
+		retained = std::max(retained, memory.Retained());
+	}
+	state.counters["peak_MB"] = peak;
+	state.counters["retained_MB"] = retained;
+}
+
+void OpenCvImread(benchmark::State &state)
+{
+	const std::string &file = PictureFile();
+	double peak = 0, retained = 0;
+	for (auto _ : state)
+	{
+		const MemoryWatch memory;
+		{
+			const cv::Mat picture = cv::imread(file, cv::IMREAD_UNCHANGED);
+			benchmark::DoNotOptimize(picture.data);
+			peak = std::max(peak, memory.Peak());
+		}
+		retained = std::max(retained, memory.Retained());
+	}
+	state.counters["peak_MB"] = peak;
+	state.counters["retained_MB"] = retained;
+}
+
+}
+
+BENCHMARK(OpenCvImread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(KitLoadImageFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(ProgramFirstDisplay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #include "CameraConfigurationDialog.h"
 
+#include <NPixelFormat.h>
+#include <wxNText.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
@@ -14,6 +16,7 @@ namespace Tessivar::Samples
 using DeviceManager::wxCamera;
 using DeviceManager::wxCameraCollection;
 using DeviceManager::wxCameraMan;
+using DeviceManager::SameVideoFormat;
 
 namespace
 {
@@ -25,11 +28,20 @@ wxCamera *CameraAt(int index)
 	return pCameras->Get(index);
 }
 
-std::vector<CameraVideoFormat> FormatsOf(wxCamera &camera)
+wxString PixelFormatName(NUInt32 subtype)
 {
-	std::vector<CameraVideoFormat> formats(static_cast<size_t>(camera.GetVideoFormats(nullptr)));
-	if (!formats.empty()) formats.resize(static_cast<size_t>(camera.GetVideoFormats(formats.data())));
-	return formats;
+	NChar text[64] = {};
+	const NInt length = NPixelFormatIsValid(subtype) ? NPixelFormatToStringW(subtype, nullptr, text, 64) : 0;
+	if (length <= 0 || length >= 64) return wxString::Format(wxS("0x%08X"), subtype);
+	return wxNToString(text, static_cast<NSizeType>(length));
+}
+
+// Whether another format than the one at index has its record.
+bool Shared(const std::vector<CameraVideoFormat> &formats, size_t index)
+{
+	for (size_t i = 0; i < formats.size(); ++i)
+		if (i != index && SameVideoFormat(formats[i], formats[index])) return true;
+	return false;
 }
 
 }
@@ -78,14 +90,20 @@ void CameraConfigurationDialog::FillFormats()
 	wxCamera *pCamera = CameraAt(cameraIndex);
 	const CameraVideoFormat current = pCamera->GetCurrentVideoFormat();
 	int selection = 0;
-	const std::vector<CameraVideoFormat> formats = FormatsOf(*pCamera);
+	const std::vector<CameraVideoFormat> formats = pCamera->GetVideoFormatList();
+	// Formats of one size and rate differ in their pixel format, which
+	// their lines then show; the camera is asked only then.
+	std::vector<NUInt32> subtypes;
+	for (size_t i = 0; i < formats.size() && subtypes.empty(); ++i)
+		if (Shared(formats, i)) subtypes = pCamera->GetVideoFormatSubtypes();
 	for (size_t i = 0; i < formats.size(); ++i)
 	{
 		const CameraVideoFormat &format = formats[i];
-		formatList_->Append(wxString::Format(wxS("%dx%d @ %.2f fps"), format.Width, format.Height,
-			static_cast<double>(format.FrameRate)));
-		if (format.Width == current.Width && format.Height == current.Height && format.FrameRate == current.FrameRate)
-			selection = static_cast<int>(i);
+		wxString line = wxString::Format(wxS("%dx%d @ %.2f fps"), format.Width, format.Height,
+			static_cast<double>(format.FrameRate));
+		if (i < subtypes.size() && Shared(formats, i)) line << wxS(" (") << PixelFormatName(subtypes[i]) << wxS(")");
+		formatList_->Append(line);
+		if (SameVideoFormat(format, current)) selection = static_cast<int>(i);
 	}
 	if (!formats.empty()) formatList_->SetSelection(selection);
 }
@@ -100,11 +118,16 @@ bool CameraConfigurationDialog::GetSelection(CameraVideoFormat *pFormat, wxCamer
 	const int cameraIndex = cameraChoice_->GetSelection(), formatIndex = formatList_->GetSelection();
 	if (cameraIndex == wxNOT_FOUND || formatIndex == wxNOT_FOUND) return false;
 	wxCamera *pCamera = CameraAt(cameraIndex);
-	const std::vector<CameraVideoFormat> formats = FormatsOf(*pCamera);
+	const std::vector<CameraVideoFormat> formats = pCamera->GetVideoFormatList();
 	if (static_cast<size_t>(formatIndex) >= formats.size()) return false;
 	*pFormat = formats[static_cast<size_t>(formatIndex)];
 	*ppCamera = pCamera;
 	return true;
+}
+
+int CameraConfigurationDialog::GetFormatIndex() const
+{
+	return formatList_->GetSelection();
 }
 
 }

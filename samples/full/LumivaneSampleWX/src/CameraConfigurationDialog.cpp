@@ -1,7 +1,5 @@
 #include "CameraConfigurationDialog.h"
 
-#include <NPixelFormat.h>
-#include <wxNText.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
@@ -26,14 +24,6 @@ wxCamera *CameraAt(int index)
 	wxCameraCollection *pCameras = wxCameraMan::GetCameras();
 	if (!pCameras) RaiseNullReference();
 	return pCameras->Get(index);
-}
-
-wxString PixelFormatName(NUInt32 subtype)
-{
-	NChar text[64] = {};
-	const NInt length = NPixelFormatIsValid(subtype) ? NPixelFormatToStringW(subtype, nullptr, text, 64) : 0;
-	if (length <= 0 || length >= 64) return wxString::Format(wxS("0x%08X"), subtype);
-	return wxNToString(text, static_cast<NSizeType>(length));
 }
 
 // Whether another format than the one at index has its record.
@@ -91,17 +81,17 @@ void CameraConfigurationDialog::FillFormats()
 	const CameraVideoFormat current = pCamera->GetCurrentVideoFormat();
 	int selection = 0;
 	const std::vector<CameraVideoFormat> formats = pCamera->GetVideoFormatList();
-	// Formats of one size and rate differ in their pixel format, which
+	// Formats of one size and rate differ in their pixel layout, which
 	// their lines then show; the camera is asked only then.
-	std::vector<NUInt32> subtypes;
+	std::vector<wxString> subtypes;
 	for (size_t i = 0; i < formats.size() && subtypes.empty(); ++i)
-		if (Shared(formats, i)) subtypes = pCamera->GetVideoFormatSubtypes();
+		if (Shared(formats, i)) subtypes = pCamera->GetVideoFormatSubtypeNames();
 	for (size_t i = 0; i < formats.size(); ++i)
 	{
 		const CameraVideoFormat &format = formats[i];
 		wxString line = wxString::Format(wxS("%dx%d @ %.2f fps"), format.Width, format.Height,
 			static_cast<double>(format.FrameRate));
-		if (i < subtypes.size() && Shared(formats, i)) line << wxS(" (") << PixelFormatName(subtypes[i]) << wxS(")");
+		if (i < subtypes.size() && Shared(formats, i)) line << wxS(" (") << subtypes[i] << wxS(")");
 		formatList_->Append(line);
 		if (SameVideoFormat(format, current)) selection = static_cast<int>(i);
 	}

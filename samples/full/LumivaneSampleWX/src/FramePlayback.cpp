@@ -212,6 +212,8 @@ void LVSampleFrm::OnCaptureEvent(CaptureEvent &event)
 		const wxString fileName = capturer_->GetFileName();
 		capturer_->CloseWriter();
 		std::unique_ptr<VideoLoader> pLoader = capturer_->MakeVideoLoader();
+		// A recording without frames is nothing to work on.
+		if (pLoader && pLoader->GetCount() == 0) pLoader.reset();
 		LeaveMode(false);
 		source_ = std::move(pLoader);
 		if (source_)

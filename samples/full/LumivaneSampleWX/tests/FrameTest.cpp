@@ -891,8 +891,8 @@ TEST_F(CaptureTest, DialogListsTheCamerasFormatsWithTheCurrentOneSelected)
 		// The simulated camera gives no rate; the two formats of one size
 		// differ in their pixel format, which their lines show.
 		ASSERT_EQ(count, 2);
-		EXPECT_EQ(list.GetString(0), wxS("64x48 @ 0.00 fps (Rgb8U)"));
-		EXPECT_EQ(list.GetString(1), wxS("64x48 @ 0.00 fps (Grayscale8U)"));
+		EXPECT_EQ(list.GetString(0), wxS("64x48 @ 0.00 fps (RGB24)"));
+		EXPECT_EQ(list.GetString(1), wxS("64x48 @ 0.00 fps (L8)"));
 		std::vector<CameraVideoFormat> formats(static_cast<size_t>(count));
 		camera.GetVideoFormats(formats.data());
 		const CameraVideoFormat current = camera.GetCurrentVideoFormat();

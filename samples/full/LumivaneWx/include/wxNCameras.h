@@ -26,11 +26,11 @@ public:
 	std::vector<CameraVideoFormat> GetVideoFormatList();
 	CameraVideoFormat GetCurrentVideoFormat();
 	void SetCurrentVideoFormat(const CameraVideoFormat &format);
-	// The media subtype (for a camera, the pixel format) of each format of
-	// GetVideoFormats, in its order, 0 where the camera names none: what
-	// tells apart formats of the same size and rate, which the records
-	// cannot.  Read from the camera's device; not while it captures.
-	std::vector<NUInt32> GetVideoFormatSubtypes();
+	// The name of the media subtype (the pixel layout, such as RGB24 or L8)
+	// of each format of GetVideoFormats, in its order: what tells apart
+	// formats of the same size and rate, which the records cannot.  Read
+	// from the camera's device; not while it captures.
+	std::vector<wxString> GetVideoFormatSubtypeNames();
 	// Makes the format at index of GetVideoFormats current, also where
 	// another format has the same record.  Not while the camera captures.
 	void SetCurrentVideoFormatAt(NInt index);

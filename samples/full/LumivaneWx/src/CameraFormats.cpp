@@ -4,8 +4,8 @@
 // device manager of its own, lists them apart, in the same order.
 #include <wxNCameras.h>
 #include <wxNText.h>
+#include <wxNTextGetter.h>
 #include <NDevices.h>
-#include <NMediaFormat.h>
 #include <NScoped.hpp>
 
 namespace Tessivar::DeviceManager
@@ -41,15 +41,24 @@ private:
 	NInt count_ = 0;
 };
 
+NInt FormatText(HNObject hFormat, NWChar *szValue, NInt valueSize)
+{
+	return NObjectToStringW(hFormat, nullptr, szValue, valueSize);
 }
 
-std::vector<NUInt32> wxCamera::GetVideoFormatSubtypes()
+}
+
+std::vector<wxString> wxCamera::GetVideoFormatSubtypeNames()
 {
 	const CameraDevice device(*this);
-	std::vector<NUInt32> subtypes(static_cast<size_t>(GetVideoFormats(nullptr)), 0);
-	for (NInt i = 0; i < device.GetCount() && static_cast<size_t>(i) < subtypes.size(); ++i)
-		CheckResult(NMediaFormatGetMediaSubtype(device.GetFormat(i), &subtypes[static_cast<size_t>(i)]));
-	return subtypes;
+	std::vector<wxString> names(static_cast<size_t>(GetVideoFormats(nullptr)));
+	for (NInt i = 0; i < device.GetCount() && static_cast<size_t>(i) < names.size(); ++i)
+	{
+		// A video format's text begins with its subtype's name.
+		const wxString text = wxNGetText(FormatText, static_cast<HNObject>(device.GetFormat(i)));
+		names[static_cast<size_t>(i)] = text.BeforeFirst(wxS(','));
+	}
+	return names;
 }
 
 void wxCamera::SetCurrentVideoFormatAt(NInt index)

@@ -114,16 +114,18 @@ TEST(ProgramTest, DamagedDatabaseIsReportedAndTheWindowStillOpens)
 		EXPECT_FALSE(box.empty());
 		if (!box.empty())
 		{
+			// OK, then until the box is gone: its window may still answer
+			// a search for a while.
 			EXPECT_EQ(system(("xdotool windowfocus --sync " + box + " key Return").c_str()), 0);
+			EXPECT_EQ(system(("for i in $(seq 600); do xdotool getwindowname " + box +
+				" >/dev/null 2>&1 || exit 0; sleep 0.1; done; exit 1").c_str()), 0);
 		}
-		const std::string window = Capture(search + " --name '^Lumivane 3\\.0 Technology Algorithm Demo$'");
+		const std::string window = Capture(search + " --name '^Lumivane 3\\.0 Technology Algorithm Demo$' | head -1");
 		EXPECT_FALSE(window.empty());
-		if (!window.empty())
+		if (window.empty() ||
+			system(("python3 " + SourceDir() + "/testing/x11_close_window.py " + window).c_str()) != 0)
 		{
-			EXPECT_EQ(system(("python3 " + SourceDir() + "/testing/x11_close_window.py " + window).c_str()), 0);
-		}
-		else
-		{
+			ADD_FAILURE() << "the window did not close";
 			kill(program.pid, SIGTERM);
 		}
 		const auto [code, output] = Finish(program);

@@ -91,7 +91,8 @@ void CameraConfigurationDialog::FillFormats()
 		const CameraVideoFormat &format = formats[i];
 		wxString line = wxString::Format(wxS("%dx%d @ %.2f fps"), format.Width, format.Height,
 			static_cast<double>(format.FrameRate));
-		if (i < subtypes.size() && Shared(formats, i)) line << wxS(" (") << subtypes[i] << wxS(")");
+		if (i < subtypes.size() && !subtypes[i].empty() && Shared(formats, i))
+			line << wxS(" (") << subtypes[i] << wxS(")");
 		formatList_->Append(line);
 		if (SameVideoFormat(format, current)) selection = static_cast<int>(i);
 	}

@@ -30,8 +30,7 @@ public:
 
 	// Runs step; a wrapper exception, a standard exception or a model
 	// database exception that leaves it is shown in the exception dialog,
-	// and the caller goes on.  Whether
-	// step ran through.
+	// and the caller goes on.  Whether step ran through.
 	static bool RunGuarded(const std::function<void()> &step);
 
 private:

@@ -14,6 +14,7 @@ namespace Tessivar::Samples
 using DeviceManager::wxCamera;
 using DeviceManager::wxCameraCollection;
 using DeviceManager::wxCameraMan;
+using DeviceManager::SameVideoFormat;
 
 namespace
 {
@@ -25,11 +26,12 @@ wxCamera *CameraAt(int index)
 	return pCameras->Get(index);
 }
 
-std::vector<CameraVideoFormat> FormatsOf(wxCamera &camera)
+// Whether another format than the one at index has its record.
+bool Shared(const std::vector<CameraVideoFormat> &formats, size_t index)
 {
-	std::vector<CameraVideoFormat> formats(static_cast<size_t>(camera.GetVideoFormats(nullptr)));
-	if (!formats.empty()) formats.resize(static_cast<size_t>(camera.GetVideoFormats(formats.data())));
-	return formats;
+	for (size_t i = 0; i < formats.size(); ++i)
+		if (i != index && SameVideoFormat(formats[i], formats[index])) return true;
+	return false;
 }
 
 }
@@ -78,14 +80,21 @@ void CameraConfigurationDialog::FillFormats()
 	wxCamera *pCamera = CameraAt(cameraIndex);
 	const CameraVideoFormat current = pCamera->GetCurrentVideoFormat();
 	int selection = 0;
-	const std::vector<CameraVideoFormat> formats = FormatsOf(*pCamera);
+	const std::vector<CameraVideoFormat> formats = pCamera->GetVideoFormatList();
+	// Formats of one size and rate differ in their pixel layout, which
+	// their lines then show; the camera is asked only then.
+	std::vector<wxString> subtypes;
+	for (size_t i = 0; i < formats.size() && subtypes.empty(); ++i)
+		if (Shared(formats, i)) subtypes = pCamera->GetVideoFormatSubtypeNames();
 	for (size_t i = 0; i < formats.size(); ++i)
 	{
 		const CameraVideoFormat &format = formats[i];
-		formatList_->Append(wxString::Format(wxS("%dx%d @ %.2f fps"), format.Width, format.Height,
-			static_cast<double>(format.FrameRate)));
-		if (format.Width == current.Width && format.Height == current.Height && format.FrameRate == current.FrameRate)
-			selection = static_cast<int>(i);
+		wxString line = wxString::Format(wxS("%dx%d @ %.2f fps"), format.Width, format.Height,
+			static_cast<double>(format.FrameRate));
+		if (i < subtypes.size() && !subtypes[i].empty() && Shared(formats, i))
+			line << wxS(" (") << subtypes[i] << wxS(")");
+		formatList_->Append(line);
+		if (SameVideoFormat(format, current)) selection = static_cast<int>(i);
 	}
 	if (!formats.empty()) formatList_->SetSelection(selection);
 }
@@ -100,11 +109,16 @@ bool CameraConfigurationDialog::GetSelection(CameraVideoFormat *pFormat, wxCamer
 	const int cameraIndex = cameraChoice_->GetSelection(), formatIndex = formatList_->GetSelection();
 	if (cameraIndex == wxNOT_FOUND || formatIndex == wxNOT_FOUND) return false;
 	wxCamera *pCamera = CameraAt(cameraIndex);
-	const std::vector<CameraVideoFormat> formats = FormatsOf(*pCamera);
+	const std::vector<CameraVideoFormat> formats = pCamera->GetVideoFormatList();
 	if (static_cast<size_t>(formatIndex) >= formats.size()) return false;
 	*pFormat = formats[static_cast<size_t>(formatIndex)];
 	*ppCamera = pCamera;
 	return true;
+}
+
+int CameraConfigurationDialog::GetFormatIndex() const
+{
+	return formatList_->GetSelection();
 }
 
 }

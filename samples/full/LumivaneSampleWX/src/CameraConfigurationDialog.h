@@ -27,6 +27,9 @@ public:
 
 	// The chosen camera and format; false when either has no selection.
 	bool GetSelection(CameraVideoFormat *pFormat, DeviceManager::wxCamera **ppCamera);
+	// The index of the chosen format in the camera's list, -1 for none;
+	// formats of one record differ only in it.
+	int GetFormatIndex() const;
 
 	wxChoice *GetCameraChoice() const noexcept { return cameraChoice_; }
 	wxListBox *GetFormatList() const noexcept { return formatList_; }

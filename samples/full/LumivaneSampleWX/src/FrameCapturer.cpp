@@ -5,6 +5,8 @@
 #include "RecognizeTask.h"
 
 #include <NCore.h>
+#include <NImage.h>
+#include <NScoped.hpp>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
@@ -15,6 +17,29 @@ using DeviceManager::wxCameraMan;
 using Images::wxNImage;
 
 wxDEFINE_EVENT(wxEVT_CAPTURE_THREAD, CaptureEvent);
+
+namespace
+{
+
+// The writer takes 24-bit RGB frames only: a grey camera's frames are made
+// RGB on the way.
+void WriteFrame(Video::wxNVideoWriter &writer, wxNImage *pImage)
+{
+	NPixelFormat pixelFormat = 0;
+	CheckResult(NImageGetPixelFormat(pImage->GetHandle(), &pixelFormat));
+	if (pixelFormat == npfRgb)
+	{
+		writer.AddFrame(pImage);
+		return;
+	}
+	NHalfMadeObject hRgb;
+	CheckResult(NImageCreateFromImage(npfRgb, 0, pImage->GetHandle(), 0, hRgb.Out()));
+	const std::unique_ptr<wxNImage> pRgb(wxNImage::FromHandle(hRgb.Get()));
+	hRgb.Release();
+	writer.AddFrame(pRgb.get());
+}
+
+}
 
 CaptureEvent::CaptureEvent(int id, wxNImage *pImage) : wxCommandEvent(wxEVT_CAPTURE_THREAD, id), image_(pImage)
 {
@@ -165,6 +190,7 @@ bool FrameCapturer::Start()
 		}
 		CameraVideoFormat format{};
 		DeviceManager::wxCamera *pCamera = nullptr;
+		int formatIndex = -1;
 		{
 			CameraConfigurationDialog dialog(frame_, wxS("Camera Configuration"), wxSize(246, 193));
 			if (dialog.ShowModal() != wxID_OK || !dialog.GetSelection(&format, &pCamera))
@@ -172,6 +198,7 @@ bool FrameCapturer::Start()
 				DropCameraManager();
 				return false;
 			}
+			formatIndex = dialog.GetFormatIndex();
 		}
 		if (!recognizeTask_)
 		{
@@ -189,7 +216,7 @@ bool FrameCapturer::Start()
 			writer_ = std::make_unique<Video::wxNVideoWriter>(fileName_, format.Width, format.Height, 30.0,
 				writerOptions_.get());
 		}
-		pCamera->SetCurrentVideoFormat(format);
+		pCamera->SetCurrentVideoFormatAt(formatIndex);
 		camera_ = pCamera;
 		auto pThread = std::make_unique<FrameCapturerThread>(camera_, frame_->GetEventHandler());
 		if (pThread->Create() != wxTHREAD_NO_ERROR) return false;
@@ -225,7 +252,7 @@ FrameShapes *FrameCapturer::ProcessFrame(wxNImage *pImage)
 	{
 		try
 		{
-			writer_->AddFrame(pImage);
+			WriteFrame(*writer_, pImage);
 		}
 		catch (wxNException *pException)
 		{

@@ -35,7 +35,19 @@ void LVSampleFrm::ShowFrame(int index)
 	if (count > 0)
 	{
 		index = index < 0 ? 0 : (index >= count ? count - 1 : index);
-		const std::unique_ptr<Images::wxNImage> pImage(source_->GetImage(index));
+		// One unreadable file of many is a frame that fails to load, not a
+		// failure of the command: the index still moves past it.
+		std::unique_ptr<Images::wxNImage> pImage;
+		wxString failure;
+		try
+		{
+			pImage.reset(source_->GetImage(index));
+		}
+		catch (wxNException *pException)
+		{
+			const std::unique_ptr<wxNException> adopted(pException);
+			failure = adopted->GetMessage();
+		}
 		view_->SetImage(pImage.get());
 		if (pImage)
 		{
@@ -51,16 +63,24 @@ void LVSampleFrm::ShowFrame(int index)
 		else
 		{
 			SetStatusText(wxS("Error while loading frame."), 0);
-			// A box over a running playback would be followed by one per tick.
-			timer_.Stop();
-			wxMessageBox(wxS("Failed to load frame. Most likely the file was not found or format is invalid."),
-				wxS("Message"), wxOK | wxCENTRE, this);
 			view_->SetShapes(nullptr);
 			view_->SetKeyListener(nullptr);
 		}
 		frameIndex_ = index;
 		SetStatusText(wxString::Format(wxS("(%d / %d) %s"), frameIndex_ + 1, count, source_->GetName(index)), 1);
 		frameNumber_->SetValue(wxString::Format(wxS("%d"), frameIndex_ + 1));
+		if (!pImage)
+		{
+			// A box over a running playback would be followed by one per
+			// tick: playback waits for the box and then goes on.
+			const bool playing = timer_.IsRunning();
+			timer_.Stop();
+			wxString text = wxS("Failed to load frame. Most likely the file was not found or format is invalid.");
+			text << wxS("\n\n") << source_->GetName(index);
+			if (!failure.empty()) text << wxS(": ") << failure;
+			wxMessageBox(text, wxS("Message"), wxOK | wxCENTRE, this);
+			if (playing && source_) timer_.Start();
+		}
 	}
 	else
 	{
@@ -206,11 +226,24 @@ void LVSampleFrm::OnCaptureEvent(CaptureEvent &event)
 	}
 	case CaptureEvent::ID_FINISHED:
 	{
+		const bool recording = capturer_->IsRecording();
+		const wxString fileName = capturer_->GetFileName();
 		capturer_->CloseWriter();
 		std::unique_ptr<VideoLoader> pLoader = capturer_->MakeVideoLoader();
+		// A recording without frames is nothing to work on.
+		if (pLoader && pLoader->GetCount() == 0) pLoader.reset();
 		LeaveMode(false);
 		source_ = std::move(pLoader);
-		if (source_) EnterMode(mode_);
+		if (source_)
+		{
+			EnterMode(mode_);
+		}
+		else if (recording)
+		{
+			// No frame reached the file, or it cannot be read back.
+			wxMessageBox(wxString::Format(wxS("Failed to load recorded video: %s"), fileName), wxS("Message"),
+				wxOK | wxCENTRE, this);
+		}
 		break;
 	}
 	default: break;

@@ -12,6 +12,7 @@
 #include <wx/config.h>
 #include <wx/fs_arc.h>
 #include <wx/image.h>
+#include <wx/wxsqlite3.h>
 #include <memory>
 
 namespace Tessivar::Samples
@@ -35,7 +36,16 @@ LVSampleApp::~LVSampleApp()
 
 bool LVSampleApp::RunGuarded(const std::function<void()> &step)
 {
-	return Gui::RunGuarded(step);
+	// The model database's failures are wxSQLite3's own exceptions.
+	try
+	{
+		return Gui::RunGuarded(step);
+	}
+	catch (const wxSQLite3Exception &e)
+	{
+		ShowMessage(e.GetMessage());
+		return false;
+	}
 }
 
 bool LVSampleApp::OnInit()

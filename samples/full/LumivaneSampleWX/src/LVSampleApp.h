@@ -28,9 +28,9 @@ public:
 	// The camera modules the start-up plugs, in order (at first the kit's).
 	void SetCameraModules(std::span<const DeviceManager::CameraModuleEntry> modules) { cameraModules_ = modules; }
 
-	// Runs step; a wrapper exception or a standard exception that leaves it
-	// is shown in the exception dialog, and the caller goes on.  Whether
-	// step ran through.
+	// Runs step; a wrapper exception, a standard exception or a model
+	// database exception that leaves it is shown in the exception dialog,
+	// and the caller goes on.  Whether step ran through.
 	static bool RunGuarded(const std::function<void()> &step);
 
 private:

@@ -69,17 +69,34 @@ LVSampleFrm::LVSampleFrm(const wxString &title)
 	  help_(wxHF_EMBEDDED, nullptr), sourceFactory_(NewImageLoader), captureFileChooser_(FrameCapturer::ChooseVideoFile)
 {
 	Bind(wxEVT_CAPTURE_THREAD, &LVSampleFrm::OnCaptureEvent, this);
-	database_.Open(wxS("Lumivane.db"));
-	BuildLayout();
+	// A file that is no database, a damaged one or a directory that cannot
+	// hold one must not keep the program from opening: the user learns
+	// which file failed, and the frame opens with the models it could read.
+	wxString databaseFailure;
 	try
 	{
-		database_.LoadAll();
+		database_.Open(wxS("Lumivane.db"));
 	}
 	catch (const wxSQLite3Exception &e)
 	{
-		wxMessageBox(wxString::Format(wxS("failed to load database: %s\n"), e.GetMessage()), wxS("Message"),
-			wxOK | wxCENTRE, this);
+		databaseFailure = e.GetMessage();
 	}
+	BuildLayout();
+	if (databaseFailure.empty())
+	{
+		try
+		{
+			database_.LoadAll();
+		}
+		catch (const wxSQLite3Exception &e)
+		{
+			databaseFailure = e.GetMessage();
+		}
+	}
+	if (!databaseFailure.empty())
+		wxMessageBox(
+			wxString::Format(wxS("failed to load database: %s\n"), database_.GetPath() + wxS(": ") + databaseFailure),
+			wxS("Message"), wxOK | wxCENTRE, this);
 	database_.SetChangedListener(this);
 	DatabaseChanged();
 	LeaveMode(false);

@@ -37,6 +37,11 @@ ModelDatabase::ModelDatabase() = default;
 
 ModelDatabase::~ModelDatabase()
 {
+	CloseQuietly();
+}
+
+void ModelDatabase::CloseQuietly() noexcept
+{
 	try
 	{
 		if (database_.IsOpen()) database_.Close();
@@ -52,10 +57,20 @@ void ModelDatabase::Open(const wxString &fileName)
 	path_ = wxFileName(GetDataDirectory(), fileName).GetFullPath();
 	records_.clear();
 	if (database_.IsOpen()) database_.Close();
-	database_.Open(path_, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
-	database_.SetBusyTimeout(BusyTimeout);
-	if (!database_.TableExists(wxS("Templates"))) database_.ExecuteUpdate(CreateTemplates);
-	if (!database_.TableExists(wxS("Images"))) database_.ExecuteUpdate(CreateImages);
+	try
+	{
+		database_.Open(path_, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
+		database_.SetBusyTimeout(BusyTimeout);
+		if (!database_.TableExists(wxS("Templates"))) database_.ExecuteUpdate(CreateTemplates);
+		if (!database_.TableExists(wxS("Images"))) database_.ExecuteUpdate(CreateImages);
+	}
+	catch (const wxSQLite3Exception &)
+	{
+		// A file that is no database, or a damaged one, is left as it is:
+		// every later call fails without touching it.
+		CloseQuietly();
+		throw;
+	}
 	changedListener_ = nullptr;
 	checkedChangedListener_ = nullptr;
 }

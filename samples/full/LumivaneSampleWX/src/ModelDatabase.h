@@ -59,7 +59,8 @@ public:
 	ModelDatabase &operator=(const ModelDatabase &) = delete;
 
 	// Opens (creating when needed) fileName in the data directory and
-	// creates the tables it lacks.
+	// creates the tables it lacks.  On failure the connection is closed and
+	// the file left as it was.
 	void Open(const wxString &fileName);
 	// Replaces the records by the rows of the file; notifies nobody.
 	void LoadAll();
@@ -86,6 +87,7 @@ public:
 private:
 	void Append(wxInt32 id, const wxString &identifier, const void *blob, size_t length);
 	void NotifyChanged();
+	void CloseQuietly() noexcept;
 
 	wxString path_;
 	std::vector<std::unique_ptr<ModelRecord>> records_;

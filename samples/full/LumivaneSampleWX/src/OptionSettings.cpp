@@ -5,6 +5,7 @@
 
 #include <wxLVEngine.h>
 #include <wx/config.h>
+#include <wx/gdicmn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +63,17 @@ NInt32 ToInt32(NDouble value)
 		std::numeric_limits<NInt32>::max()));
 }
 
+NDouble ReadEngine(const EngineOption &option)
+{
+	switch (option.kind)
+	{
+	case Kind::Boolean: return TheEngine().GetParameter<bool>(option.id) ? 1.0 : 0.0;
+	case Kind::Integer: return TheEngine().GetParameter<NInt32>(option.id);
+	case Kind::Double: return TheEngine().GetParameter<NDouble>(option.id);
+	}
+	return 0.0;
+}
+
 void WriteEngine(const EngineOption &option, NDouble value)
 {
 	switch (option.kind)
@@ -72,12 +84,22 @@ void WriteEngine(const EngineOption &option, NDouble value)
 	}
 }
 
-// A text that names no colour counts as missing.
+// A colour as SaveOptionSettings writes it.  A name is looked up in the
+// toolkit's own colour table, which gave it: the GUI library's parser knows
+// some names as other colours (green is (0, 128, 0) there, not (0, 255, 0)).
+// Other texts (CSS syntax) go through the parser.  A text that names no
+// colour counts as missing.
 void LoadColour(wxConfigBase &config, const wchar_t *key, wxColour &colour, const wxColour &startValue)
 {
 	wxString text;
-	wxColour stored;
-	colour = config.Read(key, &text) && stored.Set(text) ? stored : startValue;
+	if (!config.Read(key, &text))
+	{
+		colour = startValue;
+		return;
+	}
+	wxColour stored = wxTheColourDatabase ? wxTheColourDatabase->Find(text) : wxColour();
+	if (!stored.IsOk() && !stored.Set(text)) stored = startValue;
+	colour = stored;
 }
 
 }
@@ -134,16 +156,30 @@ void SaveOptionSettings()
 	config.Write(L"ActiveShapeColor", ActiveShapeColor().GetAsString(wxC2S_NAME | wxC2S_CSS_SYNTAX));
 	config.Write(L"InactiveShapeColor", InactiveShapeColor().GetAsString(wxC2S_NAME | wxC2S_CSS_SYNTAX));
 	config.Write(L"MatchingThreshold", static_cast<long>(Options().matchingThreshold));
-	Lumivane::wxLVEngine &engine = TheEngine();
 	for (const EngineOption &option : engineOptions)
 	{
+		const NDouble value = ReadEngine(option);
 		switch (option.kind)
 		{
-		case Kind::Boolean: config.Write(option.key, engine.GetParameter<bool>(option.id)); break;
-		case Kind::Integer: config.Write(option.key, static_cast<long>(engine.GetParameter<NInt32>(option.id))); break;
-		case Kind::Double: config.Write(option.key, engine.GetParameter<NDouble>(option.id)); break;
+		case Kind::Boolean: config.Write(option.key, value != 0); break;
+		case Kind::Integer: config.Write(option.key, static_cast<long>(value)); break;
+		case Kind::Double: config.Write(option.key, value); break;
 		}
 	}
+}
+
+OptionsSnapshot::OptionsSnapshot()
+	: settings_(Options()), activeColour_(ActiveShapeColor()), inactiveColour_(InactiveShapeColor())
+{
+	for (const EngineOption &option : engineOptions) engineValues_.push_back(ReadEngine(option));
+}
+
+void OptionsSnapshot::Restore() const
+{
+	Options() = settings_;
+	ActiveShapeColor() = activeColour_;
+	InactiveShapeColor() = inactiveColour_;
+	for (size_t i = 0; i < std::size(engineOptions); ++i) WriteEngine(engineOptions[i], engineValues_.at(i));
 }
 
 void ResetEngineOptions()

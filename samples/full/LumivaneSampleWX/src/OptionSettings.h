@@ -8,7 +8,9 @@
 // dialog ends with OK.  The configuration file keeps them between runs.
 
 #include <NTypes.h>
+#include <wx/colour.h>
 #include <wx/string.h>
+#include <vector>
 
 class wxWindow;
 
@@ -29,6 +31,22 @@ struct OptionSettings
 };
 
 OptionSettings &Options();
+
+// The options as they are at its making: the settings, the colours and
+// every engine setting the configuration keeps.  Restore puts them back,
+// so that a change that fails half way leaves nothing behind.
+class OptionsSnapshot
+{
+public:
+	OptionsSnapshot();
+	// Throws what the engine refuses.
+	void Restore() const;
+
+private:
+	OptionSettings settings_;
+	wxColour activeColour_, inactiveColour_;
+	std::vector<NDouble> engineValues_;
+};
 
 // The start-up values, from the engine (theEngine); once, before the
 // settings are loaded.

@@ -17,6 +17,7 @@
 #include <wx/textctrl.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace Tessivar::Samples
 {
@@ -77,12 +78,14 @@ void WriteRescale(wxTextCtrl *pText, const wxString &target, NUInt32 id)
 }
 
 // A titled group of label and control rows; the controls are children of
-// the group's box.
+// the group's box.  Each control's name for messages is its label and the
+// group's title, since two groups have rows of the same label.
 class Group
 {
 public:
-	Group(wxWindow *parent, wxSizer *pTop, const wxString &title)
-		: box_(new wxStaticBoxSizer(wxVERTICAL, parent, title)), grid_(new wxFlexGridSizer(2, 5, 10))
+	Group(wxWindow *parent, wxSizer *pTop, const wxString &title, std::map<const wxWindow *, wxString> *pNames)
+		: box_(new wxStaticBoxSizer(wxVERTICAL, parent, title)), grid_(new wxFlexGridSizer(2, 5, 10)),
+		  title_(title), names_(pNames)
 	{
 		grid_->AddGrowableCol(1);
 		box_->Add(grid_, 1, wxEXPAND | wxALL, 5);
@@ -96,12 +99,17 @@ public:
 	{
 		grid_->Add(new wxStaticText(Parent(), wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
 		grid_->Add(pControl, 0, wxEXPAND);
+		wxString name = label;
+		name.EndsWith(wxS(":"), &name);
+		(*names_)[pControl] = wxString::Format(wxS("\"%s\" (%s)"), name, title_);
 		return pControl;
 	}
 
 private:
 	wxStaticBoxSizer *box_;
 	wxFlexGridSizer *grid_;
+	wxString title_;
+	std::map<const wxWindow *, wxString> *names_;
 };
 
 wxSpinCtrl *MakeSpin(wxWindow *parent, int maximum)
@@ -132,24 +140,24 @@ OptionsDlg::OptionsDlg(wxWindow *parent, const wxString &title)
 	OptionSettings &options = Options();
 	auto *pTop = new wxBoxSizer(wxVERTICAL);
 
-	Group general(this, pTop, wxS("General"));
+	Group general(this, pTop, wxS("General"), &names_);
 	matchingThreshold_ = general.Row(wxS("Matching threshold:"), MakeSpin(general.Parent(), 2000000));
 	enhanceMask_ = general.Row(wxS("Enable mask enhancements:"), new wxCheckBox(general.Parent(), wxID_ANY, wxString()));
 	recSpeed_ = general.Row(wxS("Recognition speed:"), MakeList(general.Parent(), speeds));
 	useTracking_ = general.Row(wxS("Use tracking:"), new wxCheckBox(general.Parent(), wxID_ANY, wxString()));
 	transformType_ = general.Row(wxS("Transform type:"), MakeList(general.Parent(), transformTypes));
 
-	Group colours(this, pTop, wxS("Colors"));
+	Group colours(this, pTop, wxS("Colors"), &names_);
 	activeColour_ = colours.Row(wxS("Active shape color:"), new wxColourPickerCtrl(colours.Parent(), wxID_ANY));
 	inactiveColour_ = colours.Row(wxS("Inactive shape color:"), new wxColourPickerCtrl(colours.Parent(), wxID_ANY));
 
-	Group learning(this, pTop, wxS("Learning"));
+	Group learning(this, pTop, wxS("Learning"), &names_);
 	lrnMode_ = learning.Row(wxS("Learning mode:"), MakeList(learning.Parent(), learningModes));
 	lrnFeatureType_ = learning.Row(wxS("Feature type:"), MakeList(learning.Parent(), featureTypes));
 	lrnShapeScalingLevel_ = learning.Row(wxS("Shape scaling level:"), MakeSpin(learning.Parent(), 32767));
 	lrnRescale_ = learning.Row(wxS("Image rescale factor:"), MakeRescale(learning.Parent(), &options.lrnRescaleText));
 
-	Group recognition(this, pTop, wxS("Recognition"));
+	Group recognition(this, pTop, wxS("Recognition"), &names_);
 	recFeatureType_ = recognition.Row(wxS("Feature type:"), MakeList(recognition.Parent(), featureTypes));
 	recShapeScalingLevel_ = recognition.Row(wxS("Shape scaling level:"), MakeSpin(recognition.Parent(), 32767));
 	recRescale_ =
@@ -194,6 +202,23 @@ void OptionsDlg::Fill()
 	cores_->SetValue(numThreads >= 1 ? numThreads : 0);
 }
 
+template <typename TWrite>
+void OptionsDlg::Write(const wxWindow *pControl, TWrite &&write) const
+{
+	try
+	{
+		write();
+	}
+	catch (wxNException *pException)
+	{
+		// The engine's refusal stays the reason; the new one of the same
+		// class says which option it was.
+		const NResult code = pException->GetCode();
+		throw CreateException(0, wxString::Format(wxS("Could not set %s"), names_.at(pControl)), pException, code,
+			wxString());
+	}
+}
+
 void OptionsDlg::Apply()
 {
 	Lumivane::wxLVEngine &engine = TheEngine();
@@ -201,26 +226,55 @@ void OptionsDlg::Apply()
 	ActiveShapeColor() = activeColour_->GetColour();
 	InactiveShapeColor() = inactiveColour_->GetColour();
 	options.matchingThreshold = matchingThreshold_->GetValue();
-	engine.SetParameter<bool>(LV_ENGINE_PARAMETER_ENHANCE_MASK, enhanceMask_->GetValue());
-	engine.SetParameter<bool>(LV_ENGINE_PARAMETER_USE_TRACKING, useTracking_->GetValue());
-	WriteSelected(recSpeed_, LV_ENGINE_PARAMETER_REC_SPEED);
-	WriteSelected(transformType_, LV_ENGINE_PARAMETER_REC_TRANSFORM_TYPE);
-	WriteSelected(lrnMode_, LV_ENGINE_PARAMETER_LRN_MODE);
-	WriteSelected(lrnFeatureType_, LV_ENGINE_PARAMETER_LRN_FEATURE_TYPE);
-	engine.SetParameter<NInt32>(LV_ENGINE_PARAMETER_LRN_SHAPE_SCALING_LEVEL, lrnShapeScalingLevel_->GetValue());
-	WriteRescale(lrnRescale_, options.lrnRescaleText, LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR);
-	WriteSelected(recFeatureType_, LV_ENGINE_PARAMETER_REC_FEATURE_TYPE);
-	engine.SetParameter<NInt32>(LV_ENGINE_PARAMETER_REC_SHAPE_SCALING_LEVEL, recShapeScalingLevel_->GetValue());
-	WriteRescale(recRescale_, options.recRescaleText, LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR);
-	engine.SetParameter<NInt32>(LV_ENGINE_PARAMETER_NUM_THREADS, allCores_->GetValue() ? -1 : cores_->GetValue());
+	Write(enhanceMask_,
+		[&] { engine.SetParameter<bool>(LV_ENGINE_PARAMETER_ENHANCE_MASK, enhanceMask_->GetValue()); });
+	Write(useTracking_,
+		[&] { engine.SetParameter<bool>(LV_ENGINE_PARAMETER_USE_TRACKING, useTracking_->GetValue()); });
+	Write(recSpeed_, [&] { WriteSelected(recSpeed_, LV_ENGINE_PARAMETER_REC_SPEED); });
+	Write(transformType_, [&] { WriteSelected(transformType_, LV_ENGINE_PARAMETER_REC_TRANSFORM_TYPE); });
+	Write(lrnMode_, [&] { WriteSelected(lrnMode_, LV_ENGINE_PARAMETER_LRN_MODE); });
+	Write(lrnFeatureType_, [&] { WriteSelected(lrnFeatureType_, LV_ENGINE_PARAMETER_LRN_FEATURE_TYPE); });
+	Write(lrnShapeScalingLevel_, [&] {
+		engine.SetParameter<NInt32>(LV_ENGINE_PARAMETER_LRN_SHAPE_SCALING_LEVEL, lrnShapeScalingLevel_->GetValue());
+	});
+	Write(lrnRescale_,
+		[&] { WriteRescale(lrnRescale_, options.lrnRescaleText, LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR); });
+	Write(recFeatureType_, [&] { WriteSelected(recFeatureType_, LV_ENGINE_PARAMETER_REC_FEATURE_TYPE); });
+	Write(recShapeScalingLevel_, [&] {
+		engine.SetParameter<NInt32>(LV_ENGINE_PARAMETER_REC_SHAPE_SCALING_LEVEL, recShapeScalingLevel_->GetValue());
+	});
+	Write(recRescale_,
+		[&] { WriteRescale(recRescale_, options.recRescaleText, LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR); });
+	const bool allCores = allCores_->GetValue();
+	Write(allCores ? static_cast<wxWindow *>(allCores_) : cores_,
+		[&] { engine.SetParameter<NInt32>(LV_ENGINE_PARAMETER_NUM_THREADS, allCores ? -1 : cores_->GetValue()); });
 }
 
 // A value the engine refuses must not leave a handler: under the modal loop
-// the toolkit would end the loop with it.  It is shown, and the dialog stays
-// open for another value.
+// the toolkit would end the loop with it.  It is shown, the options are put
+// back as they were before OK, and the dialog stays open for another value.
 void OptionsDlg::OnOk(wxCommandEvent &)
 {
-	if (!LVSampleApp::RunGuarded([this] { Apply(); })) return;
+	const bool applied = LVSampleApp::RunGuarded([this]
+	{
+		const OptionsSnapshot before;
+		try
+		{
+			Apply();
+		}
+		catch (wxNException *pException)
+		{
+			std::unique_ptr<wxNException> refused(pException);
+			before.Restore();
+			throw refused.release();
+		}
+		catch (...)
+		{
+			before.Restore();
+			throw;
+		}
+	});
+	if (!applied) return;
 	SetReturnCode(wxID_OK);
 	EndDialog(wxID_OK);
 }

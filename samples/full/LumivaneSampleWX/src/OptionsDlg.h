@@ -8,6 +8,7 @@
 
 #include <NTypes.h>
 #include <wx/dialog.h>
+#include <map>
 
 class wxCheckBox;
 class wxChoice;
@@ -39,8 +40,11 @@ public:
 private:
 	void Fill();
 	// Writes the controls into the settings and the engine; throws what
-	// the engine refuses.
+	// the engine refuses, naming the option.
 	void Apply();
+	// Runs write, which sets the option of pControl.
+	template <typename TWrite>
+	void Write(const wxWindow *pControl, TWrite &&write) const;
 	void OnClose(wxCloseEvent &event);
 	void OnOk(wxCommandEvent &event);
 	void OnReset(wxCommandEvent &event);
@@ -61,6 +65,8 @@ private:
 	wxTextCtrl *recRescale_;
 	wxCheckBox *allCores_;
 	wxSpinCtrl *cores_;
+	// Each control's name for messages.
+	std::map<const wxWindow *, wxString> names_;
 
 	wxDECLARE_EVENT_TABLE();
 };

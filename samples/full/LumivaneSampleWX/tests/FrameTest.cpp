@@ -17,6 +17,7 @@
 #include "Task.h"
 #include <NCore.h>
 #include <NPlugins.h>
+#include <NPlatformVfwTest.h>
 #include <PvApi.h>
 #include <VgxCisco.h>
 #include <VgxMedia.h>
@@ -43,6 +44,7 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 #include <dlfcn.h>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -542,48 +544,104 @@ TEST_F(FrameTest, RemovedAndClearedModelsAreUncheckedFirst)
 	database.SetCheckedChangedListener(nullptr);
 }
 
-TEST_F(FrameTest, FramesThatFailToLoadStopPlayback)
+// The message of a frame that fails to load: the fixed text, then the
+// frame's name and what went wrong.
+const wxString LoadFailure = wxS("Failed to load frame. Most likely the file was not found or format is invalid.");
+
+// Answers the failure message of a frame, checking its text, and notes
+// whether playback ran while it showed.
+class ExpectLoadFailure : public wxExpectModalBase<wxMessageDialog, ExpectLoadFailure>
+{
+public:
+	ExpectLoadFailure(LVSampleFrm *pFrame, const wxString &start, bool *pRunning = nullptr)
+		: pFrame_(pFrame), start_(start), pRunning_(pRunning)
+	{
+	}
+
+protected:
+	int OnInvoked(wxMessageDialog *pDialog) const override
+	{
+		EXPECT_TRUE(pDialog->GetMessage().StartsWith(start_)) << pDialog->GetMessage();
+		EXPECT_EQ(pDialog->GetTitle(), wxS("Message"));
+		if (pRunning_) *pRunning_ = pFrame_->GetTimer().IsRunning();
+		return wxID_OK;
+	}
+
+private:
+	LVSampleFrm *pFrame_;
+	wxString start_;
+	bool *pRunning_;
+};
+
+TEST_F(FrameTest, FramesThatFailToLoadAreReportedAndPlaybackGoesOn)
 {
 	const std::vector<std::string> files = {Samples + "box.png", Samples + "box_in_scene.png"};
 	Open<BrokenSecondFrame>(LVSampleFrm::ID_RECOGNIZE, files);
 	Command(LVSampleFrm::ID_PLAY);
 	wxTimerEvent tick(frame_->GetTimer());
 	bool runningAtMessage = true;
-	class ExpectFailure : public wxExpectModalBase<wxMessageDialog, ExpectFailure>
-	{
-	public:
-		ExpectFailure(LVSampleFrm *pFrame, bool *pRunning) : pFrame_(pFrame), pRunning_(pRunning) {}
-
-	protected:
-		int OnInvoked(wxMessageDialog *pDialog) const override
-		{
-			EXPECT_EQ(pDialog->GetMessage(),
-				wxS("Failed to load frame. Most likely the file was not found or format is invalid."));
-			EXPECT_EQ(pDialog->GetTitle(), wxS("Message"));
-			*pRunning_ = pFrame_->GetTimer().IsRunning();
-			return wxID_OK;
-		}
-
-	private:
-		LVSampleFrm *pFrame_;
-		bool *pRunning_;
-	};
-	wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectFailure(frame_, &runningAtMessage));
+	wxTEST_DIALOG(frame_->ProcessWindowEvent(tick),
+		ExpectLoadFailure(frame_, LoadFailure + wxS("\n\n") + wxString(files[1]), &runningAtMessage));
+	// No box over a running playback; it goes on once the box is answered.
 	EXPECT_FALSE(runningAtMessage);
+	EXPECT_TRUE(frame_->GetTimer().IsRunning());
 	EXPECT_EQ(frame_->GetFrameIndex(), 1);
 	EXPECT_EQ(Status(0), wxS("Error while loading frame."));
 	EXPECT_EQ(Status(1), wxString("(2 / 2) " + files[1]));
 	EXPECT_EQ(frame_->GetView()->GetShapes(), nullptr);
+	frame_->ProcessWindowEvent(tick);
+	EXPECT_EQ(frame_->GetFrameIndex(), 0);
+	Command(LVSampleFrm::ID_STOP);
+}
 
-	// A file that is gone fails with the image layer's exception, which
-	// stops playback as well.
-	Open(LVSampleFrm::ID_RECOGNIZE, {Samples + "box.png", home_.Path() + "/gone.png"});
+TEST_F(FrameTest, AnUnreadableFileAmongOthersIsSteppedPlayedAndJumpedPast)
+{
+	// Bytes of no image format, between two pictures.
+	const std::string broken = home_.Path() + "/broken.png";
+	{
+		std::ofstream file(broken, std::ios::binary);
+		for (int i = 0; i < 5000; ++i) file.put(static_cast<char>((i * 7919 + 13) % 251));
+	}
+	const std::vector<std::string> files = {Samples + "box.png", broken, Samples + "box_in_scene.png"};
+	Open(LVSampleFrm::ID_LEARN, files);
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
+	EXPECT_EQ(Status(1), wxString("(1 / 3) " + files[0]));
+	const wxString failure = LoadFailure + wxS("\n\n") + wxString(broken) + wxS(": ");
+
+	// Next.
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectLoadFailure(frame_, failure));
+	EXPECT_EQ(frame_->GetFrameIndex(), 1);
+	EXPECT_EQ(Status(0), wxS("Error while loading frame."));
+	EXPECT_EQ(Status(1), wxString("(2 / 3) " + broken));
+	EXPECT_EQ(frame_->GetFrameNumber()->GetValue(), wxS("2"));
+	EXPECT_EQ(frame_->GetView()->GetShapes(), nullptr);
+	Command(LVSampleFrm::ID_NEXT);
+	EXPECT_EQ(frame_->GetFrameIndex(), 2);
+	EXPECT_EQ(Status(1), wxString("(3 / 3) " + files[2]));
+	EXPECT_EQ(frame_->GetView()->GetImageWidth(), 512);
+
+	// The frame-number box, both ways.
+	frame_->GetFrameNumber()->SetValue(wxS("2"));
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER), ExpectLoadFailure(frame_, failure));
+	EXPECT_EQ(frame_->GetFrameIndex(), 1);
+	frame_->GetFrameNumber()->SetValue(wxS("1"));
+	Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
+	EXPECT_EQ(frame_->GetFrameIndex(), 0);
+
+	// Play, on the toolkit's own timer: through the broken file to the end.
 	Command(LVSampleFrm::ID_PLAY);
-	wxString shown;
-	wxTimerEvent failing(frame_->GetTimer());
-	wxTEST_DIALOG(frame_->ProcessWindowEvent(failing), ExpectExceptionDlg(&shown));
-	EXPECT_FALSE(frame_->GetTimer().IsRunning());
-	EXPECT_NE(shown.find(wxS("gone.png")), wxString::npos) << shown;
+	wxTEST_DIALOG(
+		{
+			for (int i = 0; i < 2000 && frame_->GetFrameIndex() != 2; ++i)
+			{
+				wxMilliSleep(5);
+				wxTheApp->Yield(true);
+			}
+		},
+		ExpectLoadFailure(frame_, failure));
+	Command(LVSampleFrm::ID_STOP);
+	EXPECT_EQ(frame_->GetFrameIndex(), 2);
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
 }
 
 TEST_F(FrameTest, HowToShowsTheHelpPane)
@@ -755,11 +813,11 @@ TEST(ExceptionDlgTest, ExitEndsTheProcessWithCodeOne)
 const wxString CameraId = wxS("Prosillica GC650 02-2150A");
 
 // Answers the camera dialog with its first camera and the format it shows
-// selected, checking how the capturer made it.
+// selected or the line of format, checking how the capturer made it.
 class ExpectCameraDialog : public wxExpectModalBase<CameraConfigurationDialog, ExpectCameraDialog>
 {
 public:
-	explicit ExpectCameraDialog(int id = wxID_OK) : id_(id) {}
+	explicit ExpectCameraDialog(int id = wxID_OK, int format = -1) : id_(id), format_(format) {}
 
 protected:
 	int OnInvoked(CameraConfigurationDialog *pDialog) const override
@@ -767,11 +825,13 @@ protected:
 		EXPECT_EQ(pDialog->GetTitle(), wxS("Camera Configuration"));
 		EXPECT_EQ(pDialog->GetSize(), wxSize(246, 193));
 		EXPECT_EQ(pDialog->GetCameraChoice()->GetStringSelection(), CameraId);
+		if (format_ >= 0) pDialog->GetFormatList()->SetSelection(format_);
 		return id_;
 	}
 
 private:
 	int id_;
+	int format_;
 };
 
 // Answers the compressor choice with the compressor of index.
@@ -790,24 +850,6 @@ protected:
 
 private:
 	int index_;
-};
-
-// Answers a message box, keeping its text.
-class ExpectAnyMessage : public wxExpectModalBase<wxMessageDialog, ExpectAnyMessage>
-{
-public:
-	explicit ExpectAnyMessage(wxString *pText) : pText_(pText) {}
-
-protected:
-	int OnInvoked(wxMessageDialog *pDialog) const override
-	{
-		*pText_ = pDialog->GetMessage();
-		EXPECT_EQ(pDialog->GetTitle(), wxS("Message"));
-		return wxID_OK;
-	}
-
-private:
-	wxString *pText_;
 };
 
 class CaptureTest : public FrameTest
@@ -923,8 +965,11 @@ TEST_F(CaptureTest, DialogListsTheCamerasFormatsWithTheCurrentOneSelected)
 		const NInt count = camera.GetVideoFormats(nullptr);
 		ASSERT_GT(count, 0);
 		ASSERT_EQ(list.GetCount(), static_cast<unsigned>(count));
-		// The simulated camera gives no rate.
-		for (unsigned i = 0; i < list.GetCount(); ++i) EXPECT_EQ(list.GetString(i), wxS("64x48 @ 0.00 fps"));
+		// The simulated camera gives no rate; the two formats of one size
+		// differ in their pixel format, which their lines show.
+		ASSERT_EQ(count, 2);
+		EXPECT_EQ(list.GetString(0), wxS("64x48 @ 0.00 fps (RGB24)"));
+		EXPECT_EQ(list.GetString(1), wxS("64x48 @ 0.00 fps (L8)"));
 		std::vector<CameraVideoFormat> formats(static_cast<size_t>(count));
 		camera.GetVideoFormats(formats.data());
 		const CameraVideoFormat current = camera.GetCurrentVideoFormat();
@@ -1006,17 +1051,55 @@ TEST_F(CaptureTest, CancellingTheCameraDialogLeavesTheFrameIdle)
 
 TEST_F(CaptureTest, AFailingWriteIsShownOnceAndEndsTheRecording)
 {
-	// Grey frames, which the AVI writer refuses.
-	AddCamera("Mono8", nullptr, 64, 48);
+	// A file that cannot grow: the first frame does not fit.
+	AddCamera("Rgb24", nullptr, 64, 48);
+	NVfwTestSetFileSizeLimit(2048);
 	SelectSource(3);
 	wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectCameraDialog(), ExpectCompressor(0));
 	ASSERT_NE(frame_->GetCapturer(), nullptr);
-	wxString shown;
-	wxTEST_DIALOG(Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); }), ExpectAnyMessage(&shown));
+	wxString shown, ended;
+	wxTEST_DIALOG(Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); }), ExpectAnyMessage(&shown),
+		ExpectAnyMessage(&ended));
+	NVfwTestSetFileSizeLimit(0);
 	EXPECT_TRUE(shown.StartsWith(wxS("Could not write video frame: "))) << shown;
 	EXPECT_GT(shown.length(), wxStrlen(wxS("Could not write video frame: "))) << shown;
+	// The recording holds no frame, and the user is told so.
+	EXPECT_EQ(ended, wxString("Failed to load recorded video: " + video_));
 	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
 	EXPECT_EQ(Enabled(), IdleCommands);
+}
+
+TEST_F(CaptureTest, EitherFormatOfAGreyAndColourCameraRecordsEveryFrame)
+{
+	// Two formats of one size: the line chosen is the format captured.
+	const struct
+	{
+		int line;
+		const char *pixelFormat;
+	} lines[] = {{0, "Rgb24"}, {1, "Mono8"}};
+	AddCamera("Mono8,Rgb24", (Samples + "box_in_scene.png").c_str());
+	for (const auto &line : lines)
+	{
+		SCOPED_TRACE(line.pixelFormat);
+		framesTaken_ = 0;
+		finished_ = 0;
+		SelectSource(3);
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_RECOGNIZE), ExpectCameraDialog(wxID_OK, line.line),
+			ExpectCompressor(0));
+		ASSERT_NE(frame_->GetCapturer(), nullptr);
+		Pump([&] { return framesTaken_ >= 3; });
+		EXPECT_STREQ(PvTestPixelFormat(uniqueId_), line.pixelFormat);
+		wxCommandEvent space(wxEVT_BUTTON, LVSampleFrm::ID_FINISH_CAPTURE);
+		frame_->ProcessWindowEvent(space);
+		Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); });
+		EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Recognize"));
+		ASSERT_NE(frame_->GetSource(), nullptr);
+		EXPECT_EQ(frame_->GetSource()->GetCount(), framesTaken_);
+		// Every frame is in the file, as ffprobe decodes it.
+		EXPECT_EQ(Probe("codec_name,width,height,nb_read_frames"),
+			"rawvideo,512,384," + std::to_string(framesTaken_));
+		ASSERT_TRUE(frame_->LeaveMode(false));
+	}
 }
 
 TEST_F(CaptureTest, LiveRecognitionLabelsEveryFrameUntilEscape)

@@ -192,4 +192,37 @@ std::string Sqlite(const std::string &databasePath, const std::string &sql)
 	return output;
 }
 
+namespace
+{
+
+void WriteRandomBytes(const std::string &path)
+{
+	std::ofstream file(path, std::ios::binary);
+	unsigned state = 20251215u;
+	for (int i = 0; i < 5000; ++i)
+	{
+		state = state * 1103515245u + 12345u;
+		file.put(static_cast<char>(state >> 16));
+	}
+}
+
+// The program's schema with 40 models of 2000 bytes, made by sqlite3 and
+// then cut short.
+void WriteTruncatedDatabase(const std::string &path)
+{
+	Sqlite(path,
+		"CREATE TABLE Templates (Id INTEGER PRIMARY KEY, TemplateId TEXT NOT NULL, Template BLOB NOT NULL, "
+		"Thumbnail BLOB);"
+		"CREATE TABLE Images (Id INTEGER PRIMARY KEY, TemplateId INTEGER NOT NULL, BiometricType INTEGER NOT NULL, "
+		"RecordIndex INTEGER NOT NULL, GenIndex INTEGER NOT NULL, FrameIndex INTEGER NOT NULL, Image BLOB NOT NULL);"
+		"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+		"INSERT INTO Templates(TemplateId, Template) SELECT 'model ' || i, randomblob(2000) FROM n;");
+	EXPECT_GT(std::filesystem::file_size(path), 20000u);
+	std::filesystem::resize_file(path, 20000);
+}
+
+}
+
+const DamagedDatabase DamagedDatabases[2] = {{"random bytes", WriteRandomBytes}, {"truncated", WriteTruncatedDatabase}};
+
 }

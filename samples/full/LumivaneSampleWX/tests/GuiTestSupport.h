@@ -157,6 +157,24 @@ private:
 	int id_;
 };
 
+// Answers a message box of caption "Message", keeping its text.
+class ExpectAnyMessage : public wxExpectModalBase<wxMessageDialog, ExpectAnyMessage>
+{
+public:
+	explicit ExpectAnyMessage(wxString *pText) : pText_(pText) {}
+
+protected:
+	int OnInvoked(wxMessageDialog *pDialog) const override
+	{
+		*pText_ = pDialog->GetMessage();
+		EXPECT_EQ(pDialog->GetTitle(), wxS("Message"));
+		return wxID_OK;
+	}
+
+private:
+	wxString *pText_;
+};
+
 // Fails the test when any dialog shows.
 class ExpectNoDialog : public wxExpectModalBase<wxDialog, ExpectNoDialog>
 {
@@ -179,6 +197,17 @@ std::string Capture(const std::string &command);
 // Runs sql in the sqlite3 shell on the database file; its output without
 // the last line ends.  A failing run fails the test.
 std::string Sqlite(const std::string &databasePath, const std::string &sql);
+
+
+// Ways a model database file can be damaged, and a maker of each.
+struct DamagedDatabase
+{
+	const char *name;
+	// Writes the damaged file at path.
+	void (*make)(const std::string &path);
+};
+// 5000 random bytes; a real database with models, cut to 20,000 bytes.
+extern const DamagedDatabase DamagedDatabases[2];
 
 }
 

@@ -145,6 +145,45 @@ TEST_F(OptionsTest, StoredKeysReachTheEngineAndAreSavedBack)
 		EXPECT_NE(saved.find(line), std::string::npos) << line << " in " << saved;
 }
 
+TEST_F(OptionsTest, ColoursReadBackExactlyAcrossRestarts)
+{
+	// Names the toolkit gives (some of which the GUI library reads as
+	// other colours), CSS texts and a translucent colour.
+	const wxColour colours[] = {wxColour(0, 255, 0), wxColour(192, 192, 192), wxColour(255, 255, 0),
+		wxColour(1, 2, 3), wxColour(10, 20, 30, 128)};
+	const std::string path = folder_.Path() + "/LumivaneSampleWX.cfg";
+	for (const wxColour &colour : colours)
+	{
+		SCOPED_TRACE(std::string(colour.GetAsString(wxC2S_CSS_SYNTAX).utf8_str()));
+		UseConfiguration("");
+		ActiveShapeColor() = colour;
+		InactiveShapeColor() = colour;
+		// Two runs after the one that chose the colour: each loads what the
+		// one before saved and saves it again.
+		for (int run = 0; run < 2; ++run)
+		{
+			SaveOptionSettings();
+			// The file is written when its configuration goes.
+			delete wxConfigBase::Set(nullptr);
+			wxConfigBase::Set(new wxFileConfig(wxS("LumivaneSampleWX"), wxS("Kelvarith"), wxString(path), wxString(),
+				wxCONFIG_USE_LOCAL_FILE));
+			ActiveShapeColor() = *wxBLACK;
+			InactiveShapeColor() = *wxBLACK;
+			LoadOptionSettings();
+			EXPECT_EQ(ActiveShapeColor(), colour) << run;
+			EXPECT_EQ(ActiveShapeColor().Alpha(), colour.Alpha()) << run;
+			EXPECT_EQ(InactiveShapeColor(), colour) << run;
+		}
+	}
+
+	// Files written before keep their meaning: the names were the
+	// toolkit's own.
+	UseConfiguration("ActiveShapeColor=green\nInactiveShapeColor=light grey\n");
+	LoadOptionSettings();
+	EXPECT_EQ(ActiveShapeColor(), wxColour(0, 255, 0));
+	EXPECT_EQ(InactiveShapeColor(), wxColour(192, 192, 192));
+}
+
 TEST_F(OptionsTest, DialogShowsTheEngineValues)
 {
 	OptionsDlg dialog(nullptr, wxS("Options"));
@@ -207,6 +246,7 @@ TEST_F(OptionsTest, OkWithNoCoresShowsTheEnginesErrorAndStaysOpen)
 	wxString shown;
 	wxTEST_DIALOG(Press(dialog, wxID_OK), ExpectExceptionDlg(&shown));
 	EXPECT_EQ(shown.find(wxS("wxNArgumentException")), 0u) << shown;
+	EXPECT_NE(shown.find(wxS("\"Number of CPU cores to use\" (Recognition)")), wxString::npos) << shown;
 	EXPECT_TRUE(dialog.IsShown());
 	EXPECT_NE(dialog.GetReturnCode(), wxID_OK);
 	EXPECT_EQ(Int(LV_ENGINE_PARAMETER_NUM_THREADS), startThreads_);
@@ -216,6 +256,26 @@ TEST_F(OptionsTest, OkWithNoCoresShowsTheEnginesErrorAndStaysOpen)
 	EXPECT_FALSE(dialog.IsShown());
 	EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
 	EXPECT_EQ(Int(LV_ENGINE_PARAMETER_NUM_THREADS), 1);
+}
+
+TEST_F(OptionsTest, OkWithARefusedValueAppliesNothing)
+{
+	OptionsDlg dialog(nullptr, wxS("Options"));
+	dialog.Show();
+	// Every kind of option changed, then one the engine refuses.
+	dialog.GetMatchingThresholdCtrl()->SetValue(5000);
+	dialog.GetRecSpeedCtrl()->SetSelection(0);
+	dialog.GetLrnRescaleCtrl()->SetValue(wxS("5.00"));
+	dialog.GetRecRescaleCtrl()->SetValue(wxS("0.50"));
+	dialog.GetAllCoresCtrl()->SetValue(false);
+	dialog.GetCoresCtrl()->SetValue(0);
+	wxString shown;
+	wxTEST_DIALOG(Press(dialog, wxID_OK), ExpectExceptionDlg(&shown));
+	EXPECT_NE(shown.find(wxS("Number of CPU cores to use")), wxString::npos) << shown;
+	Press(dialog, wxID_CANCEL);
+	EXPECT_FALSE(dialog.IsShown());
+	ExpectStartValues();
+	EXPECT_EQ(Options().lrnRescaleText, wxS("1.00"));
 }
 
 TEST_F(OptionsTest, RescaleFieldSwallowsKeysThatCannotReachTheRange)

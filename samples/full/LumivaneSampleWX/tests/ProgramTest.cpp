@@ -125,6 +125,68 @@ TEST(ProgramTest, ToolkitMessagesAreTitledWithTheProgramName)
 	EXPECT_NE(ReadFile(working.Path() + "/LumivaneSampleWX.cfg").find("ShowHowToHelp"), std::string::npos);
 }
 
+// A file that is no database or a damaged one: the program tells which
+// and opens its window, and the file stays as it was.
+TEST(ProgramTest, DamagedDatabaseIsReportedAndTheWindowStillOpens)
+{
+	for (const DamagedDatabase &damage : DamagedDatabases)
+	{
+		SCOPED_TRACE(damage.name);
+		TempDir home;
+		const std::string directory = home.Path() + "/.Kelvarith/LumivaneSample";
+		ASSERT_EQ(system(("mkdir -p -m 700 " + directory).c_str()), 0);
+		const std::string database = directory + "/Lumivane.db", copy = home.Path() + "/before.db";
+		damage.make(database);
+		ASSERT_EQ(system(("cp " + database + " " + copy).c_str()), 0);
+		Process program = Start({LUMIVANE_SAMPLE_WX}, {"HOME=" + home.Path()});
+		ASSERT_GT(program.pid, 0);
+		const std::string search = "timeout 120 xdotool search --sync --onlyvisible --pid " + std::to_string(program.pid);
+		const std::string box = Capture(search + " --name '^Message$'");
+		EXPECT_FALSE(box.empty());
+		if (!box.empty())
+		{
+			// OK, then until the box is gone: its window may still answer
+			// a search for a while.
+			EXPECT_EQ(system(("xdotool windowfocus --sync " + box + " key Return").c_str()), 0);
+			EXPECT_EQ(system(("for i in $(seq 600); do xdotool getwindowname " + box +
+				" >/dev/null 2>&1 || exit 0; sleep 0.1; done; exit 1").c_str()), 0);
+		}
+		const std::string window = Capture(search + " --name '^Lumivane 3\\.0 Technology Algorithm Demo$' | head -1");
+		EXPECT_FALSE(window.empty());
+		if (window.empty() ||
+			system(("python3 " + SourceDir() + "/testing/x11_close_window.py " + window).c_str()) != 0)
+		{
+			ADD_FAILURE() << "the window did not close";
+			kill(program.pid, SIGTERM);
+		}
+		const auto [code, output] = Finish(program);
+		EXPECT_EQ(code, 0) << output;
+		EXPECT_EQ(Capture("cmp " + copy + " " + database + " && echo same"), "same");
+	}
+}
+
+// The default outline colour and one the user chose come back exactly on
+// every later start: each run saves again what it read.
+TEST(ProgramTest, OutlineColoursSurviveRestarts)
+{
+	TempDir home;
+	const std::string directory = home.Path() + "/.Kelvarith/LumivaneSample";
+	ASSERT_EQ(system(("mkdir -p -m 700 " + directory).c_str()), 0);
+	std::ofstream(directory + "/LumivaneSampleWX.cfg") << "InactiveShapeColor=light grey\n";
+	for (int run = 0; run < 3; ++run)
+	{
+		Process program;
+		const std::string window = StartProgram(home, &program);
+		ASSERT_FALSE(window.empty());
+		EXPECT_EQ(system(("python3 " + SourceDir() + "/testing/x11_close_window.py " + window).c_str()), 0);
+		const auto [code, output] = Finish(program);
+		EXPECT_EQ(code, 0) << output;
+		const std::string saved = ReadFile(directory + "/LumivaneSampleWX.cfg");
+		EXPECT_NE(saved.find("ActiveShapeColor=green\n"), std::string::npos) << run << ": " << saved;
+		EXPECT_NE(saved.find("InactiveShapeColor=light grey\n"), std::string::npos) << run << ": " << saved;
+	}
+}
+
 TEST(ProgramTest, HelpBookLiesBesideTheProgram)
 {
 	std::string book = LUMIVANE_SAMPLE_WX;

@@ -1,11 +1,20 @@
 #include "DataDirectory.h"
 #include "GuiTestSupport.h"
 #include "LVSampleApp.h"
+#include "LVSampleFrm.h"
+#include "OptionSettings.h"
+#include "SampleGlobals.h"
+#include <wxLVEngine.h>
+#include <wxNImages.h>
+#include <wx/checklst.h>
+#include <wx/msgdlg.h>
 #include <wxExceptionDlg.h>
 #include <wxSampleException.h>
 #include <wx/config.h>
 #include <wx/frame.h>
 #include <wx/testing.h>
+#include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 namespace StartupCases
@@ -90,6 +99,79 @@ TEST_F(StartupTest, GuardShowsFailuresAndGoesOn)
 	wxTEST_DIALOG(LVSampleApp::RunGuarded([] { throw std::runtime_error("disk full"); }),
 		ExpectExceptionDlg(&shown));
 	EXPECT_EQ(shown, wxS("disk full"));
+}
+
+// The main frame made as the start-up makes it, over the data directory
+// of the moment, and its message about the database.
+void OpenFrame(wxString *pShown)
+{
+	Images::wxNImagesInit();
+	theEngine = new Lumivane::wxLVEngine();
+	ReadOptionDefaults();
+	LVSampleFrm *pFrame = nullptr;
+	wxTEST_DIALOG(pFrame = new LVSampleFrm(wxString()), ExpectAnyMessage(pShown));
+	ASSERT_NE(pFrame, nullptr);
+	pFrame->Show();
+	EXPECT_TRUE(pFrame->IsShown());
+	EXPECT_EQ(pFrame->GetModelList()->GetCount(), 0u);
+	// Saving a model later fails without touching the file, and the
+	// failure is shown like any other.
+	wxString saving;
+	bool saved = true;
+	wxTEST_DIALOG(saved = LVSampleApp::RunGuarded([&] { pFrame->GetDatabase().Insert(wxS("cup"), "model", 5); }),
+		ExpectExceptionDlg(&saving));
+	EXPECT_FALSE(saved);
+	EXPECT_FALSE(saving.empty());
+	EXPECT_EQ(pFrame->GetDatabase().GetCount(), 0);
+	pFrame->Destroy();
+	wxTheApp->ProcessIdle();
+	delete theEngine;
+	theEngine = nullptr;
+	Images::wxNImagesExit();
+}
+
+TEST_F(StartupTest, DamagedDatabaseIsReportedAndLeftAsItIs)
+{
+	for (const DamagedDatabase &damage : DamagedDatabases)
+	{
+		SCOPED_TRACE(damage.name);
+		InitDataDirectory();
+		const std::string path = std::string(GetDataDirectory().utf8_str()) + "/Lumivane.db";
+		damage.make(path);
+		const std::string copy = home_.Path() + "/before.db";
+		std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+		wxString shown;
+		OpenFrame(&shown);
+		EXPECT_TRUE(shown.StartsWith(wxString("failed to load database: " + path + ": "))) << shown;
+		EXPECT_TRUE(shown.EndsWith(wxS("\n"))) << shown;
+		EXPECT_GT(shown.length(), path.length() + 30) << shown;
+		// Not a byte changed, and no journal left beside it.
+		EXPECT_EQ(Capture("cmp " + copy + " " + path + " && echo same"), "same");
+		EXPECT_EQ(Capture("ls -d " + path + "*"), path);
+		std::remove(path.c_str());
+		delete wxConfigBase::Set(nullptr);
+	}
+}
+
+TEST_F(StartupTest, UnwritableHomeAndWorkingDirectoryStillOpenTheFrame)
+{
+	TempDir working;
+	ScopedWorkingDirectory cwd(working.Path());
+	ASSERT_EQ(chmod(home_.Path().c_str(), 0500), 0);
+	ASSERT_EQ(chmod(working.Path().c_str(), 0500), 0);
+	LogCapture log;
+	wxString shown;
+	{
+		ScopedPermissionChecks permissions;
+		InitDataDirectory();
+		OpenFrame(&shown);
+	}
+	EXPECT_TRUE(shown.StartsWith(wxString("failed to load database: " + working.Path() + "/Lumivane.db: "))) << shown;
+	EXPECT_EQ(ModeOf(working.Path() + "/Lumivane.db"), -1);
+	// The settings cannot be saved either; the toolkit's complaint goes to
+	// the log captured here.
+	delete wxConfigBase::Set(nullptr);
+	chmod(working.Path().c_str(), 0700);
 }
 
 TEST_F(StartupTest, StartShowsTheMainFrameAndExitSavesTheSettings)

@@ -22,8 +22,18 @@ public:
 	// The number of formats; with arFormats, the records too (ask for the
 	// number first).
 	NInt GetVideoFormats(CameraVideoFormat *arFormats);
+	// All the records, in order.
+	std::vector<CameraVideoFormat> GetVideoFormatList();
 	CameraVideoFormat GetCurrentVideoFormat();
 	void SetCurrentVideoFormat(const CameraVideoFormat &format);
+	// The name of the media subtype (the pixel layout, such as RGB24 or L8)
+	// of each format of GetVideoFormats, in its order: what tells apart
+	// formats of the same size and rate, which the records cannot.  Read
+	// from the camera's device; not while it captures.
+	std::vector<wxString> GetVideoFormatSubtypeNames();
+	// Makes the format at index of GetVideoFormats current, also where
+	// another format has the same record.  Not while the camera captures.
+	void SetCurrentVideoFormatAt(NInt index);
 	void StartCapturing();
 	void StopCapturing();
 
@@ -39,6 +49,13 @@ public:
 
 	wxDECLARE_ABSTRACT_CLASS(wxCamera);
 };
+
+// Whether two records are the same format to the camera: size and rate,
+// compared exactly.
+inline bool SameVideoFormat(const CameraVideoFormat &a, const CameraVideoFormat &b) noexcept
+{
+	return a.Width == b.Width && a.Height == b.Height && a.FrameRate == b.FrameRate;
+}
 
 // The wrappers of the manager's cameras, in its order, made on first use.
 class N_CLASS_EXPORT wxCameraCollection

@@ -21,6 +21,13 @@ NInt wxCamera::GetVideoFormats(CameraVideoFormat *arFormats)
 	return CheckResult(CameraGetVideoFormats(GetHandle(), arFormats));
 }
 
+std::vector<CameraVideoFormat> wxCamera::GetVideoFormatList()
+{
+	std::vector<CameraVideoFormat> formats(static_cast<size_t>(GetVideoFormats(nullptr)));
+	if (!formats.empty()) formats.resize(static_cast<size_t>(GetVideoFormats(formats.data())));
+	return formats;
+}
+
 CameraVideoFormat wxCamera::GetCurrentVideoFormat()
 {
 	CameraVideoFormat format{};

@@ -1,0 +1,81 @@
+// The formats of a camera beyond what its records tell: the simple camera
+// interface knows a format by size and rate only, so two pixel formats of
+// one size are one record to it.  The camera's device, reached through a
+// device manager of its own, lists them apart, in the same order.
+#include <wxNCameras.h>
+#include <wxNText.h>
+#include <wxNTextGetter.h>
+#include <NDevices.h>
+#include <NScoped.hpp>
+
+namespace Tessivar::DeviceManager
+{
+
+namespace
+{
+
+class CameraDevice
+{
+public:
+	explicit CameraDevice(wxCamera &camera)
+	{
+		CheckResult(NDeviceManagerCreate(ndtCamera, NTrue, NFalse, manager_.Out()));
+		CheckResult(NDeviceManagerGetDeviceByIdW(manager_.Get(), wxNToKit(camera.GetId()).GetBuffer(), &device_));
+		if (!device_) RaiseInvalidOperation(wxS("The camera's device is gone"));
+		CheckResult(NCaptureDeviceGetFormats(device_, &formats_, &count_));
+	}
+	// The device lets go of its capture when it goes: never made while
+	// the camera captures.
+	~CameraDevice() { NObjectFreeArray(formats_, count_); }
+	CameraDevice(const CameraDevice &) = delete;
+	CameraDevice &operator=(const CameraDevice &) = delete;
+
+	HNDevice GetDevice() const noexcept { return device_; }
+	NInt GetCount() const noexcept { return count_; }
+	HNMediaFormat GetFormat(NInt index) const { return formats_[index]; }
+
+private:
+	NHalfMadeObject manager_;
+	HNDevice device_ = nullptr;
+	HNMediaFormat *formats_ = nullptr;
+	NInt count_ = 0;
+};
+
+NInt FormatText(HNObject hFormat, NWChar *szValue, NInt valueSize)
+{
+	return NObjectToStringW(hFormat, nullptr, szValue, valueSize);
+}
+
+}
+
+std::vector<wxString> wxCamera::GetVideoFormatSubtypeNames()
+{
+	const CameraDevice device(*this);
+	std::vector<wxString> names(static_cast<size_t>(GetVideoFormats(nullptr)));
+	for (NInt i = 0; i < device.GetCount() && static_cast<size_t>(i) < names.size(); ++i)
+	{
+		// A video format's text begins with its subtype's name.
+		const wxString text = wxNGetText(FormatText, static_cast<HNObject>(device.GetFormat(i)));
+		names[static_cast<size_t>(i)] = text.BeforeFirst(wxS(','));
+	}
+	return names;
+}
+
+void wxCamera::SetCurrentVideoFormatAt(NInt index)
+{
+	const std::vector<CameraVideoFormat> formats = GetVideoFormatList();
+	if (index < 0 || static_cast<size_t>(index) >= formats.size()) RaiseArgumentOutOfRange(wxS("index"));
+	const CameraVideoFormat &format = formats[static_cast<size_t>(index)];
+	SetCurrentVideoFormat(format);
+	bool shared = false;
+	for (size_t i = 0; i < formats.size(); ++i)
+		if (i != static_cast<size_t>(index) && SameVideoFormat(formats[i], format)) shared = true;
+	if (!shared) return;
+	// The record chose one of the formats it stands for; the device takes
+	// the one asked for.
+	const CameraDevice device(*this);
+	if (index >= device.GetCount()) RaiseArgumentOutOfRange(wxS("index"));
+	CheckResult(NCaptureDeviceSetCurrentFormat(device.GetDevice(), device.GetFormat(index)));
+}
+
+}

@@ -1,10 +1,13 @@
-// One recognition pass over a 640 x 480 scene holding the box, with 1, 10
-// and 50 learned models in the set and 1 or 8 workers.  Next to it, on the
-// same images, what OpenCV needs for the same answer: SIFT features of the
-// scene, then per model a brute-force match with the ratio test and a
-// RANSAC homography (the models' SIFT features made beforehand, as ours
-// are learned beforehand).  Each benchmark reports how many models it
-// found, so speed is compared at equal success.
+// One recognition pass over a 640 x 480 scene holding the box, with 1 and
+// 10 learned models in the set and 1, 2, 4 and 8 workers
+// (BM_EngineRecognition/models:M/workers:W).  Next to it, on the same
+// images, what OpenCV needs for the same answer at its default thread
+// count (BM_OpenCvSiftPipeline/models:M): SIFT features of the scene, then
+// per model a brute-force match with the ratio test and a RANSAC
+// homography (the models' SIFT features made beforehand, as ours are
+// learned beforehand).  Each benchmark reports how many models it found,
+// so speed is compared at equal success.  The scaling goal: 8 workers take
+// at most half the time of 1 on one scene.
 
 #include "engine/LVEngine.h"
 #include "models/LVModel.h"
@@ -137,8 +140,13 @@ void BM_EngineRecognition(benchmark::State &state)
 	state.counters["foundBox"] =
 		recognizer.engine->GetDetailsCount() > 0 && recognizer.engine->GetDetails(0)->modelId == 0 ? 1 : 0;
 }
+// Listed by model count, then worker count, so each model count's scaling
+// reads down one block.
 BENCHMARK(BM_EngineRecognition)
-	->ArgsProduct({{1, 10, 50}, {1, 8}})
+	->Apply([](benchmark::internal::Benchmark *pBenchmark) {
+		for (const int64_t models : {1, 10})
+			for (const int64_t workers : {1, 2, 4, 8}) pBenchmark->Args({models, workers});
+	})
 	->ArgNames({"models", "workers"})
 	->Unit(benchmark::kMillisecond)
 	->UseRealTime();
@@ -190,6 +198,6 @@ void BM_OpenCvSiftPipeline(benchmark::State &state)
 	state.counters["found"] = found;
 	state.counters["foundBox"] = foundBox ? 1 : 0;
 }
-BENCHMARK(BM_OpenCvSiftPipeline)->Arg(1)->Arg(10)->Arg(50)->ArgName("models")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvSiftPipeline)->Arg(1)->Arg(10)->ArgName("models")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }

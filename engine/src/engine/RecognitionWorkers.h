@@ -13,6 +13,7 @@
 #include <NThreads.h>
 #include <NTypes.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -43,6 +44,12 @@ using StartThreadProc = NResult (*)(NThreadStartProc, void *, HNThread *);
 // failure of its index, and later indices do not run); later failures are
 // dropped.  One run at a time: the pool belongs to one engine, which is
 // used from one thread at a time.
+//
+// A pass hands out well over a hundred short runs (every band of the
+// keypoint detector is one), so a sleeping thread's wake-up would cost more
+// than many of the parts: between runs a worker watches for its next part
+// for a short while before it sleeps, and the caller watches for the end of
+// a run likewise, giving its processor away while it waits.
 class RecognitionWorkerPool final : public LVParallelRunner
 {
 public:
@@ -63,17 +70,24 @@ public:
 private:
 	struct Worker;
 	static void *WorkerMain(void *pParam);
+	// Waits until worker has a part of a new run (true) or the pool stops
+	// (false).
+	bool AwaitRun(Worker &worker);
+	void AwaitFinish();
 	void Shutdown() noexcept;
 
 	StartThreadProc startThread_;
 	std::vector<std::unique_ptr<Worker>> workers_;
+	// Guards the sleeping: a run's start and end and the stop are published
+	// under it so that no sleeper misses them.
 	std::mutex lock_;
-	std::condition_variable wake_, finished_;
+	std::condition_variable finished_;
+	// Set before the workers are told of a run; read only by the run's
+	// workers, which are all done before the next run sets it.
 	const std::function<void(NInt32)> *pPart_ = nullptr;
-	NInt32 partCount_ = 0;
 	NUInt64 generation_ = 0;
-	NInt32 pending_ = 0;
-	bool stopping_ = false;
+	std::atomic<NInt32> pending_{0};
+	std::atomic<bool> stopping_{false};
 };
 
 }

@@ -6,6 +6,7 @@
 #include <NErrors.h>
 #include <NExceptions.hpp>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -81,6 +82,24 @@ TEST(RecognitionWorkersTest, EveryPartRunsOnceOnItsWorkersThreadKeptFromRunToRun
 	EXPECT_EQ(pool.GetThreadCount(), 5);
 	pool.Run(7, [](NInt32) {});
 	EXPECT_EQ(pool.GetThreadCount(), 7);
+}
+
+// Back-to-back runs find their workers still watching; a run after a pause
+// has to wake them.  Either way each part runs exactly once per run, and a
+// run returns only after its parts have.
+TEST(RecognitionWorkersTest, QuickAndDelayedRunsEachRunEveryPartOnce)
+{
+	RecognitionWorkerPool pool;
+	std::array<std::atomic<NInt32>, 8> counts{};
+	NInt32 expected[8] = {};
+	for (NInt32 run = 0; run < 600; run++)
+	{
+		const NInt32 parts = 1 + (run * 5) % 8;
+		pool.Run(parts, [&](NInt32 i) { counts[static_cast<size_t>(i)]++; });
+		for (NInt32 i = 0; i < parts; i++) expected[i]++;
+		for (NInt32 i = 0; i < 8; i++) ASSERT_EQ(counts[static_cast<size_t>(i)].load(), expected[i]) << "run " << run;
+		if (run % 150 == 149) NThreadSleep(20);
+	}
 }
 
 NResult CallCode(const std::function<void()> &call)

@@ -148,7 +148,7 @@ TEST_F(BoxRecognitionTest, AFeaturelessImageKeepsThePreviousResultsButReportsNot
 	EXPECT_EQ(engine->GetDetails(0), pBefore);
 }
 
-TEST_F(BoxRecognitionTest, TheSameFeaturesAndResultsWithOneTwoAndEightWorkers)
+TEST_F(BoxRecognitionTest, TheSameFeaturesAndResultsWithOneTwoFourAndEightWorkers)
 {
 	// Three models, so that workers share them out unevenly.
 	more.push_back(LearnWhole(*engine, Sample("graf1.png")));
@@ -166,7 +166,7 @@ TEST_F(BoxRecognitionTest, TheSameFeaturesAndResultsWithOneTwoAndEightWorkers)
 			std::vector<Result> results;
 		};
 		std::vector<Run> runs;
-		for (NInt32 workers : {1, 2, 8})
+		for (NInt32 workers : {1, 2, 4, 8})
 		{
 			engine->numThreads = workers;
 			Recognize(*engine, scenePixels);

@@ -1,3 +1,29 @@
+# The kit compiles its files in batches of eight (a unity build): each batch
+# parses the headers its files share once instead of once per file, which
+# more than halves a cold build.  A batch shares one translation unit, so a
+# file's local names (anonymous namespaces, statics, aliases,
+# using-directives) must not meet the next file's: where two files of a
+# library would clash, the names go into a namespace named after the file.
+# KIT_UNITY=OFF compiles file by file, for quicker edit-and-rebuild of one
+# file.
+option(KIT_UNITY "Compile libraries and test programs in batches of files" ON)
+# Library files whose local names clash with a neighbour's (the same helper
+# or record name in two formats, streams or record kinds) compile on their
+# own; cmake/unity-apart.txt names them, one path from the root a line.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/unity-apart.txt KIT_UNITY_APART)
+list(TRANSFORM KIT_UNITY_APART PREPEND ${PROJECT_SOURCE_DIR}/)
+function(kit_unity_batches target)
+  if(KIT_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    get_target_property(srcs ${target} SOURCES)
+    foreach(src IN LISTS srcs)
+      if(src IN_LIST KIT_UNITY_APART)
+        set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
 # kit_library(<name> SHARED_NAME <so-name> [DIRS <dir>...]
 #             [LINKS <targets...>] [PRIVATE_LINKS <targets...>]
 #             [SHARED_LINKS <targets...>] [STATIC_LINKS <targets...>])
@@ -36,6 +62,7 @@ function(kit_library name)
   endif()
 
   add_library(${name}_objects OBJECT ${srcs})
+  kit_unity_batches(${name}_objects)
   target_include_directories(${name}_objects
     PUBLIC ${public_includes}
     PRIVATE ${private_includes})
@@ -55,20 +82,16 @@ endfunction()
 
 # Settings every test program shares, whether kit_tests made it or its folder
 # did by hand.  Test code is mostly assertions: unoptimised it compiles several
-# times faster, and the libraries it calls keep their own optimisation.  The
-# files of a test program compile in batches of eight (a unity build): each
-# batch instantiates GoogleTest's templates once instead of once per file,
-# which more than halves the suite's compile time.  A batch shares one
-# translation unit, so names local to a test file (anonymous namespaces,
-# statics, aliases, using-directives) must not reach the next file: each test
-# file keeps them in a namespace named after it (FooTest.cpp: FooCases), and
-# helpers several files need belong in a shared test header.  KIT_TEST_UNITY=OFF
-# compiles file by file, for quicker edit-and-rebuild of a single test.
-option(KIT_TEST_UNITY "Compile each test program's files in batches" ON)
+# times faster, and the libraries it calls keep their own optimisation.  Test
+# files compile in unity batches like the libraries' (kit_unity_batches):
+# each batch instantiates GoogleTest's templates once instead of once per
+# file.  So each test file keeps its local names in a namespace named after
+# it (FooTest.cpp: FooCases), and helpers several files need belong in a
+# shared test header.
 function(kit_test_program_settings name)
   target_compile_options(${name} PRIVATE -O0 -g1)
-  if(KIT_TEST_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(KIT_UNITY)
+    kit_unity_batches(${name})
     # GCC takes a batch's files for headers and warns that a test class
     # derives from a fixture in an anonymous namespace: true of every file.
     target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
@@ -196,4 +219,17 @@ function(kit_benchmarks)
     target_link_libraries(${name} PRIVATE ${KB_LINKS} benchmark::benchmark benchmark::benchmark_main)
     add_dependencies(bench ${name})
   endforeach()
+endfunction()
+
+# kit_uninstrumented_under_tsan(<library>)
+#   The ThreadSanitizer build links every library its threaded suites need,
+#   but some of them those suites only reach for value checks on one thread
+#   (the biometrics library's enumerations through the devices, the image
+#   processing under it).  Those compile there unoptimised and without the
+#   race instrumentation, which is most of what they cost to build and
+#   finds nothing in them.
+function(kit_uninstrumented_under_tsan name)
+  if(KIT_TSAN AND TARGET ${name}_objects)
+    target_compile_options(${name}_objects PRIVATE -fno-sanitize=thread -O0 -g0)
+  endif()
 endfunction()

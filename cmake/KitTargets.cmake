@@ -7,14 +7,21 @@
 # KIT_UNITY=OFF compiles file by file, for quicker edit-and-rebuild of one
 # file.
 option(KIT_UNITY "Compile libraries and test programs in batches of files" ON)
-# Library files whose local names clash with a neighbour's (the same helper
-# or record name in two formats, streams or record kinds) compile on their
-# own; cmake/unity-apart.txt names them, one path from the root a line.
+# Library files that define a file-local name a neighbour defines too (the
+# same helper or record name in two formats, streams or record kinds)
+# compile on their own: a clash of the same signature fails to compile, but
+# one of another signature would silently become an overload and change
+# which function a call reaches.  cmake/unity-apart.txt names them, one path
+# from the root a line; cmake/unity_clashes.py lists the files a batch would
+# put next to a namesake.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/unity-apart.txt KIT_UNITY_APART)
 list(TRANSFORM KIT_UNITY_APART PREPEND ${PROJECT_SOURCE_DIR}/)
 function(kit_unity_batches target)
   if(KIT_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes a batch's files for headers and warns that a type uses
+    # another file's anonymous namespace: true of every batch.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     get_target_property(srcs ${target} SOURCES)
     foreach(src IN LISTS srcs)
       if(src IN_LIST KIT_UNITY_APART)
@@ -92,9 +99,6 @@ function(kit_test_program_settings name)
   target_compile_options(${name} PRIVATE -O0 -g1)
   if(KIT_UNITY)
     kit_unity_batches(${name})
-    # GCC takes a batch's files for headers and warns that a test class
-    # derives from a fixture in an anonymous namespace: true of every file.
-    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 

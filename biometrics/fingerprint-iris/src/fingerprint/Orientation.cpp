@@ -339,14 +339,18 @@ namespace
 // (window means of gradient products stay below 1530^2 whatever the
 // window), where double arithmetic is exact and a truncated double quotient
 // is the integer one; so the lanes give the scalar results without its
-// branches.  The row goes through in stages (means, orientations,
+// branches.  Divisions by the constant divisors are multiplications by
+// the reciprocal: with the numerator moved half a step away from zero, its
+// quotient lies at least 1/(2d) from any integer, far beyond the rounding of
+// the product.  The row goes through in stages (means, orientations,
 // coherences), each with short chains of dependent steps, so that many
 // pixels are in flight at once.
 class OrientationLanes
 {
 public:
 	OrientationLanes(NInt64 area, NByte minModule, bool useOld) noexcept
-		: area_(_mm_set1_pd(static_cast<double>(area))), half_(_mm_set1_pd(static_cast<double>(area / 2))),
+		: inverseArea_(_mm_set1_pd(1.0 / static_cast<double>(area))),
+		  half_(_mm_set1_pd(static_cast<double>(area / 2))),
 		  minModule2_(_mm_set1_pd(static_cast<double>(minModule) * minModule)), useOld_(useOld)
 	{
 	}
@@ -377,14 +381,20 @@ private:
 	{
 		return _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
 	}
+	// n / d toward zero for integers n below 2^50 in magnitude, given 1 / d.
+	static __m128d Quotient(__m128d n, __m128d inverse) noexcept
+	{
+		const __m128d halfStep = _mm_or_pd(_mm_and_pd(n, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5));
+		return Trunc(_mm_mul_pd(_mm_add_pd(n, halfStep), inverse));
+	}
 	static __m128d Quotient(__m128d n, double d) noexcept
 	{
-		return Trunc(_mm_div_pd(n, _mm_set1_pd(d)));
+		return Quotient(n, _mm_set1_pd(1.0 / d));
 	}
 	__m128d Mean(NInt32 first, NInt32 second) const noexcept
 	{
 		const __m128d sums = _mm_set_pd(static_cast<double>(second), static_cast<double>(first));
-		return Trunc(_mm_div_pd(_mm_add_pd(sums, half_), area_));
+		return Quotient(_mm_add_pd(sums, half_), inverseArea_);
 	}
 
 	void Orientations(__m128d exx, __m128d eyy, __m128d exy, NByte *out) const noexcept
@@ -455,7 +465,7 @@ private:
 		out[1] = static_cast<NByte>(values[1]);
 	}
 
-	__m128d area_, half_, minModule2_;
+	__m128d inverseArea_, half_, minModule2_;
 	bool useOld_;
 };
 

@@ -39,6 +39,7 @@ struct HalfAngleTable
 template <typename TSum>
 struct GradientSumsOf
 {
+	static constexpr NInt32 int32Lanes = sizeof(TSum) == sizeof(NInt32) ? 3 : 0;
 	TSum xx = 0, yy = 0, xy = 0;
 	GradientSumsOf &operator+=(const GradientSumsOf &other) noexcept
 	{

@@ -9,10 +9,6 @@
 #include <math.h>
 #include <string.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace Biometrics
 {
 
@@ -340,10 +336,8 @@ namespace
 // (window means of gradient products stay below 1530^2 whatever the
 // window), where double arithmetic is exact and a truncated double quotient
 // is the integer one; so the lanes give the scalar results without its
-// branches.  Divisions by the constant divisors are multiplications by
-// the reciprocal: with the numerator moved half a step away from zero, its
-// quotient lies at least 1/(2d) from any integer, far beyond the rounding of
-// the product.  The row goes through in stages (means, orientations,
+// branches, and divide by the constant divisors through their reciprocals.
+// The row goes through in stages (means, orientations,
 // coherences), each with short chains of dependent steps, so that many
 // pixels are in flight at once.
 class OrientationLanes
@@ -382,11 +376,9 @@ private:
 	{
 		return _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
 	}
-	// n / d toward zero for integers n below 2^50 in magnitude, given 1 / d.
 	static __m128d Quotient(__m128d n, __m128d inverse) noexcept
 	{
-		const __m128d halfStep = _mm_or_pd(_mm_and_pd(n, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5));
-		return Trunc(_mm_mul_pd(_mm_add_pd(n, halfStep), inverse));
+		return _mm_cvtepi32_pd(FingerQuotientLanes(n, inverse));
 	}
 	static __m128d Quotient(__m128d n, double d) noexcept
 	{

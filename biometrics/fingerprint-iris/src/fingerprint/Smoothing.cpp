@@ -1,4 +1,5 @@
 #include "fingerprint/Smoothing.h"
+#include "fingerprint/ExactDivider.h"
 #include "fingerprint/OrientedKernels.h"
 #include "fingerprint/Orientation.h"
 
@@ -8,9 +9,6 @@
 #include <string.h>
 #include <type_traits>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace Biometrics
 {
@@ -71,8 +69,7 @@ inline __m128i FourWide(const NByte *p) noexcept
 
 // Four neighbouring pixels of one orientation, p the first: the same
 // weighted sums as one pixel at a time (every weight fits 16 bits and
-// every pair of bytes 10), divided by the total through its reciprocal: the
-// sum moved by half a step lies at least 1/(2 total) from any integer.
+// every pair of bytes 10), divided by the total through its reciprocal.
 template <typename TKernel>
 inline void SmoothFour(const OffsetTaps &line, NInt32 tapCount, const NByte *p, NByte *out) noexcept
 {
@@ -84,10 +81,9 @@ inline void SmoothFour(const OffsetTaps &line, NInt32 tapCount, const NByte *p, 
 		const __m128i b = _mm_add_epi16(FourWide(p + line.offsets[k + 1]), FourWide(p - line.offsets[k + 1]));
 		sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(line.pairs[k / 2])));
 	}
-	const __m128d inverse = _mm_set1_pd(1.0 / TKernel::total), halfStep = _mm_set1_pd(0.5);
-	const __m128i low = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(sum), halfStep), inverse));
-	const __m128i high = _mm_cvttpd_epi32(
-		_mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2))), halfStep), inverse));
+	const __m128d inverse = _mm_set1_pd(1.0 / TKernel::total);
+	const __m128i low = FingerQuotientLanes(_mm_cvtepi32_pd(sum), inverse);
+	const __m128i high = FingerQuotientLanes(_mm_cvtepi32_pd(_mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2))), inverse);
 	const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(low, high), zero);
 	const NInt32 bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, zero));
 	memcpy(out, &bytes, 4);

@@ -9,6 +9,10 @@
 #include <math.h>
 #include <string.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Biometrics
 {
 
@@ -66,6 +70,54 @@ inline GradientSumsOf<TSum> GradientProducts(const NByte *up, const NByte *row, 
 	const NInt32 gx = 4 * (row[x + 1] - row[x - 1]) + up[x + 1] + down[x + 1] - up[x - 1] - down[x - 1];
 	const NInt32 gy = 4 * (down[x] - up[x]) + down[x - 1] + down[x + 1] - up[x - 1] - up[x + 1];
 	return GradientSumsOf<TSum>{static_cast<TSum>(gx) * gx, static_cast<TSum>(gy) * gy, static_cast<TSum>(gx) * gy};
+}
+
+#ifdef __SSE2__
+
+inline __m128i EightWide(const NByte *p) noexcept
+{
+	return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)), _mm_setzero_si128());
+}
+
+// The gradient products of pixels x to x + 7 (1 <= x, x + 8 <= width - 1):
+// both components fit 16 bits, their products 32.
+inline void GradientProductsEight(const NByte *up, const NByte *row, const NByte *down, NInt32 x,
+	GradientSumsOf<NInt32> *out) noexcept
+{
+	const __m128i upLeft = EightWide(up + x - 1), upAt = EightWide(up + x), upRight = EightWide(up + x + 1);
+	const __m128i downLeft = EightWide(down + x - 1), downAt = EightWide(down + x), downRight = EightWide(down + x + 1);
+	const __m128i left = EightWide(row + x - 1), right = EightWide(row + x + 1);
+	const __m128i gx = _mm_sub_epi16(_mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(right, left), 2), _mm_add_epi16(upRight, downRight)),
+		_mm_add_epi16(upLeft, downLeft));
+	const __m128i gy = _mm_sub_epi16(_mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(downAt, upAt), 2), _mm_add_epi16(downLeft, downRight)),
+		_mm_add_epi16(upLeft, upRight));
+	alignas(16) NInt32 products[3][8];
+	auto store = [](NInt32 *into, __m128i a, __m128i b)
+	{
+		const __m128i low = _mm_mullo_epi16(a, b), high = _mm_mulhi_epi16(a, b);
+		_mm_store_si128(reinterpret_cast<__m128i *>(into), _mm_unpacklo_epi16(low, high));
+		_mm_store_si128(reinterpret_cast<__m128i *>(into + 4), _mm_unpackhi_epi16(low, high));
+	};
+	store(products[0], gx, gx);
+	store(products[1], gy, gy);
+	store(products[2], gx, gy);
+	for (NInt32 i = 0; i < 8; ++i) out[x + i] = GradientSumsOf<NInt32>{products[0][i], products[1][i], products[2][i]};
+}
+
+#endif
+
+// The gradient products of a row's pixels 1 to width - 2.
+template <typename TSum>
+void GradientRow(const NByte *up, const NByte *row, const NByte *down, NInt32 width, GradientSumsOf<TSum> *out) noexcept
+{
+	NInt32 x = 1;
+#ifdef __SSE2__
+	if constexpr (sizeof(TSum) == sizeof(NInt32))
+	{
+		for (; x + 8 <= width - 1; x += 8) GradientProductsEight(up, row, down, x, out);
+	}
+#endif
+	for (; x < width - 1; ++x) out[x] = GradientProducts<TSum>(up, row, down, x);
 }
 
 NInt32 LongestSide(NInt32 width, NInt32 height) noexcept
@@ -505,7 +557,7 @@ NResult PixelOrientations(NInt32 width, NInt32 height, FingerImage image, Finger
 		{
 			if (r == 0 || r == height - 1) return;
 			const NByte *up = input(r - 1), *at = input(r), *down = input(r + 1);
-			for (NInt32 x = 1; x < width - 1; ++x) row[x] = GradientProducts<TSum>(up, at, down, x);
+			GradientRow<TSum>(up, at, down, width, row);
 		},
 		[&](NInt32 y, const GradientSumsOf<TSum> *sums, NInt32)
 		{

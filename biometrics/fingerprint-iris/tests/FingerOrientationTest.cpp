@@ -12,6 +12,10 @@
 #include "fingerprint/ModeDefaults.h"
 #include "fingerprint/Orientation.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -34,11 +38,11 @@ KitTest::OwnedHandle MakeRecord(int width, int height)
 
 // Pixel orientations of a copy: the orientation image and the coherence
 // image.
-std::pair<Image, Image> Orientations(const Image &image, int window = 12, NByte minModule = 70)
+std::pair<Image, Image> Orientations(const Image &image, int window = 12, NByte minModule = 70, NBool useOld = NFalse)
 {
 	Image coherence(image), orientation(image.Width(), image.Height());
 	EXPECT_EQ(FingerPixelOrientations(image.Width(), image.Height(), coherence.Rows(), orientation.Rows(), window,
-				  minModule, NFalse),
+				  minModule, useOld),
 		N_OK);
 	return {std::move(orientation), std::move(coherence)};
 }
@@ -145,6 +149,76 @@ TEST(FingerOrientation, WindowOfOnePixelReadsTheInputBeforeItIsOverwritten)
 	const Image grating(24, 12, Grating(6, M_PI / 2));
 	auto [orientation, coherence] = Orientations(grating, 0, 0);
 	for (int y = 2; y < 10; ++y) EXPECT_EQ(coherence.At(7, y), coherence.At(7, 1)) << y;
+}
+
+TEST(FingerOrientation, EveryPixelFollowsItsWindowSums)
+{
+	// Each pixel against the plain rule on its window's gradient sums over
+	// the nominal area: noise, the sharpest edges and a flat field, odd and
+	// even widths, the 32-bit and the 64-bit window sums (windows up to 14
+	// and above), both angle scalings and several minimum modules.
+	uint32_t state = 2026;
+	auto noise = [&](int, int)
+	{
+		state = state * 1664525u + 1013904223u;
+		return static_cast<int>(state >> 24);
+	};
+	const Image images[] = {Image(41, 33, noise), Image(40, 31, [](int x, int y) { return (x / 2 + y) % 2 ? 255 : 0; }),
+		Image(38, 29, [](int x, int y) { return x < 19 ? (y < 14 ? 0 : 255) : (y % 3 ? 40 : 220); }),
+		Image(39, 30, [](int, int) { return 128; })};
+	for (const Image &image : images)
+	{
+		const int width = image.Width(), height = image.Height();
+		// Gradient products summed from the top left corner.
+		std::vector<std::array<int64_t, 3>> prefix(static_cast<size_t>((width + 1) * (height + 1)));
+		auto at = [&](int x, int y) -> std::array<int64_t, 3> & { return prefix[static_cast<size_t>(y * (width + 1) + x)]; };
+		for (int y = 0; y < height; ++y)
+		{
+			for (int x = 0; x < width; ++x)
+			{
+				int64_t gx = 0, gy = 0;
+				if (x > 0 && y > 0 && x < width - 1 && y < height - 1)
+				{
+					auto p = [&](int dx, int dy) { return static_cast<int64_t>(image.At(x + dx, y + dy)); };
+					gx = 4 * (p(1, 0) - p(-1, 0)) + p(1, -1) + p(1, 1) - p(-1, -1) - p(-1, 1);
+					gy = 4 * (p(0, 1) - p(0, -1)) + p(-1, 1) + p(1, 1) - p(-1, -1) - p(1, -1);
+				}
+				const int64_t products[3] = {gx * gx, gy * gy, gx * gy};
+				for (int k = 0; k < 3; ++k)
+					at(x + 1, y + 1)[k] = products[k] + at(x, y + 1)[k] + at(x + 1, y)[k] - at(x, y)[k];
+			}
+		}
+		for (const int window : {0, 1, 6, 12, 14, 15, 20})
+		{
+			for (const NBool useOld : {NFalse, NTrue})
+			{
+				for (const NByte minModule : {0, 70, 255})
+				{
+					auto [orientation, coherence] = Orientations(image, window, minModule, useOld);
+					const int64_t area = static_cast<int64_t>(2 * window + 1) * (2 * window + 1);
+					for (int y = 0; y < height; ++y)
+					{
+						for (int x = 0; x < width; ++x)
+						{
+							const int x0 = std::max(0, x - window), x1 = std::min(width, x + window + 1);
+							const int y0 = std::max(0, y - window), y1 = std::min(height, y + window + 1);
+							int64_t sums[3];
+							for (int k = 0; k < 3; ++k) sums[k] = at(x1, y1)[k] - at(x0, y1)[k] - at(x1, y0)[k] + at(x0, y0)[k];
+							NByte expectedOrientation = 0, expectedCoherence = 0;
+							FingerOrientationFromSums(sums[0], sums[1], sums[2], area, minModule, useOld != 0,
+								&expectedOrientation, &expectedCoherence);
+							ASSERT_EQ(orientation.At(x, y), expectedOrientation)
+								<< width << "x" << height << " window " << window << " old " << useOld << " module "
+								<< int(minModule) << " at " << x << "," << y;
+							ASSERT_EQ(coherence.At(x, y), expectedCoherence)
+								<< width << "x" << height << " window " << window << " old " << useOld << " module "
+								<< int(minModule) << " at " << x << "," << y;
+						}
+					}
+				}
+			}
+		}
+	}
 }
 
 TEST(FingerOrientation, AgreesWithTheStructureTensor)

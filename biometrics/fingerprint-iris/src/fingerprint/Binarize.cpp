@@ -73,20 +73,38 @@ NResult FingerBinarizeLocalMean(NInt32 width, NInt32 height, FingerImage image, 
 	return N_OK;
 }
 
+NResult FingerBinarizeMeans::Make(NInt32 width, NInt32 height, const FingerImage image, NInt32 w1, NInt32 w2,
+	NInt32 w3) noexcept
+{
+	N_CHECK_NULL(image);
+	const NInt32 windows[3] = {w1, w2, w3};
+	for (NInt32 i = 0; i < 3; ++i) N_CHECK(MeanImage(width, height, image, windows[i], means[i]));
+	return N_OK;
+}
+
+NResult FingerBinarizeTwoMeans(NInt32 width, NInt32 height, const FingerImage image, const FingerBinarizeMeans &means,
+	FingerImage output) noexcept
+{
+	N_CHECK_NULL(image);
+	N_CHECK_NULL(output);
+	const FingerImage mean1 = means.means[0].Get(), mean3 = means.means[2].Get();
+	N_CHECK_NULL(mean1);
+	N_CHECK_NULL(mean3);
+	for (NInt32 y = 0; y < height; ++y)
+	{
+		for (NInt32 x = 0; x < width; ++x) output[y][x] = Threshold(image[y][x], (mean1[y][x] + mean3[y][x]) >> 1);
+	}
+	return N_OK;
+}
+
 NResult FingerBinarizeTwoMeans(NInt32 width, NInt32 height, const FingerImage image, FingerImage output, NInt32 w1,
 	NInt32 w3) noexcept
 {
 	N_CHECK_NULL(image);
-	N_CHECK_NULL(output);
-	FingerImageHolder mean1, mean3;
-	N_CHECK(MeanImage(width, height, image, w1, mean1));
-	N_CHECK(MeanImage(width, height, image, w3, mean3));
-	for (NInt32 y = 0; y < height; ++y)
-	{
-		for (NInt32 x = 0; x < width; ++x)
-			output[y][x] = Threshold(image[y][x], (mean1.Get()[y][x] + mean3.Get()[y][x]) >> 1);
-	}
-	return N_OK;
+	FingerBinarizeMeans means;
+	N_CHECK(MeanImage(width, height, image, w1, means.means[0]));
+	N_CHECK(MeanImage(width, height, image, w3, means.means[2]));
+	return FingerBinarizeTwoMeans(width, height, image, means, output);
 }
 
 NResult FingerRidgeEdgeDensity(NInt32 width, NInt32 height, FingerImage binary, const FingerImage orientations,
@@ -146,24 +164,32 @@ NResult FingerRidgeEdgeDensityLight(NInt32 width, NInt32 height, FingerImage bin
 }
 
 NResult FingerBinarizeAdaptive(NInt32 width, NInt32 height, FingerImage image, const FingerImage gImage, NByte t1,
-	NByte t2, NInt32 w1, NInt32 w2, NInt32 w3) noexcept
+	NByte t2, const FingerBinarizeMeans &means) noexcept
 {
 	N_CHECK_NULL(image);
 	N_CHECK_NULL(gImage);
-	FingerImageHolder mean1, mean2, mean3;
-	N_CHECK(MeanImage(width, height, image, w1, mean1));
-	N_CHECK(MeanImage(width, height, image, w2, mean2));
-	N_CHECK(MeanImage(width, height, image, w3, mean3));
+	const FingerImage mean1 = means.means[0].Get(), mean2 = means.means[1].Get(), mean3 = means.means[2].Get();
+	N_CHECK_NULL(mean1);
+	N_CHECK_NULL(mean2);
+	N_CHECK_NULL(mean3);
 	for (NInt32 y = 0; y < height; ++y)
 	{
 		for (NInt32 x = 0; x < width; ++x)
 		{
 			const NByte g = gImage[y][x];
-			const FingerImage mean = g >= t1 ? mean1.Get() : g >= t2 ? mean2.Get() : mean3.Get();
+			const FingerImage mean = g >= t1 ? mean1 : g >= t2 ? mean2 : mean3;
 			image[y][x] = Threshold(image[y][x], mean[y][x]);
 		}
 	}
 	return N_OK;
+}
+
+NResult FingerBinarizeAdaptive(NInt32 width, NInt32 height, FingerImage image, const FingerImage gImage, NByte t1,
+	NByte t2, NInt32 w1, NInt32 w2, NInt32 w3) noexcept
+{
+	FingerBinarizeMeans means;
+	N_CHECK(means.Make(width, height, image, w1, w2, w3));
+	return FingerBinarizeAdaptive(width, height, image, gImage, t1, t2, means);
 }
 
 NResult FingerMajority3x3(NInt32 width, NInt32 height, FingerImage image) noexcept

@@ -9,6 +9,10 @@
 
 #include <NTypes.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Biometrics
 {
 
@@ -29,6 +33,21 @@ public:
 private:
 	NUInt64 multiplier_;
 };
+
+#ifdef __SSE2__
+
+// n / d toward zero in two double lanes, for integers n below 2^50 in
+// magnitude and quotients below 2^31, given 1 / d (d >= 1 an integer): with
+// n moved half a step away from zero the quotient lies at least 1/(2d) from
+// any integer, far beyond the rounding of the product.  The quotients come
+// back as the two low 32-bit lanes.
+inline __m128i FingerQuotientLanes(__m128d n, __m128d inverse) noexcept
+{
+	const __m128d halfStep = _mm_or_pd(_mm_and_pd(n, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5));
+	return _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(n, halfStep), inverse));
+}
+
+#endif
 
 }
 

@@ -104,22 +104,25 @@ template <typename TParams>
 NResult Binarize(NInt32 width, NInt32 height, FingerImage image, const FingerImage orientations, FingerImage gImage,
 	const TParams &params) noexcept
 {
-	if (params.UseGImage)
+	if (!params.UseGImage) return BinarizeOnce(width, height, image, gImage, params);
+	// The G image's threshold and the adaptive one read the window means of
+	// the same image.
+	FingerBinarizeMeans means;
+	N_CHECK(means.Make(width, height, image, params.BinarizationWindow1, params.BinarizationWindow2,
+		params.BinarizationWindow3));
+	N_CHECK(FingerBinarizeTwoMeans(width, height, image, means, gImage));
+	if constexpr (isLight<TParams>)
 	{
-		N_CHECK(FingerBinarizeTwoMeans(width, height, image, gImage, params.BinarizationWindow1,
-			params.BinarizationWindow3));
-		if constexpr (isLight<TParams>)
-		{
-			N_CHECK(FingerRidgeEdgeDensityLight(width, height, gImage, orientations, params.GImageWindow));
-			N_CHECK(FingerBoxMean(width, height, gImage, params.GImageSmoothingWindow / 2));
-		}
-		else
-		{
-			N_CHECK(FingerRidgeEdgeDensity(width, height, gImage, orientations, params.GImageWindow));
-			N_CHECK(FingerBoxMean(width, height, gImage, params.GImageSmoothingWindow));
-		}
+		N_CHECK(FingerRidgeEdgeDensityLight(width, height, gImage, orientations, params.GImageWindow));
+		N_CHECK(FingerBoxMean(width, height, gImage, params.GImageSmoothingWindow / 2));
 	}
-	return BinarizeOnce(width, height, image, gImage, params);
+	else
+	{
+		N_CHECK(FingerRidgeEdgeDensity(width, height, gImage, orientations, params.GImageWindow));
+		N_CHECK(FingerBoxMean(width, height, gImage, params.GImageSmoothingWindow));
+	}
+	return FingerBinarizeAdaptive(width, height, image, gImage, params.BinarizationThreshold1,
+		params.BinarizationThreshold2, means);
 }
 
 HNFSubRecord SubRecordAt(HNFRecord hRecord, NInt32 index) noexcept

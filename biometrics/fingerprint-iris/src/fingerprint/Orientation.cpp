@@ -9,6 +9,10 @@
 #include <math.h>
 #include <string.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Biometrics
 {
 
@@ -35,6 +39,7 @@ struct HalfAngleTable
 template <typename TSum>
 struct GradientSumsOf
 {
+	static constexpr NInt32 int32Lanes = sizeof(TSum) == sizeof(NInt32) ? 3 : 0;
 	TSum xx = 0, yy = 0, xy = 0;
 	GradientSumsOf &operator+=(const GradientSumsOf &other) noexcept
 	{
@@ -65,6 +70,54 @@ inline GradientSumsOf<TSum> GradientProducts(const NByte *up, const NByte *row, 
 	const NInt32 gx = 4 * (row[x + 1] - row[x - 1]) + up[x + 1] + down[x + 1] - up[x - 1] - down[x - 1];
 	const NInt32 gy = 4 * (down[x] - up[x]) + down[x - 1] + down[x + 1] - up[x - 1] - up[x + 1];
 	return GradientSumsOf<TSum>{static_cast<TSum>(gx) * gx, static_cast<TSum>(gy) * gy, static_cast<TSum>(gx) * gy};
+}
+
+#ifdef __SSE2__
+
+inline __m128i EightWide(const NByte *p) noexcept
+{
+	return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)), _mm_setzero_si128());
+}
+
+// The gradient products of pixels x to x + 7 (1 <= x, x + 8 <= width - 1):
+// both components fit 16 bits, their products 32.
+inline void GradientProductsEight(const NByte *up, const NByte *row, const NByte *down, NInt32 x,
+	GradientSumsOf<NInt32> *out) noexcept
+{
+	const __m128i upLeft = EightWide(up + x - 1), upAt = EightWide(up + x), upRight = EightWide(up + x + 1);
+	const __m128i downLeft = EightWide(down + x - 1), downAt = EightWide(down + x), downRight = EightWide(down + x + 1);
+	const __m128i left = EightWide(row + x - 1), right = EightWide(row + x + 1);
+	const __m128i gx = _mm_sub_epi16(_mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(right, left), 2), _mm_add_epi16(upRight, downRight)),
+		_mm_add_epi16(upLeft, downLeft));
+	const __m128i gy = _mm_sub_epi16(_mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(downAt, upAt), 2), _mm_add_epi16(downLeft, downRight)),
+		_mm_add_epi16(upLeft, upRight));
+	alignas(16) NInt32 products[3][8];
+	auto store = [](NInt32 *into, __m128i a, __m128i b)
+	{
+		const __m128i low = _mm_mullo_epi16(a, b), high = _mm_mulhi_epi16(a, b);
+		_mm_store_si128(reinterpret_cast<__m128i *>(into), _mm_unpacklo_epi16(low, high));
+		_mm_store_si128(reinterpret_cast<__m128i *>(into + 4), _mm_unpackhi_epi16(low, high));
+	};
+	store(products[0], gx, gx);
+	store(products[1], gy, gy);
+	store(products[2], gx, gy);
+	for (NInt32 i = 0; i < 8; ++i) out[x + i] = GradientSumsOf<NInt32>{products[0][i], products[1][i], products[2][i]};
+}
+
+#endif
+
+// The gradient products of a row's pixels 1 to width - 2.
+template <typename TSum>
+void GradientRow(const NByte *up, const NByte *row, const NByte *down, NInt32 width, GradientSumsOf<TSum> *out) noexcept
+{
+	NInt32 x = 1;
+#ifdef __SSE2__
+	if constexpr (sizeof(TSum) == sizeof(NInt32))
+	{
+		for (; x + 8 <= width - 1; x += 8) GradientProductsEight(up, row, down, x, out);
+	}
+#endif
+	for (; x < width - 1; ++x) out[x] = GradientProducts<TSum>(up, row, down, x);
 }
 
 NInt32 LongestSide(NInt32 width, NInt32 height) noexcept
@@ -328,15 +381,174 @@ void FingerFlagBadBlocks(NInt32 columns, NInt32 rows, NByte *orientations, const
 namespace
 {
 
+#ifdef __SSE2__
+
+// A row's orientations and coherences two pixels at a time, in double
+// lanes.  Every quantity of the scalar form is an integer below 2^31 here
+// (window means of gradient products stay below 1530^2 whatever the
+// window), where double arithmetic is exact and a truncated double quotient
+// is the integer one; so the lanes give the scalar results without its
+// branches, and divide by the constant divisors through their reciprocals.
+// The row goes through in stages (means, orientations,
+// coherences), each with short chains of dependent steps, so that many
+// pixels are in flight at once.
+class OrientationLanes
+{
+public:
+	OrientationLanes(NInt64 area, NByte minModule, bool useOld) noexcept
+		: inverseArea_(_mm_set1_pd(1.0 / static_cast<double>(area))),
+		  half_(_mm_set1_pd(static_cast<double>(area / 2))),
+		  minModule2_(_mm_set1_pd(static_cast<double>(minModule) * minModule)), useOld_(useOld)
+	{
+	}
+	// means holds three rows of count doubles, count even.
+	void Row(const GradientSumsOf<NInt32> *sums, NInt32 count, double *means, NByte *orientations,
+		NByte *coherences) const noexcept
+	{
+		double *xx = means, *yy = means + count, *xy = means + 2 * static_cast<NSizeType>(count);
+		for (NInt32 x = 0; x < count; x += 2)
+		{
+			_mm_storeu_pd(xx + x, Mean(sums[x].xx, sums[x + 1].xx));
+			_mm_storeu_pd(yy + x, Mean(sums[x].yy, sums[x + 1].yy));
+			_mm_storeu_pd(xy + x, Mean(sums[x].xy, sums[x + 1].xy));
+		}
+		for (NInt32 x = 0; x < count; x += 2)
+			Orientations(_mm_loadu_pd(xx + x), _mm_loadu_pd(yy + x), _mm_loadu_pd(xy + x), orientations + x);
+		for (NInt32 x = 0; x < count; x += 2)
+			Coherences(_mm_loadu_pd(xx + x), _mm_loadu_pd(yy + x), _mm_loadu_pd(xy + x), coherences + x);
+	}
+
+private:
+	static __m128d Select(__m128d mask, __m128d yes, __m128d no) noexcept
+	{
+		return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+	}
+	// Toward zero, for magnitudes below 2^31.
+	static __m128d Trunc(__m128d v) noexcept
+	{
+		return _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
+	}
+	static __m128d Quotient(__m128d n, __m128d inverse) noexcept
+	{
+		return _mm_cvtepi32_pd(FingerQuotientLanes(n, inverse));
+	}
+	static __m128d Quotient(__m128d n, double d) noexcept
+	{
+		return Quotient(n, _mm_set1_pd(1.0 / d));
+	}
+	__m128d Mean(NInt32 first, NInt32 second) const noexcept
+	{
+		const __m128d sums = _mm_set_pd(static_cast<double>(second), static_cast<double>(first));
+		return Quotient(_mm_add_pd(sums, half_), inverseArea_);
+	}
+
+	void Orientations(__m128d exx, __m128d eyy, __m128d exy, NByte *out) const noexcept
+	{
+		const __m128d zero = _mm_setzero_pd(), signBit = _mm_set1_pd(-0.0);
+		const __m128d d = _mm_sub_pd(exx, eyy), f = _mm_add_pd(exy, exy);
+		const __m128d h = _mm_andnot_pd(signBit, d), g = _mm_andnot_pd(signBit, f);
+		const __m128d m = _mm_max_pd(h, g), hSmaller = _mm_cmplt_pd(h, g);
+		const __m128d smaller = Select(hSmaller, h, g);
+		__m128d scaled, larger;
+		if (useOld_)
+		{
+			const __m128d numerator =
+				_mm_add_pd(_mm_mul_pd(_mm_set1_pd(49), smaller), Trunc(_mm_mul_pd(m, _mm_set1_pd(0.5))));
+			const __m128d big = _mm_cmpge_pd(m, _mm_set1_pd(50));
+			scaled = Select(big, Trunc(_mm_div_pd(numerator, m)), smaller);
+			larger = Select(big, _mm_set1_pd(49), m);
+		}
+		else
+		{
+			const __m128d numerator = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(126), smaller), m);
+			const __m128d big = _mm_cmpge_pd(m, _mm_set1_pd(64));
+			scaled = Select(big, Trunc(_mm_div_pd(numerator, _mm_add_pd(m, m))), smaller);
+			larger = Select(big, _mm_set1_pd(63), m);
+		}
+		const __m128d gs = Select(hSmaller, larger, scaled), hs = Select(hSmaller, scaled, larger);
+		// The table's angle a becomes base + a or base - a by the signs of d
+		// and f; 64 more turns the normal into the ridge.
+		const __m128d dPositive = _mm_cmpgt_pd(d, zero), fNegative = _mm_cmplt_pd(f, zero);
+		const __m128d negate = Select(dPositive, fNegative, _mm_cmpgt_pd(f, zero));
+		const __m128d base = Select(dPositive, _mm_and_pd(fNegative, _mm_set1_pd(128)), _mm_set1_pd(64));
+		alignas(16) NInt32 indexes[4], bases[4], signs[4];
+		_mm_store_si128(reinterpret_cast<__m128i *>(indexes),
+			_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(gs, _mm_set1_pd(64)), hs)));
+		_mm_store_si128(reinterpret_cast<__m128i *>(bases), _mm_cvttpd_epi32(_mm_add_pd(base, _mm_set1_pd(64))));
+		_mm_store_si128(reinterpret_cast<__m128i *>(signs), _mm_cvttpd_epi32(_mm_and_pd(negate, _mm_set1_pd(-1))));
+		const NByte *angles = &HalfAngles().values[0][0];
+		for (NInt32 i = 0; i < 2; ++i)
+		{
+			const NInt32 a = angles[indexes[i]];
+			out[i] = static_cast<NByte>((bases[i] + (a ^ signs[i]) - signs[i]) & 127);
+		}
+	}
+
+	void Coherences(__m128d exx, __m128d eyy, __m128d exy, NByte *out) const noexcept
+	{
+		// j >> 2 of j = exx / 36 is exx / 144 for exx >= 0; l = exy / 36 may
+		// be negative, where l >> 2 rounds down.
+		const __m128d j = Quotient(exx, 36), k = Quotient(eyy, 36), l = Quotient(exy, 36);
+		const __m128d jq = Quotient(exx, 144), kq = Quotient(eyy, 144);
+		const __m128d lQuarter = _mm_mul_pd(l, _mm_set1_pd(0.25)), lTruncated = Trunc(lQuarter);
+		const __m128d lq = _mm_sub_pd(lTruncated, _mm_and_pd(_mm_cmpgt_pd(lTruncated, lQuarter), _mm_set1_pd(1)));
+		const __m128d sum = _mm_add_pd(jq, kq);
+		const __m128d q = Quotient(_mm_mul_pd(sum, sum), 65025);
+		const __m128d valid =
+			_mm_and_pd(_mm_cmpge_pd(_mm_add_pd(j, k), minModule2_), _mm_cmpneq_pd(q, _mm_setzero_pd()));
+		const __m128d twiceL = _mm_add_pd(lq, lq), spread = _mm_sub_pd(jq, kq);
+		const __m128d p = Trunc(_mm_div_pd(_mm_add_pd(_mm_mul_pd(twiceL, twiceL), _mm_mul_pd(spread, spread)),
+			Select(valid, q, _mm_set1_pd(1))));
+		// The root rounded to the nearer integer: floor(sqrt(p)) is exact
+		// for p below 2^52.
+		const __m128d root = Trunc(_mm_sqrt_pd(p));
+		const __m128d up = _mm_cmpgt_pd(p, _mm_add_pd(_mm_mul_pd(root, root), root));
+		const __m128d rounded = _mm_min_pd(_mm_add_pd(root, _mm_and_pd(up, _mm_set1_pd(1))), _mm_set1_pd(255));
+		alignas(16) NInt32 values[4];
+		_mm_store_si128(reinterpret_cast<__m128i *>(values), _mm_cvttpd_epi32(_mm_and_pd(valid, rounded)));
+		out[0] = static_cast<NByte>(values[0]);
+		out[1] = static_cast<NByte>(values[1]);
+	}
+
+	__m128d inverseArea_, half_, minModule2_;
+	bool useOld_;
+};
+
+#endif
+
+// The orientations and coherences of one row of window sums; means holds
+// 3 width doubles.
+template <typename TSum>
+void OrientationRow(const AreaMeans &means, NInt64 area, NInt32 width, const GradientSumsOf<TSum> *sums,
+	NByte minModule, bool useOld, double *rowMeans, NByte *orientations, NByte *coherences) noexcept
+{
+	NInt32 x = 0;
+#ifdef __SSE2__
+	if constexpr (sizeof(TSum) == sizeof(NInt32))
+	{
+		x = width & ~1;
+		OrientationLanes(area, minModule, useOld).Row(sums, x, rowMeans, orientations, coherences);
+	}
+#else
+	(void)area;
+	(void)rowMeans;
+#endif
+	for (; x < width; ++x) means.Orientation(sums[x], minModule, useOld, &orientations[x], &coherences[x]);
+}
+
 template <typename TSum>
 NResult PixelOrientations(NInt32 width, NInt32 height, FingerImage image, FingerImage orientations, NInt32 window,
 	NByte minModule, NBool useOld) noexcept
 {
 	const NInt64 d = 2 * static_cast<NInt64>(window) + 1;
-	// The input row last overwritten with coherences, kept for a window of
+	// One block holds the three rows of window means the lanes work on and
+	// the input row last overwritten with coherences, kept for a window of
 	// one pixel, whose next row's gradient still reads it.
-	NByte *saved = nullptr;
-	N_CHECK(NAllocRowRaw(static_cast<NSizeType>(width), 1, reinterpret_cast<void **>(&saved)));
+	const NSizeType meanCount = 3 * static_cast<NSizeType>(width);
+	double *rowMeans = nullptr;
+	N_CHECK(NAllocRowRaw(meanCount + (static_cast<NSizeType>(width) + 7) / 8, sizeof(double),
+		reinterpret_cast<void **>(&rowMeans)));
+	NByte *saved = reinterpret_cast<NByte *>(rowMeans + meanCount);
 	NInt32 savedRow = -1;
 	const AreaMeans means(d * d);
 	auto input = [&](NInt32 r) -> const NByte * { return r == savedRow ? saved : image[r]; };
@@ -345,18 +557,15 @@ NResult PixelOrientations(NInt32 width, NInt32 height, FingerImage image, Finger
 		{
 			if (r == 0 || r == height - 1) return;
 			const NByte *up = input(r - 1), *at = input(r), *down = input(r + 1);
-			for (NInt32 x = 1; x < width - 1; ++x) row[x] = GradientProducts<TSum>(up, at, down, x);
+			GradientRow<TSum>(up, at, down, width, row);
 		},
 		[&](NInt32 y, const GradientSumsOf<TSum> *sums, NInt32)
 		{
 			memcpy(saved, image[y], static_cast<size_t>(width));
 			savedRow = y;
-			for (NInt32 x = 0; x < width; ++x)
-			{
-				means.Orientation(sums[x], minModule, useOld != 0, &orientations[y][x], &image[y][x]);
-			}
+			OrientationRow(means, d * d, width, sums, minModule, useOld != 0, rowMeans, orientations[y], image[y]);
 		});
-	NFree(saved);
+	NFree(rowMeans);
 	return result;
 }
 

@@ -7,6 +7,7 @@
 #include <NMemory.h>
 
 #include <algorithm>
+#include <array>
 
 namespace Biometrics
 {
@@ -48,6 +49,24 @@ namespace
 constexpr NInt32 sideRing[4] = {0, 2, 4, 6};
 // Where a trace steps next: sides before corners.
 constexpr NInt32 stepOrder[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+// The first ridge neighbour in step order per ring bits, -1 for none.
+constexpr auto firstStep = []
+{
+	std::array<NInt8, 256> steps{};
+	for (NUInt32 ridge = 0; ridge < 256; ++ridge)
+	{
+		steps[ridge] = -1;
+		for (NInt32 i : stepOrder)
+		{
+			if (ridge & (1u << i))
+			{
+				steps[ridge] = static_cast<NInt8>(i);
+				break;
+			}
+		}
+	}
+	return steps;
+}();
 
 inline bool Inside(NInt32 width, NInt32 height, NInt32 x, NInt32 y) noexcept
 {
@@ -123,17 +142,27 @@ bool EraseBranch(FingerImage work, NInt32 width, NInt32 height, const FingerBox 
 		else if (onBorder) break;
 		++steps;
 		if (onBorder || steps >= maxSteps) break;
-		const NInt32 c = FingerCrossingNumber(width, height, work, cx, cy, nullptr);
-		if (!(c == 1 || (c >= 2 && c <= k && steps < k))) break;
-		NInt32 next = -1;
-		for (NInt32 i : stepOrder)
+		NInt32 c, next = -1;
+		if (cx > 0 && cy > 0 && cx < width - 1 && cy < height - 1)
 		{
-			if (FingerIsBlack(width, height, work, cx + fingerRingX[i], cy + fingerRingY[i]))
+			// One read of the ring gives both the crossings and the step.
+			const NUInt32 ring = FingerRingBits(work[cy - 1], work[cy], work[cy + 1], cx);
+			c = fingerRingCrossings[ring];
+			next = firstStep[ring];
+		}
+		else
+		{
+			c = FingerCrossingNumber(width, height, work, cx, cy, nullptr);
+			for (NInt32 i : stepOrder)
 			{
-				next = i;
-				break;
+				if (FingerIsBlack(width, height, work, cx + fingerRingX[i], cy + fingerRingY[i]))
+				{
+					next = i;
+					break;
+				}
 			}
 		}
+		if (!(c == 1 || (c >= 2 && c <= k && steps < k))) break;
 		if (next < 0) break;
 		const NInt32 nx = cx + fingerRingX[next], ny = cy + fingerRingY[next];
 		if (!InBox(box, nx, ny)) break;

@@ -1,4 +1,5 @@
 #include "fingerprint/Smoothing.h"
+#include "fingerprint/ExactDivider.h"
 #include "fingerprint/OrientedKernels.h"
 #include "fingerprint/Orientation.h"
 
@@ -6,6 +7,8 @@
 #include <NMemory.h>
 
 #include <string.h>
+#include <type_traits>
+
 
 namespace Biometrics
 {
@@ -29,14 +32,64 @@ struct LightKernel
 };
 static_assert(static_cast<NInt64>(fingerMainKernelTotal) * 255 * 2 < 0x7FFFFFFF);
 
-// A kernel row as offsets into a block of rows width bytes apart.
+// A kernel row as offsets into a block of rows width bytes apart, with
+// room for one weightless tap that evens the count; pairs holds the weights
+// of taps 2i and 2i + 1 as two 16-bit halves.
 struct OffsetTaps
 {
 	NInt32 centre;
 	NInt32 count;
-	NInt32 offsets[15];
-	NInt32 weights[15];
+	NInt32 offsets[16];
+	NInt32 weights[16];
+	NInt32 pairs[8];
 };
+
+// Selects every pixel: the pass may then smooth runs of pixels at once.
+struct EveryPixel
+{
+	bool operator()(NInt32, NInt32) const noexcept { return true; }
+};
+
+#ifdef __SSE2__
+
+// Whether the four orientations from o on are the same.
+inline bool SameOrientations(const NByte *o) noexcept
+{
+	NUInt32 four;
+	memcpy(&four, o, 4);
+	return (four & 0x7F7F7F7Fu) == (o[0] & fingerOrientationMask) * 0x01010101u;
+}
+
+inline __m128i FourWide(const NByte *p) noexcept
+{
+	NInt32 four;
+	memcpy(&four, p, 4);
+	return _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), _mm_setzero_si128());
+}
+
+// Four neighbouring pixels of one orientation, p the first: the same
+// weighted sums as one pixel at a time (every weight fits 16 bits and
+// every pair of bytes 10), divided by the total through its reciprocal.
+template <typename TKernel>
+inline void SmoothFour(const OffsetTaps &line, NInt32 tapCount, const NByte *p, NByte *out) noexcept
+{
+	const __m128i zero = _mm_setzero_si128();
+	__m128i sum = _mm_madd_epi16(_mm_unpacklo_epi16(FourWide(p), zero), _mm_set1_epi32(line.centre));
+	for (NInt32 k = 0; k < tapCount; k += 2)
+	{
+		const __m128i a = _mm_add_epi16(FourWide(p + line.offsets[k]), FourWide(p - line.offsets[k]));
+		const __m128i b = _mm_add_epi16(FourWide(p + line.offsets[k + 1]), FourWide(p - line.offsets[k + 1]));
+		sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(line.pairs[k / 2])));
+	}
+	const __m128d inverse = _mm_set1_pd(1.0 / TKernel::total);
+	const __m128i low = FingerQuotientLanes(_mm_cvtepi32_pd(sum), inverse);
+	const __m128i high = FingerQuotientLanes(_mm_cvtepi32_pd(_mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2))), inverse);
+	const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(low, high), zero);
+	const NInt32 bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, zero));
+	memcpy(out, &bytes, 4);
+}
+
+#endif
 
 // One pass over the image; select(x, y) says whether a pixel is smoothed.
 // Reads see the image as it was before the pass: rows already written are
@@ -64,16 +117,29 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 	const NSizeType rowBytes = static_cast<NSizeType>(width);
 	auto row = [&](NInt32 r, NInt32 y) -> const NByte *
 	{ return r < y ? block + static_cast<NSizeType>(r % reach) * width : image[r]; };
+	// Every row padded with weightless taps to the longest one: the tap loop
+	// then runs the same count at every pixel, which keeps the branch
+	// predictor from guessing each pixel's orientation.
+	NInt32 tapCount = 0;
+	for (NInt32 m = 0; m <= fingerOrientationMask; ++m) tapCount = rows[m].count > tapCount ? rows[m].count : tapCount;
+	tapCount += tapCount % 2;
 	OffsetTaps taps[fingerOrientationMask + 1];
+	// Runs of pixels go four at a time while every weight fits 16 bits.
+	bool fourWide = true;
 	for (NInt32 m = 0; m <= fingerOrientationMask; ++m)
 	{
+		fourWide = fourWide && rows[m].centre >= 0 && rows[m].centre < 32768;
 		taps[m].centre = rows[m].centre;
-		taps[m].count = rows[m].count;
-		for (NInt32 k = 0; k < rows[m].count; ++k)
+		taps[m].count = tapCount;
+		for (NInt32 k = 0; k < tapCount; ++k)
 		{
-			taps[m].offsets[k] = rows[m].taps[k].dy * width + rows[m].taps[k].dx;
-			taps[m].weights[k] = rows[m].taps[k].weight;
+			const bool real = k < rows[m].count;
+			taps[m].offsets[k] = real ? rows[m].taps[k].dy * width + rows[m].taps[k].dx : 0;
+			taps[m].weights[k] = real ? rows[m].taps[k].weight : 0;
+			fourWide = fourWide && taps[m].weights[k] >= 0 && taps[m].weights[k] < 32768;
 		}
+		for (NInt32 k = 0; k < tapCount; k += 2)
+			taps[m].pairs[k / 2] = taps[m].weights[k] | static_cast<NInt32>(static_cast<NUInt32>(taps[m].weights[k + 1]) << 16);
 	}
 	bool any = false, windowFilled = false;
 	for (NInt32 y = 0; y < height; ++y)
@@ -100,6 +166,18 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 		const NByte *centre = strip + (windowTop + reach) * rowBytes;
 		for (NInt32 x = 0; x < width; ++x)
 		{
+#ifdef __SSE2__
+			if constexpr (std::is_same_v<TSelect, EveryPixel>)
+			{
+				if (fourWide && rowsInside && x >= reach && x + 3 < width - reach && SameOrientations(orientations[y] + x))
+				{
+					SmoothFour<TKernel>(taps[orientations[y][x] & fingerOrientationMask], tapCount, centre + x, out + x);
+					any = true;
+					x += 3;
+					continue;
+				}
+			}
+#endif
 			const NByte *here = row(y, y);
 			if (!select(x, y))
 			{
@@ -113,7 +191,7 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 				const OffsetTaps &line = taps[orientation];
 				const NByte *p = centre + x;
 				NInt32 sum = line.centre * p[0];
-				for (NInt32 k = 0; k < line.count; ++k) sum += line.weights[k] * (p[line.offsets[k]] + p[-line.offsets[k]]);
+				for (NInt32 k = 0; k < tapCount; ++k) sum += line.weights[k] * (p[line.offsets[k]] + p[-line.offsets[k]]);
 				out[x] = static_cast<NByte>(sum / TKernel::total);
 				continue;
 			}
@@ -143,7 +221,7 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 template <typename TKernel>
 NResult Smooth(NInt32 width, NInt32 height, FingerImage image, const FingerImage orientations) noexcept
 {
-	const NResult result = SmoothPass<TKernel>(width, height, image, orientations, [](NInt32, NInt32) { return true; });
+	const NResult result = SmoothPass<TKernel>(width, height, image, orientations, EveryPixel());
 	return result < 0 ? result : N_OK;
 }
 

@@ -17,6 +17,7 @@
 #include <NMemory.h>
 
 #include <new>
+#include <type_traits>
 
 namespace Biometrics
 {
@@ -27,6 +28,46 @@ inline NInt32 ClippedSpan(NInt32 p, NInt32 w, NInt32 length) noexcept
 	const NInt32 first = p - w < 0 ? 0 : p - w;
 	const NInt32 last = static_cast<NInt64>(p) + w >= length ? length - 1 : p + w;
 	return last - first + 1;
+}
+
+// Values made of n 32-bit integers summed member by member may declare
+// static constexpr NInt32 int32Lanes = n: their rows then enter and leave
+// the column sums as flat arrays of integers, which the compiler turns into
+// vector code.
+template <typename TValue, typename = void>
+struct FingerWindowLanes
+{
+	static constexpr NInt32 value = 0;
+};
+
+template <typename TValue>
+struct FingerWindowLanes<TValue, std::void_t<decltype(TValue::int32Lanes)>>
+{
+	static constexpr NInt32 value = TValue::int32Lanes;
+	static_assert(value == 0 || sizeof(TValue) == value * sizeof(NInt32));
+};
+
+// Adds (sign 1) or takes away (sign -1) a row of values from another.
+template <NInt32 Sign, typename TValue>
+inline void FingerWindowRowUpdate(TValue *__restrict into, const TValue *__restrict row, NInt32 width) noexcept
+{
+	constexpr NInt32 lanes = FingerWindowLanes<TValue>::value;
+	if constexpr (lanes > 0)
+	{
+		NInt32 *__restrict flatInto = reinterpret_cast<NInt32 *>(into);
+		const NInt32 *__restrict flatRow = reinterpret_cast<const NInt32 *>(row);
+		const NInt32 count = lanes * width;
+		for (NInt32 i = 0; i < count; ++i)
+			flatInto[i] = Sign > 0 ? flatInto[i] + flatRow[i] : flatInto[i] - flatRow[i];
+	}
+	else
+	{
+		for (NInt32 x = 0; x < width; ++x)
+		{
+			if constexpr (Sign > 0) into[x] += row[x];
+			else into[x] -= row[x];
+		}
+	}
 }
 
 // TValue: an arithmetic type or a struct with += and -= and value-initialised
@@ -56,18 +97,14 @@ NResult FingerWindowSums(NInt32 width, NInt32 height, NInt32 w, TContribute cont
 	for (NInt32 y = 0; y < height; ++y)
 	{
 		const NInt64 leaving = static_cast<NInt64>(y) - w - 1;
-		if (leaving >= 0)
-		{
-			const TValue *row = slot(static_cast<NInt32>(leaving));
-			for (NInt32 x = 0; x < width; ++x) columns[x] -= row[x];
-		}
+		if (leaving >= 0) FingerWindowRowUpdate<-1>(columns, slot(static_cast<NInt32>(leaving)), width);
 		const NInt64 lastRow = static_cast<NInt64>(y) + w < height ? y + w : height - 1;
 		for (; added <= lastRow; ++added)
 		{
 			TValue *row = slot(added);
 			for (NInt32 x = 0; x < width; ++x) row[x] = TValue();
 			contribute(added, row);
-			for (NInt32 x = 0; x < width; ++x) columns[x] += row[x];
+			FingerWindowRowUpdate<1>(columns, static_cast<const TValue *>(row), width);
 		}
 		TValue running = TValue();
 		const NInt32 firstRight = w < width ? w : width - 1;

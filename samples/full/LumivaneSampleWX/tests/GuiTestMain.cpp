@@ -1,10 +1,7 @@
-// The main of the program's GUI tests: the toolkit starts with the
-// program's own application object, as in the program (its construction
-// builds the wrapper statics), on the X server that testing/gui-test.sh
-// provides.  Toolkit assertions fail the running test instead of opening a
-// dialog.
+// The main of the program's GUI tests: the kit as the program's start-up
+// brings it up, under the shared GUI test start (testing/gui).
 #include "LVSampleApp.h"
-#include <gtest/gtest.h>
+#include <GuiTestMain.h>
 #include <NCore.h>
 #include <NImage.h>
 #include <NMediaFormat.h>
@@ -12,28 +9,12 @@
 #include <wxAboutBox.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
-#include <wx/init.h>
 
 namespace
 {
 
-void FailOnAssert(const wxString &file, int line, const wxString &function, const wxString &condition,
-	const wxString &message)
+void StartKit()
 {
-	ADD_FAILURE_AT(file.ToStdString().c_str(), line)
-		<< "toolkit assertion in " << function << ": " << condition << " " << message;
-}
-
-}
-
-int main(int argc, char **argv)
-{
-	::testing::InitGoogleTest(&argc, argv);
-	wxApp::SetInstance(new Tessivar::Samples::LVSampleApp);
-	if (!wxEntryStart(argc, argv)) return 1;
-	wxSetAssertHandler(FailOnAssert);
-	// The name the program has from its file name.
-	wxTheApp->SetAppName(wxS("LumivaneSampleWX"));
 	NCoreInit();
 	// The camera modules once for the process, as the program's start-up
 	// plugs them; the media types first, as the devices' own tests do.
@@ -43,10 +24,19 @@ int main(int argc, char **argv)
 	static_cast<Tessivar::Samples::LVSampleApp *>(wxTheApp)->SetCameraModules({});
 	// The help book is a zip file, as the program's start-up provides.
 	wxFileSystem::AddHandler(new wxArchiveFSHandler);
-	const int result = RUN_ALL_TESTS();
+}
+
+void StopKit()
+{
 	Tessivar::Gui::FreeModuleCache();
 	Tessivar::DeviceManager::FreeDevicePluginManager();
 	NCoreUninit(NFalse);
-	wxEntryCleanup();
-	return result;
+}
+
+}
+
+int main(int argc, char **argv)
+{
+	return GuiTest::RunGuiTests(argc, argv, new Tessivar::Samples::LVSampleApp,
+		{wxS("LumivaneSampleWX"), StartKit, StopKit});
 }

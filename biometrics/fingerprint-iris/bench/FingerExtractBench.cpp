@@ -10,6 +10,7 @@
 #include <NCore.h>
 #include <NFRecord.h>
 
+#include "fingerprint/DoubleLanes.h"
 #include "fingerprint/FingerExtraction.h"
 #include "fingerprint/ModeDefaults.h"
 #include "subrecord/SubRecordData.h"
@@ -100,6 +101,15 @@ void BothPasses(benchmark::State &state)
 	FingerFreeImage(half);
 }
 
+// The same on the two-lane SSE2 form every x86_64 runs, for what the AVX2
+// lanes gain where the processor has them.
+void BothPassesTwoLanes(benchmark::State &state)
+{
+	const bool before = FingerAllowAvx2Lanes(false);
+	BothPasses(state);
+	FingerAllowAvx2Lanes(before);
+}
+
 struct Detection
 {
 	bool done = false;
@@ -182,5 +192,6 @@ void OpenCvPipeline(benchmark::State &state)
 }
 
 BENCHMARK(BothPasses)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BothPassesTwoLanes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(NistDetector)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OpenCvPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -702,8 +702,8 @@ struct Checksum
 
 // The exact output of both passes on seeded prints: every sub-record's
 // minutiae, neighbours and ridge counts, the singular points, quality and G
-// (the saved records) and the image each pass leaves.  Speed work must keep
-// these numbers; they were taken before any of it.
+// (the saved records) and the image each pass leaves, on both lane widths.
+// Speed work must keep these numbers; they were taken before any of it.
 TEST(FingerExtraction, SeededPrintsKeepTheirFeatures)
 {
 	const struct
@@ -718,24 +718,27 @@ TEST(FingerExtraction, SeededPrintsKeepTheirFeatures)
 		{72, 320, 400, 4, 37, 43, 0x8bdf6d6b4181101cull, 0x914141472b2bddffull},
 		{73, 320, 400, 14, 52, 49, 0xea73615b068ef732ull, 0x2673bb3109cf1e76ull},
 	};
-	for (const auto &c : cases)
+	FingerTest::ForEachLaneWidth([&]
 	{
-		SCOPED_TRACE(c.seed);
-		Image image = Print(c.seed, c.width, c.height, c.noise);
-		Image half = Half(image);
-		Record main(c.width, c.height, 7), light(c.width / 2, c.height / 2, 1);
-		ASSERT_EQ(Extraction().Main(image, main.handle), N_OK);
-		ASSERT_EQ(Extraction().Light(half, light.handle), N_OK);
-		Checksum mainSum, lightSum;
-		mainSum.Add(main.Saved());
-		mainSum.Add(image.Pixels());
-		lightSum.Add(light.Saved());
-		lightSum.Add(half.Pixels());
-		EXPECT_EQ(main.Minutiae(0).size(), c.minutiae);
-		EXPECT_EQ(light.Minutiae(0).size(), c.lightMinutiae);
-		EXPECT_EQ(mainSum.value, c.main) << std::hex << "0x" << mainSum.value;
-		EXPECT_EQ(lightSum.value, c.light) << std::hex << "0x" << lightSum.value;
-	}
+		for (const auto &c : cases)
+		{
+			SCOPED_TRACE(c.seed);
+			Image image = Print(c.seed, c.width, c.height, c.noise);
+			Image half = Half(image);
+			Record main(c.width, c.height, 7), light(c.width / 2, c.height / 2, 1);
+			ASSERT_EQ(Extraction().Main(image, main.handle), N_OK);
+			ASSERT_EQ(Extraction().Light(half, light.handle), N_OK);
+			Checksum mainSum, lightSum;
+			mainSum.Add(main.Saved());
+			mainSum.Add(image.Pixels());
+			lightSum.Add(light.Saved());
+			lightSum.Add(half.Pixels());
+			EXPECT_EQ(main.Minutiae(0).size(), c.minutiae);
+			EXPECT_EQ(light.Minutiae(0).size(), c.lightMinutiae);
+			EXPECT_EQ(mainSum.value, c.main) << std::hex << "0x" << mainSum.value;
+			EXPECT_EQ(lightSum.value, c.light) << std::hex << "0x" << lightSum.value;
+		}
+	});
 }
 
 TEST(FingerExtraction, RidgeCountsMeetTheMaster)

@@ -156,7 +156,8 @@ TEST(FingerOrientation, EveryPixelFollowsItsWindowSums)
 	// Each pixel against the plain rule on its window's gradient sums over
 	// the nominal area: noise, the sharpest edges and a flat field, odd and
 	// even widths, the 32-bit and the 64-bit window sums (windows up to 14
-	// and above), both angle scalings and several minimum modules.
+	// and above), both angle scalings, several minimum modules and both
+	// lane widths.
 	uint32_t state = 2026;
 	auto noise = [&](int, int)
 	{
@@ -188,36 +189,40 @@ TEST(FingerOrientation, EveryPixelFollowsItsWindowSums)
 					at(x + 1, y + 1)[k] = products[k] + at(x, y + 1)[k] + at(x + 1, y)[k] - at(x, y)[k];
 			}
 		}
-		for (const int window : {0, 1, 6, 12, 14, 15, 20})
+		// Both lane widths, each against the rule.
+		FingerTest::ForEachLaneWidth([&]
 		{
-			for (const NBool useOld : {NFalse, NTrue})
+			for (const int window : {0, 1, 6, 12, 14, 15, 20})
 			{
-				for (const NByte minModule : {0, 70, 255})
+				for (const NBool useOld : {NFalse, NTrue})
 				{
-					auto [orientation, coherence] = Orientations(image, window, minModule, useOld);
-					const int64_t area = static_cast<int64_t>(2 * window + 1) * (2 * window + 1);
-					for (int y = 0; y < height; ++y)
+					for (const NByte minModule : {0, 70, 255})
 					{
-						for (int x = 0; x < width; ++x)
+						auto [orientation, coherence] = Orientations(image, window, minModule, useOld);
+						const int64_t area = static_cast<int64_t>(2 * window + 1) * (2 * window + 1);
+						for (int y = 0; y < height; ++y)
 						{
-							const int x0 = std::max(0, x - window), x1 = std::min(width, x + window + 1);
-							const int y0 = std::max(0, y - window), y1 = std::min(height, y + window + 1);
-							int64_t sums[3];
-							for (int k = 0; k < 3; ++k) sums[k] = at(x1, y1)[k] - at(x0, y1)[k] - at(x1, y0)[k] + at(x0, y0)[k];
-							NByte expectedOrientation = 0, expectedCoherence = 0;
-							FingerOrientationFromSums(sums[0], sums[1], sums[2], area, minModule, useOld != 0,
-								&expectedOrientation, &expectedCoherence);
-							ASSERT_EQ(orientation.At(x, y), expectedOrientation)
-								<< width << "x" << height << " window " << window << " old " << useOld << " module "
-								<< int(minModule) << " at " << x << "," << y;
-							ASSERT_EQ(coherence.At(x, y), expectedCoherence)
-								<< width << "x" << height << " window " << window << " old " << useOld << " module "
-								<< int(minModule) << " at " << x << "," << y;
+							for (int x = 0; x < width; ++x)
+							{
+								const int x0 = std::max(0, x - window), x1 = std::min(width, x + window + 1);
+								const int y0 = std::max(0, y - window), y1 = std::min(height, y + window + 1);
+								int64_t sums[3];
+								for (int k = 0; k < 3; ++k) sums[k] = at(x1, y1)[k] - at(x0, y1)[k] - at(x1, y0)[k] + at(x0, y0)[k];
+								NByte expectedOrientation = 0, expectedCoherence = 0;
+								FingerOrientationFromSums(sums[0], sums[1], sums[2], area, minModule, useOld != 0,
+									&expectedOrientation, &expectedCoherence);
+								ASSERT_EQ(orientation.At(x, y), expectedOrientation)
+									<< width << "x" << height << " window " << window << " old " << useOld << " module "
+									<< int(minModule) << " at " << x << "," << y;
+								ASSERT_EQ(coherence.At(x, y), expectedCoherence)
+									<< width << "x" << height << " window " << window << " old " << useOld << " module "
+									<< int(minModule) << " at " << x << "," << y;
+							}
 						}
 					}
 				}
 			}
-		}
+		});
 	}
 }
 

@@ -7,6 +7,7 @@
 
 #include <NErrors.h>
 
+#include "fingerprint/DoubleLanes.h"
 #include "fingerprint/RowImage.h"
 
 #include <cmath>
@@ -63,6 +64,22 @@ inline std::function<int(int, int)> Grating(double period, double angle, double 
 		const double across = -x * std::sin(angle) + y * std::cos(angle);
 		return static_cast<int>(std::lround(128 + amplitude * std::cos(2 * M_PI * across / period)));
 	};
+}
+
+// Runs check once with the passes on their widest lanes and, where the
+// processor has AVX2, once more on the two-lane SSE2 form, with a trace
+// naming the width; the setting is restored after.
+inline void ForEachLaneWidth(const std::function<void()> &check)
+{
+	const bool wide = Biometrics::FingerAvx2Lanes();
+	for (const bool allow : {true, false})
+	{
+		if (!allow && !wide) break;
+		SCOPED_TRACE(allow && wide ? "AVX2 lanes" : "SSE2 lanes");
+		const bool before = Biometrics::FingerAllowAvx2Lanes(allow);
+		check();
+		Biometrics::FingerAllowAvx2Lanes(before);
+	}
 }
 
 }

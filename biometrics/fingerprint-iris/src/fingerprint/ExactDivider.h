@@ -9,7 +9,9 @@
 
 #include <NTypes.h>
 
-#ifdef __SSE2__
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -46,6 +48,17 @@ inline __m128i FingerQuotientLanes(__m128d n, __m128d inverse) noexcept
 	const __m128d halfStep = _mm_or_pd(_mm_and_pd(n, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5));
 	return _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(n, halfStep), inverse));
 }
+
+#ifdef __x86_64__
+
+// The same in four lanes, for AVX2 code only.
+__attribute__((target("avx2"))) inline __m128i FingerQuotientLanes(__m256d n, __m256d inverse) noexcept
+{
+	const __m256d halfStep = _mm256_or_pd(_mm256_and_pd(n, _mm256_set1_pd(-0.0)), _mm256_set1_pd(0.5));
+	return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(n, halfStep), inverse));
+}
+
+#endif
 
 #endif
 

@@ -1,4 +1,5 @@
 #include "fingerprint/Orientation.h"
+#include "fingerprint/DoubleLanes.h"
 #include "fingerprint/Enhance.h"
 #include "fingerprint/ExactDivider.h"
 #include "fingerprint/WindowSums.h"
@@ -383,7 +384,7 @@ namespace
 
 #ifdef __SSE2__
 
-// A row's orientations and coherences two pixels at a time, in double
+// A row's orientations and coherences L::count pixels at a time, in double
 // lanes.  Every quantity of the scalar form is an integer below 2^31 here
 // (window means of gradient products stay below 1530^2 whatever the
 // window), where double arithmetic is exact and a truncated double quotient
@@ -392,127 +393,128 @@ namespace
 // The row goes through in stages (means, orientations,
 // coherences), each with short chains of dependent steps, so that many
 // pixels are in flight at once.
+template <typename L>
 class OrientationLanes
 {
+	using V = typename L::V;
+
 public:
 	OrientationLanes(NInt64 area, NByte minModule, bool useOld) noexcept
-		: inverseArea_(_mm_set1_pd(1.0 / static_cast<double>(area))),
-		  half_(_mm_set1_pd(static_cast<double>(area / 2))),
-		  minModule2_(_mm_set1_pd(static_cast<double>(minModule) * minModule)), useOld_(useOld)
+		: inverseArea_(1.0 / static_cast<double>(area)), half_(static_cast<double>(area / 2)),
+		  minModule2_(static_cast<double>(minModule) * minModule), useOld_(useOld)
 	{
 	}
-	// means holds three rows of count doubles, count even.
+	// means holds three rows of count doubles, count a multiple of L::count.
 	void Row(const GradientSumsOf<NInt32> *sums, NInt32 count, double *means, NByte *orientations,
 		NByte *coherences) const noexcept
 	{
 		double *xx = means, *yy = means + count, *xy = means + 2 * static_cast<NSizeType>(count);
-		for (NInt32 x = 0; x < count; x += 2)
+		for (NInt32 x = 0; x < count; ++x)
 		{
-			_mm_storeu_pd(xx + x, Mean(sums[x].xx, sums[x + 1].xx));
-			_mm_storeu_pd(yy + x, Mean(sums[x].yy, sums[x + 1].yy));
-			_mm_storeu_pd(xy + x, Mean(sums[x].xy, sums[x + 1].xy));
+			xx[x] = sums[x].xx;
+			yy[x] = sums[x].yy;
+			xy[x] = sums[x].xy;
 		}
-		for (NInt32 x = 0; x < count; x += 2)
-			Orientations(_mm_loadu_pd(xx + x), _mm_loadu_pd(yy + x), _mm_loadu_pd(xy + x), orientations + x);
-		for (NInt32 x = 0; x < count; x += 2)
-			Coherences(_mm_loadu_pd(xx + x), _mm_loadu_pd(yy + x), _mm_loadu_pd(xy + x), coherences + x);
+		const V inverse = L::Set(inverseArea_), half = L::Set(half_);
+		for (NInt32 x = 0; x < count; x += L::count)
+		{
+			L::Store(xx + x, L::Quotient(L::Add(L::Load(xx + x), half), inverse));
+			L::Store(yy + x, L::Quotient(L::Add(L::Load(yy + x), half), inverse));
+			L::Store(xy + x, L::Quotient(L::Add(L::Load(xy + x), half), inverse));
+		}
+		for (NInt32 x = 0; x < count; x += L::count) Orientations(xx + x, yy + x, xy + x, orientations + x);
+		for (NInt32 x = 0; x < count; x += L::count) Coherences(xx + x, yy + x, xy + x, coherences + x);
 	}
 
 private:
-	static __m128d Select(__m128d mask, __m128d yes, __m128d no) noexcept
+	void Orientations(const double *pxx, const double *pyy, const double *pxy, NByte *out) const noexcept
 	{
-		return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
-	}
-	// Toward zero, for magnitudes below 2^31.
-	static __m128d Trunc(__m128d v) noexcept
-	{
-		return _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
-	}
-	static __m128d Quotient(__m128d n, __m128d inverse) noexcept
-	{
-		return _mm_cvtepi32_pd(FingerQuotientLanes(n, inverse));
-	}
-	static __m128d Quotient(__m128d n, double d) noexcept
-	{
-		return Quotient(n, _mm_set1_pd(1.0 / d));
-	}
-	__m128d Mean(NInt32 first, NInt32 second) const noexcept
-	{
-		const __m128d sums = _mm_set_pd(static_cast<double>(second), static_cast<double>(first));
-		return Quotient(_mm_add_pd(sums, half_), inverseArea_);
-	}
-
-	void Orientations(__m128d exx, __m128d eyy, __m128d exy, NByte *out) const noexcept
-	{
-		const __m128d zero = _mm_setzero_pd(), signBit = _mm_set1_pd(-0.0);
-		const __m128d d = _mm_sub_pd(exx, eyy), f = _mm_add_pd(exy, exy);
-		const __m128d h = _mm_andnot_pd(signBit, d), g = _mm_andnot_pd(signBit, f);
-		const __m128d m = _mm_max_pd(h, g), hSmaller = _mm_cmplt_pd(h, g);
-		const __m128d smaller = Select(hSmaller, h, g);
-		__m128d scaled, larger;
+		const V exx = L::Load(pxx), eyy = L::Load(pyy), exy = L::Load(pxy);
+		const V zero = L::Zero(), signBit = L::Set(-0.0);
+		const V d = L::Sub(exx, eyy), f = L::Add(exy, exy);
+		const V h = L::AndNot(signBit, d), g = L::AndNot(signBit, f);
+		const V m = L::Max(h, g), hSmaller = L::Less(h, g);
+		const V smaller = L::Select(hSmaller, h, g);
+		V scaled, larger;
 		if (useOld_)
 		{
-			const __m128d numerator =
-				_mm_add_pd(_mm_mul_pd(_mm_set1_pd(49), smaller), Trunc(_mm_mul_pd(m, _mm_set1_pd(0.5))));
-			const __m128d big = _mm_cmpge_pd(m, _mm_set1_pd(50));
-			scaled = Select(big, Trunc(_mm_div_pd(numerator, m)), smaller);
-			larger = Select(big, _mm_set1_pd(49), m);
+			const V numerator = L::Add(L::Mul(L::Set(49), smaller), L::Trunc(L::Mul(m, L::Set(0.5))));
+			const V big = L::GreaterOrEqual(m, L::Set(50));
+			scaled = L::Select(big, L::Trunc(L::Div(numerator, m)), smaller);
+			larger = L::Select(big, L::Set(49), m);
 		}
 		else
 		{
-			const __m128d numerator = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(126), smaller), m);
-			const __m128d big = _mm_cmpge_pd(m, _mm_set1_pd(64));
-			scaled = Select(big, Trunc(_mm_div_pd(numerator, _mm_add_pd(m, m))), smaller);
-			larger = Select(big, _mm_set1_pd(63), m);
+			const V numerator = L::Add(L::Mul(L::Set(126), smaller), m);
+			const V big = L::GreaterOrEqual(m, L::Set(64));
+			scaled = L::Select(big, L::Trunc(L::Div(numerator, L::Add(m, m))), smaller);
+			larger = L::Select(big, L::Set(63), m);
 		}
-		const __m128d gs = Select(hSmaller, larger, scaled), hs = Select(hSmaller, scaled, larger);
+		const V gs = L::Select(hSmaller, larger, scaled), hs = L::Select(hSmaller, scaled, larger);
 		// The table's angle a becomes base + a or base - a by the signs of d
 		// and f; 64 more turns the normal into the ridge.
-		const __m128d dPositive = _mm_cmpgt_pd(d, zero), fNegative = _mm_cmplt_pd(f, zero);
-		const __m128d negate = Select(dPositive, fNegative, _mm_cmpgt_pd(f, zero));
-		const __m128d base = Select(dPositive, _mm_and_pd(fNegative, _mm_set1_pd(128)), _mm_set1_pd(64));
-		alignas(16) NInt32 indexes[4], bases[4], signs[4];
-		_mm_store_si128(reinterpret_cast<__m128i *>(indexes),
-			_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(gs, _mm_set1_pd(64)), hs)));
-		_mm_store_si128(reinterpret_cast<__m128i *>(bases), _mm_cvttpd_epi32(_mm_add_pd(base, _mm_set1_pd(64))));
-		_mm_store_si128(reinterpret_cast<__m128i *>(signs), _mm_cvttpd_epi32(_mm_and_pd(negate, _mm_set1_pd(-1))));
+		const V dPositive = L::Greater(d, zero), fNegative = L::Less(f, zero);
+		const V negate = L::Select(dPositive, fNegative, L::Greater(f, zero));
+		const V base = L::Select(dPositive, L::And(fNegative, L::Set(128)), L::Set(64));
+		NInt32 indexes[L::count], bases[L::count], signs[L::count];
+		L::StoreInts(indexes, L::Add(L::Mul(gs, L::Set(64)), hs));
+		L::StoreInts(bases, L::Add(base, L::Set(64)));
+		L::StoreInts(signs, L::And(negate, L::Set(-1)));
 		const NByte *angles = &HalfAngles().values[0][0];
-		for (NInt32 i = 0; i < 2; ++i)
+		for (NInt32 i = 0; i < L::count; ++i)
 		{
 			const NInt32 a = angles[indexes[i]];
 			out[i] = static_cast<NByte>((bases[i] + (a ^ signs[i]) - signs[i]) & 127);
 		}
 	}
 
-	void Coherences(__m128d exx, __m128d eyy, __m128d exy, NByte *out) const noexcept
+	void Coherences(const double *pxx, const double *pyy, const double *pxy, NByte *out) const noexcept
 	{
+		const V exx = L::Load(pxx), eyy = L::Load(pyy), exy = L::Load(pxy);
+		const V one = L::Set(1);
 		// j >> 2 of j = exx / 36 is exx / 144 for exx >= 0; l = exy / 36 may
 		// be negative, where l >> 2 rounds down.
-		const __m128d j = Quotient(exx, 36), k = Quotient(eyy, 36), l = Quotient(exy, 36);
-		const __m128d jq = Quotient(exx, 144), kq = Quotient(eyy, 144);
-		const __m128d lQuarter = _mm_mul_pd(l, _mm_set1_pd(0.25)), lTruncated = Trunc(lQuarter);
-		const __m128d lq = _mm_sub_pd(lTruncated, _mm_and_pd(_mm_cmpgt_pd(lTruncated, lQuarter), _mm_set1_pd(1)));
-		const __m128d sum = _mm_add_pd(jq, kq);
-		const __m128d q = Quotient(_mm_mul_pd(sum, sum), 65025);
-		const __m128d valid =
-			_mm_and_pd(_mm_cmpge_pd(_mm_add_pd(j, k), minModule2_), _mm_cmpneq_pd(q, _mm_setzero_pd()));
-		const __m128d twiceL = _mm_add_pd(lq, lq), spread = _mm_sub_pd(jq, kq);
-		const __m128d p = Trunc(_mm_div_pd(_mm_add_pd(_mm_mul_pd(twiceL, twiceL), _mm_mul_pd(spread, spread)),
-			Select(valid, q, _mm_set1_pd(1))));
+		const V by36 = L::Set(1.0 / 36), by144 = L::Set(1.0 / 144);
+		const V j = L::Quotient(exx, by36), k = L::Quotient(eyy, by36), l = L::Quotient(exy, by36);
+		const V jq = L::Quotient(exx, by144), kq = L::Quotient(eyy, by144);
+		const V lQuarter = L::Mul(l, L::Set(0.25)), lTruncated = L::Trunc(lQuarter);
+		const V lq = L::Sub(lTruncated, L::And(L::Greater(lTruncated, lQuarter), one));
+		const V sum = L::Add(jq, kq);
+		const V q = L::Quotient(L::Mul(sum, sum), L::Set(1.0 / 65025));
+		const V valid = L::And(L::GreaterOrEqual(L::Add(j, k), L::Set(minModule2_)), L::NotEqual(q, L::Zero()));
+		const V twiceL = L::Add(lq, lq), spread = L::Sub(jq, kq);
+		const V p = L::Trunc(
+			L::Div(L::Add(L::Mul(twiceL, twiceL), L::Mul(spread, spread)), L::Select(valid, q, one)));
 		// The root rounded to the nearer integer: floor(sqrt(p)) is exact
 		// for p below 2^52.
-		const __m128d root = Trunc(_mm_sqrt_pd(p));
-		const __m128d up = _mm_cmpgt_pd(p, _mm_add_pd(_mm_mul_pd(root, root), root));
-		const __m128d rounded = _mm_min_pd(_mm_add_pd(root, _mm_and_pd(up, _mm_set1_pd(1))), _mm_set1_pd(255));
-		alignas(16) NInt32 values[4];
-		_mm_store_si128(reinterpret_cast<__m128i *>(values), _mm_cvttpd_epi32(_mm_and_pd(valid, rounded)));
-		out[0] = static_cast<NByte>(values[0]);
-		out[1] = static_cast<NByte>(values[1]);
+		const V root = L::Trunc(L::Sqrt(p));
+		const V up = L::Greater(p, L::Add(L::Mul(root, root), root));
+		const V rounded = L::Min(L::Add(root, L::And(up, one)), L::Set(255));
+		NInt32 values[L::count];
+		L::StoreInts(values, L::And(valid, rounded));
+		for (NInt32 i = 0; i < L::count; ++i) out[i] = static_cast<NByte>(values[i]);
 	}
 
-	__m128d inverseArea_, half_, minModule2_;
+	double inverseArea_, half_, minModule2_;
 	bool useOld_;
 };
+
+template <typename L>
+void OrientationLanesRow(NInt64 area, NByte minModule, bool useOld, const GradientSumsOf<NInt32> *sums,
+	NInt32 count, double *means, NByte *orientations, NByte *coherences) noexcept
+{
+	OrientationLanes<L>(area, minModule, useOld).Row(sums, count, means, orientations, coherences);
+}
+
+#if FINGER_HAS_AVX2_LANES
+
+FINGER_AVX2_ENTRY void OrientationLanesAvx2(NInt64 area, NByte minModule, bool useOld,
+	const GradientSumsOf<NInt32> *sums, NInt32 count, double *means, NByte *orientations, NByte *coherences) noexcept
+{
+	OrientationLanesRow<FingerAvx2Doubles>(area, minModule, useOld, sums, count, means, orientations, coherences);
+}
+
+#endif
 
 #endif
 
@@ -520,19 +522,31 @@ private:
 // 3 width doubles.
 template <typename TSum>
 void OrientationRow(const AreaMeans &means, NInt64 area, NInt32 width, const GradientSumsOf<TSum> *sums,
-	NByte minModule, bool useOld, double *rowMeans, NByte *orientations, NByte *coherences) noexcept
+	NByte minModule, bool useOld, bool avx2, double *rowMeans, NByte *orientations, NByte *coherences) noexcept
 {
 	NInt32 x = 0;
 #ifdef __SSE2__
 	if constexpr (sizeof(TSum) == sizeof(NInt32))
 	{
-		x = width & ~1;
-		OrientationLanes(area, minModule, useOld).Row(sums, x, rowMeans, orientations, coherences);
+#if FINGER_HAS_AVX2_LANES
+		if (avx2)
+		{
+			x = width & ~3;
+			OrientationLanesAvx2(area, minModule, useOld, sums, x, rowMeans, orientations, coherences);
+		}
+		else
+#endif
+		{
+			x = width & ~1;
+			OrientationLanesRow<FingerSse2Doubles>(area, minModule, useOld, sums, x, rowMeans, orientations,
+				coherences);
+		}
 	}
 #else
 	(void)area;
 	(void)rowMeans;
 #endif
+	(void)avx2;
 	for (; x < width; ++x) means.Orientation(sums[x], minModule, useOld, &orientations[x], &coherences[x]);
 }
 
@@ -551,6 +565,7 @@ NResult PixelOrientations(NInt32 width, NInt32 height, FingerImage image, Finger
 	NByte *saved = reinterpret_cast<NByte *>(rowMeans + meanCount);
 	NInt32 savedRow = -1;
 	const AreaMeans means(d * d);
+	const bool avx2 = FingerAvx2Lanes();
 	auto input = [&](NInt32 r) -> const NByte * { return r == savedRow ? saved : image[r]; };
 	const NResult result = FingerWindowSums<GradientSumsOf<TSum>>(width, height, window,
 		[&](NInt32 r, GradientSumsOf<TSum> *row)
@@ -563,7 +578,7 @@ NResult PixelOrientations(NInt32 width, NInt32 height, FingerImage image, Finger
 		{
 			memcpy(saved, image[y], static_cast<size_t>(width));
 			savedRow = y;
-			OrientationRow(means, d * d, width, sums, minModule, useOld != 0, rowMeans, orientations[y], image[y]);
+			OrientationRow(means, d * d, width, sums, minModule, useOld != 0, avx2, rowMeans, orientations[y], image[y]);
 		});
 	NFree(rowMeans);
 	return result;

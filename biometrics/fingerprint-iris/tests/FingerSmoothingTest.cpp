@@ -158,6 +158,60 @@ TEST(FingerSmoothing, ConstantImagesStayAndThinImagesUseTheirOwnColumn)
 	EXPECT_EQ(along.At(0, 10), 200 * 6 / 11);
 }
 
+TEST(FingerSmoothing, EveryPixelFollowsItsKernelRow)
+{
+	// Each pixel against the plain rule on the image as it was: the weighted
+	// sum of the row's taps that fall inside over their weights, toward zero.
+	// The orientations come in runs of every length from 1 to 12, some
+	// flagged bad, so that lanes meet runs shorter and longer than they are
+	// wide, and the odd sizes put runs against every border; both kernels,
+	// both lane widths.
+	std::mt19937 random(17);
+	const int width = 61, height = 37;
+	const Image source(width, height, [&](int, int) { return static_cast<int>(random() % 256); });
+	std::vector<int> values;
+	while (values.size() < static_cast<size_t>(width * height))
+	{
+		const int orientation = static_cast<int>(random() % 256);
+		values.insert(values.end(), 1 + random() % 12, orientation);
+	}
+	const Image orientations(width, height, [&](int x, int y) { return values[static_cast<size_t>(y * width + x)]; });
+	const struct
+	{
+		const OrientedKernelRow *rows;
+		NResult (*smooth)(NInt32, NInt32, FingerImage, const FingerImage);
+	} kernels[] = {{fingerMainKernel, FingerOrientedSmooth}, {fingerLightKernel, FingerOrientedSmoothLight}};
+	for (const auto &kernel : kernels)
+	{
+		Image expected(width, height);
+		for (int y = 0; y < height; ++y)
+		{
+			for (int x = 0; x < width; ++x)
+			{
+				long sum = 0, weights = 0;
+				for (const auto &[offset, weight] : Weights(kernel.rows[orientations.At(x, y) & fingerOrientationMask]))
+				{
+					const int u = x + offset.first, v = y + offset.second;
+					if (u < 0 || v < 0 || u >= width || v >= height) continue;
+					sum += weight * source.At(u, v);
+					weights += weight;
+				}
+				expected.At(x, y) = static_cast<NByte>(sum / weights);
+			}
+		}
+		FingerTest::ForEachLaneWidth([&]
+		{
+			Image smoothed(source);
+			ASSERT_EQ(kernel.smooth(width, height, smoothed.Rows(), orientations.Rows()), N_OK);
+			for (int y = 0; y < height; ++y)
+			{
+				for (int x = 0; x < width; ++x)
+					ASSERT_EQ(smoothed.At(x, y), expected.At(x, y)) << x << "," << y << " orientation " << int(orientations.At(x, y));
+			}
+		});
+	}
+}
+
 TEST(FingerSmoothing, AlongTheRidgesNoiseGoesAndContrastStays)
 {
 	const Image clean(64, 64, Grating(9, M_PI / 2));

@@ -1,4 +1,5 @@
 #include "fingerprint/Smoothing.h"
+#include "fingerprint/DoubleLanes.h"
 #include "fingerprint/ExactDivider.h"
 #include "fingerprint/OrientedKernels.h"
 #include "fingerprint/Orientation.h"
@@ -52,41 +53,132 @@ struct EveryPixel
 
 #ifdef __SSE2__
 
-// Whether the four orientations from o on are the same.
-inline bool SameOrientations(const NByte *o) noexcept
+// Lanes of pixels for runs of one orientation: the same weighted sums as
+// one pixel at a time (every weight fits 16 bits and every pair of bytes
+// 10), summed in 32 bits and divided by the total through its reciprocal.
+// Four pixels in SSE2.
+struct FourPixels
 {
-	NUInt32 four;
-	memcpy(&four, o, 4);
-	return (four & 0x7F7F7F7Fu) == (o[0] & fingerOrientationMask) * 0x01010101u;
-}
-
-inline __m128i FourWide(const NByte *p) noexcept
-{
-	NInt32 four;
-	memcpy(&four, p, 4);
-	return _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), _mm_setzero_si128());
-}
-
-// Four neighbouring pixels of one orientation, p the first: the same
-// weighted sums as one pixel at a time (every weight fits 16 bits and
-// every pair of bytes 10), divided by the total through its reciprocal.
-template <typename TKernel>
-inline void SmoothFour(const OffsetTaps &line, NInt32 tapCount, const NByte *p, NByte *out) noexcept
-{
-	const __m128i zero = _mm_setzero_si128();
-	__m128i sum = _mm_madd_epi16(_mm_unpacklo_epi16(FourWide(p), zero), _mm_set1_epi32(line.centre));
-	for (NInt32 k = 0; k < tapCount; k += 2)
+	static constexpr NInt32 count = 4;
+	using Words = __m128i;
+	using Sums = __m128i;
+	static Words Pixels(const NByte *p) noexcept
 	{
-		const __m128i a = _mm_add_epi16(FourWide(p + line.offsets[k]), FourWide(p - line.offsets[k]));
-		const __m128i b = _mm_add_epi16(FourWide(p + line.offsets[k + 1]), FourWide(p - line.offsets[k + 1]));
-		sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(line.pairs[k / 2])));
+		NInt32 four;
+		memcpy(&four, p, 4);
+		return _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), _mm_setzero_si128());
 	}
-	const __m128d inverse = _mm_set1_pd(1.0 / TKernel::total);
-	const __m128i low = FingerQuotientLanes(_mm_cvtepi32_pd(sum), inverse);
-	const __m128i high = FingerQuotientLanes(_mm_cvtepi32_pd(_mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2))), inverse);
-	const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(low, high), zero);
-	const NInt32 bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, zero));
-	memcpy(out, &bytes, 4);
+	static Words AddWords(Words a, Words b) noexcept { return _mm_add_epi16(a, b); }
+	// The first pixel of each pair of words weighed by the low half of
+	// weights, the second by the high half.
+	static Sums Weigh(Words a, Words b, NInt32 weights) noexcept
+	{
+		return _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(weights));
+	}
+	static Sums AddSums(Sums a, Sums b) noexcept { return _mm_add_epi32(a, b); }
+	static void Divide(Sums sums, double divisor, NByte *out) noexcept
+	{
+		const __m128d inverse = _mm_set1_pd(1.0 / divisor);
+		const __m128i low = FingerQuotientLanes(_mm_cvtepi32_pd(sums), inverse);
+		const __m128i high = FingerQuotientLanes(_mm_cvtepi32_pd(_mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2))), inverse);
+		const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(low, high), _mm_setzero_si128());
+		const NInt32 bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, _mm_setzero_si128()));
+		memcpy(out, &bytes, 4);
+	}
+};
+
+#if FINGER_HAS_AVX2_LANES
+
+// Eight pixels in AVX2.
+struct EightPixels
+{
+	static constexpr NInt32 count = 8;
+	using Words = __m128i;
+	using Sums = __m256i;
+	FINGER_AVX2 static Words Pixels(const NByte *p) noexcept
+	{
+		return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)));
+	}
+	FINGER_AVX2 static Words AddWords(Words a, Words b) noexcept { return _mm_add_epi16(a, b); }
+	FINGER_AVX2 static Sums Weigh(Words a, Words b, NInt32 weights) noexcept
+	{
+		return _mm256_madd_epi16(_mm256_set_m128i(_mm_unpackhi_epi16(a, b), _mm_unpacklo_epi16(a, b)),
+			_mm256_set1_epi32(weights));
+	}
+	FINGER_AVX2 static Sums AddSums(Sums a, Sums b) noexcept { return _mm256_add_epi32(a, b); }
+	FINGER_AVX2 static void Divide(Sums sums, double divisor, NByte *out) noexcept
+	{
+		const __m256d inverse = _mm256_set1_pd(1.0 / divisor);
+		const __m128i low = FingerQuotientLanes(_mm256_cvtepi32_pd(_mm256_castsi256_si128(sums)), inverse);
+		const __m128i high = FingerQuotientLanes(_mm256_cvtepi32_pd(_mm256_extracti128_si256(sums, 1)), inverse);
+		const __m128i words = _mm_packs_epi32(low, high);
+		_mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(words, words));
+	}
+};
+
+#endif
+
+// How many of the count pixels from o on (count 4 or 8) share the first
+// one's orientation.
+template <NInt32 count>
+inline NInt32 RunLength(const NByte *o) noexcept
+{
+	static_assert(count == 4 || count == 8);
+	constexpr NUInt64 bytes = count == 8 ? ~NUInt64{0} : 0xFFFFFFFFu;
+	NUInt64 pixels = 0;
+	memcpy(&pixels, o, count);
+	const NUInt64 differing = (pixels ^ (o[0] * (bytes / 255))) & (bytes / 255 * fingerOrientationMask);
+	return differing == 0 ? count : __builtin_ctzll(differing) / 8;
+}
+
+// The interior pixels of a row from x on, for the every-pixel pass, in
+// steps of L::count pixels smoothed along the orientation of the first:
+// each step keeps the pixels of its first run (the others are smoothed
+// again by the next steps).  centre is the window's centre row, out the
+// row of results.  Returns the first pixel left, the first whose step
+// would reach past limit (the first column of the right border).
+template <typename L>
+NInt32 SmoothRuns(const OffsetTaps *taps, NInt32 tapCount, double total, const NByte *orientations,
+	const NByte *centre, NByte *out, NInt32 x, NInt32 limit) noexcept
+{
+	while (x + L::count <= limit)
+	{
+		const OffsetTaps &line = taps[orientations[x] & fingerOrientationMask];
+		const NByte *p = centre + x;
+		typename L::Sums sum = L::Weigh(L::Pixels(p), L::Pixels(p), line.centre);
+		for (NInt32 k = 0; k < tapCount; k += 2)
+		{
+			const typename L::Words a = L::AddWords(L::Pixels(p + line.offsets[k]), L::Pixels(p - line.offsets[k]));
+			const typename L::Words b =
+				L::AddWords(L::Pixels(p + line.offsets[k + 1]), L::Pixels(p - line.offsets[k + 1]));
+			sum = L::AddSums(sum, L::Weigh(a, b, line.pairs[k / 2]));
+		}
+		L::Divide(sum, total, out + x);
+		const NInt32 run = RunLength<L::count>(orientations + x);
+		x += run < L::count ? run : L::count;
+	}
+	return x;
+}
+
+#if FINGER_HAS_AVX2_LANES
+
+FINGER_AVX2_ENTRY NInt32 SmoothRunsAvx2(const OffsetTaps *taps, NInt32 tapCount, double total,
+	const NByte *orientations, const NByte *centre, NByte *out, NInt32 x, NInt32 limit) noexcept
+{
+	return SmoothRuns<EightPixels>(taps, tapCount, total, orientations, centre, out, x, limit);
+}
+
+#endif
+
+// SmoothRuns on the widest lanes allowed.
+inline NInt32 SmoothRunsWidest(bool avx2, const OffsetTaps *taps, NInt32 tapCount, double total,
+	const NByte *orientations, const NByte *centre, NByte *out, NInt32 x, NInt32 limit) noexcept
+{
+#if FINGER_HAS_AVX2_LANES
+	if (avx2) return SmoothRunsAvx2(taps, tapCount, total, orientations, centre, out, x, limit);
+#endif
+	(void)avx2;
+	return SmoothRuns<FourPixels>(taps, tapCount, total, orientations, centre, out, x, limit);
 }
 
 #endif
@@ -124,11 +216,11 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 	for (NInt32 m = 0; m <= fingerOrientationMask; ++m) tapCount = rows[m].count > tapCount ? rows[m].count : tapCount;
 	tapCount += tapCount % 2;
 	OffsetTaps taps[fingerOrientationMask + 1];
-	// Runs of pixels go four at a time while every weight fits 16 bits.
-	bool fourWide = true;
+	// Runs of pixels go through lanes while every weight fits 16 bits.
+	bool lanes = true;
 	for (NInt32 m = 0; m <= fingerOrientationMask; ++m)
 	{
-		fourWide = fourWide && rows[m].centre >= 0 && rows[m].centre < 32768;
+		lanes = lanes && rows[m].centre >= 0 && rows[m].centre < 32768;
 		taps[m].centre = rows[m].centre;
 		taps[m].count = tapCount;
 		for (NInt32 k = 0; k < tapCount; ++k)
@@ -136,11 +228,12 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 			const bool real = k < rows[m].count;
 			taps[m].offsets[k] = real ? rows[m].taps[k].dy * width + rows[m].taps[k].dx : 0;
 			taps[m].weights[k] = real ? rows[m].taps[k].weight : 0;
-			fourWide = fourWide && taps[m].weights[k] >= 0 && taps[m].weights[k] < 32768;
+			lanes = lanes && taps[m].weights[k] >= 0 && taps[m].weights[k] < 32768;
 		}
 		for (NInt32 k = 0; k < tapCount; k += 2)
 			taps[m].pairs[k / 2] = taps[m].weights[k] | static_cast<NInt32>(static_cast<NUInt32>(taps[m].weights[k + 1]) << 16);
 	}
+	const bool avx2 = FingerAvx2Lanes();
 	bool any = false, windowFilled = false;
 	for (NInt32 y = 0; y < height; ++y)
 	{
@@ -169,12 +262,16 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 #ifdef __SSE2__
 			if constexpr (std::is_same_v<TSelect, EveryPixel>)
 			{
-				if (fourWide && rowsInside && x >= reach && x + 3 < width - reach && SameOrientations(orientations[y] + x))
+				if (lanes && rowsInside && x == reach)
 				{
-					SmoothFour<TKernel>(taps[orientations[y][x] & fingerOrientationMask], tapCount, centre + x, out + x);
-					any = true;
-					x += 3;
-					continue;
+					const NInt32 next = SmoothRunsWidest(avx2, taps, tapCount, TKernel::total, orientations[y], centre,
+						out, x, width - reach);
+					if (next > x)
+					{
+						any = true;
+						x = next - 1;
+						continue;
+					}
 				}
 			}
 #endif

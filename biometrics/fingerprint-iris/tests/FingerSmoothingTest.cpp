@@ -165,7 +165,7 @@ TEST(FingerSmoothing, EveryPixelFollowsItsKernelRow)
 	// The orientations come in runs of every length from 1 to 12, some
 	// flagged bad, so that lanes meet runs shorter and longer than they are
 	// wide, and the odd sizes put runs against every border; both kernels,
-	// both lane widths.
+	// the main one also adaptively, both lane widths.
 	std::mt19937 random(17);
 	const int width = 61, height = 37;
 	const Image source(width, height, [&](int, int) { return static_cast<int>(random() % 256); });
@@ -207,6 +207,23 @@ TEST(FingerSmoothing, EveryPixelFollowsItsKernelRow)
 			{
 				for (int x = 0; x < width; ++x)
 					ASSERT_EQ(smoothed.At(x, y), expected.At(x, y)) << x << "," << y << " orientation " << int(orientations.At(x, y));
+			}
+			if (kernel.rows != fingerMainKernel) return;
+			// The adaptive pass with one pass left on some pixels (in runs, and
+			// bits above the count set on some) smooths those by the same rule,
+			// leaves the others and counts every pass off.
+			Image adaptive(source);
+			Image counts(width, height, [&](int x, int y) { return (x / 3 + y) % 4 == 0 ? 0 : 1 | ((x + y) % 5 == 0 ? 0x48 : 0); });
+			const Image countsBefore(counts);
+			ASSERT_EQ(FingerAdaptiveOrientedSmooth(width, height, adaptive.Rows(), orientations.Rows(), counts.Rows()), N_OK);
+			for (int y = 0; y < height; ++y)
+			{
+				for (int x = 0; x < width; ++x)
+				{
+					const bool selected = countsBefore.At(x, y) & 7;
+					ASSERT_EQ(adaptive.At(x, y), selected ? expected.At(x, y) : source.At(x, y)) << x << "," << y;
+					ASSERT_EQ(counts.At(x, y), countsBefore.At(x, y) & ~7) << x << "," << y;
+				}
 			}
 		});
 	}

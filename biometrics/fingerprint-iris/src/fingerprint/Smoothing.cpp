@@ -45,10 +45,28 @@ struct OffsetTaps
 	NInt32 pairs[8];
 };
 
-// Selects every pixel: the pass may then smooth runs of pixels at once.
+// Selects every pixel.
 struct EveryPixel
 {
+	static constexpr bool counted = false;
 	bool operator()(NInt32, NInt32) const noexcept { return true; }
+	NByte *Row(NInt32) const noexcept { return nullptr; }
+};
+
+// Selects the pixels whose pass count (the low three bits) is not yet
+// zero, and counts one pass off each.
+struct CountedPixels
+{
+	static constexpr bool counted = true;
+	FingerImage counts;
+	bool operator()(NInt32 x, NInt32 y) const noexcept
+	{
+		NByte &count = counts[y][x];
+		if ((count & 7) == 0) return false;
+		--count;
+		return true;
+	}
+	NByte *Row(NInt32 y) const noexcept { return counts[y]; }
 };
 
 #ifdef __SSE2__
@@ -118,67 +136,116 @@ struct EightPixels
 
 #endif
 
-// How many of the count pixels from o on (count 4 or 8) share the first
-// one's orientation.
+// The count bytes from p on (count 4 or 8), in their order from the lowest.
+template <NInt32 count>
+inline NUInt64 Bytes(const NByte *p) noexcept
+{
+	static_assert(count == 4 || count == 8);
+	NUInt64 bytes = 0;
+	memcpy(&bytes, p, count);
+	return bytes;
+}
+
+// A one in each of count bytes.
+template <NInt32 count>
+inline constexpr NUInt64 byteOnes = count == 8 ? 0x0101010101010101u : 0x01010101u;
+
+// How many of the count pixels from o on share the first one's
+// orientation.
 template <NInt32 count>
 inline NInt32 RunLength(const NByte *o) noexcept
 {
-	static_assert(count == 4 || count == 8);
-	constexpr NUInt64 bytes = count == 8 ? ~NUInt64{0} : 0xFFFFFFFFu;
-	NUInt64 pixels = 0;
-	memcpy(&pixels, o, count);
-	const NUInt64 differing = (pixels ^ (o[0] * (bytes / 255))) & (bytes / 255 * fingerOrientationMask);
+	constexpr NUInt64 ones = byteOnes<count>;
+	const NUInt64 differing = (Bytes<count>(o) ^ (o[0] * ones)) & (ones * fingerOrientationMask);
 	return differing == 0 ? count : __builtin_ctzll(differing) / 8;
 }
 
-// The interior pixels of a row from x on, for the every-pixel pass, in
-// steps of L::count pixels smoothed along the orientation of the first:
-// each step keeps the pixels of its first run (the others are smoothed
-// again by the next steps).  centre is the window's centre row, out the
-// row of results.  Returns the first pixel left, the first whose step
-// would reach past limit (the first column of the right border).
-template <typename L>
-NInt32 SmoothRuns(const OffsetTaps *taps, NInt32 tapCount, double total, const NByte *orientations,
-	const NByte *centre, NByte *out, NInt32 x, NInt32 limit) noexcept
+// How many of the count pass counts from c on are not zero.
+template <NInt32 count>
+inline NInt32 CountedLength(const NByte *c) noexcept
+{
+	constexpr NUInt64 ones = byteOnes<count>;
+	const NUInt64 counts = Bytes<count>(c) & (ones * 7);
+	// The lowest flag marks the first zero count exactly.
+	const NUInt64 zeros = (counts - ones) & ~counts & (ones * 0x80);
+	return zeros == 0 ? count : __builtin_ctzll(zeros) / 8;
+}
+
+// One row's interior for the lanes: the taps by orientation, the row's
+// orientations and pass counts (none for the every-pixel pass), the
+// window's centre row and the row of results.
+struct RunRow
+{
+	const OffsetTaps *taps;
+	NInt32 tapCount;
+	double total;
+	const NByte *orientations;
+	NByte *counts;
+	const NByte *centre;
+	NByte *out;
+};
+
+// The interior pixels of a row from x on in steps of L::count pixels
+// smoothed along the orientation of the first: each step keeps the pixels
+// of its first run (the others are smoothed again by the next steps).
+// With pass counts a run also ends before an unselected pixel, which keeps
+// its value.  Returns the first pixel left, the first whose step would
+// reach past limit (the first column of the right border), and sets any
+// when a pixel was smoothed.
+template <typename L, bool counted>
+NInt32 SmoothRuns(const RunRow &row, NInt32 x, NInt32 limit, bool &any) noexcept
 {
 	while (x + L::count <= limit)
 	{
-		const OffsetTaps &line = taps[orientations[x] & fingerOrientationMask];
-		const NByte *p = centre + x;
+		if (counted && (row.counts[x] & 7) == 0)
+		{
+			row.out[x] = row.centre[x];
+			++x;
+			continue;
+		}
+		const OffsetTaps &line = row.taps[row.orientations[x] & fingerOrientationMask];
+		const NByte *p = row.centre + x;
 		typename L::Sums sum = L::Weigh(L::Pixels(p), L::Pixels(p), line.centre);
-		for (NInt32 k = 0; k < tapCount; k += 2)
+		for (NInt32 k = 0; k < row.tapCount; k += 2)
 		{
 			const typename L::Words a = L::AddWords(L::Pixels(p + line.offsets[k]), L::Pixels(p - line.offsets[k]));
 			const typename L::Words b =
 				L::AddWords(L::Pixels(p + line.offsets[k + 1]), L::Pixels(p - line.offsets[k + 1]));
 			sum = L::AddSums(sum, L::Weigh(a, b, line.pairs[k / 2]));
 		}
-		L::Divide(sum, total, out + x);
-		const NInt32 run = RunLength<L::count>(orientations + x);
-		x += run < L::count ? run : L::count;
+		L::Divide(sum, row.total, row.out + x);
+		any = true;
+		NInt32 run = RunLength<L::count>(row.orientations + x);
+		if (counted)
+		{
+			const NInt32 selected = CountedLength<L::count>(row.counts + x);
+			run = selected < run ? selected : run;
+			for (NInt32 i = 0; i < run; ++i) --row.counts[x + i];
+		}
+		x += run;
 	}
 	return x;
 }
 
 #if FINGER_HAS_AVX2_LANES
 
-FINGER_AVX2_ENTRY NInt32 SmoothRunsAvx2(const OffsetTaps *taps, NInt32 tapCount, double total,
-	const NByte *orientations, const NByte *centre, NByte *out, NInt32 x, NInt32 limit) noexcept
+template <bool counted>
+FINGER_AVX2_ENTRY NInt32 SmoothRunsAvx2(const RunRow &row, NInt32 x, NInt32 limit, bool &any) noexcept
 {
-	return SmoothRuns<EightPixels>(taps, tapCount, total, orientations, centre, out, x, limit);
+	return SmoothRuns<EightPixels, counted>(row, x, limit, any);
 }
 
 #endif
 
 // SmoothRuns on the widest lanes allowed.
-inline NInt32 SmoothRunsWidest(bool avx2, const OffsetTaps *taps, NInt32 tapCount, double total,
-	const NByte *orientations, const NByte *centre, NByte *out, NInt32 x, NInt32 limit) noexcept
+template <bool counted>
+inline NInt32 SmoothRunsWidest(bool avx2, const RunRow &row, NInt32 x, NInt32 limit, bool &any) noexcept
 {
 #if FINGER_HAS_AVX2_LANES
-	if (avx2) return SmoothRunsAvx2(taps, tapCount, total, orientations, centre, out, x, limit);
+	if (avx2) return SmoothRunsAvx2<counted>(row, x, limit, any);
 #endif
 	(void)avx2;
-	return SmoothRuns<FourPixels>(taps, tapCount, total, orientations, centre, out, x, limit);
+	return SmoothRuns<FourPixels, counted>(row, x, limit, any);
 }
 
 #endif
@@ -260,19 +327,10 @@ NResult SmoothPass(NInt32 width, NInt32 height, FingerImage image, const FingerI
 		for (NInt32 x = 0; x < width; ++x)
 		{
 #ifdef __SSE2__
-			if constexpr (std::is_same_v<TSelect, EveryPixel>)
+			if (lanes && rowsInside && x == reach)
 			{
-				if (lanes && rowsInside && x == reach)
-				{
-					const NInt32 next = SmoothRunsWidest(avx2, taps, tapCount, TKernel::total, orientations[y], centre,
-						out, x, width - reach);
-					if (next > x)
-					{
-						any = true;
-						x = next - 1;
-						continue;
-					}
-				}
+				const RunRow runRow{taps, tapCount, TKernel::total, orientations[y], select.Row(y), centre, out};
+				x = SmoothRunsWidest<TSelect::counted>(avx2, runRow, x, width - reach, any);
 			}
 #endif
 			const NByte *here = row(y, y);
@@ -417,14 +475,7 @@ NResult FingerAdaptiveOrientedSmooth(NInt32 width, NInt32 height, FingerImage im
 	N_CHECK_NULL(passCounts);
 	for (;;)
 	{
-		const NResult smoothed = SmoothPass<MainKernel>(width, height, image, orientations,
-			[&](NInt32 x, NInt32 y)
-			{
-				NByte &count = passCounts[y][x];
-				if ((count & 7) == 0) return false;
-				--count;
-				return true;
-			});
+		const NResult smoothed = SmoothPass<MainKernel>(width, height, image, orientations, CountedPixels{passCounts});
 		N_CHECK(smoothed);
 		if (smoothed == 0) return N_OK;
 	}

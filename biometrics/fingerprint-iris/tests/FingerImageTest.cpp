@@ -54,7 +54,8 @@ TEST(FingerEnhance, WindowMeansInPlaceMatchThePixelByPixelMean)
 	struct Case
 	{
 		int width, height, w;
-	} cases[] = {{1, 1, 1}, {1, 9, 1}, {9, 1, 2}, {17, 13, 0}, {17, 13, 1}, {17, 13, 4}, {40, 30, 12}, {12, 7, 50}};
+	} cases[] = {{1, 1, 1}, {1, 9, 1}, {9, 1, 2}, {17, 13, 0}, {17, 13, 1}, {17, 13, 4}, {40, 30, 12}, {12, 7, 50}, {9, 6, 5},
+		{10, 4, 5}, {11, 8, 6}};
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " w " << c.w);

@@ -81,10 +81,7 @@ NResult ClippedMeanOf(NInt32 width, NInt32 height, const FingerImage source, Fin
 {
 	WindowDivision divide(w);
 	return FingerWindowSums<TSum>(width, height, w,
-		[&](NInt32 r, TSum *row)
-		{
-			for (NInt32 x = 0; x < width; ++x) row[x] = source[r][x];
-		},
+		[&](NInt32 r, TSum *row) { FingerWidenRow(source[r], row, width); },
 		[&](NInt32 y, const TSum *sums, NInt32 rows)
 		{
 			NByte *out = destination[y];

@@ -47,6 +47,13 @@ struct FingerWindowLanes<TValue, std::void_t<decltype(TValue::int32Lanes)>>
 	static_assert(value == 0 || sizeof(TValue) == value * sizeof(NInt32));
 };
 
+// A row of bytes as window values.
+template <typename TValue>
+inline void FingerWidenRow(const NByte *__restrict bytes, TValue *__restrict values, NInt32 width) noexcept
+{
+	for (NInt32 x = 0; x < width; ++x) values[x] = bytes[x];
+}
+
 // Adds (sign 1) or takes away (sign -1) a row of values from another.
 template <NInt32 Sign, typename TValue>
 inline void FingerWindowRowUpdate(TValue *__restrict into, const TValue *__restrict row, NInt32 width) noexcept
@@ -66,6 +73,68 @@ inline void FingerWindowRowUpdate(TValue *__restrict into, const TValue *__restr
 		{
 			if constexpr (Sign > 0) into[x] += row[x];
 			else into[x] -= row[x];
+		}
+	}
+}
+
+// The sums of a row of column sums over the clipped span of 2w + 1 columns
+// round each x.  Integers and values made of 32-bit integers take the
+// change from x - 1 to x first, for every x at once (no step waits on
+// another), then the running total; other values slide one step at a time.
+template <typename TValue>
+inline void FingerWindowRowSlide(const TValue *__restrict columns, TValue *__restrict sums, NInt32 width,
+	NInt32 w) noexcept
+{
+	constexpr bool integer = std::is_integral_v<TValue>;
+	constexpr NInt32 lanes = integer ? 1 : FingerWindowLanes<TValue>::value;
+	if constexpr (lanes > 0)
+	{
+		using Flat = std::conditional_t<integer, TValue, NInt32>;
+		const Flat *__restrict in = reinterpret_cast<const Flat *>(columns);
+		Flat *__restrict out = reinterpret_cast<Flat *>(sums);
+		Flat running[lanes] = {};
+		const NInt32 firstRight = w < width ? w : width - 1;
+		for (NInt32 i = 0; i < (firstRight + 1) * lanes; ++i) running[i % lanes] += in[i];
+		// Column x + w enters at x for x < enters, column x - w - 1 leaves
+		// for x >= leaves.
+		const NInt64 enterEnd = static_cast<NInt64>(width) - w;
+		const NInt32 enters = enterEnd < 1 ? 1 : static_cast<NInt32>(enterEnd);
+		const NInt32 leaves = static_cast<NInt64>(w) + 1 < width ? w + 1 : width;
+		const NInt64 enter = static_cast<NInt64>(w) * lanes, leave = (static_cast<NInt64>(w) + 1) * lanes;
+		for (NInt32 x = 1; x < width; ++x)
+		{
+			if (x == leaves && leaves < enters)
+			{
+				for (NInt64 i = static_cast<NInt64>(leaves) * lanes; i < static_cast<NInt64>(enters) * lanes; ++i)
+					out[i] = in[i + enter] - in[i - leave];
+				x = enters - 1;
+				continue;
+			}
+			for (NInt64 i = static_cast<NInt64>(x) * lanes; i < (static_cast<NInt64>(x) + 1) * lanes; ++i)
+				out[i] = (x < enters ? in[i + enter] : 0) - (x >= leaves ? in[i - leave] : 0);
+		}
+		for (NInt32 l = 0; l < lanes; ++l) out[l] = running[l];
+		for (NInt32 x = 1; x < width; ++x)
+		{
+			for (NInt32 l = 0; l < lanes; ++l)
+			{
+				running[l] += out[x * lanes + l];
+				out[x * lanes + l] = running[l];
+			}
+		}
+	}
+	else
+	{
+		TValue running = TValue();
+		const NInt32 firstRight = w < width ? w : width - 1;
+		for (NInt32 x = 0; x <= firstRight; ++x) running += columns[x];
+		for (NInt32 x = 0; x < width; ++x)
+		{
+			sums[x] = running;
+			const NInt64 entering = static_cast<NInt64>(x) + w + 1;
+			if (entering < width) running += columns[entering];
+			const NInt64 leavingColumn = static_cast<NInt64>(x) - w;
+			if (leavingColumn >= 0) running -= columns[leavingColumn];
 		}
 	}
 }
@@ -106,17 +175,7 @@ NResult FingerWindowSums(NInt32 width, NInt32 height, NInt32 w, TContribute cont
 			contribute(added, row);
 			FingerWindowRowUpdate<1>(columns, static_cast<const TValue *>(row), width);
 		}
-		TValue running = TValue();
-		const NInt32 firstRight = w < width ? w : width - 1;
-		for (NInt32 x = 0; x <= firstRight; ++x) running += columns[x];
-		for (NInt32 x = 0; x < width; ++x)
-		{
-			sums[x] = running;
-			const NInt64 entering = static_cast<NInt64>(x) + w + 1;
-			if (entering < width) running += columns[entering];
-			const NInt64 leavingColumn = static_cast<NInt64>(x) - w;
-			if (leavingColumn >= 0) running -= columns[leavingColumn];
-		}
+		FingerWindowRowSlide(columns, sums, width, w);
 		emit(y, static_cast<const TValue *>(sums), ClippedSpan(y, w, height));
 	}
 	NFree(block);

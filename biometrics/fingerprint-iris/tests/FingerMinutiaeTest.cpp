@@ -15,6 +15,9 @@
 #include "fingerprint/Skeleton.h"
 #include "subrecord/SubRecordInternal.h"
 
+#include <cmath>
+#include <random>
+
 namespace FingerMinutiaeCases
 {
 
@@ -105,6 +108,52 @@ TEST(FingerSkeleton, ThinningBarsAndLines)
 	Image untouched(bar);
 	ASSERT_EQ(FingerSkeletonize(50, 24, untouched.Rows(), 0), N_OK);
 	EXPECT_EQ(untouched.Pixels(), bar.Pixels());
+}
+
+TEST(FingerSkeleton, EveryDeletionFollowsTheTable)
+{
+	// Thinning against the plain rule: each sub-iteration decides every
+	// inner ridge pixel on the image as the sub-iteration found it, by the
+	// table, on the ring read from neighbour 0 (first) or 4 (second); passes
+	// stop once neither deletes.  Ridges of several widths with holes and
+	// specks, a width that no lane count divides, both lane widths.
+	const int width = 203, height = 67;
+	std::mt19937 random(5);
+	const Image source(width, height, [&](int x, int y)
+	{
+		const double stripes = std::sin(x / (2.0 + y % 5) + y / 7.0) + std::cos(y / 3.0 - x / 11.0);
+		return stripes > 0.4 || random() % 23 == 0 ? 0 : 255;
+	});
+	std::vector<uint8_t> expected = source.Pixels();
+	auto at = [&](int x, int y) -> uint8_t & { return expected[static_cast<size_t>(y * width + x)]; };
+	for (int pass = 0; pass < 6; ++pass)
+	{
+		bool deleted = false;
+		for (const int first : {0, 4})
+		{
+			std::vector<std::pair<int, int>> deletions;
+			for (int y = 1; y < height - 1; ++y)
+			{
+				for (int x = 1; x < width - 1; ++x)
+				{
+					if (at(x, y) != 0) continue;
+					int ring = 0;
+					for (int i = 0; i < 8; ++i) ring |= (at(x + fingerRingX[i], y + fingerRingY[i]) == 0) << i;
+					if (FingerThinningDeletable(((ring >> first) | (ring << (8 - first))) & 0xFF)) deletions.push_back({x, y});
+				}
+			}
+			for (const auto &[x, y] : deletions) at(x, y) = 255;
+			deleted = deleted || !deletions.empty();
+		}
+		if (!deleted) break;
+	}
+	ASSERT_NE(expected, source.Pixels());
+	FingerTest::ForEachLaneWidth([&]
+	{
+		Image thinned(source);
+		ASSERT_EQ(FingerSkeletonize(width, height, thinned.Rows(), 6), N_OK);
+		EXPECT_EQ(thinned.Pixels(), expected);
+	});
 }
 
 TEST(FingerSkeleton, CrossingNumbersTreatTheOutsideAsBackground)

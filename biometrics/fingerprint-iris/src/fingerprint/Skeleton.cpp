@@ -1,5 +1,6 @@
 #include "fingerprint/Skeleton.h"
 #include "fingerprint/Orientation.h"
+#include "fingerprint/DoubleLanes.h"
 
 #include <NCheck.h>
 #include <NMemory.h>
@@ -48,14 +49,25 @@ struct DeletionTable
 	// ridge pixel make it deletable; ring 0 stands for a background pixel
 	// and never is.
 	NByte turned[8][256] = {};
+	// The same as bits, for lanes that look up 16 entries at a time: per
+	// low four bits of the ring, the bits of the high four from 0 to 7
+	// (lower) and from 8 to 15 (upper).
+	alignas(16) NByte lower[8][16] = {};
+	alignas(16) NByte upper[8][16] = {};
 	DeletionTable() noexcept
 	{
 		static const NByte codes[] = {7, 14, 15, 28, 30, 31, 56, 60, 62, 63, 67, 88, 97, 99, 112, 120, 124, 126, 131,
 			135, 143, 159, 191, 193, 195, 208, 216, 224, 225, 227, 240, 248, 252, 254};
 		for (NByte code : codes) deletable[code] = true;
 		for (NInt32 first = 0; first < 8; ++first)
+		{
 			for (NInt32 ring = 0; ring < 256; ++ring)
+			{
 				turned[first][ring] = deletable[((ring >> first) | (ring << (8 - first))) & 0xFF] ? 1 : 0;
+				NByte(&half)[16] = ring >> 7 ? upper[first] : lower[first];
+				half[ring & 15] = static_cast<NByte>(half[ring & 15] | turned[first][ring] << (ring >> 4 & 7));
+			}
+		}
 	}
 };
 
@@ -79,6 +91,58 @@ void RingCodes(const NByte *__restrict up, const NByte *__restrict row, const NB
 	}
 }
 
+// The deletable columns from x on (rings[x] the ring code of column x, to
+// column width - 2) appended to found from count on; returns the new count.
+inline NInt32 DeletableColumns(const NByte *deletable, const NByte *rings, NInt32 x, NInt32 width, NInt32 *found,
+	NInt32 count) noexcept
+{
+	for (; x < width - 1; ++x)
+	{
+		found[count] = x;
+		count += deletable[rings[x]];
+	}
+	return count;
+}
+
+#if FINGER_HAS_AVX2_LANES
+
+// The same, 32 columns at a time: two 16-entry lookups give the byte of
+// bits for the ring's low four bits, a third the bit for its high four.
+FINGER_AVX2_ENTRY NInt32 DeletableColumnsAvx2(NInt32 first, const NByte *rings, NInt32 width, NInt32 *found) noexcept
+{
+	const DeletionTable &table = Deletions();
+	const __m256i lower = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(table.lower[first])));
+	const __m256i upper = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(table.upper[first])));
+	const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16,
+		32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+	const __m256i nibble = _mm256_set1_epi8(15);
+	NInt32 count = 0, x = 1;
+	for (; x + 32 <= width - 1; x += 32)
+	{
+		const __m256i ring = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rings + x));
+		const __m256i low = _mm256_and_si256(ring, nibble);
+		const __m256i high = _mm256_and_si256(_mm256_srli_epi16(ring, 4), nibble);
+		const __m256i bits = _mm256_blendv_epi8(_mm256_shuffle_epi8(lower, low), _mm256_shuffle_epi8(upper, low),
+			_mm256_cmpgt_epi8(high, _mm256_set1_epi8(7)));
+		const __m256i bit = _mm256_shuffle_epi8(bitOf, high);
+		NUInt32 set = static_cast<NUInt32>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(bits, bit), bit)));
+		for (; set != 0; set &= set - 1) found[count++] = x + __builtin_ctz(set);
+	}
+	return DeletableColumns(table.turned[first], rings, x, width, found, count);
+}
+
+#endif
+
+// The deletable columns of a row on the widest lanes allowed.
+inline NInt32 DeletableRow(bool avx2, NInt32 first, const NByte *rings, NInt32 width, NInt32 *found) noexcept
+{
+#if FINGER_HAS_AVX2_LANES
+	if (avx2) return DeletableColumnsAvx2(first, rings, width, found);
+#endif
+	(void)avx2;
+	return DeletableColumns(Deletions().turned[first], rings, 1, width, found, 0);
+}
+
 // One sub-iteration: the pattern code reads the ring from index first on.
 // A row is skipped while its flag is set: visiting sets it, and a deletion
 // clears the flags of its row and of the rows above and below in both
@@ -90,7 +154,7 @@ void RingCodes(const NByte *__restrict up, const NByte *__restrict row, const NB
 void ThinOnce(NInt32 width, NInt32 height, FingerImage image, NInt32 first, NByte *rowDone, NByte *otherDone,
 	NInt32 *columns, bool *pDeleted) noexcept
 {
-	const NByte *deletable = Deletions().turned[first];
+	const bool avx2 = FingerAvx2Lanes();
 	*pDeleted = false;
 	// Decisions read the image as it was: deletions of a row are applied
 	// once the next row has been decided, and the row above is kept.
@@ -116,12 +180,7 @@ void ThinOnce(NInt32 width, NInt32 height, FingerImage image, NInt32 first, NByt
 		// without a branch per pixel.
 		RingCodes(up, row, down, rings, width);
 		NInt32 *found = columns + pending;
-		NInt32 count = 0;
-		for (NInt32 x = 1; x < width - 1; ++x)
-		{
-			found[count] = x;
-			count += deletable[rings[x]];
-		}
+		const NInt32 count = DeletableRow(avx2, first, rings, width, found);
 		if (pendingRow >= 0)
 		{
 			for (NInt32 k = 0; k < pending; ++k) image[pendingRow][columns[k]] = 255;

@@ -64,7 +64,9 @@ public:
 		}
 		auto plain = [&](NInt32 x) { store(x, sums[x] / (static_cast<NInt64>(rows) * ClippedSpan(x, w_, width))); };
 		for (NInt32 x = 0; x < first; ++x) plain(x);
-		for (NInt32 x = first; x <= last; ++x) store(x, static_cast<NInt64>(divider_(static_cast<NUInt32>(sums[x]))));
+		// A copy the stores cannot reach: bytes stored may alias anything.
+		const FingerDivider divider = divider_;
+		for (NInt32 x = first; x <= last; ++x) store(x, static_cast<NInt64>(divider(static_cast<NUInt32>(sums[x]))));
 		for (NInt32 x = last < first ? first : last + 1; x < width; ++x) plain(x);
 	}
 

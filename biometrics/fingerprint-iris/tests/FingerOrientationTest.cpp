@@ -157,7 +157,7 @@ TEST(FingerOrientation, EveryPixelFollowsItsWindowSums)
 	// the nominal area: noise, the sharpest edges and a flat field, odd and
 	// even widths, the 32-bit and the 64-bit window sums (windows up to 14
 	// and above), both angle scalings, several minimum modules and both
-	// lane widths.
+	// lane widths; in place, into separate images and without coherences.
 	uint32_t state = 2026;
 	auto noise = [&](int, int)
 	{
@@ -199,6 +199,20 @@ TEST(FingerOrientation, EveryPixelFollowsItsWindowSums)
 					for (const NByte minModule : {0, 70, 255})
 					{
 						auto [orientation, coherence] = Orientations(image, window, minModule, useOld);
+						// The same into their own images, or the orientations alone,
+						// with the image left as it was.
+						const std::vector<uint8_t> before = image.Pixels();
+						Image apart(width, height), coherenceApart(width, height), alone(width, height);
+						ASSERT_EQ(FingerRidgeOrientations(width, height, image.Rows(), apart.Rows(), coherenceApart.Rows(),
+									  window, minModule, useOld),
+							N_OK);
+						ASSERT_EQ(FingerRidgeOrientations(width, height, image.Rows(), alone.Rows(), nullptr, window,
+									  minModule, useOld),
+							N_OK);
+						ASSERT_EQ(image.Pixels(), before);
+						ASSERT_EQ(apart.Pixels(), orientation.Pixels());
+						ASSERT_EQ(coherenceApart.Pixels(), coherence.Pixels());
+						ASSERT_EQ(alone.Pixels(), orientation.Pixels());
 						const int64_t area = static_cast<int64_t>(2 * window + 1) * (2 * window + 1);
 						for (int y = 0; y < height; ++y)
 						{

@@ -404,7 +404,8 @@ public:
 		  minModule2_(static_cast<double>(minModule) * minModule), useOld_(useOld)
 	{
 	}
-	// means holds three rows of count doubles, count a multiple of L::count.
+	// means holds three rows of count doubles, count a multiple of L::count;
+	// coherences may be null.
 	void Row(const GradientSumsOf<NInt32> *sums, NInt32 count, double *means, NByte *orientations,
 		NByte *coherences) const noexcept
 	{
@@ -423,6 +424,7 @@ public:
 			L::Store(xy + x, L::Quotient(L::Add(L::Load(xy + x), half), inverse));
 		}
 		for (NInt32 x = 0; x < count; x += L::count) Orientations(xx + x, yy + x, xy + x, orientations + x);
+		if (coherences == nullptr) return;
 		for (NInt32 x = 0; x < count; x += L::count) Coherences(xx + x, yy + x, xy + x, coherences + x);
 	}
 
@@ -518,8 +520,8 @@ FINGER_AVX2_ENTRY void OrientationLanesAvx2(NInt64 area, NByte minModule, bool u
 
 #endif
 
-// The orientations and coherences of one row of window sums; means holds
-// 3 width doubles.
+// The orientations and coherences (unless null) of one row of window sums;
+// means holds 3 width doubles.
 template <typename TSum>
 void OrientationRow(const AreaMeans &means, NInt64 area, NInt32 width, const GradientSumsOf<TSum> *sums,
 	NByte minModule, bool useOld, bool avx2, double *rowMeans, NByte *orientations, NByte *coherences) noexcept
@@ -547,12 +549,16 @@ void OrientationRow(const AreaMeans &means, NInt64 area, NInt32 width, const Gra
 	(void)rowMeans;
 #endif
 	(void)avx2;
-	for (; x < width; ++x) means.Orientation(sums[x], minModule, useOld, &orientations[x], &coherences[x]);
+	NByte unused;
+	for (; x < width; ++x)
+		means.Orientation(sums[x], minModule, useOld, &orientations[x], coherences ? &coherences[x] : &unused);
 }
 
+// The orientations of image and, unless null, the coherences, which may
+// overwrite the image.
 template <typename TSum>
-NResult PixelOrientations(NInt32 width, NInt32 height, FingerImage image, FingerImage orientations, NInt32 window,
-	NByte minModule, NBool useOld) noexcept
+NResult PixelOrientations(NInt32 width, NInt32 height, const FingerImage image, FingerImage orientations,
+	FingerImage coherences, NInt32 window, NByte minModule, NBool useOld) noexcept
 {
 	const NInt64 d = 2 * static_cast<NInt64>(window) + 1;
 	// One block holds the three rows of window means the lanes work on and
@@ -576,9 +582,13 @@ NResult PixelOrientations(NInt32 width, NInt32 height, FingerImage image, Finger
 		},
 		[&](NInt32 y, const GradientSumsOf<TSum> *sums, NInt32)
 		{
-			memcpy(saved, image[y], static_cast<size_t>(width));
-			savedRow = y;
-			OrientationRow(means, d * d, width, sums, minModule, useOld != 0, avx2, rowMeans, orientations[y], image[y]);
+			if (coherences == image)
+			{
+				memcpy(saved, image[y], static_cast<size_t>(width));
+				savedRow = y;
+			}
+			OrientationRow(means, d * d, width, sums, minModule, useOld != 0, avx2, rowMeans, orientations[y],
+				coherences ? coherences[y] : nullptr);
 		});
 	NFree(rowMeans);
 	return result;
@@ -589,6 +599,12 @@ NResult PixelOrientations(NInt32 width, NInt32 height, FingerImage image, Finger
 NResult FingerPixelOrientations(NInt32 width, NInt32 height, FingerImage image, FingerImage orientations,
 	NInt32 window, NByte minModule, NBool useOld) noexcept
 {
+	return FingerRidgeOrientations(width, height, image, orientations, image, window, minModule, useOld);
+}
+
+NResult FingerRidgeOrientations(NInt32 width, NInt32 height, const FingerImage image, FingerImage orientations,
+	FingerImage coherences, NInt32 window, NByte minModule, NBool useOld) noexcept
+{
 	N_CHECK_NULL(image);
 	N_CHECK_NULL(orientations);
 	if (width <= 0 || height <= 0) return N_OK;
@@ -596,8 +612,8 @@ NResult FingerPixelOrientations(NInt32 width, NInt32 height, FingerImage image, 
 	if (window > LongestSide(width, height)) window = LongestSide(width, height);
 	const NInt64 d = 2 * static_cast<NInt64>(window) + 1;
 	if (d * d * largestGradientProduct <= 0x7FFFFFFF)
-		return PixelOrientations<NInt32>(width, height, image, orientations, window, minModule, useOld);
-	return PixelOrientations<NInt64>(width, height, image, orientations, window, minModule, useOld);
+		return PixelOrientations<NInt32>(width, height, image, orientations, coherences, window, minModule, useOld);
+	return PixelOrientations<NInt64>(width, height, image, orientations, coherences, window, minModule, useOld);
 }
 
 bool FingerNearSingularPoint(NInt32 d, HNFRecord hRecord, NInt32 x, NInt32 y) noexcept

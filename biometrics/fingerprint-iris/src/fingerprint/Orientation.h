@@ -40,6 +40,10 @@ void FingerFlagBadBlocks(NInt32 columns, NInt32 rows, NByte *orientations, const
 // The image is overwritten with the coherence image.
 NResult FingerPixelOrientations(NInt32 width, NInt32 height, FingerImage image, FingerImage orientations,
 	NInt32 window, NByte minModule, NBool useOld) noexcept;
+// The same with the coherences in their own image (which may be the image
+// itself), or not computed when null.
+NResult FingerRidgeOrientations(NInt32 width, NInt32 height, const FingerImage image, FingerImage orientations,
+	FingerImage coherences, NInt32 window, NByte minModule, NBool useOld) noexcept;
 // Flags pixels whose window is mostly incoherent, unless near a singular
 // point of the record; *pQuality becomes the mean coherence of the others.
 NResult FingerFlagBadAreas(NInt32 width, NInt32 height, FingerImage orientations, const FingerImage coherences,

@@ -380,27 +380,17 @@ NResult Smooth(NInt32 width, NInt32 height, FingerImage image, const FingerImage
 	return result < 0 ? result : N_OK;
 }
 
-// The ridge orientations of the image as it is, and the coherence without
-// the minimum-module test, into the two given images.
-NResult Reestimate(NInt32 width, NInt32 height, const FingerImage image, FingerImage orientations,
-	FingerImage coherences, NInt32 window, NBool useOld) noexcept
-{
-	N_CHECK(FingerCopyImage(width, height, coherences, image));
-	return FingerPixelOrientations(width, height, coherences, orientations, window, 0, useOld);
-}
-
 template <typename TKernel>
 NResult IterativeSmooth(NInt32 width, NInt32 height, FingerImage image, NInt32 window, NInt32 passes,
 	NBool useOld) noexcept
 {
 	N_CHECK_NULL(image);
 	if (passes <= 0 || width <= 0 || height <= 0) return N_OK;
-	FingerImageHolder orientations, scratch;
+	FingerImageHolder orientations;
 	N_CHECK(orientations.Alloc(width, height));
-	N_CHECK(scratch.Alloc(width, height));
 	for (NInt32 pass = 0; pass < passes; ++pass)
 	{
-		N_CHECK(Reestimate(width, height, image, orientations.Get(), scratch.Get(), window, useOld));
+		N_CHECK(FingerRidgeOrientations(width, height, image, orientations.Get(), nullptr, window, 0, useOld));
 		N_CHECK(Smooth<TKernel>(width, height, image, orientations.Get()));
 	}
 	return N_OK;
@@ -453,7 +443,8 @@ NResult FingerFilteringPasses(NInt32 width, NInt32 height, const FingerImage ima
 	FingerImageHolder estimated, coherences;
 	N_CHECK(estimated.Alloc(width, height));
 	N_CHECK(coherences.Alloc(width, height));
-	N_CHECK(Reestimate(width, height, image, estimated.Get(), coherences.Get(), window, useOld));
+	// The coherence without the minimum-module test.
+	N_CHECK(FingerRidgeOrientations(width, height, image, estimated.Get(), coherences.Get(), window, 0, useOld));
 	for (NInt32 y = 0; y < height; ++y)
 	{
 		for (NInt32 x = 0; x < width; ++x)

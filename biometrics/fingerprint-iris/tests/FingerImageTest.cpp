@@ -11,6 +11,7 @@
 #include "fingerprint/Preparation.h"
 #include "subrecord/SubRecordData.h"
 
+#include <algorithm>
 #include <random>
 
 namespace FingerImageCases
@@ -101,6 +102,41 @@ TEST(FingerEnhance, LocalRangeNormalisation)
 	Image same(flat);
 	ASSERT_EQ(FingerNormalizeLocalRange(8, 8, flat.Rows(), same.Rows(), 3), N_OK);
 	EXPECT_EQ(same.Pixels(), flat.Pixels());
+}
+
+TEST(FingerEnhance, LocalRangeNormalisationFollowsTheRuleAtEveryPixel)
+{
+	// Each pixel against the rule on its clipped window: the mean distance g
+	// of the input from the smoothed image, the input stretched from s - g
+	// to s + g (clamped to 0..255) around the smoothed value s; windows
+	// inside, across and wider than the image.
+	for (const int w : {0, 2, 7, 40})
+	{
+		SCOPED_TRACE(w);
+		const int width = 37, height = 23;
+		const Image input = Noise(width, height, 11u + static_cast<unsigned>(w));
+		Image smoothed(width, height, [&](int x, int y) { return std::clamp(input.At(x, y) / 2 + 60 + (x * y) % 40, 0, 255); });
+		const Image before(smoothed);
+		std::vector<uint8_t> expected;
+		for (int y = 0; y < height; ++y)
+		{
+			for (int x = 0; x < width; ++x)
+			{
+				long sum = 0, count = 0;
+				for (int v = std::max(0, y - w); v <= std::min(height - 1, y + w); ++v)
+				{
+					for (int u = std::max(0, x - w); u <= std::min(width - 1, x + w); ++u, ++count)
+						sum += std::abs(before.At(u, v) - input.At(u, v));
+				}
+				const int g = static_cast<int>(sum / count), s = before.At(x, y), v = input.At(x, y);
+				const int low = std::max(0, s - g), high = std::min(255, s + g);
+				expected.push_back(static_cast<uint8_t>(
+					low == high ? v : v <= low ? 0 : v >= high ? 255 : (v - low) * 255 / (high - low)));
+			}
+		}
+		ASSERT_EQ(FingerNormalizeLocalRange(width, height, input.Rows(), smoothed.Rows(), w), N_OK);
+		EXPECT_EQ(smoothed.Pixels(), expected);
+	}
 }
 
 TEST(FingerEnhance, SmallFiltersKeepConstantImagesAndTinyOnes)

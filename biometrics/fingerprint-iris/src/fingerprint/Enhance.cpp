@@ -208,38 +208,54 @@ NResult FingerWienerFilter(NInt32 width, NInt32 height, const FingerImage source
 	return noise;
 }
 
-NResult FingerNormalizeLocalRange(NInt32 width, NInt32 height, const FingerImage input, FingerImage smoothed,
+namespace
+{
+
+template <typename TSum>
+void AbsoluteDifferences(const NByte *__restrict a, const NByte *__restrict b, TSum *__restrict out, NInt32 width) noexcept
+{
+	for (NInt32 x = 0; x < width; ++x) out[x] = a[x] > b[x] ? a[x] - b[x] : b[x] - a[x];
+}
+
+template <typename TSum>
+NResult NormalizeLocalRangeOf(NInt32 width, NInt32 height, const FingerImage input, FingerImage smoothed,
 	NInt32 w) noexcept
 {
-	N_CHECK_NULL(input);
-	N_CHECK_NULL(smoothed);
 	WindowDivision divide(w);
-	return FingerWindowSums<NInt64>(width, height, w,
-		[&](NInt32 r, NInt64 *row)
+	return FingerWindowSums<TSum>(width, height, w,
+		[&](NInt32 r, TSum *row) { AbsoluteDifferences(smoothed[r], input[r], row, width); },
+		[&](NInt32 y, const TSum *sums, NInt32 rows)
 		{
-			for (NInt32 x = 0; x < width; ++x)
-			{
-				const NInt32 difference = smoothed[r][x] - input[r][x];
-				row[x] = difference < 0 ? -difference : difference;
-			}
-		},
-		[&](NInt32 y, const NInt64 *sums, NInt32 rows)
-		{
-			divide.Row(sums, rows, width, [&](NInt32 x, NInt64 mean)
+			// The rows once: the stores of bytes may alias the row tables.
+			NByte *const normalized = smoothed[y];
+			const NByte *const in = input[y];
+			divide.Row(sums, rows, width, [normalized, in](NInt32 x, NInt64 mean)
 			{
 				const NInt32 g = static_cast<NInt32>(mean);
-				const NInt32 s = smoothed[y][x];
+				const NInt32 s = normalized[x];
 				const NInt32 low = s - g < 0 ? 0 : s - g;
 				const NInt32 high = s + g > 255 ? 255 : s + g;
-				const NInt32 v = input[y][x];
+				const NInt32 v = in[x];
 				NInt32 out;
 				if (low == high) out = v;
 				else if (v <= low) out = 0;
 				else if (v >= high) out = 255;
 				else out = (v - low) * 255 / (high - low);
-				smoothed[y][x] = static_cast<NByte>(out);
+				normalized[x] = static_cast<NByte>(out);
 			});
 		});
+}
+
+}
+
+NResult FingerNormalizeLocalRange(NInt32 width, NInt32 height, const FingerImage input, FingerImage smoothed,
+	NInt32 w) noexcept
+{
+	N_CHECK_NULL(input);
+	N_CHECK_NULL(smoothed);
+	// Differences of bytes sum within 32 bits as the bytes themselves do.
+	if (w <= narrowWindow) return NormalizeLocalRangeOf<NInt32>(width, height, input, smoothed, w);
+	return NormalizeLocalRangeOf<NInt64>(width, height, input, smoothed, w);
 }
 
 }

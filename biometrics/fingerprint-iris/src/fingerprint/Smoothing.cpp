@@ -193,8 +193,10 @@ struct RunRow
 // reach past limit (the first column of the right border), and sets any
 // when a pixel was smoothed.
 template <typename L, bool counted>
-NInt32 SmoothRuns(const RunRow &row, NInt32 x, NInt32 limit, bool &any) noexcept
+NInt32 SmoothRuns(const RunRow &shared, NInt32 x, NInt32 limit, bool &any) noexcept
 {
+	// A copy the stores of bytes cannot alias.
+	const RunRow row = shared;
 	while (x + L::count <= limit)
 	{
 		if (counted && (row.counts[x] & 7) == 0)

@@ -106,10 +106,13 @@ inline NInt32 DeletableColumns(const NByte *deletable, const NByte *rings, NInt3
 
 #if FINGER_HAS_AVX2_LANES
 
-// The same, 32 columns at a time: two 16-entry lookups give the byte of
-// bits for the ring's low four bits, a third the bit for its high four.
-FINGER_AVX2_ENTRY NInt32 DeletableColumnsAvx2(NInt32 first, const NByte *rings, NInt32 width, NInt32 *found) noexcept
+// The ring codes of a row and its deletable columns, these 32 at a time:
+// two 16-entry lookups give the byte of bits for the ring's low four bits,
+// a third the bit for its high four.
+FINGER_AVX2_ENTRY NInt32 DeletableColumnsAvx2(NInt32 first, const NByte *up, const NByte *row, const NByte *down,
+	NByte *rings, NInt32 width, NInt32 *found) noexcept
 {
+	RingCodes(up, row, down, rings, width);
 	const DeletionTable &table = Deletions();
 	const __m256i lower = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(table.lower[first])));
 	const __m256i upper = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(table.upper[first])));
@@ -133,13 +136,16 @@ FINGER_AVX2_ENTRY NInt32 DeletableColumnsAvx2(NInt32 first, const NByte *rings, 
 
 #endif
 
-// The deletable columns of a row on the widest lanes allowed.
-inline NInt32 DeletableRow(bool avx2, NInt32 first, const NByte *rings, NInt32 width, NInt32 *found) noexcept
+// The ring codes of a row into rings and its deletable columns into found,
+// on the widest lanes allowed.
+inline NInt32 DeletableRow(bool avx2, NInt32 first, const NByte *up, const NByte *row, const NByte *down,
+	NByte *rings, NInt32 width, NInt32 *found) noexcept
 {
 #if FINGER_HAS_AVX2_LANES
-	if (avx2) return DeletableColumnsAvx2(first, rings, width, found);
+	if (avx2) return DeletableColumnsAvx2(first, up, row, down, rings, width, found);
 #endif
 	(void)avx2;
+	RingCodes(up, row, down, rings, width);
 	return DeletableColumns(Deletions().turned[first], rings, 1, width, found, 0);
 }
 
@@ -178,9 +184,8 @@ void ThinOnce(NInt32 width, NInt32 height, FingerImage image, NInt32 first, NByt
 		const NByte *row = image[y], *down = image[y + 1];
 		// The ring codes of the whole row first, then the deletable columns
 		// without a branch per pixel.
-		RingCodes(up, row, down, rings, width);
 		NInt32 *found = columns + pending;
-		const NInt32 count = DeletableRow(avx2, first, rings, width, found);
+		const NInt32 count = DeletableRow(avx2, first, up, row, down, rings, width, found);
 		if (pendingRow >= 0)
 		{
 			for (NInt32 k = 0; k < pending; ++k) image[pendingRow][columns[k]] = 255;

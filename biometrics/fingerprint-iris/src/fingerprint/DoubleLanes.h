@@ -16,7 +16,10 @@
 
 #include <NTypes.h>
 
-#if defined(__x86_64__) && defined(__SSE2__)
+// clang compiles a template's body for its own target before inlining it
+// into the entry, and refuses lanes passed at the wider width there: its
+// builds (the fuzzers) take the two-lane form.
+#if defined(__x86_64__) && defined(__SSE2__) && !defined(__clang__)
 #define FINGER_HAS_AVX2_LANES 1
 #include <immintrin.h>
 #else

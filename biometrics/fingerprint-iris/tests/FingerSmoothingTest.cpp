@@ -209,11 +209,15 @@ TEST(FingerSmoothing, EveryPixelFollowsItsKernelRow)
 					ASSERT_EQ(smoothed.At(x, y), expected.At(x, y)) << x << "," << y << " orientation " << int(orientations.At(x, y));
 			}
 			if (kernel.rows != fingerMainKernel) return;
-			// The adaptive pass with one pass left on some pixels (in runs, and
-			// bits above the count set on some) smooths those by the same rule,
-			// leaves the others and counts every pass off.
+			// The adaptive pass with one pass left on some pixels (in runs, long
+			// and short, and bits above the count set on some) smooths those by
+			// the same rule, leaves the others and counts every pass off.
 			Image adaptive(source);
-			Image counts(width, height, [&](int x, int y) { return (x / 3 + y) % 4 == 0 ? 0 : 1 | ((x + y) % 5 == 0 ? 0x48 : 0); });
+			Image counts(width, height, [&](int x, int y)
+			{
+				const bool left = (x / 3 + y) % 4 == 0 || (y % 2 && x > 17 && x < 40);
+				return left ? 0 : 1 | ((x + y) % 5 == 0 ? 0x48 : 0);
+			});
 			const Image countsBefore(counts);
 			ASSERT_EQ(FingerAdaptiveOrientedSmooth(width, height, adaptive.Rows(), orientations.Rows(), counts.Rows()), N_OK);
 			for (int y = 0; y < height; ++y)

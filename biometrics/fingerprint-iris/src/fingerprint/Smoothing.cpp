@@ -171,6 +171,16 @@ inline NInt32 CountedLength(const NByte *c) noexcept
 	return zeros == 0 ? count : __builtin_ctzll(zeros) / 8;
 }
 
+// How many of the count pass counts from c on are zero.
+template <NInt32 count>
+inline NInt32 UncountedLength(const NByte *c) noexcept
+{
+	constexpr NUInt64 ones = byteOnes<count>;
+	// A count of 1 to 7 reaches the byte's high bit without a carry out.
+	const NUInt64 nonZeros = ((Bytes<count>(c) & (ones * 7)) + ones * 0x7F) & (ones * 0x80);
+	return nonZeros == 0 ? count : __builtin_ctzll(nonZeros) / 8;
+}
+
 // One row's interior for the lanes: the taps by orientation, the row's
 // orientations and pass counts (none for the every-pixel pass), the
 // window's centre row and the row of results.
@@ -201,8 +211,9 @@ NInt32 SmoothRuns(const RunRow &shared, NInt32 x, NInt32 limit, bool &any) noexc
 	{
 		if (counted && (row.counts[x] & 7) == 0)
 		{
-			row.out[x] = row.centre[x];
-			++x;
+			// The unselected pixels keep their values.
+			memcpy(row.out + x, row.centre + x, L::count);
+			x += UncountedLength<L::count>(row.counts + x);
 			continue;
 		}
 		const OffsetTaps &line = row.taps[row.orientations[x] & fingerOrientationMask];

@@ -40,16 +40,20 @@ SECOND_XML = "haarcascade_frontalface_alt.xml"
 # from RELAX[n][0] on pass at RELAX[n][1] leaf units below their threshold.
 # The second cascade's stages from WEIGHT[0] on weigh WEIGHT[1] times in the
 # score.  Chosen on the "fit" part of face_photo_set.py (deviations 30 to
-# 50, single and mixed; relaxations 0 to 2; weights 1 to 16), each scored
+# 50, single and mixed; relaxations 0 to 2; weights 1 to 24), each scored
 # by the faces found at the false detections face_calibration.py allows,
-# with the second cascade relaxed enough that the detector's tests still
-# find every face OpenCV's Haar cascade finds in the opencv-doc photos and
-# the cartoon clip.
+# among the settings with which the detector's tests still find every face
+# OpenCV's Haar cascade finds in the opencv-doc photos and the cartoon clip,
+# and the extractor at threshold 45 still finds no face in fruits.jpg and
+# the faces of the enlarged copies (settings that score more faces on the
+# fit part score some textures of fruits.jpg between 47.5 and 48.75 units
+# too, which the extractor at 45 reports, or which end its largest-face
+# scan early).
 SIGMA = 40.0
 RELAX = ((10, 1.5), (0, 1.25))
 WEIGHT = (5, 8)
 # Votes are leaf values in these units: fine enough that the score
-# normaliser, the totals over 102400, resolves the calibration (about 5000).
+# normaliser, the totals over 102400, resolves the calibration (about 10000).
 VOTE_SCALE = 1 << 17
 WINDOW = 24
 # Score totals are the stages' votes times this factor, which sets where the

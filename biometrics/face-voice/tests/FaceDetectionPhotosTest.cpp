@@ -78,8 +78,8 @@ TEST(FaceDetectionPhotos, DefaultsMakeNoMoreFalseDetectionsThanOpenCVsLbpCascade
 	EXPECT_GE(run.haar.found, run.kit.faces * 9 / 10);
 	EXPECT_LE(run.kit.falseDetections, run.lbp.falseDetections);
 	// The defaults find fewer faces than the Haar cascade (see the README);
-	// the floor keeps the fitted scale from sliding back.
-	EXPECT_GE(run.kit.found, run.haar.found * 2 / 3)
+	// the floor keeps the fitted tables from sliding back.
+	EXPECT_GE(run.kit.found, run.haar.found * 9 / 10)
 		<< "Haar " << run.haar.found << ", LBP " << run.lbp.found << " of " << run.kit.faces;
 }
 

@@ -429,7 +429,8 @@ TEST(FaceCascades, ConvertedFeaturesEqualTheFileWeightedSumsUpToSignAndScale)
 	ReadXmlFeatures(xml);
 	ASSERT_EQ(xml.size(), 2913u);
 	const FaceCascadeDescriptor &upright = faceCascades[0];
-	ASSERT_EQ(upright.FeatureCount, 2913u);
+	// The second cascade's stages follow, their identifiers from 10000 on.
+	ASSERT_GT(upright.FeatureCount, 2913u);
 	std::vector<Gray> images = {Noise(24, 24, 11), Noise(24, 24, 12), Noise(24, 24, 13)};
 	// Our rectangles from the classifier's own offsets at scale 1 on a
 	// 24 x 24 integral without borders.
@@ -443,9 +444,12 @@ TEST(FaceCascades, ConvertedFeaturesEqualTheFileWeightedSumsUpToSignAndScale)
 	{
 		Integral table = MakeIntegral(image, 0, 0);
 		const NUInt32 *t = reinterpret_cast<const NUInt32 *>(table.get());
+		NUInt32 checked = 0;
 		for (NUInt32 n = 0; n < upright.FeatureCount; ++n)
 		{
 			const FaceCalcFeature &f = upright.CalcFeatures[n];
+			if (f.Id >= 10000) continue;
+			++checked;
 			const XmlFeature &x = xml.at(f.Id);
 			NInt64 weighted = 0;
 			for (size_t k = 0; k < x.rects.size(); ++k) weighted += x.weights[k] * RectSum(image, x.rects[k]);
@@ -457,6 +461,7 @@ TEST(FaceCascades, ConvertedFeaturesEqualTheFileWeightedSumsUpToSignAndScale)
 			const NInt64 scaled = (a - b) * o.Area1 - b * o.Area0;
 			ASSERT_TRUE(weighted * o.Area1 == scaled || weighted * o.Area1 == -scaled) << "feature " << n;
 		}
+		EXPECT_EQ(checked, 2913u);
 	}
 }
 

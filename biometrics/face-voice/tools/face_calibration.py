@@ -15,9 +15,9 @@ are known for any F without running the detector again.  The tool prints,
 for each F tried, the faces the kit finds and its false detections beside
 OpenCV's, and the F that finds the most faces while its false detections
 stay at half the LBP cascade's or below, with what the Haar cascade finds
-beside it.  (A lower SIGMA in face_cascades.py finds more faces of low
-contrast but more textures too, and its larger clusters of windows merge
-into boxes off the faces: 30 and 40 did worse than 50 in the face tests.)"""
+beside it.  (SIGMA, RELAX and WEIGHT in face_cascades.py change which
+windows pass and how they score, so they are chosen first, with the tables
+rebuilt for each; this tool then places the threshold.)"""
 
 import ctypes
 import os

@@ -1,18 +1,27 @@
 #!/usr/bin/env python3
 """Writes the built-in face cascades (src/face/FaceCascadeTables.cpp) from
-OpenCV's haarcascade_frontalface_default.xml (Debian package opencv-data).
+OpenCV's haarcascade_frontalface_default.xml (Debian package opencv-data),
+with the stages of haarcascade_frontalface_alt.xml from the same folder
+appended.
 
     face_cascades.py [cascade.xml] [output.cpp] [models.cpp]
 
-Each stump of the variance-normalised cascade becomes an interval on the
+Each stump of the variance-normalised cascades becomes an interval on the
 integer difference of rectangle means, taken at one reference deviation
-(SIGMA): value * 484 * sigma / A_N < t, A_N the area of the feature's
-negative part.  Leaf values are shifted so the smaller one is 0 and scaled
-to integer votes; stage thresholds move with them; the score totals are
-calibrated (CALIBRATION, fitted by face_calibration.py).  The 90, -90 and
-180 degree cascades are exact clockwise turns of the upright one; the oblique
-entries accept nothing (no source for them).  The output depends only on
-the input file, so rerunning reproduces it byte for byte.
+(SIGMA): value * A_W * sigma / A_N < t, A_W the normalising area of the
+source window and A_N the area of the feature's negative part.  A fixed
+deviation fits only some contrasts, so the first cascade's later stages are
+relaxed (RELAX) to keep the faces of other contrasts, and the second
+cascade, trained apart from the first on a 20 x 20 window (its cut points
+scaled to 24 x 24), rejects most of the textures that then slip through: a
+window must pass both.  Leaf values are shifted so the smaller one is 0 and
+scaled to integer votes; stage thresholds move with them; the second
+cascade's later stages weigh more in the score (WEIGHT), which parts faces
+from textures better than equal weights; the score totals are calibrated
+(CALIBRATION, fitted by face_calibration.py).  The 90, -90 and 180 degree
+cascades are exact clockwise turns of the upright one; the oblique entries
+accept nothing (no source for them).  The output depends only on the input
+files, so rerunning reproduces it byte for byte.
 
 It also writes the nine cluster models of face feature encoding
 (src/face/FaceClusterModels.cpp).  They are trained data, and Debian ships
@@ -25,18 +34,36 @@ import sys
 import xml.etree.ElementTree as ET
 
 DEFAULT_XML = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml"
-SIGMA = 50.0
+# The cascade whose stages follow, in the first one's folder.
+SECOND_XML = "haarcascade_frontalface_alt.xml"
+# The reference deviation, and the relaxation of each cascade: its stages
+# from RELAX[n][0] on pass at RELAX[n][1] leaf units below their threshold.
+# The second cascade's stages from WEIGHT[0] on weigh WEIGHT[1] times in the
+# score.  Chosen on the "fit" part of face_photo_set.py (deviations 30 to
+# 50, single and mixed; relaxations 0 to 2; weights 1 to 24), each scored
+# by the faces found at the false detections face_calibration.py allows,
+# among the settings with which the detector's tests still find every face
+# OpenCV's Haar cascade finds in the opencv-doc photos and the cartoon clip,
+# and the extractor at threshold 45 still finds no face in fruits.jpg and
+# the faces of the enlarged copies (settings that score more faces on the
+# fit part score some textures of fruits.jpg between 47.5 and 48.75 units
+# too, which the extractor at 45 reports, or which end its largest-face
+# scan early).
+SIGMA = 40.0
+RELAX = ((10, 1.5), (0, 1.25))
+WEIGHT = (5, 8)
 # Votes are leaf values in these units: fine enough that the score
-# normaliser, the totals over 102400, resolves the calibration (about 5000).
+# normaliser, the totals over 102400, resolves the calibration (about 10000).
 VOTE_SCALE = 1 << 17
 WINDOW = 24
-NORM_AREA = (WINDOW - 2) * (WINDOW - 2)
 # Score totals are the stages' votes times this factor, which sets where the
 # extractor's default confidence threshold (50) cuts.  Fitted by
 # face_calibration.py on the "fit" part of face_photo_set.py: the factor
 # that finds the most frontal faces while its false detections stay at half
 # those of OpenCV's LBP cascade or below.
-CALIBRATION = 1.288
+CALIBRATION = 1.312
+# Every 32-bit sum the scanner and the score normaliser make must not wrap.
+LIMIT = 1 << 32
 CORNERS = {20: 8, 21: 8, 30: 8, 31: 8, 40: 12}
 
 
@@ -108,9 +135,11 @@ def turn(feature):
 
 
 def read_cascade(path):
+    """The window side, the features and the stages of a square Haar cascade."""
     root = ET.parse(path).getroot().find("cascade")
-    if root.findtext("featureType").strip() != "HAAR" or int(root.findtext("width")) != WINDOW:
-        fail("not a 24 x 24 Haar cascade")
+    window = int(root.findtext("width"))
+    if root.findtext("featureType").strip() != "HAAR" or int(root.findtext("height")) != window or window > WINDOW:
+        fail("not a square Haar cascade of at most %d x %d" % (WINDOW, WINDOW))
     features = [[parse_rect(r.text) for r in f.find("rects")] for f in root.find("features")]
     stages = []
     for stage in root.find("stages"):
@@ -123,25 +152,58 @@ def read_cascade(path):
                 fail("only stumps are converted")
             stumps.append((int(nodes[2]), float(nodes[3]), leaves[0], leaves[1]))
         stages.append((threshold, stumps))
-    return features, stages
+    return window, features, stages
 
 
-def convert(features, stages):
-    counts, thresholds, totals, upright = [], [], [], []
-    for threshold, stumps in stages:
-        floor_sum, total = 0.0, 0
-        for index, t, left, right in stumps:
-            kind, x0, y0, sizes, sign, negative_area = convert_feature(features[index])
-            low, width = interval(sign, t * NORM_AREA * SIGMA / negative_area)
-            smaller = min(left, right)
-            floor_sum += smaller
-            inside, outside = round((left - smaller) * VOTE_SCALE), round((right - smaller) * VOTE_SCALE)
-            total += inside + outside
-            upright.append((index, (kind, x0, y0, sizes, low, width), inside, outside))
-        counts.append(len(stumps))
-        # A stage passes when its sum is above the threshold.
-        thresholds.append(max(0, math.ceil((threshold - floor_sum) * VOTE_SCALE) - 1))
-        totals.append(round(total * CALIBRATION))
+def scaled_geometry(kind, x0, y0, sizes, window):
+    """A feature of a window x window cascade on the 24 x 24 window: its cut
+    points along each axis scaled and rounded, so the parts still tile."""
+    if window == WINDOW:
+        return x0, y0, sizes
+    # Sizes along x, then along y, by type; the rest stay 0.
+    across, down = {20: (1, 2), 21: (2, 1), 30: (1, 3), 31: (3, 1), 40: (2, 2)}[kind]
+
+    def cuts(origin, parts):
+        points = [origin]
+        for part in parts:
+            points.append(points[-1] + part)
+        points = [math.floor(v * WINDOW / window + 0.5) for v in points]
+        return points[0], [points[i + 1] - points[i] for i in range(len(parts))]
+
+    x, xs = cuts(x0, sizes[:across])
+    y, ys = cuts(y0, sizes[across:across + down])
+    return x, y, tuple(xs + ys) + (0,) * (6 - across - down)
+
+
+def convert(cascades):
+    """The stage tables and weak records of the cascades, one after the
+    other, as (window, features, stages) each."""
+    counts, thresholds, totals, upright, votes = [], [], [], [], 0
+    for number, (window, features, stages) in enumerate(cascades):
+        norm_area = (window - 2) * (window - 2)
+        for index, (threshold, stumps) in enumerate(stages):
+            relax = RELAX[number][1] if index >= RELAX[number][0] else 0.0
+            weight = WEIGHT[1] if number == 1 and index >= WEIGHT[0] else 1
+            floor_sum, total = 0.0, 0
+            for feature, t, left, right in stumps:
+                kind, x0, y0, sizes, sign, negative_area = convert_feature(features[feature])
+                low, width = interval(sign, t * norm_area * SIGMA / negative_area)
+                x0, y0, sizes = scaled_geometry(kind, x0, y0, sizes, window)
+                smaller = min(left, right)
+                floor_sum += smaller
+                inside = round((left - smaller) * VOTE_SCALE * weight)
+                outside = round((right - smaller) * VOTE_SCALE * weight)
+                total += inside + outside
+                # Features of the later cascades are told apart by their
+                # identifiers too.
+                upright.append((feature + 10000 * number, (kind, x0, y0, sizes, low, width), inside, outside))
+            counts.append(len(stumps))
+            # A stage passes when its sum is above the threshold.
+            thresholds.append(max(0, math.ceil((threshold - relax - floor_sum) * VOTE_SCALE * weight) - 1))
+            totals.append(round(total * CALIBRATION))
+            votes += total
+    if votes >= LIMIT or sum(totals) + 50 >= LIMIT:
+        fail("votes too large for 32-bit sums")
     if (sum(totals) + 50) // 102400 < 1:
         fail("score totals too small for a score normaliser")
     return counts, thresholds, totals, upright
@@ -212,14 +274,15 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "src", "face", "FaceCascadeTables.cpp")
     models = sys.argv[3] if len(sys.argv) > 3 else os.path.join(here, "..", "src", "face", "FaceClusterModels.cpp")
-    features, stages = read_cascade(source)
-    counts, thresholds, totals, upright = convert(features, stages)
+    sources = [source, os.path.join(os.path.dirname(source), SECOND_XML)]
+    counts, thresholds, totals, upright = convert([read_cascade(path) for path in sources])
     out = ["// Built-in face cascades, written by biometrics/face-voice/tools/face_cascades.py",
-           "// from OpenCV's haarcascade_frontalface_default.xml (Debian package opencv-data);",
-           "// do not edit.  Its licence, which covers these tables:",
-           "/*"]
-    out += [line.replace("*/", "* /").rstrip() for line in licence_text(source).split("\n")]
-    out += ["*/", "", '#include "face/FaceTypes.h"', "", "using namespace Biometrics;", "", "namespace", "{", ""]
+           "// from OpenCV's haarcascade_frontalface_default.xml and, appended,",
+           "// haarcascade_frontalface_alt.xml (Debian package opencv-data); do not edit.",
+           "// Their licences, which cover these tables:"]
+    for path in sources:
+        out += ["/*"] + [line.replace("*/", "* /").rstrip() for line in licence_text(path).split("\n")] + ["*/"]
+    out += ["", '#include "face/FaceTypes.h"', "", "using namespace Biometrics;", "", "namespace", "{", ""]
     array(out, "NUInt32", "uprightFeatureCounts", [str(v) for v in counts], 16)
     array(out, "NUInt32", "uprightThresholds", [str(v) for v in thresholds], 10)
     array(out, "NUInt32", "uprightTotalErrors", [str(v) for v in totals], 10)

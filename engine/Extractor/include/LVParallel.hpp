@@ -19,7 +19,7 @@ class LVParallelRunner
 public:
 	// How many parts can run at once.
 	virtual NInt32 GetWorkerCount() const noexcept = 0;
-	// Runs part(i) for i = 0 .. count - 1 (count at most GetWorkerCount())
+	// Runs part(i) for i = 0 .. count - 1, at most GetWorkerCount() at once,
 	// and returns when every part has returned; the first failure in part
 	// order is then raised on the calling thread.
 	virtual void Run(NInt32 count, const std::function<void(NInt32)> &part) = 0;

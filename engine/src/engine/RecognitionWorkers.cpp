@@ -37,23 +37,37 @@ bool Watch(TReady &&ready)
 	}
 }
 
+// The work word: generation (bits 32-63), how many of the pool's threads
+// may take parts (24-31), part count (12-23), next part (0-11).
 constexpr NUInt32 GenerationOf(NUInt64 work) noexcept
 {
 	return static_cast<NUInt32>(work >> 32);
 }
 
+constexpr NInt32 HelpersOf(NUInt64 work) noexcept
+{
+	return static_cast<NInt32>((work >> 24) & 0xFF);
+}
+
 constexpr NInt32 CountOf(NUInt64 work) noexcept
 {
-	return static_cast<NInt32>((work >> 16) & 0xFFFF);
+	return static_cast<NInt32>((work >> 12) & 0xFFF);
 }
 
 constexpr NInt32 NextOf(NUInt64 work) noexcept
 {
-	return static_cast<NInt32>(work & 0xFFFF);
+	return static_cast<NInt32>(work & 0xFFF);
 }
 
-// The most parts one run hands out: the part fields of the work word.
-constexpr NInt32 MaximumParts = 0xFFFF;
+constexpr NUInt64 WorkWord(NUInt32 generation, NInt32 helpers, NInt32 count) noexcept
+{
+	return static_cast<NUInt64>(generation) << 32 | static_cast<NUInt64>(helpers) << 24 |
+		static_cast<NUInt64>(count) << 12;
+}
+
+// The most parts one run hands out, and threads that help the caller.
+constexpr NInt32 MaximumParts = 0xFFF;
+constexpr NInt32 MaximumHelpers = 0xFF;
 
 }
 
@@ -61,6 +75,9 @@ struct RecognitionWorkerPool::Thread
 {
 	RecognitionWorkerPool *pPool = nullptr;
 	HNThread hThread = nullptr;
+	// Its place among the pool's threads: a run with fewer helpers leaves
+	// it out.
+	NInt32 index = 0;
 	// The generation of the pool's last run when the thread started: it
 	// waits for the next one.
 	NUInt32 seen = 0;
@@ -92,12 +109,12 @@ NUInt32 RecognitionWorkerPool::AwaitRun(NUInt32 seen)
 	return stopping_.load() ? 0 : GenerationOf(work_.load());
 }
 
-void RecognitionWorkerPool::TakeParts(NUInt32 generation)
+void RecognitionWorkerPool::TakeParts(NUInt32 generation, NInt32 helper)
 {
 	NUInt64 work = work_.load(std::memory_order_acquire);
 	for (;;)
 	{
-		if (GenerationOf(work) != generation || NextOf(work) >= CountOf(work)) return;
+		if (GenerationOf(work) != generation || NextOf(work) >= CountOf(work) || helper >= HelpersOf(work)) return;
 		if (!work_.compare_exchange_weak(work, work + 1, std::memory_order_acq_rel, std::memory_order_acquire))
 			continue;
 		const NInt32 index = NextOf(work);
@@ -134,7 +151,7 @@ void *RecognitionWorkerPool::ThreadMain(void *pParam)
 	// other threads run them.
 	const bool initialised = N_SUCCEEDED(NCoreThreadInit());
 	for (NUInt32 seen = thread.seen; (seen = pool.AwaitRun(seen)) != 0;)
-		if (initialised) pool.TakeParts(seen);
+		if (initialised) pool.TakeParts(seen, thread.index);
 	if (initialised) NCoreThreadUninit();
 	return nullptr;
 }
@@ -145,6 +162,7 @@ NResult RecognitionWorkerPool::StartThreads(NInt32 wanted, HNError *phError)
 	{
 		auto thread = std::make_unique<Thread>();
 		thread->pPool = this;
+		thread->index = static_cast<NInt32>(threads_.size());
 		thread->seen = GenerationOf(work_.load());
 		const NResult started = startThread_(ThreadMain, thread.get(), &thread->hThread);
 		if (N_FAILED(started))
@@ -161,24 +179,25 @@ void RecognitionWorkerPool::Run(NInt32 count, const std::function<void(NInt32)> 
 {
 	if (count <= 0) return;
 	if (count > MaximumParts) ThrowArgumentOutOfRangeException(u"count", u"count is out of range");
-	const NInt32 helpers = std::min(count, std::max(workerCount, 1)) - 1;
+	const NInt32 helpers = std::min({count, std::max(workerCount, 1), MaximumHelpers + 1}) - 1;
 	HNError hStartError = nullptr;
 	const NResult startFailure = StartThreads(helpers, &hStartError);
 	// Without all its threads a run ends its parts where the threads it has
 	// end.
 	const NInt32 running = N_FAILED(startFailure) ? static_cast<NInt32>(threads_.size()) + 1 : count;
+	const NInt32 helping = std::min(helpers, static_cast<NInt32>(threads_.size()));
 
 	outcomes_.assign(static_cast<size_t>(running), Outcome());
 	pPart_ = &part;
 	unfinished_.store(running);
 	const NUInt32 generation = GenerationOf(work_.load()) == 0xFFFFFFFFu ? 1 : GenerationOf(work_.load()) + 1;
-	work_.store(static_cast<NUInt64>(generation) << 32 | static_cast<NUInt64>(running) << 16);
+	work_.store(WorkWord(generation, helping, running));
 	if (sleepers_.load() > 0)
 	{
 		std::lock_guard<std::mutex> guard(lock_);
 		runReady_.notify_all();
 	}
-	TakeParts(generation);
+	TakeParts(generation, -1);
 	AwaitFinish();
 	pPart_ = nullptr;
 

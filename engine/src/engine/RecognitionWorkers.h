@@ -88,15 +88,16 @@ private:
 	// Waits until a run later than seen is handed out (its generation) or
 	// the pool stops (0).
 	NUInt32 AwaitRun(NUInt32 seen);
-	// Runs parts of run generation until none is left to take.
-	void TakeParts(NUInt32 generation);
+	// Runs parts of run generation until none is left to take; helper is
+	// the taking thread's index, -1 for the caller.
+	void TakeParts(NUInt32 generation, NInt32 helper);
 	void AwaitFinish();
 	void Shutdown() noexcept;
 
 	StartThreadProc startThread_;
 	std::vector<std::unique_ptr<Thread>> threads_;
-	// The run being handed out: its generation (high 32 bits), its part
-	// count (next 16) and the next part to take (low 16); a thread takes a
+	// The run being handed out: its generation, how many threads help the
+	// caller, its part count and the next part to take; a thread takes a
 	// part by raising the last.
 	std::atomic<NUInt64> work_{0};
 	// Set before a run is handed out and read only by those that took one

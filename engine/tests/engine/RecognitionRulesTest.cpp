@@ -2,11 +2,17 @@
 #include "engine/ResultRules.h"
 #include "engine/TextureDistance.h"
 
+#include <FloatImage.hpp>
+#include <KeypointDetector.hpp>
+
 #include <KitTest.h>
 #include <NErrors.h>
 #include <NExceptions.hpp>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -229,6 +235,77 @@ TEST(RecognitionWorkersTest, AFailedStartReportsOnlyAfterTheStartedWorkersEnded)
 	EXPECT_EQ(chain[0].message, "no thread");
 	NErrorClear();
 	EXPECT_EQ(pool.GetThreadCount(), 2);
+}
+
+// A 640 x 480 scene of values in [0, 1] full of blobs of many sizes, made
+// here (no library thread that the thread checker cannot see).
+std::vector<float> BlobScene()
+{
+	constexpr int Width = 640, Height = 480;
+	std::vector<float> scene(Width * Height, 0.5f);
+	NUInt32 seed = 7;
+	const auto next = [&](int limit) {
+		seed = seed * 1664525u + 1013904223u;
+		return static_cast<int>((seed >> 8) % static_cast<NUInt32>(limit));
+	};
+	for (int blob = 0; blob < 400; blob++)
+	{
+		const int cx = next(Width), cy = next(Height), sigma = 2 + next(12);
+		const float amplitude = (next(2) ? 0.25f : -0.25f) * (0.5f + next(100) / 200.0f);
+		for (int y = std::max(0, cy - 3 * sigma); y < std::min(Height, cy + 3 * sigma); y++)
+			for (int x = std::max(0, cx - 3 * sigma); x < std::min(Width, cx + 3 * sigma); x++)
+			{
+				const float d2 = static_cast<float>((x - cx) * (x - cx) + (y - cy) * (y - cy));
+				scene[static_cast<size_t>(y * Width + x)] +=
+					amplitude * std::exp(-d2 / (2.0f * static_cast<float>(sigma * sigma)));
+			}
+	}
+	for (float &v : scene) v = std::clamp(v, 0.0f, 1.0f);
+	return scene;
+}
+
+// The keypoints of the scene, every value to the bit, in the detector's
+// order.
+std::vector<std::vector<NUInt32>> DetectKeypoints(const std::vector<float> &scene, LVParallelRunner *pRunner,
+	int passes)
+{
+	KeypointDetector detector;
+	detector.pRunner = pRunner;
+	std::vector<std::vector<NUInt32>> found;
+	// Later passes reuse the detector's buffers, as the engine's passes do.
+	for (int pass = 0; pass < passes; pass++)
+	{
+		FloatImage *pImage = CreateFloatImage(480, 640);
+		for (int y = 0; y < 480; y++) std::memcpy(pImage->Row(y), scene.data() + y * 640, 640 * sizeof(float));
+		found.clear();
+		for (const Keypoint *p = detector.Detect(pImage); p; p = p->previous)
+		{
+			std::vector<NUInt32> values{std::bit_cast<NUInt32>(p->y), std::bit_cast<NUInt32>(p->x),
+				std::bit_cast<NUInt32>(p->scale), std::bit_cast<NUInt32>(p->angle),
+				std::bit_cast<NUInt32>(p->response), std::bit_cast<NUInt32>(p->edgeMeasure),
+				static_cast<NUInt32>(p->angleUnits)};
+			for (NInt32 i = 0; i < detector.gridSize * detector.gridSize * 8; i++) values.push_back(p->descriptor[i]);
+			found.push_back(std::move(values));
+		}
+		ReleaseFloatImage(pImage);
+	}
+	return found;
+}
+
+// The detector's bands on the pool's threads, the caller among them, share
+// their buffers only where the bands meet: the same keypoints as one thread
+// finds, in the same order, and (under the thread checker) no race.
+TEST(RecognitionWorkersTest, TheKeypointDetectorOnEightWorkersFindsWhatOneThreadFinds)
+{
+	const std::vector<float> scene = BlobScene();
+	const auto expected = DetectKeypoints(scene, nullptr, 1);
+	ASSERT_GT(expected.size(), 100u);
+	RecognitionWorkerPool pool;
+	for (NInt32 workers : {3, 8})
+	{
+		pool.workerCount = workers;
+		EXPECT_TRUE(DetectKeypoints(scene, &pool, 2) == expected) << workers << " workers";
+	}
 }
 
 // Single precision of the fitted constants is part of the formula.

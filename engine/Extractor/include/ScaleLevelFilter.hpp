@@ -16,6 +16,10 @@
 namespace Tessivar::Lumivane::Internal
 {
 
+// Floats in a cache line: the column pass cuts its bands and fetches ahead
+// by lines.
+constexpr NInt32 CacheLineFloats = 16;
+
 // The coefficients in the single precision the passes use.
 struct RecursiveGaussCoefficients
 {

@@ -12,8 +12,6 @@ namespace
 
 // Bands narrower than this cost more to hand out than they save.
 constexpr NInt32 MinimumBand = 32;
-// Floats in a cache line.
-constexpr NInt32 LineFloats = 16;
 
 // The image from row first on, as an image of its own.
 FloatImage RowsOf(const FloatImage &image, NInt32 first) noexcept
@@ -168,7 +166,7 @@ void ScaleLevelFilter::ApplyColumns(FloatImage *pDestination, LVParallelRunner *
 	// Bands of whole cache lines of every row (rows of a multiple of 16
 	// floats start on a line), each with its slice of the column state:
 	// bands that shared a line would pass it to and fro all the way down.
-	RunBands(pRunner, width, MinimumBand, LineFloats, [&](NInt32, NInt32 first, NInt32 last) {
+	RunBands(pRunner, width, MinimumBand, CacheLineFloats, [&](NInt32, NInt32 first, NInt32 last) {
 		FloatImage columns = *pDestination;
 		columns.block += first;
 		float *lines[LineBufferCount];

@@ -42,13 +42,14 @@ using StartThreadProc = NResult (*)(NThreadStartProc, void *, HNThread *);
 // them, so the pool starts workerCount - 1 threads of its own, in order,
 // the first time a run needs them, and ends them with the pool.  Whichever
 // thread is free takes the next part, so a part's index, not the thread it
-// runs on, decides what it works on.  A run returns once every part has
-// returned; then the first failure in index order is raised on the calling
-// thread with the error record the part left.  A thread that could not
-// start ends the run's parts at the number of threads it has (these run,
-// the later ones do not) and is raised when no part failed.  One run at a
-// time: the pool belongs to one engine, which is used from one thread at a
-// time.
+// runs on, decides what it works on; threads beyond a run's worker count
+// sit it out.  A run returns once every part has returned; then the first
+// failure in index order is raised on the calling thread with the error
+// record the part left.  When a thread cannot start, the run hands out only
+// as many parts as it has threads, the caller included (the later parts do
+// not run), and raises the start failure when no part failed.  One run at
+// a time: the pool belongs to one engine, which is used from one thread at
+// a time.
 //
 // A pass hands out dozens of short runs (the keypoint detector's stages run
 // in bands), so a sleeping thread's wake-up would cost more than many of the

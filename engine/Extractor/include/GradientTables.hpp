@@ -39,6 +39,11 @@ public:
 	// integer copy, then every band's entries (which read the rows around).
 	void ConvertRows(const FloatImage *pImage, NInt32 first, NInt32 last);
 	void ComputeEntryRows(const FloatImage *pImage, NUInt32 *pOut, NInt32 first, NInt32 last) const noexcept;
+	// The two steps with the caller's work buffer (image.rows rows of
+	// image.paddedCols values) in place of the tables' own.
+	void ConvertRows(const FloatImage *pImage, NInt32 *pWork, NInt32 first, NInt32 last) const noexcept;
+	void ComputeEntryRows(const FloatImage *pImage, const NInt32 *pWork, NUInt32 *pOut, NInt32 first,
+		NInt32 last) const noexcept;
 
 	const float *GetAngleTable() const noexcept { return pAngleTable_; }
 	const NUInt32 *GetBinTable() const noexcept { return pBinTable_; }

@@ -32,11 +32,11 @@ struct Keypoint
 	Keypoint *previous;
 };
 
-// The response scratch: horizontal sums of three, as large as the largest
-// level it served.
+// The response scratch: per band of rows, three rows of horizontal sums of
+// three, as many and as wide as the largest use asked for.
 struct KeypointScratch
 {
-	NInt32 rows = 0;
+	NInt32 bands = 0;
 	NInt32 cols = 0;
 	float *pBuffer = nullptr;
 
@@ -45,10 +45,16 @@ struct KeypointScratch
 	KeypointScratch &operator=(const KeypointScratch &) = delete;
 	~KeypointScratch() { Release(); }
 	void Release() noexcept;
+	// Room for bandCount bands of rows of levelCols values.
+	void Reserve(NInt32 bandCount, NInt32 levelCols);
 	// R = sigma2 · (3 × 3 sum of G) - 9 sigma2 · G at every interior pixel,
 	// in bands of rows on pRunner's workers when given.
 	void ComputeResponse(const FloatImage *pLevel, FloatImage *pResponse, float sigma2,
 		LVParallelRunner *pRunner = nullptr);
+	// ComputeResponse's rows [first, last) of the level, as band (below the
+	// reserved count) of any cut of the rows into bands.
+	void ComputeResponseRows(const FloatImage *pLevel, FloatImage *pResponse, float sigma2, NInt32 band,
+		NInt32 first, NInt32 last) noexcept;
 };
 
 class KeypointDetector
@@ -114,7 +120,8 @@ private:
 	void FindExtrema(Octave &octave, float factor);
 	void ScanRows(const Octave &octave, NInt32 level, NInt32 first, NInt32 last, std::vector<Refined> &found) const;
 	bool Localise(const Octave &octave, NInt32 level, NInt32 y, NInt32 x, float edgeMeasure, Refined *pRefined) const;
-	void AssignOrientations(const Octave &octave, const Refined &point, std::vector<Oriented> &found) const;
+	void AssignOrientations(const Octave &octave, const NUInt32 *pGradients, const Refined &point,
+		std::vector<Oriented> &found) const;
 	void BuildDescriptor(const NUInt32 *pGradients, NInt32 rows, NInt32 cols, float sigma, float yc, float xc,
 		float angle, NInt32 angleUnits, NByte *pOut, float *pScratch) const;
 	Keypoint *NewKeypointRecord();

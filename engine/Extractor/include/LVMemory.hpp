@@ -18,7 +18,9 @@ namespace Tessivar::Lumivane::Internal
 void *LVAllocate(NSizeType count, NSizeType elementSize, bool zeroed = false);
 void LVFree(void *pBlock) noexcept;
 
-// The same, starting on a 16-byte boundary; free with LVFreeAligned.
+// The same, starting on a cache line (64 bytes, so 16-byte vector loads
+// are aligned too, and threads that fill neighbouring bands of a buffer cut
+// on line boundaries never write the same line); free with LVFreeAligned.
 void *LVAllocateAligned(NSizeType count, NSizeType elementSize, bool zeroed = false);
 void LVFreeAligned(void *pBlock) noexcept;
 

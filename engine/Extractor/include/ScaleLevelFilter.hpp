@@ -16,6 +16,10 @@
 namespace Tessivar::Lumivane::Internal
 {
 
+// Floats in a cache line: the column pass cuts its bands and fetches ahead
+// by lines.
+constexpr NInt32 CacheLineFloats = 16;
+
 // The coefficients in the single precision the passes use.
 struct RecursiveGaussCoefficients
 {
@@ -41,6 +45,12 @@ public:
 	// in bands on pRunner's workers when given (the same values either way).
 	// Below a width of 4 destination gets a copy of source.
 	void Apply(const FloatImage *pSource, FloatImage *pDestination, LVParallelRunner *pRunner = nullptr);
+	// Apply in its two passes, for owners that run other work in the row
+	// pass's bands: CheckImages, then ApplyRows over bands of rows
+	// [first, last) that together cover the height, then ApplyColumns.
+	void CheckImages(const FloatImage *pSource, const FloatImage *pDestination) const;
+	void ApplyRows(const FloatImage *pSource, FloatImage *pDestination, NInt32 first, NInt32 last) const noexcept;
+	void ApplyColumns(FloatImage *pDestination, LVParallelRunner *pRunner = nullptr);
 	void Release() noexcept;
 
 	NInt32 width = 0;

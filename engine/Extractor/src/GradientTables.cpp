@@ -125,11 +125,23 @@ void GradientTables::ConvertRows(const FloatImage *pImage, NInt32 first, NInt32 
 	const NSizeType pitch = static_cast<NSizeType>(pImage->paddedCols);
 	if (static_cast<NSizeType>(pImage->rows) * pitch > workCapacity_)
 		ThrowInvalidOperationException(u"The work buffer is not allocated for the image size");
-	const auto convert = simdLevel >= SimdLevelSse2 ? ConvertGradientRowSse2 : ConvertGradientRowPlain;
-	for (NInt32 y = first; y < last; y++) convert(pImage->Row(y), pWork_ + y * pitch, pImage->cols);
+	ConvertRows(pImage, pWork_, first, last);
 }
 
 void GradientTables::ComputeEntryRows(const FloatImage *pImage, NUInt32 *pOut, NInt32 first, NInt32 last) const noexcept
+{
+	ComputeEntryRows(pImage, pWork_, pOut, first, last);
+}
+
+void GradientTables::ConvertRows(const FloatImage *pImage, NInt32 *pWork, NInt32 first, NInt32 last) const noexcept
+{
+	const NSizeType pitch = static_cast<NSizeType>(pImage->paddedCols);
+	const auto convert = simdLevel >= SimdLevelSse2 ? ConvertGradientRowSse2 : ConvertGradientRowPlain;
+	for (NInt32 y = first; y < last; y++) convert(pImage->Row(y), pWork + y * pitch, pImage->cols);
+}
+
+void GradientTables::ComputeEntryRows(const FloatImage *pImage, const NInt32 *pWork, NUInt32 *pOut, NInt32 first,
+	NInt32 last) const noexcept
 {
 	const NInt32 rows = pImage->rows, cols = pImage->cols;
 	const NSizeType pitch = static_cast<NSizeType>(pImage->paddedCols);
@@ -143,7 +155,7 @@ void GradientTables::ComputeEntryRows(const FloatImage *pImage, NUInt32 *pOut, N
 		}
 		pEntry[0] = 0;
 		if (cols > 1) pEntry[cols - 1] = 0;
-		const NInt32 *pAbove = pWork_ + (y - 1) * pitch, *pRow = pWork_ + y * pitch, *pBelow = pWork_ + (y + 1) * pitch;
+		const NInt32 *pAbove = pWork + (y - 1) * pitch, *pRow = pWork + y * pitch, *pBelow = pWork + (y + 1) * pitch;
 		for (NInt32 x = 1; x < cols - 1; x++)
 		{
 			const NInt32 a = TableIndex(pBelow[x], pAbove[x]);

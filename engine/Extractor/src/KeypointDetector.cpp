@@ -21,7 +21,6 @@ constexpr NInt32 MaxLocalisationMoves = 5;
 // The smallest bands worth handing to another worker: rows of a filter or
 // scan, points to describe.
 constexpr NInt32 MinimumRowBand = 32;
-constexpr NInt32 MinimumScanBand = 8;
 constexpr NInt32 MinimumPointBand = 4;
 
 // Whether v is the largest (v > 0) or smallest (v <= 0) of the 3 × 3
@@ -52,9 +51,11 @@ struct KeypointDetector::Octave
 	NInt32 levelCount = 0;
 	FloatImage **levels = nullptr;    // G0 .. G(s+1)
 	FloatImage **responses = nullptr; // R0 .. R(s+1)
-	FloatImage *base = nullptr;
 	FloatImage *visited = nullptr;
-	NUInt32 *gradients = nullptr;
+	// Per level G1 .. Gs, whose extrema are looked for: its integer copy
+	// and its packed gradients.
+	NInt32 **work = nullptr;
+	NUInt32 **gradients = nullptr;
 
 	void Create(NInt32 octaveRows, NInt32 octaveCols, NInt32 count)
 	{
@@ -62,15 +63,22 @@ struct KeypointDetector::Octave
 		cols = octaveCols;
 		levels = LVAllocateArray<FloatImage *>(static_cast<NSizeType>(count), true);
 		responses = LVAllocateArray<FloatImage *>(static_cast<NSizeType>(count), true);
+		work = LVAllocateArray<NInt32 *>(static_cast<NSizeType>(count), true);
+		gradients = LVAllocateArray<NUInt32 *>(static_cast<NSizeType>(count), true);
 		levelCount = count;
 		for (NInt32 i = 0; i < count; i++)
 		{
 			levels[i] = CreateFloatImage(rows, cols);
 			responses[i] = CreateFloatImage(rows, cols);
 		}
-		base = CreateFloatImage(rows, cols);
+		const NSizeType pixels = static_cast<NSizeType>(rows) * static_cast<NSizeType>(cols);
+		const NSizeType padded = static_cast<NSizeType>(rows) * static_cast<NSizeType>(levels[0]->paddedCols);
+		for (NInt32 i = 1; i + 1 < count; i++)
+		{
+			work[i] = LVAllocateAlignedArray<NInt32>(padded + 4, true);
+			gradients[i] = LVAllocateArray<NUInt32>(pixels, true);
+		}
 		visited = CreateFloatImage(rows, cols);
-		gradients = LVAllocateArray<NUInt32>(static_cast<NSizeType>(rows) * static_cast<NSizeType>(cols), true);
 	}
 
 	void Release() noexcept
@@ -79,12 +87,14 @@ struct KeypointDetector::Octave
 		{
 			if (levels) ReleaseFloatImage(levels[i]);
 			if (responses) ReleaseFloatImage(responses[i]);
+			if (work) LVFreeAligned(work[i]);
+			if (gradients) LVFree(gradients[i]);
 		}
 		LVFree(levels);
 		LVFree(responses);
-		ReleaseFloatImage(base);
-		ReleaseFloatImage(visited);
+		LVFree(work);
 		LVFree(gradients);
+		ReleaseFloatImage(visited);
 		*this = Octave();
 	}
 };
@@ -219,7 +229,7 @@ void KeypointDetector::Prepare(NInt32 width, NInt32 height)
 		octaveCount_ = count;
 		for (NInt32 i = 0, w = width, hh = height; i < count; i++, w /= 2, hh /= 2) pOctaves_[i].Create(hh, w, s + 2);
 
-		if (count > 0) baseFilter_.Setup(width, height, pOctaves_[0].base->paddedCols, baseSigma);
+		if (count > 0) baseFilter_.Setup(width, height, pOctaves_[0].levels[0]->paddedCols, baseSigma);
 
 		tables_.FillAngleTable();
 		tables_.FillBinTable();
@@ -253,60 +263,74 @@ Keypoint *KeypointDetector::Detect(FloatImage *pImage)
 	if (!pImage) ThrowArgumentNullException(u"pImage");
 	Prepare(pImage->cols, pImage->rows);
 	CheckParameters();
+	contrastThreshold_ = contrastBase / static_cast<float>(scalesPerOctave);
+	pCursor_ = pFirst_;
+	pLastCreated_ = nullptr;
+
+	baseFilter_.simdLevel = simdLevel;
+	tables_.simdLevel = simdLevel;
+	for (NInt32 i = 0; i < preparedScales_ + 2; i++) pLevelFilters_[i].simdLevel = simdLevel;
+
+	// The base blur goes straight into the first octave's first level, in
+	// the same bands as the scaling, which it reads row by row.
+	const bool blur = octaveCount_ > 0 && 0.5f < initialSigma;
+	if (blur) baseFilter_.CheckImages(pImage, pOctaves_[0].levels[0]);
 	RunBands(pRunner, pImage->rows, MinimumRowBand, 1, [&](NInt32, NInt32 first, NInt32 last) {
 		for (NInt32 y = first; y < last; y++)
 		{
 			float *p = pImage->Row(y);
 			for (NInt32 x = 0; x < pImage->cols; x++) p[x] *= 255.0f;
 		}
+		if (blur) baseFilter_.ApplyRows(pImage, pOctaves_[0].levels[0], first, last);
 	});
-
-	contrastThreshold_ = contrastBase / static_cast<float>(scalesPerOctave);
-	pCursor_ = pFirst_;
-	pLastCreated_ = nullptr;
 	if (octaveCount_ == 0) return nullptr;
+	if (blur) baseFilter_.ApplyColumns(pOctaves_[0].levels[0], pRunner);
 
-	baseFilter_.simdLevel = simdLevel;
-	tables_.simdLevel = simdLevel;
-	for (NInt32 i = 0; i < preparedScales_ + 2; i++) pLevelFilters_[i].simdLevel = simdLevel;
-
-	const FloatImage *pCurrent = pImage;
-	if (0.5f < initialSigma)
-	{
-		baseFilter_.Apply(pImage, pOctaves_[0].base, pRunner);
-		pCurrent = pOctaves_[0].base;
-	}
+	const FloatImage *pCurrent = blur ? pOctaves_[0].levels[0] : pImage;
 	float factor = 1.0f;
 	for (NInt32 i = 0; i < octaveCount_; i++)
 	{
 		ProcessOctave(pOctaves_[i], pCurrent, factor);
 		if (i + 1 < octaveCount_)
 		{
-			DecimateFloatImage(pOctaves_[i].levels[scalesPerOctave], pOctaves_[i + 1].base);
-			pCurrent = pOctaves_[i + 1].base;
+			DecimateFloatImage(pOctaves_[i].levels[scalesPerOctave], pOctaves_[i + 1].levels[0]);
+			pCurrent = pOctaves_[i + 1].levels[0];
 		}
 		factor *= 2.0f;
 	}
 	return pLastCreated_;
 }
 
+// Each band of rows that blurs level j - 1 into level j along the rows also
+// takes level j - 1's response and integer copy, which read the same rows
+// of level j - 1; the column pass follows in bands of columns.
 void KeypointDetector::ProcessOctave(Octave &octave, const FloatImage *pCurrent, float factor)
 {
 	const NInt32 s = scalesPerOctave;
 	const float k = static_cast<float>(std::pow(2.0, 1.0 / s));
 	const double root = std::sqrt(static_cast<double>(k * k) - 1.0);
 	const Octave &first = pOctaves_[0];
-	CopyFloatImage(pCurrent, octave.levels[0]);
+	if (pCurrent != octave.levels[0]) CopyFloatImage(pCurrent, octave.levels[0]);
+	scratch_.Reserve(CountBands(pRunner, octave.rows, MinimumRowBand), octave.cols);
 	float sigma = initialSigma;
 	for (NInt32 j = 1; j <= s + 1; j++)
 	{
 		const float g = static_cast<float>(sigma * root);
 		ScaleLevelFilter &filter = pLevelFilters_[j - 1];
-		if (filter.sigma != g) filter.Setup(first.cols, first.rows, first.base->paddedCols, g);
+		if (filter.sigma != g) filter.Setup(first.cols, first.rows, first.levels[0]->paddedCols, g);
 		filter.width = octave.cols;
 		filter.height = octave.rows;
-		filter.Apply(octave.levels[j - 1], octave.levels[j], pRunner);
-		scratch_.ComputeResponse(octave.levels[j - 1], octave.responses[j - 1], sigma * sigma, pRunner);
+		const FloatImage *pSource = octave.levels[j - 1];
+		FloatImage *pDestination = octave.levels[j];
+		filter.CheckImages(pSource, pDestination);
+		const float sigma2 = sigma * sigma;
+		NInt32 *pWork = j - 1 >= 1 && j - 1 <= s ? octave.work[j - 1] : nullptr;
+		RunBands(pRunner, octave.rows, MinimumRowBand, 1, [&](NInt32 band, NInt32 from, NInt32 to) {
+			filter.ApplyRows(pSource, pDestination, from, to);
+			scratch_.ComputeResponseRows(pSource, octave.responses[j - 1], sigma2, band, from, to);
+			if (pWork) tables_.ConvertRows(pSource, pWork, from, to);
+		});
+		filter.ApplyColumns(pDestination, pRunner);
 		sigma = sigma * k;
 	}
 	scratch_.ComputeResponse(octave.levels[s + 1], octave.responses[s + 1], sigma * sigma, pRunner);
@@ -317,6 +341,7 @@ void KeypointDetector::ProcessOctave(Octave &octave, const FloatImage *pCurrent,
 // its pixel already gave a keypoint.
 struct KeypointDetector::Refined
 {
+	NInt32 level;   // the level whose extremum it is
 	NInt32 y, x;    // the pixel the refinement ended on
 	float sigma;    // in the octave's pixels
 	float yc, xc;   // sub-pixel position in the octave's pixels
@@ -333,78 +358,80 @@ struct KeypointDetector::Oriented
 	NInt32 angleUnits;
 };
 
-// Every level's work runs in bands: the gradient entries, the scan for
-// extrema with their refinement, and the orientations and descriptors of
-// the points kept.  Which pixel already gave a keypoint is decided in scan
-// order in between, and the keypoints are recorded in that order, so the
-// list is the same for any number of bands.
+// The work of every level runs in two passes of bands: one band of rows
+// computes the gradient entries of its rows and finds the extrema in them,
+// level by level; then the points kept get their orientations and
+// descriptors in bands of points.  Which pixel already gave a keypoint is
+// decided in between, in level and scan order, and the keypoints are
+// recorded in that order, so the list is the same for any number of bands.
 void KeypointDetector::FindExtrema(Octave &octave, float factor)
 {
+	const NInt32 s = scalesPerOctave;
 	FloatImage *pVisited = octave.visited;
-	std::memset(pVisited->block, 0,
-		static_cast<NSizeType>(pVisited->paddedRows) * static_cast<NSizeType>(pVisited->paddedCols) * sizeof(float));
 	const NSizeType length = static_cast<NSizeType>(gridSize) * static_cast<NSizeType>(gridSize) * DescriptorBins;
-	for (NInt32 level = 1; level <= scalesPerOctave; level++)
-	{
-		const FloatImage *pLevel = octave.levels[level];
-		RunBands(pRunner, octave.rows, MinimumRowBand, 1,
-			[&](NInt32, NInt32 first, NInt32 last) { tables_.ConvertRows(pLevel, first, last); });
-		RunBands(pRunner, octave.rows, MinimumRowBand, 1, [&](NInt32, NInt32 first, NInt32 last) {
-			tables_.ComputeEntryRows(pLevel, octave.gradients, first, last);
-		});
+	const NInt32 bands = CountBands(pRunner, octave.rows, MinimumRowBand);
+	// found[(level - 1) * bands + band]
+	std::vector<std::vector<Refined>> found(static_cast<size_t>(s) * static_cast<size_t>(bands));
+	RunBands(pRunner, octave.rows, MinimumRowBand, 1, [&](NInt32 band, NInt32 first, NInt32 last) {
+		for (NInt32 y = first; y < last; y++)
+			std::memset(pVisited->Row(y), 0, static_cast<NSizeType>(pVisited->paddedCols) * sizeof(float));
+		const NInt32 scanFirst = std::max(first, border), scanLast = std::min(last, octave.rows - border);
+		for (NInt32 level = 1; level <= s; level++)
+		{
+			tables_.ComputeEntryRows(octave.levels[level], octave.work[level], octave.gradients[level], first, last);
+			if (scanFirst < scanLast)
+				ScanRows(octave, level, scanFirst, scanLast,
+					found[static_cast<size_t>(level - 1) * static_cast<size_t>(bands) + static_cast<size_t>(band)]);
+		}
+	});
 
-		const NInt32 scanRows = octave.rows - 2 * border;
-		if (scanRows <= 0) continue;
-		std::vector<std::vector<Refined>> found(static_cast<size_t>(CountBands(pRunner, scanRows, MinimumScanBand)));
-		RunBands(pRunner, scanRows, MinimumScanBand, 1, [&](NInt32 band, NInt32 first, NInt32 last) {
-			ScanRows(octave, level, border + first, border + last, found[static_cast<size_t>(band)]);
-		});
-		std::vector<Refined> kept;
-		for (const std::vector<Refined> &band : found)
-			for (const Refined &point : band)
-			{
-				float &visited = pVisited->At(point.y, point.x);
-				if (visited > 0.0f) continue;
-				visited = 1.0f;
-				kept.push_back(point);
-			}
+	std::vector<Refined> kept;
+	for (const std::vector<Refined> &part : found)
+		for (const Refined &point : part)
+		{
+			float &visited = pVisited->At(point.y, point.x);
+			if (visited > 0.0f) continue;
+			visited = 1.0f;
+			kept.push_back(point);
+		}
 
-		const NInt32 keptCount = static_cast<NInt32>(kept.size());
-		const size_t bands = static_cast<size_t>(CountBands(pRunner, keptCount, MinimumPointBand));
-		std::vector<std::vector<Oriented>> oriented(bands);
-		std::vector<std::vector<NByte>> descriptors(bands);
-		RunBands(pRunner, keptCount, MinimumPointBand, 1, [&](NInt32 band, NInt32 first, NInt32 last) {
-			std::vector<Oriented> &points = oriented[static_cast<size_t>(band)];
-			std::vector<NByte> &bytes = descriptors[static_cast<size_t>(band)];
-			std::vector<float> scratch(2 * length);
-			for (NInt32 i = first; i < last; i++)
+	const NInt32 keptCount = static_cast<NInt32>(kept.size());
+	const size_t pointBands = static_cast<size_t>(CountBands(pRunner, keptCount, MinimumPointBand));
+	std::vector<std::vector<Oriented>> oriented(pointBands);
+	std::vector<std::vector<NByte>> descriptors(pointBands);
+	RunBands(pRunner, keptCount, MinimumPointBand, 1, [&](NInt32 band, NInt32 first, NInt32 last) {
+		std::vector<Oriented> &points = oriented[static_cast<size_t>(band)];
+		std::vector<NByte> &bytes = descriptors[static_cast<size_t>(band)];
+		std::vector<float> scratch(2 * length);
+		for (NInt32 i = first; i < last; i++)
+		{
+			const Refined &point = kept[static_cast<size_t>(i)];
+			const NUInt32 *pGradients = octave.gradients[point.level];
+			const size_t before = points.size();
+			AssignOrientations(octave, pGradients, point, points);
+			bytes.resize(points.size() * length);
+			for (size_t k = before; k < points.size(); k++)
 			{
-				const size_t before = points.size();
-				AssignOrientations(octave, kept[static_cast<size_t>(i)], points);
-				bytes.resize(points.size() * length);
-				for (size_t k = before; k < points.size(); k++)
-				{
-					const Oriented &o = points[k];
-					BuildDescriptor(octave.gradients, octave.rows, octave.cols, o.pPoint->sigma, o.pPoint->yc,
-						o.pPoint->xc, o.angle, o.angleUnits, bytes.data() + k * length, scratch.data());
-				}
+				const Oriented &o = points[k];
+				BuildDescriptor(pGradients, octave.rows, octave.cols, o.pPoint->sigma, o.pPoint->yc, o.pPoint->xc,
+					o.angle, o.angleUnits, bytes.data() + k * length, scratch.data());
 			}
-		});
-		for (size_t band = 0; band < bands; band++)
-			for (size_t k = 0; k < oriented[band].size(); k++)
-			{
-				const Oriented &o = oriented[band][k];
-				Keypoint *p = NextKeypointRecord();
-				p->angle = o.angle;
-				p->angleUnits = o.angleUnits;
-				p->y = factor * o.pPoint->yc;
-				p->x = factor * o.pPoint->xc;
-				p->scale = factor * o.pPoint->sigma;
-				p->response = o.pPoint->response;
-				p->edgeMeasure = o.pPoint->edgeMeasure;
-				std::memcpy(p->descriptor, descriptors[band].data() + k * length, length);
-			}
-	}
+		}
+	});
+	for (size_t band = 0; band < pointBands; band++)
+		for (size_t k = 0; k < oriented[band].size(); k++)
+		{
+			const Oriented &o = oriented[band][k];
+			Keypoint *p = NextKeypointRecord();
+			p->angle = o.angle;
+			p->angleUnits = o.angleUnits;
+			p->y = factor * o.pPoint->yc;
+			p->x = factor * o.pPoint->xc;
+			p->scale = factor * o.pPoint->sigma;
+			p->response = o.pPoint->response;
+			p->edgeMeasure = o.pPoint->edgeMeasure;
+			std::memcpy(p->descriptor, descriptors[band].data() + k * length, length);
+		}
 }
 
 // The extrema of rows [first, last) of the level that pass the contrast,
@@ -488,6 +515,7 @@ bool KeypointDetector::Localise(const Octave &octave, NInt32 level, NInt32 y, NI
 		std::fabs(refined) < contrastThreshold_)
 		return false;
 	const float exponent = (static_cast<float>(level) + offset[0]) / static_cast<float>(scalesPerOctave);
+	pRefined->level = level;
 	pRefined->y = y;
 	pRefined->x = x;
 	pRefined->sigma = static_cast<float>(std::pow(2.0, static_cast<double>(exponent))) * initialSigma;
@@ -500,7 +528,8 @@ bool KeypointDetector::Localise(const Octave &octave, NInt32 level, NInt32 y, NI
 
 // The point's orientations, the peaks of its smoothed gradient-direction
 // histogram, appended to found.
-void KeypointDetector::AssignOrientations(const Octave &octave, const Refined &point, std::vector<Oriented> &found) const
+void KeypointDetector::AssignOrientations(const Octave &octave, const NUInt32 *pGradients, const Refined &point,
+	std::vector<Oriented> &found) const
 {
 	const float sigma = point.sigma, yc = point.yc, xc = point.xc;
 	const NInt32 Y = static_cast<NInt32>(yc + 0.5f), X = static_cast<NInt32>(xc + 0.5f);
@@ -513,7 +542,7 @@ void KeypointDetector::AssignOrientations(const Octave &octave, const Refined &p
 	const NInt32 rowEnd = std::min(Y + U, octave.rows - 2), colEnd = std::min(X + U, octave.cols - 2);
 	for (NInt32 row = std::max(0, Y - U); row < rowEnd; row++)
 	{
-		const NUInt32 *pEntries = octave.gradients + static_cast<NSizeType>(row) * octave.cols;
+		const NUInt32 *pEntries = pGradients + static_cast<NSizeType>(row) * octave.cols;
 		const float dy = static_cast<float>(row) - yc;
 		for (NInt32 col = std::max(0, X - U); col < colEnd; col++)
 		{

@@ -37,7 +37,7 @@ void *LVAllocateAligned(NSizeType count, NSizeType elementSize, bool zeroed)
 	void *pBlock = nullptr;
 	const NSizeType size = ByteSize(count, elementSize);
 	const NResult result =
-		zeroed ? NAlignedOffsetCAlloc(size, 16, 0, &pBlock) : NAlignedOffsetAlloc(size, 16, 0, &pBlock);
+		zeroed ? NAlignedOffsetCAlloc(size, 64, 0, &pBlock) : NAlignedOffsetAlloc(size, 64, 0, &pBlock);
 	if (N_FAILED(result)) ThrowLastError(result);
 	return pBlock;
 }

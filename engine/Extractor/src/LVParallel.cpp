@@ -19,7 +19,7 @@ void RunParts(LVParallelRunner *pRunner, NInt32 count, const std::function<void(
 NInt32 CountBands(const LVParallelRunner *pRunner, NInt32 length, NInt32 minimum) noexcept
 {
 	const NInt32 workers = pRunner ? std::max(pRunner->GetWorkerCount(), 1) : 1;
-	return std::clamp(length / std::max(minimum, 1), 1, workers);
+	return std::clamp(length / std::max(minimum, 1), 1, workers > 1 ? workers * BandsPerWorker : 1);
 }
 
 void RunBands(LVParallelRunner *pRunner, NInt32 length, NInt32 minimum, NInt32 alignment,

@@ -1,6 +1,7 @@
 #include <ScaleLevelFilter.hpp>
 #include <LVMemory.hpp>
 #include <NExceptions.hpp>
+#include <algorithm>
 #include <cstring>
 
 namespace Tessivar::Lumivane::Internal
@@ -108,32 +109,64 @@ RecursiveGaussCoefficients ScaleLevelFilter::GetPassCoefficients() const noexcep
 
 void ScaleLevelFilter::Apply(const FloatImage *pSource, FloatImage *pDestination, LVParallelRunner *pRunner)
 {
+	if (width < 4)
+	{
+		CopyFloatImage(pSource, pDestination);
+		return;
+	}
+	CheckImages(pSource, pDestination);
+	// Rows and columns are independent lines: bands of rows, then bands of
+	// columns.
+	RunBands(pRunner, height, MinimumBand, 1,
+		[&](NInt32, NInt32 first, NInt32 last) { ApplyRows(pSource, pDestination, first, last); });
+	ApplyColumns(pDestination, pRunner);
+}
+
+void ScaleLevelFilter::CheckImages(const FloatImage *pSource, const FloatImage *pDestination) const
+{
 	if (!pSource) ThrowArgumentNullException(u"pSource");
 	if (!pDestination) ThrowArgumentNullException(u"pDestination");
 	if (width < 4)
 	{
-		CopyFloatImage(pSource, pDestination);
+		if (pSource->rows != pDestination->rows || pSource->cols != pDestination->cols)
+			ThrowArgumentException(u"The images differ in size", u"pDestination");
 		return;
 	}
 	if (sigma < 0.0f) ThrowInvalidOperationException(u"The filter is not set up");
 	if (width > pitch_ || width > pSource->cols || width > pDestination->cols || height > pSource->rows ||
 		height > pDestination->rows)
 		ThrowArgumentException(u"The images are smaller than the filter's extent", u"pDestination");
+}
 
+void ScaleLevelFilter::ApplyRows(const FloatImage *pSource, FloatImage *pDestination, NInt32 first,
+	NInt32 last) const noexcept
+{
+	if (width < 4)
+	{
+		// A copy of the whole images, however high the filter's extent.
+		const NInt32 end = last >= height ? pSource->rows : std::min(last, pSource->rows);
+		const NSizeType rowBytes = static_cast<NSizeType>(pSource->cols) * sizeof(float);
+		for (NInt32 row = first; row < end; row++) std::memcpy(pDestination->Row(row), pSource->Row(row), rowBytes);
+		return;
+	}
+	const RecursiveGaussCoefficients c = GetPassCoefficients();
+	const FloatImage source = RowsOf(*pSource, first);
+	FloatImage destination = RowsOf(*pDestination, first);
+	if (simdLevel >= SimdLevelSse2)
+		RecursiveGaussRowsSse2(c, &source, &destination, width, last - first);
+	else
+		RecursiveGaussRowsPlain(c, &source, &destination, width, last - first);
+}
+
+void ScaleLevelFilter::ApplyColumns(FloatImage *pDestination, LVParallelRunner *pRunner)
+{
+	if (width < 4) return;
 	const RecursiveGaussCoefficients c = GetPassCoefficients();
 	const bool vector = simdLevel >= SimdLevelSse2;
-	// Rows and columns are independent lines: bands of rows, then bands of
-	// columns (whole vector groups, on 16-byte boundaries), each with its
-	// slice of the column state.
-	RunBands(pRunner, height, MinimumBand, 1, [&](NInt32, NInt32 first, NInt32 last) {
-		const FloatImage source = RowsOf(*pSource, first);
-		FloatImage destination = RowsOf(*pDestination, first);
-		if (vector)
-			RecursiveGaussRowsSse2(c, &source, &destination, width, last - first);
-		else
-			RecursiveGaussRowsPlain(c, &source, &destination, width, last - first);
-	});
-	RunBands(pRunner, width, MinimumBand, 4, [&](NInt32, NInt32 first, NInt32 last) {
+	// Bands of whole cache lines of every row (rows of a multiple of 16
+	// floats start on a line), each with its slice of the column state:
+	// bands that shared a line would pass it to and fro all the way down.
+	RunBands(pRunner, width, MinimumBand, CacheLineFloats, [&](NInt32, NInt32 first, NInt32 last) {
 		FloatImage columns = *pDestination;
 		columns.block += first;
 		float *lines[LineBufferCount];

@@ -23,6 +23,17 @@ struct VectorCoefficients
 	}
 };
 
+// How far ahead the column pass fetches rows.
+constexpr NInt32 PrefetchRows = 8;
+
+// Fetches the line of p for writing (a processor without the instruction
+// takes it for a no-op), so that the pass, which writes what it reads,
+// needs no second round to take the line from the core that last wrote it.
+inline void FetchForWriting(float *p) noexcept
+{
+	asm volatile("prefetchw %0" : : "m"(*p));
+}
+
 // x + b1 w1 + b2 w2 + b3 w3, left to right.
 inline __m128 Step(const VectorCoefficients &v, __m128 x, __m128 w1, __m128 w2, __m128 w3)
 {
@@ -160,6 +171,15 @@ void RecursiveGaussColumnsSse2(const RecursiveGaussCoefficients &c, FloatImage *
 	for (NInt32 y = 0; y < height; y++)
 	{
 		float *pRow = pImage->Row(y);
+		// A band of columns takes a few lines of every row, which the
+		// processor does not fetch ahead by itself; after the row pass on
+		// other threads they come from other cores' caches, so the wait
+		// for each would cost more than the filtering.
+		if (y + PrefetchRows < height)
+		{
+			float *pAhead = pImage->Row(y + PrefetchRows);
+			for (NInt32 x = 0; x < width; x += CacheLineFloats) FetchForWriting(pAhead + x);
+		}
 		if (y == height - 1)
 			for (NInt32 x = 0; x < vectorWidth; x += 4) _mm_store_ps(u + x, _mm_div_ps(_mm_load_ps(pRow + x), vc.d));
 		for (NInt32 x = 0; x < vectorWidth; x += 4)

@@ -23,7 +23,8 @@ TEST(FloatImageTest, RowsArePaddedAlignedAndZero)
 		auto image = MakeFloatImage(c.rows, c.cols);
 		EXPECT_EQ(image->paddedRows, c.paddedRows);
 		EXPECT_EQ(image->paddedCols, c.paddedCols);
-		EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image->block) % 16, 0u);
+		// On a cache line: bands of columns cut on line boundaries.
+		EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image->block) % 64, 0u);
 		for (int y = 0; y < image->paddedRows; y++)
 		{
 			EXPECT_EQ(image->rowPointers[y], image->block + y * image->paddedCols);

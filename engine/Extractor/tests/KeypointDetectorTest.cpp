@@ -238,7 +238,7 @@ public:
 	NInt32 GetWorkerCount() const noexcept override { return workers_; }
 	void Run(NInt32 count, const std::function<void(NInt32)> &part) override
 	{
-		EXPECT_LE(count, workers_);
+		EXPECT_LE(count, workers_ * BandsPerWorker);
 		for (NInt32 i = count - 1; i >= 0; i--) part(i);
 	}
 

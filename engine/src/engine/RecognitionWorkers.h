@@ -10,6 +10,7 @@
 // extraction lends the same workers to the keypoint detector's bands.
 
 #include <LVParallel.hpp>
+#include <NErrors.h>
 #include <NThreads.h>
 #include <NTypes.h>
 
@@ -36,57 +37,82 @@ void ForEachModelOfWorker(NInt32 worker, NInt32 workerCount, NInt32 modelCount, 
 
 using StartThreadProc = NResult (*)(NThreadStartProc, void *, HNThread *);
 
-// Core threads kept from pass to pass: worker i is started, in index order,
-// the first time a run needs it and ends with the pool.  A run hands part i
-// to worker i and returns once every part has returned; then the first
+// The calling thread and core threads kept from pass to pass run the parts
+// of a run together: workerCount threads in all, the caller being one of
+// them, so the pool starts workerCount - 1 threads of its own, in order,
+// the first time a run needs them, and ends them with the pool.  Whichever
+// thread is free takes the next part, so a part's index, not the thread it
+// runs on, decides what it works on; threads beyond a run's worker count
+// sit it out.  A run returns once every part has returned; then the first
 // failure in index order is raised on the calling thread with the error
-// record the worker left (a thread that could not start counts as the
-// failure of its index, and later indices do not run); later failures are
-// dropped.  One run at a time: the pool belongs to one engine, which is
-// used from one thread at a time.
+// record the part left.  When a thread cannot start, the run hands out only
+// as many parts as it has threads, the caller included (the later parts do
+// not run), and raises the start failure when no part failed.  One run at
+// a time: the pool belongs to one engine, which is used from one thread at
+// a time.
 //
-// A pass hands out well over a hundred short runs (every band of the
-// keypoint detector is one), so a sleeping thread's wake-up would cost more
-// than many of the parts: between runs a worker watches for its next part
-// for a short while before it sleeps, and the caller watches for the end of
-// a run likewise, giving its processor away while it waits.
+// A pass hands out dozens of short runs (the keypoint detector's stages run
+// in bands), so a sleeping thread's wake-up would cost more than many of the
+// parts: a thread that finds no part left watches for the next run for a
+// short while before it sleeps, and the caller watches for the end of a run
+// likewise, giving its processor away while it waits.
 class RecognitionWorkerPool final : public LVParallelRunner
 {
 public:
 	explicit RecognitionWorkerPool(StartThreadProc startThread = NThreadCreate) noexcept;
 	RecognitionWorkerPool(const RecognitionWorkerPool &) = delete;
 	RecognitionWorkerPool &operator=(const RecognitionWorkerPool &) = delete;
-	// Ends and joins every worker.
+	// Ends and joins every thread.
 	~RecognitionWorkerPool();
 
-	// The parts a run hands out at once; set by the pool's owner.
+	// The threads that run a run's parts at once, the caller included; set
+	// by the pool's owner.
 	NInt32 workerCount = 1;
 
 	NInt32 GetWorkerCount() const noexcept override { return workerCount; }
 	void Run(NInt32 count, const std::function<void(NInt32)> &part) override;
-	// How many threads have been started and are kept.
-	NInt32 GetThreadCount() const noexcept { return static_cast<NInt32>(workers_.size()); }
+	// How many threads the pool has started and keeps (the caller not
+	// counted).
+	NInt32 GetThreadCount() const noexcept { return static_cast<NInt32>(threads_.size()); }
 
 private:
-	struct Worker;
-	static void *WorkerMain(void *pParam);
-	// Waits until worker has a part of a new run (true) or the pool stops
-	// (false).
-	bool AwaitRun(Worker &worker);
+	struct Thread;
+	struct Outcome
+	{
+		NResult result = N_OK;
+		HNError hError = nullptr;
+	};
+	static void *ThreadMain(void *pParam);
+	// Starts threads until there are wanted; the failure of the first that
+	// could not start, or N_OK.
+	NResult StartThreads(NInt32 wanted, HNError *phError);
+	// Waits until a run later than seen is handed out (its generation) or
+	// the pool stops (0).
+	NUInt32 AwaitRun(NUInt32 seen);
+	// Runs parts of run generation until none is left to take; helper is
+	// the taking thread's index, -1 for the caller.
+	void TakeParts(NUInt32 generation, NInt32 helper);
 	void AwaitFinish();
 	void Shutdown() noexcept;
 
 	StartThreadProc startThread_;
-	std::vector<std::unique_ptr<Worker>> workers_;
-	// Guards the sleeping: a run's start and end and the stop are published
-	// under it so that no sleeper misses them.
-	std::mutex lock_;
-	std::condition_variable finished_;
-	// Set before the workers are told of a run; read only by the run's
-	// workers, which are all done before the next run sets it.
+	std::vector<std::unique_ptr<Thread>> threads_;
+	// The run being handed out: its generation, how many threads help the
+	// caller, its part count and the next part to take; a thread takes a
+	// part by raising the last.
+	std::atomic<NUInt64> work_{0};
+	// Set before a run is handed out and read only by those that took one
+	// of its parts, which all end before the next run sets them.
 	const std::function<void(NInt32)> *pPart_ = nullptr;
-	NUInt64 generation_ = 0;
-	std::atomic<NInt32> pending_{0};
+	std::vector<Outcome> outcomes_;
+	std::atomic<NInt32> unfinished_{0};
+	// Guards the sleeping: who sleeps is published under it, so that no
+	// sleeper misses the run or the end it waits for.
+	std::mutex lock_;
+	std::condition_variable runReady_;
+	std::condition_variable finished_;
+	std::atomic<NInt32> sleepers_{0};
+	std::atomic<bool> callerSleeps_{false};
 	std::atomic<bool> stopping_{false};
 };
 

@@ -2,14 +2,21 @@
 #include "engine/ResultRules.h"
 #include "engine/TextureDistance.h"
 
+#include <FloatImage.hpp>
+#include <KeypointDetector.hpp>
+
 #include <KitTest.h>
 #include <NErrors.h>
 #include <NExceptions.hpp>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -52,35 +59,95 @@ TEST(WorkerSplitTest, ModelsAreDealtInBlocksWithTheRemainderToTheFirstWorkers)
 		}
 }
 
-TEST(RecognitionWorkersTest, EveryPartRunsOnceOnItsWorkersThreadKeptFromRunToRun)
+// Records which thread ran each part of runs.
+struct PartLog
 {
-	RecognitionWorkerPool pool;
 	std::mutex lock;
 	std::vector<std::pair<NInt32, std::thread::id>> ran;
-	const auto record = [&](NInt32 i) {
-		std::lock_guard<std::mutex> guard(lock);
-		ran.emplace_back(i, std::this_thread::get_id());
-	};
-	pool.Run(5, record);
-	std::sort(ran.begin(), ran.end());
-	const auto first = ran;
-	ASSERT_EQ(first.size(), 5u);
-	for (NInt32 i = 0; i < 5; i++)
+
+	std::function<void(NInt32)> Recorder()
 	{
-		EXPECT_EQ(first[static_cast<size_t>(i)].first, i);
-		EXPECT_NE(first[static_cast<size_t>(i)].second, std::this_thread::get_id());
+		return [this](NInt32 i) {
+			std::lock_guard<std::mutex> guard(lock);
+			ran.emplace_back(i, std::this_thread::get_id());
+		};
 	}
-	// A smaller run uses the first workers; a larger one adds threads.
-	ran.clear();
-	pool.Run(3, record);
-	std::sort(ran.begin(), ran.end());
-	EXPECT_EQ(ran, std::vector(first.begin(), first.begin() + 3));
-	ran.clear();
-	pool.Run(5, record);
-	std::sort(ran.begin(), ran.end());
-	EXPECT_EQ(ran, first);
-	EXPECT_EQ(pool.GetThreadCount(), 5);
-	pool.Run(7, [](NInt32) {});
+	std::vector<NInt32> Parts()
+	{
+		std::vector<NInt32> parts;
+		for (const auto &entry : ran) parts.push_back(entry.first);
+		std::sort(parts.begin(), parts.end());
+		return parts;
+	}
+	std::set<std::thread::id> Threads() const
+	{
+		std::set<std::thread::id> threads;
+		for (const auto &entry : ran) threads.insert(entry.second);
+		return threads;
+	}
+};
+
+std::vector<NInt32> Indices(NInt32 count)
+{
+	std::vector<NInt32> indices(static_cast<size_t>(count));
+	for (NInt32 i = 0; i < count; i++) indices[static_cast<size_t>(i)] = i;
+	return indices;
+}
+
+// The caller is one of the workers: a run of workerCount parts that all
+// wait for one another ends only if the caller and the pool's threads run
+// them at the same time.
+TEST(RecognitionWorkersTest, TheCallerAndWorkerCountMinusOneThreadsRunThePartsTogether)
+{
+	RecognitionWorkerPool pool;
+	pool.workerCount = 5;
+	for (int run = 0; run < 3; run++)
+	{
+		std::atomic<NInt32> arrived{0};
+		PartLog log;
+		const auto record = log.Recorder();
+		pool.Run(5, [&](NInt32 i) {
+			record(i);
+			arrived++;
+			// Generous: only a run that never brings the five together
+			// waits it out.
+			for (int wait = 0; wait < 60000 && arrived.load() < 5; wait++) NThreadSleep(1);
+		});
+		EXPECT_EQ(arrived.load(), 5);
+		EXPECT_EQ(log.Parts(), Indices(5));
+		const auto threads = log.Threads();
+		EXPECT_EQ(threads.size(), 5u);
+		EXPECT_EQ(threads.count(std::this_thread::get_id()), 1u);
+		EXPECT_EQ(pool.GetThreadCount(), 4);
+	}
+}
+
+// Any number of parts runs, each once, on no more threads than workers;
+// the threads are kept from run to run and added when a run needs more.
+TEST(RecognitionWorkersTest, EveryPartRunsOnceOnThreadsKeptFromRunToRun)
+{
+	RecognitionWorkerPool pool;
+	pool.workerCount = 3;
+	PartLog first;
+	pool.Run(40, first.Recorder());
+	EXPECT_EQ(first.Parts(), Indices(40));
+	EXPECT_LE(first.Threads().size(), 3u);
+	EXPECT_EQ(pool.GetThreadCount(), 2);
+
+	PartLog second;
+	pool.Run(7, second.Recorder());
+	EXPECT_EQ(second.Parts(), Indices(7));
+	EXPECT_EQ(pool.GetThreadCount(), 2);
+
+	// One worker: the caller alone.
+	pool.workerCount = 1;
+	PartLog alone;
+	pool.Run(4, alone.Recorder());
+	EXPECT_EQ(alone.Parts(), Indices(4));
+	EXPECT_EQ(alone.Threads(), std::set<std::thread::id>{std::this_thread::get_id()});
+
+	pool.workerCount = 8;
+	pool.Run(8, [](NInt32) {});
 	EXPECT_EQ(pool.GetThreadCount(), 7);
 }
 
@@ -90,6 +157,7 @@ TEST(RecognitionWorkersTest, EveryPartRunsOnceOnItsWorkersThreadKeptFromRunToRun
 TEST(RecognitionWorkersTest, QuickAndDelayedRunsEachRunEveryPartOnce)
 {
 	RecognitionWorkerPool pool;
+	pool.workerCount = 8;
 	std::array<std::atomic<NInt32>, 8> counts{};
 	NInt32 expected[8] = {};
 	for (NInt32 run = 0; run < 600; run++)
@@ -110,6 +178,7 @@ NResult CallCode(const std::function<void()> &call)
 TEST(RecognitionWorkersTest, TheFirstFailureInIndexOrderReachesTheCallerWithItsMessage)
 {
 	RecognitionWorkerPool pool;
+	pool.workerCount = 4;
 	for (int run = 0; run < 2; run++)
 	{
 		std::atomic<NInt32> finished{0};
@@ -142,10 +211,13 @@ NResult StartTwoThenFail(NThreadStartProc proc, void *pParam, HNThread *phThread
 	return NThreadCreate(proc, pParam, phThread);
 }
 
+// The caller and the two threads that started run the first three parts;
+// the fourth, whose thread is missing, does not run.
 TEST(RecognitionWorkersTest, AFailedStartReportsOnlyAfterTheStartedWorkersEnded)
 {
 	startsLeft = 2;
 	RecognitionWorkerPool pool(StartTwoThenFail);
+	pool.workerCount = 4;
 	std::atomic<NInt32> running{0}, finished{0};
 	const NResult result = CallCode([&] {
 		pool.Run(4, [&](NInt32) {
@@ -156,13 +228,84 @@ TEST(RecognitionWorkersTest, AFailedStartReportsOnlyAfterTheStartedWorkersEnded)
 		});
 	});
 	EXPECT_EQ(result, N_E_OUT_OF_MEMORY);
-	EXPECT_EQ(finished.load(), 2);
+	EXPECT_EQ(finished.load(), 3);
 	EXPECT_EQ(running.load(), 0);
 	const auto chain = EngineTest::LastErrorChain();
 	ASSERT_FALSE(chain.empty());
 	EXPECT_EQ(chain[0].message, "no thread");
 	NErrorClear();
 	EXPECT_EQ(pool.GetThreadCount(), 2);
+}
+
+// A 640 x 480 scene of values in [0, 1] full of blobs of many sizes, made
+// here (no library thread that the thread checker cannot see).
+std::vector<float> BlobScene()
+{
+	constexpr int Width = 640, Height = 480;
+	std::vector<float> scene(Width * Height, 0.5f);
+	NUInt32 seed = 7;
+	const auto next = [&](int limit) {
+		seed = seed * 1664525u + 1013904223u;
+		return static_cast<int>((seed >> 8) % static_cast<NUInt32>(limit));
+	};
+	for (int blob = 0; blob < 400; blob++)
+	{
+		const int cx = next(Width), cy = next(Height), sigma = 2 + next(12);
+		const float amplitude = (next(2) ? 0.25f : -0.25f) * (0.5f + next(100) / 200.0f);
+		for (int y = std::max(0, cy - 3 * sigma); y < std::min(Height, cy + 3 * sigma); y++)
+			for (int x = std::max(0, cx - 3 * sigma); x < std::min(Width, cx + 3 * sigma); x++)
+			{
+				const float d2 = static_cast<float>((x - cx) * (x - cx) + (y - cy) * (y - cy));
+				scene[static_cast<size_t>(y * Width + x)] +=
+					amplitude * std::exp(-d2 / (2.0f * static_cast<float>(sigma * sigma)));
+			}
+	}
+	for (float &v : scene) v = std::clamp(v, 0.0f, 1.0f);
+	return scene;
+}
+
+// The keypoints of the scene, every value to the bit, in the detector's
+// order.
+std::vector<std::vector<NUInt32>> DetectKeypoints(const std::vector<float> &scene, LVParallelRunner *pRunner,
+	int passes)
+{
+	KeypointDetector detector;
+	detector.pRunner = pRunner;
+	std::vector<std::vector<NUInt32>> found;
+	// Later passes reuse the detector's buffers, as the engine's passes do.
+	for (int pass = 0; pass < passes; pass++)
+	{
+		FloatImage *pImage = CreateFloatImage(480, 640);
+		for (int y = 0; y < 480; y++) std::memcpy(pImage->Row(y), scene.data() + y * 640, 640 * sizeof(float));
+		found.clear();
+		for (const Keypoint *p = detector.Detect(pImage); p; p = p->previous)
+		{
+			std::vector<NUInt32> values{std::bit_cast<NUInt32>(p->y), std::bit_cast<NUInt32>(p->x),
+				std::bit_cast<NUInt32>(p->scale), std::bit_cast<NUInt32>(p->angle),
+				std::bit_cast<NUInt32>(p->response), std::bit_cast<NUInt32>(p->edgeMeasure),
+				static_cast<NUInt32>(p->angleUnits)};
+			for (NInt32 i = 0; i < detector.gridSize * detector.gridSize * 8; i++) values.push_back(p->descriptor[i]);
+			found.push_back(std::move(values));
+		}
+		ReleaseFloatImage(pImage);
+	}
+	return found;
+}
+
+// The detector's bands on the pool's threads, the caller among them, share
+// their buffers only where the bands meet: the same keypoints as one thread
+// finds, in the same order, and (under the thread checker) no race.
+TEST(RecognitionWorkersTest, TheKeypointDetectorOnEightWorkersFindsWhatOneThreadFinds)
+{
+	const std::vector<float> scene = BlobScene();
+	const auto expected = DetectKeypoints(scene, nullptr, 1);
+	ASSERT_GT(expected.size(), 100u);
+	RecognitionWorkerPool pool;
+	for (NInt32 workers : {3, 8})
+	{
+		pool.workerCount = workers;
+		EXPECT_TRUE(DetectKeypoints(scene, &pool, 2) == expected) << workers << " workers";
+	}
 }
 
 // Single precision of the fitted constants is part of the formula.

@@ -196,8 +196,9 @@ TEST_F(BoxRecognitionTest, TheSameFeaturesAndResultsWithOneTwoFourAndEightWorker
 			}
 		}
 	}
-	// The pool keeps the threads of the widest pass.
-	EXPECT_EQ(engine->workers.GetThreadCount(), 8);
+	// The pool keeps the threads of the widest pass; the calling thread is
+	// its eighth worker.
+	EXPECT_EQ(engine->workers.GetThreadCount(), 7);
 }
 
 // A fast pass checks the texture under the result against the model's.

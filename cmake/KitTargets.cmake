@@ -102,18 +102,36 @@ function(kit_test_program_settings name)
   endif()
 endfunction()
 
-# kit_tests(<name> [DIR <dir>] LINKS <targets...> [THREADED <files...>])
+# GoogleTest's headers are most of what a test file costs to compile.  Test
+# programs compile with the same flags, so the first one precompiles them and
+# every other reuses its header: one precompilation instead of one per
+# program.  A program whose macros would change those headers (the toolkit's
+# _FILE_OFFSET_BITS) precompiles its own instead: kit_tests' OWN_PCH.
+function(kit_test_precompiled_headers name)
+  get_property(first GLOBAL PROPERTY KIT_TEST_PCH_TARGET)
+  if(first)
+    target_precompile_headers(${name} REUSE_FROM ${first})
+  else()
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    set_property(GLOBAL PROPERTY KIT_TEST_PCH_TARGET ${name})
+  endif()
+endfunction()
+
+# kit_tests(<name> [DIR <dir>] LINKS <targets...> [THREADED <files...>]
+#           [OWN_PCH] [PRECOMPILE <headers...>])
 #   One GoogleTest program from every .cpp under tests/ of DIR (the calling
 #   folder by default), with the kit's test support; each test case becomes a
 #   CTest test.  A test program links exactly one form of each kit library:
 #   the static form of the library under test and the shared form of the
 #   others.  THREADED names the test files whose suites start threads: the
-#   ThreadSanitizer build (KIT_TSAN) compiles only those.
+#   ThreadSanitizer build (KIT_TSAN) compiles only those.  OWN_PCH gives
+#   the program a precompiled header of its own, GoogleTest's and the
+#   PRECOMPILE headers (which imply it).
 function(kit_tests name)
   if(NOT KIT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(KT "" "DIR" "LINKS;THREADED" ${ARGN})
+  cmake_parse_arguments(KT "OWN_PCH" "DIR" "LINKS;THREADED;PRECOMPILE" ${ARGN})
   if(NOT KT_DIR)
     set(KT_DIR .)
   endif()
@@ -150,8 +168,11 @@ function(kit_tests name)
     endif()
   endforeach()
   target_link_libraries(${name} PRIVATE ${KT_LINKS} kit_testing kit_testing_support GTest::gtest GTest::gmock)
-  # GoogleTest's headers are most of what a test file costs to compile.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(KT_OWN_PCH OR KT_PRECOMPILE)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${KT_PRECOMPILE})
+  else()
+    kit_test_precompiled_headers(${name})
+  endif()
   kit_register_tests(${name})
 endfunction()
 

@@ -106,7 +106,8 @@ endfunction()
 # programs compile with the same flags, so the first one precompiles them and
 # every other reuses its header: one precompilation instead of one per
 # program.  A program whose macros would change those headers (the toolkit's
-# _FILE_OFFSET_BITS) precompiles its own instead: kit_tests' OWN_PCH.
+# _FILE_OFFSET_BITS) or that precompiles more precompiles its own instead:
+# kit_tests' PRECOMPILE.
 function(kit_test_precompiled_headers name)
   get_property(first GLOBAL PROPERTY KIT_TEST_PCH_TARGET)
   if(first)
@@ -118,20 +119,19 @@ function(kit_test_precompiled_headers name)
 endfunction()
 
 # kit_tests(<name> [DIR <dir>] LINKS <targets...> [THREADED <files...>]
-#           [OWN_PCH] [PRECOMPILE <headers...>])
+#           [PRECOMPILE <headers...>])
 #   One GoogleTest program from every .cpp under tests/ of DIR (the calling
 #   folder by default), with the kit's test support; each test case becomes a
 #   CTest test.  A test program links exactly one form of each kit library:
 #   the static form of the library under test and the shared form of the
 #   others.  THREADED names the test files whose suites start threads: the
-#   ThreadSanitizer build (KIT_TSAN) compiles only those.  OWN_PCH gives
-#   the program a precompiled header of its own, GoogleTest's and the
-#   PRECOMPILE headers (which imply it).
+#   ThreadSanitizer build (KIT_TSAN) compiles only those.  PRECOMPILE gives
+#   the program a precompiled header of its own: GoogleTest's and these.
 function(kit_tests name)
   if(NOT KIT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(KT "OWN_PCH" "DIR" "LINKS;THREADED;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(KT "" "DIR" "LINKS;THREADED;PRECOMPILE" ${ARGN})
   if(NOT KT_DIR)
     set(KT_DIR .)
   endif()
@@ -168,7 +168,7 @@ function(kit_tests name)
     endif()
   endforeach()
   target_link_libraries(${name} PRIVATE ${KT_LINKS} kit_testing kit_testing_support GTest::gtest GTest::gmock)
-  if(KT_OWN_PCH OR KT_PRECOMPILE)
+  if(KT_PRECOMPILE)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${KT_PRECOMPILE})
   else()
     kit_test_precompiled_headers(${name})

@@ -103,19 +103,15 @@ function(kit_test_program_settings name)
 endfunction()
 
 # GoogleTest's headers are most of what a test file costs to compile.  Test
-# programs compile with the same flags, so the first one precompiles them and
-# every other reuses its header: one precompilation instead of one per
-# program.  A program whose macros would change those headers (the toolkit's
-# _FILE_OFFSET_BITS) or that precompiles more precompiles its own instead:
-# kit_tests' PRECOMPILE.
+# programs compile with the same flags, so one program without code of its
+# own, kit_test_headers (testing/), precompiles them and every test program
+# reuses its header: one precompilation instead of one per program.  The
+# compiler refuses a header made with a macro the user does not define, so
+# the maker defines none of the programs' own.  A program whose macros would
+# change those headers (the toolkit's _FILE_OFFSET_BITS) or that precompiles
+# more precompiles its own instead: kit_tests' PRECOMPILE.
 function(kit_test_precompiled_headers name)
-  get_property(first GLOBAL PROPERTY KIT_TEST_PCH_TARGET)
-  if(first)
-    target_precompile_headers(${name} REUSE_FROM ${first})
-  else()
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-    set_property(GLOBAL PROPERTY KIT_TEST_PCH_TARGET ${name})
-  endif()
+  target_precompile_headers(${name} REUSE_FROM kit_test_headers)
 endfunction()
 
 # kit_tests(<name> [DIR <dir>] LINKS <targets...> [THREADED <files...>]

@@ -102,18 +102,32 @@ function(kit_test_program_settings name)
   endif()
 endfunction()
 
-# kit_tests(<name> [DIR <dir>] LINKS <targets...> [THREADED <files...>])
+# GoogleTest's headers are most of what a test file costs to compile.  Test
+# programs compile with the same flags, so one program without code of its
+# own, kit_test_headers (testing/), precompiles them and every test program
+# reuses its header: one precompilation instead of one per program.  The
+# compiler refuses a header made with a macro the user does not define, so
+# the maker defines none of the programs' own.  A program whose macros would
+# change those headers (the toolkit's _FILE_OFFSET_BITS) or that precompiles
+# more precompiles its own instead: kit_tests' PRECOMPILE.
+function(kit_test_precompiled_headers name)
+  target_precompile_headers(${name} REUSE_FROM kit_test_headers)
+endfunction()
+
+# kit_tests(<name> [DIR <dir>] LINKS <targets...> [THREADED <files...>]
+#           [PRECOMPILE <headers...>])
 #   One GoogleTest program from every .cpp under tests/ of DIR (the calling
 #   folder by default), with the kit's test support; each test case becomes a
 #   CTest test.  A test program links exactly one form of each kit library:
 #   the static form of the library under test and the shared form of the
 #   others.  THREADED names the test files whose suites start threads: the
-#   ThreadSanitizer build (KIT_TSAN) compiles only those.
+#   ThreadSanitizer build (KIT_TSAN) compiles only those.  PRECOMPILE gives
+#   the program a precompiled header of its own: GoogleTest's and these.
 function(kit_tests name)
   if(NOT KIT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(KT "" "DIR" "LINKS;THREADED" ${ARGN})
+  cmake_parse_arguments(KT "" "DIR" "LINKS;THREADED;PRECOMPILE" ${ARGN})
   if(NOT KT_DIR)
     set(KT_DIR .)
   endif()
@@ -150,8 +164,11 @@ function(kit_tests name)
     endif()
   endforeach()
   target_link_libraries(${name} PRIVATE ${KT_LINKS} kit_testing kit_testing_support GTest::gtest GTest::gmock)
-  # GoogleTest's headers are most of what a test file costs to compile.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(KT_PRECOMPILE)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${KT_PRECOMPILE})
+  else()
+    kit_test_precompiled_headers(${name})
+  endif()
   kit_register_tests(${name})
 endfunction()
 

@@ -21,6 +21,14 @@ if(KIT_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${KIT_CCACHE})
 endif()
 
+# LLVM's linker links the large sanitizer test programs in a fraction of the
+# time and processor of the default one; without it the default links.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KIT_HAVE_LLD)
+if(KIT_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Many results are specified to the bit, so no fused multiply-add contraction
 # and no fast-math; no -march=native so binaries run on any x86_64.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-strict-aliasing)

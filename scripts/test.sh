@@ -8,18 +8,22 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 
 build="${KIT_TEST_BUILD_DIR:-$root/build/asan}"
+# KIT_JOBS caps the compilers and tests run at once on a shared machine; by
+# default the build takes Ninja's choice and CTest one test per processor.
+jobs=(${KIT_JOBS:+-j "$KIT_JOBS"})
+test_jobs="${KIT_JOBS:-$(nproc)}"
 # Each test program runs as a few shards rather than one process per test:
 # sanitizer start-up would otherwise cost more than the tests.  Pick single
 # tests with the program's own --gtest_filter.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKIT_SANITIZE=ON -DKIT_BUILD_TESTS=ON -DKIT_TEST_SHARDS=8 >/dev/null
-cmake --build "$build"
+cmake --build "$build" "${jobs[@]}"
 
 (
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   cd "$build"
-  ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@"
+  ctest --output-on-failure --timeout 300 -j "$test_jobs" "$@"
 )
 
 # The threaded suites once more under ThreadSanitizer, which cannot share a
@@ -30,10 +34,10 @@ tsan="${KIT_TSAN_BUILD_DIR:-$root/build/tsan}"
 threaded='^(Thread|SyncEvent|Semaphore|Mutex|Monitor|WaitObject|ThreadLocalTest|ErrorThreadsTest|PluginClassesTest|DevicesThreadsTest|ProsillicaModuleTest|ProsillicaCaptureTest|BiometricDeviceTest|LegacyScannersTest|DirectShowReaderTest|DirectShowRtspSource|DirectShowSampler|DirectShowSoundTest|Files/DirectShowSoundFileTest|MediaCameraTest|MobotixTest|RecognitionWorkersTest)\.|Concurrent|Lock|Interrupted'
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKIT_TSAN=ON -DKIT_BUILD_TESTS=ON >/dev/null
-cmake --build "$tsan" --target core_tests core_classes_tests core_lifecycle_tests core_shared_tests devices_tests \
+cmake --build "$tsan" "${jobs[@]}" --target core_tests core_classes_tests core_lifecycle_tests core_shared_tests devices_tests \
   media_sources_tests engine_tests
 (
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
   cd "$tsan"
-  ctest --output-on-failure --timeout 300 -j "$(nproc)" -R "$threaded"
+  ctest --output-on-failure --timeout 300 -j "$test_jobs" -R "$threaded"
 )

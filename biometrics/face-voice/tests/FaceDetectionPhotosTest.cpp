@@ -16,13 +16,15 @@ using KitTest::OwnedHandle;
 namespace
 {
 
+// The photos and every face the extractor finds on each, widest first as
+// FavorLargestFace (on by default) orders them: both tests need them, so a
+// process makes them once.  OpenCV's counts and the single-face detection
+// serve one test each, so a shard that runs only the other skips them.
 struct PhotoRun
 {
 	std::vector<Photo> photos;
-	Counts kit, haar, lbp;
-	// Photos with a face where the single-face detection (FavorLargestFace),
-	// or the first of all faces (the widest), is something else.
-	std::vector<std::string> wrongSingle, wrongWidest;
+	std::vector<std::vector<Box>> windows;
+	Counts kit;
 };
 
 const PhotoRun &TheRun()
@@ -36,34 +38,67 @@ const PhotoRun &TheRun()
 		r.photos = Load(root, scratch.Path("photos"));
 		OwnedHandle extractor;
 		EXPECT_EQ(NLExtractorCreate(extractor.out()), N_OK);
-		cv::CascadeClassifier haar(haarXml), lbp(lbpXml);
-		EXPECT_FALSE(haar.empty());
-		EXPECT_FALSE(lbp.empty());
 		for (const Photo &photo : r.photos)
 		{
-			// Widest first, as FavorLargestFace (on by default) orders them.
-			const std::vector<Box> windows = KitWindows(extractor, photo);
-			Add(r.kit, photo, windows);
-			Add(r.haar, photo, OpenCvWindows(haar, photo));
-			Add(r.lbp, photo, OpenCvWindows(lbp, photo));
-			if (photo.faces.empty()) continue;
-			HNImage hImage = Wrap(photo);
-			NBool detected = NFalse;
-			DetectedFace face{};
-			EXPECT_EQ(NLExtractorDetectFace(extractor, hImage, &detected, &face), N_OK);
-			NObjectFree(hImage);
-			bool real = false, widestReal = false;
-			for (const Box &f : photo.faces)
-			{
-				real = real || Matches(WindowOf(face), f);
-				widestReal = widestReal || (!windows.empty() && Matches(windows[0], f));
-			}
-			if (detected && !real) r.wrongSingle.push_back(photo.name);
-			if (!windows.empty() && !widestReal) r.wrongWidest.push_back(photo.name);
+			r.windows.push_back(KitWindows(extractor, photo));
+			Add(r.kit, photo, r.windows.back());
 		}
 		return r;
 	}();
 	return run;
+}
+
+struct OpenCvCounts
+{
+	Counts haar, lbp;
+};
+
+OpenCvCounts CountOpenCvFaces(const PhotoRun &run)
+{
+	OpenCvCounts counts;
+	cv::CascadeClassifier haar(haarXml), lbp(lbpXml);
+	EXPECT_FALSE(haar.empty());
+	EXPECT_FALSE(lbp.empty());
+	for (const Photo &photo : run.photos)
+	{
+		Add(counts.haar, photo, OpenCvWindows(haar, photo));
+		Add(counts.lbp, photo, OpenCvWindows(lbp, photo));
+	}
+	return counts;
+}
+
+// Photos with a face where the single-face detection (FavorLargestFace),
+// or the first of all faces (the widest), is something else.
+struct WrongFaces
+{
+	std::vector<std::string> single, widest;
+};
+
+WrongFaces FindWrongFaces(const PhotoRun &run)
+{
+	WrongFaces wrong;
+	OwnedHandle extractor;
+	EXPECT_EQ(NLExtractorCreate(extractor.out()), N_OK);
+	for (std::size_t i = 0; i < run.photos.size(); ++i)
+	{
+		const Photo &photo = run.photos[i];
+		const std::vector<Box> &windows = run.windows[i];
+		if (photo.faces.empty()) continue;
+		HNImage hImage = Wrap(photo);
+		NBool detected = NFalse;
+		DetectedFace face{};
+		EXPECT_EQ(NLExtractorDetectFace(extractor, hImage, &detected, &face), N_OK);
+		NObjectFree(hImage);
+		bool real = false, widestReal = false;
+		for (const Box &f : photo.faces)
+		{
+			real = real || Matches(WindowOf(face), f);
+			widestReal = widestReal || (!windows.empty() && Matches(windows[0], f));
+		}
+		if (detected && !real) wrong.single.push_back(photo.name);
+		if (!windows.empty() && !widestReal) wrong.widest.push_back(photo.name);
+	}
+	return wrong;
 }
 
 } // namespace
@@ -73,24 +108,26 @@ TEST(FaceDetectionPhotos, DefaultsMakeNoMoreFalseDetectionsThanOpenCVsLbpCascade
 	const PhotoRun &run = TheRun();
 	ASSERT_GT(run.photos.size(), 400u);
 	ASSERT_GT(run.kit.faces, 600);
+	const OpenCvCounts opencv = CountOpenCvFaces(run);
 	// OpenCV's own counts stay where the set puts them: the comparison is
 	// only as good as the faces it holds.
-	EXPECT_GE(run.haar.found, run.kit.faces * 9 / 10);
-	EXPECT_LE(run.kit.falseDetections, run.lbp.falseDetections);
+	EXPECT_GE(opencv.haar.found, run.kit.faces * 9 / 10);
+	EXPECT_LE(run.kit.falseDetections, opencv.lbp.falseDetections);
 	// The defaults find fewer faces than the Haar cascade (see the README);
 	// the floor keeps the fitted tables from sliding back.
-	EXPECT_GE(run.kit.found, run.haar.found * 9 / 10)
-		<< "Haar " << run.haar.found << ", LBP " << run.lbp.found << " of " << run.kit.faces;
+	EXPECT_GE(run.kit.found, opencv.haar.found * 9 / 10)
+		<< "Haar " << opencv.haar.found << ", LBP " << opencv.lbp.found << " of " << run.kit.faces;
 }
 
 TEST(FaceDetectionPhotos, TheLargestFaceChosenIsARealFace)
 {
 	const PhotoRun &run = TheRun();
 	ASSERT_FALSE(run.photos.empty());
-	EXPECT_TRUE(run.wrongSingle.empty()) << run.wrongSingle.size() << " photos, the first " << run.wrongSingle[0];
+	const WrongFaces wrong = FindWrongFaces(run);
+	EXPECT_TRUE(wrong.single.empty()) << wrong.single.size() << " photos, the first " << wrong.single[0];
 	// All faces come widest first, so a false detection wider than the face
 	// leads; only one that passes the threshold can.
-	EXPECT_LE(static_cast<int>(run.wrongWidest.size()), run.kit.falseDetections);
+	EXPECT_LE(static_cast<int>(wrong.widest.size()), run.kit.falseDetections);
 }
 
 } // namespace FaceDetectionPhotosCases

@@ -1,4 +1,6 @@
 #include "GuiTestSupport.h"
+#include <NDevices.h>
+#include <VgxMedia.h>
 #include <wx/app.h>
 #include <wx/utils.h>
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +21,40 @@ extern char **environ;
 
 namespace GuiTest
 {
+
+MediaCameras::MediaCameras(const std::string &folder, const std::string &ini)
+{
+	std::ofstream(folder + "/VgxMedia.ini") << ini;
+	EXPECT_GE(NDeviceManagerGetPluginManager(&hManager_), 0);
+	const NInt length = NPluginManagerGetPluginSearchDirectoryW(hManager_, nullptr, 0);
+	previous_.assign(static_cast<size_t>(std::max<NInt>(length, 0)) + 1, u'\0');
+	NPluginManagerGetPluginSearchDirectoryW(hManager_, previous_.data(), static_cast<NInt>(previous_.size()));
+	previous_.resize(std::char_traits<char16_t>::length(previous_.c_str()));
+	Replug(std::filesystem::path(folder).u16string());
+}
+
+MediaCameras::~MediaCameras()
+{
+	Replug(previous_);
+}
+
+void MediaCameras::Replug(const std::u16string &directory)
+{
+	EXPECT_GE(NPluginManagerSetPluginSearchDirectoryW(hManager_, directory.c_str()), 0);
+	NInt count = 0;
+	NPluginManagerGetPluginCount(hManager_, &count);
+	for (NInt i = 0; i < count; ++i)
+	{
+		HNPlugin hPlugin = nullptr;
+		HNPluginModule hModule = nullptr;
+		NPluginManagerGetPlugin(hManager_, i, &hPlugin);
+		NPluginGetModule(hPlugin, &hModule);
+		if (static_cast<void *>(hModule) != static_cast<void *>(VgxMediaModuleOf())) continue;
+		EXPECT_GE(NPluginUnplug(hPlugin), 0);
+		EXPECT_GE(NPluginPlug(hPlugin), 0);
+	}
+}
+
 
 ScopedEnv::ScopedEnv(const char *name, const std::string &value) : name_(name)
 {

@@ -2,6 +2,7 @@
 #define GUI_TEST_SUPPORT_H_INCLUDED
 
 #include <KitScratchFolder.h>
+#include <NPluginManager.h>
 #include <WxTestSupport.h>
 #include <gtest/gtest.h>
 #include <wxExceptionDlg.h>
@@ -175,6 +176,28 @@ private:
 	wxString *pText_;
 };
 
+// Answers an information box (caption "Message", OK only) with OK, keeping
+// its text; the box belongs to a window, over which it is placed.
+class ExpectInformation : public wxExpectModalBase<wxMessageDialog, ExpectInformation>
+{
+public:
+	explicit ExpectInformation(wxString *pText) : pText_(pText) {}
+
+protected:
+	int OnInvoked(wxMessageDialog *pDialog) const override
+	{
+		*pText_ = pDialog->GetMessage();
+		EXPECT_EQ(pDialog->GetTitle(), wxS("Message"));
+		EXPECT_EQ(pDialog->GetMessageDialogStyle() & (wxOK | wxYES_NO | wxCANCEL), wxOK);
+		EXPECT_TRUE(pDialog->GetMessageDialogStyle() & wxICON_INFORMATION);
+		EXPECT_NE(pDialog->GetParent(), nullptr);
+		return wxID_OK;
+	}
+
+private:
+	wxString *pText_;
+};
+
 // Fails the test when any dialog shows.
 class ExpectNoDialog : public wxExpectModalBase<wxDialog, ExpectNoDialog>
 {
@@ -184,6 +207,23 @@ protected:
 		ADD_FAILURE() << "a dialog was shown: " << pDialog->GetTitle();
 		return wxID_CANCEL;
 	}
+};
+
+// The media module plugged anew over a "VgxMedia.ini" of the test's own in
+// folder, and back over the program's own at the end.
+class MediaCameras
+{
+public:
+	MediaCameras(const std::string &folder, const std::string &ini);
+	~MediaCameras();
+	MediaCameras(const MediaCameras &) = delete;
+	MediaCameras &operator=(const MediaCameras &) = delete;
+
+private:
+	void Replug(const std::u16string &directory);
+
+	HNPluginManager hManager_ = nullptr;
+	std::u16string previous_;
 };
 
 // Starts argv with the current environment, changed by set (name=value)

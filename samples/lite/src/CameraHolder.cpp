@@ -61,6 +61,7 @@ void FrameCapturerThread::Entry()
 	}
 	if (stop_) return;
 	wxString reason;
+	bool failed = false;
 	try
 	{
 		reason = CaptureFrames();
@@ -69,18 +70,19 @@ void FrameCapturerThread::Entry()
 	{
 		const std::unique_ptr<wxNException> adopted(pException);
 		reason = wxNException::ToString(pException);
+		failed = true;
 	}
 	// A frame call cut short by the stop is no failure.
-	if (!stop_ && !reason.empty()) ReportEnd(reason);
+	if (!stop_ && !reason.empty()) ReportEnd(reason, failed);
 }
 
-void FrameCapturerThread::ReportEnd(const wxString &reason)
+void FrameCapturerThread::ReportEnd(const wxString &reason, bool failed)
 {
 	const std::lock_guard<std::mutex> locked(mutex_);
 	ended_ = true;
 	// A learning page has no button to give up with: somebody must hear.
 	if (endCallback)
-		endCallback(capture_, reason, endContext);
+		endCallback(capture_, reason, failed, endContext);
 	else
 		wxLogError(wxS("%s"), reason);
 }

@@ -31,10 +31,10 @@ namespace Tessivar::Samples
 // Runs on the capture thread; the frame becomes the callback's.
 using FrameCallback = void (*)(Images::wxNImage *pFrame, void *pContext);
 // Runs on the capture thread, with the holder's mutex held, when the thread
-// ends by itself: the camera failed (reason is the failure's text) or
-// stopped capturing.  capture names the capture that ended
-// (CameraHolder::HasEnded).
-using CaptureEndCallback = void (*)(NUInt64 capture, const wxString &reason, void *pContext);
+// ends by itself: the camera failed (failed set, reason the failure's text)
+// or stopped capturing, as a camera over a video does at the video's end.
+// capture names the capture that ended (CameraHolder::HasEnded).
+using CaptureEndCallback = void (*)(NUInt64 capture, const wxString &reason, bool failed, void *pContext);
 
 class FrameCapturerThread
 {
@@ -72,7 +72,7 @@ private:
 	wxString CaptureFrames();
 	// Tells the end listener why the thread ends, or logs it when nobody
 	// listens.
-	void ReportEnd(const wxString &reason);
+	void ReportEnd(const wxString &reason, bool failed);
 
 	DeviceManager::wxCamera *camera_;
 	std::mutex &mutex_;

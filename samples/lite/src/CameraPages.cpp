@@ -65,8 +65,11 @@ void FramePreview::OnPreviewFrame(FrameEvent &event)
 {
 	const std::unique_ptr<Images::wxNImage> frame(event.TakeFrame());
 	if (!frame) return;
+	// Fitted like every other page's view: the whole picture shows, however
+	// large the camera's frames.
 	Gui::RunGuarded([&] {
 		view_.SetImage(Gui::ToDisplayImage(*frame));
+		view_.ZoomToFit();
 		view_.Update();
 	});
 }

@@ -31,8 +31,8 @@ void PostSetupFrame(Images::wxNImage *pFrame, void *pContext);
 void PostFixateFrame(Images::wxNImage *pFrame, void *pContext);
 
 // What both pages do while shown: listen with their callback, show the
-// frames that reach them without changing the view's zoom, and report each
-// consumed when the page is next idle.
+// frames that reach them fitted to the view, and report each consumed when
+// the page is next idle.
 class FramePreview
 {
 public:

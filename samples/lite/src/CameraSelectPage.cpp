@@ -62,15 +62,18 @@ wxCameraCollection *Cameras()
 
 }
 
-ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, const CameraVideoFormat &current)
+ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, const CameraVideoFormat &current,
+	std::span<const wxString> distinctions)
 {
 	ResolutionChoices choices;
 	int recommended = wxNOT_FOUND;
 	for (size_t i = 0; i < formats.size(); ++i)
 	{
 		const CameraVideoFormat &format = formats[i];
-		choices.texts.push_back(wxString::Format(wxS("%d x %d @ %3.0f"), format.Width, format.Height,
-			static_cast<double>(format.FrameRate)));
+		wxString text = wxString::Format(wxS("%d x %d @ %3.0f"), format.Width, format.Height,
+			static_cast<double>(format.FrameRate));
+		if (i < distinctions.size() && !distinctions[i].empty()) text << wxS(" (") << distinctions[i] << wxS(")");
+		choices.texts.push_back(text);
 		if (format.Width == 320 && format.Height == 240) recommended = static_cast<int>(i);
 	}
 	if (recommended != wxNOT_FOUND)
@@ -111,8 +114,13 @@ CameraSelectPage::CameraSelectPage(wxWindow *parent, wxWindowID id, const wxPoin
 	auto *mainSizer = new wxBoxSizer(wxVERTICAL);
 
 	auto *firstRow = new wxBoxSizer(wxHORIZONTAL);
+	auto *cameraColumn = new wxBoxSizer(wxVERTICAL);
 	cameraList_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE);
-	firstRow->Add(cameraList_, 1, wxEXPAND | wxALL, 5);
+	cameraColumn->Add(cameraList_, 1, wxEXPAND | wxALL, 5);
+	reportsText_ = new wxStaticText(this, wxID_ANY, wxEmptyString);
+	reportsText_->Hide();
+	cameraColumn->Add(reportsText_, 0, wxEXPAND | wxALL, 5);
+	firstRow->Add(cameraColumn, 1, wxEXPAND);
 	auto *refreshColumn = new wxBoxSizer(wxVERTICAL);
 	refreshButton_ = new wxButton(this, wxID_ANY, wxS("Refresh"));
 	refreshColumn->Add(refreshButton_, 0, wxALL, 5);
@@ -217,8 +225,20 @@ void CameraSelectPageImpl::RefreshCameraList(bool reinitialize)
 			selection = static_cast<int>(i);
 	if (selection == wxNOT_FOUND && count > 0) selection = 0;
 	if (selection != wxNOT_FOUND) cameraList_->SetSelection(selection);
+	ShowReports(count == 0 ? wxCameraMan::GetReports() : std::vector<wxString>());
 	UpdateResolutionList();
 	UpdateIpCameraFields();
+}
+
+void CameraSelectPageImpl::ShowReports(const std::vector<wxString> &reports)
+{
+	wxString text;
+	for (const wxString &report : reports) text << (text.empty() ? wxS("") : wxS("\n")) << report;
+	reportsText_->SetLabel(text);
+	// Long paths go on more lines rather than widen the page.
+	if (const int width = cameraList_->GetSize().GetWidth(); width > 0) reportsText_->Wrap(width);
+	reportsText_->Show(!text.empty());
+	Layout();
 }
 
 void CameraSelectPageImpl::UpdateResolutionList()
@@ -227,7 +247,8 @@ void CameraSelectPageImpl::UpdateResolutionList()
 	wxCamera *pCamera = SelectedCamera();
 	if (!pCamera) return;
 	const std::vector<CameraVideoFormat> formats = VideoFormatsOf(*pCamera);
-	const ResolutionChoices choices = ChooseResolution(formats, CurrentVideoFormatOf(*pCamera));
+	const ResolutionChoices choices =
+		ChooseResolution(formats, CurrentVideoFormatOf(*pCamera), pCamera->GetVideoFormatDistinctions(formats));
 	for (const wxString &text : choices.texts) resolutionList_->Append(text);
 	if (choices.selection != wxNOT_FOUND) resolutionList_->SetSelection(choices.selection);
 }
@@ -268,12 +289,11 @@ void CameraSelectPageImpl::Next()
 {
 	wxCamera *pCamera = SelectedCamera();
 	if (!pCamera) return;
-	if (const int resolution = resolutionList_->GetSelection(); resolution != wxNOT_FOUND)
-	{
-		const std::vector<CameraVideoFormat> formats = VideoFormatsOf(*pCamera);
-		if (static_cast<size_t>(resolution) < formats.size())
-			CheckResult(CameraSetCurrentVideoFormat(pCamera->GetHandle(), &formats[static_cast<size_t>(resolution)]));
-	}
+	// The line, not only its size and rate: formats that differ in their
+	// pixel layout alone are one record to the camera.
+	if (const int resolution = resolutionList_->GetSelection();
+		resolution != wxNOT_FOUND && resolution < pCamera->GetVideoFormats(nullptr))
+		pCamera->SetCurrentVideoFormatAt(resolution);
 	const wxTextCtrl *boxes[] = {userNameBox_, passwordBox_, channelIdBox_, channelNameBox_};
 	for (size_t i = 0; i < std::size(boxes); ++i) SetTextParameter(*pCamera, ipParameters[i], boxes[i]->GetValue());
 	theCameraHolder->StopCapture();

@@ -14,6 +14,7 @@
 class wxButton;
 class wxListBox;
 class wxStaticBitmap;
+class wxStaticText;
 class wxTextCtrl;
 
 namespace Tessivar::DeviceManager
@@ -31,7 +32,11 @@ struct ResolutionChoices
 	std::vector<wxString> texts;
 	int selection = wxNOT_FOUND;
 };
-ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, const CameraVideoFormat &current);
+// distinctions, when given, holds one text per format (empty for none)
+// that its line shows in parentheses: the pixel layout of formats of one
+// size and rate (wxCamera::GetVideoFormatDistinctions).
+ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, const CameraVideoFormat &current,
+	std::span<const wxString> distinctions = {});
 
 // The camera's formats and its current one; a failure throws.
 std::vector<CameraVideoFormat> VideoFormatsOf(DeviceManager::wxCamera &camera);
@@ -50,6 +55,8 @@ protected:
 	virtual void OnCancel(wxCommandEvent &event) { event.Skip(); }
 
 	wxListBox *cameraList_;
+	// Why no camera is listed, when the kit said why; hidden otherwise.
+	wxStaticText *reportsText_;
 	wxButton *refreshButton_;
 	wxStaticBitmap *picture_;
 	wxListBox *resolutionList_;
@@ -82,6 +89,9 @@ protected:
 	void OnCancel(wxCommandEvent &event) override;
 
 private:
+	// Shows why no camera is listed (the kit's reports, one a line); none
+	// hides the text.
+	void ShowReports(const std::vector<wxString> &reports);
 	// Applies the chosen format and IP settings, starts capture on the
 	// chosen camera and sizes the engine to it; throws the first failure.
 	void Next();

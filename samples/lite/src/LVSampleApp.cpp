@@ -5,7 +5,6 @@
 #include "MainFrameImpl.h"
 #include <DataDirectory.h>
 #include <NCore.h>
-#include <NErrors.h>
 #include <wxExceptionDlg.h>
 #include <wxLVEngine.h>
 #include <wxNCameras.h>
@@ -17,19 +16,6 @@ namespace Tessivar::Samples
 {
 
 using Gui::RunGuarded;
-
-namespace
-{
-
-// What the kit drops rather than returns (a camera a module leaves out, and
-// why) reaches the user on the standard error stream; a success handed on
-// says nothing.
-void PrintReported(NResult code, void *)
-{
-	if (code < 0) NErrorReport(code);
-}
-
-}
 
 LVSampleApp::LVSampleApp()
 {
@@ -72,7 +58,10 @@ void LVSampleApp::ApplyEngineSettings()
 void LVSampleApp::StartKit()
 {
 	NCoreInit();
-	NErrorAddReportCallback(PrintReported, nullptr);
+	// What the kit drops rather than returns (a camera a module leaves
+	// out, and why) reaches the user on the standard error stream and, for
+	// the cameras, on the camera step.
+	DeviceManager::StartCameraReports();
 	Images::wxNImagesInit();
 	DeviceManager::PlugCameraModules(DeviceManager::KitCameraModules());
 }
@@ -138,7 +127,7 @@ int LVSampleApp::OnExit()
 	// The about box's module wrappers hold kit handles.
 	Gui::FreeModuleCache();
 	Images::wxNImagesExit();
-	NErrorRemoveReportCallback(PrintReported, nullptr);
+	DeviceManager::StopCameraReports();
 	NCoreUninit(NFalse);
 	return wxApp::OnExit();
 }

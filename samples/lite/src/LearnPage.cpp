@@ -94,6 +94,9 @@ void LearnPageImpl::OnFrame(wxNImage *pFrame, void *pContext)
 {
 	std::unique_ptr<wxNImage> frame(pFrame);
 	auto *page = static_cast<LearnPageImpl *>(pContext);
+	// The engine segments and learns RGB frames only: a grey camera's are
+	// made RGB first.
+	if (wxNImage *pRgb = frame->RgbCopyIfNeeded()) frame.reset(pRgb);
 	auto result = std::make_unique<LearnFrameResult>();
 	{
 		const std::lock_guard<std::mutex> locked(EngineLock());

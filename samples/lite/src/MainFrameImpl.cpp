@@ -46,10 +46,11 @@ MainFrameImpl::~MainFrameImpl()
 	Unbind(wxEVT_CAPTURE_ENDED, &MainFrameImpl::OnCaptureEnded, this);
 }
 
-void MainFrameImpl::QueueCaptureEnded(NUInt64 capture, const wxString &reason, void *pContext)
+void MainFrameImpl::QueueCaptureEnded(NUInt64 capture, const wxString &reason, bool failed, void *pContext)
 {
 	auto *pEvent = new wxThreadEvent(wxEVT_CAPTURE_ENDED);
 	pEvent->SetString(reason);
+	pEvent->SetInt(failed);
 	pEvent->SetPayload(capture);
 	wxQueueEvent(static_cast<MainFrameImpl *>(pContext), pEvent);
 }
@@ -62,7 +63,12 @@ void MainFrameImpl::OnCaptureEnded(wxThreadEvent &event)
 	theCameraHolder->GiveUpCamera();
 	// Leaving a learning page before its end drops what it half learned.
 	SetStep(1);
-	Gui::ShowMessage(event.GetString() + wxS("\n\nCapture has ended. Choose a camera to go on."));
+	const wxString text = event.GetString() + wxS("\n\nCapture has ended. Choose a camera to go on.");
+	// The end of a video is no error: the user is told over the wizard.
+	if (event.GetInt())
+		Gui::ShowMessage(text);
+	else
+		wxMessageBox(text, wxS("Message"), wxOK | wxICON_INFORMATION, this);
 }
 
 void MainFrameImpl::AddPage(IWizardPage *page, int index)

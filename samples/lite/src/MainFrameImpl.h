@@ -64,7 +64,7 @@ private:
 	// A camera that failed or stopped leaves nothing to learn from: back to
 	// the camera choice, then the user is told why.
 	void OnCaptureEnded(wxThreadEvent &event);
-	static void QueueCaptureEnded(NUInt64 capture, const wxString &reason, void *pContext);
+	static void QueueCaptureEnded(NUInt64 capture, const wxString &reason, bool failed, void *pContext);
 	// Leaves and hides the current page.
 	void LeaveCurrentPage();
 

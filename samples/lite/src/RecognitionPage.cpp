@@ -56,6 +56,9 @@ void RecognitionPageImpl::OnFrame(wxNImage *pFrame, void *pContext)
 {
 	std::unique_ptr<wxNImage> frame(pFrame);
 	auto *page = static_cast<RecognitionPageImpl *>(pContext);
+	// Objects are found in frames like those they were learned from: a grey
+	// camera's are made RGB first.
+	if (wxNImage *pRgb = frame->RgbCopyIfNeeded()) frame.reset(pRgb);
 	auto result = std::make_unique<RecognitionFrameResult>();
 	{
 		const std::lock_guard<std::mutex> locked(EngineLock());

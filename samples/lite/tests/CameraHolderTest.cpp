@@ -266,12 +266,20 @@ TEST_F(CameraHolderTest, ACameraFailureEndsTheThreadWithItsMessageLogged)
 class EndRecorder
 {
 public:
-	static void Callback(NUInt64 capture, const wxString &reason, void *pContext)
+	static void Callback(NUInt64 capture, const wxString &reason, bool failed, void *pContext)
 	{
 		auto *self = static_cast<EndRecorder *>(pContext);
 		const std::lock_guard<std::mutex> locked(self->mutex_);
 		self->ends_.emplace_back(capture, reason);
+		self->failed_.push_back(failed);
 		self->told_.notify_all();
+	}
+
+	// Whether the first end told was a failure.
+	bool FirstFailed()
+	{
+		const std::lock_guard<std::mutex> locked(mutex_);
+		return !failed_.empty() && failed_.front();
 	}
 
 	// The first end told, waiting for it.
@@ -292,6 +300,7 @@ private:
 	std::mutex mutex_;
 	std::condition_variable told_;
 	std::vector<std::pair<NUInt64, wxString>> ends_;
+	std::vector<bool> failed_;
 };
 
 // However the camera goes, the end listener hears why, once, and nothing is
@@ -320,6 +329,7 @@ TEST_F(CameraHolderTest, ACameraThatFailsOrGoesEndsTheCaptureAndTheEndListenerHe
 		c.end();
 		const auto [capture, reason] = ends.Next();
 		EXPECT_FALSE(reason.empty());
+		EXPECT_TRUE(ends.FirstFailed());
 		EXPECT_TRUE(holder.HasEnded(capture));
 		EXPECT_FALSE(holder.HasEnded(capture + 1));
 		try

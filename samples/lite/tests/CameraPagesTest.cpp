@@ -211,8 +211,70 @@ TEST_F(CameraPagesTest, NextHandsTheSameCaptureThreadToTheFixatePage)
 	EXPECT_EQ(late, 0);
 	EXPECT_TRUE(ViewOf(setup_)->GetImage().IsSameAs(setupPicture));
 	EXPECT_EQ(ViewOf(fixate_)->GetImage().GetSize(), wxSize(64, 48));
-	// The preview keeps the view's zoom.
-	EXPECT_EQ(ViewOf(fixate_)->GetZoom(), 1.0);
+	// The preview fits the picture to the view, as every page does.
+	const wxSize client = ViewOf(fixate_)->GetClientSize();
+	const double zoom = ViewOf(fixate_)->GetZoom();
+	EXPECT_GT(zoom, 1.0);
+	EXPECT_LE(64 * zoom + 10, client.x + 1e-9);
+	EXPECT_LE(48 * zoom + 10, client.y + 1e-9);
+}
+
+// A camera picture larger than the view shows whole on both pages: on the
+// screen, the bottom rows of a 640 x 480 frame are there as well as its
+// top rows.
+TEST_F(CameraPagesTest, BothPagesShowTheWholePictureOfALargeCamera)
+{
+	const std::string large = folder_.Path() + "/large.png";
+	GuiTest::Capture("convert -size 640x480 xc:'#808080' -fill '#00FF00' -draw 'rectangle 0,0 639,19' -fill '#FF0000' "
+					 "-draw 'rectangle 0,460 639,479' -strip PNG24:" +
+		large);
+	tPvTestCamera camera{};
+	camera.UniqueId = 8;
+	camera.Name = "Hall";
+	camera.Model = "GC650";
+	camera.Serial = "02-2150B";
+	camera.Formats = "Rgb24";
+	camera.Rate = 200;
+	camera.Frames = large.c_str();
+	ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
+	// Listed afresh, as the camera step's Refresh does.
+	holder_->StopCapture();
+	holder_->camera = nullptr;
+	DeviceManager::wxCameraMan::Uninitialize();
+	DeviceManager::wxCameraMan::Initialize();
+	DeviceManager::wxCameraCollection &cameras = *DeviceManager::wxCameraMan::GetCameras();
+	for (NInt i = 0; i < cameras.GetCount(); ++i)
+		if (cameras.Get(i)->GetId().EndsWith(wxS("02-2150B"))) holder_->camera = cameras.Get(i);
+	ASSERT_NE(holder_->camera, nullptr);
+	holder_->StartCapture(holder_->camera);
+
+	for (wxWindow *page : {setup_, fixate_})
+	{
+		SCOPED_TRACE(page == setup_ ? "setup" : "fixate");
+		frame_->SetStep(page == setup_ ? 2 : 3);
+		NextFrame(page);
+		ImageView &view = *ViewOf(page);
+		ASSERT_EQ(view.GetImage().GetSize(), wxSize(640, 480));
+		view.Update();
+		GuiTest::Settle();
+		const wxSize client = view.GetClientSize();
+		ASSERT_LT(client.y, 480) << "the view is smaller than the picture";
+		const wxPoint origin = view.ClientToScreen(wxPoint(0, 0));
+		const std::string shot = folder_.Path() + "/shot.png";
+		ASSERT_EQ(GuiTest::Capture("import -window root " + shot + " 2>&1; echo $?"), "0");
+		// Pixels of the view's client area in the colour, by ImageMagick.
+		const auto count = [&](const char *colour) {
+			return std::stoi(GuiTest::Capture("convert " + shot + " -crop " + std::to_string(client.x) + "x" +
+				std::to_string(client.y) + "+" + std::to_string(origin.x) + "+" + std::to_string(origin.y) +
+				" +repage -fill black +opaque '" + colour + "' -fill white -opaque '" + colour +
+				"' -format '%[fx:int(mean*w*h+0.5)]' info:"));
+		};
+		// Each band is 640 x 20 pixels of the picture, shown at the zoom.
+		const double zoom = view.GetZoom();
+		const int band = static_cast<int>(640 * zoom) * static_cast<int>(20 * zoom);
+		EXPECT_GE(count("#FF0000"), band * 8 / 10);
+		EXPECT_GE(count("#00FF00"), band * 8 / 10);
+	}
 }
 
 TEST_F(CameraPagesTest, ASlowPageGetsNoSecondFrameBeforeTheFirstIsConsumed)

@@ -77,14 +77,15 @@ struct Scene
 };
 
 // A simulated GigE camera of the scene's kind; the texts stay the caller's.
-tPvTestCamera SceneKindCamera(tPvUint32 uniqueId, const char *serial, const char *frames, const char *fail = nullptr)
+tPvTestCamera SceneKindCamera(tPvUint32 uniqueId, const char *serial, const char *frames, const char *fail = nullptr,
+	const char *formats = "Rgb24")
 {
 	tPvTestCamera camera{};
 	camera.UniqueId = uniqueId;
 	camera.Name = "Scene";
 	camera.Model = "GC650C";
 	camera.Serial = serial;
-	camera.Formats = "Rgb24";
+	camera.Formats = formats;
 	camera.Rate = 30;
 	camera.Frames = frames;
 	camera.Fail = fail;
@@ -209,47 +210,6 @@ wxString TextParameter(wxCamera &camera, NUInt32 id)
 	return wxNToString(text);
 }
 
-// The media module plugged anew over a "VgxMedia.ini" of the test's own in
-// folder, and back over the program's own at the end.
-class MediaCameras
-{
-public:
-	MediaCameras(const std::string &folder, const std::string &ini)
-	{
-		std::ofstream(folder + "/VgxMedia.ini") << ini;
-		EXPECT_GE(NDeviceManagerGetPluginManager(&hManager_), 0);
-		const NInt length = NPluginManagerGetPluginSearchDirectoryW(hManager_, nullptr, 0);
-		previous_.assign(static_cast<size_t>(std::max<NInt>(length, 0)) + 1, u'\0');
-		NPluginManagerGetPluginSearchDirectoryW(hManager_, previous_.data(), static_cast<NInt>(previous_.size()));
-		previous_.resize(std::char_traits<char16_t>::length(previous_.c_str()));
-		Replug(std::filesystem::path(folder).u16string());
-	}
-	~MediaCameras() { Replug(previous_); }
-	MediaCameras(const MediaCameras &) = delete;
-	MediaCameras &operator=(const MediaCameras &) = delete;
-
-private:
-	void Replug(const std::u16string &directory)
-	{
-		EXPECT_GE(NPluginManagerSetPluginSearchDirectoryW(hManager_, directory.c_str()), 0);
-		NInt count = 0;
-		NPluginManagerGetPluginCount(hManager_, &count);
-		for (NInt i = 0; i < count; ++i)
-		{
-			HNPlugin hPlugin = nullptr;
-			HNPluginModule hModule = nullptr;
-			NPluginManagerGetPlugin(hManager_, i, &hPlugin);
-			NPluginGetModule(hPlugin, &hModule);
-			if (static_cast<void *>(hModule) != static_cast<void *>(VgxMediaModuleOf())) continue;
-			EXPECT_GE(NPluginUnplug(hPlugin), 0);
-			EXPECT_GE(NPluginPlug(hPlugin), 0);
-		}
-	}
-
-	HNPluginManager hManager_ = nullptr;
-	std::u16string previous_;
-};
-
 // The camera selection page's list of cameras.
 std::vector<wxString> ListedCameras()
 {
@@ -285,7 +245,7 @@ protected:
 	// at 30 a second, starts the program and goes to step 1.  Moving the
 	// holder from one to the next is the scene changing in front of the
 	// camera: all have the same size, so the engine's models stay valid.
-	void StartOnScene()
+	void StartOnScene(const char *formats = "Rgb24")
 	{
 		scene = MakeScene(home.Path() + "/scene");
 		const int starts[] = {scene.background, scene.hand, scene.object, scene.mug, scene.two,
@@ -296,8 +256,8 @@ protected:
 			for (int i = starts[part]; i < starts[part + 1]; ++i)
 				frames += (frames.empty() ? "" : ",") + scene.files[static_cast<size_t>(i)];
 			const std::string serial = "02-471" + std::to_string(part) + "A";
-			const tPvTestCamera camera =
-				SceneKindCamera(FirstCameraId + static_cast<tPvUint32>(part), serial.c_str(), frames.c_str());
+			const tPvTestCamera camera = SceneKindCamera(
+				FirstCameraId + static_cast<tPvUint32>(part), serial.c_str(), frames.c_str(), nullptr, formats);
 			ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
 		}
 		Start();
@@ -402,12 +362,16 @@ TEST(ResolutionTest, ThreeTwentyByTwoFortyIsRecommendedElseTheCurrentFormatElseT
 {
 	const CameraVideoFormat vga30{640, 480, 30}, qvga15{320, 240, 15}, qvga30{320, 240, 30}, svga15{800, 600, 15},
 		xga{1024, 768, 7.5f};
+	const CameraVideoFormat vga0{640, 480, 0}, qvga0{320, 240, 0};
+	const std::vector<wxString> colourAndGrey{wxS("RGB24"), wxS("L8")};
 	struct Case
 	{
 		std::vector<CameraVideoFormat> formats;
 		CameraVideoFormat current;
 		std::vector<wxString> texts;
 		int selection;
+		// The pixel layouts that tell formats of one record apart.
+		std::vector<wxString> distinctions = {};
 	};
 	const Case cases[] = {
 		{{vga30, qvga15, qvga30}, vga30, {"640 x 480 @  30", "320 x 240 @  15", "320 x 240 @  30 (recommended)"}, 2},
@@ -417,10 +381,13 @@ TEST(ResolutionTest, ThreeTwentyByTwoFortyIsRecommendedElseTheCurrentFormatElseT
 		{{vga30, svga15}, xga, {"640 x 480 @  30", "800 x 600 @  15"}, 0},
 		{{xga}, xga, {"1024 x 768 @   8"}, 0},
 		{{}, vga30, {}, wxNOT_FOUND},
+		{{vga0, vga0}, vga0, {"640 x 480 @   0 (RGB24)", "640 x 480 @   0 (L8)"}, 1, colourAndGrey},
+		{{qvga0, qvga0}, vga0, {"320 x 240 @   0 (RGB24)", "320 x 240 @   0 (L8) (recommended)"}, 1, colourAndGrey},
+		{{vga30, svga15}, svga15, {"640 x 480 @  30", "800 x 600 @  15"}, 1, {wxString(), wxString()}},
 	};
 	for (const Case &c : cases)
 	{
-		const ResolutionChoices choices = ChooseResolution(c.formats, c.current);
+		const ResolutionChoices choices = ChooseResolution(c.formats, c.current, c.distinctions);
 		EXPECT_EQ(choices.texts, c.texts);
 		EXPECT_EQ(choices.selection, c.selection) << c.formats.size();
 	}
@@ -978,10 +945,115 @@ TEST_F(PagesTest, AVideoCameraWhoseFileEndsGoesBackToTheCameraChoice)
 	Click(wxS("&Next"));
 	ASSERT_EQ(CurrentStep(), 2);
 	Frame()->SetStep(9);
+	// The end of the video is no error: an information box over the wizard.
 	wxString text;
-	wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; })), ExpectExceptionDlg(&text));
-	EXPECT_NE(text.find(wxS("The camera stopped capturing.")), wxString::npos) << text;
+	wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; })), ExpectInformation(&text));
+	EXPECT_EQ(text, wxS("The camera stopped capturing.\n\nCapture has ended. Choose a camera to go on."));
 	EXPECT_FALSE(theCameraHolder->IsCapturing());
+}
+
+// With no camera listed, the camera step says why the configured ones are
+// missing; Refresh lists and says it afresh, and a listed camera hides it.
+TEST_F(PagesTest, WithNoCameraListedTheCameraStepShowsWhyTheConfiguredOnesAreMissing)
+{
+	const std::string gone = home.Path() + "/gone.avi";
+	const MediaCameras media(home.Path(), "[Camera]\nFilename=" + gone + "\nId=Gone\n");
+	ASSERT_NO_FATAL_FAILURE(Start());
+	wxWindow *page = dynamic_cast<wxWindow *>(Frame()->GetPage(1));
+	const auto shownReports = [page] {
+		wxString text;
+		for (wxStaticText *label : ControlsOf<wxStaticText>(page))
+			if (label->IsShown() && label->GetLabel().Contains(wxS("gone.avi"))) text = label->GetLabel();
+		return text;
+	};
+	ASSERT_TRUE(ListedCameras().empty());
+	EXPECT_NE(shownReports(), wxString());
+	Click(wxS("Refresh"));
+	EXPECT_TRUE(ListedCameras().empty());
+	EXPECT_NE(shownReports(), wxString());
+
+	const tPvTestCamera camera = SceneKindCamera(4802, "02-4802A", nullptr);
+	ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
+	Click(wxS("Refresh"));
+	EXPECT_EQ(ListedCameras().size(), 1u);
+	EXPECT_EQ(shownReports(), wxString());
+}
+
+// A camera unplugged while the camera step shows leaves the list on
+// Refresh.
+TEST_F(PagesTest, AnUnpluggedCameraLeavesTheListOnRefresh)
+{
+	const tPvTestCamera first = SceneKindCamera(4803, "02-4803A", nullptr);
+	const tPvTestCamera second = SceneKindCamera(4804, "02-4804A", nullptr);
+	ASSERT_EQ(PvTestAddCamera(&first), ePvErrSuccess);
+	ASSERT_EQ(PvTestAddCamera(&second), ePvErrSuccess);
+	ASSERT_NO_FATAL_FAILURE(Start());
+	ASSERT_EQ(ListedCameras().size(), 2u);
+	ASSERT_EQ(PvTestRemoveCamera(4803), ePvErrSuccess);
+	Click(wxS("Refresh"));
+	const std::vector<wxString> listed = ListedCameras();
+	ASSERT_EQ(listed.size(), 1u);
+	EXPECT_TRUE(listed[0].EndsWith(wxS("02-4804A"))) << listed[0];
+}
+
+// A camera offering Mono8 and Rgb24 of one size: its two formats read
+// apart, the line chosen is the format captured, and learning and
+// recognition take its frames in either.
+TEST_F(PagesTest, EitherFormatOfAGreyAndColourCameraIsCapturedAndLearnedFrom)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene("Mono8,Rgb24"));
+	const struct
+	{
+		int line;
+		const char *pixelFormat;
+		const char *suffix;
+	} lines[] = {{0, "Rgb24", " (RGB24)"}, {1, "Mono8", " (L8)"}};
+	wxWindow *selectPage = dynamic_cast<wxWindow *>(Frame()->GetPage(1));
+	for (const auto &line : lines)
+	{
+		SCOPED_TRACE(line.pixelFormat);
+		Frame()->SetStep(1);
+		ASSERT_NO_FATAL_FAILURE(SelectCamera(SceneCamera(Background)->GetId()));
+		wxListBox *resolutions = ControlsOf<wxListBox>(selectPage).at(1);
+		ASSERT_EQ(resolutions->GetCount(), 2u);
+		EXPECT_EQ(resolutions->GetString(0), wxS("320 x 240 @  30 (RGB24)"));
+		EXPECT_EQ(resolutions->GetString(1), wxS("320 x 240 @  30 (L8) (recommended)"));
+		resolutions->SetSelection(line.line);
+		Click(wxS("&Next"));
+		ASSERT_EQ(CurrentStep(), 2);
+		EXPECT_STREQ(PvTestPixelFormat(FirstCameraId + Background), line.pixelFormat);
+		// No error box: the background is learned from the camera's frames.
+		Frame()->SetStep(4);
+		LearnUntilLeft(4);
+		ASSERT_EQ(CurrentStep(), 5);
+	}
+	// On in grey: the hand, the box, and the box found again.
+	const auto showInGrey = [](int part) {
+		wxCamera *pCamera = SceneCamera(part);
+		theCameraHolder->StopCapture();
+		pCamera->SetCurrentVideoFormatAt(1);
+		theCameraHolder->camera = pCamera;
+		theCameraHolder->StartCapture(pCamera);
+		EXPECT_STREQ(PvTestPixelFormat(FirstCameraId + static_cast<tPvUint32>(part)), "Mono8");
+	};
+	showInGrey(Hand);
+	Click(wxS("&Next"));
+	ASSERT_EQ(CurrentStep(), 6);
+	LearnUntilLeft(6);
+	ASSERT_EQ(CurrentStep(), 7);
+	showInGrey(Object);
+	Click(wxS("&Next"));
+	ASSERT_EQ(CurrentStep(), 8);
+	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("grey cup")));
+	ASSERT_EQ(CurrentStep(), 9);
+	auto *page = PageOf<RecognitionPageImpl>(9);
+	bool found = false;
+	for (int i = 0; i < 10 && !found; ++i)
+	{
+		ASSERT_NO_FATAL_FAILURE(ShowNextRecognition());
+		for (const ObjectLabel &label : page->GetView()->GetLabels()) found = found || label.name == wxS("grey cup");
+	}
+	EXPECT_TRUE(found);
 }
 
 // A source that cannot be opened is offered as no camera, and the program

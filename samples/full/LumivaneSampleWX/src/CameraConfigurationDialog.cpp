@@ -26,14 +26,6 @@ wxCamera *CameraAt(int index)
 	return pCameras->Get(index);
 }
 
-// Whether another format than the one at index has its record.
-bool Shared(const std::vector<CameraVideoFormat> &formats, size_t index)
-{
-	for (size_t i = 0; i < formats.size(); ++i)
-		if (i != index && SameVideoFormat(formats[i], formats[index])) return true;
-	return false;
-}
-
 }
 
 // clang-format off
@@ -43,7 +35,7 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 CameraConfigurationDialog::CameraConfigurationDialog(wxWindow *pParent, const wxString &title, const wxSize &size)
-	: wxDialog(pParent, wxID_ANY, title, wxDefaultPosition, size)
+	: wxDialog(pParent, wxID_ANY, title, wxDefaultPosition, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
 	auto *pGrid = new wxFlexGridSizer(2);
 	pGrid->AddGrowableCol(1);
@@ -61,6 +53,9 @@ CameraConfigurationDialog::CameraConfigurationDialog(wxWindow *pParent, const wx
 
 	auto *pMain = new wxBoxSizer(wxVERTICAL);
 	pMain->Add(pGrid, 1, wxEXPAND);
+	// Why cameras are missing from the list, when the kit said why.
+	if (const wxString reports = ReportsText(); !reports.empty())
+		pMain->Add(reportsText_ = new wxStaticText(this, wxID_ANY, reports), 0, wxALL | wxEXPAND, 5);
 	pMain->Add(pButtons, 0, wxALIGN_RIGHT);
 	SetSizer(pMain);
 
@@ -82,21 +77,38 @@ void CameraConfigurationDialog::FillFormats()
 	int selection = 0;
 	const std::vector<CameraVideoFormat> formats = pCamera->GetVideoFormatList();
 	// Formats of one size and rate differ in their pixel layout, which
-	// their lines then show; the camera is asked only then.
-	std::vector<wxString> subtypes;
-	for (size_t i = 0; i < formats.size() && subtypes.empty(); ++i)
-		if (Shared(formats, i)) subtypes = pCamera->GetVideoFormatSubtypeNames();
+	// their lines then show.
+	const std::vector<wxString> distinctions = pCamera->GetVideoFormatDistinctions(formats);
 	for (size_t i = 0; i < formats.size(); ++i)
 	{
 		const CameraVideoFormat &format = formats[i];
 		wxString line = wxString::Format(wxS("%dx%d @ %.2f fps"), format.Width, format.Height,
 			static_cast<double>(format.FrameRate));
-		if (i < subtypes.size() && !subtypes[i].empty() && Shared(formats, i))
-			line << wxS(" (") << subtypes[i] << wxS(")");
+		if (!distinctions[i].empty()) line << wxS(" (") << distinctions[i] << wxS(")");
 		formatList_->Append(line);
 		if (SameVideoFormat(format, current)) selection = static_cast<int>(i);
 	}
 	if (!formats.empty()) formatList_->SetSelection(selection);
+	GrowToContents();
+}
+
+void CameraConfigurationDialog::GrowToContents()
+{
+	// The caller's size at the least; larger where the camera names, the
+	// formats or the reports need it at the font in use.
+	formatList_->InvalidateBestSize();
+	InvalidateBestSize();
+	wxSize size = GetSize();
+	size.IncTo(GetBestSize());
+	if (size != GetSize()) SetSize(size);
+	Layout();
+}
+
+wxString CameraConfigurationDialog::ReportsText()
+{
+	wxString text;
+	for (const wxString &report : wxCameraMan::GetReports()) text << (text.empty() ? wxS("") : wxS("\n")) << report;
+	return text;
 }
 
 void CameraConfigurationDialog::OnCameraChanged(wxCommandEvent &)

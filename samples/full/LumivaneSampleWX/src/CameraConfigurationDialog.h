@@ -10,6 +10,7 @@
 
 class wxChoice;
 class wxListBox;
+class wxStaticText;
 
 namespace Tessivar::Samples
 {
@@ -33,13 +34,20 @@ public:
 
 	wxChoice *GetCameraChoice() const noexcept { return cameraChoice_; }
 	wxListBox *GetFormatList() const noexcept { return formatList_; }
+	// NULL when the camera manager listed its cameras without a report.
+	wxStaticText *GetReportsText() const noexcept { return reportsText_; }
+
+	// The camera manager's reports of the cameras it left out, one a line.
+	static wxString ReportsText();
 
 private:
 	void FillFormats();
+	void GrowToContents();
 	void OnCameraChanged(wxCommandEvent &event);
 
 	wxChoice *cameraChoice_ = nullptr;
 	wxListBox *formatList_ = nullptr;
+	wxStaticText *reportsText_ = nullptr;
 
 	wxDECLARE_EVENT_TABLE();
 };

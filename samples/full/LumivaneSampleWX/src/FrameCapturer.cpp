@@ -5,8 +5,6 @@
 #include "RecognizeTask.h"
 
 #include <NCore.h>
-#include <NImage.h>
-#include <NScoped.hpp>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
@@ -25,18 +23,8 @@ namespace
 // RGB on the way.
 void WriteFrame(Video::wxNVideoWriter &writer, wxNImage *pImage)
 {
-	NPixelFormat pixelFormat = 0;
-	CheckResult(NImageGetPixelFormat(pImage->GetHandle(), &pixelFormat));
-	if (pixelFormat == npfRgb)
-	{
-		writer.AddFrame(pImage);
-		return;
-	}
-	NHalfMadeObject hRgb;
-	CheckResult(NImageCreateFromImage(npfRgb, 0, pImage->GetHandle(), 0, hRgb.Out()));
-	const std::unique_ptr<wxNImage> pRgb(wxNImage::FromHandle(hRgb.Get()));
-	hRgb.Release();
-	writer.AddFrame(pRgb.get());
+	const std::unique_ptr<wxNImage> pRgb(pImage->RgbCopyIfNeeded());
+	writer.AddFrame(pRgb ? pRgb.get() : pImage);
 }
 
 }
@@ -184,7 +172,11 @@ bool FrameCapturer::Start()
 		DeviceManager::wxCameraCollection *pCameras = wxCameraMan::GetCameras();
 		if (!pCameras || pCameras->GetCount() == 0)
 		{
-			wxMessageBox(wxS("No cameras found."), wxS("Message"), wxOK, frame_);
+			// Why, when the kit said so.
+			wxString message = wxS("No cameras found.");
+			if (const wxString reports = CameraConfigurationDialog::ReportsText(); !reports.empty())
+				message << wxS("\n\n") << reports;
+			wxMessageBox(message, wxS("Message"), wxOK, frame_);
 			DropCameraManager();
 			return false;
 		}

@@ -53,6 +53,10 @@ bool LVSampleApp::OnInit()
 	try
 	{
 		NCoreInit();
+		// What the kit drops rather than returns (a camera a module leaves
+		// out, and why) reaches the user on the standard error stream and,
+		// for the cameras, where they are chosen.
+		DeviceManager::StartCameraReports();
 		Images::wxNImagesInit();
 		// Failures up to here end the start-up, before anything is shown.
 		DeviceManager::PlugCameraModules(cameraModules_);
@@ -105,6 +109,7 @@ int LVSampleApp::OnExit()
 	Gui::FreeModuleCache();
 	DeviceManager::FreeDevicePluginManager();
 	Images::wxNImagesExit();
+	DeviceManager::StopCameraReports();
 	NCoreUninit(NFalse);
 	return wxApp::OnExit();
 }

@@ -31,6 +31,7 @@
 #include <wx/choicdlg.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
+#include <wx/stattext.h>
 #include <wx/clipbrd.h>
 #include <wx/checklst.h>
 #include <wx/combobox.h>
@@ -814,24 +815,55 @@ const wxString CameraId = wxS("Prosillica GC650 02-2150A");
 
 // Answers the camera dialog with its first camera and the format it shows
 // selected or the line of format, checking how the capturer made it.
+// The camera dialog at its caller's size at the least, and large enough
+// for every camera name and format line at the font in use: nothing is cut.
+void ExpectContentsShown(CameraConfigurationDialog &dialog)
+{
+	const wxSize size = dialog.GetSize();
+	EXPECT_GE(size.x, 246);
+	EXPECT_GE(size.y, 193);
+	wxChoice &choice = *dialog.GetCameraChoice();
+	for (unsigned i = 0; i < choice.GetCount(); ++i)
+		EXPECT_LE(choice.GetTextExtent(choice.GetString(i)).x, choice.GetClientSize().x) << choice.GetString(i);
+	wxListBox &list = *dialog.GetFormatList();
+	for (unsigned i = 0; i < list.GetCount(); ++i)
+		EXPECT_LE(list.GetTextExtent(list.GetString(i)).x, list.GetClientSize().x) << list.GetString(i);
+	// Every line shows without scrolling.
+	EXPECT_LE(static_cast<int>(list.GetCount()) * list.GetCharHeight(), list.GetClientSize().y);
+	if (wxStaticText *pReports = dialog.GetReportsText())
+	{
+		EXPECT_LE(pReports->GetBestSize().x, pReports->GetSize().x);
+	}
+}
+
 class ExpectCameraDialog : public wxExpectModalBase<CameraConfigurationDialog, ExpectCameraDialog>
 {
 public:
-	explicit ExpectCameraDialog(int id = wxID_OK, int format = -1) : id_(id), format_(format) {}
+	// pReports, when given, receives the text of the reports (empty for
+	// none); pCameras the number of cameras listed.
+	explicit ExpectCameraDialog(int id = wxID_OK, int format = -1, wxString *pReports = nullptr,
+		unsigned *pCameras = nullptr)
+		: id_(id), format_(format), pReports_(pReports), pCameras_(pCameras)
+	{
+	}
 
 protected:
 	int OnInvoked(CameraConfigurationDialog *pDialog) const override
 	{
 		EXPECT_EQ(pDialog->GetTitle(), wxS("Camera Configuration"));
-		EXPECT_EQ(pDialog->GetSize(), wxSize(246, 193));
+		ExpectContentsShown(*pDialog);
 		EXPECT_EQ(pDialog->GetCameraChoice()->GetStringSelection(), CameraId);
 		if (format_ >= 0) pDialog->GetFormatList()->SetSelection(format_);
+		if (pReports_) *pReports_ = pDialog->GetReportsText() ? pDialog->GetReportsText()->GetLabel() : wxString();
+		if (pCameras_) *pCameras_ = pDialog->GetCameraChoice()->GetCount();
 		return id_;
 	}
 
 private:
 	int id_;
 	int format_;
+	wxString *pReports_;
+	unsigned *pCameras_;
 };
 
 // Answers the compressor choice with the compressor of index.
@@ -993,6 +1025,96 @@ TEST_F(CaptureTest, DialogListsTheCamerasFormatsWithTheCurrentOneSelected)
 	EXPECT_NE(DeviceManager::wxCameraMan::GetCameras(), nullptr);
 	DeviceManager::wxCameraMan::Uninitialize();
 	EXPECT_EQ(DeviceManager::wxCameraMan::GetCameras(), nullptr);
+}
+
+// The dialog grows with its contents: long camera names and both formats
+// of a grey and colour camera show whole at once, and so does a camera
+// chosen later.
+TEST_F(CaptureTest, DialogShowsLongNamesAndEveryFormatWhole)
+{
+	AddCamera("Mono8,Rgb24", nullptr, 640, 480);
+	tPvTestCamera wide{};
+	wide.UniqueId = 900;
+	wide.Name = "Loading bay";
+	wide.Model = "GC1380CH-long-model-name-of-the-camera";
+	wide.Serial = "02-2150A-0000000000000000";
+	wide.Width = 1360;
+	wide.Height = 1024;
+	wide.Formats = "Mono16,Mono8,Rgb24";
+	ASSERT_EQ(PvTestAddCamera(&wide), 0);
+	DeviceManager::wxCameraMan::Initialize();
+	{
+		CameraConfigurationDialog dialog(frame_, wxS("Camera Configuration"), wxSize(246, 193));
+		dialog.Show();
+		Settle();
+		ASSERT_EQ(dialog.GetCameraChoice()->GetCount(), 2u);
+		wxListBox &list = *dialog.GetFormatList();
+		ASSERT_EQ(list.GetCount(), 2u);
+		EXPECT_EQ(list.GetString(0), wxS("640x480 @ 0.00 fps (RGB24)"));
+		EXPECT_EQ(list.GetString(1), wxS("640x480 @ 0.00 fps (L8)"));
+		ExpectContentsShown(dialog);
+		const int other = 1 - dialog.GetCameraChoice()->GetSelection();
+		dialog.GetCameraChoice()->SetSelection(other);
+		wxCommandEvent changed(wxEVT_CHOICE, CameraConfigurationDialog::ID_CAMERA);
+		changed.SetInt(other);
+		dialog.GetCameraChoice()->ProcessWindowEvent(changed);
+		Settle();
+		ExpectContentsShown(dialog);
+		dialog.Hide();
+	}
+	DeviceManager::wxCameraMan::Uninitialize();
+	EXPECT_EQ(PvTestRemoveCamera(900), 0);
+}
+
+// A configured camera that cannot be read is named in the reason the
+// program gives: with no camera at all, beside "No cameras found.", and
+// with another camera listed, in the camera dialog.  It is printed too.
+TEST_F(CaptureTest, AConfiguredFileThatIsMissingIsNamedWhereCamerasAreChosen)
+{
+	const std::string gone = home_.Path() + "/gone.avi";
+	testing::internal::CaptureStderr();
+	{
+		const MediaCameras media(home_.Path(), "[Camera]\nFilename=" + gone + "\nId=Gone\n");
+		SelectSource(3);
+		wxString text;
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectAnyMessage(&text));
+		EXPECT_TRUE(text.StartsWith(wxS("No cameras found.\n\n"))) << text;
+		EXPECT_NE(text.find(wxS("gone.avi")), wxString::npos) << text;
+		EXPECT_EQ(frame_->GetCapturer(), nullptr);
+
+		AddCamera("Rgb24", nullptr, 64, 48);
+		wxString reports;
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectCameraDialog(wxID_CANCEL, -1, &reports));
+		EXPECT_NE(reports.find(wxS("gone.avi")), wxString::npos) << reports;
+	}
+	const std::string printed = testing::internal::GetCapturedStderr();
+	EXPECT_NE(printed.find("gone.avi"), std::string::npos) << printed;
+	// Without reports the dialog has no such text.
+	wxString reports = wxS("none");
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectCameraDialog(wxID_CANCEL, -1, &reports));
+	EXPECT_EQ(reports, wxString());
+}
+
+// A camera unplugged since the last choice is not offered again.
+TEST_F(CaptureTest, AnUnpluggedCameraLeavesTheList)
+{
+	AddCamera("Rgb24", nullptr, 64, 48);
+	tPvTestCamera other{};
+	other.UniqueId = 901;
+	other.Name = "Door";
+	other.Model = "GC650";
+	other.Serial = "02-2150C";
+	other.Width = 64;
+	other.Height = 48;
+	other.Formats = "Rgb24";
+	ASSERT_EQ(PvTestAddCamera(&other), 0);
+	SelectSource(3);
+	unsigned listed = 0;
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectCameraDialog(wxID_CANCEL, -1, nullptr, &listed));
+	EXPECT_EQ(listed, 2u);
+	ASSERT_EQ(PvTestRemoveCamera(901), 0);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectCameraDialog(wxID_CANCEL, -1, nullptr, &listed));
+	EXPECT_EQ(listed, 1u);
 }
 
 TEST_F(CaptureTest, RecordingEndsInLearnOnTheRecordedVideo)

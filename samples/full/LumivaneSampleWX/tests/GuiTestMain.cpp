@@ -16,6 +16,7 @@ namespace
 void StartKit()
 {
 	NCoreInit();
+	Tessivar::DeviceManager::StartCameraReports();
 	// The camera modules once for the process, as the program's start-up
 	// plugs them; the media types first, as the devices' own tests do.
 	NVideoFormatTypeOf();
@@ -30,6 +31,7 @@ void StopKit()
 {
 	Tessivar::Gui::FreeModuleCache();
 	Tessivar::DeviceManager::FreeDevicePluginManager();
+	Tessivar::DeviceManager::StopCameraReports();
 	NCoreUninit(NFalse);
 }
 

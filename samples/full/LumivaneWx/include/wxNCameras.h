@@ -31,6 +31,11 @@ public:
 	// formats of the same size and rate, which the records cannot.  Read
 	// from the camera's device; not while it captures.
 	std::vector<wxString> GetVideoFormatSubtypeNames();
+	// For each of formats (GetVideoFormatList), the subtype name when
+	// another format has the same record, else empty: what a list of the
+	// formats shows to tell those apart.  The device is asked only when two
+	// records are the same; not while the camera captures.
+	std::vector<wxString> GetVideoFormatDistinctions(const std::vector<CameraVideoFormat> &formats);
 	// Makes the format at index of GetVideoFormats current, also where
 	// another format has the same record.  Not while the camera captures.
 	void SetCurrentVideoFormatAt(NInt index);
@@ -83,7 +88,20 @@ public:
 	static void Uninitialize();
 	// NULL while nobody holds a reference.
 	static wxCameraCollection *GetCameras() noexcept;
+	// The messages of the kit's reports made up to the last building of the
+	// collection since the one before, each once, in order: why cameras
+	// are missing from it (a configured file that cannot be read, a camera
+	// that cannot start).  Kept from StartCameraReports on.
+	static std::vector<wxString> GetReports();
 };
+
+// The kit's reports of what it drops rather than returns (a camera a module
+// leaves out, and why) are printed on the standard error stream from
+// StartCameraReports on, and those of a camera listing kept; the programs
+// call it right after the kit's start and StopCameraReports before its
+// clean-up.
+N_CLASS_EXPORT void StartCameraReports();
+N_CLASS_EXPORT void StopCameraReports() noexcept;
 
 // The wrapper of the device manager's plug-in manager, made on first use
 // (the first plugging) and mirroring every plug-in added after it.

@@ -33,6 +33,10 @@ public:
 
 	NUInt32 GetWidth();
 	NUInt32 GetHeight();
+	// The same pixels in 24-bit RGB, the only layout the AVI writer and the
+	// engine's segmentation take: a new image, the caller's, or NULL when
+	// this one is RGB already.
+	wxNImage *RgbCopyIfNeeded();
 
 protected:
 	wxNImage(HNObject handle, HNType hType);

@@ -8,6 +8,8 @@
 #include <NDevices.h>
 #include <NScoped.hpp>
 
+#include <algorithm>
+
 namespace Tessivar::DeviceManager
 {
 
@@ -59,6 +61,20 @@ std::vector<wxString> wxCamera::GetVideoFormatSubtypeNames()
 		names[static_cast<size_t>(i)] = text.BeforeFirst(wxS(','));
 	}
 	return names;
+}
+
+std::vector<wxString> wxCamera::GetVideoFormatDistinctions(const std::vector<CameraVideoFormat> &formats)
+{
+	std::vector<bool> shared(formats.size(), false);
+	for (size_t i = 0; i < formats.size(); ++i)
+		for (size_t j = i + 1; j < formats.size(); ++j)
+			if (SameVideoFormat(formats[i], formats[j])) shared[i] = shared[j] = true;
+	std::vector<wxString> distinctions(formats.size());
+	if (std::find(shared.begin(), shared.end(), true) == shared.end()) return distinctions;
+	const std::vector<wxString> names = GetVideoFormatSubtypeNames();
+	for (size_t i = 0; i < formats.size() && i < names.size(); ++i)
+		if (shared[i]) distinctions[i] = names[i];
+	return distinctions;
 }
 
 void wxCamera::SetCurrentVideoFormatAt(NInt index)

@@ -1,4 +1,5 @@
 #include <wxNCameras.h>
+#include "CameraListing.h"
 #include <wxNText.h>
 #include <NDevices.h>
 #include <NPluginManager.h>
@@ -123,9 +124,12 @@ wxCameraCollection *cameras = nullptr;
 
 void wxCameraMan::Initialize()
 {
-	CheckResult(CameraManInitialize());
 	if (references == 0)
 	{
+		// Only the first reference lists the cameras.
+		const NResult listed = CameraManInitialize();
+		CloseCameraListing();
+		CheckResult(listed);
 		try
 		{
 			NInt count = 0;
@@ -138,6 +142,8 @@ void wxCameraMan::Initialize()
 			throw;
 		}
 	}
+	else
+		CheckResult(CameraManInitialize());
 	++references;
 }
 

@@ -7,6 +7,7 @@
 #include <NPngFormat.h>
 #include <NTiff.h>
 #include <NWsq.h>
+#include <NScoped.hpp>
 
 #include <iterator>
 
@@ -52,6 +53,18 @@ NUInt32 wxNImage::GetHeight()
 	NUInt32 value = 0;
 	CheckResult(NImageGetHeight(GetHandle(), &value));
 	return value;
+}
+
+wxNImage *wxNImage::RgbCopyIfNeeded()
+{
+	NPixelFormat pixelFormat = 0;
+	CheckResult(NImageGetPixelFormat(GetHandle(), &pixelFormat));
+	if (pixelFormat == npfRgb) return nullptr;
+	NHalfMadeObject hRgb;
+	CheckResult(NImageCreateFromImage(npfRgb, 0, GetHandle(), 0, hRgb.Out()));
+	wxNImage *pRgb = FromHandle(hRgb.Get());
+	hRgb.Release();
+	return pRgb;
 }
 
 wxNImageFormat *wxNImageFormat::Tiff = nullptr;

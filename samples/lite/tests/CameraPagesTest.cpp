@@ -248,6 +248,9 @@ TEST_F(CameraPagesTest, BothPagesShowTheWholePictureOfALargeCamera)
 	ASSERT_NE(holder_->camera, nullptr);
 	holder_->StartCapture(holder_->camera);
 
+	// The size the wizard opens at: around its largest page, which leaves
+	// the views smaller than the picture.
+	frame_->SetSize(frame_->GetBestSize());
 	for (wxWindow *page : {setup_, fixate_})
 	{
 		SCOPED_TRACE(page == setup_ ? "setup" : "fixate");

@@ -979,21 +979,36 @@ TEST_F(PagesTest, WithNoCameraListedTheCameraStepShowsWhyTheConfiguredOnesAreMis
 	EXPECT_EQ(shownReports(), wxString());
 }
 
-// A camera unplugged while the camera step shows leaves the list on
-// Refresh.
+// A camera unplugged, while the camera step shows or while it captures,
+// leaves the list on Refresh.
 TEST_F(PagesTest, AnUnpluggedCameraLeavesTheListOnRefresh)
 {
-	const tPvTestCamera first = SceneKindCamera(4803, "02-4803A", nullptr);
-	const tPvTestCamera second = SceneKindCamera(4804, "02-4804A", nullptr);
+	const std::string picture = home.Path() + "/grey.png";
+	Capture("convert -size 64x48 xc:'#808080' PNG24:" + picture);
+	const tPvTestCamera first = SceneKindCamera(4803, "02-4803A", picture.c_str());
+	const tPvTestCamera second = SceneKindCamera(4804, "02-4804A", picture.c_str());
+	const tPvTestCamera third = SceneKindCamera(4805, "02-4805A", picture.c_str());
 	ASSERT_EQ(PvTestAddCamera(&first), ePvErrSuccess);
 	ASSERT_EQ(PvTestAddCamera(&second), ePvErrSuccess);
+	ASSERT_EQ(PvTestAddCamera(&third), ePvErrSuccess);
 	ASSERT_NO_FATAL_FAILURE(Start());
-	ASSERT_EQ(ListedCameras().size(), 2u);
+	ASSERT_EQ(ListedCameras().size(), 3u);
 	ASSERT_EQ(PvTestRemoveCamera(4803), ePvErrSuccess);
 	Click(wxS("Refresh"));
-	const std::vector<wxString> listed = ListedCameras();
-	ASSERT_EQ(listed.size(), 1u);
+	std::vector<wxString> listed = ListedCameras();
+	ASSERT_EQ(listed.size(), 2u);
 	EXPECT_TRUE(listed[0].EndsWith(wxS("02-4804A"))) << listed[0];
+
+	ASSERT_NO_FATAL_FAILURE(SelectCamera(listed[0]));
+	Click(wxS("&Next"));
+	ASSERT_EQ(CurrentStep(), 2);
+	ASSERT_EQ(PvTestRemoveCamera(4804), ePvErrSuccess);
+	wxString text;
+	wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; })), ExpectExceptionDlg(&text));
+	Click(wxS("Refresh"));
+	listed = ListedCameras();
+	ASSERT_EQ(listed.size(), 1u);
+	EXPECT_TRUE(listed[0].EndsWith(wxS("02-4805A"))) << listed[0];
 }
 
 // A camera offering Mono8 and Rgb24 of one size: its two formats read

@@ -1115,6 +1115,22 @@ TEST_F(CaptureTest, AnUnpluggedCameraLeavesTheList)
 	ASSERT_EQ(PvTestRemoveCamera(901), 0);
 	wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectCameraDialog(wxID_CANCEL, -1, nullptr, &listed));
 	EXPECT_EQ(listed, 1u);
+
+	// Unplugged while it captures: the capture ends, and the camera is not
+	// offered again.
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectCameraDialog());
+	ASSERT_NE(frame_->GetCapturer(), nullptr);
+	Pump([&] { return framesTaken_ >= 2; });
+	ASSERT_EQ(PvTestRemoveCamera(uniqueId_), 0);
+	cameraAdded_ = false;
+	wxString shown;
+	wxTEST_DIALOG(Pump([&] { return !frame_->GetCapturer(); }), ExpectAnyMessage(&shown));
+	EXPECT_TRUE(shown.StartsWith(wxS("Capturing from camera failed: "))) << shown;
+	// What the kit said of the camera since it was last listed follows.
+	wxString none;
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectAnyMessage(&none));
+	EXPECT_TRUE(none.StartsWith(wxS("No cameras found."))) << none;
+	EXPECT_EQ(frame_->GetCapturer(), nullptr);
 }
 
 TEST_F(CaptureTest, RecordingEndsInLearnOnTheRecordedVideo)

@@ -35,6 +35,7 @@
 #include <wx/statbmp.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/display.h>
 #include <wx/stattext.h>
 #include <filesystem>
@@ -950,6 +951,54 @@ TEST_F(PagesTest, AVideoCameraWhoseFileEndsGoesBackToTheCameraChoice)
 	wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; })), ExpectInformation(&text));
 	EXPECT_EQ(text, wxS("The camera stopped capturing.\n\nCapture has ended. Choose a camera to go on."));
 	EXPECT_FALSE(theCameraHolder->IsCapturing());
+}
+
+// The end of a video shows as it would to the user: a box over the middle
+// of the wizard, wherever the wizard is, answered here with Return.
+TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
+{
+	const std::string clip = home.Path() + "/clip.avi";
+	Capture("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=10 -frames:v 10 -c:v rawvideo -pix_fmt bgr24 " +
+		clip);
+	const MediaCameras media(home.Path(), "[Camera]\nFilename=" + clip + "\nId=Clip\n");
+	ASSERT_NO_FATAL_FAILURE(Start());
+	Frame()->Move(200, 150);
+	Settle();
+	const wxRect wizard = Frame()->GetScreenRect();
+	// The program's windows other than the wizard, by xdotool: the box.
+	wxRect box;
+	wxTimer timer;
+	timer.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
+		std::istringstream windows(Capture("xdotool search --onlyvisible --pid " + std::to_string(getpid())));
+		for (std::string window; windows >> window;)
+		{
+			std::istringstream shell(Capture("xdotool getwindowgeometry --shell " + window));
+			wxRect rect;
+			for (std::string line; std::getline(shell, line);)
+			{
+				const std::string name = line.substr(0, line.find('=')), value = line.substr(line.find('=') + 1);
+				if (name == "X") rect.x = std::stoi(value);
+				if (name == "Y") rect.y = std::stoi(value);
+				if (name == "WIDTH") rect.width = std::stoi(value);
+				if (name == "HEIGHT") rect.height = std::stoi(value);
+			}
+			if (rect.GetSize() == wizard.GetSize() || rect.IsEmpty()) continue;
+			box = rect;
+			timer.Stop();
+			EXPECT_EQ(system(("xdotool windowfocus --sync " + window + " key Return").c_str()), 0);
+			return;
+		}
+	});
+	ASSERT_NO_FATAL_FAILURE(SelectCamera(wxS("Clip")));
+	Click(wxS("&Next"));
+	ASSERT_EQ(CurrentStep(), 2);
+	timer.Start(200);
+	EXPECT_TRUE(PumpUntil([&] { return CurrentStep() == 1 && !box.IsEmpty(); }));
+	timer.Stop();
+	ASSERT_FALSE(box.IsEmpty());
+	const wxPoint middle(wizard.x + wizard.width / 2, wizard.y + wizard.height / 2);
+	EXPECT_LE(std::abs(box.x + box.width / 2 - middle.x), 2) << box.x << " " << box.width;
+	EXPECT_LE(std::abs(box.y + box.height / 2 - middle.y), 2) << box.y << " " << box.height;
 }
 
 // With no camera listed, the camera step says why the configured ones are

@@ -282,6 +282,40 @@ public:
 		}
 	}
 
+	// The pictures come at the size they decode to.
+	void ExpectPictureSizeWhatDecodes()
+	{
+		std::string file = AviClaiming16000Square();
+		ASSERT_FALSE(file.empty());
+		Reading reading = Read(Framework(), file, nmtVideo);
+		ASSERT_EQ(reading.opened, N_OK);
+		EXPECT_EQ(reading.failed, N_OK);
+		EXPECT_EQ(reading.pictures, 10u);
+		EXPECT_EQ(reading.width, 64);
+		EXPECT_EQ(reading.height, 48);
+		EXPECT_LT(reading.peak, memoryBound);
+	}
+
+	// Buffers hold a sane count of samples whatever rate the header
+	// declares, and the samples are the file's.
+	void ExpectBuffersOfASaneSize()
+	{
+		for (uint32_t rate : {1u, 0x7FFFFFFFu})
+		{
+			SCOPED_TRACE(rate);
+			std::string file = Pcm24DeclaringRate("rate-" + std::to_string(rate) + ".wav", rate);
+			ASSERT_FALSE(file.empty());
+			Reading reading = Read(Framework(), file, nmtAudio);
+			ASSERT_EQ(reading.opened, N_OK);
+			EXPECT_EQ(reading.failed, N_OK);
+			EXPECT_EQ(reading.samples, 4000u);
+			// A few buffers of some thousand samples each, not one a sample.
+			EXPECT_LE(reading.buffers, 8u);
+			EXPECT_TRUE(reading.sound == FfmpegSamples(file));
+			EXPECT_LT(reading.peak, memoryBound);
+		}
+	}
+
 	// The empty sample is passed over: the samples are those ffmpeg decodes.
 	void ExpectEmptySamplePassedOver()
 	{
@@ -343,38 +377,24 @@ TEST_F(HostileFileThroughSession, ChunkLargerThanTheFileCostsNothing)
 	EXPECT_LT(reading.peak, memoryBound);
 }
 
-// The pictures come at the size they decode to.
 TEST_F(HostileFileThroughGraph, PictureSizeIsWhatDecodes)
 {
-	std::string file = AviClaiming16000Square();
-	ASSERT_FALSE(file.empty());
-	Reading reading = Read(Framework(), file, nmtVideo);
-	ASSERT_EQ(reading.opened, N_OK);
-	EXPECT_EQ(reading.failed, N_OK);
-	EXPECT_EQ(reading.pictures, 10u);
-	EXPECT_EQ(reading.width, 64);
-	EXPECT_EQ(reading.height, 48);
-	EXPECT_LT(reading.peak, memoryBound);
+	ExpectPictureSizeWhatDecodes();
 }
 
-// Buffers hold a sane count of samples whatever rate the header declares,
-// and the samples are the file's.
+TEST_F(HostileFileThroughSession, PictureSizeIsWhatDecodes)
+{
+	ExpectPictureSizeWhatDecodes();
+}
+
 TEST_F(HostileFileThroughGraph, DeclaredRateDoesNotSizeTheBuffers)
 {
-	for (uint32_t rate : {1u, 0x7FFFFFFFu})
-	{
-		SCOPED_TRACE(rate);
-		std::string file = Pcm24DeclaringRate("rate-" + std::to_string(rate) + ".wav", rate);
-		ASSERT_FALSE(file.empty());
-		Reading reading = Read(Framework(), file, nmtAudio);
-		ASSERT_EQ(reading.opened, N_OK);
-		EXPECT_EQ(reading.failed, N_OK);
-		EXPECT_EQ(reading.sound.size(), 8000u);
-		// A few buffers of some thousand samples each, not one a sample.
-		EXPECT_LE(reading.buffers, 8u);
-		EXPECT_TRUE(reading.sound == FfmpegSamples(file));
-		EXPECT_LT(reading.peak, memoryBound);
-	}
+	ExpectBuffersOfASaneSize();
+}
+
+TEST_F(HostileFileThroughSession, DeclaredRateDoesNotSizeTheBuffers)
+{
+	ExpectBuffersOfASaneSize();
 }
 
 } // namespace

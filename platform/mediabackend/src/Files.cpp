@@ -32,7 +32,8 @@ std::optional<int64_t> Bounded(int64_t value, AVRational base)
 // A header's picture size is believed only as far as the pictures bear it
 // out: the stream info takes the size of the first picture that decodes
 // (a decoder told a size may stretch smaller pictures to it), and the
-// header's only when none decodes.  Raw pictures have no size of their own.
+// header's only when none decodes and the file could hold such a picture
+// (a bit for every 16x16 block).  Raw pictures have no size of their own.
 using DeclaredSizes = std::vector<std::pair<int, int>>;
 
 DeclaredSizes ForgetDeclaredSizes(AVFormatContext *context)
@@ -50,10 +51,13 @@ DeclaredSizes ForgetDeclaredSizes(AVFormatContext *context)
 
 void RestoreDeclaredSizes(AVFormatContext *context, const DeclaredSizes &declared)
 {
+	const int64_t fileSize = context->pb ? avio_size(context->pb) : -1;
 	for (unsigned i = 0; i < context->nb_streams && i < declared.size(); ++i)
 	{
 		AVCodecParameters *parameters = context->streams[i]->codecpar;
-		if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && (parameters->width <= 0 || parameters->height <= 0))
+		const auto [width, height] = declared[i];
+		if (parameters->codec_type != AVMEDIA_TYPE_VIDEO || (parameters->width > 0 && parameters->height > 0)) continue;
+		if (width > 0 && height > 0 && int64_t(width) * height / 2048 <= fileSize)
 			std::tie(parameters->width, parameters->height) = declared[i];
 	}
 }

@@ -68,6 +68,16 @@ void PutBig32(Bytes &bytes, size_t at, uint32_t value)
 	for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<unsigned char>(value >> (24 - 8 * i));
 }
 
+// A WAVE file of 8000 Hz 16-bit mono whose data chunk is empty.
+std::string WaveWithoutSamples()
+{
+	const Bytes bytes = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+		0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+	const std::string file = (MediaSourceTest::ScratchDirectory() / "no-samples.wav").string();
+	std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+	return file;
+}
+
 // A second of a 440 Hz tone at 8000 Hz in AAC whose last sample the sample
 // table declares empty.
 std::string AacEndingInAnEmptySample()
@@ -349,6 +359,20 @@ TEST_F(HostileFileThroughGraph, EmptySampleIsPassedOver)
 TEST_F(HostileFileThroughSession, EmptySampleIsPassedOver)
 {
 	ExpectEmptySamplePassedOver();
+}
+
+// A stream that ends before the reader's start returns still ends its
+// reader: each of many tries (the end and the start race) ends at once.
+TEST_F(HostileFileThroughGraph, StreamWithoutPacketsEndsTheReader)
+{
+	const std::string file = WaveWithoutSamples();
+	for (int i = 0; i < 30; ++i)
+	{
+		Reading reading = Read(Framework(), file, nmtAudio);
+		ASSERT_EQ(reading.opened, N_OK);
+		EXPECT_EQ(reading.failed, N_OK);
+		EXPECT_EQ(reading.buffers, 0u);
+	}
 }
 
 TEST_F(HostileFileThroughGraph, TimesNearTheLimitDoNotOverflow)

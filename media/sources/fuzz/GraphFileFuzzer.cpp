@@ -1,8 +1,8 @@
 // Media files through the filter graph: the file source, the splitter,
 // the decoders and the samplers, every picture and sound buffer read.  Each
 // stream is read by a reader of its own, so that neither waits on the
-// other.  Run with -rss_limit_mb=256 (-malloc_limit_mb follows it): opening
-// a file must cost memory in proportion to the file.
+// other.  Run with -malloc_limit_mb=256 -timeout=30: opening a file must
+// cost memory in proportion to the file, and every reader must end.
 #include "DirectShowFramework.h"
 
 #include <NCore.h>

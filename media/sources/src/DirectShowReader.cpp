@@ -315,13 +315,11 @@ NResult DirectShowReader::SetPosition(NLong value)
 
 NResult DirectShowReader::Start()
 {
+	// The graph starts the samplers before it runs: a stream may already
+	// have ended when the answer comes, and starting them again here would
+	// leave its reader waiting for a sample that never comes.
 	NResult result = Send(opStart);
-	if (result >= 0)
-	{
-		videoSampler_->StartSampling();
-		audioSampler_->StartSampling();
-		return result;
-	}
+	if (result >= 0) return result;
 	if (window_)
 	{
 		NKeptError kept;

@@ -8,6 +8,7 @@
 #include "DirectShowFramework.h"
 #include "DirectShowErrors.h"
 #include "DirectShowLiveSource.h"
+#include "rtsp/Depayers.h"
 #include "rtsp/NetworkTimeouts.h"
 #include "rtsp/RtspInternal.h"
 
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace
@@ -31,6 +33,9 @@ constexpr CLSID CLSID_DirectShowRTSPSourceFilter = {
 	0xBF9ABE24, 0xDF5F, 0x4BD4, {0x9A, 0xD0, 0x4E, 0x73, 0x84, 0x2E, 0xF4, 0xF9}};
 constexpr NLong defaultFrameDuration = 400000;
 constexpr long minimumBufferSize = 262140;
+// A depacketiser's largest frame, with the parameter sets that an H.264
+// stream's first unit carries (from a description of at most 1 MiB).
+constexpr NInt largestFrame = static_cast<NInt>(RtpDepayers::maxFrameSize + (1u << 20) + 2);
 
 // Milliseconds of a monotonic clock: the server drops a session whose
 // keep-alives stop, and processor time barely moves while we wait.
@@ -87,6 +92,8 @@ private:
 	bool PictureSize(NInt &width, NInt &height);
 	void KeepAlive();
 	NResult NextPacket(const RtspTimeouts::Deadline &deadline, NByte **ppPacket, NInt *pPacketSize);
+	// The frame depacketised into frame_ into the sample, grown to fit.
+	HRESULT PutFrame(IMediaSample *pSample, NInt size);
 
 	HRtsp rtsp_ = nullptr;
 	bool streaming_ = false;
@@ -97,6 +104,10 @@ private:
 	NLong defaultDuration_ = defaultFrameDuration;
 	NInt64 lastKeepAlive_ = 0;
 	NInt mediaIndex_ = -1;
+	// Frames are depacketised here first, so that none is lost to a sample
+	// sized before it came; made at the first sample.
+	std::unique_ptr<NByte[]> frame_;
+	long largestSeen_ = 0;
 };
 
 class DirectShowRTSPSourceFilter final : public CSource, public IDirectShowLiveSource
@@ -255,9 +266,8 @@ HRESULT DShowRTSPSourcePin::OnThreadCreate()
 HRESULT DShowRTSPSourcePin::FillBuffer(IMediaSample *pSample)
 {
 	if (!pSample) return E_POINTER;
-	BYTE *buffer = nullptr;
-	HRESULT hr = pSample->GetPointer(&buffer);
-	if (FAILED(hr)) return hr;
+	if (!frame_) frame_.reset(new (std::nothrow) NByte[largestFrame]);
+	if (!frame_) return E_OUTOFMEMORY;
 	const RtspTimeouts::Deadline deadline;
 	NInt64 frameTimeStamp = -1;
 	while (frameTimeStamp < 0)
@@ -272,10 +282,15 @@ HRESULT DShowRTSPSourcePin::FillBuffer(IMediaSample *pSample)
 			return E_FAIL;
 		}
 		NInt used = 0;
-		result = RtpDepayProcessPacket(depay_, packet, packetSize, buffer, pSample->GetSize(), &used);
+		result = RtpDepayProcessPacket(depay_, packet, packetSize, frame_.get(), largestFrame, &used);
 		if (result >= 0 && used > 0)
 		{
-			pSample->SetActualDataLength(used);
+			HRESULT hr = PutFrame(pSample, used);
+			if (FAILED(hr))
+			{
+				NFree(packet);
+				return hr;
+			}
 			NUInt32 timeStamp;
 			std::memcpy(&timeStamp, packet + 4, sizeof timeStamp);
 			frameTimeStamp = timeStamp;
@@ -305,6 +320,23 @@ HRESULT DShowRTSPSourcePin::FillBuffer(IMediaSample *pSample)
 		runningTime_ += duration + 1;
 	}
 	pSample->SetSyncPoint(TRUE);
+	return S_OK;
+}
+
+HRESULT DShowRTSPSourcePin::PutFrame(IMediaSample *pSample, NInt size)
+{
+	if (size > pSample->GetSize())
+	{
+		auto *sample = dynamic_cast<CMediaSample *>(pSample);
+		HRESULT hr = sample ? sample->Grow(size) : E_OUTOFMEMORY;
+		if (FAILED(hr)) return hr;
+	}
+	BYTE *buffer = nullptr;
+	HRESULT hr = pSample->GetPointer(&buffer);
+	if (FAILED(hr)) return hr;
+	std::memcpy(buffer, frame_.get(), static_cast<size_t>(size));
+	pSample->SetActualDataLength(size);
+	largestSeen_ = std::max<long>(largestSeen_, size);
 	return S_OK;
 }
 
@@ -355,14 +387,14 @@ HRESULT DShowRTSPSourcePin::CheckMediaType(const AM_MEDIA_TYPE *pmt)
 	return pmt && mine.majortype == pmt->majortype && mine.subtype == pmt->subtype ? S_OK : E_FAIL;
 }
 
-// Samples fit a picture's worth of bytes, so that a large key frame does
-// not end the stream.
+// Samples start at the largest frame a preroll saw, at least 256 KiB, and
+// grow to the frames that come: a picture size in the description or the
+// parameter sets cannot make the pin set aside more than the stream
+// carries.
 HRESULT DShowRTSPSourcePin::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest)
 {
 	if (!pAlloc || !pRequest) return E_POINTER;
-	NInt width, height;
-	PictureSize(width, height);
-	long size = std::max<long>(minimumBufferSize, static_cast<long>(static_cast<NInt64>(width) * height * 3 / 2));
+	long size = std::max(minimumBufferSize, largestSeen_);
 	pRequest->cBuffers = 20;
 	pRequest->cbBuffer = size;
 	ALLOCATOR_PROPERTIES actual{};
@@ -389,8 +421,11 @@ NResult DShowRTSPSourcePin::Preroll()
 		NFree(packet);
 		if (result < 0)
 			NErrorClear();
-		else if (used > 0 && ++frames == 2)
-			return N_OK;
+		else if (used > 0)
+		{
+			largestSeen_ = std::max<long>(largestSeen_, used);
+			if (++frames == 2) return N_OK;
+		}
 	}
 	return NSetError(N_E_FAILED, "Failed to preroll data");
 }

@@ -5,6 +5,7 @@
 #include "DirectShowFramework.h"
 #include "DirectShowLiveSource.h"
 #include "GstRtspServer.h"
+#include "HeapPeak.h"
 #include "MediaSourceTestSupport.h"
 #include "ScriptedRtspServer.h"
 #include "VideoWriterTestSupport.h"
@@ -219,6 +220,31 @@ TEST(DirectShowRtspSource, HdKeyFramesFitTheirSamples)
 		EXPECT_EQ(sample.bytes[sample.bytes.size() - 2], 0xFF);
 		EXPECT_EQ(sample.bytes.back(), 0xD9);
 	}
+}
+
+// Parameter sets of H.264's largest picture (8192x4352) set aside no
+// picture's worth for each of the 20 samples: they hold what the packets
+// carry, the first unit with the parameter sets before it.
+TEST(DirectShowRtspSource, SamplesHoldWhatThePacketsCarry)
+{
+	ScriptedRtspServer server("h264limit");
+	MediaSourceTest::HeapPeak peak;
+	AM_MEDIA_TYPE type{};
+	const std::vector<Sample> samples = Play(server.Url(), 3, &type);
+	EXPECT_LT(peak.Bytes(), size_t(100) << 20);
+	EXPECT_EQ(reinterpret_cast<const VIDEOINFOHEADER2 *>(type.pbFormat)->bmiHeader.biWidth, 8192);
+	EXPECT_EQ(reinterpret_cast<const VIDEOINFOHEADER2 *>(type.pbFormat)->bmiHeader.biHeight, 4352);
+	FreeMediaType(&type);
+	ASSERT_EQ(samples.size(), 3u);
+	for (size_t i = 0; i < samples.size(); ++i)
+	{
+		ASSERT_GE(samples[i].bytes.size(), 1004u);
+		const std::vector<BYTE> unit(samples[i].bytes.end() - 1004, samples[i].bytes.end());
+		EXPECT_EQ(std::vector<BYTE>(unit.begin(), unit.begin() + 5), (std::vector<BYTE>{0, 0, 0, 1, 0x65}));
+		EXPECT_EQ(unit.back(), static_cast<BYTE>(i));
+	}
+	EXPECT_GT(samples[0].bytes.size(), 1004u);
+	EXPECT_EQ(samples[1].bytes.size(), 1004u);
 }
 
 // Without "a=x-dimensions:" the size comes from the packet headers a

@@ -126,6 +126,8 @@ TEST_F(RtspClient, RefusedUrls)
 		{"rtsp://user@127.0.0.1/x", N_E_NOT_SUPPORTED, "Authentication is not supported yet"},
 		{"RTSP://127.0.0.1/x", N_E_NOT_SUPPORTED, "Currently only Rtsp protocol supported"},
 		{"rtsp://127.0.0.1:/x", N_E_FORMAT, "No port number follows ':'"},
+		{"rtsp://[::1]:8554/x", N_E_NOT_SUPPORTED, "IPv6 addresses are not supported"},
+		{"rtsp://[fe80::1%25eth0]/x", N_E_NOT_SUPPORTED, "IPv6 addresses are not supported"},
 	};
 	for (const auto &c : cases)
 	{

@@ -1,6 +1,7 @@
 # A scripted RTSP server on 127.0.0.1 for the client tests.  Prints its port,
 # serves one connection as the mode says, then prints every request it got
 # (separated by lines of '=') and exits.
+import base64
 import os
 import socket
 import struct
@@ -24,6 +25,17 @@ rtp.bind(("127.0.0.1", 0))
 stranger = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 stranger.bind(("127.0.0.2", 0))
 
+def limit_sps():
+    """An SPS of H.264's largest picture: 512 x 272 macroblocks (8192x4352)."""
+    bits = "01000010" + "11000000" + "00110100"  # baseline, level 5.2
+    def ue(value):
+        code = bin(value + 1)[2:]
+        return "0" * (len(code) - 1) + code
+    bits += ue(0) + ue(0) + ue(2) + ue(1) + "0" + ue(511) + ue(271) + "1" + "1" + "0" + "0" + "1"
+    bits += "0" * (-len(bits) % 8)
+    return bytes([0x67]) + int(bits, 2).to_bytes(len(bits) // 8, "big")
+
+
 SDPS = {
     "normal": "v=0\r\ns=Scripted\r\nm=video 0 RTP/AVP 26\r\na=control:trackID=0\r\n",
     "absolute": "v=0\r\nm=video 0 RTP/AVP 26\r\na=control:rtsp://127.0.0.1/other/track\r\n",
@@ -37,6 +49,8 @@ SDPS = {
     "timed": "v=0\r\nm=video 0 RTP/AVP 26\r\na=framerate:50\r\na=control:trackID=0\r\n",
     "hd": "v=0\r\nm=video 0 RTP/AVP 26\r\na=x-dimensions:1920,1080\r\na=control:trackID=0\r\n",
     "huge": "v=0\r\nm=video 0 RTP/AVP 26\r\na=x-dimensions:16000,12000\r\na=control:trackID=0\r\n",
+    "h264limit": "v=0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1;"
+                 "sprop-parameter-sets=" + base64.b64encode(limit_sps()).decode() + ",aMuDyyA=\r\na=control:trackID=0\r\n",
 }
 # Modes whose stream plays on while requests are served: real 160x120
 # pictures at this many a second.
@@ -192,6 +206,11 @@ try:
                         sequence += 1
                         if sequence % 10 == 0:
                             time.sleep(0.002)
+            elif mode == "h264limit":
+                # Three single-unit pictures of 1000 bytes each.
+                for sequence in range(3):
+                    header = bytes([0x80, 0x80 | 96]) + sequence.to_bytes(2, "big") + (sequence * 3600).to_bytes(4, "big")
+                    rtp.sendto(header + bytes([1, 2, 3, 4, 0x65]) + bytes([sequence]) * 999, ("127.0.0.1", client_port))
             elif mode == "timed":
                 for sequence, timestamp in enumerate(TIMED):
                     rtp.sendto(jpeg_frame(sequence, timestamp), ("127.0.0.1", client_port))

@@ -122,6 +122,9 @@ public:
 
 	// Clears times, flags and type for the next use.
 	void Reset();
+	// Makes room for size bytes, dropping those held: a source whose units
+	// outgrow the size it asked for grows the sample at hand.
+	HRESULT Grow(long size);
 
 private:
 	friend class CMemAllocator;
@@ -155,6 +158,8 @@ private:
 	CMemAllocator() = default;
 	~CMemAllocator();
 	void FreeSamples();
+	friend class CMediaSample;
+	HRESULT Regrow(CMediaSample *sample, long size);
 
 	std::atomic<ULONG> references_{1};
 	std::mutex mutex_;

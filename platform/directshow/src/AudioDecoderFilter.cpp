@@ -1,5 +1,6 @@
 #include "TransformFilter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -35,11 +36,14 @@ public:
 		output.type = decoder_->OutputType();
 		return WaveTypeOf(output, pmt);
 	}
+	// The rate a header declares may be anything from 1 to 2^32 - 1: the
+	// sample counts of decoded runs (some hundreds to a few thousand) bound
+	// a buffer's samples from both sides.
 	long OutputBufferSize(const AM_MEDIA_TYPE &output) override
 	{
 		const NMediaBackend::AudioType &type = decoder_->OutputType();
 		long frame = static_cast<long>(output.lSampleSize ? output.lSampleSize : 1);
-		return frame * static_cast<long>(type.sampleRate / 10 ? type.sampleRate / 10 : 1);
+		return frame * static_cast<long>(std::clamp<uint32_t>(type.sampleRate / 10, 1024, 65536));
 	}
 private:
 	// Each run fills as many output samples as it needs.

@@ -455,7 +455,9 @@ private:
 			SplitterOutputPin *pin = nullptr;
 			for (auto *candidate : outputs_)
 				if (candidate->Stream() == packet.streamIndex && candidate->IsConnected()) pin = candidate;
-			if (!pin) continue;
+			// An empty packet carries nothing to decode, and an empty sample
+			// would tell a decoder that the stream ended.
+			if (!pin || packet.size == 0) continue;
 			QueuedPacket queued;
 			queued.data.assign(packet.data, packet.data + packet.size);
 			// Sound before the start (an encoder's priming) keeps its time, so

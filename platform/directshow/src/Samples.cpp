@@ -1,5 +1,6 @@
 #include "NDirectShowBaseClasses.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -254,6 +255,24 @@ HRESULT CMemAllocator::GetBuffer(IMediaSample **ppBuffer, REFERENCE_TIME *, REFE
 	// An outstanding sample keeps its pool alive.
 	AddRef();
 	*ppBuffer = sample;
+	return S_OK;
+}
+
+HRESULT CMediaSample::Grow(long size)
+{
+	return size <= size_ ? S_OK : allocator_->Regrow(this, size);
+}
+
+HRESULT CMemAllocator::Regrow(CMediaSample *sample, long size)
+{
+	auto *grown = static_cast<BYTE *>(std::malloc(static_cast<size_t>(size)));
+	if (!grown) return E_OUTOFMEMORY;
+	std::lock_guard<std::mutex> lock(mutex_);
+	std::replace(buffers_.begin(), buffers_.end(), sample->buffer_, grown);
+	std::free(sample->buffer_);
+	sample->buffer_ = grown;
+	sample->size_ = size;
+	sample->actual_ = 0;
 	return S_OK;
 }
 

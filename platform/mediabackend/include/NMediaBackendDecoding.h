@@ -6,8 +6,9 @@
    planar 4:2:0 pictures (libavcodec), raw pictures converted into 24-bit
    bottom-up BGR rows (libswscale), and sound decoded into interleaved
    16-bit or float samples (libavcodec, libswresample).  Times are
-   100-nanosecond units, -1 when unknown.  Errors are errno values (EINVAL
-   for bytes the libraries refuse). */
+   100-nanosecond units, -1 when unknown; a file's times 2^62 or more
+   from 0 are unknown, so that a time and a duration add up safely.
+   Errors are errno values (EINVAL for bytes the libraries refuse). */
 
 #include "NMediaBackend.h"
 

@@ -100,8 +100,7 @@ public:
 			if (error) return error;
 			AVFrame *frame = stream.frame;
 			time = FrameTime(stream);
-			duration = stream.frameDuration ? stream.frameDuration
-											: av_rescale_q(frame->pkt_duration, stream.stream->time_base, hundredNanoseconds);
+			duration = stream.frameDuration ? stream.frameDuration : DurationOf(frame->pkt_duration, stream.stream->time_base);
 			if (stream.dropBefore >= 0 && time < stream.dropBefore) continue;
 			stream.dropBefore = -1;
 			int width = stream.codec->width, height = stream.codec->height;
@@ -212,9 +211,8 @@ private:
 	{
 		int64_t pts = stream.frame->best_effort_timestamp;
 		if (pts == AV_NOPTS_VALUE) pts = stream.frame->pts;
-		if (pts == AV_NOPTS_VALUE) return -1;
-		int64_t start = context_->start_time == AV_NOPTS_VALUE ? 0 : context_->start_time * 10;
-		return av_rescale_q(pts, stream.stream->time_base, hundredNanoseconds) - start;
+		int64_t start = context_->start_time == AV_NOPTS_VALUE ? 0 : context_->start_time;
+		return TimeSince(pts, stream.stream->time_base, start, AV_TIME_BASE_Q);
 	}
 
 	// Reads packets until one of stream arrives, queuing those of the
@@ -233,8 +231,9 @@ private:
 				return ENODATA;
 			}
 			if (result < 0) return EINVAL;
+			// An empty packet would tell the decoder that the stream ended.
 			auto it = streams_.find(read->stream_index);
-			if (it != streams_.end()) it->second->packets.push_back(std::move(read));
+			if (it != streams_.end() && read->size > 0) it->second->packets.push_back(std::move(read));
 		}
 		packet = std::move(stream.packets.front());
 		stream.packets.pop_front();

@@ -18,13 +18,7 @@ namespace NMediaBackend
 namespace
 {
 
-constexpr AVRational hundredNanoseconds = {1, 10000000};
 constexpr AVPixelFormat decodedFormat = AV_PIX_FMT_YUV420P;
-
-int64_t ToTime(int64_t value, AVRational base)
-{
-	return value == AV_NOPTS_VALUE ? -1 : av_rescale_q(value, base, hundredNanoseconds);
-}
 
 class FileDemuxer final : public Demuxer
 {
@@ -87,8 +81,8 @@ public:
 		packet.size = static_cast<size_t>(packet_->size);
 		int64_t pts = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
 		int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-		packet.time = pts == AV_NOPTS_VALUE ? -1 : ToTime(pts - start, stream->time_base);
-		packet.duration = packet_->duration > 0 ? ToTime(packet_->duration, stream->time_base) : 0;
+		packet.time = TimeSince(pts, stream->time_base, start, stream->time_base);
+		packet.duration = DurationOf(packet_->duration, stream->time_base);
 		packet.key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
 		return 0;
 	}

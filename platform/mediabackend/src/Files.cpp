@@ -2,6 +2,10 @@
 #include "Formats.h"
 
 #include <cerrno>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 extern "C"
 {
@@ -11,8 +15,77 @@ extern "C"
 namespace NMediaBackend
 {
 
+namespace
+{
+
+constexpr int64_t timeBound = int64_t(1) << 62;
+
+std::optional<int64_t> Bounded(int64_t value, AVRational base)
+{
+	if (value == AV_NOPTS_VALUE) return std::nullopt;
+	// INT64_MIN when the result does not fit.
+	int64_t time = av_rescale_q(value, base, {1, 10000000});
+	if (time <= -timeBound || time >= timeBound) return std::nullopt;
+	return time;
+}
+
+// A header's picture size is believed only as far as the pictures bear it
+// out: the stream info takes the size of the first picture that decodes
+// (a decoder told a size may stretch smaller pictures to it), and the
+// header's only when none decodes and the file could hold such a picture
+// (a bit for every 16x16 block).  Raw pictures have no size of their own.
+using DeclaredSizes = std::vector<std::pair<int, int>>;
+
+DeclaredSizes ForgetDeclaredSizes(AVFormatContext *context)
+{
+	DeclaredSizes declared(context->nb_streams);
+	for (unsigned i = 0; i < context->nb_streams; ++i)
+	{
+		AVCodecParameters *parameters = context->streams[i]->codecpar;
+		if (parameters->codec_type != AVMEDIA_TYPE_VIDEO || parameters->codec_id == AV_CODEC_ID_RAWVIDEO) continue;
+		declared[i] = {parameters->width, parameters->height};
+		parameters->width = parameters->height = 0;
+	}
+	return declared;
+}
+
+void RestoreDeclaredSizes(AVFormatContext *context, const DeclaredSizes &declared)
+{
+	const int64_t fileSize = context->pb ? avio_size(context->pb) : -1;
+	for (unsigned i = 0; i < context->nb_streams && i < declared.size(); ++i)
+	{
+		AVCodecParameters *parameters = context->streams[i]->codecpar;
+		const auto [width, height] = declared[i];
+		if (parameters->codec_type != AVMEDIA_TYPE_VIDEO || (parameters->width > 0 && parameters->height > 0)) continue;
+		if (width > 0 && height > 0 && int64_t(width) * height / 2048 <= fileSize)
+			std::tie(parameters->width, parameters->height) = declared[i];
+	}
+}
+
+}
+
+int64_t TimeSince(int64_t value, AVRational base, int64_t start, AVRational startBase)
+{
+	if (value == AV_NOPTS_VALUE || start == AV_NOPTS_VALUE) return -1;
+	int64_t ticks;
+	std::optional<int64_t> since;
+	// In the stream's own units first, where no rounding comes between.
+	if (av_cmp_q(base, startBase) == 0 && !__builtin_sub_overflow(value, start, &ticks))
+		since = Bounded(ticks, base);
+	else if (std::optional<int64_t> time = Bounded(value, base), origin = Bounded(start, startBase); time && origin)
+		since = Bounded(*time - *origin, {1, 10000000});
+	return since.value_or(-1);
+}
+
+int64_t DurationOf(int64_t value, AVRational base)
+{
+	std::optional<int64_t> duration = value > 0 ? Bounded(value, base) : std::nullopt;
+	return duration.value_or(0);
+}
+
 int OpenFile(const std::string &fileName, AVFormatContext **context)
 {
+	if (!RiffChunksFit(fileName)) return EINVAL;
 	AVDictionary *options = nullptr;
 	// Nothing but the file itself: playlists and references inside it cannot
 	// reach other protocols.
@@ -21,11 +94,13 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 	int result = avformat_open_input(context, url.c_str(), nullptr, &options);
 	av_dict_free(&options);
 	if (result < 0) return result == AVERROR(ENOENT) ? ENOENT : result == AVERROR(EACCES) ? EACCES : EINVAL;
+	DeclaredSizes declared = ForgetDeclaredSizes(*context);
 	if (avformat_find_stream_info(*context, nullptr) < 0)
 	{
 		avformat_close_input(context);
 		return EINVAL;
 	}
+	RestoreDeclaredSizes(*context, declared);
 	return 0;
 }
 

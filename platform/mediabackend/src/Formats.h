@@ -32,6 +32,17 @@ uint32_t AudioSubtype(AVCodecID codec);
 AVCodecID AudioCodecOfSubtype(uint32_t tag, uint32_t bitsPerSample);
 uint32_t InterlaceMode(AVFieldOrder order);
 
+// A file's time (value in base units) less its start (start in startBase
+// units) as 100-ns units; -1 when either is unknown or either or the result
+// lies 2^62 units (some 14,600 years) or more from 0: no file holds that
+// much, and times and durations within the bound add up without overflow.
+int64_t TimeSince(int64_t value, AVRational base, int64_t start, AVRational startBase);
+// A duration in base units as 100-ns units; 0 when unknown or beyond the bound.
+int64_t DurationOf(int64_t value, AVRational base);
+
+// False for a RIFF file (WAVE, AVI) with a tag or header chunk larger than
+// the whole file; true for every other file.
+bool RiffChunksFit(const std::string &fileName);
 // Opens a file with the "file" protocol only and reads its stream info.
 int OpenFile(const std::string &fileName, AVFormatContext **context);
 bool DescribeStream(const AVStream *stream, StreamInfo &info);

@@ -46,6 +46,8 @@ NResult ParseUrl(const char *szUrl, Url &url)
 		url.hasUserInfo = true;
 		rest.erase(0, at + 1);
 	}
+	// A bracketed host is an IPv6 address, whose colons are not a port's.
+	if (!rest.empty() && rest[0] == '[') return NSetError(N_E_NOT_SUPPORTED, "IPv6 addresses are not supported");
 	const size_t hostEnd = std::min(rest.find_first_of("/:"), rest.size());
 	url.host = rest.substr(0, hostEnd);
 	size_t pathStart = hostEnd;

@@ -1,0 +1,76 @@
+// Media files through the filter graph: the file source, the splitter,
+// the decoders and the samplers, every picture and sound buffer read.  Each
+// stream is read by a reader of its own, so that neither waits on the
+// other.  Run with -malloc_limit_mb=256 -timeout=30: opening a file must
+// cost memory in proportion to the file, and every reader must end.
+#include "DirectShowFramework.h"
+
+#include <NCore.h>
+#include <NErrors.h>
+#include <NImage.h>
+#include <NSoundBuffer.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+
+IMediaFramework &Framework()
+{
+	static IMediaFramework *framework = [] {
+		IMediaFramework *made = nullptr;
+		if (DirectShowFrameworkCreate(&made) < 0) std::abort();
+		return made;
+	}();
+	return *framework;
+}
+
+// Stops after a bounded count, so that a file of endless tiny packets still
+// ends the run.
+void ReadStream(IMediaSource *source, NMediaType type)
+{
+	IMediaReader *pReader = nullptr;
+	if (Framework().CreateReader(source, type, 0, &pReader) < 0 || !pReader) return;
+	std::unique_ptr<IMediaReader> reader(pReader);
+	if (reader->Start() < 0) return;
+	for (int i = 0; i < 512; ++i)
+	{
+		NLong start = -1, duration = -1;
+		HNObject read = nullptr;
+		NResult result = type == nmtVideo ? reader->ReadImage(reinterpret_cast<HNImage *>(&read), &start, &duration)
+										  : reader->ReadSound(reinterpret_cast<HNSoundBuffer *>(&read), &start, &duration);
+		if (result < 0 || !read) break;
+		NObjectFree(read);
+	}
+	reader->Stop();
+}
+
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+	if (NCoreInit() != N_OK) std::abort();
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	static const std::string file = "/tmp/graph-file-fuzzer-" + std::to_string(getpid());
+	FILE *out = std::fopen(file.c_str(), "wb");
+	if (!out) return 0;
+	std::fwrite(data, 1, size, out);
+	std::fclose(out);
+	IMediaSource *pSource = nullptr;
+	if (Framework().CreateSourceFromFileA(file.c_str(), 0, &pSource) >= 0 && pSource)
+	{
+		std::unique_ptr<IMediaSource> source(pSource);
+		ReadStream(source.get(), nmtVideo);
+		ReadStream(source.get(), nmtAudio);
+	}
+	NErrorClear();
+	return 0;
+}

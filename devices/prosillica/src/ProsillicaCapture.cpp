@@ -135,7 +135,7 @@ NResult PixelFormatOf(tPvUint32 cameraFormat, NPixelFormat *pPixelFormat) noexce
 
 NResult ImageOf(const tPvFrame &frame, HNImage *phImage) noexcept
 {
-	NPixelFormat pixelFormat;
+	NPixelFormat pixelFormat = 0;
 	N_CHECK(PixelFormatOf(frame.Format, &pixelFormat));
 	NSizeType rowSize = 0;
 	N_CHECK(NPixelFormatGetRowSize(pixelFormat, frame.Width, 1, &rowSize));

@@ -697,6 +697,29 @@ TEST_F(ProsillicaCaptureTest, AnUnpluggedCameraGivesNoImageAndIsRemoved)
 	EXPECT_FALSE(available);
 }
 
+// A camera that went captures no more, before any frame is taken and while
+// its device is still listed; a start then opens the camera anew.
+TEST_F(ProsillicaCaptureTest, AnUnpluggedCameraIsNotCapturingAndCanStartAgain)
+{
+	HNDevice hDevice = OnlyDevice(CameraDescription(1, "Mono8"));
+	ASSERT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage();
+	NBool capturing = NFalse;
+	EXPECT_GE(NCaptureDeviceIsCapturing(hDevice, &capturing), 0);
+	EXPECT_TRUE(capturing);
+	ASSERT_EQ(PvTestCompleteFrames(1, 3, ePvErrUnplugged), ePvErrSuccess);
+	EXPECT_GE(NCaptureDeviceIsCapturing(hDevice, &capturing), 0) << LastErrorMessage();
+	EXPECT_FALSE(capturing);
+	// Here the camera answers again.
+	ASSERT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage();
+	EXPECT_GE(NCaptureDeviceIsCapturing(hDevice, &capturing), 0);
+	EXPECT_TRUE(capturing);
+	ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrSuccess), ePvErrSuccess);
+	HNImage hImage = Frame(hDevice);
+	EXPECT_TRUE(HoldsFrame(hImage, npfGrayscale, 0));
+	NObjectFree(hImage);
+	EXPECT_GE(NCaptureDeviceStopCapturing(hDevice), 0);
+}
+
 TEST_F(ProsillicaCaptureTest, AFormatSetWhileCapturingRestartsTheCamera)
 {
 	HNDevice hDevice = OnlyDevice(CameraDescription(1, "Rgb48,Rgb24,Mono8"));

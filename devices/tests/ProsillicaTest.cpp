@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -447,6 +448,43 @@ TEST_F(ProsillicaModuleTest, AFileCameraThatCannotBeUsedIsLeftOutSayingWhy)
 	EXPECT_EQ(Text(Ops().GetDeviceDisplayNameA, handles[0]), "Prosillica Here");
 	EXPECT_NE(printed.find("7001"), std::string::npos) << printed;
 	EXPECT_NE(printed.find("missing-frame.png"), std::string::npos) << printed;
+}
+
+// Cameras of the file the library could list but never show: without a
+// picture size, or without a pixel format it can give.  Each is left out
+// with its reason; the usable one beside them is there.
+TEST_F(ProsillicaModuleTest, FileCamerasWithoutSizeOrKnownFormatAreLeftOutSayingWhy)
+{
+	const struct
+	{
+		const char *section;
+		const char *reason;
+	} cases[] = {
+		{"UniqueId=7101\nName=NoSize\nModel=GC\nSerial=1\nFormats=Mono8\n", "no picture size"},
+		{"UniqueId=7102\nName=Yuv\nModel=GC\nSerial=2\nWidth=8\nHeight=5\nFormats=Yuv422\n",
+			"none of its Formats"},
+	};
+	std::string ini;
+	for (const auto &c : cases) ini += std::string("[Camera]\n") + c.section;
+	ini += "[Camera]\nUniqueId=7103\nName=Here\nModel=GC\nSerial=3\nWidth=8\nHeight=5\nFormats=Yuv422,Mono8\n";
+	const auto folder = LibraryWithFile(ini);
+	::testing::internal::CaptureStderr();
+	const NResult plugged = Plug(folder);
+	const std::string printed = ::testing::internal::GetCapturedStderr();
+	ASSERT_GE(plugged, 0) << LastErrorMessage();
+	const auto handles = Added();
+	ASSERT_EQ(handles.size(), 1u);
+	EXPECT_EQ(Text(Ops().GetDeviceDisplayNameA, handles[0]), "Prosillica Here");
+	std::istringstream lines(printed);
+	std::vector<std::string> leftOut;
+	for (std::string line; std::getline(lines, line);)
+		if (line.find("left out") != std::string::npos) leftOut.push_back(line);
+	ASSERT_EQ(leftOut.size(), std::size(cases)) << printed;
+	for (size_t i = 0; i < std::size(cases); ++i)
+	{
+		EXPECT_NE(leftOut[i].find("camera 710" + std::to_string(i + 1) + " left out"), std::string::npos) << leftOut[i];
+		EXPECT_NE(leftOut[i].find(cases[i].reason), std::string::npos) << leftOut[i];
+	}
 }
 
 TEST_F(ProsillicaModuleTest, TheFileSetsTheRateAndTheFrameFiles)

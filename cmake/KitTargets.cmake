@@ -206,8 +206,13 @@ function(kit_register_gui_tests name)
         "KIT_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${KIT_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
     endforeach()
   else()
-    add_test(NAME ${name} COMMAND ${runner} $<TARGET_FILE:${name}> WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "KIT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    # One entry per test here too.  The runner goes in front of the program
+    # as CMake puts an emulator there, for the listing and for every test.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${runner})
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "KIT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      DISCOVERY_TIMEOUT 120)
   endif()
 endfunction()
 

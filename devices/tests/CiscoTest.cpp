@@ -18,10 +18,13 @@
 #include <KitOwned.h>
 #include <KitServer.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace CiscoCases
@@ -124,6 +127,23 @@ TEST_F(CiscoTest, WithoutItsFileTheModuleDoesNotPlug)
 	EXPECT_LT(Plug(""), 0);
 }
 
+// A module that cannot plug is no quiet matter: the error-report callbacks
+// hear why, as they do of a camera a module leaves out, and the plug-in
+// keeps the same error.
+TEST_F(CiscoTest, AFailedPlugReachesTheErrorReportCallbacks)
+{
+	ReportedErrors reported;
+	const NResult plugged = Plug("");
+	ASSERT_LT(plugged, 0);
+	const auto errors = reported.Take();
+	ASSERT_EQ(errors.size(), 1u);
+	EXPECT_EQ(errors[0].first, plugged);
+	HNError hKept = nullptr;
+	ASSERT_GE(NPluginGetError(host_.Plugin(), &hKept), 0);
+	EXPECT_EQ(KitTest::ErrorMessage(hKept), errors[0].second) << ErrorChainText(hKept);
+	EXPECT_NE(KitTest::ErrorParam(hKept).find("VgxCisco.ini"), std::string::npos) << ErrorChainText(hKept);
+}
+
 TEST_F(CiscoTest, LoginStreamAndLogoutCarryTheSessionAndEncodedValues)
 {
 	KitTest::Server camera(CameraScript(), {"127.0.0.55", "ok", Log()});
@@ -220,6 +240,43 @@ TEST_F(CiscoTest, AStartAfterTheStreamEndedLogsOutTheFirstSession)
 	for (const std::string &request : Requests())
 		if (request == login || request == logout) sessions.push_back(request);
 	EXPECT_EQ(sessions, (std::vector<std::string>{login, logout, login, logout}));
+}
+
+// The reader tells when the stream ends: the device no longer captures as
+// soon as it has, not only once a frame take has found the end, and a start
+// then is a new capture, not a second one.
+TEST_F(CiscoTest, AnEndedStreamIsNotCapturingBeforeATakeFindsTheEnd)
+{
+	KitTest::Server camera(CameraScript(), {"127.0.0.66", "short", Log()});
+	ASSERT_TRUE(camera.Started());
+	NModuleDeviceHandle hDevice = PlugOne("127.0.0.66");
+	const NDeviceModuleOperations &ops = Ops();
+	HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
+	ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, hObject), 0) << ErrorChainText(NErrorGetLast());
+	NBool capturing = NTrue;
+	// The stream's pictures are taken only while the device still says it
+	// captures; none of those takes may come back empty.
+	for (int take = 0; take < 10 && capturing; ++take)
+	{
+		for (int i = 0; i < 300 && capturing; ++i)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			ASSERT_GE(ops.IsCameraCapturing(hDevice, &capturing, hObject), 0) << LastErrorMessage();
+		}
+		if (!capturing) break;
+		HNImage hImage = nullptr;
+		ASSERT_GE(ops.GetCameraFrame(hDevice, &hImage, hObject), 0) << LastErrorMessage();
+		KitTest::Owned image(hImage);
+		ASSERT_NE(hImage, nullptr) << "a take found the end before the device said so";
+	}
+	ASSERT_FALSE(capturing) << "the stream did not end";
+	ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, hObject), 0) << ErrorChainText(NErrorGetLast());
+	EXPECT_GE(ops.IsCameraCapturing(hDevice, &capturing, hObject), 0);
+	EXPECT_TRUE(capturing);
+	EXPECT_GE(ops.StopCameraCapturing(hDevice, hObject), 0);
+	const std::string logout = "GET /System.xml?version=1.0&action=logout&sessionID=ab12 HTTP/1.1\r\n\r\n";
+	const std::vector<std::string> requests = Requests();
+	EXPECT_EQ(std::count(requests.begin(), requests.end(), logout), 2) << "each session logs out once";
 }
 
 TEST_F(CiscoTest, ACapitalLengthHeaderIsReadUpToTheStatedBody)

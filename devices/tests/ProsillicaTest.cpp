@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -449,6 +450,43 @@ TEST_F(ProsillicaModuleTest, AFileCameraThatCannotBeUsedIsLeftOutSayingWhy)
 	EXPECT_NE(printed.find("missing-frame.png"), std::string::npos) << printed;
 }
 
+// Cameras of the file the library could list but never show: without a
+// picture size, or without a pixel format it can give.  Each is left out
+// with its reason; the usable one beside them is there.
+TEST_F(ProsillicaModuleTest, FileCamerasWithoutSizeOrKnownFormatAreLeftOutSayingWhy)
+{
+	const struct
+	{
+		const char *section;
+		const char *reason;
+	} cases[] = {
+		{"UniqueId=7101\nName=NoSize\nModel=GC\nSerial=1\nFormats=Mono8\n", "no picture size"},
+		{"UniqueId=7102\nName=Yuv\nModel=GC\nSerial=2\nWidth=8\nHeight=5\nFormats=Yuv422\n",
+			"none of its Formats"},
+	};
+	std::string ini;
+	for (const auto &c : cases) ini += std::string("[Camera]\n") + c.section;
+	ini += "[Camera]\nUniqueId=7103\nName=Here\nModel=GC\nSerial=3\nWidth=8\nHeight=5\nFormats=Yuv422,Mono8\n";
+	const auto folder = LibraryWithFile(ini);
+	::testing::internal::CaptureStderr();
+	const NResult plugged = Plug(folder);
+	const std::string printed = ::testing::internal::GetCapturedStderr();
+	ASSERT_GE(plugged, 0) << LastErrorMessage();
+	const auto handles = Added();
+	ASSERT_EQ(handles.size(), 1u);
+	EXPECT_EQ(Text(Ops().GetDeviceDisplayNameA, handles[0]), "Prosillica Here");
+	std::istringstream lines(printed);
+	std::vector<std::string> leftOut;
+	for (std::string line; std::getline(lines, line);)
+		if (line.find("left out") != std::string::npos) leftOut.push_back(line);
+	ASSERT_EQ(leftOut.size(), std::size(cases)) << printed;
+	for (size_t i = 0; i < std::size(cases); ++i)
+	{
+		EXPECT_NE(leftOut[i].find("camera 710" + std::to_string(i + 1) + " left out"), std::string::npos) << leftOut[i];
+		EXPECT_NE(leftOut[i].find(cases[i].reason), std::string::npos) << leftOut[i];
+	}
+}
+
 TEST_F(ProsillicaModuleTest, TheFileSetsTheRateAndTheFrameFiles)
 {
 	// Rate 0 never completes a frame; a frame file gives every frame its
@@ -695,6 +733,29 @@ TEST_F(ProsillicaCaptureTest, AnUnpluggedCameraGivesNoImageAndIsRemoved)
 	NBool available = NTrue;
 	EXPECT_GE(NDeviceIsAvailable(hDevice, &available), 0);
 	EXPECT_FALSE(available);
+}
+
+// A camera that went captures no more, before any frame is taken and while
+// its device is still listed; a start then opens the camera anew.
+TEST_F(ProsillicaCaptureTest, AnUnpluggedCameraIsNotCapturingAndCanStartAgain)
+{
+	HNDevice hDevice = OnlyDevice(CameraDescription(1, "Mono8"));
+	ASSERT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage();
+	NBool capturing = NFalse;
+	EXPECT_GE(NCaptureDeviceIsCapturing(hDevice, &capturing), 0);
+	EXPECT_TRUE(capturing);
+	ASSERT_EQ(PvTestCompleteFrames(1, 3, ePvErrUnplugged), ePvErrSuccess);
+	EXPECT_GE(NCaptureDeviceIsCapturing(hDevice, &capturing), 0) << LastErrorMessage();
+	EXPECT_FALSE(capturing);
+	// Here the camera answers again.
+	ASSERT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage();
+	EXPECT_GE(NCaptureDeviceIsCapturing(hDevice, &capturing), 0);
+	EXPECT_TRUE(capturing);
+	ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrSuccess), ePvErrSuccess);
+	HNImage hImage = Frame(hDevice);
+	EXPECT_TRUE(HoldsFrame(hImage, npfGrayscale, 0));
+	NObjectFree(hImage);
+	EXPECT_GE(NCaptureDeviceStopCapturing(hDevice), 0);
 }
 
 TEST_F(ProsillicaCaptureTest, AFormatSetWhileCapturingRestartsTheCamera)

@@ -1,7 +1,7 @@
 # A scripted Cisco camera on one loopback address: HTTP on port 80 answers
 # login and logout as the mode says, RTSP on port 554 plays one RTP/JPEG
-# stream to whoever sets it up ("brief": ten pictures, then packets that end
-# the stream).  Every request is appended, raw, to the log file, each followed
+# stream to whoever sets it up ("brief": ten pictures, "short": three, then
+# packets that end the stream).  Every request is appended, raw, to the log file, each followed
 # by a zero byte.  Prints "ready" once both ports listen.
 import os
 import socket
@@ -78,10 +78,11 @@ def stream_jpeg(udp, peer, playing):
     """RTP/JPEG (RFC 2435, type 1, Q 50) of a 320x240 picture with a moving
     bar, 25 frames a second, while the session plays."""
     sequence = 0
+    pictures = {"brief": 10, "short": 3}.get(mode)
     for n in range(100000):
         if not playing.is_set():
             return
-        if mode == "brief" and n == 10:
+        if n == pictures:
             # More packets of a type the session did not set up than a
             # stream takes in a row.
             for i in range(2100):

@@ -24,7 +24,7 @@ template <typename TChar>
 NInt CopyOut(NInt valueSize, NInt parameterTypeId, void *pValue, NInt count, const void *pParamValue,
 	NInt typeId) noexcept
 {
-	NInt size;
+	NInt size = 0;
 	N_CHECK(GetValueSize<TChar>(typeId, parameterTypeId, valueSize, count, pValue != nullptr, &size));
 	if (parameterTypeId == nptString)
 	{

@@ -33,6 +33,17 @@ void CameraModule::Uninit(NBool flag) noexcept
 NResult CameraModule::Plug(HNModule (*moduleOf)(), const NWChar *szPath, NUInt32 interfaceVersion,
 	const void *pHostInterface, HNPlugin hPlugin) noexcept
 {
+	const NResult result = TryPlug(moduleOf, szPath, interfaceVersion, pHostInterface, hPlugin);
+	// The plug-in keeps the failure for whoever asks it; the error-report
+	// callbacks hear of it too, as of every camera a module leaves out, or a
+	// module that cannot plug would go unnoticed.
+	if (result < 0) NErrorSuppress(result);
+	return result;
+}
+
+NResult CameraModule::TryPlug(HNModule (*moduleOf)(), const NWChar *szPath, NUInt32 interfaceVersion,
+	const void *pHostInterface, HNPlugin hPlugin) noexcept
+{
 	HNModule hModule = moduleOf();
 	if (!hModule) return NSetError(N_E_FAILED, (std::string(name_) + " cannot be registered").c_str());
 	N_CHECK(NModuleCheckInit(hModule, NFalse));
@@ -243,7 +254,7 @@ NResult CameraModule::IsCapturingEntry(NModuleDeviceHandle hDevice, NBool *pValu
 	if (!pValue)
 		result = NSetErrorArgNull("pValue");
 	else
-		*pValue = pDevice->hObject == hObject && pDevice->capturing ? NTrue : NFalse;
+		*pValue = pDevice->hObject == hObject && CapturesNow(pDevice) ? NTrue : NFalse;
 	LeaveDevice(pDevice);
 	return result;
 }

@@ -79,7 +79,8 @@ public:
 	// StopCameraCapturing: for the device object that started, stops the
 	// device and calls back once it no longer captures.
 	NResult StopEntry(NModuleDeviceHandle hDevice, HNDevice hObject) noexcept;
-	// IsCameraCapturing over the capturing flag.
+	// IsCameraCapturing for the device object that started, as CapturesNow
+	// tells it.
 	NResult IsCapturingEntry(NModuleDeviceHandle hDevice, NBool *pValue, HNDevice hObject) noexcept;
 
 protected:
@@ -101,12 +102,18 @@ protected:
 	// Stops a device as StopCameraCapturing would, its lock held; tells
 	// whether it was capturing.
 	virtual bool StopDevice(CameraDevice *pDevice) noexcept = 0;
+	// Whether the device captures now, its lock held: the capturing flag,
+	// unless the module learns of an end that no entry has seen yet (a
+	// stream that ended, a camera that went).
+	virtual bool CapturesNow(CameraDevice *pDevice) noexcept { return pDevice->capturing; }
 
 	NMonitor &ModuleLock() noexcept { return lock_; }
 	const NDeviceManagerCallbacks *Callbacks() const noexcept { return pCallbacks_; }
 	HNPlugin PluginHandle() const noexcept { return hPlugin_; }
 
 private:
+	NResult TryPlug(HNModule (*moduleOf)(), const NWChar *szPath, NUInt32 interfaceVersion,
+		const void *pHostInterface, HNPlugin hPlugin) noexcept;
 	void UnplugLocked() noexcept;
 	void DestroyDevice(CameraDevice *pDevice) noexcept;
 	bool Contains(const CameraDevice *pDevice) const noexcept;

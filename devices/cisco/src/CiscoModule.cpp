@@ -56,6 +56,9 @@ protected:
 	}
 	void ReleaseCandidates() noexcept override {}
 	bool StopDevice(CameraDevice *pDevice) noexcept override;
+	// The reader says: a stream that ended captures no more, though the
+	// capturing flag keeps its end for the next frame take or stop.
+	bool CapturesNow(CameraDevice *pDevice) noexcept override;
 
 private:
 	std::vector<std::unique_ptr<CiscoEntry>> entries_;
@@ -133,6 +136,11 @@ bool Cisco::StopDevice(CameraDevice *pDevice) noexcept
 	return StopStream(*Device(pDevice));
 }
 
+bool Cisco::CapturesNow(CameraDevice *pDevice) noexcept
+{
+	return ReaderCameraRuns(Device(pDevice)->hReader);
+}
+
 // The session's RTSP address.  The user name and password are not in it.
 NResult StreamUrl(const CiscoDevice &device, std::string *pUrl) noexcept
 {
@@ -158,10 +166,11 @@ NResult StartCameraCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChange
 	CameraDevice *pDevice;
 	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
 	CiscoDevice &device = *Device(pDevice);
-	NResult result = CameraModule::BeginStart(pDevice, pCapturingChanged, pParam);
 	// A stream that ended left its reader and its session for a stop; a new
-	// start ends them first, or the camera keeps the login open.
-	if (result >= 0) StopStream(device);
+	// start ends them first, or the camera keeps the login open.  Only a
+	// running reader makes the device busy.
+	if (!ReaderCameraRuns(device.hReader)) StopStream(device);
+	NResult result = CameraModule::BeginStart(pDevice, pCapturingChanged, pParam);
 	if (result >= 0) result = CiscoLogin(device.pEntry, &device.sessionId);
 	if (result >= 0)
 	{

@@ -135,7 +135,7 @@ NResult PixelFormatOf(tPvUint32 cameraFormat, NPixelFormat *pPixelFormat) noexce
 
 NResult ImageOf(const tPvFrame &frame, HNImage *phImage) noexcept
 {
-	NPixelFormat pixelFormat;
+	NPixelFormat pixelFormat = 0;
 	N_CHECK(PixelFormatOf(frame.Format, &pixelFormat));
 	NSizeType rowSize = 0;
 	N_CHECK(NPixelFormatGetRowSize(pixelFormat, frame.Width, 1, &rowSize));
@@ -198,6 +198,9 @@ NResult ProsillicaStartCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingCh
 	CameraDevice *pDevice;
 	N_CHECK(ProsillicaModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
 	ProsillicaDevice &device = *Device(pDevice);
+	// A camera that went ended the capture, whatever the flag says: its
+	// acquisition is let go before the camera is opened again.
+	if (device.capturing && !ProsillicaCaptures(device)) ProsillicaStopDevice(&device);
 	NResult result = CameraModule::BeginStart(pDevice, pCapturingChanged, pParam);
 	if (result >= 0)
 		if (tPvErr code = thePv.CameraOpen(device.info.UniqueId, ePvAccessMaster, &device.hCamera))
@@ -220,6 +223,13 @@ bool ProsillicaStopDevice(ProsillicaDevice *pDevice) noexcept
 	pDevice->capturing = false;
 	CloseCamera(*pDevice);
 	return wasCapturing;
+}
+
+bool ProsillicaCaptures(ProsillicaDevice &device) noexcept
+{
+	if (!device.capturing) return false;
+	NMonitorLock frames(&device.frameLock);
+	return !device.cameraGone;
 }
 
 NResult ProsillicaGetFrame(NModuleDeviceHandle hDevice, HNImage *phImage, HNDevice hObject) noexcept

@@ -108,6 +108,10 @@ protected:
 	{
 		return ProsillicaStopDevice(static_cast<ProsillicaDevice *>(pDevice));
 	}
+	bool CapturesNow(CameraDevice *pDevice) noexcept override
+	{
+		return ProsillicaCaptures(*static_cast<ProsillicaDevice *>(pDevice));
+	}
 
 private:
 	HNDynamicBindings hBindings_ = nullptr;

@@ -82,6 +82,8 @@ NResult ProsillicaGetFrame(NModuleDeviceHandle hDevice, HNImage *phImage, HNDevi
 NResult ProsillicaSetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat hFormat, HNDevice hObject) noexcept;
 // Stops a device being destroyed; tells whether it captured.
 bool ProsillicaStopDevice(ProsillicaDevice *pDevice) noexcept;
+// Whether the device captures: started, and its camera not gone.
+bool ProsillicaCaptures(ProsillicaDevice &device) noexcept;
 
 CameraModule &ProsillicaModule() noexcept;
 

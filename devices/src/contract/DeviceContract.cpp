@@ -102,7 +102,7 @@ NResult DeviceModuleCheckInterface(HNPlugin hPlugin) noexcept
 	NDeviceModuleTable table;
 	N_CHECK(DeviceModuleTableOf(hPlugin, &table));
 	const NDeviceModuleOperations &ops = *table.pOperations;
-	NDeviceType types;
+	NDeviceType types = ndtNone;
 	N_CHECK(DeviceModuleSupportedTypes(table, &types));
 	if (!BothOrNeither(ops.DeviceAdded, ops.DeviceRemoved))
 		return Refuse("DeviceAdded without DeviceRemoved or vice versa");
@@ -131,7 +131,7 @@ NResult DeviceModuleDescribe(HNPlugin hPlugin, NModuleDeviceHandle hDevice, NDev
 	pDescription->hParentPlugin = nullptr;
 	pDescription->hParentDevice = nullptr;
 	if (ops.GetDeviceParent) N_CHECK(ops.GetDeviceParent(hDevice, &pDescription->hParentPlugin, &pDescription->hParentDevice));
-	NDeviceType supported;
+	NDeviceType supported = ndtNone;
 	N_CHECK(DeviceModuleSupportedTypes(table, &supported));
 	if ((pDescription->deviceType & ~supported) != 0)
 		return NSetError(N_E_ARGUMENT, "Specified hDevice reported device type is not in specified hPlugin supported device types");

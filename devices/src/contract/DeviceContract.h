@@ -20,8 +20,8 @@ inline bool DeviceTypeWants(NDeviceType mask, NDeviceType value) noexcept
 // A plug-in's table and selected minor; a major other than 1 fails with -5.
 struct NDeviceModuleTable
 {
-	const NDeviceModuleOperations *pOperations;
-	NInt minor;
+	const NDeviceModuleOperations *pOperations = nullptr;
+	NInt minor = 0;
 };
 NResult DeviceModuleTableOf(HNPlugin hPlugin, NDeviceModuleTable *pTable) noexcept;
 // Whether a plug-in is plugged (quietly false for anything else).

@@ -119,7 +119,7 @@ NInt AskText(HNDevice hDevice, NInt (*NDeviceModuleOperations::*entry)(NModuleDe
 {
 	N_CHECK_TYPE(hDevice, NDeviceTypeOf);
 	NDeviceModuleTable table;
-	NModuleDeviceHandle hModuleDevice;
+	NModuleDeviceHandle hModuleDevice = nullptr;
 	N_CHECK(DeviceReachModule(hDevice, &table, &hModuleDevice));
 	const auto pEntry = table.pOperations->*entry;
 	NInt result;

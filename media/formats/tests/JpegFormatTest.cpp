@@ -263,6 +263,42 @@ TEST_F(JpegFormatTest, FramesDeclaredFarBeyondTheirDataAreRefused)
 	}
 }
 
+// An arithmetic coder learns that flat blocks repeat and codes each in a
+// fraction of a bit: frames of far more blocks than their data has bits
+// decode, to what djpeg reads from them.
+TEST_F(JpegFormatTest, ArithmeticCodedFlatFramesDecodeAsDjpegReadsThem)
+{
+	const struct
+	{
+		const char *name;
+		const char *colour;
+		const char *options;
+		bool grey;
+	} cases[] = {{"grey", "gray40", "-grayscale", true}, {"grey, progressive", "gray40", "-grayscale -progressive", true},
+		{"colour", "rgb(200,120,40)", "-sample 1x1", false}};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		const bool grey = c.grey;
+		const size_t blocks = (grey ? 1 : 3) * size_t{1024 / 8} * (768 / 8);
+		const std::string flat = scratch.Path(grey ? "flat.pgm" : "flat.ppm"), coded = scratch.Path("flat.jpg"),
+			theirs = scratch.Path("theirs.pnm");
+		ASSERT_TRUE(CodecTest::RunTool(std::string("convert -size 1024x768 'xc:") + c.colour + "' -depth 8 " + flat));
+		ASSERT_TRUE(CodecTest::RunTool(std::string("cjpeg -arithmetic ") + c.options + " -outfile " + coded + " " + flat));
+		ASSERT_TRUE(CodecTest::RunTool("djpeg -pnm -outfile " + theirs + " " + coded));
+		const Bytes file = CodecTest::ReadFileBytes(coded);
+		EXPECT_LT(file.size() * 8, blocks) << "fewer bits than blocks";
+		KitTest::OwnedHandle image;
+		ASSERT_EQ(NImageCreateFromMemory(file.data(), file.size(), Jpeg(), 0, nullptr, nullptr, image.out()), N_OK)
+			<< KitTest::ErrorMessage(NErrorGetLast());
+		const Bytes pnm = CodecTest::ReadFileBytes(theirs);
+		const std::string header = std::string(grey ? "P5" : "P6") + "\n1024 768\n255\n";
+		ASSERT_GT(pnm.size(), header.size());
+		ASSERT_EQ(std::string(pnm.begin(), pnm.begin() + static_cast<std::ptrdiff_t>(header.size())), header);
+		EXPECT_EQ(Samples(image.get()), Bytes(pnm.begin() + static_cast<std::ptrdiff_t>(header.size()), pnm.end()));
+	}
+}
+
 // A read-only seekable stream over bytes that hands out at most a few
 // hundred bytes per read, as a pipe-like source may.
 struct TrickleStream

@@ -155,9 +155,7 @@ std::vector<Refusal> Refusals()
 			.bytes, N_E_END_OF_STREAM, "Unexpected end of stream"},
 		// The frame is allocated only for block data that could describe it.
 		{"no block", Header(16384, 16384).Segment(DHT, OneSymbolTable(0)).Marker(EOI).bytes, N_E_FILE_FORMAT,
-			"WSQ frame has no block data"},
-		{"no block, tables after the frame", Header().Segment(DHT, OneSymbolTable(0)).Marker(EOI).bytes,
-			N_E_FILE_FORMAT, "WSQ frame has no block data"},
+			"WSQ block data is too short for the frame size"},
 		{"16384 x 16384 from a few block bytes", withBlock(Header(16384, 16384), OneSymbolTable(0), 0),
 			N_E_FILE_FORMAT, "WSQ block data is too short for the frame size"},
 	};
@@ -233,6 +231,27 @@ TEST(WsqHostileStreams, BlankFramesOfZeroRunsDecodeToTheirMean)
 		ASSERT_EQ(decoded.result, N_OK) << KitTest::ErrorMessage(NErrorGetLast());
 		EXPECT_EQ(decoded.width, width);
 		EXPECT_EQ(decoded.height, height);
+		EXPECT_EQ(std::count(decoded.pixels.begin(), decoded.pixels.end(), 128),
+			static_cast<std::ptrdiff_t>(decoded.pixels.size()));
+	}
+}
+
+// A frame header followed by the end of the image, with or without table
+// segments between them, holds no coefficient: the frame is flat, its mean.
+TEST(WsqHostileStreams, AFrameWithoutBlocksDecodesFlat)
+{
+	const std::pair<const char *, std::vector<uint8_t>> cases[] = {
+		{"header only", Header().Marker(EOI).bytes},
+		{"tables after the frame", Header().Segment(DHT, OneSymbolTable(0)).Segment(DRI, {0, 10}).Marker(EOI).bytes},
+	};
+	for (const auto &[name, stream] : cases)
+	{
+		SCOPED_TRACE(name);
+		const Decoded decoded = Decode(stream);
+		ASSERT_EQ(decoded.result, N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+		EXPECT_EQ(decoded.width, 96);
+		EXPECT_EQ(decoded.height, 96);
+		ASSERT_EQ(decoded.pixels.size(), 96u * 96u);
 		EXPECT_EQ(std::count(decoded.pixels.begin(), decoded.pixels.end(), 128),
 			static_cast<std::ptrdiff_t>(decoded.pixels.size()));
 	}

@@ -226,7 +226,7 @@ NResult DirectShowImageFromDib(const NByte *pBitmapInfo, NSizeType infoSize, con
 NResult DirectShowVideoSampler::ProcessSample(IMediaSample *pSample)
 {
 	if (bitmapInfo_.empty()) return NSetError(N_E_FAILED, "No format was set");
-	NLong timeStamp, duration;
+	NLong timeStamp = -1, duration = -1;
 	N_CHECK(SampleTimes(pSample, &timeStamp, &duration));
 	BYTE *bits = nullptr;
 	HRESULT hr = pSample->GetPointer(&bits);
@@ -282,7 +282,7 @@ NResult DirectShowAudioSampler::SetSampleFormat(const AM_MEDIA_TYPE *pMedia, NBo
 
 NResult DirectShowAudioSampler::ProcessSample(IMediaSample *pSample)
 {
-	NLong timeStamp, duration;
+	NLong timeStamp = -1, duration = -1;
 	N_CHECK(SampleTimes(pSample, &timeStamp, &duration));
 	BYTE *data = nullptr;
 	HRESULT hr = pSample->GetPointer(&data);

@@ -130,7 +130,8 @@ PV_API tPvErr PvCaptureEnd(tPvHandle Camera);
 PV_API tPvErr PvCaptureWaitForFrameDone(tPvHandle Camera, tPvFrame *pFrame, unsigned long Timeout);
 
 /* Test control.  A camera as PvApi.ini describes it; Formats is a
-   comma-separated list of accepted "PixelFormat" names, Fail a
+   comma-separated list of accepted "PixelFormat" names (of which the
+   library can give Mono8, Mono16, Rgb24 and Rgb48), Fail a
    "<function> <code> <n>" rule or NULL.  Rate 0 completes frames only on
    request.  Frames, a comma-separated list of PNG files or NULL: frame k
    shows file k modulo their count instead of the pattern (mono formats take
@@ -151,8 +152,9 @@ typedef struct tPvTestCamera
 	const char *Frames;
 } tPvTestCamera;
 
-/* 4 when the description is unusable (a frame file unreadable or of
-   another size), 4 too when the UniqueId is taken. */
+/* 4 when the description is unusable (no picture size, none of the four
+   pixel formats above, a frame file unreadable or of another size), 4 too
+   when the UniqueId is taken. */
 PV_API tPvErr PvTestAddCamera(const tPvTestCamera *pCamera);
 PV_API tPvErr PvTestRemoveCamera(tPvUint32 UniqueId);
 /* Completes the next Count queued frames of the camera with Status (0: the

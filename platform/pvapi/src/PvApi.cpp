@@ -146,6 +146,11 @@ std::shared_ptr<Camera> MakeCamera(const tPvTestCamera &description, const std::
 	camera->description.Formats = camera->description.Fail = camera->description.Frames = nullptr;
 	camera->formats = SplitList(description.Formats);
 	LoadPictures(*camera, description.Frames, folder);
+	// Such a camera would be listed, and then never give a frame.
+	if (!camera->description.Width || !camera->description.Height)
+		throw std::runtime_error("it has no picture size: give Width and Height, or Frames");
+	if (std::none_of(camera->formats.begin(), camera->formats.end(), IsKnownFormat))
+		throw std::runtime_error("none of its Formats is one it can give (Mono8, Mono16, Rgb24, Rgb48)");
 	if (description.Fail)
 	{
 		std::stringstream fail(description.Fail);

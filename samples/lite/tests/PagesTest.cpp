@@ -1143,7 +1143,9 @@ TEST_F(PagesTest, CamerasThatCannotBeOpenedAreNotListedAndThePrintedReportsSayWh
 	{
 		const MediaCameras media(home.Path(), "[Camera]\nFilename=" + gone + "\nId=Gone\n");
 		// The module's probe starts capturing, and fails.
-		const tPvTestCamera broken = SceneKindCamera(4801, "02-4801A", nullptr, "PvCaptureStart 10 1");
+		tPvTestCamera broken = SceneKindCamera(4801, "02-4801A", nullptr, "PvCaptureStart 10 1");
+		broken.Width = 64;
+		broken.Height = 48;
 		EXPECT_EQ(PvTestAddCamera(&broken), ePvErrSuccess);
 		ASSERT_NO_FATAL_FAILURE(Start());
 		for (const wxString &listed : ListedCameras())

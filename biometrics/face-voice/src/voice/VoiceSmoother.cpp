@@ -34,7 +34,7 @@ NResult VoiceSmootherInit(VoiceSmoother *pSE, double alpha) noexcept
 	const double m2 = 2.0 * d * (1.0 + d) / (e2 * e);
 	const double m3 = 2.0 * d * (1.0 + 4.0 * d + d * d) / (e2 * e2);
 	const double M[4] = {m0, m1, m2, m3};
-	double x[2];
+	double x[2] = {};
 	const double unit[2] = {1.0, 0.0};
 	// The first solve only tells a singular system early.
 	N_CHECK(VoiceSolve2x2(x, M, unit));

@@ -1,6 +1,7 @@
 #include "ReaderCamera.h"
 
 #include <NCheck.h>
+#include <NScoped.hpp>
 
 namespace
 {
@@ -34,6 +35,14 @@ NResult ReaderCameraReadSound(CameraDevice &device, HNMediaReader hReader, HNDev
 	HNSoundBuffer *phValue, bool *pEnded) noexcept
 {
 	return Read(NMediaReaderReadSound, device, hReader, hObject, phValue, pEnded);
+}
+
+bool ReaderCameraRuns(HNMediaReader hReader) noexcept
+{
+	if (!hReader) return false;
+	NKeptError kept;
+	NInt running = 0;
+	return NMediaReaderGetState(hReader, &running) >= 0 && running;
 }
 
 NResult ReaderCameraSetFormat(const CameraDevice &device, HNMediaReader hReader, NMediaType mediaType,

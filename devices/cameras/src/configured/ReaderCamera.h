@@ -18,6 +18,10 @@ NResult ReaderCameraReadImage(CameraDevice &device, HNMediaReader hReader, HNDev
 NResult ReaderCameraReadSound(CameraDevice &device, HNMediaReader hReader, HNDevice hObject,
 	HNSoundBuffer *phValue, bool *pEnded) noexcept;
 
+// Whether the reader runs (NULL: no reader, not running); a reader that
+// cannot tell counts as stopped.  The caller's error stays as it was.
+bool ReaderCameraRuns(HNMediaReader hReader) noexcept;
+
 // Sets the reader's current format unless it runs for another object.
 NResult ReaderCameraSetFormat(const CameraDevice &device, HNMediaReader hReader, NMediaType mediaType,
 	HNMediaFormat hFormat, HNDevice hObject) noexcept;

@@ -66,15 +66,17 @@ struct ReadSession
 	HNImage hImage;
 };
 
-// A frame cannot have more blocks than eight times the bytes that follow
-// its first scan header: a Huffman-coded block takes at least one bit (a
+// A Huffman-coded frame cannot have more blocks than eight times the bytes
+// that follow its first scan header: a block takes at least one bit (a
 // one-bit code for a DC difference of zero, its AC coefficients left to
-// end-of-band runs).  Arithmetic-coded frames are held to the same floor,
-// which no real picture comes near.  So a header that declares a frame
-// far beyond its data is refused before anything is allocated, while a
-// cut-off file that keeps that much decodes as far as its data goes.
+// end-of-band runs).  So a header that declares a frame far beyond its data
+// is refused before anything is allocated, while a cut-off file that keeps
+// that much decodes as far as its data goes.  No such floor holds for an
+// arithmetic-coded frame: its coder learns that flat blocks repeat and
+// codes each in a small fraction of a bit, so only the output cap bounds it.
 NResult CheckCodedData(const jpeg_decompress_struct &decoder) noexcept
 {
+	if (decoder.arith_code) return N_OK;
 	NUInt64 blocks = 0;
 	for (int c = 0; c < decoder.num_components; c++)
 		blocks += NUInt64(decoder.comp_info[c].width_in_blocks) * decoder.comp_info[c].height_in_blocks;

@@ -522,8 +522,8 @@ void ToPixels(const NDouble *pImage, NSizeType count, NDouble meanShift, NDouble
 
 NResult CheckBlockData(const ByteSource &source, const Tables &tables, NUInt16 marker) noexcept
 {
-	if (marker == markerEndOfImage) return NSetErrorFileFormat("WSQ frame has no block data");
-	if (marker != markerStartOfBlock) return NSetErrorFileFormat("WSQ SOB marker not found");
+	if (marker != markerStartOfBlock && marker != markerEndOfImage)
+		return NSetErrorFileFormat("WSQ SOB marker not found");
 	const FrameHeader &frame = tables.frame;
 	NUInt64 coded = static_cast<NUInt64>(frame.width) * frame.height;
 	if (tables.flags & tableFlagQuantization)
@@ -538,7 +538,7 @@ NResult CheckBlockData(const ByteSource &source, const Tables &tables, NUInt16 m
 				coded += static_cast<NUInt64>(r.width) * static_cast<NUInt64>(r.height);
 		}
 	}
-	// The block's marker has been read already.
+	// The block's (or the end's) marker has been read already.
 	const NUInt64 bits = (static_cast<NUInt64>(source.Remaining()) + 2) * 8;
 	if (coded * leastRunBitsPerSpan > bits * zeroRunSpan)
 		return NSetErrorFileFormat("WSQ block data is too short for the frame size");

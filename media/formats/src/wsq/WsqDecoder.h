@@ -31,7 +31,8 @@ NResult ReadHeaders(ByteSource &source, Tables &tables, bool tablesOnly) noexcep
 NResult CheckFrameSize(NUInt32 width, NUInt32 height, NUInt64 maxPixels) noexcept;
 
 // Checks, before the frame is allocated, that the blocks from `marker` on
-// could describe it (-29 otherwise): `marker` must open a block, and the
+// could describe it (-29 otherwise): `marker` must open a block or end the
+// image (a frame without blocks is flat, every coefficient zero), and the
 // bytes from it on must hold the least data a whole frame needs, every
 // coefficient its quantisation table codes (every pixel while no table has
 // come) sent as zero runs: a one-bit code and 16 extra bits for each

@@ -159,7 +159,7 @@ NInt NImageGetPaletteCopy(HNImage hImage, void *pValue, NSizeType paletteSize) n
 
 NInt NImageGetPaletteEntry(HNImage hImage, NInt index, void *pValue, NSizeType valueSize) noexcept
 {
-	NByte *pEntry;
+	NByte *pEntry = nullptr;
 	const NInt entrySize = PaletteEntryOf(hImage, index, pValue, valueSize, false, &pEntry);
 	if (entrySize > 0 && pValue) memcpy(pValue, pEntry, static_cast<NSizeType>(entrySize));
 	return entrySize;
@@ -167,7 +167,7 @@ NInt NImageGetPaletteEntry(HNImage hImage, NInt index, void *pValue, NSizeType v
 
 NInt NImageSetPaletteEntry(HNImage hImage, NInt index, const void *pValue, NSizeType valueSize) noexcept
 {
-	NByte *pEntry;
+	NByte *pEntry = nullptr;
 	const NInt entrySize = PaletteEntryOf(hImage, index, pValue, valueSize, true, &pEntry);
 	if (entrySize > 0) memcpy(pEntry, pValue, static_cast<NSizeType>(entrySize));
 	return entrySize;

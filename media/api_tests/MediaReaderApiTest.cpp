@@ -251,6 +251,21 @@ TEST(MediaReaderApi, SoundThroughTheFilterGraph)
 	EXPECT_TRUE(samples == expected.out);
 }
 
+// A file that is not there says so in the system's words, through the
+// filter graph as through Media Foundation.
+TEST(MediaReaderApi, MissingFileSaysItWasNotFound)
+{
+	const std::string missing = TestClips().folder.Path("no-such-clip.avi");
+	for (NUInt32 sourceFlags : {0u, 2u})
+	{
+		SCOPED_TRACE(sourceFlags);
+		HNMediaReader hReader = nullptr;
+		EXPECT_EQ(NMediaReaderCreateFromFileA(missing.c_str(), nmtVideo, 0, sourceFlags, &hReader), -21);
+		EXPECT_EQ(hReader, nullptr);
+		EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), "The system cannot find the file specified.");
+	}
+}
+
 // A URL goes to the network half: an RTSP stream has no length, so it makes
 // no video reader.
 TEST(MediaReaderApi, RtspUrlGivesPictures)

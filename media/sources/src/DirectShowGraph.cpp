@@ -658,9 +658,10 @@ NResult DirectShowGraph::IsRunning(NBool *pValue)
 	return N_OK;
 }
 
-void DirectShowGraph::HandleEvents()
+HRESULT DirectShowGraph::HandleEvents()
 {
 	NKeptError kept;
+	HRESULT readerCaused = S_OK;
 	while (events_)
 	{
 		long code = 0;
@@ -680,9 +681,12 @@ void DirectShowGraph::HandleEvents()
 		}
 		else if (code == EC_USERABORT || code == EC_ERRORABORT || code == EC_DEVICE_LOST)
 		{
+			if (code == EC_ERRORABORT && static_cast<HRESULT>(param1) == VFW_E_STREAM_STARVED)
+				readerCaused = VFW_E_STREAM_STARVED;
 			DirectShowReport(SetState(0));
 			videoSampler_->EndSampling();
 			audioSampler_->EndSampling();
 		}
 	}
+	return readerCaused;
 }

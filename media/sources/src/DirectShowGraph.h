@@ -30,8 +30,10 @@ public:
 	NResult Seek(NLong position);
 	NResult IsRunning(NBool *pValue);
 	// The graph's events (message 0x8FFF); failures reach only the
-	// error-report callbacks.
-	void HandleEvents();
+	// error-report callbacks.  Answers the error of an abort the reader
+	// caused itself (a stream starved by reading in turn), which its next
+	// call should learn; S_OK otherwise.
+	HRESULT HandleEvents();
 
 private:
 	friend NResult DirectShowGraphCreate(IMediaSource *, NMediaTypes, NUInt32, HWND, DirectShowVideoSampler *,

@@ -197,7 +197,13 @@ LRESULT DirectShowReader::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
 	}
 	case quitMessage: PostQuitMessage(static_cast<int>(wParam)); return 0;
 	case DirectShowGraphEventMessage:
-		if (reader && reader->graph_) reader->graph_->HandleEvents();
+		if (reader && reader->graph_)
+		{
+			// Stored before the request of the read that woke up is answered.
+			HRESULT aborted = reader->graph_->HandleEvents();
+			if (FAILED(aborted))
+				reader->StoreThreadError(DirectShowSetError(aborted, nullptr, u"   at IMediaEventEx::GetEvent"));
+		}
 		return 0;
 	default: return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 	}

@@ -35,6 +35,16 @@ public:
 		output.type = decoder_->OutputType();
 		return WaveTypeOf(output, pmt);
 	}
+	// The splitter's word on the samples to drop goes with the packet.
+	HRESULT Process(IMediaSample *pSample) override
+	{
+		NComPtr<IMediaSampleTrim> trim;
+		DWORD skipStart = 0, discardEnd = 0;
+		if (decoder_ && SUCCEEDED(pSample->QueryInterface(IMediaSampleTrim::iid, reinterpret_cast<void **>(trim.Put()))) &&
+			SUCCEEDED(trim->GetTrim(&skipStart, &discardEnd)))
+			decoder_->TrimNext(skipStart, discardEnd);
+		return DecoderFilter::Process(pSample);
+	}
 	long OutputBufferSize(const AM_MEDIA_TYPE &output) override
 	{
 		const NMediaBackend::AudioType &type = decoder_->OutputType();

@@ -8,6 +8,7 @@ extern "C"
 {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -61,6 +62,10 @@ public:
 		AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
 		codec.frameDuration = rate.num > 0 && rate.den > 0 ? av_rescale(10000000, rate.den, rate.num) : 0;
 		codec.extradata.assign(parameters->extradata, parameters->extradata + parameters->extradata_size);
+		// libavformat marks raw pictures stored bottom-up (as DIBs are) so.
+		static const char bottomUp[] = "BottomUp";
+		codec.bottomUp = codec.extradata.size() >= sizeof bottomUp &&
+			std::memcmp(codec.extradata.data() + codec.extradata.size() - sizeof bottomUp, bottomUp, sizeof bottomUp) == 0;
 		return codec.fourcc != 0;
 	}
 	bool Codec(int streamIndex, AudioCodec &codec) const override
@@ -90,6 +95,10 @@ public:
 		packet.time = pts == AV_NOPTS_VALUE ? -1 : ToTime(pts - start, stream->time_base);
 		packet.duration = packet_->duration > 0 ? ToTime(packet_->duration, stream->time_base) : 0;
 		packet.key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
+		size_t trimSize = 0;
+		const uint8_t *trim = av_packet_get_side_data(packet_, AV_PKT_DATA_SKIP_SAMPLES, &trimSize);
+		packet.skipStart = trim && trimSize >= 10 ? AV_RL32(trim) : 0;
+		packet.discardEnd = trim && trimSize >= 10 ? AV_RL32(trim + 4) : 0;
 		return 0;
 	}
 	int Seek(int64_t time) override { return SeekFile(context_, time) ? 0 : EIO; }
@@ -99,24 +108,6 @@ private:
 	AVPacket *packet_ = nullptr;
 	FileInfo info_;
 };
-
-AVCodecID CodecOfFourCC(uint32_t fourcc)
-{
-	switch (fourcc)
-	{
-	case FourCC('H', '2', '6', '4'):
-	case FourCC('h', '2', '6', '4'):
-	case FourCC('A', 'V', 'C', '1'):
-	case FourCC('a', 'v', 'c', '1'): return AV_CODEC_ID_H264;
-	case FourCC('M', 'J', 'P', 'G'): return AV_CODEC_ID_MJPEG;
-	case FourCC('H', 'E', 'V', 'C'): return AV_CODEC_ID_HEVC;
-	case FourCC('M', 'P', '4', 'V'): return AV_CODEC_ID_MPEG4;
-	case FourCC('M', 'P', 'G', '2'): return AV_CODEC_ID_MPEG2VIDEO;
-	case FourCC('V', 'P', '8', '0'): return AV_CODEC_ID_VP8;
-	case FourCC('V', 'P', '9', '0'): return AV_CODEC_ID_VP9;
-	default: return AV_CODEC_ID_NONE;
-	}
-}
 
 AVPixelFormat RawFormat(uint32_t fourcc)
 {
@@ -149,7 +140,7 @@ public:
 		frame_ = av_frame_alloc();
 		converted_ = av_frame_alloc();
 		if (!packet_ || !frame_ || !converted_) return ENOMEM;
-		int error = OpenStreamCodec(CodecOfFourCC(codec.fourcc), AVMEDIA_TYPE_VIDEO, codec.extradata,
+		int error = OpenStreamCodec(VideoCodecOfSubtype(codec.fourcc), AVMEDIA_TYPE_VIDEO, codec.extradata,
 			[](AVCodecParameters &) {}, &context_);
 		if (error) return error;
 		width_ = codec.width ? codec.width : 320;

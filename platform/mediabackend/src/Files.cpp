@@ -6,6 +6,7 @@
 extern "C"
 {
 #include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
 }
 
 namespace NMediaBackend
@@ -71,7 +72,7 @@ int OpenStreamCodec(AVCodecID codec, AVMediaType type, const std::vector<uint8_t
 }
 
 int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, const uint8_t *data, size_t size,
-	int64_t time, const std::function<int(AVFrame *frame)> &onFrame)
+	int64_t time, const std::function<int(AVFrame *frame)> &onFrame, uint32_t skipStart, uint32_t discardEnd)
 {
 	int result;
 	if (data)
@@ -80,6 +81,14 @@ int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, cons
 		packet->data = const_cast<uint8_t *>(data);
 		packet->size = static_cast<int>(size);
 		packet->pts = time == -1 ? AV_NOPTS_VALUE : time;
+		if (skipStart || discardEnd)
+		{
+			// libavcodec drops them itself, as it does for a file's packets.
+			uint8_t *trim = av_packet_new_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, 10);
+			if (!trim) return ENOMEM;
+			AV_WL32(trim, skipStart);
+			AV_WL32(trim + 4, discardEnd);
+		}
 		result = avcodec_send_packet(context, packet);
 		packet->data = nullptr;
 		packet->size = 0;

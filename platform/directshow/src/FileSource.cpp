@@ -125,15 +125,15 @@ private:
 	Splitter *splitter_;
 };
 
-// Raw 24- or 32-bit pictures (subtype codes 20 and 22) as the DIBs they are:
-// rows padded to 4 bytes, top-down ones with a negative height.
+// Raw 24-bit pictures (subtype code 20) as the DIBs they are: rows padded to
+// 4 bytes, top-down ones with a negative height.
 HRESULT RgbVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *pmt)
 {
-	const WORD bits = codec.fourcc == 20 ? 24 : 32;
+	const WORD bits = 24;
 	const DWORD imageSize = ((codec.width * bits / 8 + 3) & ~3u) * codec.height;
 	pmt->Clear();
 	pmt->majortype = MEDIATYPE_Video;
-	pmt->subtype = bits == 24 ? MEDIASUBTYPE_RGB24 : MEDIASUBTYPE_RGB32;
+	pmt->subtype = MEDIASUBTYPE_RGB24;
 	pmt->formattype = FORMAT_VideoInfo;
 	pmt->bFixedSizeSamples = TRUE;
 	pmt->lSampleSize = imageSize;
@@ -153,7 +153,7 @@ HRESULT RgbVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *pmt)
 // The compressed stream, its codec data after the video header.
 HRESULT CompressedVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *pmt)
 {
-	if (codec.fourcc == 20 || codec.fourcc == 22) return RgbVideoType(codec, pmt);
+	if (codec.fourcc == 20) return RgbVideoType(codec, pmt);
 	pmt->Clear();
 	pmt->majortype = MEDIATYPE_Video;
 	pmt->subtype = FourCCGuid(codec.fourcc);

@@ -141,7 +141,14 @@ public:
 		converted_ = av_frame_alloc();
 		if (!packet_ || !frame_ || !converted_) return ENOMEM;
 		int error = OpenStreamCodec(VideoCodecOfSubtype(codec.fourcc), AVMEDIA_TYPE_VIDEO, codec.extradata,
-			[](AVCodecParameters &) {}, &context_);
+			[&](AVCodecParameters &parameters)
+			{
+				// Codecs whose pictures do not say their size (Cinepak, the
+				// Windows Media ones) take it from the stream.
+				parameters.width = static_cast<int>(codec.width);
+				parameters.height = static_cast<int>(codec.height);
+			},
+			&context_);
 		if (error) return error;
 		width_ = codec.width ? codec.width : 320;
 		height_ = codec.height ? codec.height : 240;

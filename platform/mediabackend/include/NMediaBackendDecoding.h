@@ -42,11 +42,13 @@ struct VideoCodec
 };
 
 // What a decoder needs of an audio stream: its type (the subtype a WAVE
-// format tag), the bytes of one block and the codec's set-up bytes.
+// format tag), the bytes of one block, its bytes a second (0 unknown; WMA
+// needs them) and the codec's set-up bytes.
 struct AudioCodec
 {
 	AudioType type;
 	uint32_t blockAlign = 0;
+	uint32_t bytesPerSecond = 0;
 	std::vector<uint8_t> extradata;
 };
 

@@ -39,6 +39,7 @@ public:
 				av_channel_layout_default(&parameters.ch_layout, static_cast<int>(type.channels));
 				parameters.sample_rate = static_cast<int>(type.sampleRate);
 				parameters.block_align = static_cast<int>(codec.blockAlign);
+				parameters.bit_rate = static_cast<int64_t>(codec.bytesPerSecond) * 8;
 				parameters.bits_per_coded_sample = static_cast<int>(type.bitsPerSample);
 			},
 			&context_);

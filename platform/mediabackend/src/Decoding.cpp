@@ -1,6 +1,7 @@
 #include "NMediaBackendDecoding.h"
 #include "Formats.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -77,6 +78,7 @@ public:
 		const AVCodecParameters *parameters = stream->codecpar;
 		codec.type = info.audioType;
 		codec.blockAlign = static_cast<uint32_t>(parameters->block_align > 0 ? parameters->block_align : 0);
+		codec.bytesPerSecond = static_cast<uint32_t>(std::clamp<int64_t>(parameters->bit_rate / 8, 0, int64_t{UINT32_MAX}));
 		codec.extradata.assign(parameters->extradata, parameters->extradata + parameters->extradata_size);
 		return true;
 	}

@@ -266,6 +266,21 @@ TEST(MediaReaderApi, MissingFileSaysItWasNotFound)
 	}
 }
 
+// A named pipe nobody writes to is no media file: opening it would wait for
+// a writer, and the reader's creation with it.
+TEST(MediaReaderApi, NamedPipeIsRefusedRatherThanWaitedFor)
+{
+	const std::string pipe = TestClips().folder.Path("pipe.avi");
+	ASSERT_EQ(std::system(("mkfifo '" + pipe + "'").c_str()), 0);
+	for (NUInt32 sourceFlags : {0u, 2u})
+	{
+		SCOPED_TRACE(sourceFlags);
+		HNMediaReader hReader = nullptr;
+		EXPECT_LT(NMediaReaderCreateFromFileA(pipe.c_str(), nmtVideo, 0, sourceFlags, &hReader), 0);
+		EXPECT_EQ(hReader, nullptr);
+	}
+}
+
 // A URL goes to the network half: an RTSP stream has no length, so it makes
 // no video reader.
 TEST(MediaReaderApi, RtspUrlGivesPictures)

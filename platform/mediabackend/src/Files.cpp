@@ -2,6 +2,7 @@
 #include "Formats.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 
 extern "C"
 {
@@ -14,6 +15,10 @@ namespace NMediaBackend
 
 int OpenFile(const std::string &fileName, AVFormatContext **context)
 {
+	// Only regular files: opening a named pipe or a terminal would block
+	// until someone writes to it, and a reader's creator waits for this.
+	struct stat status;
+	if (stat(fileName.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return EINVAL;
 	AVDictionary *options = nullptr;
 	// Nothing but the file itself: playlists and references inside it cannot
 	// reach other protocols.

@@ -267,7 +267,8 @@ public:
 		for (;;)
 		{
 			if (stopped_ || quit_) return S_FALSE;
-			if (queue_.size() < usualQueueDepth) break;
+			// The end of the stream never waits: it holds no data.
+			if (packet.ends || queue_.size() < usualQueueDepth) break;
 			const bool othersStarve = OthersStarve();
 			if (othersStarve && !PastBound()) break;
 			const auto stalledUntil = lastTaken_ + starvedStall;

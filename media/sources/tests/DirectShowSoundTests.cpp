@@ -259,10 +259,12 @@ INSTANTIATE_TEST_SUITE_P(Files, DirectShowSoundFileTest,
 	});
 
 // The next picture of a reader; false at the end of its stream.
-bool ReadPicture(IMediaReader &reader, size_t &pictures)
+bool ReadPicture(IMediaReader &reader, size_t &pictures, NLong *pEnd = nullptr)
 {
 	HNImage hImage = nullptr;
-	EXPECT_EQ(reader.ReadImage(&hImage, nullptr, nullptr), N_OK);
+	NLong start = -1, duration = -1;
+	EXPECT_EQ(reader.ReadImage(&hImage, &start, &duration), N_OK);
+	if (pEnd) *pEnd = start + duration;
 	if (!hImage) return false;
 	NObjectFree(hImage);
 	++pictures;
@@ -282,6 +284,28 @@ void ReadInTurn(IMediaReader &reader, size_t &pictures, Sound &sound)
 		audioEnded = some.buffers == 0;
 		if (!audioEnded) sound.format = some.format;
 		sound.bytes.insert(sound.bytes.end(), some.bytes.begin(), some.bytes.end());
+	}
+}
+
+// One thread takes whichever stream is behind: a picture, the sound up to
+// its end, the next picture ...
+void ReadInTimeOrder(IMediaReader &reader, size_t &pictures, Sound &sound)
+{
+	bool videoEnded = false, audioEnded = false;
+	NLong videoEnd = 0, audioEnd = 0;
+	while (!videoEnded || !audioEnded)
+	{
+		if (!videoEnded && (audioEnded || videoEnd <= audioEnd))
+		{
+			videoEnded = !ReadPicture(reader, pictures, &videoEnd);
+			continue;
+		}
+		Sound some = ReadSound(reader, 1);
+		audioEnded = some.buffers == 0;
+		if (audioEnded) continue;
+		sound.format = some.format;
+		sound.bytes.insert(sound.bytes.end(), some.bytes.begin(), some.bytes.end());
+		audioEnd = some.starts[0] + some.durations[0];
 	}
 }
 
@@ -328,8 +352,8 @@ TEST_F(DirectShowSoundTest, PicturesAndSoundOfOneFile)
 // Ordinary files read in turn: sound packets come faster than pictures
 // (AAC's 43 a second, MP3's 38, against 25 pictures), so the sound queue
 // grows past its usual depth while the reader waits for the next picture.
-// Every picture and every sample arrives.
-TEST_F(DirectShowSoundTest, InTurnReadingOfOrdinaryFilesGetsEverything)
+// Every picture and every sample arrives, as it does in time order.
+TEST_F(DirectShowSoundTest, OneThreadReadsOrdinaryFilesWhole)
 {
 	const std::string pictures = "-f lavfi -i testsrc=size=96x64:rate=25:duration=4 ";
 	const std::string tone = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=4 ";
@@ -341,19 +365,20 @@ TEST_F(DirectShowSoundTest, InTurnReadingOfOrdinaryFilesGetsEverything)
 		{"ds-turn-mjpeg-pcm.avi", pictures + tone + "-c:v mjpeg -c:a pcm_s16le"},
 		{"ds-turn-mjpeg-mp3.avi", pictures + tone + "-c:v mjpeg -c:a libmp3lame"}};
 	for (const auto &f : files)
-	{
-		SCOPED_TRACE(f.name);
-		std::string file = MediaSourceTest::Clip(f.name, f.arguments);
-		ASSERT_FALSE(file.empty());
-		auto reader = Open(file, nmtAudio | nmtVideo);
-		ASSERT_TRUE(reader);
-		ASSERT_EQ(reader->Start(), N_OK);
-		size_t count = 0;
-		Sound sound;
-		ReadInTurn(*reader, count, sound);
-		EXPECT_EQ(count, 100u);
-		EXPECT_TRUE(AsShorts(sound) == FfmpegSamples(file));
-	}
+		for (auto read : {ReadInTurn, ReadInTimeOrder})
+		{
+			SCOPED_TRACE(f.name + std::string(read == ReadInTurn ? " in turn" : " in time order"));
+			std::string file = MediaSourceTest::Clip(f.name, f.arguments);
+			ASSERT_FALSE(file.empty());
+			auto reader = Open(file, nmtAudio | nmtVideo);
+			ASSERT_TRUE(reader);
+			ASSERT_EQ(reader->Start(), N_OK);
+			size_t count = 0;
+			Sound sound;
+			read(*reader, count, sound);
+			EXPECT_EQ(count, 100u);
+			EXPECT_TRUE(AsShorts(sound) == FfmpegSamples(file));
+		}
 }
 
 // Twelve seconds of sound before the first picture: a reader that wants a

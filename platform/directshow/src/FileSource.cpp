@@ -202,7 +202,7 @@ struct SplitterQueues
 constexpr size_t usualQueueDepth = 32;
 constexpr size_t starvedQueueBytes = 64u << 20;
 constexpr REFERENCE_TIME starvedQueueSpan = 8 * 10000000LL;
-constexpr std::chrono::seconds starvedStall{2};
+constexpr std::chrono::seconds starvedStall{5};
 
 // One stream of the file in the one type it has.  A thread of the pin's own
 // delivers what the splitter queues, so that a stream whose reader waits

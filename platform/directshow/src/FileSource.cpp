@@ -130,6 +130,9 @@ private:
 HRESULT RgbVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *pmt)
 {
 	const WORD bits = 24;
+	// The largest pictures the RGB converter takes too; the size fits 32 bits.
+	if (codec.width == 0 || codec.height == 0 || codec.width > 16384 || codec.height > 16384)
+		return VFW_E_INVALIDMEDIATYPE;
 	const DWORD imageSize = ((codec.width * bits / 8 + 3) & ~3u) * codec.height;
 	pmt->Clear();
 	pmt->majortype = MEDIATYPE_Video;

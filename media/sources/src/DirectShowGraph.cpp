@@ -658,10 +658,9 @@ NResult DirectShowGraph::IsRunning(NBool *pValue)
 	return N_OK;
 }
 
-HRESULT DirectShowGraph::HandleEvents()
+void DirectShowGraph::HandleEvents(const std::function<void(HRESULT)> &readerCaused)
 {
 	NKeptError kept;
-	HRESULT readerCaused = S_OK;
 	while (events_)
 	{
 		long code = 0;
@@ -682,11 +681,10 @@ HRESULT DirectShowGraph::HandleEvents()
 		else if (code == EC_USERABORT || code == EC_ERRORABORT || code == EC_DEVICE_LOST)
 		{
 			if (code == EC_ERRORABORT && static_cast<HRESULT>(param1) == VFW_E_STREAM_STARVED)
-				readerCaused = VFW_E_STREAM_STARVED;
+				readerCaused(VFW_E_STREAM_STARVED);
 			DirectShowReport(SetState(0));
 			videoSampler_->EndSampling();
 			audioSampler_->EndSampling();
 		}
 	}
-	return readerCaused;
 }

@@ -40,8 +40,8 @@ public:
 	{
 		NComPtr<IMediaSampleTrim> trim;
 		DWORD skipStart = 0, discardEnd = 0;
-		if (decoder_ && SUCCEEDED(pSample->QueryInterface(IMediaSampleTrim::iid, reinterpret_cast<void **>(trim.Put()))) &&
-			SUCCEEDED(trim->GetTrim(&skipStart, &discardEnd)))
+		HRESULT hr = pSample->QueryInterface(IMediaSampleTrim::iid, reinterpret_cast<void **>(trim.Put()));
+		if (decoder_ && SUCCEEDED(hr) && SUCCEEDED(trim->GetTrim(&skipStart, &discardEnd)))
 			decoder_->TrimNext(skipStart, discardEnd);
 		return DecoderFilter::Process(pSample);
 	}

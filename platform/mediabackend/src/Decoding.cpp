@@ -65,8 +65,9 @@ public:
 		codec.extradata.assign(parameters->extradata, parameters->extradata + parameters->extradata_size);
 		// libavformat marks raw pictures stored bottom-up (as DIBs are) so.
 		static const char bottomUp[] = "BottomUp";
-		codec.bottomUp = codec.extradata.size() >= sizeof bottomUp &&
-			std::memcmp(codec.extradata.data() + codec.extradata.size() - sizeof bottomUp, bottomUp, sizeof bottomUp) == 0;
+		const size_t extra = codec.extradata.size();
+		codec.bottomUp = extra >= sizeof bottomUp &&
+			std::memcmp(codec.extradata.data() + extra - sizeof bottomUp, bottomUp, sizeof bottomUp) == 0;
 		return codec.fourcc != 0;
 	}
 	bool Codec(int streamIndex, AudioCodec &codec) const override
@@ -78,7 +79,8 @@ public:
 		const AVCodecParameters *parameters = stream->codecpar;
 		codec.type = info.audioType;
 		codec.blockAlign = static_cast<uint32_t>(parameters->block_align > 0 ? parameters->block_align : 0);
-		codec.bytesPerSecond = static_cast<uint32_t>(std::clamp<int64_t>(parameters->bit_rate / 8, 0, int64_t{UINT32_MAX}));
+		codec.bytesPerSecond =
+			static_cast<uint32_t>(std::clamp<int64_t>(parameters->bit_rate / 8, 0, int64_t{UINT32_MAX}));
 		codec.extradata.assign(parameters->extradata, parameters->extradata + parameters->extradata_size);
 		return true;
 	}

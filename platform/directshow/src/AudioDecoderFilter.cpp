@@ -28,13 +28,6 @@ public:
 			return VFW_E_TYPE_NOT_ACCEPTED;
 		return S_OK;
 	}
-	HRESULT OutputType(CMediaType *pmt) override
-	{
-		if (!decoder_) return E_UNEXPECTED;
-		NMediaBackend::AudioCodec output;
-		output.type = decoder_->OutputType();
-		return WaveTypeOf(output, pmt);
-	}
 	// The splitter's word on the samples to drop goes with the packet.
 	HRESULT Process(IMediaSample *pSample) override
 	{
@@ -44,6 +37,13 @@ public:
 		if (decoder_ && SUCCEEDED(hr) && SUCCEEDED(trim->GetTrim(&skipStart, &discardEnd)))
 			decoder_->TrimNext(skipStart, discardEnd);
 		return DecoderFilter::Process(pSample);
+	}
+	HRESULT OutputType(CMediaType *pmt) override
+	{
+		if (!decoder_) return E_UNEXPECTED;
+		NMediaBackend::AudioCodec output;
+		output.type = decoder_->OutputType();
+		return WaveTypeOf(output, pmt);
 	}
 	long OutputBufferSize(const AM_MEDIA_TYPE &output) override
 	{

@@ -256,7 +256,7 @@ TEST(MediaReaderApi, SoundThroughTheFilterGraph)
 TEST(MediaReaderApi, MissingFileSaysItWasNotFound)
 {
 	const std::string missing = TestClips().folder.Path("no-such-clip.avi");
-	for (NUInt32 sourceFlags : {0u, 2u})
+	for (NUInt32 sourceFlags : {1u, 2u}) // Media Foundation, the filter graph
 	{
 		SCOPED_TRACE(sourceFlags);
 		HNMediaReader hReader = nullptr;
@@ -272,7 +272,7 @@ TEST(MediaReaderApi, NamedPipeIsRefusedRatherThanWaitedFor)
 {
 	const std::string pipe = TestClips().folder.Path("pipe.avi");
 	ASSERT_EQ(std::system(("mkfifo '" + pipe + "'").c_str()), 0);
-	for (NUInt32 sourceFlags : {0u, 2u})
+	for (NUInt32 sourceFlags : {1u, 2u}) // Media Foundation, the filter graph
 	{
 		SCOPED_TRACE(sourceFlags);
 		HNMediaReader hReader = nullptr;

@@ -251,6 +251,36 @@ TEST(MediaReaderApi, SoundThroughTheFilterGraph)
 	EXPECT_TRUE(samples == expected.out);
 }
 
+// A file that is not there says so in the system's words, through the
+// filter graph as through Media Foundation.
+TEST(MediaReaderApi, MissingFileSaysItWasNotFound)
+{
+	const std::string missing = TestClips().folder.Path("no-such-clip.avi");
+	for (NUInt32 sourceFlags : {1u, 2u}) // Media Foundation, the filter graph
+	{
+		SCOPED_TRACE(sourceFlags);
+		HNMediaReader hReader = nullptr;
+		EXPECT_EQ(NMediaReaderCreateFromFileA(missing.c_str(), nmtVideo, 0, sourceFlags, &hReader), -21);
+		EXPECT_EQ(hReader, nullptr);
+		EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), "The system cannot find the file specified.");
+	}
+}
+
+// A named pipe nobody writes to is no media file: opening it would wait for
+// a writer, and the reader's creation with it.
+TEST(MediaReaderApi, NamedPipeIsRefusedRatherThanWaitedFor)
+{
+	const std::string pipe = TestClips().folder.Path("pipe.avi");
+	ASSERT_EQ(std::system(("mkfifo '" + pipe + "'").c_str()), 0);
+	for (NUInt32 sourceFlags : {1u, 2u}) // Media Foundation, the filter graph
+	{
+		SCOPED_TRACE(sourceFlags);
+		HNMediaReader hReader = nullptr;
+		EXPECT_LT(NMediaReaderCreateFromFileA(pipe.c_str(), nmtVideo, 0, sourceFlags, &hReader), 0);
+		EXPECT_EQ(hReader, nullptr);
+	}
+}
+
 // A URL goes to the network half: an RTSP stream has no length, so it makes
 // no video reader.
 TEST(MediaReaderApi, RtspUrlGivesPictures)

@@ -658,7 +658,7 @@ NResult DirectShowGraph::IsRunning(NBool *pValue)
 	return N_OK;
 }
 
-void DirectShowGraph::HandleEvents()
+void DirectShowGraph::HandleEvents(const std::function<void(HRESULT)> &readerCaused)
 {
 	NKeptError kept;
 	while (events_)
@@ -680,6 +680,8 @@ void DirectShowGraph::HandleEvents()
 		}
 		else if (code == EC_USERABORT || code == EC_ERRORABORT || code == EC_DEVICE_LOST)
 		{
+			if (code == EC_ERRORABORT && static_cast<HRESULT>(param1) == VFW_E_STREAM_STARVED)
+				readerCaused(VFW_E_STREAM_STARVED);
 			DirectShowReport(SetState(0));
 			videoSampler_->EndSampling();
 			audioSampler_->EndSampling();

@@ -13,6 +13,7 @@
 #include <NDirectShowBaseClasses.h>
 #include <NPlatformUser32.h>
 
+#include <functional>
 #include <vector>
 
 class DirectShowGraph
@@ -30,8 +31,10 @@ public:
 	NResult Seek(NLong position);
 	NResult IsRunning(NBool *pValue);
 	// The graph's events (message 0x8FFF); failures reach only the
-	// error-report callbacks.
-	void HandleEvents();
+	// error-report callbacks.  An abort the reader caused itself (a stream
+	// starved by reading in turn) goes to readerCaused before the samplers
+	// end, so that the read they wake can learn it.
+	void HandleEvents(const std::function<void(HRESULT)> &readerCaused);
 
 private:
 	friend NResult DirectShowGraphCreate(IMediaSource *, NMediaTypes, NUInt32, HWND, DirectShowVideoSampler *,

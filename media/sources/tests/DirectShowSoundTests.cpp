@@ -141,13 +141,28 @@ struct FileCase
 	NChannelFormat channelFormat;
 	NInt bits;
 	NInt rate;
+	// The arguments are sox's, the file between its format and its effects
+	// ("FILE" stands for it), rather than ffmpeg's.
+	bool sox = false;
+	// The time of the first samples, as ffmpeg has it too.
+	NLong start = 0;
 };
+
+// Made once per name with `sox <arguments>`; empty when sox failed.
+std::string SoxClip(const std::string &name, std::string arguments)
+{
+	const std::string file = (MediaSourceTest::ScratchDirectory() / name).string();
+	arguments.replace(arguments.find("FILE"), 4, "'" + file + "'");
+	const std::string command = "test -f '" + file + "' || sox " + arguments + " >/dev/null 2>&1";
+	return std::system(command.c_str()) == 0 ? file : std::string();
+}
 
 // Every sample of the file, in buffers that follow each other without gaps
 // from time 0: PCM and float WAV files go from the splitter to the sampler
 // as they are; 24-bit PCM, AAC (whose encoder's priming the decoder drops,
-// as ffmpeg does) and MP3 come out of the graph's decoder as 16-bit PCM or
-// float.
+// as ffmpeg does), MP3 (whose encoder's delay and padding are dropped as
+// ffmpeg drops them), A-law, mu-law, ADPCM, FLAC, Vorbis and Opus come out
+// of the graph's decoder as 16-bit PCM or float.
 class DirectShowSoundFileTest : public DirectShowSoundTest, public ::testing::WithParamInterface<FileCase>
 {
 };
@@ -155,7 +170,7 @@ class DirectShowSoundFileTest : public DirectShowSoundTest, public ::testing::Wi
 TEST_P(DirectShowSoundFileTest, SamplesAreWhatFfmpegDecodes)
 {
 	const FileCase &c = GetParam();
-	std::string file = MediaSourceTest::Clip(c.name, c.arguments);
+	std::string file = c.sox ? SoxClip(c.name, c.arguments) : MediaSourceTest::Clip(c.name, c.arguments);
 	ASSERT_FALSE(file.empty());
 	auto reader = Open(file, nmtAudio);
 	ASSERT_TRUE(reader);
@@ -182,7 +197,7 @@ TEST_P(DirectShowSoundFileTest, SamplesAreWhatFfmpegDecodes)
 	EXPECT_EQ(sound.format, Format(c.channels, c.channelFormat, c.bits));
 	EXPECT_EQ(sound.rate, c.rate);
 	ASSERT_GT(sound.buffers, 1u);
-	EXPECT_EQ(sound.starts[0], 0);
+	EXPECT_EQ(sound.starts[0], c.start);
 	for (size_t i = 1; i < sound.buffers; ++i)
 		EXPECT_NEAR(sound.starts[i], sound.starts[i - 1] + sound.durations[i - 1], 1) << "buffer " << i;
 	std::vector<int16_t> expected = FfmpegSamples(file);
@@ -209,7 +224,33 @@ INSTANTIATE_TEST_SUITE_P(Files, DirectShowSoundFileTest,
 		FileCase{"ds-mp3.avi",
 			"-f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i sine=frequency=660:sample_rate=32000 -t 1 -ac 2 "
 			"-c:v mjpeg -c:a libmp3lame",
-			2, ncfFloatingPoint, 32, 32000}),
+			2, ncfFloatingPoint, 32, 32000},
+		FileCase{"ds-lame.mp3", "-f lavfi -i sine=frequency=500:sample_rate=44100:duration=3 -c:a libmp3lame", 1,
+			ncfFloatingPoint, 32, 44100},
+		FileCase{"ds-alaw.wav", "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=1 -c:a pcm_alaw", 1,
+			ncfSigned, 16, 8000},
+		FileCase{"ds-mulaw.wav", "-n -r 8000 -c 1 -e u-law FILE synth 1 sine 440", 1, ncfSigned, 16, 8000, true},
+		FileCase{"ds-ima.wav", "-n -r 11025 -c 2 -e ima-adpcm FILE synth 1 sine 440 sine 660", 2, ncfSigned, 16, 11025,
+			true},
+		FileCase{"ds-imaff.wav", "-f lavfi -i sine=frequency=440:sample_rate=16000:duration=1 -c:a adpcm_ima_wav", 1,
+			ncfSigned, 16, 16000},
+		FileCase{"ds-msadpcm.wav", "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 -c:a adpcm_ms", 1,
+			ncfSigned, 16, 22050},
+		FileCase{"ds-gsm.wav", "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=1 -c:a libgsm_ms", 1,
+			ncfSigned, 16, 8000},
+		FileCase{"ds-wma.wma", "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 -ac 2 -c:a wmav2", 2,
+			ncfFloatingPoint, 32, 22050, false, 920000}, // two packets give none
+		FileCase{"ds-mp2.mp2", "-f lavfi -i sine=frequency=440:sample_rate=32000:duration=1 -c:a mp2", 1,
+			ncfSigned, 16, 32000},
+		FileCase{"ds-ac3.mka", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -ac 2 -c:a ac3", 2,
+			ncfFloatingPoint, 32, 48000},
+		FileCase{"ds-flac.flac", "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 -c:a flac", 1,
+			ncfSigned, 16, 22050},
+		FileCase{"ds-vorbis.ogg",
+			"-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 2 -c:a libvorbis", 2,
+			ncfFloatingPoint, 32, 44100, false, 29025}, // a first block of 128 samples gives none
+		FileCase{"ds-opus.opus", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -c:a libopus", 1,
+			ncfFloatingPoint, 32, 48000}),
 	[](const ::testing::TestParamInfo<FileCase> &info) {
 		std::string name = info.param.name + 3;
 		for (char &ch : name)
@@ -218,14 +259,66 @@ INSTANTIATE_TEST_SUITE_P(Files, DirectShowSoundFileTest,
 	});
 
 // The next picture of a reader; false at the end of its stream.
-bool ReadPicture(IMediaReader &reader, size_t &pictures)
+bool ReadPicture(IMediaReader &reader, size_t &pictures, NLong *pEnd = nullptr)
 {
 	HNImage hImage = nullptr;
-	EXPECT_EQ(reader.ReadImage(&hImage, nullptr, nullptr), N_OK);
+	NLong start = -1, duration = -1;
+	EXPECT_EQ(reader.ReadImage(&hImage, &start, &duration), N_OK);
+	if (pEnd) *pEnd = start + duration;
 	if (!hImage) return false;
 	NObjectFree(hImage);
 	++pictures;
 	return true;
+}
+
+// One thread reads a picture, then a sound buffer, in turn until both
+// streams end.
+void ReadInTurn(IMediaReader &reader, size_t &pictures, Sound &sound)
+{
+	bool videoEnded = false, audioEnded = false;
+	while (!videoEnded || !audioEnded)
+	{
+		if (!videoEnded) videoEnded = !ReadPicture(reader, pictures);
+		if (audioEnded) continue;
+		Sound some = ReadSound(reader, 1);
+		audioEnded = some.buffers == 0;
+		if (!audioEnded) sound.format = some.format;
+		sound.bytes.insert(sound.bytes.end(), some.bytes.begin(), some.bytes.end());
+	}
+}
+
+// One thread takes whichever stream is behind: a picture, the sound up to
+// its end, the next picture ...
+void ReadInTimeOrder(IMediaReader &reader, size_t &pictures, Sound &sound)
+{
+	bool videoEnded = false, audioEnded = false;
+	NLong videoEnd = 0, audioEnd = 0;
+	while (!videoEnded || !audioEnded)
+	{
+		if (!videoEnded && (audioEnded || videoEnd <= audioEnd))
+		{
+			videoEnded = !ReadPicture(reader, pictures, &videoEnd);
+			continue;
+		}
+		Sound some = ReadSound(reader, 1);
+		audioEnded = some.buffers == 0;
+		if (audioEnded) continue;
+		sound.format = some.format;
+		sound.bytes.insert(sound.bytes.end(), some.bytes.begin(), some.bytes.end());
+		audioEnd = some.starts[0] + some.durations[0];
+	}
+}
+
+// A thread each for pictures and sound.
+void ReadOnTwoThreads(IMediaReader &reader, size_t &pictures, Sound &sound)
+{
+	std::thread video([&] {
+		while (ReadPicture(reader, pictures))
+		{
+		}
+	});
+	sound = ReadSound(reader);
+	video.join();
 }
 
 // Both streams of one file, read by a thread each and in turn by one
@@ -245,34 +338,82 @@ TEST_F(DirectShowSoundTest, PicturesAndSoundOfOneFile)
 		size_t pictures = 0;
 		Sound sound;
 		if (inTurn)
-		{
-			bool videoEnded = false, audioEnded = false;
-			while (!videoEnded || !audioEnded)
-			{
-				if (!videoEnded) videoEnded = !ReadPicture(*reader, pictures);
-				if (audioEnded) continue;
-				Sound some = ReadSound(*reader, 1);
-				audioEnded = some.buffers == 0;
-				sound.format = some.format;
-				sound.bytes.insert(sound.bytes.end(), some.bytes.begin(), some.bytes.end());
-			}
-		}
+			ReadInTurn(*reader, pictures, sound);
 		else
-		{
-			std::thread video([&] {
-				while (ReadPicture(*reader, pictures))
-				{
-				}
-			});
-			sound = ReadSound(*reader);
-			video.join();
-		}
+			ReadOnTwoThreads(*reader, pictures, sound);
 		EXPECT_EQ(pictures, 10u);
 		EXPECT_TRUE(AsShorts(sound) == expected);
 		NBool running = NTrue;
 		EXPECT_EQ(reader->IsRunning(&running), N_OK);
 		EXPECT_FALSE(running);
 	}
+}
+
+// Ordinary files read in turn: sound packets come faster than pictures
+// (AAC's 43 a second, MP3's 38, against 25 pictures), so the sound queue
+// grows past its usual depth while the reader waits for the next picture.
+// Every picture and every sample arrives, as it does in time order.
+TEST_F(DirectShowSoundTest, OneThreadReadsOrdinaryFilesWhole)
+{
+	const std::string pictures = "-f lavfi -i testsrc=size=96x64:rate=25:duration=4 ";
+	const std::string tone = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=4 ";
+	const struct
+	{
+		const char *name;
+		std::string arguments;
+	} files[] = {{"ds-turn-h264-aac.mp4", pictures + tone + "-c:v libx264 -pix_fmt yuv420p -c:a aac"},
+		{"ds-turn-mjpeg-pcm.avi", pictures + tone + "-c:v mjpeg -c:a pcm_s16le"},
+		{"ds-turn-mjpeg-mp3.avi", pictures + tone + "-c:v mjpeg -c:a libmp3lame"}};
+	for (const auto &f : files)
+		for (auto read : {ReadInTurn, ReadInTimeOrder})
+		{
+			SCOPED_TRACE(f.name + std::string(read == ReadInTurn ? " in turn" : " in time order"));
+			std::string file = MediaSourceTest::Clip(f.name, f.arguments);
+			ASSERT_FALSE(file.empty());
+			auto reader = Open(file, nmtAudio | nmtVideo);
+			ASSERT_TRUE(reader);
+			ASSERT_EQ(reader->Start(), N_OK);
+			size_t count = 0;
+			Sound sound;
+			read(*reader, count, sound);
+			EXPECT_EQ(count, 100u);
+			EXPECT_TRUE(AsShorts(sound) == FfmpegSamples(file));
+		}
+}
+
+// Twelve seconds of sound before the first picture: a reader that wants a
+// picture first while it reads sound only in turn would wait for itself.
+// The sound queue grows to its bound (8 s of sound) and the read of the
+// picture then fails with a clear error instead of waiting; on two threads
+// the same file reads whole.
+TEST_F(DirectShowSoundTest, StreamStarvedByReadingInTurnFails)
+{
+	std::string file = MediaSourceTest::Clip("ds-sound-first.mkv",
+		"-f lavfi -i sine=frequency=440:sample_rate=8000:duration=14 -itsoffset 12 "
+		"-f lavfi -i testsrc=size=64x48:rate=5:duration=2 -c:v mjpeg -c:a pcm_s16le");
+	ASSERT_FALSE(file.empty());
+	{
+		auto reader = Open(file, nmtAudio | nmtVideo);
+		ASSERT_TRUE(reader);
+		ASSERT_EQ(reader->Start(), N_OK);
+		HNImage hImage = nullptr;
+		EXPECT_EQ(reader->ReadImage(&hImage, nullptr, nullptr), -92);
+		EXPECT_EQ(hImage, nullptr);
+		EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()),
+			"A stream starved while another stream's queued samples went untaken: read the file's streams in time "
+			"order or on separate threads.");
+		NBool running = NTrue;
+		EXPECT_EQ(reader->IsRunning(&running), N_OK);
+		EXPECT_FALSE(running);
+	}
+	auto reader = Open(file, nmtAudio | nmtVideo);
+	ASSERT_TRUE(reader);
+	ASSERT_EQ(reader->Start(), N_OK);
+	size_t pictures = 0;
+	Sound sound;
+	ReadOnTwoThreads(*reader, pictures, sound);
+	EXPECT_EQ(pictures, 10u);
+	EXPECT_TRUE(AsShorts(sound) == FfmpegSamples(file));
 }
 
 // A simulated microphone plays its clip over and over: the samples are the

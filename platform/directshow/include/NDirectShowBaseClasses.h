@@ -95,8 +95,18 @@ protected:
 	CMediaType mt_;
 };
 
+// The sound samples a decoder drops from what one compressed sample decodes
+// to: an encoder's delay at the start and its padding at the end, which
+// only the splitter knows.
+struct IMediaSampleTrim : IUnknown
+{
+	static constexpr IID iid = {0x7D3A4F36, 0x3C5E, 0x4C61, {0xA0, 0xF1, 0x2B, 0x7E, 0x0C, 0x4D, 0x9E, 0x20}};
+	virtual HRESULT STDMETHODCALLTYPE SetTrim(DWORD skipStart, DWORD discardEnd) = 0;
+	virtual HRESULT STDMETHODCALLTYPE GetTrim(DWORD *pSkipStart, DWORD *pDiscardEnd) = 0;
+};
+
 // A sample from a pool: its last Release gives it back to the allocator.
-class N_DS_CLASS CMediaSample : public IMediaSample
+class N_DS_CLASS CMediaSample : public IMediaSample, public IMediaSampleTrim
 {
 public:
 	CMediaSample(class CMemAllocator *allocator, BYTE *buffer, long size);
@@ -119,8 +129,10 @@ public:
 	HRESULT STDMETHODCALLTYPE SetMediaType(AM_MEDIA_TYPE *pMediaType) override;
 	HRESULT STDMETHODCALLTYPE IsDiscontinuity() override;
 	HRESULT STDMETHODCALLTYPE SetDiscontinuity(BOOL bDiscontinuity) override;
+	HRESULT STDMETHODCALLTYPE SetTrim(DWORD skipStart, DWORD discardEnd) override;
+	HRESULT STDMETHODCALLTYPE GetTrim(DWORD *pSkipStart, DWORD *pDiscardEnd) override;
 
-	// Clears times, flags and type for the next use.
+	// Clears times, flags, trim and type for the next use.
 	void Reset();
 	// Makes room for size bytes, dropping those held: a source whose units
 	// outgrow the size it asked for grows the sample at hand.
@@ -136,6 +148,7 @@ private:
 	REFERENCE_TIME start_ = 0, end_ = 0;
 	bool timeValid_ = false, endValid_ = false, sync_ = false, preroll_ = false, discontinuity_ = false;
 	AM_MEDIA_TYPE *type_ = nullptr;
+	DWORD skipStart_ = 0, discardEnd_ = 0;
 };
 
 class N_DS_CLASS CMemAllocator final : public IMemAllocator

@@ -166,6 +166,11 @@ typedef struct _FilterInfo
 #define VFW_E_UNKNOWN_FILE_TYPE ((HRESULT)0x80040240)
 #define VFW_E_CANNOT_LOAD_SOURCE_FILTER ((HRESULT)0x80040241)
 #define VFW_E_NOT_ALLOWED_TO_SAVE ((HRESULT)0x8004022E)
+/* This stand-in's own: the file source gave up on a stream that waited for
+   its next packet while the samples of another stream, queued up to their
+   bound before it, were not taken (one thread reading the streams in turn,
+   too far from the order in which the file holds them). */
+#define VFW_E_STREAM_STARVED ((HRESULT)0x800403F0)
 
 /* Graph events. */
 #define EC_COMPLETE 0x01

@@ -29,6 +29,16 @@ public:
 			return VFW_E_TYPE_NOT_ACCEPTED;
 		return S_OK;
 	}
+	// The splitter's word on the samples to drop goes with the packet.
+	HRESULT Process(IMediaSample *pSample) override
+	{
+		NComPtr<IMediaSampleTrim> trim;
+		DWORD skipStart = 0, discardEnd = 0;
+		HRESULT hr = pSample->QueryInterface(IMediaSampleTrim::iid, reinterpret_cast<void **>(trim.Put()));
+		if (decoder_ && SUCCEEDED(hr) && SUCCEEDED(trim->GetTrim(&skipStart, &discardEnd)))
+			decoder_->TrimNext(skipStart, discardEnd);
+		return DecoderFilter::Process(pSample);
+	}
 	HRESULT OutputType(CMediaType *pmt) override
 	{
 		if (!decoder_) return E_UNEXPECTED;

@@ -4,6 +4,7 @@
 #include "NPlatformKernel32.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 
@@ -124,9 +125,38 @@ private:
 	Splitter *splitter_;
 };
 
+// Raw 24-bit pictures (subtype code 20) as the DIBs they are: rows padded to
+// 4 bytes, top-down ones with a negative height.
+HRESULT RgbVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *pmt)
+{
+	const WORD bits = 24;
+	// The largest pictures the RGB converter takes too; the size fits 32 bits.
+	if (codec.width == 0 || codec.height == 0 || codec.width > 16384 || codec.height > 16384)
+		return VFW_E_INVALIDMEDIATYPE;
+	const DWORD imageSize = ((codec.width * bits / 8 + 3) & ~3u) * codec.height;
+	pmt->Clear();
+	pmt->majortype = MEDIATYPE_Video;
+	pmt->subtype = MEDIASUBTYPE_RGB24;
+	pmt->formattype = FORMAT_VideoInfo;
+	pmt->bFixedSizeSamples = TRUE;
+	pmt->lSampleSize = imageSize;
+	auto *header = reinterpret_cast<VIDEOINFOHEADER *>(pmt->AllocFormat(sizeof(VIDEOINFOHEADER)));
+	if (!header) return E_OUTOFMEMORY;
+	header->AvgTimePerFrame = codec.frameDuration;
+	header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+	header->bmiHeader.biWidth = static_cast<LONG>(codec.width);
+	header->bmiHeader.biHeight = codec.bottomUp ? static_cast<LONG>(codec.height) : -static_cast<LONG>(codec.height);
+	header->bmiHeader.biPlanes = 1;
+	header->bmiHeader.biBitCount = bits;
+	header->bmiHeader.biCompression = BI_RGB;
+	header->bmiHeader.biSizeImage = imageSize;
+	return S_OK;
+}
+
 // The compressed stream, its codec data after the video header.
 HRESULT CompressedVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *pmt)
 {
+	if (codec.fourcc == 20) return RgbVideoType(codec, pmt);
 	pmt->Clear();
 	pmt->majortype = MEDIATYPE_Video;
 	pmt->subtype = FourCCGuid(codec.fourcc);
@@ -154,17 +184,40 @@ struct QueuedPacket
 	std::vector<BYTE> data;
 	REFERENCE_TIME start = 0, end = 0;
 	bool timed = false, endTimed = false, key = false, ends = false;
+	DWORD skipStart = 0, discardEnd = 0;
 };
+
+class SplitterOutputPin;
+
+// The queues of one splitter's pins share one lock, so that a full queue
+// sees another stream run dry.
+struct SplitterQueues
+{
+	std::mutex mutex;
+	std::condition_variable changed;
+	std::vector<SplitterOutputPin *> pins;
+};
+
+// How far a queue grows past its usual depth while another stream of the
+// file starves, and how long its stream may then take nothing before the
+// splitter gives up: one thread reading the streams in turn would
+// otherwise wait for itself.
+constexpr size_t usualQueueDepth = 32;
+constexpr size_t starvedQueueBytes = 64u << 20;
+constexpr REFERENCE_TIME starvedQueueSpan = 8 * 10000000LL;
+constexpr std::chrono::seconds starvedStall{5};
 
 // One stream of the file in the one type it has.  A thread of the pin's own
 // delivers what the splitter queues, so that a stream whose reader waits
-// holds back the file's other streams only once its queue is full.
+// holds back the file's other streams only once its queue is full, and
+// only while no other stream waits for a packet.
 class SplitterOutputPin final : public CBaseOutputPin
 {
 public:
-	SplitterOutputPin(CBaseFilter *filter, int stream, const CMediaType &type, long bufferSize)
+	SplitterOutputPin(CBaseFilter *filter, SplitterQueues &queues, int stream, const CMediaType &type, long bufferSize)
 		: CBaseOutputPin(filter, filter->FilterLock(), type.majortype == MEDIATYPE_Audio ? u"Audio" : u"Video"),
-		  stream_(stream), type_(type), bufferSize_(bufferSize)
+		  stream_(stream), type_(type), bufferSize_(bufferSize), queues_(queues), queueMutex_(queues.mutex),
+		  queueChanged_(queues.changed)
 	{
 	}
 	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override { return type_.Matches(*pmt) ? S_OK : S_FALSE; }
@@ -189,8 +242,11 @@ public:
 		if (thread_.joinable()) StopDelivery();
 		std::lock_guard<std::mutex> lock(queueMutex_);
 		queue_.clear();
+		queuedBytes_ = 0;
 		stopped_ = false;
 		quit_ = false;
+		idle_ = false;
+		lastTaken_ = std::chrono::steady_clock::now();
 		thread_ = std::thread([this] { DeliverQueued(); });
 	}
 	void StopDelivery()
@@ -203,16 +259,32 @@ public:
 		if (thread_.joinable()) thread_.join();
 		std::lock_guard<std::mutex> lock(queueMutex_);
 		queue_.clear();
+		queuedBytes_ = 0;
 	}
-	// Waits while the queue is full; false once the pin delivers no more.
-	bool Queue(QueuedPacket packet)
+	// Waits while the queue is full and no other stream starves; S_FALSE
+	// once the pin delivers no more; VFW_E_STREAM_STARVED when another
+	// stream starves while this one, past its bound, takes nothing.
+	HRESULT Queue(QueuedPacket packet)
 	{
 		std::unique_lock<std::mutex> lock(queueMutex_);
-		queueChanged_.wait(lock, [this] { return stopped_ || quit_ || queue_.size() < 32; });
-		if (stopped_ || quit_) return false;
+		for (;;)
+		{
+			if (stopped_ || quit_) return S_FALSE;
+			// The end of the stream never waits: it holds no data.
+			if (packet.ends || queue_.size() < usualQueueDepth) break;
+			const bool othersStarve = OthersStarve();
+			if (othersStarve && !PastBound()) break;
+			const auto stalledUntil = lastTaken_ + starvedStall;
+			if (othersStarve && std::chrono::steady_clock::now() >= stalledUntil) return VFW_E_STREAM_STARVED;
+			if (othersStarve)
+				queueChanged_.wait_until(lock, stalledUntil);
+			else
+				queueChanged_.wait(lock);
+		}
+		queuedBytes_ += packet.data.size();
 		queue_.push_back(std::move(packet));
 		queueChanged_.notify_all();
-		return true;
+		return S_OK;
 	}
 
 private:
@@ -221,6 +293,28 @@ private:
 		std::lock_guard<std::mutex> lock(queueMutex_);
 		return stopped_;
 	}
+	static void Trim(IMediaSample *sample, const QueuedPacket &packet)
+	{
+		if (!packet.skipStart && !packet.discardEnd) return;
+		NComPtr<IMediaSampleTrim> trim;
+		if (SUCCEEDED(sample->QueryInterface(IMediaSampleTrim::iid, reinterpret_cast<void **>(trim.Put()))))
+			trim->SetTrim(packet.skipStart, packet.discardEnd);
+	}
+	// Under the queues' lock: a stream runs dry when its thread waits for a
+	// packet that has not come.
+	bool Starved() const { return idle_ && queue_.empty() && !stopped_ && !quit_; }
+	bool OthersStarve() const
+	{
+		for (const SplitterOutputPin *pin : queues_.pins)
+			if (pin != this && pin->Starved()) return true;
+		return false;
+	}
+	bool PastBound() const
+	{
+		if (queuedBytes_ >= starvedQueueBytes) return true;
+		const QueuedPacket &first = queue_.front(), &last = queue_.back();
+		return first.timed && last.timed && last.start - first.start >= starvedQueueSpan;
+	}
 	void DeliverQueued()
 	{
 		for (;;)
@@ -228,10 +322,19 @@ private:
 			QueuedPacket packet;
 			{
 				std::unique_lock<std::mutex> lock(queueMutex_);
-				queueChanged_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
+				if (queue_.empty() && !stopped_)
+				{
+					// A full queue of another stream may now grow.
+					idle_ = true;
+					queueChanged_.notify_all();
+					queueChanged_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
+					idle_ = false;
+				}
 				if (stopped_) break;
 				packet = std::move(queue_.front());
 				queue_.pop_front();
+				queuedBytes_ -= packet.data.size();
+				lastTaken_ = std::chrono::steady_clock::now();
 			}
 			queueChanged_.notify_all();
 			if (packet.ends)
@@ -252,6 +355,7 @@ private:
 			sample->SetActualDataLength(static_cast<long>(packet.data.size()));
 			sample->SetTime(packet.timed ? &packet.start : nullptr, packet.endTimed ? &packet.end : nullptr);
 			sample->SetSyncPoint(packet.key);
+			Trim(sample, packet);
 			HRESULT hr = Deliver(sample);
 			sample->Release();
 			// A filter downstream that stopped first only ends the delivery.
@@ -272,10 +376,14 @@ private:
 	int stream_;
 	CMediaType type_;
 	long bufferSize_;
-	std::mutex queueMutex_;
-	std::condition_variable queueChanged_;
+	SplitterQueues &queues_;
+	std::mutex &queueMutex_;
+	std::condition_variable &queueChanged_;
 	std::deque<QueuedPacket> queue_;
-	bool stopped_ = false, quit_ = false;
+	size_t queuedBytes_ = 0;
+	// idle_: the thread waits for a packet.
+	bool stopped_ = false, quit_ = false, idle_ = false;
+	std::chrono::steady_clock::time_point lastTaken_;
 	std::thread thread_;
 };
 
@@ -327,6 +435,7 @@ public:
 			{
 				made = CompressedVideoType(video, &type);
 				bufferSize = std::max<size_t>(static_cast<size_t>(video.width) * video.height * 3 + 65536, 1u << 20);
+				bufferSize = std::max<size_t>(bufferSize, type.lSampleSize);
 			}
 			else if (!stream.video && demuxer->Codec(stream.index, audio))
 			{
@@ -337,7 +446,8 @@ public:
 				continue;
 			}
 			if (FAILED(made)) return made;
-			auto *pin = new (std::nothrow) SplitterOutputPin(this, stream.index, type, static_cast<long>(bufferSize));
+			auto *pin =
+				new (std::nothrow) SplitterOutputPin(this, queues_, stream.index, type, static_cast<long>(bufferSize));
 			if (!pin) return E_OUTOFMEMORY;
 			outputs_.push_back(pin);
 		}
@@ -467,9 +577,13 @@ private:
 			queued.start = packet.time;
 			queued.end = packet.time + packet.duration;
 			queued.key = packet.key;
+			queued.skipStart = packet.skipStart;
+			queued.discardEnd = packet.discardEnd;
 			if (packet.time >= 0) position_ = packet.time;
 			// A pin whose downstream stopped first only ends the push.
-			if (!pin->Queue(std::move(queued))) return;
+			HRESULT queuedResult = pin->Queue(std::move(queued));
+			if (queuedResult == VFW_E_STREAM_STARVED) NotifyEvent(EC_ERRORABORT, queuedResult, 0);
+			if (queuedResult != S_OK) return;
 		}
 		if (stopping_) return;
 		QueuedPacket end;
@@ -480,7 +594,8 @@ private:
 
 	friend class SplitterInputPin;
 	SplitterInputPin input_;
-	std::vector<SplitterOutputPin *> outputs_;
+	SplitterQueues queues_;
+	std::vector<SplitterOutputPin *> &outputs_ = queues_.pins;
 	std::unique_ptr<NMediaBackend::Demuxer> demuxer_;
 	std::thread thread_;
 	std::atomic<bool> stopping_{false};

@@ -108,6 +108,9 @@ const char *ErrorText(HRESULT hr)
 	case VFW_E_UNKNOWN_FILE_TYPE: return "The media type of this file is not recognized.";
 	case VFW_E_CANNOT_LOAD_SOURCE_FILTER: return "The source filter for this file could not be loaded.";
 	case VFW_E_UNSUPPORTED_STREAM: return "Cannot play back the file: the format is not supported.";
+	case VFW_E_STREAM_STARVED:
+		return "A stream starved while another stream's queued samples went untaken: read the file's streams in "
+			   "time order or on separate threads.";
 	default: return nullptr;
 	}
 }
@@ -117,6 +120,17 @@ const char *ErrorText(HRESULT hr)
 DWORD AMGetErrorTextW(HRESULT hr, WCHAR *pbuffer, DWORD MaxLen) noexcept
 {
 	if (!pbuffer || MaxLen == 0) return 0;
+	// Results of the Win32 facility read as the system words them.
+	WCHAR system[512];
+	if ((static_cast<DWORD>(hr) >> 16) == 0x8007 &&
+		FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(hr), 0,
+			system, 512, nullptr))
+	{
+		DWORD length = 0;
+		for (; system[length] && length + 1 < MaxLen; ++length) pbuffer[length] = system[length];
+		pbuffer[length] = 0;
+		return length;
+	}
 	char text[64];
 	const char *message = ErrorText(hr);
 	if (!message)

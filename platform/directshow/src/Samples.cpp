@@ -18,6 +18,7 @@ void CMediaSample::Reset()
 {
 	actual_ = 0;
 	timeValid_ = endValid_ = sync_ = preroll_ = discontinuity_ = false;
+	skipStart_ = discardEnd_ = 0;
 	if (type_) DeleteMediaType(type_);
 	type_ = nullptr;
 }
@@ -26,9 +27,28 @@ HRESULT CMediaSample::QueryInterface(const IID &riid, void **ppv)
 {
 	if (!ppv) return E_POINTER;
 	*ppv = nullptr;
-	if (riid != IID_IUnknown && riid != IMediaSample::iid) return E_NOINTERFACE;
-	*ppv = static_cast<IMediaSample *>(this);
+	if (riid == IMediaSampleTrim::iid)
+		*ppv = static_cast<IMediaSampleTrim *>(this);
+	else if (riid == IID_IUnknown || riid == IMediaSample::iid)
+		*ppv = static_cast<IMediaSample *>(this);
+	else
+		return E_NOINTERFACE;
 	AddRef();
+	return S_OK;
+}
+
+HRESULT CMediaSample::SetTrim(DWORD skipStart, DWORD discardEnd)
+{
+	skipStart_ = skipStart;
+	discardEnd_ = discardEnd;
+	return S_OK;
+}
+
+HRESULT CMediaSample::GetTrim(DWORD *pSkipStart, DWORD *pDiscardEnd)
+{
+	if (!pSkipStart || !pDiscardEnd) return E_POINTER;
+	*pSkipStart = skipStart_;
+	*pDiscardEnd = discardEnd_;
 	return S_OK;
 }
 

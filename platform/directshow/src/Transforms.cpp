@@ -130,28 +130,21 @@ class VideoDecoderFilter final : public DecoderFilter<NMediaBackend::VideoDecode
 public:
 	VideoDecoderFilter() : DecoderFilter(CLSID_VideoDecoder) {}
 
+	// Codecs that need their set-up bytes or the picture size to open are
+	// tried with them.
 	bool AcceptsInput(const AM_MEDIA_TYPE &type) override
 	{
 		const BITMAPINFOHEADER *header = BitmapHeader(type);
 		if (type.majortype != MEDIATYPE_Video || !header || NMediaBackend::IsRawFourCC(header->biCompression))
 			return false;
 		std::unique_ptr<NMediaBackend::VideoDecoder> decoder;
-		NMediaBackend::VideoCodec codec;
-		codec.fourcc = header->biCompression;
-		return NMediaBackend::VideoDecoder::Open(codec, decoder) == 0;
+		return NMediaBackend::VideoDecoder::Open(CodecOf(type, *header), decoder) == 0;
 	}
 	HRESULT Start(const AM_MEDIA_TYPE &input) override
 	{
 		const BITMAPINFOHEADER *header = BitmapHeader(input);
 		if (!header) return VFW_E_TYPE_NOT_ACCEPTED;
-		NMediaBackend::VideoCodec codec;
-		codec.fourcc = header->biCompression;
-		codec.width = static_cast<uint32_t>(header->biWidth);
-		codec.height = static_cast<uint32_t>(header->biHeight < 0 ? -header->biHeight : header->biHeight);
-		codec.frameDuration = FrameDuration(input);
-		size_t headerSize = input.formattype == FORMAT_VideoInfo ? sizeof(VIDEOINFOHEADER) : sizeof(VIDEOINFOHEADER2);
-		if (input.cbFormat > headerSize && (input.formattype == FORMAT_VideoInfo || input.formattype == FORMAT_VideoInfo2))
-			codec.extradata.assign(input.pbFormat + headerSize, input.pbFormat + input.cbFormat);
+		NMediaBackend::VideoCodec codec = CodecOf(input, *header);
 		decoder_.reset();
 		if (NMediaBackend::VideoDecoder::Open(codec, decoder_) != 0) return VFW_E_TYPE_NOT_ACCEPTED;
 		width_ = static_cast<LONG>(codec.width ? codec.width : 320);
@@ -167,6 +160,18 @@ public:
 			static_cast<DWORD>(decoder_->OutputSize()), frameDuration_);
 	}
 private:
+	static NMediaBackend::VideoCodec CodecOf(const AM_MEDIA_TYPE &type, const BITMAPINFOHEADER &header)
+	{
+		NMediaBackend::VideoCodec codec;
+		codec.fourcc = header.biCompression;
+		codec.width = static_cast<uint32_t>(header.biWidth);
+		codec.height = static_cast<uint32_t>(header.biHeight < 0 ? -header.biHeight : header.biHeight);
+		codec.frameDuration = FrameDuration(type);
+		size_t headerSize = type.formattype == FORMAT_VideoInfo ? sizeof(VIDEOINFOHEADER) : sizeof(VIDEOINFOHEADER2);
+		if (type.cbFormat > headerSize && (type.formattype == FORMAT_VideoInfo || type.formattype == FORMAT_VideoInfo2))
+			codec.extradata.assign(type.pbFormat + headerSize, type.pbFormat + type.cbFormat);
+		return codec;
+	}
 	HRESULT Decode(const BYTE *data, size_t size, REFERENCE_TIME time) override
 	{
 		if (!decoder_) return E_UNEXPECTED;

@@ -12,7 +12,7 @@ HRESULT WaveTypeOf(const NMediaBackend::AudioCodec &codec, CMediaType *pmt)
 	wave.wBitsPerSample = static_cast<WORD>(type.bitsPerSample);
 	bool plain = type.subtype == WAVE_FORMAT_PCM || type.subtype == WAVE_FORMAT_IEEE_FLOAT;
 	wave.nBlockAlign = static_cast<WORD>(plain ? type.channels * type.bitsPerSample / 8 : codec.blockAlign);
-	wave.nAvgBytesPerSec = plain ? type.sampleRate * wave.nBlockAlign : 0;
+	wave.nAvgBytesPerSec = plain ? type.sampleRate * wave.nBlockAlign : codec.bytesPerSecond;
 	wave.cbSize = static_cast<WORD>(codec.extradata.size());
 	std::vector<BYTE> block(sizeof wave + codec.extradata.size());
 	std::memcpy(block.data(), &wave, sizeof wave);
@@ -37,6 +37,7 @@ bool AudioCodecOf(const AM_MEDIA_TYPE &type, NMediaBackend::AudioCodec &codec)
 	codec.type.sampleRate = wave.nSamplesPerSec;
 	codec.type.bitsPerSample = wave.wBitsPerSample;
 	codec.blockAlign = wave.nBlockAlign;
+	codec.bytesPerSecond = wave.nAvgBytesPerSec;
 	size_t extra = sizeof wave;
 	if (wave.wFormatTag == WAVE_FORMAT_EXTENSIBLE)
 	{

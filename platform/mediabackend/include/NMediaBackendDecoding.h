@@ -25,6 +25,9 @@ struct Packet
 	int64_t time = -1;
 	int64_t duration = 0;
 	bool key = false;
+	// Sound samples its decoder drops from the start and the end of what
+	// the packet decodes to (an encoder's delay and padding).
+	uint32_t skipStart = 0, discardEnd = 0;
 };
 
 // What a decoder needs of a compressed video stream.
@@ -35,14 +38,18 @@ struct VideoCodec
 	uint32_t height = 0;
 	int64_t frameDuration = 0;
 	std::vector<uint8_t> extradata;
+	// Raw pictures stored with their bottom row first.
+	bool bottomUp = false;
 };
 
 // What a decoder needs of an audio stream: its type (the subtype a WAVE
-// format tag), the bytes of one block and the codec's set-up bytes.
+// format tag), the bytes of one block, its bytes a second (0 unknown; WMA
+// needs them) and the codec's set-up bytes.
 struct AudioCodec
 {
 	AudioType type;
 	uint32_t blockAlign = 0;
+	uint32_t bytesPerSecond = 0;
 	std::vector<uint8_t> extradata;
 };
 
@@ -95,6 +102,9 @@ public:
 	// priming) are dropped.  A non-zero answer of deliver ends the call with it.
 	using Deliver = std::function<int(int64_t time, const uint8_t *samples, size_t size)>;
 	virtual int Decode(const uint8_t *data, size_t size, int64_t time, const Deliver &deliver) = 0;
+	// The next packet fed loses these samples of what it decodes to (a
+	// packet's skipStart and discardEnd).
+	virtual void TrimNext(uint32_t skipStart, uint32_t discardEnd) = 0;
 	// Forgets what was fed: the next packet starts the stream anew.
 	virtual void Flush() = 0;
 };

@@ -39,6 +39,7 @@ public:
 				av_channel_layout_default(&parameters.ch_layout, static_cast<int>(type.channels));
 				parameters.sample_rate = static_cast<int>(type.sampleRate);
 				parameters.block_align = static_cast<int>(codec.blockAlign);
+				parameters.bit_rate = static_cast<int64_t>(codec.bytesPerSecond) * 8;
 				parameters.bits_per_coded_sample = static_cast<int>(type.bitsPerSample);
 			},
 			&context_);
@@ -60,14 +61,22 @@ public:
 				int64_t frameTime = frame->best_effort_timestamp == AV_NOPTS_VALUE ? -1 : frame->best_effort_timestamp;
 				if (runs_.Convert(frame, frameTime, samples_, runTime) != 0 || samples_.empty()) return 0;
 				return deliver(runTime, samples_.data(), samples_.size());
-			});
+			},
+			skipStart_, discardEnd_);
+		if (data) skipStart_ = discardEnd_ = 0;
 		if (answer != 0 || data || runs_.Drained()) return answer;
 		// What the resampler still holds ends the stream.
 		if (runs_.Convert(nullptr, -1, samples_, runTime) != 0 || samples_.empty()) return 0;
 		return deliver(runTime, samples_.data(), samples_.size());
 	}
+	void TrimNext(uint32_t skipStart, uint32_t discardEnd) override
+	{
+		skipStart_ = skipStart;
+		discardEnd_ = discardEnd;
+	}
 	void Flush() override
 	{
+		skipStart_ = discardEnd_ = 0;
 		avcodec_flush_buffers(context_);
 		runs_.Open(*context_, output_, 0);
 	}
@@ -80,6 +89,7 @@ private:
 	AudioType outputType_;
 	AudioRuns runs_;
 	std::vector<uint8_t> samples_;
+	uint32_t skipStart_ = 0, discardEnd_ = 0;
 };
 
 }

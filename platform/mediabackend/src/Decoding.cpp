@@ -1,6 +1,7 @@
 #include "NMediaBackendDecoding.h"
 #include "Formats.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -8,6 +9,7 @@ extern "C"
 {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -55,6 +57,11 @@ public:
 		AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
 		codec.frameDuration = rate.num > 0 && rate.den > 0 ? av_rescale(10000000, rate.den, rate.num) : 0;
 		codec.extradata.assign(parameters->extradata, parameters->extradata + parameters->extradata_size);
+		// libavformat marks raw pictures stored bottom-up (as DIBs are) so.
+		static const char bottomUp[] = "BottomUp";
+		const size_t extra = codec.extradata.size();
+		codec.bottomUp = extra >= sizeof bottomUp &&
+			std::memcmp(codec.extradata.data() + extra - sizeof bottomUp, bottomUp, sizeof bottomUp) == 0;
 		return codec.fourcc != 0;
 	}
 	bool Codec(int streamIndex, AudioCodec &codec) const override
@@ -66,6 +73,8 @@ public:
 		const AVCodecParameters *parameters = stream->codecpar;
 		codec.type = info.audioType;
 		codec.blockAlign = static_cast<uint32_t>(parameters->block_align > 0 ? parameters->block_align : 0);
+		codec.bytesPerSecond =
+			static_cast<uint32_t>(std::clamp<int64_t>(parameters->bit_rate / 8, 0, int64_t{UINT32_MAX}));
 		codec.extradata.assign(parameters->extradata, parameters->extradata + parameters->extradata_size);
 		return true;
 	}
@@ -84,6 +93,10 @@ public:
 		packet.time = TimeSince(pts, stream->time_base, start, stream->time_base);
 		packet.duration = DurationOf(packet_->duration, stream->time_base);
 		packet.key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
+		size_t trimSize = 0;
+		const uint8_t *trim = av_packet_get_side_data(packet_, AV_PKT_DATA_SKIP_SAMPLES, &trimSize);
+		packet.skipStart = trim && trimSize >= 10 ? AV_RL32(trim) : 0;
+		packet.discardEnd = trim && trimSize >= 10 ? AV_RL32(trim + 4) : 0;
 		return 0;
 	}
 	int Seek(int64_t time) override { return SeekFile(context_, time) ? 0 : EIO; }
@@ -93,24 +106,6 @@ private:
 	AVPacket *packet_ = nullptr;
 	FileInfo info_;
 };
-
-AVCodecID CodecOfFourCC(uint32_t fourcc)
-{
-	switch (fourcc)
-	{
-	case FourCC('H', '2', '6', '4'):
-	case FourCC('h', '2', '6', '4'):
-	case FourCC('A', 'V', 'C', '1'):
-	case FourCC('a', 'v', 'c', '1'): return AV_CODEC_ID_H264;
-	case FourCC('M', 'J', 'P', 'G'): return AV_CODEC_ID_MJPEG;
-	case FourCC('H', 'E', 'V', 'C'): return AV_CODEC_ID_HEVC;
-	case FourCC('M', 'P', '4', 'V'): return AV_CODEC_ID_MPEG4;
-	case FourCC('M', 'P', 'G', '2'): return AV_CODEC_ID_MPEG2VIDEO;
-	case FourCC('V', 'P', '8', '0'): return AV_CODEC_ID_VP8;
-	case FourCC('V', 'P', '9', '0'): return AV_CODEC_ID_VP9;
-	default: return AV_CODEC_ID_NONE;
-	}
-}
 
 AVPixelFormat RawFormat(uint32_t fourcc)
 {
@@ -143,8 +138,15 @@ public:
 		frame_ = av_frame_alloc();
 		converted_ = av_frame_alloc();
 		if (!packet_ || !frame_ || !converted_) return ENOMEM;
-		int error = OpenStreamCodec(CodecOfFourCC(codec.fourcc), AVMEDIA_TYPE_VIDEO, codec.extradata,
-			[](AVCodecParameters &) {}, &context_);
+		int error = OpenStreamCodec(VideoCodecOfSubtype(codec.fourcc), AVMEDIA_TYPE_VIDEO, codec.extradata,
+			[&](AVCodecParameters &parameters)
+			{
+				// Codecs whose pictures do not say their size (Cinepak, the
+				// Windows Media ones) take it from the stream.
+				parameters.width = static_cast<int>(codec.width);
+				parameters.height = static_cast<int>(codec.height);
+			},
+			&context_);
 		if (error) return error;
 		width_ = codec.width ? codec.width : 320;
 		height_ = codec.height ? codec.height : 240;

@@ -7,9 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 extern "C"
 {
 #include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
 }
 
 namespace NMediaBackend
@@ -85,6 +88,11 @@ int64_t DurationOf(int64_t value, AVRational base)
 
 int OpenFile(const std::string &fileName, AVFormatContext **context)
 {
+	// Only regular files: opening a named pipe or a terminal would block
+	// until someone writes to it, and a reader's creator waits for this.
+	// The check comes before the chunk walk, which opens the file itself.
+	struct stat status;
+	if (stat(fileName.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return EINVAL;
 	if (!RiffChunksFit(fileName)) return EINVAL;
 	AVDictionary *options = nullptr;
 	// Nothing but the file itself: playlists and references inside it cannot
@@ -146,7 +154,7 @@ int OpenStreamCodec(AVCodecID codec, AVMediaType type, const std::vector<uint8_t
 }
 
 int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, const uint8_t *data, size_t size,
-	int64_t time, const std::function<int(AVFrame *frame)> &onFrame)
+	int64_t time, const std::function<int(AVFrame *frame)> &onFrame, uint32_t skipStart, uint32_t discardEnd)
 {
 	int result;
 	if (data)
@@ -155,6 +163,14 @@ int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, cons
 		packet->data = const_cast<uint8_t *>(data);
 		packet->size = static_cast<int>(size);
 		packet->pts = time == -1 ? AV_NOPTS_VALUE : time;
+		if (skipStart || discardEnd)
+		{
+			// libavcodec drops them itself, as it does for a file's packets.
+			uint8_t *trim = av_packet_new_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, 10);
+			if (!trim) return ENOMEM;
+			AV_WL32(trim, skipStart);
+			AV_WL32(trim + 4, discardEnd);
+		}
 		result = avcodec_send_packet(context, packet);
 		packet->data = nullptr;
 		packet->size = 0;

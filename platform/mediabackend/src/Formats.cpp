@@ -5,18 +5,38 @@
 namespace NMediaBackend
 {
 
+namespace
+{
+
+// The four-character codes of the compressed video codecs.  A codec's first
+// entry is the code its streams are given; later ones are other names its
+// decoder answers to.
+struct VideoTag
+{
+	AVCodecID codec;
+	uint32_t fourcc;
+};
+
+const VideoTag videoTags[] = {{AV_CODEC_ID_H264, FourCC('H', '2', '6', '4')},
+	{AV_CODEC_ID_H264, FourCC('h', '2', '6', '4')}, {AV_CODEC_ID_H264, FourCC('A', 'V', 'C', '1')},
+	{AV_CODEC_ID_H264, FourCC('a', 'v', 'c', '1')}, {AV_CODEC_ID_HEVC, FourCC('H', 'E', 'V', 'C')},
+	{AV_CODEC_ID_MJPEG, FourCC('M', 'J', 'P', 'G')}, {AV_CODEC_ID_MPEG4, FourCC('M', 'P', '4', 'V')},
+	{AV_CODEC_ID_MPEG1VIDEO, FourCC('M', 'P', 'G', '1')}, {AV_CODEC_ID_MPEG2VIDEO, FourCC('M', 'P', 'G', '2')},
+	{AV_CODEC_ID_MSMPEG4V2, FourCC('M', 'P', '4', '2')}, {AV_CODEC_ID_MSMPEG4V3, FourCC('M', 'P', '4', '3')},
+	{AV_CODEC_ID_WMV1, FourCC('W', 'M', 'V', '1')}, {AV_CODEC_ID_WMV2, FourCC('W', 'M', 'V', '2')},
+	{AV_CODEC_ID_H263, FourCC('H', '2', '6', '3')}, {AV_CODEC_ID_FLV1, FourCC('F', 'L', 'V', '1')},
+	{AV_CODEC_ID_VP8, FourCC('V', 'P', '8', '0')}, {AV_CODEC_ID_VP9, FourCC('V', 'P', '9', '0')},
+	{AV_CODEC_ID_AV1, FourCC('A', 'V', '0', '1')}, {AV_CODEC_ID_THEORA, FourCC('T', 'H', 'E', 'O')},
+	{AV_CODEC_ID_HUFFYUV, FourCC('H', 'F', 'Y', 'U')}, {AV_CODEC_ID_FFVHUFF, FourCC('F', 'F', 'V', 'H')},
+	{AV_CODEC_ID_FFV1, FourCC('F', 'F', 'V', '1')}, {AV_CODEC_ID_CINEPAK, FourCC('c', 'v', 'i', 'd')},
+	{AV_CODEC_ID_PRORES, FourCC('a', 'p', 'c', 'n')}};
+
+}
+
 uint32_t VideoSubtype(AVCodecID codec, int pixelFormat)
 {
-	switch (codec)
+	if (codec == AV_CODEC_ID_RAWVIDEO)
 	{
-	case AV_CODEC_ID_H264: return FourCC('H', '2', '6', '4');
-	case AV_CODEC_ID_HEVC: return FourCC('H', 'E', 'V', 'C');
-	case AV_CODEC_ID_MJPEG: return FourCC('M', 'J', 'P', 'G');
-	case AV_CODEC_ID_MPEG4: return FourCC('M', 'P', '4', 'V');
-	case AV_CODEC_ID_MPEG2VIDEO: return FourCC('M', 'P', 'G', '2');
-	case AV_CODEC_ID_VP8: return FourCC('V', 'P', '8', '0');
-	case AV_CODEC_ID_VP9: return FourCC('V', 'P', '9', '0');
-	case AV_CODEC_ID_RAWVIDEO:
 		switch (pixelFormat)
 		{
 		case AV_PIX_FMT_BGR24: return 20;
@@ -29,8 +49,17 @@ uint32_t VideoSubtype(AVCodecID codec, int pixelFormat)
 		case AV_PIX_FMT_GRAY8: return FourCC('Y', '8', '0', '0');
 		default: return 0;
 		}
-	default: return 0;
 	}
+	for (const VideoTag &entry : videoTags)
+		if (entry.codec == codec) return entry.fourcc;
+	return 0;
+}
+
+AVCodecID VideoCodecOfSubtype(uint32_t fourcc)
+{
+	for (const VideoTag &entry : videoTags)
+		if (entry.fourcc == fourcc) return entry.codec;
+	return AV_CODEC_ID_NONE;
 }
 
 uint32_t VideoSubtypeOfV4l2(uint32_t pixelFormat)
@@ -56,10 +85,15 @@ struct AudioTag
 	uint32_t bits;
 };
 
+// Codecs without a registered tag (FLAC, Opus, Vorbis) go by the ones
+// libavformat gives them in WAVE and AVI files.
 const AudioTag audioTags[] = {{AV_CODEC_ID_PCM_S16LE, 1, 16}, {AV_CODEC_ID_PCM_S24LE, 1, 24},
 	{AV_CODEC_ID_PCM_S32LE, 1, 32}, {AV_CODEC_ID_PCM_U8, 1, 8}, {AV_CODEC_ID_PCM_F32LE, 3, 32},
-	{AV_CODEC_ID_PCM_F64LE, 3, 64}, {AV_CODEC_ID_MP3, 0x55, 0}, {AV_CODEC_ID_AAC, 0x1610, 0},
-	{AV_CODEC_ID_AC3, 0x2000, 0}};
+	{AV_CODEC_ID_PCM_F64LE, 3, 64}, {AV_CODEC_ID_ADPCM_MS, 2, 0}, {AV_CODEC_ID_PCM_ALAW, 6, 0},
+	{AV_CODEC_ID_PCM_MULAW, 7, 0}, {AV_CODEC_ID_ADPCM_IMA_WAV, 0x11, 0}, {AV_CODEC_ID_GSM_MS, 0x31, 0},
+	{AV_CODEC_ID_MP2, 0x50, 0}, {AV_CODEC_ID_MP3, 0x55, 0}, {AV_CODEC_ID_WMAV1, 0x160, 0},
+	{AV_CODEC_ID_WMAV2, 0x161, 0}, {AV_CODEC_ID_AAC, 0x1610, 0}, {AV_CODEC_ID_AC3, 0x2000, 0},
+	{AV_CODEC_ID_VORBIS, 0x566F, 0}, {AV_CODEC_ID_OPUS, 0x704F, 0}, {AV_CODEC_ID_FLAC, 0xF1AC, 0}};
 
 }
 

@@ -22,8 +22,10 @@ constexpr uint32_t FourCC(char a, char b, char c, char d)
 		(static_cast<uint32_t>(static_cast<unsigned char>(d)) << 24);
 }
 
-// The subtype of a video codec (raw video by its pixel format).
+// The subtype of a video codec (raw video by its pixel format; 0 for codecs
+// without one) and the codec of a compressed video subtype.
 uint32_t VideoSubtype(AVCodecID codec, int pixelFormat);
+AVCodecID VideoCodecOfSubtype(uint32_t fourcc);
 // The subtype of a V4L2 pixel format.
 uint32_t VideoSubtypeOfV4l2(uint32_t pixelFormat);
 // The WAVE format tag of an audio codec (0 for others) and back; PCM and
@@ -61,9 +63,10 @@ int OpenStreamCodec(AVCodecID codec, AVMediaType type, const std::vector<uint8_t
 // Feeds one packet (data NULL: drain; time -1 unknown) and calls onFrame
 // for each frame the decoder finishes, unreferencing it afterwards; a
 // non-zero answer of onFrame ends the call with it.  A damaged packet loses
-// its frames, not the stream.
+// its frames, not the stream.  A sound packet may carry the samples its
+// decoder drops at the start and the end of what it decodes to.
 int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, const uint8_t *data, size_t size,
-	int64_t time, const std::function<int(AVFrame *frame)> &onFrame);
+	int64_t time, const std::function<int(AVFrame *frame)> &onFrame, uint32_t skipStart = 0, uint32_t discardEnd = 0);
 
 }
 

@@ -132,6 +132,8 @@ TEST_F(CiscoTest, WithoutItsFileTheModuleDoesNotPlug)
 // keeps the same error.
 TEST_F(CiscoTest, AFailedPlugReachesTheErrorReportCallbacks)
 {
+	// A VgxCisco.ini that is there but cannot be read.
+	std::filesystem::create_directory(std::filesystem::path(scratch_.Path()) / iniName_);
 	ReportedErrors reported;
 	const NResult plugged = Plug("");
 	ASSERT_LT(plugged, 0);
@@ -141,6 +143,18 @@ TEST_F(CiscoTest, AFailedPlugReachesTheErrorReportCallbacks)
 	HNError hKept = nullptr;
 	ASSERT_GE(NPluginGetError(host_.Plugin(), &hKept), 0);
 	EXPECT_EQ(KitTest::ErrorMessage(hKept), errors[0].second) << ErrorChainText(hKept);
+}
+
+// Without a VgxCisco.ini no Cisco camera was set up: the plug fails, as the
+// module has nothing to look for, but that is no mistake worth a report.
+TEST_F(CiscoTest, AMissingConfigurationFailsThePlugUnreported)
+{
+	ReportedErrors reported;
+	const NResult plugged = Plug("");
+	ASSERT_LT(plugged, 0);
+	EXPECT_TRUE(reported.Take().empty());
+	HNError hKept = nullptr;
+	ASSERT_GE(NPluginGetError(host_.Plugin(), &hKept), 0);
 	EXPECT_NE(KitTest::ErrorParam(hKept).find("VgxCisco.ini"), std::string::npos) << ErrorChainText(hKept);
 }
 

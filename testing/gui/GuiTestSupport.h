@@ -198,6 +198,36 @@ private:
 	wxString *pText_;
 };
 
+// Answers the notice that ends a capture whose camera was unplugged: the
+// camera stops capturing at once and leaves the device list a moment later,
+// so the capture thread sees either the end (an information box) or the
+// device gone (the exception dialog), whichever comes first.
+class ExpectUnpluggedNotice : public wxExpectModalBase<wxDialog, ExpectUnpluggedNotice>
+{
+public:
+	explicit ExpectUnpluggedNotice(wxString *pText) : pText_(pText) {}
+
+protected:
+	int OnInvoked(wxDialog *pDialog) const override
+	{
+		if (auto *pException = dynamic_cast<Tessivar::Gui::wxExceptionDlg *>(pDialog))
+		{
+			*pText_ = pException->GetText();
+			return Tessivar::Gui::wxExceptionDlg::ContinueCode;
+		}
+		if (auto *pMessage = dynamic_cast<wxMessageDialog *>(pDialog))
+		{
+			*pText_ = pMessage->GetMessage();
+			return wxID_OK;
+		}
+		ADD_FAILURE() << "an unexpected dialog was shown: " << pDialog->GetTitle();
+		return wxID_CANCEL;
+	}
+
+private:
+	wxString *pText_;
+};
+
 // Fails the test when any dialog shows.
 class ExpectNoDialog : public wxExpectModalBase<wxDialog, ExpectNoDialog>
 {

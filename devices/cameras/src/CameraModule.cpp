@@ -36,8 +36,11 @@ NResult CameraModule::Plug(HNModule (*moduleOf)(), const NWChar *szPath, NUInt32
 	const NResult result = TryPlug(moduleOf, szPath, interfaceVersion, pHostInterface, hPlugin);
 	// The plug-in keeps the failure for whoever asks it; the error-report
 	// callbacks hear of it too, as of every camera a module leaves out, or a
-	// module that cannot plug would go unnoticed.
-	if (result < 0) NErrorSuppress(result);
+	// module that cannot plug would go unnoticed.  A module whose
+	// configuration file is absent was simply given no cameras: out of the
+	// box that is so for two modules, and saying so at every start would
+	// bury the reports that matter.
+	if (result < 0 && !NothingSetUp(szPath)) NErrorSuppress(result);
 	return result;
 }
 

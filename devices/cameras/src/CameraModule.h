@@ -87,6 +87,9 @@ protected:
 	// Module-wide objects of a plugged module, made after the version check
 	// with the module lock held.  Failures are undone by UnplugSteps.
 	virtual NResult PlugSteps(const NWChar *szPath) noexcept = 0;
+	// Whether the module was given nothing to look for (its configuration
+	// file is absent), asked after a failed plug.
+	virtual bool NothingSetUp(const NWChar *) const noexcept { return false; }
 	// Run with the module lock held after the devices are gone; every step
 	// must tolerate a partial plug.  May let go of the lock meanwhile.
 	virtual void UnplugSteps() noexcept = 0;

@@ -22,6 +22,8 @@
 namespace
 {
 
+constexpr char16_t configFile[] = u"VgxCisco.ini";
+
 class Cisco final : public CameraModule
 {
 public:
@@ -29,6 +31,10 @@ public:
 
 protected:
 	NResult PlugSteps(const NWChar *szPath) noexcept override;
+	bool NothingSetUp(const NWChar *szPath) const noexcept override
+	{
+		return !CameraConfigPresent(szPath, configFile);
+	}
 	void UnplugSteps() noexcept override { entries_.clear(); }
 	NResult GatherCandidates(std::vector<const void *> &candidates) noexcept override
 	{
@@ -106,7 +112,7 @@ NResult AddEntry(std::vector<std::unique_ptr<CiscoEntry>> &entries, const Camera
 NResult Cisco::PlugSteps(const NWChar *szPath) noexcept
 {
 	CameraConfigSection section(textKeys, nullptr);
-	return CameraConfigRead(szPath, u"VgxCisco.ini", section,
+	return CameraConfigRead(szPath, configFile, section,
 		[this](const CameraConfigSection &read) { return AddEntry(entries_, read); });
 }
 

@@ -39,6 +39,8 @@ void MobotixDevice::EmptyQueue() noexcept
 namespace
 {
 
+constexpr char16_t configFile[] = u"VgxMobotix.ini";
+
 class Mobotix final : public CameraModule
 {
 public:
@@ -47,6 +49,10 @@ public:
 
 protected:
 	NResult PlugSteps(const NWChar *szPath) noexcept override;
+	bool NothingSetUp(const NWChar *szPath) const noexcept override
+	{
+		return !CameraConfigPresent(szPath, configFile);
+	}
 	void UnplugSteps() noexcept override
 	{
 		entries_.clear();
@@ -131,7 +137,7 @@ NResult AddEntry(std::vector<std::unique_ptr<MobotixEntry>> &entries, const Came
 NResult Mobotix::PlugSteps(const NWChar *szPath) noexcept
 {
 	CameraConfigSection section(textKeys, booleanKeys);
-	N_CHECK(CameraConfigRead(szPath, u"VgxMobotix.ini", section,
+	N_CHECK(CameraConfigRead(szPath, configFile, section,
 		[this](const CameraConfigSection &read) { return AddEntry(entries_, read); }));
 	try
 	{

@@ -1021,7 +1021,9 @@ TEST_F(PagesTest, WithNoCameraListedTheCameraStepShowsWhyTheConfiguredOnesAreMis
 	EXPECT_TRUE(ListedCameras().empty());
 	EXPECT_NE(shownReports(), wxString());
 
-	const tPvTestCamera camera = SceneKindCamera(4802, "02-4802A", nullptr);
+	tPvTestCamera camera = SceneKindCamera(4802, "02-4802A", nullptr);
+	camera.Width = 64;
+	camera.Height = 48;
 	ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
 	Click(wxS("Refresh"));
 	EXPECT_EQ(ListedCameras().size(), 1u);
@@ -1053,7 +1055,8 @@ TEST_F(PagesTest, AnUnpluggedCameraLeavesTheListOnRefresh)
 	ASSERT_EQ(CurrentStep(), 2);
 	ASSERT_EQ(PvTestRemoveCamera(4804), ePvErrSuccess);
 	wxString text;
-	wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; })), ExpectExceptionDlg(&text));
+	wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; })), ExpectUnpluggedNotice(&text));
+	EXPECT_TRUE(text.Contains(wxS("Capture has ended."))) << text;
 	Click(wxS("Refresh"));
 	listed = ListedCameras();
 	ASSERT_EQ(listed.size(), 1u);

@@ -177,6 +177,17 @@ public:
 	}
 };
 
+bool CameraConfigPresent(const NWChar *szPlugPath, const NWChar *szFileName) noexcept
+{
+	NKeptError kept;
+	Owned name(nullptr, NFree);
+	NBool file = NTrue, directory = NFalse;
+	if (ConfigFileName(szPlugPath, szFileName, &name) < 0 || NFileExistsW(name.get(), &file) < 0 ||
+		NDirectoryExistsW(name.get(), &directory) < 0)
+		return true;
+	return file || directory;
+}
+
 NResult CameraConfigRead(const NWChar *szPlugPath, const NWChar *szFileName, CameraConfigSection &section,
 	const std::function<NResult(const CameraConfigSection &)> &onSectionEnd, bool optional) noexcept
 {

@@ -41,6 +41,10 @@ private:
 	std::vector<std::pair<bool, bool>> booleans_;
 };
 
+// Whether anything stands at the file's name (a folder there is a mistake
+// to report, not an absent file); an error on the way counts as there.
+bool CameraConfigPresent(const NWChar *szPlugPath, const NWChar *szFileName) noexcept;
+
 // A missing file fails, or reads as an empty one when optional is set.
 NResult CameraConfigRead(const NWChar *szPlugPath, const NWChar *szFileName, CameraConfigSection &section,
 	const std::function<NResult(const CameraConfigSection &)> &onSectionEnd, bool optional = false) noexcept;

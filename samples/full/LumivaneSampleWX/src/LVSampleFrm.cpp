@@ -136,9 +136,16 @@ void LVSampleFrm::BuildLayout()
 
 	view_ = new LVView(this);
 	dockManager_.AddPane(view_, wxAuiPaneInfo().Name(wxS("seview")).CenterPane().PaneBorder(false));
-	modelList_ = new wxCheckListBox(this, ID_MODEL_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+	// The list sits in a panel: the docking manager updates the window of a
+	// pane whose place changed, and a bare list box asks GTK, before the
+	// frame is first shown, to update a drawing window it has not made yet.
+	auto *modelPane = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER | wxTAB_TRAVERSAL);
+	modelList_ = new wxCheckListBox(modelPane, ID_MODEL_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
 		wxDefaultValidator, wxS("listBox"));
-	dockManager_.AddPane(modelList_, wxAuiPaneInfo()
+	auto *modelSizer = new wxBoxSizer(wxVERTICAL);
+	modelSizer->Add(modelList_, 1, wxEXPAND);
+	modelPane->SetSizer(modelSizer);
+	dockManager_.AddPane(modelPane, wxAuiPaneInfo()
 		.Name(wxS("database")).Caption(wxS("Database")).Right().CloseButton(false).PaneBorder(false)
 		.BestSize(180, 300));
 

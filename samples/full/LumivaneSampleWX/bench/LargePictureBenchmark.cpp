@@ -175,8 +175,9 @@ void ProgramFirstDisplay(benchmark::State &state)
 	wxTheApp->ProcessIdle();
 }
 
-// One zoom step on the large picture, from the command to its paint: in
-// to 2.0 and back out to 1.0 by turns, as a user steps through the levels.
+// One zoom step on the large picture, from the command to its paint: in to
+// the next level and back out by turns, as a user steps through the levels
+// (the argument: the index of the lower level).
 void ProgramZoomStep(benchmark::State &state)
 {
 	StartProgram();
@@ -194,7 +195,8 @@ void ProgramZoomStep(benchmark::State &state)
 	wxCommandEvent learn(wxEVT_MENU, LVSampleFrm::ID_LEARN);
 	pFrame->ProcessWindowEvent(learn);
 	WaitForPaint(paints, empty);
-	pFrame->GetView()->SetZoom(1.0);
+	const double low = LVSampleFrm::ZoomLevels[state.range(0)], high = LVSampleFrm::ZoomLevels[state.range(0) + 1];
+	pFrame->GetView()->SetZoom(low);
 	wxTheApp->Yield(true);
 	bool in = true;
 	for (auto _ : state)
@@ -205,7 +207,7 @@ void ProgramZoomStep(benchmark::State &state)
 		pFrame->ProcessWindowEvent(step);
 		WaitForPaint(paints, before);
 		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-		if (paints == before || pFrame->GetView()->GetZoom() != (in ? 2.0 : 1.0)) state.SkipWithError("not zoomed");
+		if (paints == before || pFrame->GetView()->GetZoom() != (in ? high : low)) state.SkipWithError("not zoomed");
 		in = !in;
 	}
 	pFrame->LeaveMode(true);
@@ -255,5 +257,5 @@ void OpenCvImread(benchmark::State &state)
 BENCHMARK(OpenCvImread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(KitLoadImageFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(ProgramFirstDisplay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(ProgramZoomStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+BENCHMARK(ProgramZoomStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4)->Arg(0)->Arg(1)->Arg(2)->Arg(4);
 BENCHMARK_MAIN();

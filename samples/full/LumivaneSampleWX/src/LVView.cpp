@@ -57,32 +57,9 @@ void LVView::SetTool(Tool *pTool)
 	Refresh();
 }
 
-wxRect LVView::ShownPart(const wxDC &dc) const
-{
-	// One picture pixel more on each side: a scaled pixel cut at the edge
-	// of the context is still drawn whole.
-	const wxSize size = dc.GetSize();
-	const wxPoint first(dc.DeviceToLogicalX(0) - 1, dc.DeviceToLogicalY(0) - 1);
-	const wxPoint last(dc.DeviceToLogicalX(size.x) + 1, dc.DeviceToLogicalY(size.y) + 1);
-	return wxRect(first, last).Intersect(wxRect(0, 0, bitmap_->GetWidth(), bitmap_->GetHeight()));
-}
-
-void LVView::DrawPicture(wxDC &dc) const
-{
-	// The toolkit converts and scales all of a bitmap it is given, at
-	// every paint: for a large picture, zoomed in, seconds for a few of its
-	// pixels.  It gets the part the context shows.
-	const wxRect shown = ShownPart(dc);
-	if (shown.IsEmpty()) return;
-	if (shown.GetSize() == bitmap_->GetSize())
-		dc.DrawBitmap(*bitmap_, 0, 0, false);
-	else
-		dc.DrawBitmap(bitmap_->GetSubBitmap(shown), shown.GetTopLeft(), false);
-}
-
 void LVView::OnDraw(wxDC &dc)
 {
-	if (bitmap_) DrawPicture(dc);
+	if (bitmap_) dc.DrawBitmap(*bitmap_, 0, 0, false);
 	if (shapes_)
 	{
 		dc.SetBrush(*wxTRANSPARENT_BRUSH);

@@ -38,9 +38,6 @@ protected:
 	void OnDraw(wxDC &dc) override;
 
 private:
-	// The part of the frame, in picture pixels, that dc shows.
-	wxRect ShownPart(const wxDC &dc) const;
-	void DrawPicture(wxDC &dc) const;
 	void OnMouse(wxMouseEvent &event);
 	void OnKeyDown(wxKeyEvent &event);
 

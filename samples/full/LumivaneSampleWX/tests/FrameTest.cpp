@@ -119,6 +119,18 @@ void Press(wxDialog &dialog, const wxString &label)
 	ADD_FAILURE() << "no button " << label;
 }
 
+// Whether GTK shows tool id of toolbar as enabled, as the user sees it.
+// The toolbar's handle is a box around the GTK toolbar.
+bool ShownEnabled(wxToolBar &toolbar, int id)
+{
+	static const auto child = reinterpret_cast<void *(*)(void *)>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
+	static const auto nthItem = reinterpret_cast<void *(*)(void *, int)>(dlsym(RTLD_DEFAULT, "gtk_toolbar_get_nth_item"));
+	static const auto isSensitive = reinterpret_cast<int (*)(void *)>(dlsym(RTLD_DEFAULT, "gtk_widget_is_sensitive"));
+	void *pItem = nthItem(child(toolbar.GetHandle()), toolbar.GetToolPos(id));
+	EXPECT_NE(pItem, nullptr) << id;
+	return pItem && isSensitive(pItem) != 0;
+}
+
 class FrameTest : public ::testing::Test
 {
 protected:
@@ -180,6 +192,7 @@ protected:
 				if (pToolbar->FindById(id))
 				{
 					EXPECT_EQ(pToolbar->GetToolEnabled(id), on) << id;
+					EXPECT_EQ(ShownEnabled(*pToolbar, id), on) << id;
 				}
 		}
 		return enabled;
@@ -361,6 +374,22 @@ TEST_F(FrameTest, ToolsMenuAndToolbarAlwaysAgree)
 	EXPECT_EQ(SelectedTool(), LVSampleFrm::ID_SHAPE_TOOL);
 	frame_->SelectTool(LVSampleFrm::ID_TRANSFORM_TOOL);
 	EXPECT_EQ(SelectedTool(), LVSampleFrm::ID_TRANSFORM_TOOL);
+}
+
+// A modal dialog (the camera's, the options) disables the frame while it
+// shows; afterwards the tools look as enabled as their commands are.
+TEST_F(FrameTest, ToolsLookAsEnabledAsTheirCommandsAfterAModalDialog)
+{
+	EXPECT_EQ(Enabled(), IdleCommands);
+	{
+		const wxWindowDisabler modal;
+	}
+	EXPECT_EQ(Enabled(), IdleCommands);
+	Open(LVSampleFrm::ID_RECOGNIZE, {Samples + "box.png"});
+	{
+		const wxWindowDisabler modal;
+	}
+	EXPECT_EQ(Enabled(), RecognizeCommands);
 }
 
 // A tooltip shows its text as it is: "&Next" would show the ampersand.

@@ -161,7 +161,7 @@ TEST(ProgramTest, DamagedDatabaseIsReportedAndTheWindowStillOpens)
 		if (!window.empty())
 		{
 			EXPECT_EQ(system(("xdotool windowfocus --sync " + window + " key alt+d sleep 0.5 key c").c_str()), 0);
-			const std::string cleared = Capture(search + " --name '^Message$'");
+			const std::string cleared = Capture(search + " --name '^Message$' | head -1");
 			EXPECT_FALSE(cleared.empty());
 			if (!cleared.empty())
 			{

@@ -6,6 +6,7 @@
 #include <WxTestSupport.h>
 #include <gtest/gtest.h>
 #include <wxExceptionDlg.h>
+#include <wx/app.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
@@ -97,6 +98,7 @@ protected:
 	{
 		*pText_ = pDialog->GetText();
 		EXPECT_EQ(pDialog->GetSize(), wxSize(477, 346));
+		EXPECT_EQ(pDialog->GetTitle(), wxTheApp->GetAppDisplayName() + wxS(" Error"));
 		return Tessivar::Gui::wxExceptionDlg::ContinueCode;
 	}
 

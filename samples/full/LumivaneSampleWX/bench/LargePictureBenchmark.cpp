@@ -5,6 +5,7 @@
 // imread of the same file.  Each reports, next to its time, the peak of the
 // resident memory above what the process held before (peak_MB) and what it
 // still holds after it let the picture go (retained_MB).
+// Next to these, one zoom step on the shown picture.
 // Needs a display: run it under testing/gui-test.sh.
 #include "DataDirectory.h"
 #include "ImageLoader.h"
@@ -174,6 +175,46 @@ void ProgramFirstDisplay(benchmark::State &state)
 	wxTheApp->ProcessIdle();
 }
 
+// One zoom step on the large picture, from the command to its paint: in to
+// the next level and back out by turns, as a user steps through the levels
+// (the argument: the index of the lower level).
+void ProgramZoomStep(benchmark::State &state)
+{
+	StartProgram();
+	const std::string &file = PictureFile();
+	auto *pFrame = new LVSampleFrm(wxString());
+	pFrame->Show();
+	wxTheApp->Yield(true);
+	pFrame->SetSourceFactory([&](int) -> std::unique_ptr<ImageLoader> { return std::make_unique<PickedFile>(file); });
+	int paints = 0;
+	pFrame->GetView()->Bind(wxEVT_PAINT, [&](wxPaintEvent &event) {
+		++paints;
+		event.Skip();
+	});
+	const int empty = paints;
+	wxCommandEvent learn(wxEVT_MENU, LVSampleFrm::ID_LEARN);
+	pFrame->ProcessWindowEvent(learn);
+	WaitForPaint(paints, empty);
+	const double low = LVSampleFrm::ZoomLevels[state.range(0)], high = LVSampleFrm::ZoomLevels[state.range(0) + 1];
+	pFrame->GetView()->SetZoom(low);
+	wxTheApp->Yield(true);
+	bool in = true;
+	for (auto _ : state)
+	{
+		const int before = paints;
+		const auto start = std::chrono::steady_clock::now();
+		wxCommandEvent step(wxEVT_MENU, in ? LVSampleFrm::ID_ZOOM_IN : LVSampleFrm::ID_ZOOM_OUT);
+		pFrame->ProcessWindowEvent(step);
+		WaitForPaint(paints, before);
+		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+		if (paints == before || pFrame->GetView()->GetZoom() != (in ? high : low)) state.SkipWithError("not zoomed");
+		in = !in;
+	}
+	pFrame->LeaveMode(true);
+	pFrame->Destroy();
+	wxTheApp->ProcessIdle();
+}
+
 void KitLoadImageFile(benchmark::State &state)
 {
 	StartProgram();
@@ -216,4 +257,5 @@ void OpenCvImread(benchmark::State &state)
 BENCHMARK(OpenCvImread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(KitLoadImageFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(ProgramFirstDisplay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(ProgramZoomStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4)->Arg(0)->Arg(1)->Arg(2)->Arg(4);
 BENCHMARK_MAIN();

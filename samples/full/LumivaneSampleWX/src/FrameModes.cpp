@@ -147,6 +147,8 @@ bool LVSampleFrm::StartCapture(std::unique_ptr<FrameCapturer> pCapturer)
 		return false;
 	}
 	menuBar_->Enable(ID_OPTIONS, false);
+	// The camera's frames are no loaded images.
+	SetStatusText(wxString(), 1);
 	view_->SetKeyListener(capturer_.get());
 	ShowFinishCapture(true);
 	Layout();
@@ -217,6 +219,13 @@ void LVSampleFrm::OnAddToDatabase(wxCommandEvent &)
 	LeaveMode(false);
 }
 
+bool LVSampleFrm::DatabaseUsable()
+{
+	if (database_.IsOpen()) return true;
+	wxMessageBox(database_.GetUnavailableText(), wxS("Message"), wxOK | wxCENTRE, this);
+	return false;
+}
+
 void LVSampleFrm::OnRemoveFromDatabase(wxCommandEvent &)
 {
 	const int selection = modelList_->GetSelection();
@@ -225,6 +234,7 @@ void LVSampleFrm::OnRemoveFromDatabase(wxCommandEvent &)
 		wxMessageBox(wxS("Please select a model from model database."), wxS("Message"), wxOK | wxCENTRE, this);
 		return;
 	}
+	if (!DatabaseUsable()) return;
 	if (wxMessageBox(wxS("Do you want to remove selected model from the database?"), wxS("Remove model"),
 			wxYES_NO | wxNO_DEFAULT | wxCENTRE, this) != wxYES)
 		return;
@@ -240,6 +250,7 @@ void LVSampleFrm::OnClearDatabase(wxCommandEvent &)
 		wxMessageBox(wxS("There are no models in the database."), wxS("Message"), wxOK | wxCENTRE, this);
 		return;
 	}
+	if (!DatabaseUsable()) return;
 	if (wxMessageBox(wxS("Do you want to remove all models from the database?"), wxS("Clear database"),
 			wxYES_NO | wxNO_DEFAULT | wxCENTRE, this) != wxYES)
 		return;

@@ -57,8 +57,7 @@ void LVSampleFrm::ShowFrame(int index)
 			FrameShapes *pShapes = task_->GetShapes();
 			view_->SetShapes(pShapes);
 			view_->SetKeyListener(task_.get());
-			const int found = pShapes ? pShapes->GetCount() : 0;
-			SetStatusText(found != 0 ? wxString::Format(wxS("Found %d object(s)"), found) : wxS("No objects found"), 0);
+			ShowFoundCount(pShapes);
 		}
 		else
 		{
@@ -69,11 +68,13 @@ void LVSampleFrm::ShowFrame(int index)
 		frameIndex_ = index;
 		SetStatusText(wxString::Format(wxS("(%d / %d) %s"), frameIndex_ + 1, count, source_->GetName(index)), 1);
 		frameNumber_->SetValue(wxString::Format(wxS("%d"), frameIndex_ + 1));
-		if (!pImage)
+		// A playback reports each frame that fails once; its later loops go
+		// past it with the status bar naming it.
+		const bool playing = timer_.IsRunning();
+		if (!pImage && (!playing || reportedFailures_.insert(index).second))
 		{
 			// A box over a running playback would be followed by one per
 			// tick: playback waits for the box and then goes on.
-			const bool playing = timer_.IsRunning();
 			timer_.Stop();
 			wxString text = wxS("Failed to load frame. Most likely the file was not found or format is invalid.");
 			text << wxS("\n\n") << source_->GetName(index);
@@ -90,6 +91,12 @@ void LVSampleFrm::ShowFrame(int index)
 		SetStatusText(wxS("No images loaded"), 1);
 	}
 	view_->Refresh();
+}
+
+void LVSampleFrm::ShowFoundCount(const FrameShapes *pShapes)
+{
+	const int found = pShapes ? pShapes->GetCount() : 0;
+	SetStatusText(found != 0 ? wxString::Format(wxS("Found %d object(s)"), found) : wxS("No objects found"), 0);
 }
 
 void LVSampleFrm::FillFrameList()
@@ -132,6 +139,7 @@ void LVSampleFrm::OnNext(wxCommandEvent &)
 
 void LVSampleFrm::OnPlay(wxCommandEvent &)
 {
+	reportedFailures_.clear();
 	timer_.Start(500, wxTIMER_CONTINUOUS);
 }
 
@@ -221,7 +229,9 @@ void LVSampleFrm::OnCaptureEvent(CaptureEvent &event)
 		if (!pThread || pThread->GetStop() != FrameCapturerThread::Capturing) break;
 		view_->SetImage(pImage.get());
 		view_->Refresh();
-		view_->SetShapes(capturer_->ProcessFrame(pImage.get()));
+		FrameShapes *pShapes = capturer_->ProcessFrame(pImage.get());
+		view_->SetShapes(pShapes);
+		if (!capturer_->IsRecording()) ShowFoundCount(pShapes);
 		break;
 	}
 	case CaptureEvent::ID_FINISHED:

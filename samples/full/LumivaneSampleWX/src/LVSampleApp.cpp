@@ -50,6 +50,7 @@ bool LVSampleApp::RunGuarded(const std::function<void()> &step)
 
 bool LVSampleApp::OnInit()
 {
+	messageTitles_.Install();
 	try
 	{
 		NCoreInit();

@@ -1,6 +1,8 @@
 #ifndef LV_SAMPLE_APP_H_INCLUDED
 #define LV_SAMPLE_APP_H_INCLUDED
 
+#include "MessageTitles.h"
+
 #include <wxNCameras.h>
 #include <wx/app.h>
 #include <functional>
@@ -34,6 +36,7 @@ public:
 	static bool RunGuarded(const std::function<void()> &step);
 
 private:
+	MessageTitles messageTitles_;
 	std::span<const DeviceManager::CameraModuleEntry> cameraModules_ = DeviceManager::KitCameraModules();
 };
 

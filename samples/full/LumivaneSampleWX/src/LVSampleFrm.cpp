@@ -23,6 +23,7 @@
 #include <wx/statusbr.h>
 #include <wx/stdpaths.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 #include <wx/wxsqlite3.h>
 
 namespace Tessivar::Samples
@@ -135,9 +136,16 @@ void LVSampleFrm::BuildLayout()
 
 	view_ = new LVView(this);
 	dockManager_.AddPane(view_, wxAuiPaneInfo().Name(wxS("seview")).CenterPane().PaneBorder(false));
-	modelList_ = new wxCheckListBox(this, ID_MODEL_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+	// The list sits in a panel: the docking manager updates the window of a
+	// pane whose place changed, and a bare list box asks GTK, before the
+	// frame is first shown, to update a drawing window it has not made yet.
+	auto *modelPane = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER | wxTAB_TRAVERSAL);
+	modelList_ = new wxCheckListBox(modelPane, ID_MODEL_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
 		wxDefaultValidator, wxS("listBox"));
-	dockManager_.AddPane(modelList_, wxAuiPaneInfo()
+	auto *modelSizer = new wxBoxSizer(wxVERTICAL);
+	modelSizer->Add(modelList_, 1, wxEXPAND);
+	modelPane->SetSizer(modelSizer);
+	dockManager_.AddPane(modelPane, wxAuiPaneInfo()
 		.Name(wxS("database")).Caption(wxS("Database")).Right().CloseButton(false).PaneBorder(false)
 		.BestSize(180, 300));
 
@@ -186,27 +194,25 @@ void LVSampleFrm::BuildToolbars()
 
 	navigateToolbar_ = new wxToolBar(this, ID_NAVIGATE_TOOLBAR, wxDefaultPosition, wxDefaultSize, style);
 	navigateToolbar_->SetToolBitmapSize(wxSize(16, 16));
-	navigateToolbar_->AddTool(ID_PREVIOUS, wxS("&Previous"), wxBitmap(FrameImages::previousFrame), wxNullBitmap,
-		wxITEM_NORMAL, wxS("&Previous"), wxS("Go to previous image"));
+	// A tooltip shows its text as it is: the label without its mnemonic.
+	const auto addTool = [this](int id, const wxString &label, const char *const *image, const wxString &longHelp)
+	{
+		navigateToolbar_->AddTool(id, label, wxBitmap(image), wxNullBitmap, wxITEM_NORMAL, wxStripMenuCodes(label, wxStrip_Mnemonics),
+			longHelp);
+	};
+	addTool(ID_PREVIOUS, wxS("&Previous"), FrameImages::previousFrame, wxS("Go to previous image"));
 	frameNumber_ = new wxComboBox(navigateToolbar_, ID_FRAME_NUMBER, wxString(), wxDefaultPosition,
 		wxSize(FrameNumberWidth, -1), 0, nullptr, wxTE_PROCESS_ENTER);
 	navigateToolbar_->AddControl(frameNumber_);
-	navigateToolbar_->AddTool(ID_NEXT, wxS("&Next"), wxBitmap(FrameImages::nextFrame), wxNullBitmap, wxITEM_NORMAL,
-		wxS("&Next"), wxS("Go to next image"));
-	navigateToolbar_->AddTool(ID_PLAY, wxS("Pl&ay"), wxBitmap(FrameImages::play), wxNullBitmap, wxITEM_NORMAL,
-		wxS("Pl&ay"), wxS("Play images"));
-	navigateToolbar_->AddTool(ID_STOP, wxS("&Stop"), wxBitmap(FrameImages::stop), wxNullBitmap, wxITEM_NORMAL,
-		wxS("&Stop"), wxS("Stop image playback"));
-	navigateToolbar_->AddTool(ID_MARK_INVALID, wxS("&Mark as Invalid"), wxBitmap(FrameImages::markInvalid),
-		wxNullBitmap, wxITEM_NORMAL, wxS("&Mark as Invalid"),
+	addTool(ID_NEXT, wxS("&Next"), FrameImages::nextFrame, wxS("Go to next image"));
+	addTool(ID_PLAY, wxS("Pl&ay"), FrameImages::play, wxS("Play images"));
+	addTool(ID_STOP, wxS("&Stop"), FrameImages::stop, wxS("Stop image playback"));
+	addTool(ID_MARK_INVALID, wxS("&Mark as Invalid"), FrameImages::markInvalid,
 		wxS("If objects in the frame are of bad quality, then it should be marked as bad and ignored when learning."));
-	navigateToolbar_->AddTool(ID_RELOAD, wxS("&Reload"), wxBitmap(FrameImages::reload), wxNullBitmap, wxITEM_NORMAL,
-		wxS("&Reload"), wxS("Removed any shapes from the frame and recognize again."));
+	addTool(ID_RELOAD, wxS("&Reload"), FrameImages::reload, wxS("Removed any shapes from the frame and recognize again."));
 	navigateToolbar_->AddSeparator();
-	navigateToolbar_->AddTool(ID_ZOOM_IN, wxS("Zoom &In"), wxBitmap(FrameImages::zoomIn), wxNullBitmap, wxITEM_NORMAL,
-		wxS("Zoom In"), wxS("Zoom in one level."));
-	navigateToolbar_->AddTool(ID_ZOOM_OUT, wxS("Zoom &Out"), wxBitmap(FrameImages::zoomOut), wxNullBitmap,
-		wxITEM_NORMAL, wxS("Zoom Out"), wxS("Zoom out one level."));
+	addTool(ID_ZOOM_IN, wxS("Zoom &In"), FrameImages::zoomIn, wxS("Zoom in one level."));
+	addTool(ID_ZOOM_OUT, wxS("Zoom &Out"), FrameImages::zoomOut, wxS("Zoom out one level."));
 	navigateToolbar_->Realize();
 	dockManager_.AddPane(navigateToolbar_, wxAuiPaneInfo()
 		.Name(wxS("NavigateToolbar")).Caption(wxS("Navigate")).ToolbarPane().Top().Row(1).LeftDockable(false)

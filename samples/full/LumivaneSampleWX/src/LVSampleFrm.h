@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 class wxCheckListBox;
 class wxComboBox;
@@ -27,6 +28,7 @@ namespace Tessivar::Samples
 
 class CaptureEvent;
 class DrawSelectionTool;
+class FrameShapes;
 class FrameCapturer;
 class LVView;
 class PanTool;
@@ -103,6 +105,8 @@ public:
 	// Shows frame index (clamped) of the source with the task's outlines.
 	void ShowFrame(int index);
 	void FillFrameList();
+	// The status bar's count of the outlines recognition found.
+	void ShowFoundCount(const FrameShapes *pShapes);
 
 	// The help book beside the executable.
 	static wxString HelpBookPath();
@@ -157,6 +161,9 @@ private:
 	void ShowFrameAgain();
 	// Clears a line's check and takes its model out of recognition.
 	void UncheckModel(int index);
+	// False, after telling the user why and what to do, when the model
+	// database could not be opened.
+	bool DatabaseUsable();
 
 	void OnClose(wxCloseEvent &event);
 	void OnLearn(wxCommandEvent &event);
@@ -195,6 +202,8 @@ private:
 	wxStatusBar *statusBar_ = nullptr;
 	std::unique_ptr<ImageLoader> source_;
 	int frameIndex_ = -1;
+	// The frames that failed to load and were reported since Play.
+	std::set<int> reportedFailures_;
 	std::unique_ptr<PanTool> panTool_;
 	std::unique_ptr<TransformTool> transformTool_;
 	std::unique_ptr<DrawSelectionTool> shapeTool_;

@@ -55,6 +55,7 @@ void ModelDatabase::CloseQuietly() noexcept
 void ModelDatabase::Open(const wxString &fileName)
 {
 	path_ = wxFileName(GetDataDirectory(), fileName).GetFullPath();
+	failure_.clear();
 	records_.clear();
 	if (database_.IsOpen()) database_.Close();
 	try
@@ -64,10 +65,11 @@ void ModelDatabase::Open(const wxString &fileName)
 		if (!database_.TableExists(wxS("Templates"))) database_.ExecuteUpdate(CreateTemplates);
 		if (!database_.TableExists(wxS("Images"))) database_.ExecuteUpdate(CreateImages);
 	}
-	catch (const wxSQLite3Exception &)
+	catch (const wxSQLite3Exception &e)
 	{
 		// A file that is no database, or a damaged one, is left as it is:
 		// every later call fails without touching it.
+		failure_ = e.GetMessage();
 		CloseQuietly();
 		throw;
 	}
@@ -79,14 +81,36 @@ void ModelDatabase::LoadAll()
 {
 	const wxMutexLocker locker(lock_);
 	records_.clear();
-	wxSQLite3ResultSet rows = database_.ExecuteQuery(SelectAll);
-	while (rows.NextRow())
+	try
 	{
-		// Rows are outside input: any column may be NULL or of another type.
-		int length = 0;
-		const unsigned char *blob = rows.GetBlob(2, length);
-		Append(LowBits(rows.GetInt64(0, 0)), rows.GetString(1), blob, blob ? static_cast<size_t>(length) : 0);
+		wxSQLite3ResultSet rows = database_.ExecuteQuery(SelectAll);
+		while (rows.NextRow())
+		{
+			// Rows are outside input: any column may be NULL or of another
+			// type.
+			int length = 0;
+			const unsigned char *blob = rows.GetBlob(2, length);
+			Append(LowBits(rows.GetInt64(0, 0)), rows.GetString(1), blob, blob ? static_cast<size_t>(length) : 0);
+		}
 	}
+	catch (const wxSQLite3Exception &e)
+	{
+		// A file whose rows cannot all be read is damaged: writing into it
+		// could lose what is still there.
+		failure_ = e.GetMessage();
+		CloseQuietly();
+		throw;
+	}
+}
+
+wxString ModelDatabase::GetUnavailableText() const
+{
+	wxString text = wxString::Format(wxS("The model database could not be opened, so models cannot be saved, "
+		"removed or cleared.\n\nFile: %s\n"), path_);
+	if (!failure_.empty()) text << wxS("Reason: ") << failure_ << wxS("\n");
+	text << wxS("\nClose the program, move this file to another folder (or delete it if its models are not "
+		"needed), then start the program again: it will create a new, empty database.");
+	return text;
 }
 
 void ModelDatabase::Insert(const wxString &identifier, const void *blob, int length)

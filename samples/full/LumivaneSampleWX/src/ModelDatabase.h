@@ -62,7 +62,9 @@ public:
 	// creates the tables it lacks.  On failure the connection is closed and
 	// the file left as it was.
 	void Open(const wxString &fileName);
-	// Replaces the records by the rows of the file; notifies nobody.
+	// Replaces the records by the rows of the file; notifies nobody.  On
+	// failure the connection is closed, so that a damaged file is never
+	// written to, and the records read so far are kept.
 	void LoadAll();
 	// Stores a new model and appends its record.
 	void Insert(const wxString &identifier, const void *blob, int length);
@@ -72,6 +74,11 @@ public:
 	void Clear();
 
 	const wxString &GetPath() const { return path_; }
+	// False after Open or LoadAll failed: nothing can be stored.
+	bool IsOpen() const { return database_.IsOpen(); }
+	// For the user, when the database is not open: which file failed, why,
+	// and what to do about it.
+	wxString GetUnavailableText() const;
 	int GetCount() const { return static_cast<int>(records_.size()); }
 	ModelRecord &GetRecord(int index) { return *records_.at(static_cast<size_t>(index)); }
 	const ModelRecord &GetRecord(int index) const { return *records_.at(static_cast<size_t>(index)); }
@@ -90,6 +97,8 @@ private:
 	void CloseQuietly() noexcept;
 
 	wxString path_;
+	// Why Open or LoadAll failed; empty while the database is usable.
+	wxString failure_;
 	std::vector<std::unique_ptr<ModelRecord>> records_;
 	wxMutex lock_;
 	wxSQLite3Database database_;

@@ -4,11 +4,13 @@
 #include "SampleGlobals.h"
 
 #include <wxLVEngine.h>
+#include <wx/app.h>
 #include <wx/config.h>
 #include <wx/gdicmn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace Tessivar::Samples
@@ -32,6 +34,8 @@ struct EngineOption
 	NUInt32 id;
 	Kind kind;
 	NDouble (*startValue)();
+	// Whether the engine can work with a value; NULL when it can with any.
+	bool (*usable)(NDouble) = nullptr;
 };
 
 // In the order they are loaded.
@@ -45,12 +49,12 @@ const EngineOption engineOptions[] = {
 		[] { return static_cast<NDouble>(Options().lrnFeatureTypeDefault); }},
 	{L"LrnShapeScalingLevel", LV_ENGINE_PARAMETER_LRN_SHAPE_SCALING_LEVEL, Kind::Integer, [] { return 0.0; }},
 	{L"LrnImageRescaleFactor", LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR, Kind::Double,
-		[] { return Options().lrnImageRescaleFactorDefault; }},
+		[] { return Options().lrnImageRescaleFactorDefault; }, IsUsableRescaleFactor},
 	{L"RecFeatureType", LV_ENGINE_PARAMETER_REC_FEATURE_TYPE, Kind::Integer,
 		[] { return static_cast<NDouble>(Options().recFeatureTypeDefault); }},
 	{L"RecShapeScalingLevel", LV_ENGINE_PARAMETER_REC_SHAPE_SCALING_LEVEL, Kind::Integer, [] { return 0.0; }},
 	{L"RecImageRescaleFactor", LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR, Kind::Double,
-		[] { return Options().recImageRescaleFactorDefault; }},
+		[] { return Options().recImageRescaleFactorDefault; }, IsUsableRescaleFactor},
 	{L"RecNumberOfThreads", LV_ENGINE_PARAMETER_NUM_THREADS, Kind::Integer,
 		[] { return static_cast<NDouble>(Options().numThreadsDefault); }},
 };
@@ -72,6 +76,20 @@ NDouble ReadEngine(const EngineOption &option)
 	case Kind::Double: return TheEngine().GetParameter<NDouble>(option.id);
 	}
 	return 0.0;
+}
+
+// A stored value the engine cannot use would fail every frame from this
+// start on: the start value takes its place, and the terminal says so.
+NDouble ReadStoredDouble(wxConfigBase &config, const EngineOption &option, NDouble startValue)
+{
+	wxString stored;
+	if (!option.usable || !config.Read(option.key, &stored)) return config.ReadDouble(option.key, startValue);
+	double value = 0;
+	if (config.Read(option.key, &value) && option.usable(value)) return value;
+	const wxString line = wxString::Format(wxS("%s: the stored setting %s=%s cannot be used; %g is used instead.\n"),
+		wxTheApp ? wxTheApp->GetAppName() : wxString(), option.key, stored, startValue);
+	std::fputs(line.utf8_str(), stderr);
+	return startValue;
 }
 
 void WriteEngine(const EngineOption &option, NDouble value)
@@ -115,6 +133,11 @@ wxString FormatRescale(NDouble value)
 	return wxString::Format(wxS("%.2f"), value);
 }
 
+bool IsUsableRescaleFactor(NDouble value)
+{
+	return value >= MinRescaleFactor && value <= MaxRescaleFactor;
+}
+
 void ReadOptionDefaults()
 {
 	Lumivane::wxLVEngine &engine = TheEngine();
@@ -145,7 +168,7 @@ void LoadOptionSettings()
 		{
 		case Kind::Boolean: WriteEngine(option, config.ReadBool(option.key, startValue != 0)); break;
 		case Kind::Integer: WriteEngine(option, config.ReadLong(option.key, static_cast<long>(startValue))); break;
-		case Kind::Double: WriteEngine(option, config.ReadDouble(option.key, startValue)); break;
+		case Kind::Double: WriteEngine(option, ReadStoredDouble(config, option, startValue)); break;
 		}
 	}
 }

@@ -65,6 +65,13 @@ bool ShowOptionsDialog(wxWindow *parent);
 
 // "%.2f" of a rescale factor.
 wxString FormatRescale(NDouble value);
+// The rescale factors the engine can work with.  A factor of 0 makes an
+// empty working image, which the engine refuses at every frame; one below
+// 0.01 is shown, and saved back, as "0.00"; above 5 a large picture no
+// longer fits in memory.
+constexpr NDouble MinRescaleFactor = 0.01;
+constexpr NDouble MaxRescaleFactor = 5.0;
+bool IsUsableRescaleFactor(NDouble value);
 
 }
 

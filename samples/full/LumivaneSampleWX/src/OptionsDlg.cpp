@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
@@ -253,8 +254,26 @@ void OptionsDlg::Apply()
 // A value the engine refuses must not leave a handler: under the modal loop
 // the toolkit would end the loop with it.  It is shown, the options are put
 // back as they were before OK, and the dialog stays open for another value.
+bool OptionsDlg::RescaleFactorsUsable()
+{
+	for (wxTextCtrl *pField : {lrnRescale_, recRescale_})
+	{
+		// A text that is no number leaves the factor as it was.
+		double value = 0;
+		if (!pField->GetValue().ToDouble(&value) || IsUsableRescaleFactor(value)) continue;
+		wxMessageBox(wxString::Format(wxS("%s must be a number from %g to %g."), names_.at(pField), MinRescaleFactor,
+						 MaxRescaleFactor),
+			wxS("Message"), wxOK | wxCENTRE, this);
+		pField->SetFocus();
+		pField->SelectAll();
+		return false;
+	}
+	return true;
+}
+
 void OptionsDlg::OnOk(wxCommandEvent &)
 {
+	if (!RescaleFactorsUsable()) return;
 	const bool applied = LVSampleApp::RunGuarded([this]
 	{
 		const OptionsSnapshot before;

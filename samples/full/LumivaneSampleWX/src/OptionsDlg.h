@@ -42,6 +42,9 @@ private:
 	// Writes the controls into the settings and the engine; throws what
 	// the engine refuses, naming the option.
 	void Apply();
+	// False, after saying which, when a rescale field holds a number the
+	// engine cannot work with.
+	bool RescaleFactorsUsable();
 	// Runs write, which sets the option of pControl.
 	template <typename TWrite>
 	void Write(const wxWindow *pControl, TWrite &&write) const;

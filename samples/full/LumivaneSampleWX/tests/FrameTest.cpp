@@ -45,6 +45,7 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 #include <dlfcn.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -119,6 +120,18 @@ void Press(wxDialog &dialog, const wxString &label)
 	ADD_FAILURE() << "no button " << label;
 }
 
+// Whether GTK shows tool id of toolbar as enabled, as the user sees it.
+// The toolbar's handle is a box around the GTK toolbar.
+bool ShownEnabled(wxToolBar &toolbar, int id)
+{
+	static const auto child = reinterpret_cast<void *(*)(void *)>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
+	static const auto nthItem = reinterpret_cast<void *(*)(void *, int)>(dlsym(RTLD_DEFAULT, "gtk_toolbar_get_nth_item"));
+	static const auto isSensitive = reinterpret_cast<int (*)(void *)>(dlsym(RTLD_DEFAULT, "gtk_widget_is_sensitive"));
+	void *pItem = nthItem(child(toolbar.GetHandle()), toolbar.GetToolPos(id));
+	EXPECT_NE(pItem, nullptr) << id;
+	return pItem && isSensitive(pItem) != 0;
+}
+
 class FrameTest : public ::testing::Test
 {
 protected:
@@ -180,6 +193,7 @@ protected:
 				if (pToolbar->FindById(id))
 				{
 					EXPECT_EQ(pToolbar->GetToolEnabled(id), on) << id;
+					EXPECT_EQ(ShownEnabled(*pToolbar, id), on) << id;
 				}
 		}
 		return enabled;
@@ -363,6 +377,41 @@ TEST_F(FrameTest, ToolsMenuAndToolbarAlwaysAgree)
 	EXPECT_EQ(SelectedTool(), LVSampleFrm::ID_TRANSFORM_TOOL);
 }
 
+// A modal dialog (the camera's, the options) disables the frame while it
+// shows; afterwards the tools look as enabled as their commands are.
+TEST_F(FrameTest, ToolsLookAsEnabledAsTheirCommandsAfterAModalDialog)
+{
+	EXPECT_EQ(Enabled(), IdleCommands);
+	{
+		const wxWindowDisabler modal;
+	}
+	EXPECT_EQ(Enabled(), IdleCommands);
+	Open(LVSampleFrm::ID_RECOGNIZE, {Samples + "box.png"});
+	{
+		const wxWindowDisabler modal;
+	}
+	EXPECT_EQ(Enabled(), RecognizeCommands);
+}
+
+// A tooltip shows its text as it is: "&Next" would show the ampersand.
+TEST_F(FrameTest, ToolTipsShowTheLabelsWithoutMnemonics)
+{
+	wxToolBar &toolbar = *frame_->GetNavigateToolbar();
+	int buttons = 0;
+	for (size_t i = 0; i < toolbar.GetToolsCount(); ++i)
+	{
+		const wxToolBarToolBase *pTool = toolbar.GetToolByPos(static_cast<int>(i));
+		if (!pTool->IsButton()) continue;
+		++buttons;
+		EXPECT_EQ(pTool->GetShortHelp(), wxStripMenuCodes(pTool->GetLabel(), wxStrip_Mnemonics)) << pTool->GetLabel();
+		EXPECT_EQ(pTool->GetShortHelp().find('&'), wxString::npos) << pTool->GetShortHelp();
+	}
+	EXPECT_EQ(buttons, 8);
+	EXPECT_EQ(toolbar.GetToolShortHelp(LVSampleFrm::ID_NEXT), wxS("Next"));
+	EXPECT_EQ(toolbar.GetToolShortHelp(LVSampleFrm::ID_PLAY), wxS("Play"));
+	EXPECT_EQ(toolbar.GetToolLongHelp(LVSampleFrm::ID_NEXT), wxS("Go to next image"));
+}
+
 TEST_F(FrameTest, ZoomStepsThroughTheFixedLevels)
 {
 	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});
@@ -515,6 +564,99 @@ TEST_F(FrameTest, OutlinedBoxIsStoredFoundUncheckedAndRemoved)
 		ExpectMessage(wxS("There are no models in the database."), wxS("Message"), wxOK, wxID_OK));
 }
 
+// Rescale factors of 0 stored by an earlier run (each an empty working
+// image): the frame starts with the engine's own, and a model learned then
+// is found as ever.
+TEST_F(FrameTest, StoredRescaleFactorsOfZeroStillLearnAndRecognise)
+{
+	frame_->Destroy();
+	wxTheApp->ProcessIdle();
+	wxConfigBase::Get()->Write(wxS("LrnImageRescaleFactor"), 0.0);
+	wxConfigBase::Get()->Write(wxS("RecImageRescaleFactor"), 0.0);
+	theEngine->SetParameter<NDouble>(LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR, 0.5);
+	frame_ = new LVSampleFrm(wxString());
+	WxTest::TuneEngineForSamples(theEngine->GetHandle());
+	frame_->Show();
+	Settle();
+	EXPECT_EQ(theEngine->GetParameter<NDouble>(LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR), 1.0);
+	EXPECT_EQ(theEngine->GetParameter<NDouble>(LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR), 1.0);
+
+	wxTEST_DIALOG(Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"}), ExpectNoDialog().Optional());
+	for (const wxPoint &corner : {wxPoint(2, 2), wxPoint(321, 2), wxPoint(321, 220), wxPoint(2, 220), wxPoint(2, 2)})
+		ClickPicture(corner.x, corner.y);
+	ASSERT_EQ(frame_->GetTask()->GetShapes()->GetCount(), 1);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_ADD_TO_DATABASE), ExpectIdentifier(wxS("cup")));
+	EXPECT_EQ(Rows(), "cup");
+	wxTEST_DIALOG(Open(LVSampleFrm::ID_RECOGNIZE, {Samples + "box_in_scene.png"}), ExpectNoDialog().Optional());
+	EXPECT_EQ(Status(0), wxS("Found 1 object(s)"));
+}
+
+// Answers a message box of caption "Message", checking that its text holds
+// each of parts.
+class ExpectMessageSaying : public wxExpectModalBase<wxMessageDialog, ExpectMessageSaying>
+{
+public:
+	explicit ExpectMessageSaying(std::vector<wxString> parts) : parts_(std::move(parts)) {}
+
+protected:
+	int OnInvoked(wxMessageDialog *pDialog) const override
+	{
+		for (const wxString &part : parts_)
+			EXPECT_NE(pDialog->GetMessage().find(part), wxString::npos) << part << " in " << pDialog->GetMessage();
+		EXPECT_EQ(pDialog->GetTitle(), wxS("Message"));
+		return wxID_OK;
+	}
+
+private:
+	std::vector<wxString> parts_;
+};
+
+// A model database that could not be opened: saving a learned model says
+// which file it is and what to do, keeps the model in Learn, and leaves
+// the file as it was, byte for byte.
+TEST_F(FrameTest, SavingIntoADamagedDatabaseSaysWhatToDoAndLeavesTheFile)
+{
+	for (const DamagedDatabase &damage : DamagedDatabases)
+	{
+		SCOPED_TRACE(damage.name);
+		if (frame_) frame_->Destroy();
+		wxTheApp->ProcessIdle();
+		const std::string path = std::string(GetDataDirectory().utf8_str()) + "/Lumivane.db";
+		std::remove(path.c_str());
+		damage.make(path);
+		const std::string copy = home_.Path() + "/before.db";
+		std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+		wxString shown;
+		wxTEST_DIALOG(frame_ = new LVSampleFrm(wxString()), ExpectAnyMessage(&shown));
+		frame_->Show();
+		EXPECT_FALSE(frame_->GetDatabase().IsOpen());
+
+		Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});
+		for (const wxPoint &corner : {wxPoint(2, 2), wxPoint(321, 2), wxPoint(321, 220), wxPoint(2, 220), wxPoint(2, 2)})
+			ClickPicture(corner.x, corner.y);
+		const std::vector<wxString> advice = {wxString(path), wxS("move this file to another folder"),
+			wxS("start the program again")};
+		// No identifier is asked for what cannot be stored.
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_ADD_TO_DATABASE), ExpectMessageSaying(advice));
+		EXPECT_NE(frame_->GetTask(), nullptr);
+		EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
+		// Models read before the damage cannot be removed either.
+		if (frame_->GetModelList()->GetCount() > 0)
+		{
+			frame_->GetModelList()->SetSelection(0);
+			wxTEST_DIALOG(Command(LVSampleFrm::ID_REMOVE_FROM_DATABASE), ExpectMessageSaying(advice));
+			wxTEST_DIALOG(Command(LVSampleFrm::ID_CLEAR_DATABASE), ExpectMessageSaying(advice));
+		}
+		// Closing: the model is not saved, and nothing touched the file.
+		wxTEST_DIALOG(frame_->Close(), ExpectMessage(wxS("Do you want to save the model?"), wxS("Model close"),
+										   wxYES_NO | wxCANCEL, wxID_NO));
+		frame_ = nullptr;
+		wxTheApp->ProcessIdle();
+		EXPECT_EQ(Capture("cmp " + copy + " " + path + " && echo same"), "same");
+		EXPECT_EQ(Capture("ls -d " + path + "*"), path);
+	}
+}
+
 // The listener of the check boxes hears a checked model go before its
 // record does, so that recognition never keeps a model of a deleted row.
 TEST_F(FrameTest, RemovedAndClearedModelsAreUncheckedFirst)
@@ -593,6 +735,39 @@ TEST_F(FrameTest, FramesThatFailToLoadAreReportedAndPlaybackGoesOn)
 	frame_->ProcessWindowEvent(tick);
 	EXPECT_EQ(frame_->GetFrameIndex(), 0);
 	Command(LVSampleFrm::ID_STOP);
+}
+
+// A directory played in a loop: the frame that fails is reported on the
+// first loop only; later loops go past it, naming it in the status bar.
+// Each new playback, and each step by hand, reports it again.
+TEST_F(FrameTest, PlaybackReportsAFrameThatFailsOncePerPlayback)
+{
+	const std::vector<std::string> files = {Samples + "box.png", Samples + "box_in_scene.png", Samples + "box.png"};
+	Open<BrokenSecondFrame>(LVSampleFrm::ID_RECOGNIZE, files);
+	const wxString failure = LoadFailure + wxS("\n\n") + wxString(files[1]);
+	wxTimerEvent tick(frame_->GetTimer());
+	for (int playback = 0; playback < 2; ++playback)
+	{
+		// From the first frame, so that the first tick shows the broken one.
+		Command(LVSampleFrm::ID_PREVIOUS);
+		ASSERT_EQ(frame_->GetFrameIndex(), 0);
+		Command(LVSampleFrm::ID_PLAY);
+		wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectLoadFailure(frame_, failure));
+		EXPECT_EQ(frame_->GetFrameIndex(), 1);
+		// Two more loops over the three frames.
+		for (int step = 0; step < 6; ++step)
+		{
+			wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectNoDialog().Optional());
+			if (frame_->GetFrameIndex() != 1) continue;
+			EXPECT_EQ(Status(0), wxS("Error while loading frame."));
+			EXPECT_EQ(Status(1), wxString("(2 / 3) " + files[1]));
+		}
+		EXPECT_EQ(frame_->GetFrameIndex(), 1);
+		EXPECT_TRUE(frame_->GetTimer().IsRunning());
+		Command(LVSampleFrm::ID_STOP);
+	}
+	Command(LVSampleFrm::ID_PREVIOUS);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectLoadFailure(frame_, failure));
 }
 
 TEST_F(FrameTest, AnUnreadableFileAmongOthersIsSteppedPlayedAndJumpedPast)
@@ -1261,6 +1436,10 @@ TEST_F(CaptureTest, LiveRecognitionLabelsEveryFrameUntilEscape)
 		ASSERT_NE(pShapes, nullptr);
 		ASSERT_EQ(pShapes->GetCount(), 1);
 		EXPECT_TRUE(pShapes->GetFirst()->GetLabel().StartsWith(wxS("cup"))) << pShapes->GetFirst()->GetLabel();
+		// The status bar counts what the camera's frame shows; no loaded
+		// images are missing.
+		EXPECT_EQ(Status(0), wxS("Found 1 object(s)"));
+		EXPECT_EQ(Status(1), wxString());
 	}
 
 	wxKeyEvent escape(wxEVT_KEY_DOWN);

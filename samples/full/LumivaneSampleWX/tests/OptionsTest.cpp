@@ -14,6 +14,10 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -143,6 +147,97 @@ TEST_F(OptionsTest, StoredKeysReachTheEngineAndAreSavedBack)
 			 "MatchingThreshold=100000\n", "EnhanceMask=1\n", "LrnMode=2\n", "RecSpeed=0\n",
 			 "LrnImageRescaleFactor=0.75\n", "RecNumberOfThreads=" + std::to_string(startThreads_) + "\n"})
 		EXPECT_NE(saved.find(line), std::string::npos) << line << " in " << saved;
+}
+
+// What the process writes to its standard error stream while it lives.
+class StderrCapture
+{
+public:
+	explicit StderrCapture(std::string path) : path_(std::move(path))
+	{
+		std::fflush(stderr);
+		saved_ = dup(2);
+		const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		dup2(file, 2);
+		close(file);
+	}
+	~StderrCapture() { Finish(); }
+	std::string Finish()
+	{
+		if (saved_ < 0) return ReadFile(path_);
+		std::fflush(stderr);
+		dup2(saved_, 2);
+		close(saved_);
+		saved_ = -1;
+		return ReadFile(path_);
+	}
+
+private:
+	std::string path_;
+	int saved_ = -1;
+};
+
+// A factor of 0 makes an empty working image, which the engine refuses at
+// every frame: a stored one must not reach it.
+TEST_F(OptionsTest, StoredRescaleFactorsTheEngineCannotUseFallBackToItsDefault)
+{
+	UseConfiguration("LrnImageRescaleFactor=0\nRecImageRescaleFactor=0\n");
+	StderrCapture errors(folder_.Path() + "/stderr.txt");
+	LoadOptionSettings();
+	const std::string said = errors.Finish();
+	EXPECT_EQ(Double(LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR), 1.0);
+	EXPECT_EQ(Double(LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR), 1.0);
+	for (const char *key : {"LrnImageRescaleFactor=0 ", "RecImageRescaleFactor=0 "})
+		EXPECT_NE(said.find(key), std::string::npos) << said;
+
+	// Any other value out of what the engine can use, each on its own line;
+	// usable ones reach the engine and say nothing.
+	for (const char *stored : {"-1", "0.001", "5.5", "nan", "inf", "abc"})
+	{
+		UseConfiguration(std::string("RecImageRescaleFactor=") + stored + "\nLrnImageRescaleFactor=0.01\n");
+		StderrCapture again(folder_.Path() + "/stderr.txt");
+		LoadOptionSettings();
+		const std::string line = again.Finish();
+		EXPECT_EQ(Double(LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR), 1.0) << stored;
+		EXPECT_EQ(Double(LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR), 0.01) << stored;
+		EXPECT_NE(line.find(std::string("RecImageRescaleFactor=") + stored + " cannot be used"), std::string::npos)
+			<< line;
+		EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+	}
+}
+
+TEST_F(OptionsTest, OkRefusesARescaleFactorTheEngineCannotUseNamingTheField)
+{
+	OptionsDlg dialog(nullptr, wxS("Options"));
+	dialog.Show();
+	struct Field
+	{
+		wxTextCtrl *pText;
+		const wchar_t *name;
+		NUInt32 id;
+	};
+	const Field fields[] = {{dialog.GetLrnRescaleCtrl(), L"\"Image rescale factor\" (Learning)",
+								LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR},
+		{dialog.GetRecRescaleCtrl(), L"\"Image rescale factor\" (Recognition)",
+			LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR}};
+	for (const Field &field : fields)
+		for (const wchar_t *text : {L"0", L"0.00", L"0.004", L"5.01", L"-1"})
+		{
+			field.pText->SetValue(text);
+			wxTEST_DIALOG(Press(dialog, wxID_OK),
+				ExpectMessage(wxString(field.name) + wxS(" must be a number from 0.01 to 5."), wxS("Message"), wxOK,
+					wxID_OK));
+			EXPECT_TRUE(dialog.IsShown()) << text;
+			EXPECT_EQ(Double(field.id), 1.0) << text;
+			field.pText->SetValue(wxS("1.00"));
+		}
+	// The ends of the range are taken.
+	dialog.GetLrnRescaleCtrl()->SetValue(wxS("0.01"));
+	dialog.GetRecRescaleCtrl()->SetValue(wxS("5"));
+	Press(dialog, wxID_OK);
+	EXPECT_FALSE(dialog.IsShown());
+	EXPECT_EQ(Double(LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR), 0.01);
+	EXPECT_EQ(Double(LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR), 5.0);
 }
 
 TEST_F(OptionsTest, ColoursReadBackExactlyAcrossRestarts)

@@ -49,6 +49,9 @@ TEST(ProgramTest, WindowAppearsAndClosingItEndsTheProgram)
 	EXPECT_EQ(system(("python3 " + SourceDir() + "/testing/x11_close_window.py " + window).c_str()), 0);
 	const auto [code, output] = Finish(program);
 	EXPECT_EQ(code, 0) << output;
+	// No toolkit warning: none updates a window before it exists.
+	for (const char *warning : {"Gdk-CRITICAL", "CRITICAL **", "WARNING **"})
+		EXPECT_EQ(output.find(warning), std::string::npos) << output;
 	EXPECT_EQ(ModeOf(home.Path() + "/.Kelvarith"), 0700);
 	EXPECT_EQ(ModeOf(home.Path() + "/.Kelvarith/LumivaneSample"), 0700);
 }
@@ -153,6 +156,18 @@ TEST(ProgramTest, DamagedDatabaseIsReportedAndTheWindowStillOpens)
 		}
 		const std::string window = Capture(search + " --name '^Lumivane 3\\.0 Technology Algorithm Demo$' | head -1");
 		EXPECT_FALSE(window.empty());
+		// A box over the shown window carries its caption as well: Database,
+		// Clear database, with no models to clear.
+		if (!window.empty())
+		{
+			EXPECT_EQ(system(("xdotool windowfocus --sync " + window + " key alt+d sleep 0.5 key c").c_str()), 0);
+			const std::string cleared = Capture(search + " --name '^Message$' | head -1");
+			EXPECT_FALSE(cleared.empty());
+			if (!cleared.empty())
+			{
+				EXPECT_EQ(system(("xdotool windowfocus --sync " + cleared + " key Return").c_str()), 0);
+			}
+		}
 		if (window.empty() ||
 			system(("python3 " + SourceDir() + "/testing/x11_close_window.py " + window).c_str()) != 0)
 		{

@@ -1,4 +1,5 @@
 #include <wxExceptionDlg.h>
+#include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
@@ -69,7 +70,11 @@ void wxExceptionDlg::OnExit(wxCommandEvent &)
 
 void ShowMessage(const wxString &text)
 {
-	wxExceptionDlg dialog(nullptr, text, wxString(), wxSize(477, 346));
+	// Titled as the toolkit titles its own error boxes: a window without a
+	// title says nothing of where it comes from.
+	const wxString title =
+		wxTheApp ? wxString::Format(wxS("%s Error"), wxTheApp->GetAppDisplayName()) : wxString(wxS("Error"));
+	wxExceptionDlg dialog(nullptr, text, title, wxSize(477, 346));
 	dialog.ShowModal();
 }
 

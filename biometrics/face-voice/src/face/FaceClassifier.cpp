@@ -22,8 +22,28 @@ void FreeLevels(FaceClassifier &c) noexcept
 	NFree(c.Levels);
 	if (c.LevelFeatures) NFree(c.LevelFeatures[0]);
 	NFree(c.LevelFeatures);
+	NFree(c.Divisors);
 	c.Levels = nullptr;
 	c.LevelFeatures = nullptr;
+	c.Divisors = nullptr;
+}
+
+// A division by an area as a multiplication: the reciprocal, raised by
+// 2^-40 of itself, times a sum s truncates to the quotient for every |s|
+// below 2^39.  The raise (over three roundings of 2^-53) lifts exact
+// multiples over their integer, and stays below the gap of 1/area that
+// separates any other quotient from the next integer.  The feature's value
+// is 0 when an area is 0, so both reciprocals are then 0.
+void SetReciprocals(FaceFeatureDivisors &d, NInt32 area0, NInt32 area1) noexcept
+{
+	const bool zero = area0 == 0 || area1 == 0;
+	d.Reciprocal0 = zero ? 0.0 : (1.0 / area0) * (1.0 + 0x1p-40);
+	d.Reciprocal1 = zero ? 0.0 : (1.0 / area1) * (1.0 + 0x1p-40);
+}
+
+NInt32 TruncatedQuotient(NInt32 sum, double reciprocal) noexcept
+{
+	return static_cast<NInt32>(sum * reciprocal);
 }
 
 // Start and end of the top-left positions along one axis; a window may
@@ -78,12 +98,8 @@ bool Rectangles(NUInt8 type, const NInt32 (&p)[6], Rect (&r)[4], NInt32 *pArea0,
 	return true;
 }
 
-NInt32 Quotient(NInt32 sum, NInt32 area) noexcept
-{
-	return area == 0 ? 0 : sum / area;
-}
-
-NInt32 FeatureValue(const NUInt32 *p, const FaceFeatureOffsets &o, const FaceHiddenFeature &h) noexcept
+NInt32 FeatureValue(const NUInt32 *p, const FaceFeatureOffsets &o, const FaceFeatureDivisors &d,
+	const FaceHiddenFeature &h) noexcept
 {
 	auto rect = [&](int k) noexcept {
 		const NInt32 *q = o.Corners + 4 * k;
@@ -91,11 +107,37 @@ NInt32 FeatureValue(const NUInt32 *p, const FaceFeatureOffsets &o, const FaceHid
 	};
 	NInt32 a = rect(0), b = rect(1);
 	if (h.CornerCount > 8) b += rect(2);
-	if (o.Area0 == 0 || o.Area1 == 0) return 0;
-	if (h.Type < 100) return Quotient(a - b, o.Area0) - Quotient(b, o.Area1);
+	if (h.Type < 100) return TruncatedQuotient(a - b, d.Reciprocal0) - TruncatedQuotient(b, d.Reciprocal1);
 	if (h.CornerCount > 12) a += rect(3);
-	return Quotient(a, o.Area0) - Quotient(b, o.Area1);
+	return TruncatedQuotient(a, d.Reciprocal0) - TruncatedQuotient(b, d.Reciprocal1);
 }
+
+// For each feature, the most its stage can still gain from it on: a window
+// whose sum cannot pass the threshold any more is turned away at once
+// (bounds in 64 bits: a stage sum that never reaches the threshold did not
+// wrap).  Filled stage by stage, as the first window reaches each.
+struct StageRests
+{
+	NUInt64 *pRest = nullptr;
+	NUInt32 readyStages = 0, readyFeatures = 0;
+	~StageRests() { NFree(pRest); }
+
+	void Fill(const FaceClassifier &c, NUInt32 stage) noexcept
+	{
+		for (; readyStages <= stage; ++readyStages)
+		{
+			const NUInt32 first = readyFeatures;
+			const NUInt32 end = first + c.FeatureCounts[readyStages];
+			NUInt64 rest = 0;
+			for (NUInt32 n = end; n-- > first;)
+			{
+				rest += std::max(c.HiddenFeatures[n].Inside, c.HiddenFeatures[n].Outside);
+				pRest[n] = rest;
+			}
+			readyFeatures = end;
+		}
+	}
+};
 
 } // namespace
 
@@ -202,20 +244,26 @@ NResult Biometrics::FaceClassifierBuildLevels(FaceClassifier *pClassifier, NFloa
 	}
 	FreeLevels(c);
 	c.LevelCount = count;
-	void *pLevels = nullptr, *pPointers = nullptr, *pOffsets = nullptr;
+	void *pLevels = nullptr, *pPointers = nullptr, *pOffsets = nullptr, *pDivisors = nullptr;
 	NResult result = NCAllocRowRaw(static_cast<NSizeType>(count), sizeof(FaceScanLevel), &pLevels);
 	if (result >= 0) result = NCAllocRowRaw(static_cast<NSizeType>(count) + 1, sizeof(FaceFeatureOffsets *), &pPointers);
 	if (result >= 0)
 	{
 		result = NCAllocRowRaw(static_cast<NSizeType>(count) * c.FeatureCount, sizeof(FaceFeatureOffsets), &pOffsets);
 	}
+	if (result >= 0)
+	{
+		result = NCAllocRowRaw(static_cast<NSizeType>(count) * c.FeatureCount, sizeof(FaceFeatureDivisors), &pDivisors);
+	}
 	if (result < 0)
 	{
 		NFree(pLevels);
 		NFree(pPointers);
+		NFree(pOffsets);
 		c.LevelCount = 0;
 		return NPassError(result);
 	}
+	c.Divisors = static_cast<FaceFeatureDivisors *>(pDivisors);
 	c.Levels = static_cast<FaceScanLevel *>(pLevels);
 	c.LevelFeatures = static_cast<FaceFeatureOffsets **>(pPointers);
 	for (NInt32 i = 0; i <= count; ++i) c.LevelFeatures[i] = static_cast<FaceFeatureOffsets *>(pOffsets) + static_cast<NSizeType>(i) * c.FeatureCount;
@@ -248,6 +296,7 @@ NResult Biometrics::FaceClassifierComputeOffsets(FaceClassifier *pClassifier, NI
 	if (c.IntegralWidth == 0) return N_E_FAILED;
 	const long double s = c.Levels[level].Scale;
 	const NInt32 iw = static_cast<NInt32>(c.IntegralWidth);
+	FaceFeatureDivisors *pDivisors = c.Divisors ? c.Divisors + static_cast<NSizeType>(level) * c.FeatureCount : nullptr;
 	for (NUInt32 n = 0; n < c.FeatureCount; ++n)
 	{
 		const FaceCalcFeature &g = c.CalcFeatures[n];
@@ -268,6 +317,7 @@ NResult Biometrics::FaceClassifierComputeOffsets(FaceClassifier *pClassifier, NI
 			pc[3] = (q.top + q.height) * iw + q.left + q.width;
 		}
 		for (int k = 0; k < corners; ++k) o.Corners[k] += origin;
+		if (pDivisors) SetReciprocals(pDivisors[n], o.Area0, o.Area1);
 	}
 	return N_OK;
 }
@@ -299,7 +349,10 @@ NResult Biometrics::FaceClassifierScan(FaceClassifier *pClassifier, NInt32 level
 	}
 	if (x0 >= x1 || y0 >= y1) return N_OK;
 	const FaceFeatureOffsets *pOffsets = c.LevelFeatures[level];
+	const FaceFeatureDivisors *pDivisors = c.Divisors + static_cast<NSizeType>(level) * c.FeatureCount;
 	const NUInt32 *pTable = reinterpret_cast<const NUInt32 *>(c.Integral);
+	StageRests rests;
+	N_CHECK(NAllocRowRaw(c.FeatureCount, sizeof(NUInt64), reinterpret_cast<void **>(&rests.pRest)));
 	for (NInt32 y = y0; y < y1; y += l.Step)
 	{
 		for (NInt32 x = x0; x < x1; x += l.Step)
@@ -309,14 +362,17 @@ NResult Biometrics::FaceClassifierScan(FaceClassifier *pClassifier, NInt32 level
 			bool passed = true;
 			for (NUInt32 stage = 0; stage < c.StageCount && passed; ++stage)
 			{
+				if (stage >= rests.readyStages) rests.Fill(c, stage);
+				const NUInt64 threshold = c.Thresholds[stage];
+				const NUInt32 end = n + c.FeatureCounts[stage];
 				NUInt32 sum = 0;
-				for (NUInt32 end = n + c.FeatureCounts[stage]; n < end; ++n)
+				for (; n < end && sum + rests.pRest[n] > threshold; ++n)
 				{
 					const FaceHiddenFeature &h = c.HiddenFeatures[n];
-					const NUInt32 offset = static_cast<NUInt32>(FeatureValue(p, pOffsets[n], h)) - static_cast<NUInt32>(h.Low);
-					sum += offset <= h.Width ? h.Inside : h.Outside;
+					const NUInt32 value = static_cast<NUInt32>(FeatureValue(p, pOffsets[n], pDivisors[n], h));
+					sum += value - static_cast<NUInt32>(h.Low) <= h.Width ? h.Inside : h.Outside;
 				}
-				if (sum <= c.Thresholds[stage]) passed = false;
+				if (n < end || sum <= c.Thresholds[stage]) passed = false;
 				else total += sum;
 			}
 			if (passed)

@@ -77,6 +77,14 @@ struct FaceFeatureOffsets
 	NInt32 Corners[16];
 };
 
+// A feature's two area divisions as multiplications (exact, see
+// FaceClassifier.cpp).
+struct FaceFeatureDivisors
+{
+	double Reciprocal0;
+	double Reciprocal1;
+};
+
 struct FaceClassifier;
 
 using FaceScannerProc = NResult (*)(FaceClassifier *pClassifier, NInt32 level, const FaceDetection *pRegion,
@@ -108,6 +116,9 @@ struct FaceClassifier
 	FaceFeatureOffsets **LevelFeatures;
 	FaceScannerProc Scanner;
 	NUInt32 UserWord2;
+	// Our own, after the stored fields: per level and feature, the area
+	// divisions of the offsets as multiplications, built with them.
+	FaceFeatureDivisors *Divisors;
 };
 
 // One built-in cascade.

@@ -296,16 +296,20 @@ NResult Biometrics::FaceClassifierComputeOffsets(FaceClassifier *pClassifier, NI
 	if (c.IntegralWidth == 0) return N_E_FAILED;
 	const long double s = c.Levels[level].Scale;
 	const NInt32 iw = static_cast<NInt32>(c.IntegralWidth);
+	// Every size and origin is a byte: each one's scaled value once per
+	// level, not once per feature.
+	NInt32 scaled[256];
+	for (int v = 0; v < 256; ++v) scaled[v] = Round(v * s);
 	FaceFeatureDivisors *pDivisors = c.Divisors ? c.Divisors + static_cast<NSizeType>(level) * c.FeatureCount : nullptr;
 	for (NUInt32 n = 0; n < c.FeatureCount; ++n)
 	{
 		const FaceCalcFeature &g = c.CalcFeatures[n];
 		FaceFeatureOffsets &o = c.LevelFeatures[level][n];
 		NInt32 p[6];
-		for (int k = 0; k < 6; ++k) p[k] = Round(g.Sizes[k] * s);
+		for (int k = 0; k < 6; ++k) p[k] = scaled[g.Sizes[k]];
 		Rect r[4] = {};
 		if (!Rectangles(g.Type, p, r, &o.Area0, &o.Area1)) return N_E_FAILED;
-		const NInt32 origin = iw * Round(g.Y0 * s) + Round(g.X0 * s);
+		const NInt32 origin = iw * scaled[g.Y0] + scaled[g.X0];
 		const int corners = std::min<int>(c.HiddenFeatures[n].CornerCount, 16);
 		for (int k = 0; k < 4; ++k)
 		{

@@ -78,7 +78,7 @@ def fail(message):
 
 def gray(path):
     if not os.path.exists(path):
-        fail("missing %s (install opencv-doc and python3-skimage)" % path)
+        fail("missing %s (install opencv-doc, python3-skimage and python-matplotlib-data)" % path)
     return Image.open(path).convert("L")
 
 

@@ -16,10 +16,11 @@ are known for any F without running the detector again.  The tool prints,
 for each F tried, the faces the kit finds and its false detections beside
 OpenCV's, and the F that finds the most faces while its false detections
 stay within the LBP cascade's plus one per hundred photos (half of what the
-held-out goal allows, which leaves room for photos the fit has not seen).
-Then, on the test part, per kind of photo: the faces and false detections
-of the kit at the current tables and at that F, and of the Haar and LBP
-cascades.  (SIGMA, RELAX and WEIGHT in face_cascades.py change which
+held-out goal allows, which leaves room for photos the fit has not seen),
+and the F to put in face_cascades.py: that one, or LOWEST_FACTOR when it is
+lower.  Then, on the test part, per kind of photo: the faces and false
+detections of the kit at the current tables and at the F of the allowance
+alone, and of the Haar and LBP cascades.  (SIGMA, RELAX and WEIGHT in face_cascades.py change which
 windows pass and how they score, so they are chosen first, with the tables
 rebuilt for each; this tool then places the threshold.)"""
 
@@ -38,6 +39,10 @@ LBP = "/usr/share/opencv4/lbpcascades/lbpcascade_frontalface.xml"
 # The factor the built tables were written with.
 CURRENT = face_cascades.CALIBRATION
 DEFAULT_THRESHOLD = 50.0
+# No factor below this one: with a smaller one the extractor's largest-face
+# detection at threshold 45 takes a texture of opencv-doc's fruits.jpg for
+# a face (FaceExtractorPhotos tests), whatever the photo set says.
+LOWEST_FACTOR = 1.312
 # The kit's smallest window at its default MinIod (40): scale 4, 96 pixels;
 # OpenCV looks for nothing smaller either.
 SMALLEST = 96
@@ -182,8 +187,11 @@ def fit(images, kit_windows, haar_windows, lbp_windows):
     if not kept:
         fail("no factor keeps the false detections at %d" % allowed)
     factor, found, false = max(kept, key=lambda r: (r[1], -r[2], -r[0]))
-    print("CALIBRATION = %.3f: %d found (Haar %d, LBP %d), %d false (LBP %d)"
+    print("within the allowance: %.3f: %d found (Haar %d, LBP %d), %d false (LBP %d)"
           % (factor, found, haar_found, lbp_found, false, lbp_false))
+    chosen = max(factor, LOWEST_FACTOR)
+    found, false = count(images, at_factor(kit_windows, chosen))
+    print("CALIBRATION = %.3f: %d found, %d false" % (chosen, found, false))
     return factor
 
 
@@ -191,7 +199,7 @@ def held_out(images, kit_windows, haar_windows, lbp_windows, factor):
     """The test part's figures, kind by kind and in all."""
     kinds = sorted({kind for _, kind, _ in images}) + ["all"]
     print("held-out part: found / false (false per 100 photos) at the default threshold")
-    print("%-12s %6s %6s  %-16s %-16s %-16s %-16s" % ("kind", "photos", "faces", "kit now", "kit fitted",
+    print("%-12s %6s %6s  %-16s %-16s %-16s %-16s" % ("kind", "photos", "faces", "kit now", "kit at %.3f" % factor,
                                                     "OpenCV Haar", "OpenCV LBP"))
     for kind in kinds:
         subset = [i for i in images if kind in ("all", i[1])]

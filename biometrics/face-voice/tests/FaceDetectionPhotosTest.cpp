@@ -109,10 +109,10 @@ WrongFaces FindWrongFaces(const PhotoRun &run)
 
 // Sources held out of the calibration (tools/face_photo_set.py's "test"
 // part: other people, photos and lightings), in every kind of photo the set
-// makes.  The defaults find nine tenths of the faces OpenCV's LBP cascade
-// finds, short of its dark and washed-out copies (see the README), with at
-// most its false detections plus two per hundred photos; the floor keeps
-// the fitted tables from sliding back.
+// makes.  The defaults find nine tenths of the faces OpenCV's LBP and Haar
+// cascades find, short of its dark and washed-out copies (see the README),
+// with no more false detections than the LBP cascade; the floors keep the
+// fitted tables from sliding back.
 TEST(FaceDetectionPhotos, DefaultsFindTheLbpCascadesFacesOnHeldOutSources)
 {
 	const PhotoRun &run = TheRun();
@@ -124,8 +124,11 @@ TEST(FaceDetectionPhotos, DefaultsFindTheLbpCascadesFacesOnHeldOutSources)
 	EXPECT_GE(opencv.lbp.found, run.kit.faces * 9 / 10);
 	EXPECT_GE(run.kit.found * 10, opencv.lbp.found * 9)
 		<< "Haar " << opencv.haar.found << ", LBP " << opencv.lbp.found << " of " << run.kit.faces;
+	EXPECT_GE(run.kit.found * 10, opencv.haar.found * 9);
 	EXPECT_LE(run.kit.falseDetections * 100, opencv.lbp.falseDetections * 100 + 2 * static_cast<int>(run.photos.size()))
 		<< "LBP " << opencv.lbp.falseDetections << " in " << run.photos.size() << " photos";
+	// Within that, no more than the LBP cascade itself makes.
+	EXPECT_LE(run.kit.falseDetections, opencv.lbp.falseDetections);
 }
 
 TEST(FaceDetectionPhotos, TheLargestFaceChosenIsARealFace)

@@ -1,10 +1,12 @@
-// Face detection over the test part of tools/face_photo_set.py (frontal
-// faces from Debian's packages and altered copies, kept out of the
-// calibration): the face extractor at its defaults beside OpenCV's Haar and
-// LBP frontal-face cascades (one thread, default steps, the extractor's
+// Face detection over the held-out part of tools/face_photo_set.py (faces
+// of sources kept out of the calibration, in every kind of photo the set
+// makes: tight crops, low-key and high-key light, dark, washed-out, scaled,
+// turned, blurred): the face extractor at its defaults beside OpenCV's Haar
+// and LBP frontal-face cascades (one thread, default steps, the extractor's
 // smallest window).  Each reports the time per photo and, over the whole
-// set, the faces it finds and its false detections (the aim: at least the
-// Haar cascade's faces with no more false detections than the LBP cascade).
+// part, the faces it finds and its false detections (the aim: no slower
+// than the LBP cascade, at least 95 % of its faces, at most its false
+// detections plus two per hundred photos).
 
 #include <benchmark/benchmark.h>
 

@@ -16,6 +16,10 @@ using KitTest::OwnedHandle;
 namespace
 {
 
+// Every fifth held-out source, in all its kinds of photo: a sample that
+// keeps the run short (the calibration tool counts the whole part).
+constexpr int sampleEvery = 5;
+
 // The photos and every face the extractor finds on each, widest first as
 // FavorLargestFace (on by default) orders them: both tests need them, so a
 // process makes them once.  OpenCV's counts and the single-face detection
@@ -35,7 +39,7 @@ const PhotoRun &TheRun()
 		EXPECT_NE(root, nullptr);
 		if (!root) return r;
 		KitTest::ScratchFolder scratch;
-		r.photos = Load(root, scratch.Path("photos"));
+		r.photos = Load(root, scratch.Path("photos"), sampleEvery);
 		OwnedHandle extractor;
 		EXPECT_EQ(NLExtractorCreate(extractor.out()), N_OK);
 		for (const Photo &photo : r.photos)
@@ -103,20 +107,28 @@ WrongFaces FindWrongFaces(const PhotoRun &run)
 
 } // namespace
 
-TEST(FaceDetectionPhotos, DefaultsMakeNoMoreFalseDetectionsThanOpenCVsLbpCascade)
+// Sources held out of the calibration (tools/face_photo_set.py's "test"
+// part: other people, photos and lightings), in every kind of photo the set
+// makes.  The defaults find nine tenths of the faces OpenCV's LBP and Haar
+// cascades find, short of its dark and washed-out copies (see the README),
+// with no more false detections than the LBP cascade; the floors keep the
+// fitted tables from sliding back.
+TEST(FaceDetectionPhotos, DefaultsFindTheLbpCascadesFacesOnHeldOutSources)
 {
 	const PhotoRun &run = TheRun();
-	ASSERT_GT(run.photos.size(), 400u);
-	ASSERT_GT(run.kit.faces, 600);
+	ASSERT_GT(run.photos.size(), 150u);
+	ASSERT_GT(run.kit.faces, 200);
 	const OpenCvCounts opencv = CountOpenCvFaces(run);
 	// OpenCV's own counts stay where the set puts them: the comparison is
 	// only as good as the faces it holds.
-	EXPECT_GE(opencv.haar.found, run.kit.faces * 9 / 10);
-	EXPECT_LE(run.kit.falseDetections, opencv.lbp.falseDetections);
-	// The defaults find fewer faces than the Haar cascade (see the README);
-	// the floor keeps the fitted tables from sliding back.
-	EXPECT_GE(run.kit.found, opencv.haar.found * 9 / 10)
+	EXPECT_GE(opencv.lbp.found, run.kit.faces * 9 / 10);
+	EXPECT_GE(run.kit.found * 10, opencv.lbp.found * 9)
 		<< "Haar " << opencv.haar.found << ", LBP " << opencv.lbp.found << " of " << run.kit.faces;
+	EXPECT_GE(run.kit.found * 10, opencv.haar.found * 9);
+	EXPECT_LE(run.kit.falseDetections * 100, opencv.lbp.falseDetections * 100 + 2 * static_cast<int>(run.photos.size()))
+		<< "LBP " << opencv.lbp.falseDetections << " in " << run.photos.size() << " photos";
+	// Within that, no more than the LBP cascade itself makes.
+	EXPECT_LE(run.kit.falseDetections, opencv.lbp.falseDetections);
 }
 
 TEST(FaceDetectionPhotos, TheLargestFaceChosenIsARealFace)

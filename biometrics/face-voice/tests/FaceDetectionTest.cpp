@@ -506,6 +506,90 @@ TEST(FaceCascades, QuarterTurnsScoreTurnedFacesAlike)
 	}
 }
 
+namespace
+{
+
+// The scan of one level as the cascade's rules state it: every feature of
+// every stage with integer divisions, no early rejection inside a stage.
+void PlainScan(const FaceClassifier &c, NInt32 level, std::vector<FaceDetection> &passed, FaceDetection &best)
+{
+	const FaceScanLevel &l = c.Levels[level];
+	const NUInt32 *t = reinterpret_cast<const NUInt32 *>(c.Integral);
+	for (NInt32 y = l.YStart; y < l.YEnd; y += l.Step)
+	{
+		for (NInt32 x = l.XStart; x < l.XEnd; x += l.Step)
+		{
+			const NUInt32 *p = t + static_cast<size_t>(y) * c.IntegralWidth + x;
+			NUInt32 total = 0, n = 0;
+			bool accepted = true;
+			for (NUInt32 s = 0; s < c.StageCount && accepted; ++s)
+			{
+				NUInt32 sum = 0;
+				for (NUInt32 end = n + c.FeatureCounts[s]; n < end; ++n)
+				{
+					const FaceFeatureOffsets &o = c.LevelFeatures[level][n];
+					const FaceHiddenFeature &h = c.HiddenFeatures[n];
+					auto rect = [&](int k) { return static_cast<NInt32>(p[o.Corners[4 * k]] - p[o.Corners[4 * k + 1]] - p[o.Corners[4 * k + 2]] + p[o.Corners[4 * k + 3]]); };
+					const NInt32 a = rect(0), b = rect(1) + (h.CornerCount > 8 ? rect(2) : 0);
+					const NInt32 value = (a - b) / o.Area0 - b / o.Area1;
+					sum += static_cast<NUInt32>(value) - static_cast<NUInt32>(h.Low) <= h.Width ? h.Inside : h.Outside;
+				}
+				if (sum <= c.Thresholds[s]) accepted = false;
+				else total += sum;
+			}
+			if (accepted) passed.push_back({x, y, l.WindowWidth, l.WindowHeight, 0, 0, c.RollAngle, total});
+			if (total > best.Confidence) best = {x, y, l.WindowWidth, l.WindowHeight, 0, 0, c.RollAngle, total};
+		}
+	}
+}
+
+} // namespace
+
+// The scan divides by multiplying and turns a window away as soon as its
+// stage cannot pass: on a photo, every level of the upright and a turned
+// cascade still gives the windows, totals and best window of the plain rules.
+TEST(FaceClassifier, ScanEqualsThePlainEvaluationOnAPhoto)
+{
+	Gray image = ReadGray(portrait);
+	const int border = 40;
+	Integral integral = MakeIntegral(image, border, border);
+	for (int entry : {0, 5})
+	{
+		FaceClassifier *p = nullptr;
+		ASSERT_EQ(FaceClassifierCreate(640, 480, &p), N_OK);
+		Classifier c(p);
+		ASSERT_EQ(FaceClassifierSetCascade(p, faceCascades[entry]), N_OK);
+		ASSERT_EQ(FaceClassifierPrepare(p, static_cast<NUInt32>(image.width + 2 * border + 1),
+					  static_cast<NUInt32>(image.height + 2 * border + 1), border, border, integral.get(), 2.0f, 1.5f, 9.0f),
+			N_OK);
+		ASSERT_GE(c->LevelCount, 3);
+		size_t accepted = 0;
+		for (NInt32 level = 0; level < c->LevelCount; ++level)
+		{
+			SCOPED_TRACE(testing::Message() << "entry " << entry << " level " << level);
+			DetectionList results;
+			FaceDetection best{};
+			ASSERT_EQ(c->Scanner(c.get(), level, nullptr, &results.list, &best), N_OK);
+			std::vector<FaceDetection> plain;
+			FaceDetection plainBest{};
+			PlainScan(*c, level, plain, plainBest);
+			const std::vector<FaceDetection> items = results.Items();
+			ASSERT_EQ(items.size(), plain.size());
+			for (size_t i = 0; i < plain.size(); ++i)
+			{
+				EXPECT_EQ(items[i].X, plain[i].X);
+				EXPECT_EQ(items[i].Y, plain[i].Y);
+				EXPECT_EQ(items[i].Confidence, plain[i].Confidence);
+			}
+			EXPECT_EQ(best.X, plainBest.X);
+			EXPECT_EQ(best.Y, plainBest.Y);
+			EXPECT_EQ(best.Confidence, plainBest.Confidence);
+			accepted += plain.size();
+		}
+		EXPECT_GT(accepted, 0u) << "the face passes somewhere";
+	}
+}
+
 TEST(FaceCascades, ObliqueEntriesAcceptNothingAndUprightOnesFindOpenCVsFace)
 {
 	for (int e : {1, 2, 3, 4, 7, 8, 9, 10}) EXPECT_EQ(faceCascades[e].RollAngle % 90 != 0, true) << e;

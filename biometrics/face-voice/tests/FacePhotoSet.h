@@ -45,15 +45,18 @@ struct Box
 struct Photo
 {
 	std::string name;
+	std::string kind;  // original, tight_crop, low-key, ...
 	cv::Mat gray;
 	std::vector<Box> faces;
 };
 
-// Writes the set into `folder` and reads it back.
-inline std::vector<Photo> Load(const std::string &sourceDir, const std::string &folder)
+// Writes the held-out part into `folder` (every `every`-th source of it)
+// and reads it back.
+inline std::vector<Photo> Load(const std::string &sourceDir, const std::string &folder, int every = 1)
 {
 	const char *python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-	const std::string command = std::string(python) + " " + sourceDir + "/biometrics/face-voice/tools/face_photo_set.py test " + folder;
+	const std::string command = std::string(python) + " " + sourceDir + "/biometrics/face-voice/tools/face_photo_set.py test " +
+		folder + " " + std::to_string(every);
 	if (std::system(command.c_str()) != 0) throw std::runtime_error("face_photo_set.py failed");
 	std::ifstream truth(folder + "/truth.txt");
 	std::vector<Photo> photos;
@@ -61,7 +64,7 @@ inline std::vector<Photo> Load(const std::string &sourceDir, const std::string &
 	{
 		std::istringstream in(line);
 		Photo photo;
-		in >> photo.name;
+		in >> photo.name >> photo.kind;
 		for (Box b; in >> b.x >> b.y >> b.w >> b.h;) photo.faces.push_back(b);
 		photo.gray = cv::imread(folder + "/" + photo.name, cv::IMREAD_GRAYSCALE);
 		if (photo.gray.empty()) throw std::runtime_error("cannot read " + photo.name);

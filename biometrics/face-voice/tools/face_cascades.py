@@ -59,8 +59,12 @@ WINDOW = 24
 # Score totals are the stages' votes times this factor, which sets where the
 # extractor's default confidence threshold (50) cuts.  Fitted by
 # face_calibration.py on the "fit" part of face_photo_set.py: the factor
-# that finds the most frontal faces while its false detections stay at half
-# those of OpenCV's LBP cascade or below.
+# that finds the most frontal faces while its false detections stay within
+# OpenCV's LBP cascade's plus one per hundred photos (1.296 on that part),
+# but no lower than its LOWEST_FACTOR: below 1.312 the extractor's
+# largest-face detection at threshold 45 reports a texture of fruits.jpg,
+# since textures of the fixed-deviation cascades score as high as faces
+# in flat or dark light.
 CALIBRATION = 1.312
 # Every 32-bit sum the scanner and the score normaliser make must not wrap.
 LIMIT = 1 << 32

@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Writes the frontal-face photo set that the face detector's confidence
-scale is calibrated on and tested with, from photos in Debian packages
-(opencv-doc, python3-skimage) and altered copies of them.
+scale is calibrated on and tested with, from the face photos Debian ships
+(opencv-doc, python3-skimage, python3-matplotlib) and altered copies of
+them.
 
-    face_photo_set.py fit|test FOLDER
+    face_photo_set.py fit|test FOLDER [EVERY]
 
 Writes FOLDER/NAME.pgm (8-bit grayscale) and FOLDER/truth.txt, one line per
-image: the file name, then x y w h of every face in it (none for a photo
-without faces).  A face box is the square a frontal-face cascade window
-takes: brows to chin, cheek to cheek.  The two parts share no source face
-or photo: "fit" is what face_calibration.py fits the score scale on, "test"
-is kept out of the fit for the tests and the benchmark.  The output depends
-only on the installed packages, so reruns reproduce it."""
+image: the file name, the kind of photo, then x y w h of every face in it
+(none for a photo without faces).  A face box is the square a frontal-face
+cascade window takes: brows to chin, cheek to cheek.  The parts are split by
+source: a photo, a person or a sheet of LFW faces is wholly in one part.
+"fit" is what face_calibration.py fits the score scale on; "test" is held
+out for the figures, the tests and the benchmark.  With EVERY, only every
+EVERY-th source of the part is written (a quick sample of it).  The output
+depends only on the installed packages, so reruns reproduce it."""
 
 import io
 import math
@@ -23,18 +26,30 @@ from PIL import Image, ImageEnhance, ImageFilter
 
 OPENCV = "/usr/share/doc/opencv-doc/"
 SKIMAGE = "/usr/lib/python3/dist-packages/skimage/data/"
+MATPLOTLIB = "/usr/share/matplotlib/mpl-data/sample_data/"
 
-# Photos with faces: the part, the file, the region used (None: all) and
-# the faces in it (found by OpenCV's cascades, checked by eye).
+# Photos with faces, one person each (Lena's many copies in opencv-doc are
+# one source): the part, the file, the region used (None: all), the factor
+# it is shown at and the faces in it, in the region's pixels before the
+# factor (where OpenCV's Haar, LBP and alt2 cascades agree, checked by eye;
+# photos with marks drawn on the faces are left out).
 FACE_PHOTOS = [
-    ("fit", OPENCV + "opencv4/html/227943776_1.jpg", None, [(112, 95, 183, 183)]),
-    ("fit", OPENCV + "opencv4/html/face_swapped.jpg", None, [(85, 67, 137, 137)]),
+    ("fit", OPENCV + "opencv4/html/227943776_1.jpg", None, 1, [(112, 95, 183, 183)]),
+    ("fit", OPENCV + "opencv4/html/face_swapped.jpg", None, 1, [(85, 67, 137, 137)]),
     # Four lightings of one Yale face (the row above their LBP images).
-    ("fit", OPENCV + "opencv4/html/lbp_yale.jpg", (0, 0, 664, 190),
+    ("fit", OPENCV + "opencv4/html/lbp_yale.jpg", (0, 0, 664, 190), 1,
      [(3, 11, 163, 163), (169, 14, 158, 158), (330, 12, 167, 167), (501, 13, 158, 158)]),
-    ("test", SKIMAGE + "astronaut.png", None, [(176, 66, 95, 95)]),
-    ("test", OPENCV + "opencv4/html/230501201_1.jpg", None, [(113, 211, 375, 375)]),
-    ("test", OPENCV + "opencv4/html/faceDetection.png", None, [(207, 199, 194, 194)]),
+    # The source panels of two filter tutorials: a face in low light, a
+    # man with glasses.
+    ("fit", OPENCV + "opencv4/html/05.jpg", (0, 0, 538, 512), 1, [(126, 114, 300, 300)]),
+    ("fit", OPENCV + "opencv4/html/example.jpg", (0, 0, 387, 580), 1, [(25, 151, 348, 348)]),
+    ("test", SKIMAGE + "astronaut.png", None, 1, [(176, 66, 95, 95)]),
+    ("test", OPENCV + "opencv4/html/230501201_1.jpg", None, 1, [(113, 211, 375, 375)]),
+    ("test", OPENCV + "opencv4/html/faceDetection.png", None, 1, [(207, 199, 194, 194)]),
+    ("test", MATPLOTLIB + "grace_hopper.jpg", None, 1, [(155, 104, 224, 224)]),
+    ("test", OPENCV + "opencv4/html/12.jpg", (0, 0, 538, 512), 1, [(114, 24, 337, 337)]),
+    # An old damaged print of two people (the inpainting tutorial's input).
+    ("test", OPENCV + "opencv4/html/inpaint_basics.jpg", (0, 0, 225, 168), 2, [(52, 89, 52, 52), (125, 14, 57, 57)]),
 ]
 
 # Photos without faces: buildings, textures, animals, objects, charts.
@@ -63,7 +78,7 @@ def fail(message):
 
 def gray(path):
     if not os.path.exists(path):
-        fail("missing %s (install opencv-doc and python3-skimage)" % path)
+        fail("missing %s (install opencv-doc, python3-skimage and python-matplotlib-data)" % path)
     return Image.open(path).convert("L")
 
 
@@ -149,32 +164,76 @@ def gamma(image, g):
     return image.point(table)
 
 
-# The alterations: name and function of (image, boxes).
+def id_crops(image, boxes):
+    """Each face cut out as in an ID photo: a square of ID_MARGIN times the
+    face box (hair and shoulders cut), shown at ID_SIDE pixels; none when a
+    second face would be cut or the square leaves the photo."""
+    crops = []
+    w, h = image.size
+    for x, y, bw, bh in boxes:
+        side = round(bw * ID_MARGIN)
+        left, top = x + bw // 2 - side // 2, y + bh // 2 - side // 2 + round(bw * ID_DROP)
+        if left < 0 or top < 0 or left + side > w or top + side > h:
+            continue
+        if any(b != (x, y, bw, bh) and b[0] < left + side and left < b[0] + b[2] and b[1] < top + side and top < b[1] + b[3]
+               for b in boxes):
+            continue
+        factor = ID_SIDE / side
+        crop = image.crop((left, top, left + side, top + side)).resize((ID_SIDE, ID_SIDE), Image.BICUBIC)
+        crops.append((crop, transform_boxes([(x - left, y - top, bw, bh)], [[factor, 0, 0], [0, factor, 0]])))
+    return crops
+
+
+def low_key(image):
+    """Studio low-key light: shadows sunk, the lit side kept."""
+    return ImageEnhance.Contrast(gamma(image, 1.8)).enhance(1.3)
+
+
+def high_key(image):
+    """Studio high-key light: everything lifted towards white, faint shadows."""
+    return ImageEnhance.Brightness(ImageEnhance.Contrast(gamma(image, 0.55)).enhance(0.7)).enhance(1.15)
+
+
+# An ID photo's square is this many face boxes wide, a little below the
+# box's centre, and ID_SIDE pixels on the photo.
+ID_MARGIN, ID_DROP, ID_SIDE = 1.3, 0.05, 240
+
+# The alterations: name, kind of photo and function of (image, boxes),
+# which gives a list of (image, boxes).
 ALTERATIONS = [
-    ("", lambda i, b: (i, b)),
-    ("dark", lambda i, b: (ImageEnhance.Brightness(i).enhance(0.55), b)),
-    ("bright", lambda i, b: (ImageEnhance.Brightness(i).enhance(1.4), b)),
-    ("gamma05", lambda i, b: (gamma(i, 0.5), b)),
-    ("gamma2", lambda i, b: (gamma(i, 2.0), b)),
-    ("flat", lambda i, b: (ImageEnhance.Contrast(i).enhance(0.5), b)),
-    ("rot8", lambda i, b: rotated(i, b, 8)),
-    ("rotm8", lambda i, b: rotated(i, b, -8)),
-    ("small", lambda i, b: scaled(i, b, 0.6)),
-    ("large", lambda i, b: scaled(i, b, 1.4)),
-    ("jpeg12", lambda i, b: (jpeg(i, 12), b)),
-    ("crop80", lambda i, b: cropped(i, b, 0.8)),
-    ("blur", lambda i, b: (i.filter(ImageFilter.GaussianBlur(2)), b)),
+    ("", "original", lambda i, b: [(i, b)]),
+    ("id", "tight crop", id_crops),
+    ("lowkey", "low-key", lambda i, b: [(low_key(i), b)]),
+    ("gamma2", "low-key", lambda i, b: [(gamma(i, 2.0), b)]),
+    ("highkey", "high-key", lambda i, b: [(high_key(i), b)]),
+    ("gamma05", "high-key", lambda i, b: [(gamma(i, 0.5), b)]),
+    ("bright", "high-key", lambda i, b: [(ImageEnhance.Brightness(i).enhance(1.4), b)]),
+    ("dark", "dark", lambda i, b: [(ImageEnhance.Brightness(i).enhance(0.55), b)]),
+    ("darker", "dark", lambda i, b: [(ImageEnhance.Brightness(i).enhance(0.35), b)]),
+    ("flat", "washed-out", lambda i, b: [(ImageEnhance.Contrast(i).enhance(0.5), b)]),
+    ("washed", "washed-out", lambda i, b: [(ImageEnhance.Brightness(ImageEnhance.Contrast(i).enhance(0.4)).enhance(1.3), b)]),
+    ("small", "scaled", lambda i, b: [scaled(i, b, 0.6)]),
+    ("large", "scaled", lambda i, b: [scaled(i, b, 1.4)]),
+    ("rot8", "turned", lambda i, b: [rotated(i, b, 8)]),
+    ("rotm8", "turned", lambda i, b: [rotated(i, b, -8)]),
+    ("blur", "blurred", lambda i, b: [(i.filter(ImageFilter.GaussianBlur(2)), b)]),
+    ("jpeg12", "blurred", lambda i, b: [(jpeg(i, 12), b)]),
+    ("crop80", "cropped", lambda i, b: [r for r in [cropped(i, b, 0.8)] if r]),
 ]
 
 
 def sources(part):
-    """(name, image, boxes) of the part's source images."""
+    """(name, image, boxes) of the part's sources: a face photo, a photo
+    without faces, or a sheet of LFW faces or of LFW's non-face crops."""
     pick = 0 if part == "fit" else 1
     out = []
-    for photo_part, path, region, boxes in FACE_PHOTOS:
+    for photo_part, path, region, factor, boxes in FACE_PHOTOS:
         if photo_part == part:
             image = gray(path)
-            out.append((os.path.splitext(os.path.basename(path))[0], image.crop(region) if region else image, boxes))
+            image = image.crop(region) if region else image
+            if factor != 1:
+                image, boxes = scaled(image, boxes, factor)
+            out.append((os.path.splitext(os.path.basename(path))[0], image, boxes))
     for k, path in enumerate(EMPTY_PHOTOS):
         if k % 2 == pick:
             out.append((os.path.splitext(os.path.basename(path))[0], gray(path), []))
@@ -189,26 +248,24 @@ def sources(part):
     return out
 
 
-def write(part, folder):
+def write(part, folder, every=1):
     os.makedirs(folder, exist_ok=True)
     lines = []
-    for name, image, boxes in sources(part):
-        for suffix, alter in ALTERATIONS:
-            result = alter(image, boxes)
-            if result is None:
-                continue
-            altered, altered_boxes = result
-            file = name + ("_" + suffix if suffix else "") + ".pgm"
-            altered.save(os.path.join(folder, file))
-            lines.append(" ".join([file] + ["%d %d %d %d" % b for b in altered_boxes]))
+    for name, image, boxes in sources(part)[::every]:
+        for suffix, kind, alter in ALTERATIONS:
+            made = alter(image, boxes)
+            for k, (altered, altered_boxes) in enumerate(made):
+                file = name + ("_" + suffix if suffix else "") + ("%d" % k if len(made) > 1 else "") + ".pgm"
+                altered.save(os.path.join(folder, file))
+                lines.append(" ".join([file, kind.replace(" ", "_")] + ["%d %d %d %d" % b for b in altered_boxes]))
     with open(os.path.join(folder, "truth.txt"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("fit", "test"):
-        fail("usage: face_photo_set.py fit|test FOLDER")
-    write(sys.argv[1], sys.argv[2])
+    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("fit", "test"):
+        fail("usage: face_photo_set.py fit|test FOLDER [EVERY]")
+    write(sys.argv[1], sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 1)
 
 
 if __name__ == "__main__":

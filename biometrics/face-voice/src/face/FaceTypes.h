@@ -77,6 +77,14 @@ struct FaceFeatureOffsets
 	NInt32 Corners[16];
 };
 
+// A feature's two area divisions as multiplications (exact, see
+// FaceClassifier.cpp).
+struct FaceFeatureDivisors
+{
+	double Reciprocal0;
+	double Reciprocal1;
+};
+
 struct FaceClassifier;
 
 using FaceScannerProc = NResult (*)(FaceClassifier *pClassifier, NInt32 level, const FaceDetection *pRegion,
@@ -108,6 +116,14 @@ struct FaceClassifier
 	FaceFeatureOffsets **LevelFeatures;
 	FaceScannerProc Scanner;
 	NUInt32 UserWord2;
+	// Our own, after the stored fields, built with the offsets: per level
+	// and feature, the area divisions as multiplications; per level, 0 when
+	// its windows must be scanned one by one, else (to scan them eight at a
+	// time: every feature a difference of rectangles, none reaching past
+	// its integral row) one more than the lowest row below a window's top
+	// that its corners read.
+	FaceFeatureDivisors *Divisors;
+	NInt32 *LaneLevels;
 };
 
 // One built-in cascade.

@@ -134,23 +134,9 @@ HRESULT RgbVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *pmt)
 	if (codec.width == 0 || codec.height == 0 || codec.width > 16384 || codec.height > 16384)
 		return VFW_E_INVALIDMEDIATYPE;
 	const DWORD imageSize = ((codec.width * bits / 8 + 3) & ~3u) * codec.height;
-	pmt->Clear();
-	pmt->majortype = MEDIATYPE_Video;
-	pmt->subtype = MEDIASUBTYPE_RGB24;
-	pmt->formattype = FORMAT_VideoInfo;
-	pmt->bFixedSizeSamples = TRUE;
-	pmt->lSampleSize = imageSize;
-	auto *header = reinterpret_cast<VIDEOINFOHEADER *>(pmt->AllocFormat(sizeof(VIDEOINFOHEADER)));
-	if (!header) return E_OUTOFMEMORY;
-	header->AvgTimePerFrame = codec.frameDuration;
-	header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-	header->bmiHeader.biWidth = static_cast<LONG>(codec.width);
-	header->bmiHeader.biHeight = codec.bottomUp ? static_cast<LONG>(codec.height) : -static_cast<LONG>(codec.height);
-	header->bmiHeader.biPlanes = 1;
-	header->bmiHeader.biBitCount = bits;
-	header->bmiHeader.biCompression = BI_RGB;
-	header->bmiHeader.biSizeImage = imageSize;
-	return S_OK;
+	const LONG height = static_cast<LONG>(codec.height);
+	return MakeVideoType(pmt, MEDIASUBTYPE_RGB24, BI_RGB, bits, static_cast<LONG>(codec.width),
+		codec.bottomUp ? height : -height, imageSize, codec.frameDuration);
 }
 
 // The compressed stream, its codec data after the video header.

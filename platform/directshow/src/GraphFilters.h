@@ -30,6 +30,10 @@ HRESULT WaveTypeOf(const NMediaBackend::AudioCodec &codec, CMediaType *pmt);
 // says of its codec; false for other types.
 bool AudioCodecOf(const AM_MEDIA_TYPE &type, NMediaBackend::AudioCodec &codec);
 
+// An uncompressed picture type with a VIDEOINFOHEADER.
+HRESULT MakeVideoType(CMediaType *pmt, const GUID &subtype, DWORD compression, WORD bits, LONG width, LONG height,
+	DWORD imageSize, REFERENCE_TIME frameDuration);
+
 // The graph's clock: 100-ns units of a monotonic clock.
 HRESULT CreateSystemClock(IReferenceClock **ppClock);
 

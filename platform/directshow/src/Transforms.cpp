@@ -1,4 +1,5 @@
 #include "TransformFilter.h"
+#include "GraphFilters.h"
 
 #include "NMediaBackendDecoding.h"
 
@@ -77,6 +78,28 @@ HRESULT TransformOutputPin::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PR
 	return pAlloc->SetProperties(pRequest, &actual);
 }
 
+HRESULT MakeVideoType(CMediaType *pmt, const GUID &subtype, DWORD compression, WORD bits, LONG width, LONG height,
+	DWORD imageSize, REFERENCE_TIME frameDuration)
+{
+	pmt->Clear();
+	pmt->majortype = MEDIATYPE_Video;
+	pmt->subtype = subtype;
+	pmt->formattype = FORMAT_VideoInfo;
+	pmt->bFixedSizeSamples = TRUE;
+	pmt->lSampleSize = imageSize;
+	auto *header = reinterpret_cast<VIDEOINFOHEADER *>(pmt->AllocFormat(sizeof(VIDEOINFOHEADER)));
+	if (!header) return E_OUTOFMEMORY;
+	header->AvgTimePerFrame = frameDuration;
+	header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+	header->bmiHeader.biWidth = width;
+	header->bmiHeader.biHeight = height;
+	header->bmiHeader.biPlanes = 1;
+	header->bmiHeader.biBitCount = bits;
+	header->bmiHeader.biCompression = compression;
+	header->bmiHeader.biSizeImage = imageSize;
+	return S_OK;
+}
+
 namespace
 {
 
@@ -101,28 +124,6 @@ REFERENCE_TIME FrameDuration(const AM_MEDIA_TYPE &type)
 	return type.cbFormat >= 48 ? reinterpret_cast<const VIDEOINFOHEADER *>(type.pbFormat)->AvgTimePerFrame : 0;
 }
 
-// An uncompressed picture type with a VIDEOINFOHEADER.
-HRESULT MakeVideoType(CMediaType *pmt, const GUID &subtype, DWORD compression, WORD bits, LONG width, LONG height,
-	DWORD imageSize, REFERENCE_TIME frameDuration)
-{
-	pmt->Clear();
-	pmt->majortype = MEDIATYPE_Video;
-	pmt->subtype = subtype;
-	pmt->formattype = FORMAT_VideoInfo;
-	pmt->bFixedSizeSamples = TRUE;
-	pmt->lSampleSize = imageSize;
-	auto *header = reinterpret_cast<VIDEOINFOHEADER *>(pmt->AllocFormat(sizeof(VIDEOINFOHEADER)));
-	if (!header) return E_OUTOFMEMORY;
-	header->AvgTimePerFrame = frameDuration;
-	header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-	header->bmiHeader.biWidth = width;
-	header->bmiHeader.biHeight = height;
-	header->bmiHeader.biPlanes = 1;
-	header->bmiHeader.biBitCount = bits;
-	header->bmiHeader.biCompression = compression;
-	header->bmiHeader.biSizeImage = imageSize;
-	return S_OK;
-}
 
 // Compressed video into 4:2:0 pictures.
 class VideoDecoderFilter final : public DecoderFilter<NMediaBackend::VideoDecoder>

@@ -121,9 +121,12 @@ NSoundFormat Format(NInt channels, NChannelFormat channelFormat, NInt bits)
 	return format;
 }
 
+using ReadWay = void (*)(IMediaReader &, size_t &, Sound &);
+
 class DirectShowSoundTest : public MediaSourceTest::DirectShowFixture
 {
 protected:
+	static void ReadWhole(const std::string &file, ReadWay read, size_t &pictures, Sound &sound);
 	// A second of 64x48 pictures at 10/1 beside a second of a tone.
 	static std::string BothStreams()
 	{
@@ -321,6 +324,18 @@ void ReadOnTwoThreads(IMediaReader &reader, size_t &pictures, Sound &sound)
 	video.join();
 }
 
+// Reads both streams of file whole one way; the reader ends with them.
+void DirectShowSoundTest::ReadWhole(const std::string &file, ReadWay read, size_t &pictures, Sound &sound)
+{
+	auto reader = Open(file, nmtAudio | nmtVideo);
+	ASSERT_TRUE(reader);
+	ASSERT_EQ(reader->Start(), N_OK);
+	read(*reader, pictures, sound);
+	NBool running = NTrue;
+	EXPECT_EQ(reader->IsRunning(&running), N_OK);
+	EXPECT_FALSE(running);
+}
+
 // Both streams of one file, read by a thread each and in turn by one
 // thread: each stream waits in its own queue while the other is read, and
 // the stream that ends first leaves the other one running.  Every picture
@@ -329,23 +344,14 @@ TEST_F(DirectShowSoundTest, PicturesAndSoundOfOneFile)
 {
 	std::string file = BothStreams();
 	std::vector<int16_t> expected = FfmpegSamples(file);
-	for (bool inTurn : {false, true})
+	for (ReadWay read : {ReadOnTwoThreads, ReadInTurn})
 	{
-		SCOPED_TRACE(inTurn ? "in turn" : "two threads");
-		auto reader = Open(file, nmtAudio | nmtVideo);
-		ASSERT_TRUE(reader);
-		ASSERT_EQ(reader->Start(), N_OK);
+		SCOPED_TRACE(read == ReadInTurn ? "in turn" : "two threads");
 		size_t pictures = 0;
 		Sound sound;
-		if (inTurn)
-			ReadInTurn(*reader, pictures, sound);
-		else
-			ReadOnTwoThreads(*reader, pictures, sound);
+		ASSERT_NO_FATAL_FAILURE(ReadWhole(file, read, pictures, sound));
 		EXPECT_EQ(pictures, 10u);
 		EXPECT_TRUE(AsShorts(sound) == expected);
-		NBool running = NTrue;
-		EXPECT_EQ(reader->IsRunning(&running), N_OK);
-		EXPECT_FALSE(running);
 	}
 }
 
@@ -365,17 +371,14 @@ TEST_F(DirectShowSoundTest, OneThreadReadsOrdinaryFilesWhole)
 		{"ds-turn-mjpeg-pcm.avi", pictures + tone + "-c:v mjpeg -c:a pcm_s16le"},
 		{"ds-turn-mjpeg-mp3.avi", pictures + tone + "-c:v mjpeg -c:a libmp3lame"}};
 	for (const auto &f : files)
-		for (auto read : {ReadInTurn, ReadInTimeOrder})
+		for (ReadWay read : {ReadInTurn, ReadInTimeOrder})
 		{
 			SCOPED_TRACE(f.name + std::string(read == ReadInTurn ? " in turn" : " in time order"));
 			std::string file = MediaSourceTest::Clip(f.name, f.arguments);
 			ASSERT_FALSE(file.empty());
-			auto reader = Open(file, nmtAudio | nmtVideo);
-			ASSERT_TRUE(reader);
-			ASSERT_EQ(reader->Start(), N_OK);
 			size_t count = 0;
 			Sound sound;
-			read(*reader, count, sound);
+			ASSERT_NO_FATAL_FAILURE(ReadWhole(file, read, count, sound));
 			EXPECT_EQ(count, 100u);
 			EXPECT_TRUE(AsShorts(sound) == FfmpegSamples(file));
 		}
@@ -406,12 +409,9 @@ TEST_F(DirectShowSoundTest, StreamStarvedByReadingInTurnFails)
 		EXPECT_EQ(reader->IsRunning(&running), N_OK);
 		EXPECT_FALSE(running);
 	}
-	auto reader = Open(file, nmtAudio | nmtVideo);
-	ASSERT_TRUE(reader);
-	ASSERT_EQ(reader->Start(), N_OK);
 	size_t pictures = 0;
 	Sound sound;
-	ReadOnTwoThreads(*reader, pictures, sound);
+	ASSERT_NO_FATAL_FAILURE(ReadWhole(file, ReadOnTwoThreads, pictures, sound));
 	EXPECT_EQ(pictures, 10u);
 	EXPECT_TRUE(AsShorts(sound) == FfmpegSamples(file));
 }

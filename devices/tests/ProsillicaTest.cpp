@@ -432,41 +432,25 @@ TEST_F(ProsillicaModuleTest, CamerasComeFromTheFileBesideTheLibrary)
 	NObjectFreeArray(arhFormats, count);
 }
 
-// A camera of the file whose frame file is missing is left out, with the
-// reason on the standard error stream; the others are there.
-TEST_F(ProsillicaModuleTest, AFileCameraThatCannotBeUsedIsLeftOutSayingWhy)
-{
-	const auto folder = LibraryWithFile("[Camera]\nUniqueId=7001\nName=Lost\nModel=GC\nSerial=1\nWidth=8\nHeight=5\n"
-										"Formats=Mono8\nFrames=missing-frame.png\n\n[Camera]\nUniqueId=7002\nName=Here\n"
-										"Model=GC\nSerial=2\nWidth=8\nHeight=5\nFormats=Mono8\n");
-	::testing::internal::CaptureStderr();
-	const NResult plugged = Plug(folder);
-	const std::string printed = ::testing::internal::GetCapturedStderr();
-	ASSERT_GE(plugged, 0) << LastErrorMessage();
-	const auto handles = Added();
-	ASSERT_EQ(handles.size(), 1u);
-	EXPECT_EQ(Text(Ops().GetDeviceDisplayNameA, handles[0]), "Prosillica Here");
-	EXPECT_NE(printed.find("7001"), std::string::npos) << printed;
-	EXPECT_NE(printed.find("missing-frame.png"), std::string::npos) << printed;
-}
-
-// Cameras of the file the library could list but never show: without a
-// picture size, or without a pixel format it can give.  Each is left out
-// with its reason; the usable one beside them is there.
-TEST_F(ProsillicaModuleTest, FileCamerasWithoutSizeOrKnownFormatAreLeftOutSayingWhy)
+// Cameras of the file the library cannot show: a frame file missing, no
+// picture size, no pixel format it can give.  Each is left out with its
+// reason on the standard error stream; the usable one beside them is there.
+TEST_F(ProsillicaModuleTest, FileCamerasThatCannotBeUsedAreLeftOutSayingWhy)
 {
 	const struct
 	{
 		const char *section;
 		const char *reason;
 	} cases[] = {
-		{"UniqueId=7101\nName=NoSize\nModel=GC\nSerial=1\nFormats=Mono8\n", "no picture size"},
-		{"UniqueId=7102\nName=Yuv\nModel=GC\nSerial=2\nWidth=8\nHeight=5\nFormats=Yuv422\n",
+		{"UniqueId=7101\nName=Lost\nModel=GC\nSerial=1\nWidth=8\nHeight=5\nFormats=Mono8\nFrames=missing-frame.png\n",
+			"missing-frame.png"},
+		{"UniqueId=7102\nName=NoSize\nModel=GC\nSerial=2\nFormats=Mono8\n", "no picture size"},
+		{"UniqueId=7103\nName=Yuv\nModel=GC\nSerial=3\nWidth=8\nHeight=5\nFormats=Yuv422\n",
 			"none of its Formats"},
 	};
 	std::string ini;
 	for (const auto &c : cases) ini += std::string("[Camera]\n") + c.section;
-	ini += "[Camera]\nUniqueId=7103\nName=Here\nModel=GC\nSerial=3\nWidth=8\nHeight=5\nFormats=Yuv422,Mono8\n";
+	ini += "[Camera]\nUniqueId=7104\nName=Here\nModel=GC\nSerial=4\nWidth=8\nHeight=5\nFormats=Yuv422,Mono8\n";
 	const auto folder = LibraryWithFile(ini);
 	::testing::internal::CaptureStderr();
 	const NResult plugged = Plug(folder);

@@ -228,14 +228,13 @@ TEST_F(CameraPagesTest, BothPagesShowTheWholePictureOfALargeCamera)
 	GuiTest::Capture("convert -size 640x480 xc:'#808080' -fill '#00FF00' -draw 'rectangle 0,0 639,19' -fill '#FF0000' "
 					 "-draw 'rectangle 0,460 639,479' -strip PNG24:" +
 		large);
-	tPvTestCamera camera{};
-	camera.UniqueId = 8;
-	camera.Name = "Hall";
-	camera.Model = "GC650";
-	camera.Serial = "02-2150B";
-	camera.Formats = "Rgb24";
-	camera.Rate = 200;
-	camera.Frames = large.c_str();
+	const tPvTestCamera camera{.UniqueId = 8,
+		.Name = "Hall",
+		.Model = "GC650",
+		.Serial = "02-2150B",
+		.Formats = "Rgb24",
+		.Rate = 200,
+		.Frames = large.c_str()};
 	ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
 	// Listed afresh, as the camera step's Refresh does.
 	holder_->StopCapture();

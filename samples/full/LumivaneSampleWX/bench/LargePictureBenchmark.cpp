@@ -136,19 +136,27 @@ void WaitForPaint(const int &paints, int before)
 	while (paints == before && std::chrono::steady_clock::now() < limit) wxTheApp->Yield(true);
 }
 
-void ProgramFirstDisplay(benchmark::State &state)
+// A program window whose source is the large picture; paints counts its
+// view's paints.
+LVSampleFrm *FrameOnPicture(int &paints)
 {
 	StartProgram();
 	const std::string &file = PictureFile();
 	auto *pFrame = new LVSampleFrm(wxString());
 	pFrame->Show();
 	wxTheApp->Yield(true);
-	pFrame->SetSourceFactory([&](int) -> std::unique_ptr<ImageLoader> { return std::make_unique<PickedFile>(file); });
-	int paints = 0;
-	pFrame->GetView()->Bind(wxEVT_PAINT, [&](wxPaintEvent &event) {
+	pFrame->SetSourceFactory([file](int) -> std::unique_ptr<ImageLoader> { return std::make_unique<PickedFile>(file); });
+	pFrame->GetView()->Bind(wxEVT_PAINT, [&paints](wxPaintEvent &event) {
 		++paints;
 		event.Skip();
 	});
+	return pFrame;
+}
+
+void ProgramFirstDisplay(benchmark::State &state)
+{
+	int paints = 0;
+	LVSampleFrm *pFrame = FrameOnPicture(paints);
 	double peak = 0, retained = 0, first = -1;
 	for (auto _ : state)
 	{
@@ -180,17 +188,8 @@ void ProgramFirstDisplay(benchmark::State &state)
 // (the argument: the index of the lower level).
 void ProgramZoomStep(benchmark::State &state)
 {
-	StartProgram();
-	const std::string &file = PictureFile();
-	auto *pFrame = new LVSampleFrm(wxString());
-	pFrame->Show();
-	wxTheApp->Yield(true);
-	pFrame->SetSourceFactory([&](int) -> std::unique_ptr<ImageLoader> { return std::make_unique<PickedFile>(file); });
 	int paints = 0;
-	pFrame->GetView()->Bind(wxEVT_PAINT, [&](wxPaintEvent &event) {
-		++paints;
-		event.Skip();
-	});
+	LVSampleFrm *pFrame = FrameOnPicture(paints);
 	const int empty = paints;
 	wxCommandEvent learn(wxEVT_MENU, LVSampleFrm::ID_LEARN);
 	pFrame->ProcessWindowEvent(learn);

@@ -1208,14 +1208,13 @@ TEST_F(CaptureTest, DialogListsTheCamerasFormatsWithTheCurrentOneSelected)
 TEST_F(CaptureTest, DialogShowsLongNamesAndEveryFormatWhole)
 {
 	AddCamera("Mono8,Rgb24", nullptr, 640, 480);
-	tPvTestCamera wide{};
-	wide.UniqueId = 900;
-	wide.Name = "Loading bay";
-	wide.Model = "GC1380CH-long-model-name-of-the-camera";
-	wide.Serial = "02-2150A-0000000000000000";
-	wide.Width = 1360;
-	wide.Height = 1024;
-	wide.Formats = "Mono16,Mono8,Rgb24";
+	const tPvTestCamera wide{.UniqueId = 900,
+		.Name = "Loading bay",
+		.Model = "GC1380CH-long-model-name-of-the-camera",
+		.Serial = "02-2150A-0000000000000000",
+		.Width = 1360,
+		.Height = 1024,
+		.Formats = "Mono16,Mono8,Rgb24"};
 	ASSERT_EQ(PvTestAddCamera(&wide), 0);
 	DeviceManager::wxCameraMan::Initialize();
 	{
@@ -1274,14 +1273,8 @@ TEST_F(CaptureTest, AConfiguredFileThatIsMissingIsNamedWhereCamerasAreChosen)
 TEST_F(CaptureTest, AnUnpluggedCameraLeavesTheList)
 {
 	AddCamera("Rgb24", nullptr, 64, 48);
-	tPvTestCamera other{};
-	other.UniqueId = 901;
-	other.Name = "Door";
-	other.Model = "GC650";
-	other.Serial = "02-2150C";
-	other.Width = 64;
-	other.Height = 48;
-	other.Formats = "Rgb24";
+	const tPvTestCamera other{
+		.UniqueId = 901, .Name = "Door", .Model = "GC650", .Serial = "02-2150C", .Width = 64, .Height = 48, .Formats = "Rgb24"};
 	ASSERT_EQ(PvTestAddCamera(&other), 0);
 	SelectSource(3);
 	unsigned listed = 0;

@@ -10,6 +10,7 @@
 #include "CameraListing.h"
 #include <wxNText.h>
 #include <NErrors.h>
+#include <NExceptions.hpp>
 
 #include <algorithm>
 #include <mutex>
@@ -29,27 +30,15 @@ std::vector<wxString> lastListingReports;
 // A program that never lists its cameras keeps no more than these.
 constexpr size_t MaxKeptReports = 16;
 
-// A text of the kit read through getter, length first; empty when that
-// fails.  Nothing here may throw: the callback runs inside the kit.
-template <typename TSubject>
-wxString ReadKitText(NResult (*getter)(TSubject, NWChar *, NInt), TSubject subject)
-{
-	const NResult length = getter(subject, nullptr, 0);
-	if (length <= 0) return wxString();
-	std::vector<NWChar> text(static_cast<size_t>(length) + 1, 0);
-	if (getter(subject, text.data(), length + 1) < 0) return wxString();
-	return wxNToString(text.data());
-}
-
 // The message of the report: the thread's last error when the report is
-// its, else the code's default message.
+// its, else the code's default message.  May throw only on allocation.
 wxString ReportMessageOf(NResult code)
 {
 	HNError hError = NErrorGetLast();
 	NResult lastCode = 0;
 	if (hError && NErrorGetCode(hError, &lastCode) >= 0 && lastCode == code)
-		if (wxString message = ReadKitText(NErrorGetMessageW, hError); !message.empty()) return message;
-	return ReadKitText(NErrorGetDefaultMessageW, code);
+		if (wxString message = wxNToString(NErrorGetMessageString(hError)); !message.empty()) return message;
+	return wxNToString(NErrorGetDefaultMessageString(code));
 }
 
 void OnKitReport(NResult code, void *)
@@ -66,9 +55,13 @@ void OnKitReport(NResult code, void *)
 			std::find(keptReports.begin(), keptReports.end(), message) == keptReports.end())
 			keptReports.push_back(message);
 	}
-	catch (...)
+	catch (NException *pException)
 	{
 		// Printed already; only the copy for the camera dialogs is lost.
+		const NExceptionPtr adopted(pException);
+	}
+	catch (...)
+	{
 	}
 }
 

@@ -10,6 +10,11 @@
 #include <cstring>
 #include <sys/stat.h>
 
+extern "C"
+{
+#include <libavutil/intreadwrite.h>
+}
+
 namespace NMediaBackend
 {
 
@@ -19,11 +24,6 @@ namespace
 bool ReadAt(FILE *file, uint64_t at, unsigned char *bytes, size_t count)
 {
 	return fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0 && std::fread(bytes, 1, count, file) == count;
-}
-
-uint32_t Little32(const unsigned char *bytes)
-{
-	return bytes[0] | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
 }
 
 bool IsTag(const unsigned char *bytes, const char *tag)
@@ -41,7 +41,7 @@ bool ChunksFit(FILE *file, uint64_t at, uint64_t end, uint64_t fileSize, int dep
 	unsigned char header[12];
 	while (at + 8 <= end && ReadAt(file, at, header, 8))
 	{
-		const uint64_t size = Little32(header + 4), body = at + 8;
+		const uint64_t size = AV_RL32(header + 4), body = at + 8;
 		const bool list = IsTag(header, "LIST") && size >= 4 && ReadAt(file, body, header + 8, 4);
 		const bool payload = IsTag(header, "data") || IsTag(header, "RIFF") || (list && IsTag(header + 8, "movi"));
 		if (payload && body + size > fileSize) return true;
@@ -63,7 +63,7 @@ bool RiffChunksFit(const std::string &fileName)
 	unsigned char header[12];
 	bool fit = true;
 	if (fstat(fileno(file), &status) == 0 && ReadAt(file, 0, header, 12) &&
-		(std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RF64", 4) == 0))
+		(IsTag(header, "RIFF") || IsTag(header, "RF64")))
 		fit = ChunksFit(file, 12, static_cast<uint64_t>(status.st_size), static_cast<uint64_t>(status.st_size), 0);
 	std::fclose(file);
 	return fit;

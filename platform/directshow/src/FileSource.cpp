@@ -202,8 +202,7 @@ class SplitterOutputPin final : public CBaseOutputPin
 public:
 	SplitterOutputPin(CBaseFilter *filter, SplitterQueues &queues, int stream, const CMediaType &type, long bufferSize)
 		: CBaseOutputPin(filter, filter->FilterLock(), type.majortype == MEDIATYPE_Audio ? u"Audio" : u"Video"),
-		  stream_(stream), type_(type), bufferSize_(bufferSize), queues_(queues), queueMutex_(queues.mutex),
-		  queueChanged_(queues.changed)
+		  stream_(stream), type_(type), bufferSize_(bufferSize), queues_(queues)
 	{
 	}
 	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override { return type_.Matches(*pmt) ? S_OK : S_FALSE; }
@@ -226,7 +225,7 @@ public:
 	void StartDelivery()
 	{
 		if (thread_.joinable()) StopDelivery();
-		std::lock_guard<std::mutex> lock(queueMutex_);
+		std::lock_guard<std::mutex> lock(queues_.mutex);
 		queue_.clear();
 		queuedBytes_ = 0;
 		stopped_ = false;
@@ -238,12 +237,12 @@ public:
 	void StopDelivery()
 	{
 		{
-			std::lock_guard<std::mutex> lock(queueMutex_);
+			std::lock_guard<std::mutex> lock(queues_.mutex);
 			stopped_ = true;
 		}
-		queueChanged_.notify_all();
+		queues_.changed.notify_all();
 		if (thread_.joinable()) thread_.join();
-		std::lock_guard<std::mutex> lock(queueMutex_);
+		std::lock_guard<std::mutex> lock(queues_.mutex);
 		queue_.clear();
 		queuedBytes_ = 0;
 	}
@@ -252,7 +251,7 @@ public:
 	// stream starves while this one, past its bound, takes nothing.
 	HRESULT Queue(QueuedPacket packet)
 	{
-		std::unique_lock<std::mutex> lock(queueMutex_);
+		std::unique_lock<std::mutex> lock(queues_.mutex);
 		for (;;)
 		{
 			if (stopped_ || quit_) return S_FALSE;
@@ -263,20 +262,20 @@ public:
 			const auto stalledUntil = lastTaken_ + starvedStall;
 			if (othersStarve && std::chrono::steady_clock::now() >= stalledUntil) return VFW_E_STREAM_STARVED;
 			if (othersStarve)
-				queueChanged_.wait_until(lock, stalledUntil);
+				queues_.changed.wait_until(lock, stalledUntil);
 			else
-				queueChanged_.wait(lock);
+				queues_.changed.wait(lock);
 		}
 		queuedBytes_ += packet.data.size();
 		queue_.push_back(std::move(packet));
-		queueChanged_.notify_all();
+		queues_.changed.notify_all();
 		return S_OK;
 	}
 
 private:
 	bool Stopped()
 	{
-		std::lock_guard<std::mutex> lock(queueMutex_);
+		std::lock_guard<std::mutex> lock(queues_.mutex);
 		return stopped_;
 	}
 	static void Trim(IMediaSample *sample, const QueuedPacket &packet)
@@ -307,13 +306,13 @@ private:
 		{
 			QueuedPacket packet;
 			{
-				std::unique_lock<std::mutex> lock(queueMutex_);
+				std::unique_lock<std::mutex> lock(queues_.mutex);
 				if (queue_.empty() && !stopped_)
 				{
 					// A full queue of another stream may now grow.
 					idle_ = true;
-					queueChanged_.notify_all();
-					queueChanged_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
+					queues_.changed.notify_all();
+					queues_.changed.wait(lock, [this] { return stopped_ || !queue_.empty(); });
 					idle_ = false;
 				}
 				if (stopped_) break;
@@ -322,7 +321,7 @@ private:
 				queuedBytes_ -= packet.data.size();
 				lastTaken_ = std::chrono::steady_clock::now();
 			}
-			queueChanged_.notify_all();
+			queues_.changed.notify_all();
 			if (packet.ends)
 			{
 				DeliverEndOfStream();
@@ -353,18 +352,16 @@ private:
 			}
 		}
 		{
-			std::lock_guard<std::mutex> lock(queueMutex_);
+			std::lock_guard<std::mutex> lock(queues_.mutex);
 			quit_ = true;
 		}
-		queueChanged_.notify_all();
+		queues_.changed.notify_all();
 	}
 
 	int stream_;
 	CMediaType type_;
 	long bufferSize_;
 	SplitterQueues &queues_;
-	std::mutex &queueMutex_;
-	std::condition_variable &queueChanged_;
 	std::deque<QueuedPacket> queue_;
 	size_t queuedBytes_ = 0;
 	// idle_: the thread waits for a packet.

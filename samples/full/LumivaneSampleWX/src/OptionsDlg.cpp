@@ -251,9 +251,8 @@ void OptionsDlg::Apply()
 		[&] { engine.SetParameter<NInt32>(LV_ENGINE_PARAMETER_NUM_THREADS, allCores ? -1 : cores_->GetValue()); });
 }
 
-// A value the engine refuses must not leave a handler: under the modal loop
-// the toolkit would end the loop with it.  It is shown, the options are put
-// back as they were before OK, and the dialog stays open for another value.
+// A rescale factor the engine takes but cannot work with (it would fail
+// every frame) is refused before anything is applied, naming its field.
 bool OptionsDlg::RescaleFactorsUsable()
 {
 	for (wxTextCtrl *pField : {lrnRescale_, recRescale_})
@@ -271,6 +270,9 @@ bool OptionsDlg::RescaleFactorsUsable()
 	return true;
 }
 
+// A value the engine refuses must not leave a handler: under the modal loop
+// the toolkit would end the loop with it.  It is shown, the options are put
+// back as they were before OK, and the dialog stays open for another value.
 void OptionsDlg::OnOk(wxCommandEvent &)
 {
 	if (!RescaleFactorsUsable()) return;

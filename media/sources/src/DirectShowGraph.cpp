@@ -680,8 +680,9 @@ void DirectShowGraph::HandleEvents(const std::function<void(HRESULT)> &readerCau
 		}
 		else if (code == EC_USERABORT || code == EC_ERRORABORT || code == EC_DEVICE_LOST)
 		{
-			if (code == EC_ERRORABORT && static_cast<HRESULT>(param1) == VFW_E_STREAM_STARVED)
-				readerCaused(VFW_E_STREAM_STARVED);
+			const auto why = static_cast<HRESULT>(param1);
+			if (code == EC_ERRORABORT && (why == VFW_E_STREAM_STARVED || why == VFW_E_PICTURE_SIZE_CHANGED))
+				readerCaused(why);
 			DirectShowReport(SetState(0));
 			videoSampler_->EndSampling();
 			audioSampler_->EndSampling();

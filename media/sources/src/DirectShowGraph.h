@@ -31,9 +31,10 @@ public:
 	NResult Seek(NLong position);
 	NResult IsRunning(NBool *pValue);
 	// The graph's events (message 0x8FFF); failures reach only the
-	// error-report callbacks.  An abort the reader caused itself (a stream
-	// starved by reading in turn) goes to readerCaused before the samplers
-	// end, so that the read they wake can learn it.
+	// error-report callbacks.  An abort a read must learn of (a stream
+	// starved by reading in turn, a picture whose size changed) goes to
+	// readerCaused before the samplers end, so that the read they wake can
+	// fail with it.
 	void HandleEvents(const std::function<void(HRESULT)> &readerCaused);
 
 private:

@@ -121,6 +121,28 @@ std::string AviClaiming16000Square()
 		});
 }
 
+// Ten seconds of 64x48 Motion JPEG pictures at 10/1 in an AVI whose headers
+// say 16000x16000 and whose first six seconds of pictures (more than a
+// stream's probe decodes) are zeros.
+std::string AviClaiming16000SquareFirstPicturesBroken()
+{
+	return Patched("claims-16000-broken.avi", "-f lavfi -i testsrc=size=64x48:rate=10:duration=10 -c:v mjpeg",
+		[](Bytes &bytes) {
+			const size_t avih = Find(bytes, "avih") + 8, strf = Find(bytes, "strf") + 8;
+			PutLittle32(bytes, avih + 32, 16000);
+			PutLittle32(bytes, avih + 36, 16000);
+			PutLittle32(bytes, strf + 4, 16000);
+			PutLittle32(bytes, strf + 8, 16000);
+			size_t at = Find(bytes, "movi");
+			for (int broken = 0; broken < 60; ++broken)
+			{
+				at = Find(bytes, "00dc", at + 4);
+				const size_t size = bytes.at(at + 4) | (size_t(bytes.at(at + 5)) << 8);
+				std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), size, 0);
+			}
+		});
+}
+
 // A few samples of 16-bit PCM followed by a LIST/INFO chunk whose one entry
 // declares almost 2 GB; 72 bytes in all.
 std::string WaveWithAHugeInfoEntry()
@@ -306,6 +328,22 @@ public:
 		EXPECT_LT(reading.peak, memoryBound);
 	}
 
+	// Pictures that decode only after the stream's probe gave up still set
+	// the stream's size: the header's claim costs nothing, with or without
+	// sound read beside them.
+	void ExpectLatePictureSizeWhatDecodes()
+	{
+		std::string file = AviClaiming16000SquareFirstPicturesBroken();
+		ASSERT_FALSE(file.empty());
+		Reading reading = Read(Framework(), file, nmtVideo);
+		ASSERT_EQ(reading.opened, N_OK);
+		EXPECT_EQ(reading.failed, N_OK);
+		EXPECT_EQ(reading.pictures, 40u);
+		EXPECT_EQ(reading.width, 64);
+		EXPECT_EQ(reading.height, 48);
+		EXPECT_LT(reading.peak, memoryBound);
+	}
+
 	// Buffers hold a sane count of samples whatever rate the header
 	// declares, and the samples are the file's.
 	void ExpectBuffersOfASaneSize()
@@ -409,6 +447,16 @@ TEST_F(HostileFileThroughGraph, PictureSizeIsWhatDecodes)
 TEST_F(HostileFileThroughSession, PictureSizeIsWhatDecodes)
 {
 	ExpectPictureSizeWhatDecodes();
+}
+
+TEST_F(HostileFileThroughGraph, LatePictureSizeIsWhatDecodes)
+{
+	ExpectLatePictureSizeWhatDecodes();
+}
+
+TEST_F(HostileFileThroughSession, LatePictureSizeIsWhatDecodes)
+{
+	ExpectLatePictureSizeWhatDecodes();
 }
 
 TEST_F(HostileFileThroughGraph, DeclaredRateDoesNotSizeTheBuffers)

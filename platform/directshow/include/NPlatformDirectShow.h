@@ -171,6 +171,9 @@ typedef struct _FilterInfo
    bound before it, were not taken (one thread reading the streams in turn,
    too far from the order in which the file holds them). */
 #define VFW_E_STREAM_STARVED ((HRESULT)0x800403F0)
+/* Also this stand-in's own: a video decoder gave up on a picture whose size
+   is not the one its output was connected with. */
+#define VFW_E_PICTURE_SIZE_CHANGED ((HRESULT)0x800403F1)
 
 /* Graph events. */
 #define EC_COMPLETE 0x01

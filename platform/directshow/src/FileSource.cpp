@@ -139,6 +139,22 @@ HRESULT RgbVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *pmt)
 		codec.bottomUp ? height : -height, imageSize, codec.frameDuration);
 }
 
+// A raw 24-bit picture's bytes as DIB rows, padded to 4 bytes.  AVI files
+// store them so; other files (NUT, QuickTime) keep rows as long as their
+// pixels, which the packet's size tells.
+void AssignDibRows(const NMediaBackend::Packet &packet, uint32_t width, uint32_t height, std::vector<BYTE> &rows)
+{
+	const size_t pixelBytes = size_t(width) * 3, stride = (pixelBytes + 3) & ~size_t(3);
+	if (packet.size != pixelBytes * height || stride == pixelBytes)
+	{
+		rows.assign(packet.data, packet.data + packet.size);
+		return;
+	}
+	rows.assign(stride * height, 0);
+	for (size_t y = 0; y < height; ++y)
+		std::memcpy(rows.data() + y * stride, packet.data + y * pixelBytes, pixelBytes);
+}
+
 // The compressed stream, its codec data after the video header.
 HRESULT CompressedVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *pmt)
 {
@@ -221,6 +237,17 @@ public:
 	}
 	int Stream() const { return stream_; }
 	bool Audio() const { return type_.majortype == MEDIATYPE_Audio; }
+	// The size of the raw 24-bit pictures the pin delivers; 0 for others.
+	void SetRawPictureSize(uint32_t width, uint32_t height)
+	{
+		rawWidth_ = width;
+		rawHeight_ = height;
+	}
+	void AssignData(const NMediaBackend::Packet &packet, std::vector<BYTE> &data) const
+	{
+		if (rawWidth_) AssignDibRows(packet, rawWidth_, rawHeight_, data);
+		else data.assign(packet.data, packet.data + packet.size);
+	}
 
 	void StartDelivery()
 	{
@@ -362,6 +389,7 @@ private:
 	CMediaType type_;
 	long bufferSize_;
 	SplitterQueues &queues_;
+	uint32_t rawWidth_ = 0, rawHeight_ = 0;
 	std::deque<QueuedPacket> queue_;
 	size_t queuedBytes_ = 0;
 	// idle_: the thread waits for a packet.
@@ -432,6 +460,7 @@ public:
 			auto *pin =
 				new (std::nothrow) SplitterOutputPin(this, queues_, stream.index, type, static_cast<long>(bufferSize));
 			if (!pin) return E_OUTOFMEMORY;
+			if (stream.video && video.fourcc == 20) pin->SetRawPictureSize(video.width, video.height);
 			outputs_.push_back(pin);
 		}
 		if (outputs_.empty()) return VFW_E_UNSUPPORTED_STREAM;
@@ -552,7 +581,7 @@ private:
 			// would tell a decoder that the stream ended.
 			if (!pin || packet.size == 0) continue;
 			QueuedPacket queued;
-			queued.data.assign(packet.data, packet.data + packet.size);
+			pin->AssignData(packet, queued.data);
 			// Sound before the start (an encoder's priming) keeps its time, so
 			// that its decoder can drop it.
 			queued.timed = packet.time >= 0 || (pin->Audio() && packet.time != -1);

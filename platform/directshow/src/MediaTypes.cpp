@@ -111,6 +111,9 @@ const char *ErrorText(HRESULT hr)
 	case VFW_E_STREAM_STARVED:
 		return "A stream starved while another stream's queued samples went untaken: read the file's streams in "
 			   "time order or on separate threads.";
+	case VFW_E_PICTURE_SIZE_CHANGED:
+		return "A picture of the video stream decoded to another size than the stream's: the stream cannot be read "
+			   "past it.";
 	default: return nullptr;
 	}
 }

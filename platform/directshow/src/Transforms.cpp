@@ -125,7 +125,7 @@ REFERENCE_TIME FrameDuration(const AM_MEDIA_TYPE &type)
 }
 
 
-// Compressed video into 4:2:0 pictures.
+// Compressed video into 24-bit bottom-up RGB.
 class VideoDecoderFilter final : public DecoderFilter<NMediaBackend::VideoDecoder>
 {
 public:
@@ -156,8 +156,7 @@ public:
 	HRESULT OutputType(CMediaType *pmt) override
 	{
 		if (!decoder_) return E_UNEXPECTED;
-		DWORD fourcc = decoder_->OutputFourCC();
-		return MakeVideoType(pmt, FourCCGuid(fourcc), fourcc, 12, width_, height_,
+		return MakeVideoType(pmt, MEDIASUBTYPE_RGB24, 0, 24, width_, height_,
 			static_cast<DWORD>(decoder_->OutputSize()), frameDuration_);
 	}
 private:
@@ -177,7 +176,7 @@ private:
 	{
 		if (!decoder_) return E_UNEXPECTED;
 		HRESULT result = S_OK;
-		decoder_->Decode(data, size, time,
+		int error = decoder_->Decode(data, size, time,
 			[&](int64_t frameTime, const std::function<void(uint8_t *)> &pack) -> int {
 				IMediaSample *out = nullptr;
 				result = NewSample(&out);
@@ -193,6 +192,7 @@ private:
 				out->Release();
 				return FAILED(result) ? 1 : 0;
 			});
+		if (error == ERANGE) return VFW_E_PICTURE_SIZE_CHANGED;
 		return result == S_FALSE ? S_OK : result;
 	}
 

@@ -111,7 +111,9 @@ public:
 	virtual void VideoSize(int streamIndex, uint32_t &width, uint32_t &height) const = 0;
 
 	// The next picture into rows of pitch bytes (negative: bottom-up, with
-	// first the top row).  0, ENODATA at the end of the stream, or EINVAL.
+	// first the top row), in the stream's size (VideoSize).  0, ENODATA at
+	// the end of the stream, ERANGE for a picture of another size (neither
+	// stretched nor cut), or EINVAL.
 	virtual int ReadVideo(int streamIndex, uint8_t *firstRow, ptrdiff_t pitch, int64_t &time, int64_t &duration) = 0;
 	// The next run of samples (replacing what samples holds).
 	virtual int ReadAudio(int streamIndex, std::vector<uint8_t> &samples, int64_t &time, int64_t &duration) = 0;

@@ -2,9 +2,10 @@
 #define N_MEDIA_BACKEND_DECODING_H_INCLUDED
 
 /* Reading what files and streams hold: packets of a file's streams
-   (libavformat, "file" protocol only), compressed video frames decoded into
-   planar 4:2:0 pictures (libavcodec), raw pictures converted into 24-bit
-   bottom-up BGR rows (libswscale), and sound decoded into interleaved
+   (libavformat, "file" protocol only), compressed video frames decoded and
+   raw pictures converted into 24-bit bottom-up BGR rows (libavcodec,
+   libswscale, from each picture's own pixel format and colour range), and
+   sound decoded into interleaved
    16-bit or float samples (libavcodec, libswresample).  Times are
    100-nanosecond units, -1 when unknown; a file's times 2^62 or more
    from 0 are unknown, so that a time and a duration add up safely.
@@ -74,12 +75,14 @@ public:
 	// A decoder for the four-character code (H264, AVC1, MJPG, ...).
 	static int Open(const VideoCodec &codec, std::unique_ptr<VideoDecoder> &decoder);
 	virtual ~VideoDecoder() = default;
-	// Every picture is delivered as this raw format ("I420") and size.
-	virtual uint32_t OutputFourCC() const = 0;
+	// Every picture is delivered as a bitmap of the stream's size: 24-bit
+	// BGR rows padded to 4 bytes, the bottom row first, of this size.
 	virtual size_t OutputSize() const = 0;
 	// Feeds one packet (data NULL: drain); for each finished picture calls
 	// deliver(time, pack), where pack(dst) writes the picture's
 	// OutputSize() bytes.  A non-zero answer of deliver ends the call with it.
+	// A picture of another size than the stream's ends the call with
+	// ERANGE: it is neither stretched nor cut to the stream's size.
 	using Deliver = std::function<int(int64_t time, const std::function<void(uint8_t *dst)> &pack)>;
 	virtual int Decode(const uint8_t *data, size_t size, int64_t time, const Deliver &deliver) = 0;
 	virtual void Flush() = 0;

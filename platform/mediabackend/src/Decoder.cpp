@@ -1,6 +1,7 @@
 #include "NMediaBackend.h"
 #include "AudioRuns.h"
 #include "Formats.h"
+#include "PictureConversion.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,9 +38,8 @@ struct Stream
 	bool flushed = false; // the decoder was told the packets have ended
 	int64_t dropBefore = -1;
 	// Video
-	SwsContext *scaler = nullptr;
-	AVPixelFormat scalerFormat = AV_PIX_FMT_NONE;
-	bool scalerFullRange = false;
+	PictureConverter pictures{AV_PIX_FMT_BGR24, SWS_BICUBIC};
+	int width = 0, height = 0; // what the stream's readers were told
 	int64_t frameDuration = 0;
 	// Audio
 	AudioRuns audio;
@@ -47,7 +47,6 @@ struct Stream
 
 	~Stream()
 	{
-		sws_freeContext(scaler);
 		av_frame_free(&frame);
 		avcodec_free_context(&codec);
 	}
@@ -68,6 +67,8 @@ public:
 		Stream *stream = nullptr;
 		int error = AddStream(streamIndex, AVMEDIA_TYPE_VIDEO, stream);
 		if (error) return error;
+		stream->width = stream->codec->width;
+		stream->height = stream->codec->height;
 		AVRational rate = stream->stream->avg_frame_rate;
 		if (rate.num > 0 && rate.den > 0) stream->frameDuration = av_rescale_q(1, av_inv_q(rate), hundredNanoseconds);
 		return 0;
@@ -85,8 +86,8 @@ public:
 	void VideoSize(int streamIndex, uint32_t &width, uint32_t &height) const override
 	{
 		auto it = streams_.find(streamIndex);
-		width = it == streams_.end() ? 0 : static_cast<uint32_t>(it->second->codec->width);
-		height = it == streams_.end() ? 0 : static_cast<uint32_t>(it->second->codec->height);
+		width = it == streams_.end() ? 0 : static_cast<uint32_t>(it->second->width);
+		height = it == streams_.end() ? 0 : static_cast<uint32_t>(it->second->height);
 	}
 
 	int ReadVideo(int streamIndex, uint8_t *firstRow, ptrdiff_t pitch, int64_t &time, int64_t &duration) override
@@ -103,14 +104,11 @@ public:
 			duration = stream.frameDuration ? stream.frameDuration : DurationOf(frame->pkt_duration, stream.stream->time_base);
 			if (stream.dropBefore >= 0 && time < stream.dropBefore) continue;
 			stream.dropBefore = -1;
-			int width = stream.codec->width, height = stream.codec->height;
-			if (frame->width != width || frame->height != height) return EINVAL;
-			error = PrepareScaler(stream, static_cast<AVPixelFormat>(frame->format), frame->color_range == AVCOL_RANGE_JPEG);
-			if (error) return error;
-			uint8_t *planes[4] = {firstRow, nullptr, nullptr, nullptr};
-			int strides[4] = {static_cast<int>(pitch), 0, 0, 0};
-			sws_scale(stream.scaler, frame->data, frame->linesize, 0, height, planes, strides);
-			return 0;
+			// Stretching a picture of another size to the stream's would
+			// make each one cost what the stream's size costs, whatever its
+			// own; cutting it would lose part of it.
+			if (frame->width != stream.width || frame->height != stream.height) return ERANGE;
+			return stream.pictures.Convert(*frame, firstRow, pitch);
 		}
 	}
 
@@ -176,34 +174,6 @@ private:
 		// Packets of streams nobody reads are not kept.
 		for (unsigned i = 0; i < context_->nb_streams; ++i)
 			if (!streams_.count(static_cast<int>(i))) context_->streams[i]->discard = AVDISCARD_ALL;
-		return 0;
-	}
-
-	// The scaler for this picture format, made once: the full-range (J)
-	// formats become their plain twins with the range set, as ffmpeg does.
-	int PrepareScaler(Stream &stream, AVPixelFormat format, bool fullRange)
-	{
-		switch (format)
-		{
-		case AV_PIX_FMT_YUVJ420P: format = AV_PIX_FMT_YUV420P, fullRange = true; break;
-		case AV_PIX_FMT_YUVJ422P: format = AV_PIX_FMT_YUV422P, fullRange = true; break;
-		case AV_PIX_FMT_YUVJ444P: format = AV_PIX_FMT_YUV444P, fullRange = true; break;
-		case AV_PIX_FMT_YUVJ440P: format = AV_PIX_FMT_YUV440P, fullRange = true; break;
-		default: break;
-		}
-		if (stream.scaler && format == stream.scalerFormat && fullRange == stream.scalerFullRange) return 0;
-		sws_freeContext(stream.scaler);
-		int width = stream.codec->width, height = stream.codec->height;
-		stream.scaler = sws_getContext(width, height, format, width, height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr,
-			nullptr, nullptr);
-		if (!stream.scaler) return EINVAL;
-		stream.scalerFormat = format;
-		stream.scalerFullRange = fullRange;
-		if (fullRange)
-		{
-			const int *coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
-			sws_setColorspaceDetails(stream.scaler, coefficients, 1, coefficients, 1, 0, 1 << 16, 1 << 16);
-		}
 		return 0;
 	}
 

@@ -1,5 +1,6 @@
 #include "NMediaBackendDecoding.h"
 #include "Formats.h"
+#include "PictureConversion.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,7 +21,18 @@ namespace NMediaBackend
 namespace
 {
 
-constexpr AVPixelFormat decodedFormat = AV_PIX_FMT_YUV420P;
+// Pictures leave the back end as Windows bitmaps do: 24-bit BGR, rows
+// padded to 4 bytes, the bottom row first.
+size_t BitmapStride(uint32_t width)
+{
+	return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
+}
+
+void ToBottomUp(uint8_t *bits, uint32_t width, uint32_t height, uint8_t *&firstRow, ptrdiff_t &pitch)
+{
+	pitch = -static_cast<ptrdiff_t>(BitmapStride(width));
+	firstRow = bits + BitmapStride(width) * (height - 1);
+}
 
 class FileDemuxer final : public Demuxer
 {
@@ -126,8 +138,6 @@ class CodecDecoder final : public VideoDecoder
 public:
 	~CodecDecoder() override
 	{
-		sws_freeContext(scaler_);
-		av_frame_free(&converted_);
 		av_frame_free(&frame_);
 		av_packet_free(&packet_);
 		avcodec_free_context(&context_);
@@ -136,8 +146,7 @@ public:
 	{
 		packet_ = av_packet_alloc();
 		frame_ = av_frame_alloc();
-		converted_ = av_frame_alloc();
-		if (!packet_ || !frame_ || !converted_) return ENOMEM;
+		if (!packet_ || !frame_) return ENOMEM;
 		int error = OpenStreamCodec(VideoCodecOfSubtype(codec.fourcc), AVMEDIA_TYPE_VIDEO, codec.extradata,
 			[&](AVCodecParameters &parameters)
 			{
@@ -152,15 +161,26 @@ public:
 		height_ = codec.height ? codec.height : 240;
 		return 0;
 	}
-	uint32_t OutputFourCC() const override { return FourCC('I', '4', '2', '0'); }
-	size_t OutputSize() const override { return RawSize(OutputFourCC(), width_, height_); }
+	size_t OutputSize() const override { return BitmapStride(width_) * height_; }
 	int Decode(const uint8_t *data, size_t size, int64_t time, const Deliver &deliver) override
 	{
 		return DecodePacket(context_, packet_, frame_, data, size, time,
 			[&](AVFrame *frame)
 			{
+				// Stretching a picture of another size to the stream's would
+				// make each one cost what the stream's size costs, whatever
+				// its own; cutting it would lose part of it.
+				if (frame->width != static_cast<int>(width_) || frame->height != static_cast<int>(height_))
+					return ERANGE;
 				int64_t frameTime = frame->best_effort_timestamp == AV_NOPTS_VALUE ? -1 : frame->best_effort_timestamp;
-				return deliver(frameTime, [this](uint8_t *dst) { Pack(dst); });
+				return deliver(frameTime,
+					[&](uint8_t *bits)
+					{
+						uint8_t *firstRow;
+						ptrdiff_t pitch;
+						ToBottomUp(bits, width_, height_, firstRow, pitch);
+						if (pictures_.Convert(*frame, firstRow, pitch) != 0) std::memset(bits, 0, OutputSize());
+					});
 			});
 	}
 	void Flush() override
@@ -169,74 +189,41 @@ public:
 	}
 
 private:
-	void Pack(uint8_t *dst)
-	{
-		const AVFrame *source = frame_;
-		if (frame_->format != decodedFormat || frame_->width != static_cast<int>(width_) ||
-			frame_->height != static_cast<int>(height_))
-		{
-			scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height,
-				static_cast<AVPixelFormat>(frame_->format), static_cast<int>(width_), static_cast<int>(height_),
-				decodedFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
-			av_frame_unref(converted_);
-			converted_->format = decodedFormat;
-			converted_->width = static_cast<int>(width_);
-			converted_->height = static_cast<int>(height_);
-			if (!scaler_ || av_frame_get_buffer(converted_, 0) < 0)
-			{
-				std::memset(dst, 0, OutputSize());
-				return;
-			}
-			sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, converted_->data,
-				converted_->linesize);
-			source = converted_;
-		}
-		av_image_copy_to_buffer(dst, static_cast<int>(OutputSize()), source->data, source->linesize, decodedFormat,
-			static_cast<int>(width_), static_cast<int>(height_), 1);
-	}
-
 	AVCodecContext *context_ = nullptr;
 	AVPacket *packet_ = nullptr;
 	AVFrame *frame_ = nullptr;
-	AVFrame *converted_ = nullptr;
-	SwsContext *scaler_ = nullptr;
+	// The same conversion as the media session's, so that both paths give
+	// the same pictures.
+	PictureConverter pictures_{AV_PIX_FMT_BGR24, SWS_BICUBIC};
 	uint32_t width_ = 0, height_ = 0;
 };
 
 class BgrConverter final : public RgbConverter
 {
 public:
-	~BgrConverter() override { sws_freeContext(scaler_); }
 	int Init(uint32_t fourcc, uint32_t width, uint32_t height)
 	{
 		format_ = RawFormat(fourcc);
 		if (format_ == AV_PIX_FMT_NONE || width == 0 || height == 0 || width > 16384 || height > 16384) return EINVAL;
-		width_ = static_cast<int>(width);
-		height_ = static_cast<int>(height);
-		scaler_ = sws_getContext(width_, height_, format_, width_, height_, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr,
-			nullptr, nullptr);
-		return scaler_ ? 0 : EINVAL;
+		width_ = width;
+		height_ = height;
+		return 0;
 	}
-	size_t OutputSize() const override { return Stride() * static_cast<size_t>(height_); }
+	size_t OutputSize() const override { return BitmapStride(width_) * height_; }
 	int Convert(const uint8_t *src, size_t srcSize, uint8_t *dst, size_t dstSize) override
 	{
 		if (dstSize < OutputSize()) return EINVAL;
-		uint8_t *planes[4];
-		int strides[4];
-		if (av_image_fill_arrays(planes, strides, src, format_, width_, height_, 1) < 0) return EINVAL;
-		if (srcSize < static_cast<size_t>(av_image_get_buffer_size(format_, width_, height_, 1))) return EINVAL;
-		// Bottom-up rows: start at the last row and step backwards.
-		uint8_t *rows[4] = {dst + Stride() * static_cast<size_t>(height_ - 1), nullptr, nullptr, nullptr};
-		int rowStrides[4] = {-static_cast<int>(Stride()), 0, 0, 0};
-		sws_scale(scaler_, planes, strides, 0, height_, rows, rowStrides);
-		return 0;
+		uint8_t *firstRow;
+		ptrdiff_t pitch;
+		ToBottomUp(dst, width_, height_, firstRow, pitch);
+		return pictures_.ConvertRaw(format_, static_cast<int>(width_), static_cast<int>(height_), src, srcSize,
+			firstRow, pitch);
 	}
 
 private:
-	size_t Stride() const { return (static_cast<size_t>(width_) * 3 + 3) & ~static_cast<size_t>(3); }
-	SwsContext *scaler_ = nullptr;
+	PictureConverter pictures_{AV_PIX_FMT_BGR24, SWS_BICUBIC};
 	AVPixelFormat format_ = AV_PIX_FMT_NONE;
-	int width_ = 0, height_ = 0;
+	uint32_t width_ = 0, height_ = 0;
 };
 
 }

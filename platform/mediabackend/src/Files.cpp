@@ -34,9 +34,11 @@ std::optional<int64_t> Bounded(int64_t value, AVRational base)
 
 // A header's picture size is believed only as far as the pictures bear it
 // out: the stream info takes the size of the first picture that decodes
-// (a decoder told a size may stretch smaller pictures to it), and the
-// header's only when none decodes and the file could hold such a picture
-// (a bit for every 16x16 block).  Raw pictures have no size of their own.
+// (a decoder told a size may stretch smaller pictures to it), read on past
+// the stream info's own probe where none decoded within it, and the
+// header's only when none decodes at all and the file could hold such a
+// picture (a bit for every 16x16 block).  Raw pictures have no size of
+// their own.
 using DeclaredSizes = std::vector<std::pair<int, int>>;
 
 DeclaredSizes ForgetDeclaredSizes(AVFormatContext *context)
@@ -52,6 +54,66 @@ DeclaredSizes ForgetDeclaredSizes(AVFormatContext *context)
 	return declared;
 }
 
+// Reads on past the stream info's probe for streams whose pictures did not
+// decode within it (a file whose first seconds are damaged), until one
+// decodes or this much was read: some 30 s of pictures at most, since the
+// pictures of a few codecs (Cinepak) decode only once told their size.
+constexpr int64_t lateSizeProbeBytes = 64 << 20;
+constexpr int lateSizeProbePackets = 750;
+
+// The size of the first picture of each video stream still without one that
+// decodes within the bound, read from where the stream info left the file.
+void ProbeLateSizes(AVFormatContext *context)
+{
+	std::vector<AVCodecContext *> decoders(context->nb_streams, nullptr);
+	size_t waiting = 0;
+	for (unsigned i = 0; i < context->nb_streams; ++i)
+	{
+		const AVCodecParameters *parameters = context->streams[i]->codecpar;
+		if (parameters->codec_type != AVMEDIA_TYPE_VIDEO || parameters->width > 0 ||
+			parameters->codec_id == AV_CODEC_ID_RAWVIDEO)
+			continue;
+		if (OpenCodec(parameters->codec_id, *parameters, context->streams[i]->time_base, &decoders[i]) == 0) ++waiting;
+		else avcodec_free_context(&decoders[i]);
+	}
+	AVPacket *packet = waiting ? av_packet_alloc() : nullptr;
+	AVFrame *frame = packet ? av_frame_alloc() : nullptr;
+	int64_t read = 0;
+	for (int tried = 0; frame && waiting && read < lateSizeProbeBytes && tried < lateSizeProbePackets;)
+	{
+		if (av_read_frame(context, packet) < 0) break;
+		read += packet->size;
+		const int index = packet->stream_index;
+		AVCodecContext *decoder = index >= 0 && index < int(decoders.size()) ? decoders[index] : nullptr;
+		if (decoder) ++tried;
+		if (decoder && avcodec_send_packet(decoder, packet) >= 0 && avcodec_receive_frame(decoder, frame) == 0)
+		{
+			AVCodecParameters *parameters = context->streams[index]->codecpar;
+			parameters->width = frame->width;
+			parameters->height = frame->height;
+			av_frame_unref(frame);
+			avcodec_free_context(&decoders[index]);
+			--waiting;
+		}
+		av_packet_unref(packet);
+	}
+	av_frame_free(&frame);
+	av_packet_free(&packet);
+	for (AVCodecContext *&decoder : decoders) avcodec_free_context(&decoder);
+}
+
+bool SizesMissing(const AVFormatContext *context)
+{
+	for (unsigned i = 0; i < context->nb_streams; ++i)
+	{
+		const AVCodecParameters *parameters = context->streams[i]->codecpar;
+		if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && parameters->codec_id != AV_CODEC_ID_RAWVIDEO &&
+			parameters->width <= 0)
+			return true;
+	}
+	return false;
+}
+
 void RestoreDeclaredSizes(AVFormatContext *context, const DeclaredSizes &declared)
 {
 	const int64_t fileSize = context->pb ? avio_size(context->pb) : -1;
@@ -63,6 +125,27 @@ void RestoreDeclaredSizes(AVFormatContext *context, const DeclaredSizes &declare
 		if (width > 0 && height > 0 && int64_t(width) * height / 2048 <= fileSize)
 			std::tie(parameters->width, parameters->height) = declared[i];
 	}
+}
+
+// The file opened with its stream info; the header's picture sizes are
+// forgotten first and returned in declared.
+int OpenFileOnce(const std::string &fileName, AVFormatContext **context, DeclaredSizes &declared)
+{
+	AVDictionary *options = nullptr;
+	// Nothing but the file itself: playlists and references inside it cannot
+	// reach other protocols.
+	av_dict_set(&options, "protocol_whitelist", "file", 0);
+	std::string url = "file:" + fileName;
+	int result = avformat_open_input(context, url.c_str(), nullptr, &options);
+	av_dict_free(&options);
+	if (result < 0) return result == AVERROR(ENOENT) ? ENOENT : result == AVERROR(EACCES) ? EACCES : EINVAL;
+	declared = ForgetDeclaredSizes(*context);
+	if (avformat_find_stream_info(*context, nullptr) < 0)
+	{
+		avformat_close_input(context);
+		return EINVAL;
+	}
+	return 0;
 }
 
 }
@@ -94,19 +177,24 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 	struct stat status;
 	if (stat(fileName.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return EINVAL;
 	if (!RiffChunksFit(fileName)) return EINVAL;
-	AVDictionary *options = nullptr;
-	// Nothing but the file itself: playlists and references inside it cannot
-	// reach other protocols.
-	av_dict_set(&options, "protocol_whitelist", "file", 0);
-	std::string url = "file:" + fileName;
-	int result = avformat_open_input(context, url.c_str(), nullptr, &options);
-	av_dict_free(&options);
-	if (result < 0) return result == AVERROR(ENOENT) ? ENOENT : result == AVERROR(EACCES) ? EACCES : EINVAL;
-	DeclaredSizes declared = ForgetDeclaredSizes(*context);
-	if (avformat_find_stream_info(*context, nullptr) < 0)
+	DeclaredSizes declared;
+	int result = OpenFileOnce(fileName, context, declared);
+	if (result != 0 || !SizesMissing(*context)) return result;
+	// The probe read the file on: it is opened again at its start, with the
+	// sizes the probe found.
+	ProbeLateSizes(*context);
+	DeclaredSizes found;
+	for (unsigned i = 0; i < (*context)->nb_streams; ++i)
+		found.emplace_back((*context)->streams[i]->codecpar->width, (*context)->streams[i]->codecpar->height);
+	avformat_close_input(context);
+	DeclaredSizes again;
+	result = OpenFileOnce(fileName, context, again);
+	if (result != 0) return result;
+	for (unsigned i = 0; i < (*context)->nb_streams && i < found.size(); ++i)
 	{
-		avformat_close_input(context);
-		return EINVAL;
+		AVCodecParameters *parameters = (*context)->streams[i]->codecpar;
+		if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && parameters->width <= 0 && found[i].first > 0)
+			std::tie(parameters->width, parameters->height) = found[i];
 	}
 	RestoreDeclaredSizes(*context, declared);
 	return 0;

@@ -1,5 +1,9 @@
 #include <NMediaBackendMxpeg.h>
 
+#include "PictureConversion.h"
+
+#include <cerrno>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
@@ -29,7 +33,6 @@ class AvMxpegDecoder final : public MxpegDecoder
 public:
 	~AvMxpegDecoder() override
 	{
-		sws_freeContext(scale_);
 		av_frame_free(&frame_);
 		av_packet_free(&packet_);
 		avcodec_free_context(&context_);
@@ -99,20 +102,16 @@ public:
 			*pError = "The picture size is not supported";
 			return -1;
 		}
-		scale_ = sws_getCachedContext(scale_, width, height, static_cast<AVPixelFormat>(frame_->format), width, height,
-			AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
-		if (!scale_)
-		{
-			av_frame_unref(frame_);
-			*pError = "The picture cannot be converted to RGB";
-			return -1;
-		}
 		pPicture->width = static_cast<uint32_t>(width);
 		pPicture->height = static_cast<uint32_t>(height);
 		pPicture->pixels.resize(size_t(width) * 3 * size_t(height));
-		uint8_t *planes[4] = {pPicture->pixels.data()};
-		int strides[4] = {width * 3};
-		sws_scale(scale_, frame_->data, frame_->linesize, 0, height, planes, strides);
+		const int converted = pictures_.Convert(*frame_, pPicture->pixels.data(), ptrdiff_t(width) * 3);
+		if (converted != 0)
+		{
+			av_frame_unref(frame_);
+			*pError = converted == ENOMEM ? "Out of memory" : "The picture cannot be converted to RGB";
+			return -1;
+		}
 		av_frame_unref(frame_);
 		return 1;
 	}
@@ -121,7 +120,7 @@ private:
 	AVCodecContext *context_ = nullptr;
 	AVPacket *packet_ = nullptr;
 	AVFrame *frame_ = nullptr;
-	SwsContext *scale_ = nullptr;
+	PictureConverter pictures_{AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT};
 };
 
 }

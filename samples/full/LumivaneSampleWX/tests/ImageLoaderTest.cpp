@@ -331,6 +331,29 @@ TEST_F(VideoLoaderTest, FramesMatchFfmpegsOwnDecodingInAnyOrder)
 	}
 }
 
+// A phone's portrait video: a width that is not a multiple of 16 plays
+// whole, every frame as ffmpeg decodes it.
+TEST_F(ImageLoaderTest, PortraitH264VideoPlaysAsFfmpegDecodesIt)
+{
+	const std::string clip = root_.Path() + "/portrait.mp4";
+	ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=360x640:rate=10 -frames:v 6 -c:v libx264 "
+						   "-pix_fmt yuv420p '" + clip + "' && ffmpeg -v error -i '" + clip + "' '" + root_.Path() +
+						   "/p%03d.png'").c_str()), 0);
+	VideoLoader loader{wxString(clip)};
+	ASSERT_TRUE(loader.Load());
+	ASSERT_EQ(loader.GetCount(), 6);
+	for (int index = 0; index < 6; ++index)
+	{
+		std::unique_ptr<wxNImage> frame(loader.GetImage(index)),
+			png(LoadImageFile(wxString(root_.Path() + "/p00" + std::to_string(index + 1) + ".png")));
+		ASSERT_TRUE(frame) << index;
+		ASSERT_TRUE(png);
+		ASSERT_EQ(frame->GetWidth(), 360u) << index;
+		ASSERT_EQ(frame->GetHeight(), 640u) << index;
+		EXPECT_EQ(Difference(*frame, *png).first, 0) << index;
+	}
+}
+
 TEST_F(VideoLoaderTest, TheNextFrameIsReadWithoutSeeking)
 {
 	VideoLoader loader{wxString(clip_)};

@@ -1,0 +1,156 @@
+#include "PictureConversion.h"
+
+#include <cerrno>
+#include <cstring>
+
+extern "C"
+{
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace NMediaBackend
+{
+
+namespace
+{
+
+// Room past a row's last pixel for the scaler's widest block writes.
+constexpr int spareColumns = 64;
+
+// The full-range (J) formats are their plain twins with the range set, as
+// ffmpeg's own conversion takes them.
+AVPixelFormat PlainTwin(AVPixelFormat format, bool &fullRange)
+{
+	switch (format)
+	{
+	case AV_PIX_FMT_YUVJ420P: fullRange = true; return AV_PIX_FMT_YUV420P;
+	case AV_PIX_FMT_YUVJ422P: fullRange = true; return AV_PIX_FMT_YUV422P;
+	case AV_PIX_FMT_YUVJ444P: fullRange = true; return AV_PIX_FMT_YUV444P;
+	case AV_PIX_FMT_YUVJ440P: fullRange = true; return AV_PIX_FMT_YUV440P;
+	case AV_PIX_FMT_YUVJ411P: fullRange = true; return AV_PIX_FMT_YUV411P;
+	default: return format;
+	}
+}
+
+// The YCbCr matrix a picture names, as ffmpeg's own conversion reads it:
+// the 601 one for pictures that name none or one libswscale lacks.
+const int *Coefficients(AVColorSpace space)
+{
+	if (space < 1 || space > 10 || space == 8) space = AVCOL_SPC_BT470BG;
+	return sws_getCoefficients(space);
+}
+
+// A frame's planes allocated for the size, aligned and with spare room,
+// kept while the size and format stay.
+int Allocate(AVFrame *&frame, AVPixelFormat format, int width, int height)
+{
+	if (frame && frame->format == format && frame->width == width + spareColumns && frame->height == height + 2)
+		return 0;
+	av_frame_free(&frame);
+	frame = av_frame_alloc();
+	if (!frame) return ENOMEM;
+	frame->format = format;
+	frame->width = width + spareColumns;
+	frame->height = height + 2;
+	return av_frame_get_buffer(frame, 0) < 0 ? ENOMEM : 0;
+}
+
+void CopyRows(const uint8_t *source, ptrdiff_t sourcePitch, int width, int height, uint8_t *firstRow, ptrdiff_t pitch)
+{
+	const size_t rowSize = static_cast<size_t>(width) * 3;
+	for (int y = 0; y < height; ++y) std::memcpy(firstRow + y * pitch, source + y * sourcePitch, rowSize);
+}
+
+void CopyRowsSwappingRedAndBlue(const uint8_t *source, ptrdiff_t sourcePitch, int width, int height,
+	uint8_t *firstRow, ptrdiff_t pitch)
+{
+	for (int y = 0; y < height; ++y)
+	{
+		const uint8_t *from = source + y * sourcePitch;
+		uint8_t *to = firstRow + y * pitch;
+		for (int x = 0; x < width; ++x, from += 3, to += 3)
+		{
+			to[0] = from[2];
+			to[1] = from[1];
+			to[2] = from[0];
+		}
+	}
+}
+
+}
+
+PictureConverter::PictureConverter(AVPixelFormat output, int flags) : output_(output), flags_(flags) {}
+
+PictureConverter::~PictureConverter()
+{
+	sws_freeContext(scaler_);
+	av_frame_free(&converted_);
+	av_frame_free(&raw_);
+}
+
+int PictureConverter::Prepare(AVPixelFormat format, bool fullRange, AVColorSpace space, int width, int height)
+{
+	format = PlainTwin(format, fullRange);
+	SwsContext *scaler = sws_getCachedContext(scaler_, width, height, format, width, height, AV_PIX_FMT_RGB24, flags_,
+		nullptr, nullptr, nullptr);
+	if (!scaler)
+	{
+		sws_freeContext(scaler_);
+		scaler_ = nullptr;
+		return EINVAL;
+	}
+	if (scaler != scaler_ || format != format_ || fullRange != fullRange_ || space != space_)
+	{
+		const int *coefficients = Coefficients(space);
+		sws_setColorspaceDetails(scaler, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+	}
+	scaler_ = scaler;
+	format_ = format;
+	fullRange_ = fullRange;
+	space_ = space;
+	return Allocate(converted_, AV_PIX_FMT_RGB24, width, height);
+}
+
+int PictureConverter::Convert(const AVFrame &picture, uint8_t *firstRow, ptrdiff_t pitch)
+{
+	const int width = picture.width, height = picture.height;
+	if (width <= 0 || height <= 0) return EINVAL;
+	const auto format = static_cast<AVPixelFormat>(picture.format);
+	if (format == output_)
+	{
+		CopyRows(picture.data[0], picture.linesize[0], width, height, firstRow, pitch);
+		return 0;
+	}
+	int error = Prepare(format, picture.color_range == AVCOL_RANGE_JPEG, picture.colorspace, width, height);
+	if (error) return error;
+	sws_scale(scaler_, picture.data, picture.linesize, 0, height, converted_->data, converted_->linesize);
+	if (output_ == AV_PIX_FMT_RGB24) CopyRows(converted_->data[0], converted_->linesize[0], width, height, firstRow, pitch);
+	else CopyRowsSwappingRedAndBlue(converted_->data[0], converted_->linesize[0], width, height, firstRow, pitch);
+	return 0;
+}
+
+int PictureConverter::ConvertRaw(AVPixelFormat format, int width, int height, const uint8_t *data, size_t size,
+	uint8_t *firstRow, ptrdiff_t pitch)
+{
+	const int needed = av_image_get_buffer_size(format, width, height, 1);
+	if (needed < 0 || size < static_cast<size_t>(needed)) return EINVAL;
+	uint8_t *planes[4];
+	int strides[4];
+	if (av_image_fill_arrays(planes, strides, data, format, width, height, 1) < 0) return EINVAL;
+	if (format == output_)
+	{
+		CopyRows(planes[0], strides[0], width, height, firstRow, pitch);
+		return 0;
+	}
+	int error = Allocate(raw_, format, width, height);
+	if (error) return error;
+	av_image_copy(raw_->data, raw_->linesize, const_cast<const uint8_t **>(planes), strides, format, width, height);
+	// A view of the picture's own size over the padded planes.
+	AVFrame picture = *raw_;
+	picture.width = width;
+	picture.height = height;
+	return Convert(picture, firstRow, pitch);
+}
+
+}

@@ -340,22 +340,25 @@ void MediaFoundationReader::RunEvents()
 	sessionEvent_.Set();
 }
 
+// Makes a kept error the current one again, once.
+NResult MediaFoundationReader::TakeKept(HNError &error, NResult code)
+{
+	if (!error) return N_OK;
+	NErrorSetAgain(error);
+	error = nullptr;
+	return code;
+}
+
 NResult MediaFoundationReader::TakeThreadError()
 {
 	std::lock_guard<std::mutex> lock(threadErrorLock_);
-	if (!threadError_) return N_OK;
-	NErrorSetAgain(threadError_);
-	threadError_ = nullptr;
-	return threadErrorCode_;
+	return TakeKept(threadError_, threadErrorCode_);
 }
 
 NResult MediaFoundationReader::TakeStreamError()
 {
 	std::lock_guard<std::mutex> lock(threadErrorLock_);
-	if (!streamError_) return N_OK;
-	NErrorSetAgain(streamError_);
-	streamError_ = nullptr;
-	return streamErrorCode_;
+	return TakeKept(streamError_, streamErrorCode_);
 }
 
 void MediaFoundationReader::ClearThreadError()
@@ -384,12 +387,7 @@ NResult MediaFoundationReader::WaitForSession(const NWChar *szCallSite)
 		if (threadEnded_ && !ended_)
 		{
 			// The event thread is gone: nobody will answer.
-			if (threadError_)
-			{
-				NErrorSetAgain(threadError_);
-				threadError_ = nullptr;
-				return threadErrorCode_;
-			}
+			if (threadError_) return TakeKept(threadError_, threadErrorCode_);
 			return NSetError(N_E_INVALID_OPERATION, "The media session has ended");
 		}
 	}

@@ -77,6 +77,7 @@ private:
 	void ReleaseSession();
 	void RunEvents();
 	NResult WaitForSession(const NWChar *szCallSite);
+	static NResult TakeKept(HNError &error, NResult code);
 	NResult TakeThreadError();
 	NResult TakeStreamError();
 	void ClearThreadError();

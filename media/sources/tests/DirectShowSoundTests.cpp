@@ -246,14 +246,8 @@ TEST_F(DirectShowSoundTest, StreamStarvedByReadingInTurnFails)
 		ASSERT_TRUE(reader);
 		ASSERT_EQ(reader->Start(), N_OK);
 		HNImage hImage = nullptr;
-		EXPECT_EQ(reader->ReadImage(&hImage, nullptr, nullptr), -92);
+		ExpectStarved(*reader, reader->ReadImage(&hImage, nullptr, nullptr));
 		EXPECT_EQ(hImage, nullptr);
-		EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()),
-			"A stream starved while another stream's queued samples went untaken: read the file's streams in time "
-			"order or on separate threads.");
-		NBool running = NTrue;
-		EXPECT_EQ(reader->IsRunning(&running), N_OK);
-		EXPECT_FALSE(running);
 	}
 	size_t pictures = 0;
 	Sound sound;

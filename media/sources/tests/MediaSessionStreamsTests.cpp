@@ -7,7 +7,6 @@
 #include "MediaSourceTestSupport.h"
 #include "VideoWriterTestSupport.h"
 
-#include <KitTest.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -113,13 +112,7 @@ TEST_F(MediaSessionStreamsTest, AStreamStarvedByOneThreadFailsTheRead)
 				if (result < 0 || !hSample) break;
 				NObjectFree(hSample);
 			}
-			EXPECT_EQ(result, -92);
-			EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()),
-				"A stream starved while another stream's queued samples went untaken: read the file's streams in time "
-				"order or on separate threads.");
-			NBool running = NTrue;
-			EXPECT_EQ(reader->IsRunning(&running), N_OK);
-			EXPECT_FALSE(running);
+			ExpectStarved(*reader, result);
 		}
 		auto reader = Open(c.file, nmtVideo | nmtAudio);
 		ASSERT_TRUE(reader);

@@ -256,6 +256,17 @@ void ReadSoundFirst(IMediaReader &reader, size_t &pictures, Sound &sound)
 	}
 }
 
+void ExpectStarved(IMediaReader &reader, NResult result)
+{
+	EXPECT_EQ(result, -92);
+	EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()),
+		"A stream starved while another stream's queued samples went untaken: read the file's streams in time "
+		"order or on separate threads.");
+	NBool running = NTrue;
+	EXPECT_EQ(reader.IsRunning(&running), N_OK);
+	EXPECT_FALSE(running);
+}
+
 void ReadWhole(IMediaReader &reader, ReadWay read, size_t &pictures, Sound &sound)
 {
 	ASSERT_EQ(reader.Start(), N_OK) << KitTest::ErrorMessage(NErrorGetLast());

@@ -72,6 +72,10 @@ void ReadPicturesFirst(IMediaReader &reader, size_t &pictures, Sound &sound);
 // One thread reads all the sound, then every picture.
 void ReadSoundFirst(IMediaReader &reader, size_t &pictures, Sound &sound);
 
+// A read failed because the reader, reading one stream, left the other
+// untaken past its bound; the reader stopped.
+void ExpectStarved(IMediaReader &reader, NResult result);
+
 // Starts reader and reads both its streams whole one way; the reader ends
 // with them.
 void ReadWhole(IMediaReader &reader, ReadWay read, size_t &pictures, Sound &sound);

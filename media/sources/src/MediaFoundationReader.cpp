@@ -239,6 +239,7 @@ NResult MediaFoundationReader::BuildSession()
 	}
 	callbackRegistered_ = true;
 	threadEnded_ = false;
+	stopAfterStreamError_ = false;
 	eventThread_ = std::thread([this] { RunEvents(); });
 	result = WaitForSession(u"   at IMFMediaSession::SetTopology");
 	if (result < 0)
@@ -277,9 +278,17 @@ void MediaFoundationReader::RunEvents()
 		}
 		switch (type)
 		{
+		case MESessionStopped:
+			// A stop that no caller waits for: a start that came after it
+			// keeps its running flag and waits for its own answer.
+			if (stopAfterStreamError_)
+			{
+				stopAfterStreamError_ = false;
+				break;
+			}
+			[[fallthrough]];
 		case MESessionTopologySet:
 		case MESessionStarted:
-		case MESessionStopped:
 		case MESessionClosed:
 			sessionStatus_ = status;
 			if (type == MESessionStopped) running_ = false;
@@ -291,6 +300,24 @@ void MediaFoundationReader::RunEvents()
 			}
 			sessionEvent_.Set();
 			break;
+		case MEError:
+		{
+			// The session gave up on a stream (one starved while this reader
+			// left the other untaken): the read that wakes reports why, so
+			// it is kept before the stop wakes it.
+			NResult code = MediaFoundationSetError(status, u"   at IMFMediaSession::GetEvent");
+			{
+				std::lock_guard<std::mutex> lock(threadErrorLock_);
+				if (streamError_) NObjectFree(streamError_);
+				streamError_ = NErrorRelease();
+				streamErrorCode_ = code;
+			}
+			hr = session_->Stop();
+			if (FAILED(hr)) NErrorSuppress(MediaFoundationSetError(hr, u"   at IMFMediaSession::Stop"));
+			else stopAfterStreamError_ = true;
+			running_ = false;
+			break;
+		}
 		case MESessionNotifyPresentationTime:
 		{
 			UINT64 start = 0;
@@ -313,13 +340,25 @@ void MediaFoundationReader::RunEvents()
 	sessionEvent_.Set();
 }
 
+// Makes a kept error the current one again, once.
+NResult MediaFoundationReader::TakeKept(HNError &error, NResult code)
+{
+	if (!error) return N_OK;
+	NErrorSetAgain(error);
+	error = nullptr;
+	return code;
+}
+
 NResult MediaFoundationReader::TakeThreadError()
 {
 	std::lock_guard<std::mutex> lock(threadErrorLock_);
-	if (!threadError_) return N_OK;
-	NErrorSetAgain(threadError_);
-	threadError_ = nullptr;
-	return threadErrorCode_;
+	return TakeKept(threadError_, threadErrorCode_);
+}
+
+NResult MediaFoundationReader::TakeStreamError()
+{
+	std::lock_guard<std::mutex> lock(threadErrorLock_);
+	return TakeKept(streamError_, streamErrorCode_);
 }
 
 void MediaFoundationReader::ClearThreadError()
@@ -328,6 +367,9 @@ void MediaFoundationReader::ClearThreadError()
 	if (threadError_) NObjectFree(threadError_);
 	threadError_ = nullptr;
 	threadErrorCode_ = 0;
+	if (streamError_) NObjectFree(streamError_);
+	streamError_ = nullptr;
+	streamErrorCode_ = 0;
 }
 
 NResult MediaFoundationReader::WaitForSession(const NWChar *szCallSite)
@@ -345,12 +387,7 @@ NResult MediaFoundationReader::WaitForSession(const NWChar *szCallSite)
 		if (threadEnded_ && !ended_)
 		{
 			// The event thread is gone: nobody will answer.
-			if (threadError_)
-			{
-				NErrorSetAgain(threadError_);
-				threadError_ = nullptr;
-				return threadErrorCode_;
-			}
+			if (threadError_) return TakeKept(threadError_, threadErrorCode_);
 			return NSetError(N_E_INVALID_OPERATION, "The media session has ended");
 		}
 	}
@@ -562,6 +599,7 @@ NResult MediaFoundationReader::Start()
 	if (running_) return NSetError(N_E_INVALID_OPERATION, "Already capturing");
 	running_ = true;
 	ended_ = false;
+	endedStreams_ = 0;
 	ClearThreadError();
 	NResult result = session_ ? N_OK : BuildSession();
 	if (result >= 0)
@@ -593,7 +631,9 @@ NResult MediaFoundationReader::ReadSample(WmfMediaSink *sink, HNObject *phSample
 	if (pTimeStamp) *pTimeStamp = -1;
 	if (pDuration) *pDuration = 0;
 	// A reader made without this stream has no sink for it: nothing to read.
-	if (!running_ || !sink) return N_OK;
+	if (!sink) return N_OK;
+	// A stopped reader may still owe the reason its session stopped.
+	if (!running_) return TakeStreamError();
 	HNObject sample = nullptr;
 	N_CHECK(sink->GetSample(&sample, pTimeStamp, pDuration));
 	// Without a known start the time stamps stay as the session gave them.
@@ -605,7 +645,21 @@ NResult MediaFoundationReader::ReadSample(WmfMediaSink *sink, HNObject *phSample
 		NObjectFree(sample);
 		return result;
 	}
-	if (!sample) running_ = false;
+	if (!sample)
+	{
+		result = TakeStreamError();
+		if (result < 0)
+		{
+			running_ = false;
+			return result;
+		}
+		// The other stream of a file may still have samples: the last
+		// stream to end stops the reader.
+		const unsigned video = nmtVideo, audio = nmtAudio;
+		const unsigned stream = sink == videoSink_ ? video : audio;
+		const unsigned streams = (videoSink_ ? video : 0u) | (audioSink_ ? audio : 0u);
+		if (((endedStreams_.fetch_or(stream) | stream) & streams) == streams) running_ = false;
+	}
 	*phSample = sample;
 	return N_OK;
 }

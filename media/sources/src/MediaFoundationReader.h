@@ -54,7 +54,17 @@ private:
 	HNError threadError_ = nullptr;
 	NResult threadErrorCode_ = 0;
 	bool threadEnded_ = false;
+	// Why the session failed a stream (MEError), kept until a read that
+	// finds no sample reports it; under the thread error lock.
+	HNError streamError_ = nullptr;
+	NResult streamErrorCode_ = 0;
+	// The event thread asked the session to stop after such a failure: the
+	// stopped event answers it, not a caller.  The event thread's own.
+	bool stopAfterStreamError_ = false;
 	std::atomic<bool> running_{false};
+	// The media types whose stream ended since the start: the reader runs
+	// until every stream it has ended.
+	std::atomic<unsigned> endedStreams_{0};
 	std::atomic<bool> ended_{false};
 	std::atomic<HRESULT> sessionStatus_{0};
 	WmfEvent sessionEvent_{false};
@@ -67,7 +77,9 @@ private:
 	void ReleaseSession();
 	void RunEvents();
 	NResult WaitForSession(const NWChar *szCallSite);
+	static NResult TakeKept(HNError &error, NResult code);
 	NResult TakeThreadError();
+	NResult TakeStreamError();
 	void ClearThreadError();
 	NResult PickStream(NMediaType mediaType, IMFMediaTypeHandler **ppHandler);
 	bool IsFileSource();

@@ -27,92 +27,7 @@ namespace
 {
 
 using KitTest::OwnedHandle;
-
-// What a reader gave: the samples of every buffer in a row, with the
-// buffers' format, rate and times.
-struct Sound
-{
-	std::vector<NByte> bytes;
-	NSoundFormat format = 0;
-	NInt rate = 0;
-	size_t buffers = 0;
-	std::vector<NLong> starts, durations;
-};
-
-// Reads until the stream ends, or until at least limit samples came.
-Sound ReadSound(IMediaReader &reader, NInt limit = 0)
-{
-	Sound sound;
-	NInt samples = 0;
-	for (;;)
-	{
-		HNSoundBuffer hBuffer = nullptr;
-		NLong start = -1, duration = -1;
-		EXPECT_EQ(reader.ReadSound(&hBuffer, &start, &duration), N_OK) << KitTest::ErrorMessage(NErrorGetLast());
-		if (!hBuffer) break;
-		OwnedHandle buffer(hBuffer);
-		void *data = nullptr;
-		NInt length = 0;
-		NSizeType size = 0;
-		EXPECT_EQ(NSoundBufferGetSoundFormat(buffer, &sound.format), N_OK);
-		EXPECT_EQ(NSoundBufferGetSampleRate(buffer, &sound.rate), N_OK);
-		EXPECT_EQ(NSoundBufferGetLength(buffer, &length), N_OK);
-		EXPECT_EQ(NSoundFormatGetSize(sound.format, length, &size), N_OK);
-		EXPECT_EQ(NSoundBufferGetSamples(buffer, &data), N_OK);
-		const NByte *bytes = static_cast<const NByte *>(data);
-		sound.bytes.insert(sound.bytes.end(), bytes, bytes + size);
-		sound.starts.push_back(start);
-		sound.durations.push_back(duration);
-		++sound.buffers;
-		samples += length;
-		if (limit && samples >= limit) break;
-	}
-	return sound;
-}
-
-// 16-bit samples as libswresample makes them of what the reader gave.
-std::vector<int16_t> AsShorts(const Sound &sound)
-{
-	std::vector<int16_t> shorts;
-	NSoundFormat floats = 0, ints = 0;
-	NSoundFormatMake(NSoundFormatGetSoundType(sound.format), NSoundFormatGetSoundType(sound.format), ncfFloatingPoint,
-		32, &floats);
-	NSoundFormatMake(NSoundFormatGetSoundType(sound.format), NSoundFormatGetSoundType(sound.format), ncfSigned, 16,
-		&ints);
-	if (sound.format == ints)
-	{
-		shorts.resize(sound.bytes.size() / 2);
-		std::memcpy(shorts.data(), sound.bytes.data(), shorts.size() * 2);
-	}
-	else if (sound.format == floats)
-	{
-		for (size_t i = 0; i + 4 <= sound.bytes.size(); i += 4)
-		{
-			float value;
-			std::memcpy(&value, &sound.bytes[i], 4);
-			long scaled = std::lrintf(value * 32768.0f);
-			shorts.push_back(static_cast<int16_t>(scaled < -32768 ? -32768 : scaled > 32767 ? 32767 : scaled));
-		}
-	}
-	return shorts;
-}
-
-// ffmpeg's own decode of a file's first sound stream as 16-bit samples.
-std::vector<int16_t> FfmpegSamples(const std::string &file)
-{
-	const std::string raw = file + ".s16";
-	const std::string command =
-		"ffmpeg -v error -nostdin -y -i '" + file + "' -map 0:a:0 -f s16le -acodec pcm_s16le '" + raw + "'";
-	EXPECT_EQ(std::system(command.c_str()), 0) << command;
-	std::vector<int16_t> samples;
-	FILE *in = std::fopen(raw.c_str(), "rb");
-	if (!in) return samples;
-	int16_t block[4096];
-	size_t count;
-	while ((count = std::fread(block, 2, 4096, in)) > 0) samples.insert(samples.end(), block, block + count);
-	std::fclose(in);
-	return samples;
-}
+using namespace MediaSourceTest;
 
 NSoundFormat Format(NInt channels, NChannelFormat channelFormat, NInt bits)
 {
@@ -120,8 +35,6 @@ NSoundFormat Format(NInt channels, NChannelFormat channelFormat, NInt bits)
 	EXPECT_EQ(NSoundFormatMake(static_cast<NSoundType>(channels), channels, channelFormat, bits, &format), N_OK);
 	return format;
 }
-
-using ReadWay = void (*)(IMediaReader &, size_t &, Sound &);
 
 class DirectShowSoundTest : public MediaSourceTest::DirectShowFixture
 {
@@ -261,79 +174,12 @@ INSTANTIATE_TEST_SUITE_P(Files, DirectShowSoundFileTest,
 		return name;
 	});
 
-// The next picture of a reader; false at the end of its stream.
-bool ReadPicture(IMediaReader &reader, size_t &pictures, NLong *pEnd = nullptr)
-{
-	HNImage hImage = nullptr;
-	NLong start = -1, duration = -1;
-	EXPECT_EQ(reader.ReadImage(&hImage, &start, &duration), N_OK);
-	if (pEnd) *pEnd = start + duration;
-	if (!hImage) return false;
-	NObjectFree(hImage);
-	++pictures;
-	return true;
-}
-
-// One thread reads a picture, then a sound buffer, in turn until both
-// streams end.
-void ReadInTurn(IMediaReader &reader, size_t &pictures, Sound &sound)
-{
-	bool videoEnded = false, audioEnded = false;
-	while (!videoEnded || !audioEnded)
-	{
-		if (!videoEnded) videoEnded = !ReadPicture(reader, pictures);
-		if (audioEnded) continue;
-		Sound some = ReadSound(reader, 1);
-		audioEnded = some.buffers == 0;
-		if (!audioEnded) sound.format = some.format;
-		sound.bytes.insert(sound.bytes.end(), some.bytes.begin(), some.bytes.end());
-	}
-}
-
-// One thread takes whichever stream is behind: a picture, the sound up to
-// its end, the next picture ...
-void ReadInTimeOrder(IMediaReader &reader, size_t &pictures, Sound &sound)
-{
-	bool videoEnded = false, audioEnded = false;
-	NLong videoEnd = 0, audioEnd = 0;
-	while (!videoEnded || !audioEnded)
-	{
-		if (!videoEnded && (audioEnded || videoEnd <= audioEnd))
-		{
-			videoEnded = !ReadPicture(reader, pictures, &videoEnd);
-			continue;
-		}
-		Sound some = ReadSound(reader, 1);
-		audioEnded = some.buffers == 0;
-		if (audioEnded) continue;
-		sound.format = some.format;
-		sound.bytes.insert(sound.bytes.end(), some.bytes.begin(), some.bytes.end());
-		audioEnd = some.starts[0] + some.durations[0];
-	}
-}
-
-// A thread each for pictures and sound.
-void ReadOnTwoThreads(IMediaReader &reader, size_t &pictures, Sound &sound)
-{
-	std::thread video([&] {
-		while (ReadPicture(reader, pictures))
-		{
-		}
-	});
-	sound = ReadSound(reader);
-	video.join();
-}
-
 // Reads both streams of file whole one way; the reader ends with them.
 void DirectShowSoundTest::ReadWhole(const std::string &file, ReadWay read, size_t &pictures, Sound &sound)
 {
 	auto reader = Open(file, nmtAudio | nmtVideo);
 	ASSERT_TRUE(reader);
-	ASSERT_EQ(reader->Start(), N_OK);
-	read(*reader, pictures, sound);
-	NBool running = NTrue;
-	EXPECT_EQ(reader->IsRunning(&running), N_OK);
-	EXPECT_FALSE(running);
+	MediaSourceTest::ReadWhole(*reader, read, pictures, sound);
 }
 
 // Both streams of one file, read by a thread each and in turn by one
@@ -400,14 +246,8 @@ TEST_F(DirectShowSoundTest, StreamStarvedByReadingInTurnFails)
 		ASSERT_TRUE(reader);
 		ASSERT_EQ(reader->Start(), N_OK);
 		HNImage hImage = nullptr;
-		EXPECT_EQ(reader->ReadImage(&hImage, nullptr, nullptr), -92);
+		ExpectStarved(*reader, reader->ReadImage(&hImage, nullptr, nullptr));
 		EXPECT_EQ(hImage, nullptr);
-		EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()),
-			"A stream starved while another stream's queued samples went untaken: read the file's streams in time "
-			"order or on separate threads.");
-		NBool running = NTrue;
-		EXPECT_EQ(reader->IsRunning(&running), N_OK);
-		EXPECT_FALSE(running);
 	}
 	size_t pictures = 0;
 	Sound sound;

@@ -322,17 +322,6 @@ int Difference(HNImage image, const std::vector<unsigned char> &reference, UINT3
 class MediaFoundationReaderTest : public MediaFoundationTest
 {
 protected:
-	std::unique_ptr<IMediaReader> Reader(const std::string &file, NMediaTypes mediaTypes, NUInt32 flags = 0)
-	{
-		IMediaSource *source = nullptr;
-		EXPECT_EQ(framework_->CreateSourceFromFileA(file.c_str(), 0, &source), N_OK);
-		std::unique_ptr<IMediaSource> owned(source);
-		IMediaReader *reader = nullptr;
-		NResult result = framework_->CreateReader(source, mediaTypes, flags, &reader);
-		EXPECT_GE(result, 0) << KitTest::ErrorMessage(NErrorGetLast());
-		return std::unique_ptr<IMediaReader>(reader);
-	}
-
 	// A real-time reader of the one simulated camera (which is then unlisted).
 	std::unique_ptr<IMediaReader> CameraReader()
 	{
@@ -369,7 +358,7 @@ TEST_P(ReaderClipTest, GivesEveryFrameAsFfmpegDecodesIt)
 	ASSERT_FALSE(clip.empty());
 	auto reference = ReferenceFrames(clip, 320 * 240 * 3);
 	ASSERT_EQ(reference.size(), 250u);
-	auto reader = Reader(clip, nmtVideo);
+	auto reader = Open(clip, nmtVideo);
 	ASSERT_TRUE(reader);
 	NLong length = 0;
 	ASSERT_EQ(reader->GetLength(&length), N_OK);
@@ -410,7 +399,7 @@ TEST_F(MediaFoundationReaderTest, SeeksToTheFrame)
 	std::string clip = TestClip("reader-h264.mp4", "-pix_fmt yuv420p -c:v libx264 -preset ultrafast");
 	auto reference = ReferenceFrames(clip, 320 * 240 * 3);
 	ASSERT_EQ(reference.size(), 250u);
-	auto reader = Reader(clip, nmtVideo);
+	auto reader = Open(clip, nmtVideo);
 	ASSERT_TRUE(reader);
 	EXPECT_EQ(reader->SetPosition(100000000), N_E_ARGUMENT_OUT_OF_RANGE);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "value is out of range", "value");
@@ -471,7 +460,7 @@ TEST_F(MediaFoundationReaderTest, SoundTotalsWhatFfprobeCounts)
 	ASSERT_FALSE(clip.empty());
 	long expected = ProbeSampleCount(clip);
 	ASSERT_GT(expected, 44100 * 2);
-	auto reader = Reader(clip, nmtAudio);
+	auto reader = Open(clip, nmtAudio);
 	ASSERT_TRUE(reader);
 	ASSERT_EQ(reader->Start(), N_OK);
 	long total = 0;
@@ -501,7 +490,7 @@ TEST_F(MediaFoundationReaderTest, PicturesEndWhileTheSoundIsNotRead)
 	std::string clip = MediaSourceTest::Clip("reader-sine.mp4",
 		"-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 -t 3 "
 		"-pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
-	auto reader = Reader(clip, nmtVideo | nmtAudio);
+	auto reader = Open(clip, nmtVideo | nmtAudio);
 	ASSERT_TRUE(reader);
 	ASSERT_EQ(reader->Start(), N_OK);
 	int frames = 0;
@@ -564,7 +553,7 @@ TEST_F(MediaFoundationReaderTest, AReaderThatFailsFreesItsSinks)
 TEST_F(MediaFoundationReaderTest, AStreamTheReaderWasNotMadeForGivesNothing)
 {
 	std::string clip = TestClip("reader-mjpeg.avi", "-c:v mjpeg -q:v 3");
-	auto reader = Reader(clip, nmtVideo);
+	auto reader = Open(clip, nmtVideo);
 	ASSERT_TRUE(reader);
 	ASSERT_EQ(reader->Start(), N_OK);
 	HNSoundBuffer sound = reinterpret_cast<HNSoundBuffer>(1);
@@ -648,7 +637,7 @@ TEST_F(MediaFoundationReaderTest, ACameraIsReadLiveUntilItEnds)
 TEST_F(MediaFoundationReaderTest, FormatsOfAFileStream)
 {
 	std::string clip = TestClip("reader-mjpeg.avi", "-c:v mjpeg -q:v 3");
-	auto reader = Reader(clip, nmtVideo);
+	auto reader = Open(clip, nmtVideo);
 	ASSERT_TRUE(reader);
 	HNMediaFormat *formats = nullptr;
 	NInt count = 0;
@@ -669,7 +658,7 @@ TEST_F(MediaFoundationReaderTest, AFileStreamKeepsItsOwnFormat)
 	std::string clip = MediaSourceTest::Clip("reader-sine.mp4",
 		"-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 -t 3 "
 		"-pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
-	auto reader = Reader(clip, nmtAudio);
+	auto reader = Open(clip, nmtAudio);
 	ASSERT_TRUE(reader);
 	HNMediaFormat current = nullptr;
 	ASSERT_EQ(reader->GetCurrentFormat(nmtAudio, &current), N_OK);

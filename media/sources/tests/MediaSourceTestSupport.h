@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,6 +34,57 @@ std::string CallSite();
 // Decodes a whole JPEG picture with libjpeg: the size asked, no warnings.
 void ExpectJpegPicture(const std::vector<unsigned char> &picture, unsigned width, unsigned height);
 
+// What a reader gave of its sound: the samples of every buffer in a row,
+// with the buffers' format, rate and times.
+struct Sound
+{
+	std::vector<NByte> bytes;
+	NSoundFormat format = 0;
+	NInt rate = 0;
+	size_t buffers = 0;
+	std::vector<NLong> starts, durations;
+};
+
+// Reads sound until the stream ends, or until at least limit samples came.
+Sound ReadSound(IMediaReader &reader, NInt limit = 0);
+
+// 16-bit samples as libswresample makes them of what the reader gave.
+std::vector<int16_t> AsShorts(const Sound &sound);
+
+// ffmpeg's own decode of a file's first sound stream as 16-bit samples.
+std::vector<int16_t> FfmpegSamples(const std::string &file);
+
+// The next picture of a reader, counted; false at the end of its stream.
+// pEnd gets the end time of the picture.
+bool ReadPicture(IMediaReader &reader, size_t &pictures, NLong *pEnd = nullptr);
+
+// The ways of reading a file's pictures and sound until both end.
+using ReadWay = void (*)(IMediaReader &reader, size_t &pictures, Sound &sound);
+// One thread reads a picture, then a sound buffer, in turn.
+void ReadInTurn(IMediaReader &reader, size_t &pictures, Sound &sound);
+// One thread takes whichever stream is behind: a picture, the sound up to
+// its end, the next picture ...
+void ReadInTimeOrder(IMediaReader &reader, size_t &pictures, Sound &sound);
+// A thread each for pictures and sound.
+void ReadOnTwoThreads(IMediaReader &reader, size_t &pictures, Sound &sound);
+// One thread reads every picture, then all the sound.
+void ReadPicturesFirst(IMediaReader &reader, size_t &pictures, Sound &sound);
+// One thread reads all the sound, then every picture.
+void ReadSoundFirst(IMediaReader &reader, size_t &pictures, Sound &sound);
+
+// A read failed because the reader, reading one stream, left the other
+// untaken past its bound; the reader stopped.
+void ExpectStarved(IMediaReader &reader, NResult result);
+
+// Starts reader and reads both its streams whole one way; the reader ends
+// with them.
+void ReadWhole(IMediaReader &reader, ReadWay read, size_t &pictures, Sound &sound);
+
+// A reader of the file through framework (NULL, the failure recorded in the
+// test, when there is none).
+std::unique_ptr<IMediaReader> OpenFile(IMediaFramework &framework, const std::string &file, NMediaTypes types,
+	NUInt32 flags = 0);
+
 // An empty folder the device scans look at instead of /dev, so the tests
 // see only their simulated devices.
 void QuietDevices();
@@ -46,6 +98,12 @@ protected:
 	void TearDown() override;
 	// The framework's devices of one media type.
 	std::vector<std::unique_ptr<IMediaSource>> Devices(NMediaType mediaType);
+	// A reader of the file through the framework (NULL, the failure
+	// recorded in the test, when there is none).
+	std::unique_ptr<IMediaReader> Open(const std::string &file, NMediaTypes types, NUInt32 flags = 0)
+	{
+		return OpenFile(*framework_, file, types, flags);
+	}
 
 	std::unique_ptr<IMediaFramework> framework_;
 };

@@ -94,7 +94,7 @@ struct AudioOutput
 
 // Decodes the streams of a file (or of a simulated device's clip) one frame
 // at a time, each stream on demand: packets of the other streams wait in
-// their own queues.  Video comes out as 24-bit pixels in blue, green, red
+// their own queues, each up to 8 s of media or 64 MiB.  Video comes out as 24-bit pixels in blue, green, red
 // order, audio in the chosen output form.  Times are 100-nanosecond units
 // from the start of the file.
 class N_MEDIA_BACKEND_API Decoder
@@ -113,9 +113,12 @@ public:
 	// The next picture into rows of pitch bytes (negative: bottom-up, with
 	// first the top row), in the stream's size (VideoSize).  0, ENODATA at
 	// the end of the stream, ERANGE for a picture of another size (neither
-	// stretched nor cut), or EINVAL.
+	// stretched nor cut), EINVAL, or ENOBUFS while another stream's queue is
+	// at its bound: nothing was lost, and the call succeeds once that stream
+	// was read.
 	virtual int ReadVideo(int streamIndex, uint8_t *firstRow, ptrdiff_t pitch, int64_t &time, int64_t &duration) = 0;
-	// The next run of samples (replacing what samples holds).
+	// The next run of samples (replacing what samples holds); the results
+	// are those of ReadVideo.
 	virtual int ReadAudio(int streamIndex, std::vector<uint8_t> &samples, int64_t &time, int64_t &duration) = 0;
 	// Every stream goes on from the frame at position: decoding starts at
 	// the key frame before it and drops what comes earlier.

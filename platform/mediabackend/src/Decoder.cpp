@@ -23,6 +23,12 @@ namespace
 
 constexpr AVRational hundredNanoseconds = {1, 10000000};
 
+// How much of a stream may wait, undecoded, while another stream is read:
+// a reader that takes one stream far ahead of the other, or that reads a
+// file whose streams lie far apart, is told so rather than filling memory.
+constexpr size_t queueBoundBytes = 64u << 20;
+constexpr int64_t queueBoundSpan = 8 * 10000000LL;
+
 struct PacketFree
 {
 	void operator()(AVPacket *packet) const { av_packet_free(&packet); }
@@ -35,6 +41,7 @@ struct Stream
 	AVCodecContext *codec = nullptr;
 	AVFrame *frame = nullptr;
 	std::deque<PacketPtr> packets;
+	size_t queuedBytes = 0;
 	bool flushed = false; // the decoder was told the packets have ended
 	int64_t dropBefore = -1;
 	// Video
@@ -138,6 +145,7 @@ public:
 		{
 			Stream &stream = *entry.second;
 			stream.packets.clear();
+			stream.queuedBytes = 0;
 			avcodec_flush_buffers(stream.codec);
 			stream.flushed = false;
 			stream.dropBefore = position;
@@ -185,13 +193,31 @@ private:
 		return TimeSince(pts, stream.stream->time_base, start, AV_TIME_BASE_Q);
 	}
 
+	// The time of a queued packet, -1 when it has none.
+	static int64_t PacketTime(const Stream &stream, const AVPacket &packet)
+	{
+		int64_t time = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+		return time == AV_NOPTS_VALUE ? -1 : av_rescale_q(time, stream.stream->time_base, hundredNanoseconds);
+	}
+
+	static bool AtBound(const Stream &stream)
+	{
+		if (stream.queuedBytes >= queueBoundBytes) return true;
+		if (stream.packets.size() < 2) return false;
+		int64_t first = PacketTime(stream, *stream.packets.front()), last = PacketTime(stream, *stream.packets.back());
+		return first >= 0 && last >= 0 && last - first >= queueBoundSpan;
+	}
+
 	// Reads packets until one of stream arrives, queuing those of the
-	// other streams.  ENODATA at the end of the file.
+	// other streams.  ENODATA at the end of the file; ENOBUFS, having read
+	// nothing, while another stream's queue is at its bound.
 	int NextPacket(Stream &stream, PacketPtr &packet)
 	{
 		while (stream.packets.empty())
 		{
 			if (ended_) return ENODATA;
+			for (const auto &entry : streams_)
+				if (entry.second.get() != &stream && AtBound(*entry.second)) return ENOBUFS;
 			PacketPtr read(av_packet_alloc());
 			if (!read) return ENOMEM;
 			int result = av_read_frame(context_, read.get());
@@ -203,10 +229,15 @@ private:
 			if (result < 0) return EINVAL;
 			// An empty packet would tell the decoder that the stream ended.
 			auto it = streams_.find(read->stream_index);
-			if (it != streams_.end() && read->size > 0) it->second->packets.push_back(std::move(read));
+			if (it != streams_.end() && read->size > 0)
+			{
+				it->second->queuedBytes += static_cast<size_t>(read->size);
+				it->second->packets.push_back(std::move(read));
+			}
 		}
 		packet = std::move(stream.packets.front());
 		stream.packets.pop_front();
+		stream.queuedBytes -= static_cast<size_t>(packet->size);
 		return 0;
 	}
 

@@ -44,6 +44,9 @@ typedef LONGLONG MFTIME;
 #define MF_E_END_OF_STREAM ((HRESULT)0xC00D3E84)
 #define MF_E_SHUTDOWN ((HRESULT)0xC00D3E85)
 #define MF_E_NOT_PLAYING ((HRESULT)0xC00D3E86)
+/* This platform's own: the session gave up on a stream that waited while
+   another stream's queue, at its bound, went untaken (sent with MEError). */
+#define MF_E_STREAM_STARVED ((HRESULT)0xC00DFF01)
 
 enum MF_ATTRIBUTE_TYPE
 {
@@ -431,6 +434,7 @@ struct IMFFinalizableMediaSink : IMFMediaSink
 };
 
 /* Event types. */
+#define MEError 1u
 #define MESessionTopologySet 101u
 #define MESessionStarted 103u
 #define MESessionPaused 104u
@@ -484,7 +488,11 @@ struct IMFTopology : IMFAttributes
 /* A media session plays a topology: it decodes the source streams into the
    media types the stream sinks accept, hands each stream sink one sample per
    request, and answers requests with session events (MESessionTopologySet,
-   MESessionStarted, MESessionStopped, MESessionClosed) on its event queue. */
+   MESessionStarted, MESessionStopped, MESessionClosed) on its event queue.
+   A stream whose sink asks while another stream's queue is at its bound
+   waits for that stream to be taken; when it takes nothing for 5 s the
+   session sends MEError with MF_E_STREAM_STARVED and goes on playing until
+   it is stopped. */
 struct IMFMediaSession : IMFMediaEventGenerator
 {
 	static constexpr const IID &iid = IID_IMFMediaSession;

@@ -5,11 +5,17 @@
 #include <deque>
 #include <dlfcn.h>
 #include <future>
+#include <optional>
 #include <thread>
 
 // The media session: one thread that resolves the topology, decodes the
 // source streams through the back end and answers the stream sinks' sample
 // requests, one sample per request.
+
+// A stream that waits while another stream's queue is at its bound fails
+// when that stream takes nothing for this long: its reader is waiting for
+// itself.
+constexpr std::chrono::seconds starvedStall{5};
 
 namespace NMf
 {
@@ -134,6 +140,11 @@ struct Branch
 	bool video = false;
 	UINT32 width = 0, height = 0;
 	int requests = 0;
+	// Requests not answered yet: they wait while another stream's queue is
+	// at its bound.
+	int owed = 0;
+	// When the sink's reader last took a sample (or the start).
+	std::chrono::steady_clock::time_point lastTaken;
 	std::deque<LONGLONG> pushedEnds;
 	bool ended = false;
 	bool markerAnswered = false;
@@ -263,7 +274,9 @@ private:
 	std::vector<Branch> branches_;
 	bool seekable_ = false;
 	bool running_ = false;
+	bool paused_ = false;
 	bool started_ = false;
+	bool starved_ = false; // MEError was sent for this run
 	std::vector<NComPtr<StreamCallback>> callbacks_;
 
 	HRESULT Post(Command command)
@@ -286,8 +299,17 @@ private:
 		{
 			Command command;
 			{
+				const auto starvedAt = StarvedAt();
 				std::unique_lock<std::mutex> lock(mailbox_->mutex);
-				mailbox_->changed.wait(lock, [this] { return !mailbox_->commands.empty(); });
+				auto arrived = [this] { return !mailbox_->commands.empty(); };
+				if (!starvedAt)
+					mailbox_->changed.wait(lock, arrived);
+				else if (!mailbox_->changed.wait_until(lock, *starvedAt, arrived))
+				{
+					lock.unlock();
+					Starve();
+					continue;
+				}
 				command = std::move(mailbox_->commands.front());
 				mailbox_->commands.pop_front();
 			}
@@ -457,9 +479,12 @@ private:
 			offset = command.position;
 		}
 		if (running_) clock_->Stop();
+		const auto now = std::chrono::steady_clock::now();
 		for (Branch &branch : branches_)
 		{
 			branch.requests = 0;
+			branch.owed = 0;
+			branch.lastTaken = now;
 			branch.pushedEnds.clear();
 			branch.ended = false;
 			branch.markerAnswered = false;
@@ -474,6 +499,8 @@ private:
 		}
 		started_ = true;
 		running_ = true;
+		paused_ = false;
+		starved_ = false;
 		HRESULT hr = clock_->Start(offset);
 		Send(MESessionStarted, hr);
 	}
@@ -481,7 +508,9 @@ private:
 	HRESULT DoPause()
 	{
 		if (!running_) return MF_E_INVALIDREQUEST;
-		return clock_->Pause();
+		HRESULT hr = clock_->Pause();
+		if (SUCCEEDED(hr)) paused_ = true;
+		return hr;
 	}
 
 	void DoStop()
@@ -526,54 +555,105 @@ private:
 		}
 		if (command.eventType != MEStreamSinkRequestSample) return;
 		// The sink asks twice at its start, then once for every sample taken.
-		if (++branch.requests > 2 && !branch.pushedEnds.empty())
+		if (++branch.requests > 2)
 		{
-			if (command.branch == LeadBranch()) clock_->SetRatelessTime(branch.pushedEnds.front());
-			branch.pushedEnds.pop_front();
+			branch.lastTaken = std::chrono::steady_clock::now();
+			if (!branch.pushedEnds.empty())
+			{
+				if (command.branch == LeadBranch()) clock_->SetRatelessTime(branch.pushedEnds.front());
+				branch.pushedEnds.pop_front();
+			}
 		}
 		if (branch.ended) return;
-		LONGLONG time = 0, duration = 0;
-		NComPtr<IMFSample> sample;
-		if (Decode(branch, sample, time, duration))
-		{
-			branch.pushedEnds.push_back(time + duration);
-			if (SUCCEEDED(branch.sink->ProcessSample(sample.Get()))) return;
-		}
-		// The end of the stream (or a frame that cannot be decoded).
-		branch.ended = true;
-		PROPVARIANT context;
-		PropVariantInit(&context);
-		branch.sink->PlaceMarker(MFSTREAMSINK_MARKER_ENDOFSEGMENT, nullptr, &context);
+		++branch.owed;
+		Feed(branch);
+		// What this stream took may have made room for a stream that waits.
+		for (Branch &other : branches_)
+			if (&other != &branch) Feed(other);
 	}
 
-	bool Decode(Branch &branch, NComPtr<IMFSample> &sample, LONGLONG &time, LONGLONG &duration)
+	// Answers what the branch's sink asked for: a sample for each request,
+	// then the end marker.  Requests stay owed while another stream's queue
+	// is at its bound.
+	void Feed(Branch &branch)
+	{
+		while (branch.owed > 0 && !branch.ended)
+		{
+			LONGLONG time = 0, duration = 0;
+			NComPtr<IMFSample> sample;
+			int error = Decode(branch, sample, time, duration);
+			if (error == ENOBUFS) return;
+			--branch.owed;
+			if (!error)
+			{
+				branch.pushedEnds.push_back(time + duration);
+				if (SUCCEEDED(branch.sink->ProcessSample(sample.Get()))) continue;
+			}
+			// The end of the stream (or a frame that cannot be decoded).
+			branch.ended = true;
+			PROPVARIANT context;
+			PropVariantInit(&context);
+			branch.sink->PlaceMarker(MFSTREAMSINK_MARKER_ENDOFSEGMENT, nullptr, &context);
+		}
+	}
+
+	// When a stream that waits for room starves: its wait began after the
+	// other streams last took a sample, and they took nothing since.
+	std::optional<std::chrono::steady_clock::time_point> StarvedAt() const
+	{
+		if (!running_ || paused_ || starved_) return std::nullopt;
+		for (const Branch &branch : branches_)
+		{
+			if (branch.ended || branch.owed == 0) continue;
+			std::optional<std::chrono::steady_clock::time_point> lastTaken;
+			for (const Branch &other : branches_)
+				if (&other != &branch && (!lastTaken || other.lastTaken > *lastTaken)) lastTaken = other.lastTaken;
+			if (lastTaken) return *lastTaken + starvedStall;
+		}
+		return std::nullopt;
+	}
+
+	// The reader waits for a stream that cannot come before it takes
+	// another: it hears why and stops the session, which wakes its reads.
+	void Starve()
+	{
+		starved_ = true;
+		Send(MEError, MF_E_STREAM_STARVED);
+	}
+
+	// 0, ENOBUFS while another stream's queue is at its bound, or another
+	// errno value (ENODATA at the end of the stream).
+	int Decode(Branch &branch, NComPtr<IMFSample> &sample, LONGLONG &time, LONGLONG &duration)
 	{
 		NComPtr<IMFMediaBuffer> buffer;
 		if (branch.video)
 		{
-			if (FAILED(MFCreate2DMediaBuffer(branch.width, branch.height, 20, FALSE, buffer.Put()))) return false;
+			if (FAILED(MFCreate2DMediaBuffer(branch.width, branch.height, 20, FALSE, buffer.Put()))) return ENOMEM;
 			NComPtr<IMF2DBuffer> picture;
 			BYTE *row = nullptr;
 			LONG pitch = 0;
-			if (FAILED(buffer.As(picture)) || FAILED(picture->Lock2D(&row, &pitch))) return false;
+			if (FAILED(buffer.As(picture)) || FAILED(picture->Lock2D(&row, &pitch))) return ENOMEM;
 			int error = decoder_->ReadVideo(branch.streamIndex, row, pitch, time, duration);
 			picture->Unlock2D();
-			if (error) return false;
+			if (error) return error;
 		}
 		else
 		{
 			std::vector<uint8_t> samples;
-			if (decoder_->ReadAudio(branch.streamIndex, samples, time, duration)) return false;
+			int error = decoder_->ReadAudio(branch.streamIndex, samples, time, duration);
+			if (error) return error;
 			BYTE *data = nullptr;
 			if (FAILED(MFCreateMemoryBuffer(static_cast<DWORD>(samples.size()), buffer.Put())) ||
 				FAILED(buffer->Lock(&data, nullptr, nullptr)))
-				return false;
+				return ENOMEM;
 			std::memcpy(data, samples.data(), samples.size());
 			buffer->Unlock();
 			buffer->SetCurrentLength(static_cast<DWORD>(samples.size()));
 		}
 		return SUCCEEDED(MFCreateSample(sample.Put())) && SUCCEEDED(sample->AddBuffer(buffer.Get())) &&
-			SUCCEEDED(sample->SetSampleTime(time)) && SUCCEEDED(sample->SetSampleDuration(duration));
+				SUCCEEDED(sample->SetSampleTime(time)) && SUCCEEDED(sample->SetSampleDuration(duration))
+			? 0
+			: ENOMEM;
 	}
 };
 

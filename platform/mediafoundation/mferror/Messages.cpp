@@ -28,6 +28,9 @@ const NMESSAGE_TABLE_ENTRY messages[] = {
 	{(DWORD)MF_E_END_OF_STREAM, u"The stream has ended."},
 	{(DWORD)MF_E_SHUTDOWN, u"The object has been shut down."},
 	{(DWORD)MF_E_NOT_PLAYING, u"The presentation is not playing."},
+	{(DWORD)MF_E_STREAM_STARVED,
+		u"A stream starved while another stream's queued samples went untaken: read the file's streams in time "
+		u"order or on separate threads."},
 	{0xC00D36E3u, u"The platform was started with a version it does not support."},
 };
 

@@ -303,8 +303,8 @@ void MediaFoundationReader::RunEvents()
 		case MEError:
 		{
 			// The session gave up on a stream (one starved while this reader
-			// left the other untaken): the read that wakes reports why, so
-			// it is kept before the stop wakes it.
+			// left the other untaken, or a picture changed size): the read
+			// that wakes reports why, so it is kept before the stop wakes it.
 			NResult code = MediaFoundationSetError(status, u"   at IMFMediaSession::GetEvent");
 			{
 				std::lock_guard<std::mutex> lock(threadErrorLock_);

@@ -143,6 +143,23 @@ std::string AviClaiming16000SquareFirstPicturesBroken()
 		});
 }
 
+// A second of 64x48 Motion JPEG pictures at 10/1 and then a second of 32x24
+// ones, in one AVI whose headers say 64x48.
+std::string AviChangingPictureSize()
+{
+	const std::string first = MediaSourceTest::Clip("size-64x48.avi",
+		"-f lavfi -i testsrc=size=64x48:rate=10:duration=1 -c:v mjpeg");
+	const std::string second = MediaSourceTest::Clip("size-32x24.avi",
+		"-f lavfi -i testsrc=size=32x24:rate=10:duration=1 -c:v mjpeg");
+	if (first.empty() || second.empty()) return {};
+	const std::string list = (MediaSourceTest::ScratchDirectory() / "size-change.txt").string();
+	std::ofstream(list) << "file '" << first << "'\nfile '" << second << "'\n";
+	const std::string file = (MediaSourceTest::ScratchDirectory() / "size-change.avi").string();
+	const std::string command =
+		"ffmpeg -v error -nostdin -y -f concat -safe 0 -i '" + list + "' -c copy '" + file + "'";
+	return std::system(command.c_str()) == 0 ? file : std::string();
+}
+
 // A few samples of 16-bit PCM followed by a LIST/INFO chunk whose one entry
 // declares almost 2 GB; 72 bytes in all.
 std::string WaveWithAHugeInfoEntry()
@@ -193,6 +210,7 @@ struct Reading
 {
 	NResult opened = N_OK;
 	NResult failed = N_OK;
+	std::string message; // of the failed read
 	size_t pictures = 0, buffers = 0, samples = 0;
 	NInt width = 0, height = 0;
 	Bytes sound;
@@ -214,7 +232,11 @@ void ReadAll(IMediaReader &reader, NMediaTypes types, Reading &reading)
 			NResult result = reader.ReadImage(&hImage, &start, &duration);
 			if (result < 0 || !hImage)
 			{
-				if (result < 0) reading.failed = result;
+				if (result < 0)
+				{
+					reading.failed = result;
+					reading.message = KitTest::ErrorMessage(NErrorGetLast());
+				}
 				video = false;
 			}
 			else
@@ -344,6 +366,21 @@ public:
 		EXPECT_LT(reading.peak, memoryBound);
 	}
 
+	// Pictures of another size than the stream's are neither stretched nor
+	// cut: the read that meets the first fails and says why.
+	void ExpectPictureSizeChangeFailsTheRead()
+	{
+		std::string file = AviChangingPictureSize();
+		ASSERT_FALSE(file.empty());
+		Reading reading = Read(Framework(), file, nmtVideo);
+		ASSERT_EQ(reading.opened, N_OK);
+		EXPECT_EQ(reading.pictures, 10u);
+		EXPECT_EQ(reading.width, 64);
+		EXPECT_EQ(reading.height, 48);
+		EXPECT_LT(reading.failed, 0);
+		EXPECT_NE(reading.message.find("another size than the stream's"), std::string::npos) << reading.message;
+	}
+
 	// Buffers hold a sane count of samples whatever rate the header
 	// declares, and the samples are the file's.
 	void ExpectBuffersOfASaneSize()
@@ -457,6 +494,16 @@ TEST_F(HostileFileThroughGraph, LatePictureSizeIsWhatDecodes)
 TEST_F(HostileFileThroughSession, LatePictureSizeIsWhatDecodes)
 {
 	ExpectLatePictureSizeWhatDecodes();
+}
+
+TEST_F(HostileFileThroughGraph, PictureSizeChangeFailsTheRead)
+{
+	ExpectPictureSizeChangeFailsTheRead();
+}
+
+TEST_F(HostileFileThroughSession, PictureSizeChangeFailsTheRead)
+{
+	ExpectPictureSizeChangeFailsTheRead();
 }
 
 TEST_F(HostileFileThroughGraph, DeclaredRateDoesNotSizeTheBuffers)

@@ -268,53 +268,74 @@ TEST(VideoWriterOptions, CompressorNotInstalledFailsTheFirstFrame)
 
 // "MJPG" frames are the kit's JPEGs (30 frames a second: 65535 / 2184,
 // which ffprobe reduces): ffmpeg decodes them as the kit's own JPEG reader
-// does, give or take its rounding.
+// does, give or take its rounding, at sizes of every kind (odd, 1 wide, not
+// a multiple of 16 or of the rows' 4-byte padding).
 TEST(VideoWriterOptions, MjpegFramesDecodeInFfmpegAsInTheKitsReader)
 {
-	ScratchFolder folder;
-	Held options(OptionsChoosing(mmioFOURCC('M', 'J', 'P', 'G')));
-	const std::string path = folder.Path("mjpeg.avi");
-	constexpr uint32_t width = 48, height = 32;
+	struct Size
 	{
-		Held writer(Writer(path, 30.0, options.get()));
-		for (int i = 0; i < 4; i++)
-		{
-			Held frame(GradientImage(width, height, 7 * i));
-			ASSERT_EQ(NVideoWriterAddFrame(writer.get(), frame.get()), 0) << i;
-		}
-	}
-	EXPECT_EQ(ProbeVideoStream(path, "codec_name,codec_tag_string,width,height,nb_frames,r_frame_rate"),
-		"codec_name=mjpeg\ncodec_tag_string=MJPG\nwidth=48\nheight=32\nr_frame_rate=21845/728\nnb_frames=4\n");
-	const Bytes decoded = DecodeFrames(path);
-	const std::vector<AviChunk> chunks = MoviChunks(path);
-	ASSERT_EQ(chunks.size(), 4u);
-	ASSERT_EQ(decoded.size(), 4u * width * height * 3);
-	for (size_t i = 0; i < chunks.size(); i++)
+		uint32_t width, height;
+	};
+	for (const Size size : {Size{48, 32}, Size{1, 1}, Size{33, 7}, Size{322, 18}})
 	{
-		EXPECT_EQ(chunks[i].id, "00dc");
-		HNImage hImage = nullptr;
-		ASSERT_EQ(NImageCreateFromJpegMemory(chunks[i].data.data(), chunks[i].data.size(), &hImage), 0) << i;
-		Held image(hImage);
-		const Bytes kit = PackedRgb(hImage);
-		ASSERT_EQ(kit.size(), size_t(width) * height * 3);
-		// ffmpeg's chroma interpolation and colour conversion round apart
-		// from libjpeg's now and then: a sample in a thousand may be off by 3.
-		int worst = 0;
-		size_t beyondTwo = 0;
-		for (size_t b = 0; b < kit.size(); b++)
+		const uint32_t width = size.width, height = size.height;
+		SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+		ScratchFolder folder;
+		Held options(OptionsChoosing(mmioFOURCC('M', 'J', 'P', 'G')));
+		const std::string path = folder.Path("mjpeg.avi");
 		{
-			const int difference = std::abs(int(kit[b]) - int(decoded[i * kit.size() + b]));
-			worst = std::max(worst, difference);
-			beyondTwo += difference > 2;
+			Held writer(Writer(path, 30.0, options.get()));
+			for (int i = 0; i < 4; i++)
+			{
+				Held frame(GradientImage(width, height, 7 * i));
+				ASSERT_EQ(NVideoWriterAddFrame(writer.get(), frame.get()), 0) << i;
+			}
 		}
-		EXPECT_LE(worst, 3) << "frame " << i;
-		EXPECT_LE(beyondTwo, kit.size() / 1000) << "frame " << i;
-		// And the JPEG holds the picture, not a mirrored or colour-swapped one.
-		Held original(GradientImage(width, height, 7 * static_cast<int>(i)));
-		const Bytes source = PackedRgb(original.get());
-		double error = 0;
-		for (size_t b = 0; b < kit.size(); b++) error += std::abs(int(kit[b]) - int(source[b]));
-		EXPECT_LT(error / double(kit.size()), 3.0) << "frame " << i;
+		EXPECT_EQ(ProbeVideoStream(path, "codec_name,codec_tag_string,width,height,nb_frames,r_frame_rate"),
+			"codec_name=mjpeg\ncodec_tag_string=MJPG\nwidth=" + std::to_string(width) + "\nheight=" +
+				std::to_string(height) + "\nr_frame_rate=21845/728\nnb_frames=4\n");
+		const Bytes decoded = DecodeFrames(path);
+		const std::vector<AviChunk> chunks = MoviChunks(path);
+		ASSERT_EQ(chunks.size(), 4u);
+		ASSERT_EQ(decoded.size(), 4u * width * height * 3);
+		for (size_t i = 0; i < chunks.size(); i++)
+		{
+			EXPECT_EQ(chunks[i].id, "00dc");
+			HNImage hImage = nullptr;
+			ASSERT_EQ(NImageCreateFromJpegMemory(chunks[i].data.data(), chunks[i].data.size(), &hImage), 0) << i;
+			Held image(hImage);
+			const Bytes kit = PackedRgb(hImage);
+			ASSERT_EQ(kit.size(), size_t(width) * height * 3);
+			// ffmpeg's chroma interpolation and colour conversion round apart
+			// from libjpeg's now and then: a sample in a thousand may be off
+			// by 3 inside a picture of whole 16x16 blocks; at the edges of
+			// others the two interpolate apart further.
+			int worst = 0;
+			size_t beyondTwo = 0;
+			for (size_t b = 0; b < kit.size(); b++)
+			{
+				const int difference = std::abs(int(kit[b]) - int(decoded[i * kit.size() + b]));
+				worst = std::max(worst, difference);
+				beyondTwo += difference > 2;
+			}
+			if (width % 16 == 0 && height % 16 == 0)
+			{
+				EXPECT_LE(worst, 3) << "frame " << i;
+				EXPECT_LE(beyondTwo, kit.size() / 1000) << "frame " << i;
+			}
+			// And the JPEG holds the picture, not a mirrored, sheared or
+			// colour-swapped one, for both decoders.
+			Held original(GradientImage(width, height, 7 * static_cast<int>(i)));
+			const Bytes source = PackedRgb(original.get());
+			double error = 0, ffmpegError = 0;
+			for (size_t b = 0; b < kit.size(); b++)
+			{
+				error += std::abs(int(kit[b]) - int(source[b]));
+				ffmpegError += std::abs(int(decoded[i * kit.size() + b]) - int(source[b]));
+			}
+			EXPECT_LT(error / double(kit.size()), 3.0) << "frame " << i;
+			EXPECT_LT(ffmpegError / double(kit.size()), 3.0) << "frame " << i;
+		}
 	}
 }
 

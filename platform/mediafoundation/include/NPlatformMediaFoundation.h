@@ -47,6 +47,9 @@ typedef LONGLONG MFTIME;
 /* This platform's own: the session gave up on a stream that waited while
    another stream's queue, at its bound, went untaken (sent with MEError). */
 #define MF_E_STREAM_STARVED ((HRESULT)0xC00DFF01)
+/* Also this platform's own: a picture of a video stream decoded to another
+   size than the stream's type gives (sent with MEError). */
+#define MF_E_PICTURE_SIZE_CHANGED ((HRESULT)0xC00DFF02)
 
 enum MF_ATTRIBUTE_TYPE
 {

@@ -583,6 +583,14 @@ private:
 			NComPtr<IMFSample> sample;
 			int error = Decode(branch, sample, time, duration);
 			if (error == ENOBUFS) return;
+			if (error == ERANGE)
+			{
+				// Not the end of the stream, which would pass for one read
+				// whole: the reader hears why and stops the session.
+				branch.ended = true;
+				Send(MEError, MF_E_PICTURE_SIZE_CHANGED);
+				return;
+			}
 			--branch.owed;
 			if (!error)
 			{

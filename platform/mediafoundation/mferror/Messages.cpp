@@ -31,6 +31,9 @@ const NMESSAGE_TABLE_ENTRY messages[] = {
 	{(DWORD)MF_E_STREAM_STARVED,
 		u"A stream starved while another stream's queued samples went untaken: read the file's streams in time "
 		u"order or on separate threads."},
+	{(DWORD)MF_E_PICTURE_SIZE_CHANGED,
+		u"A picture of the video stream decoded to another size than the stream's: the stream cannot be read past "
+		u"it."},
 	{0xC00D36E3u, u"The platform was started with a version it does not support."},
 };
 

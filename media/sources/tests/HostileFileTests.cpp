@@ -121,12 +121,14 @@ std::string AviClaiming16000Square()
 		});
 }
 
-// Ten seconds of 64x48 Motion JPEG pictures at 10/1 in an AVI whose headers
-// say 16000x16000 and whose first six seconds of pictures (more than a
-// stream's probe decodes) are zeros.
+// Ten seconds of 64x48 Motion JPEG pictures at 10/1 and of a tone in an AVI
+// whose headers say 16000x16000 and whose first six seconds of pictures
+// (more than a stream's probe decodes) are zeros.
 std::string AviClaiming16000SquareFirstPicturesBroken()
 {
-	return Patched("claims-16000-broken.avi", "-f lavfi -i testsrc=size=64x48:rate=10:duration=10 -c:v mjpeg",
+	return Patched("claims-16000-broken.avi",
+		"-f lavfi -i testsrc=size=64x48:rate=10:duration=10 -f lavfi -i sine=sample_rate=8000:duration=10 -c:v mjpeg "
+		"-c:a pcm_s16le",
 		[](Bytes &bytes) {
 			const size_t avih = Find(bytes, "avih") + 8, strf = Find(bytes, "strf") + 8;
 			PutLittle32(bytes, avih + 32, 16000);
@@ -357,13 +359,18 @@ public:
 	{
 		std::string file = AviClaiming16000SquareFirstPicturesBroken();
 		ASSERT_FALSE(file.empty());
-		Reading reading = Read(Framework(), file, nmtVideo);
-		ASSERT_EQ(reading.opened, N_OK);
-		EXPECT_EQ(reading.failed, N_OK);
-		EXPECT_EQ(reading.pictures, 40u);
-		EXPECT_EQ(reading.width, 64);
-		EXPECT_EQ(reading.height, 48);
-		EXPECT_LT(reading.peak, memoryBound);
+		for (NMediaTypes types : {NMediaTypes(nmtVideo), NMediaTypes(nmtVideo | nmtAudio)})
+		{
+			SCOPED_TRACE(types);
+			Reading reading = Read(Framework(), file, types);
+			ASSERT_EQ(reading.opened, N_OK);
+			EXPECT_EQ(reading.failed, N_OK);
+			EXPECT_EQ(reading.pictures, 40u);
+			EXPECT_EQ(reading.width, 64);
+			EXPECT_EQ(reading.height, 48);
+			if (types & nmtAudio) EXPECT_EQ(reading.samples, 80000u);
+			EXPECT_LT(reading.peak, memoryBound);
+		}
 	}
 
 	// Pictures of another size than the stream's are neither stretched nor

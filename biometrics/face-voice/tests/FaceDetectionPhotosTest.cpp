@@ -109,10 +109,12 @@ WrongFaces FindWrongFaces(const PhotoRun &run)
 
 // Sources held out of the calibration (tools/face_photo_set.py's "test"
 // part: other people, photos and lightings), in every kind of photo the set
-// makes.  The defaults find nine tenths of the faces OpenCV's LBP and Haar
-// cascades find, short of its dark and washed-out copies (see the README),
-// with no more false detections than the LBP cascade; the floors keep the
-// fitted tables from sliding back.
+// makes, every fifth source.  On that fifth the defaults find nine tenths of
+// the faces each of OpenCV's LBP and Haar cascades finds.  On the whole
+// held-out part they find 879 faces: 91 % of the LBP cascade's 966 but
+// 89.5 % of the Haar cascade's 982, short in the dark and washed-out copies
+// (see the README).  They make no more false detections than the LBP
+// cascade; the floors keep the fitted tables from sliding back.
 TEST(FaceDetectionPhotos, DefaultsFindTheLbpCascadesFacesOnHeldOutSources)
 {
 	const PhotoRun &run = TheRun();

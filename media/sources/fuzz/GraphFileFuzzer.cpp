@@ -10,10 +10,10 @@
 #include <NImage.h>
 #include <NSoundBuffer.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace
@@ -59,11 +59,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	static const std::string file = "/tmp/graph-file-fuzzer-" + std::to_string(getpid());
-	FILE *out = std::fopen(file.c_str(), "wb");
-	if (!out) return 0;
-	std::fwrite(data, 1, size, out);
-	std::fclose(out);
+	// The input is a file in memory that the readers open by its /proc
+	// name: nothing is left in the temporary folder, however the run ends.
+	static const int descriptor = memfd_create("graph-file-fuzzer", MFD_CLOEXEC);
+	static const std::string file = "/proc/self/fd/" + std::to_string(descriptor);
+	if (descriptor < 0 || ftruncate(descriptor, 0) != 0) return 0;
+	if (size > 0 && pwrite(descriptor, data, size, 0) != static_cast<ssize_t>(size)) return 0;
 	IMediaSource *pSource = nullptr;
 	if (Framework().CreateSourceFromFileA(file.c_str(), 0, &pSource) >= 0 && pSource)
 	{

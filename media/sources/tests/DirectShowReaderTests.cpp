@@ -47,8 +47,9 @@ std::vector<Frame> ReadAll(IMediaReader &reader, size_t limit = 1000)
 		Frame frame;
 		HNImage hImage = nullptr;
 		EXPECT_EQ(reader.ReadImage(&hImage, &frame.timeStamp, nullptr), N_OK);
-		if (!hImage || frames.size() == limit) break;
+		if (!hImage) break;
 		frame.image.reset(hImage);
+		if (frames.size() == limit) break;
 		frames.push_back(std::move(frame));
 	}
 	return frames;
@@ -570,10 +571,14 @@ TEST_P(DirectShowRtspTest, UrlGivesRgbPicturesUntilTheServerGoesSilent)
 		}
 	}
 	RtspTimeouts::SetPeerMillisecondsForTest(500);
-	server.Silence();
-	// The stream ends once a packet fails to come within the bound.
-	std::vector<Frame> rest = ReadAll(*reader, 100);
-	EXPECT_LT(rest.size(), 100u);
+	// A reader that a loaded machine let fall behind still has what the
+	// server sent before it went silent to read, and no more: every picture
+	// takes one packet at least.  Then the stream ends, once a packet fails
+	// to come within the bound.
+	const size_t sent = server.Silence();
+	ASSERT_GE(sent, 5u);
+	std::vector<Frame> rest = ReadAll(*reader, sent);
+	EXPECT_LE(5 + rest.size(), sent);
 	EXPECT_EQ(Running(*reader), NFalse);
 	reader.reset();
 	RtspTimeouts::SetPeerMillisecondsForTest(10000);

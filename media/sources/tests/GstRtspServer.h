@@ -2,7 +2,8 @@
 #define GST_RTSP_SERVER_H_INCLUDED
 
 // GStreamer's RTSP server (gst_rtsp_server.py) on 127.0.0.1 with one
-// 320x240, 25/1 stream at /test, JPEG or H.264; ended by its PID.
+// 320x240, 25/1 stream at /test, JPEG or H.264; silenced by SIGUSR1 and
+// SIGSTOP, ended by its PID.
 
 #include <csignal>
 #include <cstdio>
@@ -28,24 +29,32 @@ public:
 			_exit(127);
 		}
 		close(fds[1]);
-		FILE *out = fdopen(fds[0], "r");
+		out_ = fdopen(fds[0], "r");
 		char line[64] = {};
-		if (out && fgets(line, sizeof line, out)) port_ = atoi(line);
-		if (out) fclose(out);
+		if (out_ && fgets(line, sizeof line, out_)) port_ = atoi(line);
 	}
 	~GstServer()
 	{
+		if (out_) fclose(out_);
 		if (pid_ <= 0) return;
 		kill(pid_, SIGKILL);
 		waitpid(pid_, nullptr, 0);
 	}
-	// The server keeps its connections and sends nothing more.
-	void Silence() { kill(pid_, SIGSTOP); }
+	// The server keeps its connections and sends nothing more; the count of
+	// RTP packets it sent before (0 when it cannot tell).
+	size_t Silence()
+	{
+		char line[64] = {};
+		const bool told = kill(pid_, SIGUSR1) == 0 && out_ && fgets(line, sizeof line, out_);
+		kill(pid_, SIGSTOP);
+		return told ? static_cast<size_t>(strtoul(line, nullptr, 10)) : 0;
+	}
 	std::string Url() const { return "rtsp://127.0.0.1:" + std::to_string(port_) + "/test"; }
 	int port_ = 0;
 
 private:
 	pid_t pid_ = -1;
+	FILE *out_ = nullptr;
 };
 
 #endif

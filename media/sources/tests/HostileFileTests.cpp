@@ -5,6 +5,7 @@
 
 #include "HeapPeak.h"
 #include "MediaSourceTestSupport.h"
+#include "VideoWriterTestSupport.h"
 
 #include <KitOwned.h>
 #include <KitTest.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,57 @@ std::string Pcm24DeclaringRate(const std::string &name, uint32_t rate)
 		});
 }
 
+// The frames of a FLAC clip: what follows its metadata blocks.
+Bytes FlacFrames(const std::string &clip)
+{
+	const Bytes bytes = ReadFile(clip);
+	for (size_t at = 4;;)
+	{
+		const bool last = (bytes.at(at) & 0x80) != 0;
+		at += 4 + ((size_t(bytes.at(at + 1)) << 16) | (size_t(bytes.at(at + 2)) << 8) | bytes.at(at + 3));
+		if (at > bytes.size()) throw std::runtime_error("metadata of " + clip + " runs past its end");
+		if (last) return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+	}
+}
+
+// The clip ffmpeg makes of first, then the frames of the one it makes of
+// next (none when next is empty).  A FLAC clip loses its magic and its
+// stream header, so that its frames alone tell the channels and the rate.
+std::string Joined(const std::string &name, const std::string &first, const std::string &next)
+{
+	const bool flac = name.ends_with(".flac");
+	return Patched(name, first, [&](Bytes &bytes) {
+		if (flac) std::fill(bytes.begin(), bytes.begin() + 42, 0);
+		if (next.empty()) return;
+		const std::string clip = MediaSourceTest::Clip("next-" + name, next);
+		if (clip.empty()) throw std::runtime_error("ffmpeg made no next-" + name);
+		const Bytes frames = flac ? FlacFrames(clip) : ReadFile(clip);
+		bytes.insert(bytes.end(), frames.begin(), frames.end());
+	});
+}
+
+// The rate and channel count ffprobe gives the file's sound stream.
+struct AudioForm
+{
+	int rate = 0, channels = 0;
+	std::string Options() const { return "-ar " + std::to_string(rate) + " -ac " + std::to_string(channels); }
+};
+
+AudioForm ProbedAudioForm(const std::string &file)
+{
+	const VideoTest::ToolOutput probe = VideoTest::RunTool(
+		"ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels -of default=nw=1 '" + file + "'");
+	EXPECT_EQ(probe.status, 0);
+	AudioForm form;
+	std::istringstream lines(probe.Text());
+	for (std::string line; std::getline(lines, line);)
+	{
+		if (line.starts_with("sample_rate=")) form.rate = std::stoi(line.substr(12));
+		if (line.starts_with("channels=")) form.channels = std::stoi(line.substr(9));
+	}
+	return form;
+}
+
 // What a reader gave of a file until its streams ended or a read failed.
 struct Reading
 {
@@ -301,12 +354,13 @@ Reading Read(IMediaFramework &framework, const std::string &file, NMediaTypes ty
 	return reading;
 }
 
-// 16-bit samples of ffmpeg's decode of the file's sound.
-Bytes FfmpegSamples(const std::string &file)
+// 16-bit samples of ffmpeg's decode of the file's sound, converted as
+// options ask.
+Bytes FfmpegSamples(const std::string &file, const std::string &options = "")
 {
 	const std::string raw = file + ".s16";
-	const std::string command =
-		"ffmpeg -v quiet -nostdin -y -i '" + file + "' -map 0:a:0 -f s16le -acodec pcm_s16le '" + raw + "'";
+	const std::string command = "ffmpeg -v quiet -nostdin -y -i '" + file + "' -map 0:a:0 " + options +
+		" -f s16le -acodec pcm_s16le '" + raw + "'";
 	EXPECT_EQ(std::system(command.c_str()), 0) << command;
 	return ReadFile(raw);
 }
@@ -419,6 +473,52 @@ public:
 		EXPECT_EQ(reading.samples * 2, FfmpegSamples(file).size());
 		EXPECT_GT(reading.samples, 7000u);
 	}
+
+	// Frames whose channels or rate are not those the stream declared, or
+	// that change them on the way, come out in the declared form: each part
+	// as ffmpeg converts it on its own.
+	void ExpectFramesConvertedToTheDeclaredForm()
+	{
+		const std::string tone = "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.5 ";
+		const struct
+		{
+			const char *name, *first, *next;
+			// The samples are ffmpeg's; else their count is.
+			bool exact;
+		} cases[] = {
+			// The decoder learns the sample format from the first frame.
+			{"no-header.flac", "-c:a flac", "", true},
+			{"no-header-then-stereo.flac", "-c:a flac",
+				"-f lavfi -i sine=frequency=660:sample_rate=8000:duration=0.5 -ac 2 -c:a flac", true},
+			// MP3 frames each name their rate.  Decoded across the join,
+			// the samples are not those of each part decoded alone.
+			{"8000-then-16000-stereo.mp3", "-c:a libmp3lame -id3v2_version 0 -write_xing 0",
+				"-f lavfi -i sine=frequency=660:sample_rate=16000:duration=0.5 -ac 2 -c:a libmp3lame -id3v2_version 0 "
+				"-write_xing 0",
+				false},
+		};
+		for (const auto &item : cases)
+		{
+			SCOPED_TRACE(item.name);
+			const std::string first = tone + item.first, name = item.name;
+			const std::string file = Joined(name, first, item.next);
+			ASSERT_FALSE(file.empty());
+			const AudioForm form = ProbedAudioForm(file);
+			ASSERT_GT(form.rate, 0);
+			ASSERT_GT(form.channels, 0);
+			Bytes expected = FfmpegSamples(MediaSourceTest::Clip("original-" + name, first), form.Options());
+			if (*item.next)
+			{
+				const Bytes next = FfmpegSamples(MediaSourceTest::Clip("next-" + name, item.next), form.Options());
+				expected.insert(expected.end(), next.begin(), next.end());
+			}
+			Reading reading = Read(Framework(), file, nmtAudio);
+			ASSERT_EQ(reading.opened, N_OK);
+			EXPECT_EQ(reading.failed, N_OK);
+			EXPECT_EQ(reading.samples, expected.size() / 2 / static_cast<size_t>(form.channels));
+			if (item.exact) EXPECT_TRUE(reading.sound == expected);
+		}
+	}
 };
 
 class HostileFileThroughGraph : public MediaSourceTest::DirectShowFixture, public HostileFile
@@ -521,6 +621,16 @@ TEST_F(HostileFileThroughGraph, DeclaredRateDoesNotSizeTheBuffers)
 TEST_F(HostileFileThroughSession, DeclaredRateDoesNotSizeTheBuffers)
 {
 	ExpectBuffersOfASaneSize();
+}
+
+TEST_F(HostileFileThroughGraph, FramesAreConvertedToTheDeclaredForm)
+{
+	ExpectFramesConvertedToTheDeclaredForm();
+}
+
+TEST_F(HostileFileThroughSession, FramesAreConvertedToTheDeclaredForm)
+{
+	ExpectFramesConvertedToTheDeclaredForm();
 }
 
 } // namespace

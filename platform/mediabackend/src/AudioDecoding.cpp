@@ -44,12 +44,15 @@ public:
 			},
 			&context_);
 		if (error) return error;
-		output_.floating = IsFloating(context_->sample_fmt);
-		output_.bitsPerSample = output_.floating ? 32 : 16;
-		output_.channels = context_->ch_layout.nb_channels > 1 ? 2 : 1;
-		outputType_ = AudioType{output_.floating ? 3u : 1u, output_.channels,
-			static_cast<uint32_t>(context_->sample_rate), output_.bitsPerSample};
-		return runs_.Open(*context_, output_, 0);
+		// What the codec says before decoding becomes the output type for
+		// good: frames of another rate or layout are converted to it.
+		AudioOutput output;
+		output.floating = IsFloating(context_->sample_fmt);
+		output.bitsPerSample = output.floating ? 32 : 16;
+		output.channels = context_->ch_layout.nb_channels > 1 ? 2 : 1;
+		outputType_ = AudioType{output.floating ? 3u : 1u, output.channels,
+			static_cast<uint32_t>(context_->sample_rate), output.bitsPerSample};
+		return runs_.Open(context_->sample_rate, output, 0);
 	}
 	const AudioType &OutputType() const override { return outputType_; }
 	int Decode(const uint8_t *data, size_t size, int64_t time, const Deliver &deliver) override
@@ -78,14 +81,13 @@ public:
 	{
 		skipStart_ = discardEnd_ = 0;
 		avcodec_flush_buffers(context_);
-		runs_.Open(*context_, output_, 0);
+		runs_.Restart(0);
 	}
 
 private:
 	AVCodecContext *context_ = nullptr;
 	AVPacket *packet_ = nullptr;
 	AVFrame *frame_ = nullptr;
-	AudioOutput output_;
 	AudioType outputType_;
 	AudioRuns runs_;
 	std::vector<uint8_t> samples_;

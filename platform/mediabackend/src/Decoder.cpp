@@ -50,7 +50,6 @@ struct Stream
 	int64_t frameDuration = 0;
 	// Audio
 	AudioRuns audio;
-	AudioOutput output;
 
 	~Stream()
 	{
@@ -86,8 +85,7 @@ public:
 		Stream *stream = nullptr;
 		int error = AddStream(streamIndex, AVMEDIA_TYPE_AUDIO, stream);
 		if (error) return error;
-		stream->output = output;
-		return stream->audio.Open(*stream->codec, output, -1);
+		return stream->audio.Open(stream->codec->sample_rate, output, -1);
 	}
 
 	void VideoSize(int streamIndex, uint32_t &width, uint32_t &height) const override
@@ -149,11 +147,7 @@ public:
 			avcodec_flush_buffers(stream.codec);
 			stream.flushed = false;
 			stream.dropBefore = position;
-			if (stream.codec->codec_type == AVMEDIA_TYPE_AUDIO)
-			{
-				int error = stream.audio.Open(*stream.codec, stream.output, position);
-				if (error) return error;
-			}
+			if (stream.codec->codec_type == AVMEDIA_TYPE_AUDIO) stream.audio.Restart(position);
 		}
 		ended_ = false;
 		return 0;

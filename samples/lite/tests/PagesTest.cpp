@@ -953,8 +953,9 @@ TEST_F(PagesTest, AVideoCameraWhoseFileEndsGoesBackToTheCameraChoice)
 	EXPECT_FALSE(theCameraHolder->IsCapturing());
 }
 
-// The end of a video shows as it would to the user: a box over the middle
-// of the wizard, wherever the wizard is, answered here with Return.
+// The end of a video shows as it would to the user: a box titled "Message"
+// over the middle of the wizard, wherever the wizard is, answered here with
+// Return.
 TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 {
 	const std::string clip = home.Path() + "/clip.avi";
@@ -967,6 +968,7 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 	const wxRect wizard = Frame()->GetScreenRect();
 	// The program's windows other than the wizard, by xdotool: the box.
 	wxRect box;
+	std::string title;
 	wxTimer timer;
 	timer.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
 		std::istringstream windows(Capture("xdotool search --onlyvisible --pid " + std::to_string(getpid())));
@@ -984,6 +986,7 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 			}
 			if (rect.GetSize() == wizard.GetSize() || rect.IsEmpty()) continue;
 			box = rect;
+			title = Capture("xdotool getwindowname " + window);
 			timer.Stop();
 			EXPECT_EQ(system(("xdotool windowfocus --sync " + window + " key Return").c_str()), 0);
 			return;
@@ -996,6 +999,7 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 	EXPECT_TRUE(PumpUntil([&] { return CurrentStep() == 1 && !box.IsEmpty(); }));
 	timer.Stop();
 	ASSERT_FALSE(box.IsEmpty());
+	EXPECT_EQ(title, "Message");
 	const wxPoint middle(wizard.x + wizard.width / 2, wizard.y + wizard.height / 2);
 	EXPECT_LE(std::abs(box.x + box.width / 2 - middle.x), 2) << box.x << " " << box.width;
 	EXPECT_LE(std::abs(box.y + box.height / 2 - middle.y), 2) << box.y << " " << box.height;

@@ -611,12 +611,39 @@ private:
 	std::vector<wxString> parts_;
 };
 
-// A model database that could not be opened: saving a learned model says
-// which file it is and what to do, keeps the model in Learn, and leaves
-// the file as it was, byte for byte.
-TEST_F(FrameTest, SavingIntoADamagedDatabaseSaysWhatToDoAndLeavesTheFile)
+// The cut database of the shared cases, whose header still counts the
+// pages it lost, is refused whole at the open.  This one's header counts
+// the pages left: it opens, and the damage shows only when the rows run
+// into the lost pages, after the models of the first ones.
+namespace
+{
+
+void WriteDatabaseCutAmongItsRows(const std::string &path)
 {
 	for (const DamagedDatabase &damage : DamagedDatabases)
+		if (std::string(damage.name) == "truncated") damage.make(path);
+	std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+	unsigned char header[32] = {};
+	file.read(reinterpret_cast<char *>(header), sizeof header);
+	const size_t pageSize = static_cast<size_t>(header[16]) << 8 | header[17];
+	ASSERT_TRUE(file && pageSize >= 512);
+	const auto pages = static_cast<uint32_t>((std::filesystem::file_size(path) + pageSize - 1) / pageSize);
+	const char count[4] = {static_cast<char>(pages >> 24), static_cast<char>(pages >> 16), static_cast<char>(pages >> 8),
+		static_cast<char>(pages)};
+	file.seekp(28);
+	file.write(count, sizeof count);
+}
+
+}
+
+// A model database that could not be opened or read: saving a learned
+// model says which file it is and what to do, keeps the model in Learn,
+// and leaves the file as it was, byte for byte.
+TEST_F(FrameTest, SavingIntoADamagedDatabaseSaysWhatToDoAndLeavesTheFile)
+{
+	std::vector<DamagedDatabase> damages(std::begin(DamagedDatabases), std::end(DamagedDatabases));
+	damages.push_back({"cut among its rows", WriteDatabaseCutAmongItsRows});
+	for (const DamagedDatabase &damage : damages)
 	{
 		SCOPED_TRACE(damage.name);
 		if (frame_) frame_->Destroy();
@@ -640,8 +667,16 @@ TEST_F(FrameTest, SavingIntoADamagedDatabaseSaysWhatToDoAndLeavesTheFile)
 		wxTEST_DIALOG(Command(LVSampleFrm::ID_ADD_TO_DATABASE), ExpectMessageSaying(advice));
 		EXPECT_NE(frame_->GetTask(), nullptr);
 		EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
-		// Models read before the damage cannot be removed either.
-		if (frame_->GetModelList()->GetCount() > 0)
+		// The models read before the damage are listed, those sqlite3 reads
+		// of the file before it fails: none but for the file cut among its
+		// rows, whose models cannot be removed either.
+		std::string listed;
+		for (const wxString &row : frame_->GetModelList()->GetStrings())
+			listed += (listed.empty() ? "" : "\n") + std::string(row.utf8_str());
+		EXPECT_EQ(listed, Capture("sqlite3 -batch " + copy + " 'SELECT TemplateId FROM Templates' 2>/dev/null"));
+		const bool keepsModels = damage.make == WriteDatabaseCutAmongItsRows;
+		ASSERT_EQ(frame_->GetModelList()->GetCount() > 0, keepsModels) << listed;
+		if (keepsModels)
 		{
 			frame_->GetModelList()->SetSelection(0);
 			wxTEST_DIALOG(Command(LVSampleFrm::ID_REMOVE_FROM_DATABASE), ExpectMessageSaying(advice));

@@ -6,6 +6,7 @@
 #include "OptionsDlg.h"
 #include "RangeValidator.h"
 #include "SampleGlobals.h"
+#include <KitTest.h>
 #include <wxLVEngine.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -14,10 +15,7 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
-#include <fcntl.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -149,42 +147,14 @@ TEST_F(OptionsTest, StoredKeysReachTheEngineAndAreSavedBack)
 		EXPECT_NE(saved.find(line), std::string::npos) << line << " in " << saved;
 }
 
-// What the process writes to its standard error stream while it lives.
-class StderrCapture
-{
-public:
-	explicit StderrCapture(std::string path) : path_(std::move(path))
-	{
-		std::fflush(stderr);
-		saved_ = dup(2);
-		const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		dup2(file, 2);
-		close(file);
-	}
-	~StderrCapture() { Finish(); }
-	std::string Finish()
-	{
-		if (saved_ < 0) return ReadFile(path_);
-		std::fflush(stderr);
-		dup2(saved_, 2);
-		close(saved_);
-		saved_ = -1;
-		return ReadFile(path_);
-	}
-
-private:
-	std::string path_;
-	int saved_ = -1;
-};
-
 // A factor of 0 makes an empty working image, which the engine refuses at
 // every frame: a stored one must not reach it.
 TEST_F(OptionsTest, StoredRescaleFactorsTheEngineCannotUseFallBackToItsDefault)
 {
 	UseConfiguration("LrnImageRescaleFactor=0\nRecImageRescaleFactor=0\n");
-	StderrCapture errors(folder_.Path() + "/stderr.txt");
+	KitTest::StderrCapture errors;
 	LoadOptionSettings();
-	const std::string said = errors.Finish();
+	const std::string said = errors.Text();
 	EXPECT_EQ(Double(LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR), 1.0);
 	EXPECT_EQ(Double(LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR), 1.0);
 	for (const char *key : {"LrnImageRescaleFactor=0 ", "RecImageRescaleFactor=0 "})
@@ -195,9 +165,9 @@ TEST_F(OptionsTest, StoredRescaleFactorsTheEngineCannotUseFallBackToItsDefault)
 	for (const char *stored : {"-1", "0.001", "5.5", "nan", "inf", "abc"})
 	{
 		UseConfiguration(std::string("RecImageRescaleFactor=") + stored + "\nLrnImageRescaleFactor=0.01\n");
-		StderrCapture again(folder_.Path() + "/stderr.txt");
+		KitTest::StderrCapture again;
 		LoadOptionSettings();
-		const std::string line = again.Finish();
+		const std::string line = again.Text();
 		EXPECT_EQ(Double(LV_ENGINE_PARAMETER_REC_IMAGE_RESCALE_FACTOR), 1.0) << stored;
 		EXPECT_EQ(Double(LV_ENGINE_PARAMETER_LRN_IMAGE_RESCALE_FACTOR), 0.01) << stored;
 		EXPECT_NE(line.find(std::string("RecImageRescaleFactor=") + stored + " cannot be used"), std::string::npos)

@@ -1,7 +1,7 @@
 // The push source that plays one video stream of an RTSP server into a
-// graph: one compressed frame per sample (H.264 as an Annex B byte stream,
-// Motion JPEG as whole pictures), timed from the RTP clock.  A broken
-// packet costs the frame it belongs to; a sample, like a preroll, gives up
+// graph: one compressed frame per sample (H.264 as an Annex B byte stream
+// of a picture's units, Motion JPEG as whole pictures), timed from the RTP
+// clock.  A broken packet costs the frame it belongs to; a sample, like a preroll, gives up
 // when no frame comes within one call's bound; keep-alives never wait for
 // their answers.
 
@@ -92,8 +92,11 @@ private:
 	bool PictureSize(NInt &width, NInt &height);
 	void KeepAlive();
 	NResult NextPacket(const RtspTimeouts::Deadline &deadline, NByte **ppPacket, NInt *pPacketSize);
-	// The frame depacketised into frame_ into the sample, grown to fit.
+	// The first size bytes of frame_ into the sample, grown to fit.
 	HRESULT PutFrame(IMediaSample *pSample, NInt size);
+	// Depacketises packets into frame_ until a picture is whole: its size
+	// and RTP time stamp.
+	NResult NextPicture(const RtspTimeouts::Deadline &deadline, NInt *pSize, NUInt32 *pTimeStamp);
 
 	HRtsp rtsp_ = nullptr;
 	bool streaming_ = false;
@@ -108,6 +111,20 @@ private:
 	// sized before it came; made at the first sample.
 	std::unique_ptr<NByte[]> frame_;
 	long largestSeen_ = 0;
+	// The H.264 depacketiser hands out NAL units one by one, and a picture
+	// is several (its slices, with parameter sets and SEI before them), all
+	// of one RTP time stamp, the last sent with the marker bit.  Units are
+	// gathered in frame_ until then, so that each sample is a whole picture:
+	// a decoder given its slices one by one makes a picture of each.  A unit
+	// of the next picture that came before the marker was seen (the marker
+	// packet lost) is kept after the picture as the start of the next one.
+	bool gathersUnits_ = false;
+	NInt gathered_ = 0, carried_ = 0;
+	NUInt32 gatheredTimeStamp_ = 0, carriedTimeStamp_ = 0;
+	bool carriedWhole_ = false;
+	// The time stamp of a picture that lost a unit: its other units are
+	// passed over.
+	NInt64 brokenTimeStamp_ = -1;
 };
 
 class DirectShowRTSPSourceFilter final : public CSource, public IDirectShowLiveSource
@@ -175,6 +192,7 @@ NResult DShowRTSPSourcePin::Open(const NWChar *szUrl)
 			continue;
 		}
 		depay_ = depay;
+		gathersUnits_ = std::strcmp(media.szCodecName, "H264") == 0;
 		clockRate_ = media.clockRate;
 		mediaIndex_ = i;
 		return RtspSetMediaIndex(rtsp_, i);
@@ -249,6 +267,9 @@ NResult DShowRTSPSourcePin::StartStreaming()
 	lastKeepAlive_ = NowMilliseconds();
 	runningTime_ = 0;
 	previousTimeStamp_ = -1;
+	gathered_ = carried_ = 0;
+	carriedWhole_ = false;
+	brokenTimeStamp_ = -1;
 	return N_OK;
 }
 
@@ -263,42 +284,98 @@ HRESULT DShowRTSPSourcePin::OnThreadCreate()
 	return S_OK;
 }
 
+NResult DShowRTSPSourcePin::NextPicture(const RtspTimeouts::Deadline &deadline, NInt *pSize, NUInt32 *pTimeStamp)
+{
+	// What came after the last picture starts this one.
+	if (carried_ > 0)
+	{
+		std::memmove(frame_.get(), frame_.get() + gathered_, static_cast<size_t>(carried_));
+		gathered_ = carried_;
+		gatheredTimeStamp_ = carriedTimeStamp_;
+		carried_ = 0;
+		if (carriedWhole_)
+		{
+			carriedWhole_ = false;
+			*pSize = gathered_;
+			*pTimeStamp = gatheredTimeStamp_;
+			return N_OK;
+		}
+	}
+	else
+	{
+		gathered_ = 0;
+	}
+	for (;;)
+	{
+		KeepAlive();
+		NByte *packet = nullptr;
+		NInt packetSize = 0;
+		N_CHECK(NextPacket(deadline, &packet, &packetSize));
+		NUInt32 timeStamp;
+		std::memcpy(&timeStamp, packet + 4, sizeof timeStamp);
+		const bool marker = (packet[1] & 0x80) != 0;
+		NInt used = 0;
+		NResult result = RtpDepayProcessPacket(depay_, packet, packetSize, frame_.get() + gathered_,
+			largestFrame - gathered_, &used);
+		NFree(packet);
+		if (!gathersUnits_)
+		{
+			// The broken frame is dropped; the next one may be whole.
+			if (result < 0) NErrorClear();
+			if (result < 0 || used == 0) continue;
+			*pSize = used;
+			*pTimeStamp = timeStamp;
+			return N_OK;
+		}
+		if (result < 0)
+		{
+			// A lost unit costs its picture: the rest of it is passed over.
+			NErrorClear();
+			brokenTimeStamp_ = timeStamp;
+			gathered_ = 0;
+			continue;
+		}
+		if (brokenTimeStamp_ == NInt64(timeStamp)) continue;
+		brokenTimeStamp_ = -1;
+		if (gathered_ > 0 && used > 0 && timeStamp != gatheredTimeStamp_)
+		{
+			// The picture's marker packet never came: it ends here, and this
+			// unit starts the next one.
+			carried_ = used;
+			carriedTimeStamp_ = timeStamp;
+			carriedWhole_ = marker;
+			*pSize = gathered_;
+			*pTimeStamp = gatheredTimeStamp_;
+			return N_OK;
+		}
+		if (used > 0) gatheredTimeStamp_ = timeStamp;
+		gathered_ += used;
+		if (marker && gathered_ > 0)
+		{
+			*pSize = gathered_;
+			*pTimeStamp = gatheredTimeStamp_;
+			return N_OK;
+		}
+	}
+}
+
 HRESULT DShowRTSPSourcePin::FillBuffer(IMediaSample *pSample)
 {
 	if (!pSample) return E_POINTER;
 	if (!frame_) frame_.reset(new (std::nothrow) NByte[largestFrame]);
 	if (!frame_) return E_OUTOFMEMORY;
 	const RtspTimeouts::Deadline deadline;
-	NInt64 frameTimeStamp = -1;
-	while (frameTimeStamp < 0)
+	NInt size = 0;
+	NUInt32 timeStamp = 0;
+	NResult result = NextPicture(deadline, &size, &timeStamp);
+	if (result < 0)
 	{
-		KeepAlive();
-		NByte *packet = nullptr;
-		NInt packetSize = 0;
-		NResult result = NextPacket(deadline, &packet, &packetSize);
-		if (result < 0)
-		{
-			DirectShowReport(result);
-			return E_FAIL;
-		}
-		NInt used = 0;
-		result = RtpDepayProcessPacket(depay_, packet, packetSize, frame_.get(), largestFrame, &used);
-		if (result >= 0 && used > 0)
-		{
-			HRESULT hr = PutFrame(pSample, used);
-			if (FAILED(hr))
-			{
-				NFree(packet);
-				return hr;
-			}
-			NUInt32 timeStamp;
-			std::memcpy(&timeStamp, packet + 4, sizeof timeStamp);
-			frameTimeStamp = timeStamp;
-		}
-		NFree(packet);
-		// The broken frame is dropped; the next one may be whole.
-		if (result < 0) NErrorClear();
+		DirectShowReport(result);
+		return E_FAIL;
 	}
+	HRESULT hr = PutFrame(pSample, size);
+	if (FAILED(hr)) return hr;
+	const NInt64 frameTimeStamp = timeStamp;
 	if (clockRate_ != 0)
 	{
 		NLong duration = defaultDuration_;

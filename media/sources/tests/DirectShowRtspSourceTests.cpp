@@ -247,6 +247,37 @@ TEST(DirectShowRtspSource, SamplesHoldWhatThePacketsCarry)
 	EXPECT_EQ(samples[1].bytes.size(), 1004u);
 }
 
+// The units of one H.264 picture (one RTP time stamp, the last with the
+// marker bit) make one sample, each after its start code; a picture whose
+// marker packet was lost ends where the next picture's first unit comes,
+// and that unit starts the next sample.
+TEST(DirectShowRtspSource, SamplesHoldWholePicturesOfUnits)
+{
+	ScriptedRtspServer server("h264units");
+	const std::vector<Sample> samples = Play(server.Url(), 4);
+	ASSERT_EQ(samples.size(), 4u);
+	const auto units = [](std::initializer_list<std::pair<BYTE, std::pair<char, size_t>>> list) {
+		std::vector<BYTE> bytes;
+		for (const auto &[header, body] : list)
+		{
+			bytes.insert(bytes.end(), {0, 0, 0, 1, header});
+			bytes.insert(bytes.end(), body.second, static_cast<BYTE>(body.first));
+		}
+		return bytes;
+	};
+	const std::vector<BYTE> first = units({{0x65, {'a', 10}}, {0x65, {'b', 20}}});
+	ASSERT_GT(samples[0].bytes.size(), first.size());
+	// The parameter sets of the description come before the first picture.
+	EXPECT_EQ(std::vector<BYTE>(samples[0].bytes.end() - static_cast<std::ptrdiff_t>(first.size()),
+				  samples[0].bytes.end()),
+		first);
+	EXPECT_EQ(samples[1].bytes, units({{0x41, {'c', 30}}, {0x41, {'d', 40}}}));
+	EXPECT_EQ(samples[2].bytes, units({{0x41, {'e', 50}}}));
+	EXPECT_EQ(samples[3].bytes, units({{0x41, {'f', 60}}, {0x41, {'g', 70}}}));
+	for (size_t i = 1; i < samples.size(); ++i)
+		EXPECT_EQ(samples[i].stop - samples[i].start, 400000) << "sample " << i;
+}
+
 // Without "a=x-dimensions:" the size comes from the packet headers a
 // preroll reads; it succeeds at the second whole frame and fails when 1024
 // packets complete none.
@@ -364,9 +395,10 @@ TEST(DirectShowRtspSource, GStreamerFramesDecodeAt320x240)
 	}
 	const std::vector<Sample> samples = play("h264", 40, MakeFourCC('A', 'V', 'C', '1'));
 	ASSERT_EQ(samples.size(), 40u);
-	// Each sample holds NAL units in Annex B form, the first with the
-	// parameter sets; libavcodec decodes every picture whose first slice
-	// (first macroblock 0: a leading 1 bit) came, from the first IDR slice on.
+	// Each sample holds the NAL units of one picture in Annex B form, the
+	// first with the parameter sets: one first slice (first macroblock 0: a
+	// leading 1 bit) a sample, however many slices the encoder cut it into;
+	// libavcodec decodes every picture from the first IDR slice on.
 	KitTest::ScratchFolder scratch;
 	const std::string path = scratch.Path("stream.h264");
 	std::ofstream out(path, std::ios::binary);
@@ -377,13 +409,17 @@ TEST(DirectShowRtspSource, GStreamerFramesDecodeAt320x240)
 		const std::vector<BYTE> &unit = samples[i].bytes;
 		ASSERT_GE(unit.size(), 5u);
 		EXPECT_EQ(std::string(unit.begin(), unit.begin() + 4), std::string("\0\0\0\1", 4)) << "sample " << i;
+		size_t firstSlices = 0, slices = 0;
 		for (size_t at = 0; at + 4 < unit.size(); ++at)
 		{
 			if (unit[at] != 0 || unit[at + 1] != 0 || unit[at + 2] != 1) continue;
 			const int nalType = unit[at + 3] & 0x1F;
 			key = key || nalType == 5;
-			if (key && (nalType == 1 || nalType == 5) && (unit[at + 4] & 0x80)) ++decodable;
+			slices += nalType == 1 || nalType == 5;
+			firstSlices += (nalType == 1 || nalType == 5) && (unit[at + 4] & 0x80);
 		}
+		EXPECT_EQ(firstSlices, 1u) << "sample " << i << " of " << slices << " slices";
+		if (key) decodable += firstSlices;
 		out.write(reinterpret_cast<const char *>(unit.data()), std::streamsize(unit.size()));
 	}
 	out.close();

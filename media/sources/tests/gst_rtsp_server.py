@@ -15,7 +15,7 @@ from gi.repository import GLib, Gst, GstRtspServer  # noqa: E402
 Gst.init(None)
 encoders = {
     "jpeg": "videoconvert ! video/x-raw,format=I420 ! jpegenc ! rtpjpegpay name=pay0 pt=26",
-    "h264": "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=5 ! rtph264pay name=pay0 pt=96",
+    "h264": "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=5 option-string=slices=3 ! rtph264pay name=pay0 pt=96",
 }
 loop = GLib.MainLoop()
 server = GstRtspServer.RTSPServer()

@@ -49,6 +49,8 @@ SDPS = {
     "timed": "v=0\r\nm=video 0 RTP/AVP 26\r\na=framerate:50\r\na=control:trackID=0\r\n",
     "hd": "v=0\r\nm=video 0 RTP/AVP 26\r\na=x-dimensions:1920,1080\r\na=control:trackID=0\r\n",
     "huge": "v=0\r\nm=video 0 RTP/AVP 26\r\na=x-dimensions:16000,12000\r\na=control:trackID=0\r\n",
+    "h264units": "v=0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1;"
+                 "sprop-parameter-sets=Z0LADdkBQfsBEAAAAwAQAAADAyDxQqSA,aMuDyyA=\r\na=control:trackID=0\r\n",
     "h264limit": "v=0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1;"
                  "sprop-parameter-sets=" + base64.b64encode(limit_sps()).decode() + ",aMuDyyA=\r\na=control:trackID=0\r\n",
 }
@@ -206,6 +208,20 @@ try:
                         sequence += 1
                         if sequence % 10 == 0:
                             time.sleep(0.002)
+            elif mode == "h264units":
+                # Four pictures of one or two single-unit packets each; the
+                # second picture's marker packet is lost (sent without it).
+                pictures = [(0, [b"\x65" + b"a" * 10, b"\x65" + b"b" * 20], True),
+                            (3600, [b"\x41" + b"c" * 30, b"\x41" + b"d" * 40], False),
+                            (7200, [b"\x41" + b"e" * 50], True),
+                            (10800, [b"\x41" + b"f" * 60, b"\x41" + b"g" * 70], True)]
+                sequence = 0
+                for timestamp, units, marked in pictures:
+                    for index, unit in enumerate(units):
+                        marker = 0x80 if marked and index == len(units) - 1 else 0
+                        header = bytes([0x80, marker | 96]) + sequence.to_bytes(2, "big") + timestamp.to_bytes(4, "big")
+                        rtp.sendto(header + bytes([1, 2, 3, 4]) + unit, ("127.0.0.1", client_port))
+                        sequence += 1
             elif mode == "h264limit":
                 # Three single-unit pictures of 1000 bytes each.
                 for sequence in range(3):

@@ -23,6 +23,9 @@ LVSampleApp::LVSampleApp()
 	// which it would otherwise make of the file name ("Lumivanesamplelitewx").
 	SetAppDisplayName(wxS("LumivaneSampleLiteWX"));
 	wxNStaticsInit();
+	// Made with the application, so that a test's application titles its
+	// boxes as the program's does.
+	messageTitles_.Install();
 }
 
 LVSampleApp::~LVSampleApp()

@@ -2,6 +2,7 @@
 #define LV_SAMPLE_APP_H_INCLUDED
 
 #include "SampleSettings.h"
+#include <wxMessageTitles.h>
 #include <wx/app.h>
 
 namespace Tessivar::Samples
@@ -42,6 +43,9 @@ public:
 	static void SaveSettings(const SampleSettings &settings);
 	// The current settings into the engine.
 	static void ApplyEngineSettings();
+
+private:
+	Gui::MessageTitles messageTitles_;
 };
 
 }

@@ -985,8 +985,12 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 				if (name == "HEIGHT") rect.height = std::stoi(value);
 			}
 			if (rect.GetSize() == wizard.GetSize() || rect.IsEmpty()) continue;
+			// The box is titled once its modal loop runs, a moment after it
+			// is mapped: looked at again on the next tick.
+			const std::string name = Capture("xdotool getwindowname " + window);
+			if (name.empty()) continue;
 			box = rect;
-			title = Capture("xdotool getwindowname " + window);
+			title = name;
 			timer.Stop();
 			EXPECT_EQ(system(("xdotool windowfocus --sync " + window + " key Return").c_str()), 0);
 			return;

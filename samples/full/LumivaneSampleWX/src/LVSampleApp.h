@@ -1,8 +1,7 @@
 #ifndef LV_SAMPLE_APP_H_INCLUDED
 #define LV_SAMPLE_APP_H_INCLUDED
 
-#include "MessageTitles.h"
-
+#include <wxMessageTitles.h>
 #include <wxNCameras.h>
 #include <wx/app.h>
 #include <functional>
@@ -36,7 +35,7 @@ public:
 	static bool RunGuarded(const std::function<void()> &step);
 
 private:
-	MessageTitles messageTitles_;
+	Gui::MessageTitles messageTitles_;
 	std::span<const DeviceManager::CameraModuleEntry> cameraModules_ = DeviceManager::KitCameraModules();
 };
 

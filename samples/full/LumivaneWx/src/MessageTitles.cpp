@@ -1,8 +1,8 @@
-#include "MessageTitles.h"
+#include "wxMessageTitles.h"
 
 #include <wx/msgdlg.h>
 
-namespace Tessivar::Samples
+namespace Tessivar::Gui
 {
 
 MessageTitles::~MessageTitles()

@@ -1,17 +1,19 @@
-#ifndef MESSAGE_TITLES_H_INCLUDED
-#define MESSAGE_TITLES_H_INCLUDED
+#ifndef WX_MESSAGE_TITLES_H_INCLUDED
+#define WX_MESSAGE_TITLES_H_INCLUDED
 
-// The program's message boxes carry their caption as the window's title.
+// A program's message boxes carry their caption as the window's title.
 // The GTK toolkit leaves a box untitled when its caption is the toolkit's
-// default one, "Message", which is the caption of most of the program's
+// default one, "Message", which is the caption of most of the programs'
 // boxes: a window without a title says nothing of where it comes from.
+// Both programs install one for their whole run.
 
+#include <NTypes.h>
 #include <wx/modalhook.h>
 
-namespace Tessivar::Samples
+namespace Tessivar::Gui
 {
 
-class MessageTitles : public wxModalDialogHook
+class N_CLASS_EXPORT MessageTitles : public wxModalDialogHook
 {
 public:
 	~MessageTitles() override;

@@ -922,8 +922,10 @@ TEST_F(PagesTest, ACameraUnpluggedWhileLearningGoesBackToTheCameraChoiceKeepingN
 	ASSERT_NE(page->GetModel(), nullptr);
 	EXPECT_FALSE(page->GetModel()->IsEmpty());
 	ASSERT_EQ(PvTestRemoveCamera(FirstCameraId + Object), ePvErrSuccess);
+	// Whichever the capture thread sees first: the end of capturing or the
+	// device gone.
 	wxString text;
-	wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; })), ExpectExceptionDlg(&text));
+	wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; })), ExpectUnpluggedNotice(&text));
 	EXPECT_NE(text.find(wxS("Choose a camera")), wxString::npos) << text;
 	EXPECT_EQ(page->GetModel(), nullptr);
 	EXPECT_FALSE(theCameraHolder->IsCapturing());
@@ -992,6 +994,7 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 	ASSERT_NO_FATAL_FAILURE(SelectCamera(wxS("Clip")));
 	Click(wxS("&Next"));
 	ASSERT_EQ(CurrentStep(), 2);
+	const ScopedShownDialogs shown;
 	timer.Start(200);
 	EXPECT_TRUE(PumpUntil([&] { return CurrentStep() == 1 && !box.IsEmpty(); }));
 	timer.Stop();
@@ -1200,6 +1203,7 @@ TEST_F(PagesTest, TheOptionsShowEverySettingWholeWithinTheDialogAndTheScreen)
 {
 	ASSERT_NO_FATAL_FAILURE(Start());
 	testing::internal::CaptureStderr();
+	const ScopedShownDialogs shown;
 	bool checked = false;
 	wxTheApp->CallAfter([&checked] {
 		for (wxWindow *window : wxTopLevelWindows)

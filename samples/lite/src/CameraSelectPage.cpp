@@ -225,9 +225,15 @@ void CameraSelectPageImpl::RefreshCameraList(bool reinitialize)
 			selection = static_cast<int>(i);
 	if (selection == wxNOT_FOUND && count > 0) selection = 0;
 	if (selection != wxNOT_FOUND) cameraList_->SetSelection(selection);
+	UpdateNextButton();
 	ShowReports(count == 0 ? wxCameraMan::GetReports() : std::vector<wxString>());
 	UpdateResolutionList();
 	UpdateIpCameraFields();
+}
+
+void CameraSelectPageImpl::UpdateNextButton()
+{
+	nextButton_->Enable(SelectedCamera() != nullptr);
 }
 
 void CameraSelectPageImpl::ShowReports(const std::vector<wxString> &reports)
@@ -278,6 +284,8 @@ void CameraSelectPageImpl::OnRefresh(wxCommandEvent &)
 		const wxBusyInfo busy(wxS("Refreshing camera list ..."));
 		RefreshCameraList(true);
 	});
+	// Also where the manager failed to start again and listed nothing.
+	UpdateNextButton();
 }
 
 void CameraSelectPageImpl::OnNext(wxCommandEvent &)

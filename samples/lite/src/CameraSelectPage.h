@@ -92,6 +92,9 @@ private:
 	// Shows why no camera is listed (the kit's reports, one a line); none
 	// hides the text.
 	void ShowReports(const std::vector<wxString> &reports);
+	// Next can be clicked only with a camera chosen: without one it would
+	// do nothing.
+	void UpdateNextButton();
 	// Applies the chosen format and IP settings, starts capture on the
 	// chosen camera and sizes the engine to it; throws the first failure.
 	void Next();

@@ -1005,7 +1005,8 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 }
 
 // With no camera listed, the camera step says why the configured ones are
-// missing; Refresh lists and says it afresh, and a listed camera hides it.
+// missing and Next, which would do nothing, cannot be clicked; Refresh lists
+// and says it afresh, and a listed camera hides it and lets Next be clicked.
 TEST_F(PagesTest, WithNoCameraListedTheCameraStepShowsWhyTheConfiguredOnesAreMissing)
 {
 	const std::string gone = home.Path() + "/gone.avi";
@@ -1018,11 +1019,15 @@ TEST_F(PagesTest, WithNoCameraListedTheCameraStepShowsWhyTheConfiguredOnesAreMis
 			if (label->IsShown() && label->GetLabel().Contains(wxS("gone.avi"))) text = label->GetLabel();
 		return text;
 	};
+	wxWindow *next = wxWindow::FindWindowByLabel(wxS("&Next"), page);
+	ASSERT_NE(next, nullptr);
 	ASSERT_TRUE(ListedCameras().empty());
 	EXPECT_NE(shownReports(), wxString());
+	EXPECT_FALSE(next->IsEnabled());
 	Click(wxS("Refresh"));
 	EXPECT_TRUE(ListedCameras().empty());
 	EXPECT_NE(shownReports(), wxString());
+	EXPECT_FALSE(next->IsEnabled());
 
 	tPvTestCamera camera = SceneKindCamera(4802, "02-4802A", nullptr);
 	camera.Width = 64;
@@ -1031,6 +1036,12 @@ TEST_F(PagesTest, WithNoCameraListedTheCameraStepShowsWhyTheConfiguredOnesAreMis
 	Click(wxS("Refresh"));
 	EXPECT_EQ(ListedCameras().size(), 1u);
 	EXPECT_EQ(shownReports(), wxString());
+	EXPECT_TRUE(next->IsEnabled());
+	// The camera leaves: nothing to go on with again.
+	ASSERT_EQ(PvTestRemoveCamera(4802), ePvErrSuccess);
+	Click(wxS("Refresh"));
+	EXPECT_TRUE(ListedCameras().empty());
+	EXPECT_FALSE(next->IsEnabled());
 }
 
 // A camera unplugged, while the camera step shows or while it captures,

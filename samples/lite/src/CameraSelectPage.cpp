@@ -108,6 +108,12 @@ CameraVideoFormat CurrentVideoFormatOf(wxCamera &camera)
 	return format;
 }
 
+ResolutionChoices ResolutionChoicesOf(wxCamera &camera)
+{
+	const std::vector<CameraVideoFormat> formats = VideoFormatsOf(camera);
+	return ChooseResolution(formats, CurrentVideoFormatOf(camera), camera.GetVideoFormatDistinctions(formats));
+}
+
 CameraSelectPage::CameraSelectPage(wxWindow *parent, wxWindowID id, const wxPoint &pos, const wxSize &size, long style)
 	: wxPanel(parent, id, pos, size, style, wxS("panel"))
 {
@@ -252,9 +258,7 @@ void CameraSelectPageImpl::UpdateResolutionList()
 	resolutionList_->Clear();
 	wxCamera *pCamera = SelectedCamera();
 	if (!pCamera) return;
-	const std::vector<CameraVideoFormat> formats = VideoFormatsOf(*pCamera);
-	const ResolutionChoices choices =
-		ChooseResolution(formats, CurrentVideoFormatOf(*pCamera), pCamera->GetVideoFormatDistinctions(formats));
+	const ResolutionChoices choices = ResolutionChoicesOf(*pCamera);
 	for (const wxString &text : choices.texts) resolutionList_->Append(text);
 	if (choices.selection != wxNOT_FOUND) resolutionList_->SetSelection(choices.selection);
 }

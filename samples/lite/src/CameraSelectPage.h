@@ -41,6 +41,8 @@ ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, c
 // The camera's formats and its current one; a failure throws.
 std::vector<CameraVideoFormat> VideoFormatsOf(DeviceManager::wxCamera &camera);
 CameraVideoFormat CurrentVideoFormatOf(DeviceManager::wxCamera &camera);
+// The camera's resolution list, as the page shows it; not while it captures.
+ResolutionChoices ResolutionChoicesOf(DeviceManager::wxCamera &camera);
 
 class CameraSelectPage : public wxPanel
 {

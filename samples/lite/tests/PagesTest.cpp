@@ -1080,7 +1080,9 @@ TEST_F(PagesTest, AnUnpluggedCameraLeavesTheListOnRefresh)
 // A camera offering Mono8 and Rgb24 of one size: its two formats read
 // apart, the line chosen is the format captured, and learning and
 // recognition take its frames in either: grey ones learn the background
-// and the hand and are searched, colour ones go on to a labelled object.
+// and the hand and are searched, but object learning says at once that it
+// needs colour, and which line gives it; colour ones go on to a labelled
+// object.
 TEST_F(PagesTest, EitherFormatOfAGreyAndColourCameraIsCapturedLearnedFromAndSearched)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene("Mono8,Rgb24"));
@@ -1127,6 +1129,23 @@ TEST_F(PagesTest, EitherFormatOfAGreyAndColourCameraIsCapturedLearnedFromAndSear
 		Frame()->SetStep(9);
 		for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(ShowNextRecognition());
 		EXPECT_EQ(recognition->GetView()->GetImageWidth(), 320);
+
+		// Told on the first frame, not after a budget learning nothing; no
+		// try-again question, and back to the camera choice.
+		CurrentSettings.LearnObjectFramesCount = 1000;
+		Frame()->SetStep(8);
+		auto *objectPage = PageOf<LearnObjectPageImpl>(8);
+		wxString text;
+		wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() != 8; })), ExpectInformation(&text));
+		EXPECT_EQ(CurrentStep(), 1);
+		EXPECT_EQ(text, wxS("The camera gives grey pictures. The object is told from the hand by its colours, so "
+							"nothing can be learned from grey pictures.\n\nChoose a colour format of this camera on "
+							"the 'Choose camera' step: \"320 x 240 @   0 (RGB24)\"."));
+		EXPECT_EQ(objectPage->GetFrameCounter(), 0);
+		ASSERT_NE(objectPage->GetModel(), nullptr);
+		EXPECT_TRUE(objectPage->GetModel()->IsEmpty());
+		EXPECT_FALSE(theCameraHolder->IsCapturing());
+		CurrentSettings.LearnObjectFramesCount = 12;
 	}
 	{
 		SCOPED_TRACE("Rgb24");
@@ -1148,6 +1167,54 @@ TEST_F(PagesTest, EitherFormatOfAGreyAndColourCameraIsCapturedLearnedFromAndSear
 			for (const ObjectLabel &label : recognition->GetView()->GetLabels()) found = found || label.name == wxS("cup");
 		}
 		EXPECT_TRUE(found);
+	}
+}
+
+// Whatever grey format a camera gives, object learning says so on its first
+// frame and names the lines of the camera step that give colour, if any.
+TEST_F(PagesTest, ObjectLearningOnGreyFramesNamesTheColourLinesAtOnce)
+{
+	const std::string picture = home.Path() + "/desk.png";
+	Capture("convert -size 320x240 xc:'#a08060' PNG24:" + picture);
+	const wxString told = wxS("The camera gives grey pictures. The object is told from the hand by its colours, so "
+							  "nothing can be learned from grey pictures.\n\n");
+	const struct
+	{
+		const char *formats;
+		int line;
+		wxString advice;
+	} cases[] = {
+		{"Mono8,Rgb24", 1, wxS("Choose a colour format of this camera on the 'Choose camera' step: \"320 x 240 @   0 (RGB24)\".")},
+		{"Rgb24,Mono16", 1, wxS("Choose a colour format of this camera on the 'Choose camera' step: \"320 x 240 @   0 (RGB24)\".")},
+		{"Mono8", 0, wxS("Choose a camera and a format that give colour pictures on the 'Choose camera' step.")},
+	};
+	std::vector<std::string> serials;
+	for (const auto &c : cases)
+	{
+		serials.push_back("02-481" + std::to_string(serials.size()) + "A");
+		const tPvTestCamera camera = SceneKindCamera(4810 + static_cast<tPvUint32>(serials.size()), serials.back().c_str(),
+			picture.c_str(), nullptr, c.formats);
+		ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
+	}
+	ASSERT_NO_FATAL_FAILURE(Start());
+	CurrentSettings.LearnObjectFramesCount = 1000;
+	auto *page = PageOf<LearnObjectPageImpl>(8);
+	for (size_t i = 0; i < std::size(cases); ++i)
+	{
+		SCOPED_TRACE(cases[i].formats);
+		wxString id;
+		for (const wxString &listed : ListedCameras())
+			if (listed.EndsWith(wxString(serials[i]))) id = listed;
+		ASSERT_NO_FATAL_FAILURE(SelectCamera(id));
+		ControlsOf<wxListBox>(dynamic_cast<wxWindow *>(Frame()->GetPage(1))).at(1)->SetSelection(cases[i].line);
+		Click(wxS("&Next"));
+		ASSERT_EQ(CurrentStep(), 2);
+		Frame()->SetStep(8);
+		wxString text;
+		wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() != 8; })), ExpectInformation(&text));
+		EXPECT_EQ(CurrentStep(), 1);
+		EXPECT_EQ(text, told + cases[i].advice);
+		EXPECT_EQ(page->GetFrameCounter(), 0);
 	}
 }
 

@@ -920,7 +920,11 @@ TEST_F(PagesTest, ACameraUnpluggedWhileLearningGoesBackToTheCameraChoiceKeepingN
 	ASSERT_NO_FATAL_FAILURE(page = StartObjectLearning(1000));
 	while (page->GetFrameCounter() < 3 && !HasFatalFailure()) Feed();
 	ASSERT_NE(page->GetModel(), nullptr);
-	EXPECT_FALSE(page->GetModel()->IsEmpty());
+	{
+		// The capture thread goes on learning into the model meanwhile.
+		const std::lock_guard<std::mutex> locked(EngineLock());
+		EXPECT_FALSE(page->GetModel()->IsEmpty());
+	}
 	ASSERT_EQ(PvTestRemoveCamera(FirstCameraId + Object), ePvErrSuccess);
 	// Whichever the capture thread sees first: the end of capturing or the
 	// device gone.

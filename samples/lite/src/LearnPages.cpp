@@ -149,19 +149,21 @@ void LearnObjectPageImpl::Enter()
 
 bool LearnObjectPageImpl::ProcessFrame(wxNImage *pFrame, wxNImage **ppProcessed)
 {
-	// The holder model was learned from grey as well and covers every grey
-	// the object has: the whole budget would pass learning nothing.
-	if (IsGreyFrame())
-	{
-		greyCamera_ = true;
-		Finish();
-		return false;
-	}
 	wxNImage *pMask = nullptr;
 	const bool foreground = Segment(pFrame, &pMask, ppProcessed);
 	if (warmUpCount_ > 0)
 	{
 		--warmUpCount_;
+		return false;
+	}
+	// The holder model was learned from grey as well and covers every grey
+	// the object has: the whole budget would pass learning nothing.  Asked
+	// of the first frame to learn, not of the first shown: a camera just
+	// given another format may still hand over frames of the one before.
+	if (IsGreyFrame())
+	{
+		greyCamera_ = true;
+		Finish();
 		return false;
 	}
 	if (!foreground) return false;

@@ -1134,8 +1134,8 @@ TEST_F(PagesTest, EitherFormatOfAGreyAndColourCameraIsCapturedLearnedFromAndSear
 		for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(ShowNextRecognition());
 		EXPECT_EQ(recognition->GetView()->GetImageWidth(), 320);
 
-		// Told on the first frame, not after a budget learning nothing; no
-		// try-again question, and back to the camera choice.
+		// Told on the first frame to learn, not after a budget learning
+		// nothing; no try-again question, and back to the camera choice.
 		CurrentSettings.LearnObjectFramesCount = 1000;
 		Frame()->SetStep(8);
 		auto *objectPage = PageOf<LearnObjectPageImpl>(8);
@@ -1175,7 +1175,8 @@ TEST_F(PagesTest, EitherFormatOfAGreyAndColourCameraIsCapturedLearnedFromAndSear
 }
 
 // Whatever grey format a camera gives, object learning says so on its first
-// frame and names the lines of the camera step that give colour, if any.
+// frame to learn and names the lines of the camera step that give colour,
+// if any.
 TEST_F(PagesTest, ObjectLearningOnGreyFramesNamesTheColourLinesAtOnce)
 {
 	const std::string picture = home.Path() + "/desk.png";

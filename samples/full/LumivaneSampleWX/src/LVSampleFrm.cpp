@@ -73,30 +73,31 @@ LVSampleFrm::LVSampleFrm(const wxString &title)
 	// A file that is no database, a damaged one or a directory that cannot
 	// hold one must not keep the program from opening: the user learns
 	// which file failed, and the frame opens with the models it could read.
-	wxString databaseFailure;
+	bool opened = true;
 	try
 	{
 		database_.Open(wxS("Lumivane.db"));
 	}
-	catch (const wxSQLite3Exception &e)
+	catch (const wxSQLite3Exception &)
 	{
-		databaseFailure = e.GetMessage();
+		opened = false;
 	}
 	BuildLayout();
-	if (databaseFailure.empty())
+	if (opened)
 	{
 		try
 		{
 			database_.LoadAll();
 		}
-		catch (const wxSQLite3Exception &e)
+		catch (const wxSQLite3Exception &)
 		{
-			databaseFailure = e.GetMessage();
 		}
 	}
-	if (!databaseFailure.empty())
-		wxMessageBox(
-			wxString::Format(wxS("failed to load database: %s\n"), database_.GetPath() + wxS(": ") + databaseFailure),
+	// The plain words that saving a model gives later lead; SQLite's own
+	// message stays as the reason.
+	if (!database_.GetFailure().empty())
+		wxMessageBox(database_.GetUnavailableText(
+						 wxString::Format(wxS("failed to load database: %s\n"), database_.GetFailure())),
 			wxS("Message"), wxOK | wxCENTRE, this);
 	database_.SetChangedListener(this);
 	DatabaseChanged();

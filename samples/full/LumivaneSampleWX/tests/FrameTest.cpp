@@ -687,6 +687,44 @@ TEST_F(FrameTest, RemovedAndClearedModelsAreUncheckedFirst)
 	database.SetCheckedChangedListener(nullptr);
 }
 
+// Clear on a model database that could not be opened says so, as saving
+// and Remove do, and not that there are no models: the file may hold them.
+// The file stays as it was, byte for byte.
+TEST_F(FrameTest, ClearOnADatabaseThatCouldNotBeOpenedSaysSoAndLeavesTheFile)
+{
+	for (const DamagedDatabase &damage : DamagedDatabases)
+	{
+		SCOPED_TRACE(damage.name);
+		if (frame_) frame_->Destroy();
+		wxTheApp->ProcessIdle();
+		const std::string path = std::string(GetDataDirectory().utf8_str()) + "/Lumivane.db";
+		std::remove(path.c_str());
+		damage.make(path);
+		const std::string copy = home_.Path() + "/before.db";
+		std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+		wxString started;
+		wxTEST_DIALOG(frame_ = new LVSampleFrm(wxString()), ExpectAnyMessage(&started));
+		frame_->Show();
+		ASSERT_FALSE(frame_->GetDatabase().IsOpen());
+
+		wxString cleared;
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_CLEAR_DATABASE), ExpectAnyMessage(&cleared));
+		EXPECT_TRUE(cleared.StartsWith(wxS("The model database could not be opened, so models cannot be saved, "
+										   "removed or cleared.\n\nFile: ") + wxString(path) + wxS("\nReason: ")))
+			<< cleared;
+		EXPECT_NE(cleared.find(wxS("move this file to another folder")), wxString::npos) << cleared;
+		EXPECT_EQ(cleared.find(wxS("There are no models")), wxString::npos) << cleared;
+		// Saving a model says the same.
+		EXPECT_EQ(cleared, frame_->GetDatabase().GetUnavailableText());
+
+		ASSERT_TRUE(frame_->Close());
+		frame_ = nullptr;
+		wxTheApp->ProcessIdle();
+		EXPECT_EQ(Capture("cmp " + copy + " " + path + " && echo same"), "same");
+		EXPECT_EQ(Capture("ls -d " + path + "*"), path);
+	}
+}
+
 // The message of a frame that fails to load: the fixed text, then the
 // frame's name and what went wrong.
 const wxString LoadFailure = wxS("Failed to load frame. Most likely the file was not found or format is invalid.");

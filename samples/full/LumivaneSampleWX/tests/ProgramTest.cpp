@@ -157,7 +157,7 @@ TEST(ProgramTest, DamagedDatabaseIsReportedAndTheWindowStillOpens)
 		const std::string window = Capture(search + " --name '^Lumivane 3\\.0 Technology Algorithm Demo$' | head -1");
 		EXPECT_FALSE(window.empty());
 		// A box over the shown window carries its caption as well: Database,
-		// Clear database, with no models to clear.
+		// Clear database, which says the database could not be opened.
 		if (!window.empty())
 		{
 			EXPECT_EQ(system(("xdotool windowfocus --sync " + window + " key alt+d sleep 0.5 key c").c_str()), 0);

@@ -1,4 +1,5 @@
 #include "GuiTestMain.h"
+#include "GuiTestSupport.h"
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
@@ -25,7 +26,12 @@ int RunGuiTests(int argc, char **argv, wxApp *pApp, const GuiTestProgram &progra
 	wxSetAssertHandler(FailOnAssert);
 	wxTheApp->SetAppName(program.szAppName);
 	program.pStartKit();
-	const int result = RUN_ALL_TESTS();
+	int result;
+	{
+		UnansweredDialogs unanswered;
+		unanswered.Register();
+		result = RUN_ALL_TESTS();
+	}
 	program.pStopKit();
 	wxEntryCleanup();
 	return result;

@@ -4,8 +4,9 @@
 // The start and end every GUI test program shares: the toolkit starts with
 // the program's own application object, as in the program (its
 // construction builds the wrapper statics), on the X server that
-// testing/gui-test.sh provides, and toolkit assertions fail the running test
-// instead of opening a dialog.  Between the two, each program starts and
+// testing/gui-test.sh provides, and toolkit assertions, like modal dialogs
+// that no test answers (UnansweredDialogs), fail the running test instead of
+// opening a dialog.  Between the two, each program starts and
 // stops the kit as its own start-up does.
 
 #include <wx/app.h>

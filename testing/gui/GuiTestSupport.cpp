@@ -56,6 +56,55 @@ void MediaCameras::Replug(const std::u16string &directory)
 }
 
 
+namespace
+{
+
+// The ScopedShownDialogs alive; GUI thread only.
+int shownDialogScopes = 0;
+
+void CollectLabels(wxWindow *pWindow, wxString &text)
+{
+	if (auto *pStatic = dynamic_cast<wxStaticText *>(pWindow); pStatic && !pStatic->GetLabel().empty())
+		text << (text.empty() ? wxS("") : wxS("\n")) << pStatic->GetLabel();
+	for (wxWindow *pChild : pWindow->GetChildren()) CollectLabels(pChild, text);
+}
+
+// What the dialog says: a message box's message, the exception dialog's
+// report, else the labels it shows.
+wxString TextOf(wxDialog *pDialog)
+{
+	if (auto *pException = dynamic_cast<Tessivar::Gui::wxExceptionDlg *>(pDialog)) return pException->GetText();
+	wxString text;
+	if (auto *pMessage = dynamic_cast<wxMessageDialog *>(pDialog))
+	{
+		text = pMessage->GetMessage();
+		if (!pMessage->GetExtendedMessage().empty()) text << wxS("\n") << pMessage->GetExtendedMessage();
+		return text;
+	}
+	CollectLabels(pDialog, text);
+	return text;
+}
+
+}
+
+int UnansweredDialogs::Enter(wxDialog *pDialog)
+{
+	if (shownDialogScopes > 0) return wxID_NONE;
+	ADD_FAILURE() << "a dialog no test expected was shown, and ended at once: \""
+				  << pDialog->GetTitle().utf8_string() << "\": " << TextOf(pDialog).utf8_string();
+	return wxID_CANCEL;
+}
+
+ScopedShownDialogs::ScopedShownDialogs()
+{
+	++shownDialogScopes;
+}
+
+ScopedShownDialogs::~ScopedShownDialogs()
+{
+	--shownDialogScopes;
+}
+
 ScopedEnv::ScopedEnv(const char *name, const std::string &value) : name_(name)
 {
 	const char *old = getenv(name);

@@ -12,6 +12,7 @@
 #include <wx/testing.h>
 #include <wx/textdlg.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/string.h>
 #include <string>
 #include <utility>
@@ -228,6 +229,29 @@ protected:
 
 private:
 	wxString *pText_;
+};
+
+// What RunGuiTests registers beneath every test's wxTEST_DIALOG
+// expectations: a modal dialog that no expectation answered would wait for a
+// user who never comes, holding the test program until its time limit.  It
+// fails the running test instead, naming the dialog's title and text, and
+// ends the dialog at once (wxID_CANCEL) without showing it.
+class UnansweredDialogs : public wxModalDialogHook
+{
+protected:
+	int Enter(wxDialog *pDialog) override;
+};
+
+// While it lives, a modal dialog that no expectation answers shows on the
+// screen, for tests that answer it as a user would: keys sent through the
+// X server, or the dialog's own event loop.
+class ScopedShownDialogs
+{
+public:
+	ScopedShownDialogs();
+	~ScopedShownDialogs();
+	ScopedShownDialogs(const ScopedShownDialogs &) = delete;
+	ScopedShownDialogs &operator=(const ScopedShownDialogs &) = delete;
 };
 
 // Fails the test when any dialog shows.

@@ -108,6 +108,12 @@ CameraVideoFormat CurrentVideoFormatOf(wxCamera &camera)
 	return format;
 }
 
+ResolutionChoices ResolutionChoicesOf(wxCamera &camera)
+{
+	const std::vector<CameraVideoFormat> formats = VideoFormatsOf(camera);
+	return ChooseResolution(formats, CurrentVideoFormatOf(camera), camera.GetVideoFormatDistinctions(formats));
+}
+
 CameraSelectPage::CameraSelectPage(wxWindow *parent, wxWindowID id, const wxPoint &pos, const wxSize &size, long style)
 	: wxPanel(parent, id, pos, size, style, wxS("panel"))
 {
@@ -225,9 +231,15 @@ void CameraSelectPageImpl::RefreshCameraList(bool reinitialize)
 			selection = static_cast<int>(i);
 	if (selection == wxNOT_FOUND && count > 0) selection = 0;
 	if (selection != wxNOT_FOUND) cameraList_->SetSelection(selection);
+	UpdateNextButton();
 	ShowReports(count == 0 ? wxCameraMan::GetReports() : std::vector<wxString>());
 	UpdateResolutionList();
 	UpdateIpCameraFields();
+}
+
+void CameraSelectPageImpl::UpdateNextButton()
+{
+	nextButton_->Enable(SelectedCamera() != nullptr);
 }
 
 void CameraSelectPageImpl::ShowReports(const std::vector<wxString> &reports)
@@ -246,9 +258,7 @@ void CameraSelectPageImpl::UpdateResolutionList()
 	resolutionList_->Clear();
 	wxCamera *pCamera = SelectedCamera();
 	if (!pCamera) return;
-	const std::vector<CameraVideoFormat> formats = VideoFormatsOf(*pCamera);
-	const ResolutionChoices choices =
-		ChooseResolution(formats, CurrentVideoFormatOf(*pCamera), pCamera->GetVideoFormatDistinctions(formats));
+	const ResolutionChoices choices = ResolutionChoicesOf(*pCamera);
 	for (const wxString &text : choices.texts) resolutionList_->Append(text);
 	if (choices.selection != wxNOT_FOUND) resolutionList_->SetSelection(choices.selection);
 }
@@ -278,6 +288,8 @@ void CameraSelectPageImpl::OnRefresh(wxCommandEvent &)
 		const wxBusyInfo busy(wxS("Refreshing camera list ..."));
 		RefreshCameraList(true);
 	});
+	// Also where the manager failed to start again and listed nothing.
+	UpdateNextButton();
 }
 
 void CameraSelectPageImpl::OnNext(wxCommandEvent &)

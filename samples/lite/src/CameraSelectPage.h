@@ -41,6 +41,8 @@ ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, c
 // The camera's formats and its current one; a failure throws.
 std::vector<CameraVideoFormat> VideoFormatsOf(DeviceManager::wxCamera &camera);
 CameraVideoFormat CurrentVideoFormatOf(DeviceManager::wxCamera &camera);
+// The camera's resolution list, as the page shows it; not while it captures.
+ResolutionChoices ResolutionChoicesOf(DeviceManager::wxCamera &camera);
 
 class CameraSelectPage : public wxPanel
 {
@@ -92,6 +94,9 @@ private:
 	// Shows why no camera is listed (the kit's reports, one a line); none
 	// hides the text.
 	void ShowReports(const std::vector<wxString> &reports);
+	// Next can be clicked only with a camera chosen: without one it would
+	// do nothing.
+	void UpdateNextButton();
 	// Applies the chosen format and IP settings, starts capture on the
 	// chosen camera and sizes the engine to it; throws the first failure.
 	void Next();

@@ -94,6 +94,9 @@ void LearnPageImpl::OnFrame(wxNImage *pFrame, void *pContext)
 {
 	std::unique_ptr<wxNImage> frame(pFrame);
 	auto *page = static_cast<LearnPageImpl *>(pContext);
+	NPixelFormat pixelFormat = 0;
+	CheckResult(NImageGetPixelFormat(frame->GetHandle(), &pixelFormat));
+	const bool grey = NPixelFormatGetPixelType(pixelFormat) == nptGrayscale;
 	// The engine segments and learns RGB frames only: a grey camera's are
 	// made RGB first.
 	if (wxNImage *pRgb = frame->RgbCopyIfNeeded()) frame.reset(pRgb);
@@ -103,6 +106,7 @@ void LearnPageImpl::OnFrame(wxNImage *pFrame, void *pContext)
 		// A frame taken just before learning ended is not learned: the
 		// page's finish may already work on what it learned.
 		if (page->finished_ || !page->visiting_) return;
+		page->greyFrame_ = grey;
 		wxNImage *pProcessed = nullptr;
 		result->counted = page->ProcessFrame(frame.get(), &pProcessed);
 		// The engine changes its pictures only under the lock.

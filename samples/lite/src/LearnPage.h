@@ -80,6 +80,9 @@ protected:
 	// A budget of frames, else of seconds, from the settings; the gauge's
 	// range follows it.
 	void SetBudget(bool countFrames, NInt32 frames, NInt32 seconds);
+	// In ProcessFrame: whether the camera gave the frame in grey (the
+	// engine gets it made RGB).
+	bool IsGreyFrame() const noexcept { return greyFrame_; }
 
 private:
 	// The frame callback of the capture thread; the frame is its.
@@ -100,6 +103,8 @@ private:
 	// then not learned.
 	std::atomic<bool> visiting_{false};
 	Gate gate_;
+	// The capture thread's, under the engine lock.
+	bool greyFrame_ = false;
 };
 
 }

@@ -1,7 +1,11 @@
 #include "LearnPages.h"
+#include "CameraHolder.h"
+#include "CameraSelectPage.h"
 #include "LiteGlobals.h"
 #include "ModelNames.h"
+#include <wxExceptionDlg.h>
 #include <wxLVEngine.h>
+#include <wxNCameras.h>
 #include <wxSampleException.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
@@ -21,6 +25,36 @@ namespace
 std::unique_lock<std::mutex> LockEngine()
 {
 	return std::unique_lock<std::mutex>(EngineLock());
+}
+
+// The camera's formats whose pictures are grey, by the names the kit and
+// V4L2 devices give their codings.
+bool IsGreySubtype(const wxString &name)
+{
+	const wxString trimmed = wxString(name).Trim();
+	return trimmed == wxS("L8") || trimmed == wxS("L16") || trimmed == wxS("GREY") || trimmed == wxS("Y16");
+}
+
+// The lines of the camera step's resolution list that give the camera's
+// pictures in colour; none when the camera has none or cannot say.
+std::vector<wxString> ColourLinesOf(DeviceManager::wxCamera *pCamera)
+{
+	std::vector<wxString> lines;
+	if (!pCamera) return lines;
+	try
+	{
+		const ResolutionChoices choices = ResolutionChoicesOf(*pCamera);
+		const std::vector<wxString> subtypes = pCamera->GetVideoFormatSubtypeNames();
+		for (size_t i = 0; i < choices.texts.size() && i < subtypes.size(); ++i)
+			if (!subtypes[i].empty() && !IsGreySubtype(subtypes[i])) lines.push_back(choices.texts[i]);
+	}
+	catch (wxNException *pException)
+	{
+		// A camera that cannot list its formats now: the text stays general.
+		delete pException;
+		lines.clear();
+	}
+	return lines;
 }
 
 // Segments the frame and shows what is left of it; whether anything is.
@@ -108,6 +142,7 @@ void LearnObjectPageImpl::Enter()
 		model_.reset(theEngine->CreateModel());
 		warmUpCount_ = WarmUpFrames;
 	}
+	greyCamera_ = false;
 	SetBudget(CurrentSettings.UseImageCount, CurrentSettings.LearnObjectFramesCount, CurrentSettings.LearnObjectSeconds);
 	LearnPageImpl::Enter();
 }
@@ -119,6 +154,16 @@ bool LearnObjectPageImpl::ProcessFrame(wxNImage *pFrame, wxNImage **ppProcessed)
 	if (warmUpCount_ > 0)
 	{
 		--warmUpCount_;
+		return false;
+	}
+	// The holder model was learned from grey as well and covers every grey
+	// the object has: the whole budget would pass learning nothing.  Asked
+	// of the first frame to learn, not of the first shown: a camera just
+	// given another format may still hand over frames of the one before.
+	if (IsGreyFrame())
+	{
+		greyCamera_ = true;
+		Finish();
 		return false;
 	}
 	if (!foreground) return false;
@@ -159,8 +204,35 @@ wxString LearnObjectPageImpl::AskName()
 	return name;
 }
 
+void LearnObjectPageImpl::TellColourNeeded()
+{
+	// A camera lists its formats only while it does not capture; the camera
+	// step stops it in any case.
+	DeviceManager::wxCamera *pCamera = theCameraHolder->camera;
+	Gui::RunGuarded([] { theCameraHolder->StopCapture(); });
+	const std::vector<wxString> lines = ColourLinesOf(pCamera);
+	wxString text = wxS("The camera gives grey pictures. The object is told from the hand by its colours, so "
+						"nothing can be learned from grey pictures.\n\n");
+	if (lines.empty())
+		text << wxS("Choose a camera and a format that give colour pictures on the 'Choose camera' step.");
+	else
+	{
+		text << wxS("Choose a colour format of this camera on the 'Choose camera' step: ");
+		for (size_t i = 0; i < lines.size(); ++i)
+			text << (i == 0 ? wxS("") : wxS(" or ")) << wxS("\"") << lines[i] << wxS("\"");
+		text << wxS(".");
+	}
+	wxMessageBox(text, wxS("Message"), wxOK | wxICON_INFORMATION, this);
+	theWizard->SetStep(1);
+}
+
 void LearnObjectPageImpl::OnLearningFinished()
 {
+	if (greyCamera_)
+	{
+		TellColourNeeded();
+		return;
+	}
 	bool empty;
 	{
 		const auto locked = LockEngine();

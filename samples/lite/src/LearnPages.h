@@ -64,9 +64,15 @@ private:
 	// Asks until the user gives a name no model in recognition has, or
 	// cancels (empty).
 	wxString AskName();
+	// Tells the user why grey frames teach nothing and which format to
+	// choose instead, then goes back to the camera choice.
+	void TellColourNeeded();
 
 	std::unique_ptr<Lumivane::wxLVModel> model_;
 	NInt32 warmUpCount_ = 0;
+	// The camera gives grey frames on this visit: the hand, a colour model,
+	// cannot be told from the object in them.
+	std::atomic<bool> greyCamera_{false};
 };
 
 }

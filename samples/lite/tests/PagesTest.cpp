@@ -920,10 +920,16 @@ TEST_F(PagesTest, ACameraUnpluggedWhileLearningGoesBackToTheCameraChoiceKeepingN
 	ASSERT_NO_FATAL_FAILURE(page = StartObjectLearning(1000));
 	while (page->GetFrameCounter() < 3 && !HasFatalFailure()) Feed();
 	ASSERT_NE(page->GetModel(), nullptr);
-	EXPECT_FALSE(page->GetModel()->IsEmpty());
+	{
+		// The capture thread goes on learning into the model meanwhile.
+		const std::lock_guard<std::mutex> locked(EngineLock());
+		EXPECT_FALSE(page->GetModel()->IsEmpty());
+	}
 	ASSERT_EQ(PvTestRemoveCamera(FirstCameraId + Object), ePvErrSuccess);
+	// Whichever the capture thread sees first: the end of capturing or the
+	// device gone.
 	wxString text;
-	wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; })), ExpectExceptionDlg(&text));
+	wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; })), ExpectUnpluggedNotice(&text));
 	EXPECT_NE(text.find(wxS("Choose a camera")), wxString::npos) << text;
 	EXPECT_EQ(page->GetModel(), nullptr);
 	EXPECT_FALSE(theCameraHolder->IsCapturing());
@@ -999,6 +1005,7 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 	ASSERT_NO_FATAL_FAILURE(SelectCamera(wxS("Clip")));
 	Click(wxS("&Next"));
 	ASSERT_EQ(CurrentStep(), 2);
+	const ScopedShownDialogs shown;
 	timer.Start(200);
 	EXPECT_TRUE(PumpUntil([&] { return CurrentStep() == 1 && !box.IsEmpty(); }));
 	timer.Stop();
@@ -1010,7 +1017,8 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 }
 
 // With no camera listed, the camera step says why the configured ones are
-// missing; Refresh lists and says it afresh, and a listed camera hides it.
+// missing and Next, which would do nothing, cannot be clicked; Refresh lists
+// and says it afresh, and a listed camera hides it and lets Next be clicked.
 TEST_F(PagesTest, WithNoCameraListedTheCameraStepShowsWhyTheConfiguredOnesAreMissing)
 {
 	const std::string gone = home.Path() + "/gone.avi";
@@ -1023,11 +1031,15 @@ TEST_F(PagesTest, WithNoCameraListedTheCameraStepShowsWhyTheConfiguredOnesAreMis
 			if (label->IsShown() && label->GetLabel().Contains(wxS("gone.avi"))) text = label->GetLabel();
 		return text;
 	};
+	wxWindow *next = wxWindow::FindWindowByLabel(wxS("&Next"), page);
+	ASSERT_NE(next, nullptr);
 	ASSERT_TRUE(ListedCameras().empty());
 	EXPECT_NE(shownReports(), wxString());
+	EXPECT_FALSE(next->IsEnabled());
 	Click(wxS("Refresh"));
 	EXPECT_TRUE(ListedCameras().empty());
 	EXPECT_NE(shownReports(), wxString());
+	EXPECT_FALSE(next->IsEnabled());
 
 	tPvTestCamera camera = SceneKindCamera(4802, "02-4802A", nullptr);
 	camera.Width = 64;
@@ -1036,6 +1048,12 @@ TEST_F(PagesTest, WithNoCameraListedTheCameraStepShowsWhyTheConfiguredOnesAreMis
 	Click(wxS("Refresh"));
 	EXPECT_EQ(ListedCameras().size(), 1u);
 	EXPECT_EQ(shownReports(), wxString());
+	EXPECT_TRUE(next->IsEnabled());
+	// The camera leaves: nothing to go on with again.
+	ASSERT_EQ(PvTestRemoveCamera(4802), ePvErrSuccess);
+	Click(wxS("Refresh"));
+	EXPECT_TRUE(ListedCameras().empty());
+	EXPECT_FALSE(next->IsEnabled());
 }
 
 // A camera unplugged, while the camera step shows or while it captures,
@@ -1074,7 +1092,9 @@ TEST_F(PagesTest, AnUnpluggedCameraLeavesTheListOnRefresh)
 // A camera offering Mono8 and Rgb24 of one size: its two formats read
 // apart, the line chosen is the format captured, and learning and
 // recognition take its frames in either: grey ones learn the background
-// and the hand and are searched, colour ones go on to a labelled object.
+// and the hand and are searched, but object learning says at once that it
+// needs colour, and which line gives it; colour ones go on to a labelled
+// object.
 TEST_F(PagesTest, EitherFormatOfAGreyAndColourCameraIsCapturedLearnedFromAndSearched)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene("Mono8,Rgb24"));
@@ -1121,6 +1141,23 @@ TEST_F(PagesTest, EitherFormatOfAGreyAndColourCameraIsCapturedLearnedFromAndSear
 		Frame()->SetStep(9);
 		for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(ShowNextRecognition());
 		EXPECT_EQ(recognition->GetView()->GetImageWidth(), 320);
+
+		// Told on the first frame to learn, not after a budget learning
+		// nothing; no try-again question, and back to the camera choice.
+		CurrentSettings.LearnObjectFramesCount = 1000;
+		Frame()->SetStep(8);
+		auto *objectPage = PageOf<LearnObjectPageImpl>(8);
+		wxString text;
+		wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() != 8; })), ExpectInformation(&text));
+		EXPECT_EQ(CurrentStep(), 1);
+		EXPECT_EQ(text, wxS("The camera gives grey pictures. The object is told from the hand by its colours, so "
+							"nothing can be learned from grey pictures.\n\nChoose a colour format of this camera on "
+							"the 'Choose camera' step: \"320 x 240 @   0 (RGB24)\"."));
+		EXPECT_EQ(objectPage->GetFrameCounter(), 0);
+		ASSERT_NE(objectPage->GetModel(), nullptr);
+		EXPECT_TRUE(objectPage->GetModel()->IsEmpty());
+		EXPECT_FALSE(theCameraHolder->IsCapturing());
+		CurrentSettings.LearnObjectFramesCount = 12;
 	}
 	{
 		SCOPED_TRACE("Rgb24");
@@ -1142,6 +1179,55 @@ TEST_F(PagesTest, EitherFormatOfAGreyAndColourCameraIsCapturedLearnedFromAndSear
 			for (const ObjectLabel &label : recognition->GetView()->GetLabels()) found = found || label.name == wxS("cup");
 		}
 		EXPECT_TRUE(found);
+	}
+}
+
+// Whatever grey format a camera gives, object learning says so on its first
+// frame to learn and names the lines of the camera step that give colour,
+// if any.
+TEST_F(PagesTest, ObjectLearningOnGreyFramesNamesTheColourLinesAtOnce)
+{
+	const std::string picture = home.Path() + "/desk.png";
+	Capture("convert -size 320x240 xc:'#a08060' PNG24:" + picture);
+	const wxString told = wxS("The camera gives grey pictures. The object is told from the hand by its colours, so "
+							  "nothing can be learned from grey pictures.\n\n");
+	const struct
+	{
+		const char *formats;
+		int line;
+		wxString advice;
+	} cases[] = {
+		{"Mono8,Rgb24", 1, wxS("Choose a colour format of this camera on the 'Choose camera' step: \"320 x 240 @   0 (RGB24)\".")},
+		{"Rgb24,Mono16", 1, wxS("Choose a colour format of this camera on the 'Choose camera' step: \"320 x 240 @   0 (RGB24)\".")},
+		{"Mono8", 0, wxS("Choose a camera and a format that give colour pictures on the 'Choose camera' step.")},
+	};
+	std::vector<std::string> serials;
+	for (const auto &c : cases)
+	{
+		serials.push_back("02-481" + std::to_string(serials.size()) + "A");
+		const tPvTestCamera camera = SceneKindCamera(4810 + static_cast<tPvUint32>(serials.size()), serials.back().c_str(),
+			picture.c_str(), nullptr, c.formats);
+		ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
+	}
+	ASSERT_NO_FATAL_FAILURE(Start());
+	CurrentSettings.LearnObjectFramesCount = 1000;
+	auto *page = PageOf<LearnObjectPageImpl>(8);
+	for (size_t i = 0; i < std::size(cases); ++i)
+	{
+		SCOPED_TRACE(cases[i].formats);
+		wxString id;
+		for (const wxString &listed : ListedCameras())
+			if (listed.EndsWith(wxString(serials[i]))) id = listed;
+		ASSERT_NO_FATAL_FAILURE(SelectCamera(id));
+		ControlsOf<wxListBox>(dynamic_cast<wxWindow *>(Frame()->GetPage(1))).at(1)->SetSelection(cases[i].line);
+		Click(wxS("&Next"));
+		ASSERT_EQ(CurrentStep(), 2);
+		Frame()->SetStep(8);
+		wxString text;
+		wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() != 8; })), ExpectInformation(&text));
+		EXPECT_EQ(CurrentStep(), 1);
+		EXPECT_EQ(text, told + cases[i].advice);
+		EXPECT_EQ(page->GetFrameCounter(), 0);
 	}
 }
 
@@ -1208,6 +1294,7 @@ TEST_F(PagesTest, TheOptionsShowEverySettingWholeWithinTheDialogAndTheScreen)
 {
 	ASSERT_NO_FATAL_FAILURE(Start());
 	testing::internal::CaptureStderr();
+	const ScopedShownDialogs shown;
 	bool checked = false;
 	wxTheApp->CallAfter([&checked] {
 		for (wxWindow *window : wxTopLevelWindows)

@@ -68,16 +68,28 @@ void FrameCapturerThread::Post(wxEvent *pEvent)
 void FrameCapturerThread::Capture()
 {
 	camera_->StartCapturing();
+	bool ended = false;
 	while (stop_ == Capturing)
 	{
 		std::unique_ptr<wxNImage> pImage(camera_->GetFrame());
+		// A camera over a video file stops by itself at the file's end and
+		// gives no frame after it: the capture ends as a finish does, so
+		// that what was recorded is kept.
+		if (!pImage && !camera_->IsCapturing())
+		{
+			ended = true;
+			break;
+		}
 		frameTaken_ = false;
 		Post(new CaptureEvent(CaptureEvent::ID_FRAME, pImage.release()));
 		wxMutexLocker locked(mutex_);
 		while (!frameTaken_ && stop_ == Capturing) frameReleased_.WaitTimeout(100);
 	}
 	camera_->StopCapturing();
-	if (stop_ != Abort) Post(new CaptureEvent(CaptureEvent::ID_FINISHED));
+	if (stop_ == Abort) return;
+	auto *pEvent = new CaptureEvent(CaptureEvent::ID_FINISHED);
+	pEvent->SetInt(ended ? 1 : 0);
+	Post(pEvent);
 }
 
 wxThread::ExitCode FrameCapturerThread::Entry()

@@ -26,8 +26,10 @@ class VideoLoader;
 
 // An event of the capture thread: 7000 capturing failed (the code as the
 // integer, the message as the text), 7001 a frame was taken (the image),
-// 7002 capturing finished.  The event owns its image until it is taken, so
-// an event that no one handles frees it.
+// 7002 capturing finished (the integer 1 when the camera stopped by itself,
+// as a camera over a video file does at the file's end; 0 when asked to).
+// The event owns its image until it is taken, so an event that no one
+// handles frees it.
 class CaptureEvent : public wxCommandEvent
 {
 public:
@@ -42,6 +44,8 @@ public:
 	// A copy carries no image: only one event can own it.
 	wxEvent *Clone() const override;
 
+	// A 7002 of a camera that stopped by itself.
+	bool CameraEnded() const noexcept { return GetId() == ID_FINISHED && GetInt() != 0; }
 	Images::wxNImage *GetImage() const noexcept { return image_.get(); }
 	Images::wxNImage *TakeImage() noexcept { return image_.release(); }
 

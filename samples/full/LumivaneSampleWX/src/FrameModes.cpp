@@ -245,12 +245,14 @@ void LVSampleFrm::OnRemoveFromDatabase(wxCommandEvent &)
 
 void LVSampleFrm::OnClearDatabase(wxCommandEvent &)
 {
+	// A file that could not be opened, or read whole, may hold models that
+	// the list does not show: an empty list does not make it empty.
+	if (!DatabaseUsable()) return;
 	if (database_.GetCount() == 0)
 	{
 		wxMessageBox(wxS("There are no models in the database."), wxS("Message"), wxOK | wxCENTRE, this);
 		return;
 	}
-	if (!DatabaseUsable()) return;
 	if (wxMessageBox(wxS("Do you want to remove all models from the database?"), wxS("Clear database"),
 			wxYES_NO | wxNO_DEFAULT | wxCENTRE, this) != wxYES)
 		return;

@@ -244,11 +244,13 @@ void LVSampleFrm::OnCaptureEvent(CaptureEvent &event)
 		if (pLoader && pLoader->GetCount() == 0) pLoader.reset();
 		LeaveMode(false);
 		source_ = std::move(pLoader);
-		if (source_)
-		{
-			EnterMode(mode_);
-		}
-		else if (recording)
+		if (source_) EnterMode(mode_);
+		// The end of a video used as a camera is no failure: the user is
+		// told over what was recorded.
+		if (event.CameraEnded())
+			wxMessageBox(wxS("The camera stopped capturing."), wxS("Message"), wxOK | wxICON_INFORMATION | wxCENTRE,
+				this);
+		if (!source_ && recording)
 		{
 			// No frame reached the file, or it cannot be read back.
 			wxMessageBox(wxString::Format(wxS("Failed to load recorded video: %s"), fileName), wxS("Message"),

@@ -26,8 +26,59 @@
 #include <wx/utils.h>
 #include <wx/wxsqlite3.h>
 
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
+
 namespace Tessivar::Samples
 {
+
+namespace
+{
+
+// Under a window manager that reports the size of its decorations, wxGTK
+// holds a frame's first show back until the report arrives, and meanwhile
+// realizes the window at its default allocation made two pixels wide, so
+// that realizing lays nothing out.  When the show comes, GTK lays the
+// window out at the size it was realized at: the menu bar gets two pixels
+// (GTK complains on the standard error stream) and the panes a few size
+// events of a few pixels.  Given the window's own size as its allocation
+// beforehand, the window is realized at that size, and the first layout is
+// the real one.  GTK is the toolkit's own library here, reached where the
+// program runs.
+void AllocateBeforeFirstShow(wxTopLevelWindow &window)
+{
+#ifdef __WXGTK__
+	struct Allocation
+	{
+		int x, y, width, height;
+	};
+	using WidgetFunction = int (*)(void *);
+	using AllocationFunction = void (*)(void *, Allocation *);
+	using SizeFunction = void (*)(void *, int *, int *);
+	static const auto isRealized = reinterpret_cast<WidgetFunction>(dlsym(RTLD_DEFAULT, "gtk_widget_get_realized"));
+	static const auto getAllocation =
+		reinterpret_cast<AllocationFunction>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+	static const auto setAllocation =
+		reinterpret_cast<AllocationFunction>(dlsym(RTLD_DEFAULT, "gtk_widget_set_allocation"));
+	static const auto getSize = reinterpret_cast<SizeFunction>(dlsym(RTLD_DEFAULT, "gtk_window_get_size"));
+	void *pWidget = window.GetHandle();
+	if (!pWidget || !isRealized || !getAllocation || !setAllocation || !getSize || isRealized(pWidget)) return;
+	Allocation allocation{};
+	getAllocation(pWidget, &allocation);
+	// Only the allocation of a window never laid out.
+	if (allocation.width > 1 || allocation.height > 1) return;
+	int width = 0, height = 0;
+	getSize(pWidget, &width, &height);
+	if (width <= 1 || height <= 1) return;
+	allocation = Allocation{0, 0, width, height};
+	setAllocation(pWidget, &allocation);
+#else
+	(void)window;
+#endif
+}
+
+}
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(LVSampleFrm, wxFrame)
@@ -73,30 +124,31 @@ LVSampleFrm::LVSampleFrm(const wxString &title)
 	// A file that is no database, a damaged one or a directory that cannot
 	// hold one must not keep the program from opening: the user learns
 	// which file failed, and the frame opens with the models it could read.
-	wxString databaseFailure;
+	bool opened = true;
 	try
 	{
 		database_.Open(wxS("Lumivane.db"));
 	}
-	catch (const wxSQLite3Exception &e)
+	catch (const wxSQLite3Exception &)
 	{
-		databaseFailure = e.GetMessage();
+		opened = false;
 	}
 	BuildLayout();
-	if (databaseFailure.empty())
+	if (opened)
 	{
 		try
 		{
 			database_.LoadAll();
 		}
-		catch (const wxSQLite3Exception &e)
+		catch (const wxSQLite3Exception &)
 		{
-			databaseFailure = e.GetMessage();
 		}
 	}
-	if (!databaseFailure.empty())
-		wxMessageBox(
-			wxString::Format(wxS("failed to load database: %s\n"), database_.GetPath() + wxS(": ") + databaseFailure),
+	// The plain words that saving a model gives later lead; SQLite's own
+	// message stays as the reason.
+	if (!database_.GetFailure().empty())
+		wxMessageBox(database_.GetUnavailableText(
+						 wxString::Format(wxS("failed to load database: %s\n"), database_.GetFailure())),
 			wxS("Message"), wxOK | wxCENTRE, this);
 	database_.SetChangedListener(this);
 	DatabaseChanged();
@@ -171,6 +223,7 @@ void LVSampleFrm::BuildLayout()
 	SetSize(900, 800);
 	Centre(wxBOTH);
 	dockManager_.Update();
+	AllocateBeforeFirstShow(*this);
 	timer_.SetOwner(this, ID_TIMER);
 }
 

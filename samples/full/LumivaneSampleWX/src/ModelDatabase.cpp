@@ -103,11 +103,12 @@ void ModelDatabase::LoadAll()
 	}
 }
 
-wxString ModelDatabase::GetUnavailableText() const
+wxString ModelDatabase::GetUnavailableText(const wxString &reason) const
 {
 	wxString text = wxString::Format(wxS("The model database could not be opened, so models cannot be saved, "
 		"removed or cleared.\n\nFile: %s\n"), path_);
-	if (!failure_.empty()) text << wxS("Reason: ") << failure_ << wxS("\n");
+	const wxString &why = reason.empty() ? failure_ : reason;
+	if (!why.empty()) text << wxS("Reason: ") << why << (why.EndsWith(wxS("\n")) ? wxS("") : wxS("\n"));
 	text << wxS("\nClose the program, move this file to another folder (or delete it if its models are not "
 		"needed), then start the program again: it will create a new, empty database.");
 	return text;

@@ -76,9 +76,12 @@ public:
 	const wxString &GetPath() const { return path_; }
 	// False after Open or LoadAll failed: nothing can be stored.
 	bool IsOpen() const { return database_.IsOpen(); }
-	// For the user, when the database is not open: which file failed, why,
-	// and what to do about it.
-	wxString GetUnavailableText() const;
+	// For the user, when the database is not open: which file failed, why
+	// (reason, or else SQLite's message), and what to do about it.
+	wxString GetUnavailableText(const wxString &reason = wxString()) const;
+	// SQLite's message of the failure of Open or LoadAll; empty while the
+	// database is usable.
+	const wxString &GetFailure() const { return failure_; }
 	int GetCount() const { return static_cast<int>(records_.size()); }
 	ModelRecord &GetRecord(int index) { return *records_.at(static_cast<size_t>(index)); }
 	const ModelRecord &GetRecord(int index) const { return *records_.at(static_cast<size_t>(index)); }

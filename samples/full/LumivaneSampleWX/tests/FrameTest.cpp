@@ -722,6 +722,44 @@ TEST_F(FrameTest, RemovedAndClearedModelsAreUncheckedFirst)
 	database.SetCheckedChangedListener(nullptr);
 }
 
+// Clear on a model database that could not be opened says so, as saving
+// and Remove do, and not that there are no models: the file may hold them.
+// The file stays as it was, byte for byte.
+TEST_F(FrameTest, ClearOnADatabaseThatCouldNotBeOpenedSaysSoAndLeavesTheFile)
+{
+	for (const DamagedDatabase &damage : DamagedDatabases)
+	{
+		SCOPED_TRACE(damage.name);
+		if (frame_) frame_->Destroy();
+		wxTheApp->ProcessIdle();
+		const std::string path = std::string(GetDataDirectory().utf8_str()) + "/Lumivane.db";
+		std::remove(path.c_str());
+		damage.make(path);
+		const std::string copy = home_.Path() + "/before.db";
+		std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+		wxString started;
+		wxTEST_DIALOG(frame_ = new LVSampleFrm(wxString()), ExpectAnyMessage(&started));
+		frame_->Show();
+		ASSERT_FALSE(frame_->GetDatabase().IsOpen());
+
+		wxString cleared;
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_CLEAR_DATABASE), ExpectAnyMessage(&cleared));
+		EXPECT_TRUE(cleared.StartsWith(wxS("The model database could not be opened, so models cannot be saved, "
+										   "removed or cleared.\n\nFile: ") + wxString(path) + wxS("\nReason: ")))
+			<< cleared;
+		EXPECT_NE(cleared.find(wxS("move this file to another folder")), wxString::npos) << cleared;
+		EXPECT_EQ(cleared.find(wxS("There are no models")), wxString::npos) << cleared;
+		// Saving a model says the same.
+		EXPECT_EQ(cleared, frame_->GetDatabase().GetUnavailableText());
+
+		ASSERT_TRUE(frame_->Close());
+		frame_ = nullptr;
+		wxTheApp->ProcessIdle();
+		EXPECT_EQ(Capture("cmp " + copy + " " + path + " && echo same"), "same");
+		EXPECT_EQ(Capture("ls -d " + path + "*"), path);
+	}
+}
+
 // The message of a frame that fails to load: the fixed text, then the
 // frame's name and what went wrong.
 const wxString LoadFailure = wxS("Failed to load frame. Most likely the file was not found or format is invalid.");
@@ -1056,13 +1094,19 @@ public:
 		: id_(id), format_(format), pReports_(pReports), pCameras_(pCameras)
 	{
 	}
+	// The camera the dialog must show chosen, when not the simulated one.
+	ExpectCameraDialog &Showing(const wxString &camera)
+	{
+		camera_ = camera;
+		return *this;
+	}
 
 protected:
 	int OnInvoked(CameraConfigurationDialog *pDialog) const override
 	{
 		EXPECT_EQ(pDialog->GetTitle(), wxS("Camera Configuration"));
 		ExpectContentsShown(*pDialog);
-		EXPECT_EQ(pDialog->GetCameraChoice()->GetStringSelection(), CameraId);
+		EXPECT_EQ(pDialog->GetCameraChoice()->GetStringSelection(), camera_);
 		if (format_ >= 0) pDialog->GetFormatList()->SetSelection(format_);
 		if (pReports_) *pReports_ = pDialog->GetReportsText() ? pDialog->GetReportsText()->GetLabel() : wxString();
 		if (pCameras_) *pCameras_ = pDialog->GetCameraChoice()->GetCount();
@@ -1074,6 +1118,7 @@ private:
 	int format_;
 	wxString *pReports_;
 	unsigned *pCameras_;
+	wxString camera_ = CameraId;
 };
 
 // Answers the compressor choice with the compressor of index.
@@ -1328,7 +1373,11 @@ TEST_F(CaptureTest, AnUnpluggedCameraLeavesTheList)
 	cameraAdded_ = false;
 	wxString shown;
 	wxTEST_DIALOG(Pump([&] { return !frame_->GetCapturer(); }), ExpectAnyMessage(&shown));
-	EXPECT_TRUE(shown.StartsWith(wxS("Capturing from camera failed: "))) << shown;
+	// The camera stops capturing at once and leaves the kit's list a moment
+	// later: the capture thread sees either the camera's end or its failure,
+	// whichever comes first.
+	EXPECT_TRUE(shown == wxS("The camera stopped capturing.") || shown.StartsWith(wxS("Capturing from camera failed: ")))
+		<< shown;
 	// What the kit said of the camera since it was last listed follows.
 	wxString none;
 	wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectAnyMessage(&none));
@@ -1477,6 +1526,148 @@ TEST_F(CaptureTest, LiveRecognitionLabelsEveryFrameUntilEscape)
 	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
 	EXPECT_EQ(Enabled(), IdleCommands);
 	EXPECT_EQ(frame_->GetSource(), nullptr);
+}
+
+// A video file used as a camera ends during a recording for Learn: the
+// user is told that the camera stopped, and the capture ends as Finish
+// Capture ends it, with every frame taken kept in the recording.
+TEST_F(CaptureTest, AVideoCameraThatEndsWhileRecordingKeepsTheFramesAndSaysSo)
+{
+	const std::string clip = home_.Path() + "/clip.avi";
+	Capture("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=10 -frames:v 12 -c:v rawvideo -pix_fmt bgr24 " +
+		clip);
+	ASSERT_EQ(Capture("ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 " + clip), "12");
+	const MediaCameras media(home_.Path(), "[Camera]\nFilename=" + clip + "\nId=Clip\n");
+	SelectSource(3);
+	ExpectCameraDialog clipCamera;
+	clipCamera.Showing(wxS("Clip"));
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), clipCamera, ExpectCompressor(0));
+	ASSERT_NE(frame_->GetCapturer(), nullptr);
+	// Nobody finishes the capture: the file's end does.
+	wxString told;
+	wxTEST_DIALOG(Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); }), ExpectInformation(&told));
+	EXPECT_EQ(told, wxS("The camera stopped capturing."));
+	EXPECT_GT(framesTaken_, 0);
+	EXPECT_FALSE(frame_->GetDockManager().GetPane(wxS("finish_capture")).IsShown());
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
+	ASSERT_NE(frame_->GetSource(), nullptr);
+	EXPECT_EQ(frame_->GetSource()->GetCount(), framesTaken_);
+	EXPECT_EQ(frame_->GetView()->GetImageWidth(), 320);
+	EXPECT_EQ(frame_->GetView()->GetImageHeight(), 240);
+	// Every frame the frame took is in the file, as ffprobe decodes it.
+	EXPECT_EQ(Probe("codec_name,width,height,nb_read_frames"), "rawvideo,320,240," + std::to_string(framesTaken_));
+}
+
+// The view's scroll bars follow the size of the frames that arrive: at the
+// default window size a 640x480 live frame is taller than the view, and
+// scrolling to either end of each scroll bar brings its first and its last
+// row and column into view.
+TEST_F(CaptureTest, EveryRowOfALiveFrameCanBeScrolledIntoView)
+{
+	AddCamera("Rgb24", nullptr, 640, 480);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectCameraDialog());
+	ASSERT_NE(frame_->GetCapturer(), nullptr);
+	Pump([&] { return framesTaken_ >= 2; });
+	Settle();
+	Pump([&] { return framesTaken_ >= 4; });
+	LVView &view = *frame_->GetView();
+	ASSERT_EQ(view.GetImageWidth(), 640);
+	ASSERT_EQ(view.GetImageHeight(), 480);
+	const wxSize client = view.GetClientSize();
+	ASSERT_LT(client.y, 480) << "the view shows the whole frame at this size";
+	for (const int orient : {wxVERTICAL, wxHORIZONTAL})
+	{
+		SCOPED_TRACE(orient == wxVERTICAL ? "vertical" : "horizontal");
+		// What the scroll bar's ends do, as its arrows, Home and End do.
+		for (const wxEventType end : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM})
+		{
+			wxScrollWinEvent scroll(end, 0, orient);
+			scroll.SetEventObject(&view);
+			view.ProcessWindowEvent(scroll);
+			Settle();
+			const wxRect picture = view.GetPictureRect();
+			const wxSize shown = view.GetClientSize();
+			if (end == wxEVT_SCROLLWIN_TOP)
+			{
+				EXPECT_GE(orient == wxVERTICAL ? picture.GetTop() : picture.GetLeft(), 0);
+			}
+			else
+			{
+				EXPECT_LT(orient == wxVERTICAL ? picture.GetBottom() : picture.GetRight(),
+					orient == wxVERTICAL ? shown.y : shown.x);
+			}
+		}
+	}
+	// A scroll bar the user can see and use: GTK shows it, in its full
+	// length.
+	static const auto vscrollbar = reinterpret_cast<void *(*)(void *)>(
+		dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_vscrollbar"));
+	static const auto isVisible = reinterpret_cast<int (*)(void *)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+	static const auto height = reinterpret_cast<int (*)(void *)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
+	void *pBar = vscrollbar(view.GetHandle());
+	ASSERT_NE(pBar, nullptr);
+	EXPECT_TRUE(isVisible(pBar));
+	EXPECT_GE(height(pBar), client.y / 2);
+
+	wxKeyEvent escape(wxEVT_KEY_DOWN);
+	escape.m_keyCode = WXK_ESCAPE;
+	EXPECT_TRUE(frame_->GetCapturer()->OnKey(escape));
+	Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); });
+}
+
+// Shows the compressor choice as the user sees it before answering it with
+// the first compressor: what the toolkit printed meanwhile and whether the
+// list's scroll bars are shown.
+class ExpectCompressorShown : public wxExpectModalBase<wxSingleChoiceDialog, ExpectCompressorShown>
+{
+public:
+	ExpectCompressorShown(std::string *pPrinted, bool *pScrollBars) : pPrinted_(pPrinted), pScrollBars_(pScrollBars) {}
+
+protected:
+	int OnInvoked(wxSingleChoiceDialog *pDialog) const override
+	{
+		static const auto vscrollbar =
+			reinterpret_cast<void *(*)(void *)>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_vscrollbar"));
+		static const auto hscrollbar =
+			reinterpret_cast<void *(*)(void *)>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_hscrollbar"));
+		// GTK hides a scroll bar that is not needed from its window, and
+		// keeps it a visible widget.
+		static const auto isVisible =
+			reinterpret_cast<int (*)(void *)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_child_visible"));
+		testing::internal::CaptureStderr();
+		pDialog->Show();
+		Settle();
+		*pPrinted_ = testing::internal::GetCapturedStderr();
+		*pScrollBars_ = false;
+		for (wxWindow *pChild : pDialog->GetChildren())
+			if (auto *pList = dynamic_cast<wxListBox *>(pChild))
+			{
+				EXPECT_EQ(pList->GetCount(), 2u);
+				*pScrollBars_ = isVisible(vscrollbar(pList->GetHandle())) || isVisible(hscrollbar(pList->GetHandle()));
+			}
+		pDialog->Hide();
+		pDialog->SetSelection(0);
+		return wxID_OK;
+	}
+
+private:
+	std::string *pPrinted_;
+	bool *pScrollBars_;
+};
+
+// The two compressors show in the choice without scroll bars, and GTK
+// finds nothing wrong with the dialog's layout.
+TEST_F(CaptureTest, TheCompressorChoiceShowsBothLinesWithoutAToolkitWarning)
+{
+	AddCamera("Rgb24", nullptr, 64, 48);
+	SelectSource(3);
+	std::string printed = "not shown";
+	bool scrollBars = true;
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_RECOGNIZE), ExpectCameraDialog(), ExpectCompressorShown(&printed, &scrollBars));
+	ASSERT_NE(frame_->GetCapturer(), nullptr);
+	EXPECT_EQ(printed, "");
+	EXPECT_FALSE(scrollBars);
+	ASSERT_TRUE(frame_->LeaveMode(true));
 }
 
 TEST_F(CaptureTest, ACameraFailureEndsLiveRecognitionWithItsMessage)

@@ -1,8 +1,11 @@
 // The built program and the run script, driven from outside.
 #include "GuiTestSupport.h"
 #include <stdlib.h>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <signal.h>
+#include <unistd.h>
 
 namespace ProgramCases
 {
@@ -157,7 +160,7 @@ TEST(ProgramTest, DamagedDatabaseIsReportedAndTheWindowStillOpens)
 		const std::string window = Capture(search + " --name '^Lumivane 3\\.0 Technology Algorithm Demo$' | head -1");
 		EXPECT_FALSE(window.empty());
 		// A box over the shown window carries its caption as well: Database,
-		// Clear database, with no models to clear.
+		// Clear database, which says the database could not be opened.
 		if (!window.empty())
 		{
 			EXPECT_EQ(system(("xdotool windowfocus --sync " + window + " key alt+d sleep 0.5 key c").c_str()), 0);
@@ -200,6 +203,112 @@ TEST(ProgramTest, OutlineColoursSurviveRestarts)
 		EXPECT_NE(saved.find("ActiveShapeColor=green\n"), std::string::npos) << run << ": " << saved;
 		EXPECT_NE(saved.find("InactiveShapeColor=light grey\n"), std::string::npos) << run << ": " << saved;
 	}
+}
+
+// An X server of the test's own with a real window manager on it, which
+// places, sizes and decorates the windows as a desktop does.  Both end with
+// the object.
+class ManagedDisplay
+{
+public:
+	ManagedDisplay()
+	{
+		// Xvfb picks a free display and writes its number when it is ready.
+		server_ = Start({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {});
+		if (server_.pid <= 0) return;
+		std::string line;
+		for (char c; read(server_.output, &c, 1) == 1;)
+		{
+			if (c != '\n')
+			{
+				line += c;
+				continue;
+			}
+			if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+			{
+				display_ = ":" + line;
+				break;
+			}
+			line.clear();
+		}
+		if (display_.empty()) return;
+		manager_ = Start({"/usr/bin/openbox", "--sm-disable"}, {"DISPLAY=" + display_, "HOME=" + home_.Path()});
+		// The manager has taken the display once it publishes its desktops.
+		for (int i = 0; i < 600 && !Managed(); ++i) Capture("sleep 0.1");
+	}
+
+	~ManagedDisplay()
+	{
+		for (Process *pProcess : {&manager_, &server_})
+			if (pProcess->pid > 0)
+			{
+				kill(pProcess->pid, SIGTERM);
+				Finish(*pProcess);
+			}
+	}
+
+	// The display's name, as DISPLAY takes it; empty when it did not start.
+	const std::string &Name() const { return display_; }
+	bool Managed() const
+	{
+		return !display_.empty() && !Capture("DISPLAY=" + display_ + " xdotool get_num_desktops 2>/dev/null").empty();
+	}
+	// A command run through the shell on this display.
+	std::string On(const std::string &command) const { return Capture("DISPLAY=" + display_ + " " + command); }
+
+private:
+	TempDir home_;
+	Process server_, manager_;
+	std::string display_;
+};
+
+// Under a window manager the frame is shown only once the manager has
+// told the toolkit the size of its decorations: the first layout is the
+// real one, and the toolkit has nothing to complain about.
+TEST(ProgramTest, StartUnderAWindowManagerPrintsNoToolkitWarning)
+{
+	const ManagedDisplay display;
+	ASSERT_FALSE(display.Name().empty());
+	ASSERT_TRUE(display.Managed());
+	TempDir home;
+	Process program = Start({LUMIVANE_SAMPLE_WX}, {"HOME=" + home.Path(), "DISPLAY=" + display.Name()});
+	ASSERT_GT(program.pid, 0);
+	const std::string window = display.On("timeout 120 xdotool search --sync --onlyvisible --pid " +
+		std::to_string(program.pid) + " --name '^Lumivane 3\\.0 Technology Algorithm Demo$' | head -1");
+	ASSERT_FALSE(window.empty());
+	// Painted: the toolbars are light (the view is black), so every layout
+	// of the start has run.
+	const std::string shot = home.Path() + "/window.png";
+	double grey = 0;
+	for (int attempt = 0; attempt < 100 && grey <= 0.5; ++attempt)
+	{
+		ASSERT_EQ(display.On("import -window " + window + " " + shot), "");
+		grey = MeanGrey(shot, "200x20+20+35");
+		if (grey <= 0.5) Capture("sleep 0.2");
+	}
+	EXPECT_GT(grey, 0.5);
+	// Centred on the 1280 pixels wide screen, as the frame asks, which
+	// needs its real size when it is first shown.
+	std::istringstream geometry(display.On("xdotool getwindowgeometry --shell " + window));
+	int x = -1, width = -1;
+	for (std::string line; std::getline(geometry, line);)
+	{
+		if (line.rfind("X=", 0) == 0) x = std::stoi(line.substr(2));
+		if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
+	}
+	EXPECT_GT(width, 800);
+	EXPECT_LE(std::abs(x + width / 2 - 640), 10) << x << " " << width;
+
+	if (system(("DISPLAY=" + display.Name() + " python3 " + SourceDir() + "/testing/x11_close_window.py " + window)
+				   .c_str()) != 0)
+	{
+		ADD_FAILURE() << "the window did not close";
+		kill(program.pid, SIGTERM);
+	}
+	const auto [code, output] = Finish(program);
+	EXPECT_EQ(code, 0) << output;
+	for (const char *warning : {"Gtk-CRITICAL", "Gdk-CRITICAL", "CRITICAL **", "WARNING **"})
+		EXPECT_EQ(output.find(warning), std::string::npos) << output;
 }
 
 TEST(ProgramTest, HelpBookLiesBesideTheProgram)

@@ -101,6 +101,15 @@ TEST_F(StartupTest, GuardShowsFailuresAndGoesOn)
 	EXPECT_EQ(shown, wxS("disk full"));
 }
 
+// How the start-up's message about a database file at path that could not
+// be used begins: what it means to the user and the file, then SQLite's
+// reason.
+wxString StartupDatabaseMessage(const std::string &path)
+{
+	return wxS("The model database could not be opened, so models cannot be saved, removed or cleared.\n\nFile: ") +
+		wxString(path) + wxS("\nReason: failed to load database: ");
+}
+
 // The main frame made as the start-up makes it, over the data directory
 // of the moment, and its message about the database.
 void OpenFrame(wxString *pShown)
@@ -142,9 +151,11 @@ TEST_F(StartupTest, DamagedDatabaseIsReportedAndLeftAsItIs)
 		std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
 		wxString shown;
 		OpenFrame(&shown);
-		EXPECT_TRUE(shown.StartsWith(wxString("failed to load database: " + path + ": "))) << shown;
-		EXPECT_TRUE(shown.EndsWith(wxS("\n"))) << shown;
-		EXPECT_GT(shown.length(), path.length() + 30) << shown;
+		// The plain words first, SQLite's own as the reason, then what to do.
+		EXPECT_TRUE(shown.StartsWith(StartupDatabaseMessage(path))) << shown;
+		EXPECT_GT(shown.find(wxS("\n"), StartupDatabaseMessage(path).length()),
+			StartupDatabaseMessage(path).length()) << shown;
+		EXPECT_TRUE(shown.EndsWith(wxS("start the program again: it will create a new, empty database."))) << shown;
 		// Not a byte changed, and no journal left beside it.
 		EXPECT_EQ(Capture("cmp " + copy + " " + path + " && echo same"), "same");
 		EXPECT_EQ(Capture("ls -d " + path + "*"), path);
@@ -166,7 +177,7 @@ TEST_F(StartupTest, UnwritableHomeAndWorkingDirectoryStillOpenTheFrame)
 		InitDataDirectory();
 		OpenFrame(&shown);
 	}
-	EXPECT_TRUE(shown.StartsWith(wxString("failed to load database: " + working.Path() + "/Lumivane.db: "))) << shown;
+	EXPECT_TRUE(shown.StartsWith(StartupDatabaseMessage(working.Path() + "/Lumivane.db"))) << shown;
 	EXPECT_EQ(ModeOf(working.Path() + "/Lumivane.db"), -1);
 	// The settings cannot be saved either; the toolkit's complaint goes to
 	// the log captured here.

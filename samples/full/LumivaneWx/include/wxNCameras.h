@@ -41,6 +41,9 @@ public:
 	void SetCurrentVideoFormatAt(NInt index);
 	void StartCapturing();
 	void StopCapturing();
+	// False once capturing stopped, also by itself: a camera over a video
+	// file stops at the file's end and gives no frame after it.
+	bool IsCapturing();
 
 	wxString GetId();
 	// The camera's current frame, the caller's; NULL when it has none.

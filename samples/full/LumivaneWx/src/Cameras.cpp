@@ -51,6 +51,13 @@ void wxCamera::StopCapturing()
 	CheckResult(CameraStopCapturing(GetHandle()));
 }
 
+bool wxCamera::IsCapturing()
+{
+	NBool capturing = NFalse;
+	CheckResult(CameraIsCapturing(GetHandle(), &capturing));
+	return capturing != NFalse;
+}
+
 wxString wxCamera::GetId()
 {
 	const HCamera handle = GetHandle();

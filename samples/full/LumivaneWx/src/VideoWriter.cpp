@@ -3,6 +3,7 @@
 
 #include <NPlatformVfw.h>
 #include <wx/choicdlg.h>
+#include <wx/listbox.h>
 #include <wx/window.h>
 
 #include <iterator>
@@ -26,13 +27,35 @@ const Compressor compressors[] = {
 	{mmioFOURCC('M', 'J', 'P', 'G'), L"Motion JPEG"},
 };
 
+// The toolkit's choice dialog, whose list shows its scroll bars only when
+// its lines need them.  The toolkit's own keeps the vertical bar always
+// shown: on GTK that bar takes the width a line needs, the horizontal bar
+// follows, and the two do not fit in the height of a list of two lines
+// (GTK complains on the standard error stream).
+class CompressorDialog : public wxSingleChoiceDialog
+{
+public:
+	CompressorDialog(wxWindow *pParent, const wxString &title)
+	{
+		// Made here, not by the base's constructor, so that the list is
+		// made by this class's CreateList.
+		Create(pParent, wxS("Compressor:"), title, wxNVideoWriterOptions::GetCompressorNames());
+	}
+
+protected:
+	wxListBoxBase *CreateList(int n, const wxString *choices, long styleLbox) override
+	{
+		return wxSingleChoiceDialog::CreateList(n, choices, styleLbox & ~wxLB_ALWAYS_SB);
+	}
+};
+
 // The context is the parent window of the dialog; the platform's window
 // handle is not the toolkit's.
 BOOL ChooseCompressor(void *pContext, HWND, UINT, PCOMPVARS pc, const char *lpszTitle)
 {
 	auto *pParent = static_cast<wxWindow *>(pContext);
 	const wxString title = lpszTitle ? wxString::FromUTF8(lpszTitle) : wxString(wxS("Video Compression"));
-	wxSingleChoiceDialog dialog(pParent, wxS("Compressor:"), title, wxNVideoWriterOptions::GetCompressorNames());
+	CompressorDialog dialog(pParent, title);
 	int selection = 0;
 	for (size_t i = 0; i < std::size(compressors); ++i)
 		if (compressors[i].handler == pc->fccHandler) selection = static_cast<int>(i);

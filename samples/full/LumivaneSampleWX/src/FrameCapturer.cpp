@@ -85,7 +85,9 @@ void FrameCapturerThread::Capture()
 		wxMutexLocker locked(mutex_);
 		while (!frameTaken_ && stop_ == Capturing) frameReleased_.WaitTimeout(100);
 	}
-	camera_->StopCapturing();
+	// A camera that stopped by itself has nothing left to stop; one that
+	// was unplugged is being taken apart by the kit meanwhile.
+	if (!ended) camera_->StopCapturing();
 	if (stop_ == Abort) return;
 	auto *pEvent = new CaptureEvent(CaptureEvent::ID_FINISHED);
 	pEvent->SetInt(ended ? 1 : 0);

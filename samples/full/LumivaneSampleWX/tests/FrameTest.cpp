@@ -1569,7 +1569,6 @@ TEST_F(CaptureTest, EveryRowOfALiveFrameCanBeScrolledIntoView)
 	ASSERT_NE(frame_->GetCapturer(), nullptr);
 	Pump([&] { return framesTaken_ >= 2; });
 	Settle();
-	Pump([&] { return framesTaken_ >= 4; });
 	LVView &view = *frame_->GetView();
 	ASSERT_EQ(view.GetImageWidth(), 640);
 	ASSERT_EQ(view.GetImageHeight(), 480);

@@ -275,14 +275,20 @@ TEST(ProgramTest, StartUnderAWindowManagerPrintsNoToolkitWarning)
 	ASSERT_GT(program.pid, 0);
 	const std::string window = display.On("timeout 120 xdotool search --sync --onlyvisible --pid " +
 		std::to_string(program.pid) + " --name '^Lumivane 3\\.0 Technology Algorithm Demo$' | head -1");
-	ASSERT_FALSE(window.empty());
+	if (window.empty())
+	{
+		ADD_FAILURE() << "no window";
+		kill(program.pid, SIGTERM);
+		Finish(program);
+		return;
+	}
 	// Painted: the toolbars are light (the view is black), so every layout
 	// of the start has run.
 	const std::string shot = home.Path() + "/window.png";
 	double grey = 0;
 	for (int attempt = 0; attempt < 100 && grey <= 0.5; ++attempt)
 	{
-		ASSERT_EQ(display.On("import -window " + window + " " + shot), "");
+		EXPECT_EQ(display.On("import -window " + window + " " + shot), "");
 		grey = MeanGrey(shot, "200x20+20+35");
 		if (grey <= 0.5) Capture("sleep 0.2");
 	}

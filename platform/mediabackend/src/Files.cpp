@@ -61,6 +61,20 @@ DeclaredSizes ForgetDeclaredSizes(AVFormatContext *context)
 constexpr int64_t lateSizeProbeBytes = 64 << 20;
 constexpr int lateSizeProbePackets = 750;
 
+// A compressed video stream whose pictures did not tell their size.
+bool SizeMissing(const AVCodecParameters &parameters)
+{
+	return parameters.codec_type == AVMEDIA_TYPE_VIDEO && parameters.codec_id != AV_CODEC_ID_RAWVIDEO &&
+		parameters.width <= 0;
+}
+
+bool SizesMissing(const AVFormatContext *context)
+{
+	for (unsigned i = 0; i < context->nb_streams; ++i)
+		if (SizeMissing(*context->streams[i]->codecpar)) return true;
+	return false;
+}
+
 // The size of the first picture of each video stream still without one that
 // decodes within the bound, read from where the stream info left the file.
 void ProbeLateSizes(AVFormatContext *context)
@@ -70,9 +84,7 @@ void ProbeLateSizes(AVFormatContext *context)
 	for (unsigned i = 0; i < context->nb_streams; ++i)
 	{
 		const AVCodecParameters *parameters = context->streams[i]->codecpar;
-		if (parameters->codec_type != AVMEDIA_TYPE_VIDEO || parameters->width > 0 ||
-			parameters->codec_id == AV_CODEC_ID_RAWVIDEO)
-			continue;
+		if (!SizeMissing(*parameters)) continue;
 		if (OpenCodec(parameters->codec_id, *parameters, context->streams[i]->time_base, &decoders[i]) == 0) ++waiting;
 		else avcodec_free_context(&decoders[i]);
 	}
@@ -100,18 +112,6 @@ void ProbeLateSizes(AVFormatContext *context)
 	av_frame_free(&frame);
 	av_packet_free(&packet);
 	for (AVCodecContext *&decoder : decoders) avcodec_free_context(&decoder);
-}
-
-bool SizesMissing(const AVFormatContext *context)
-{
-	for (unsigned i = 0; i < context->nb_streams; ++i)
-	{
-		const AVCodecParameters *parameters = context->streams[i]->codecpar;
-		if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && parameters->codec_id != AV_CODEC_ID_RAWVIDEO &&
-			parameters->width <= 0)
-			return true;
-	}
-	return false;
 }
 
 void RestoreDeclaredSizes(AVFormatContext *context, const DeclaredSizes &declared)
@@ -193,7 +193,7 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 	for (unsigned i = 0; i < (*context)->nb_streams && i < found.size(); ++i)
 	{
 		AVCodecParameters *parameters = (*context)->streams[i]->codecpar;
-		if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && parameters->width <= 0 && found[i].first > 0)
+		if (SizeMissing(*parameters) && found[i].first > 0)
 			std::tie(parameters->width, parameters->height) = found[i];
 	}
 	RestoreDeclaredSizes(*context, declared);

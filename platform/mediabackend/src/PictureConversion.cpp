@@ -53,7 +53,10 @@ int Allocate(AVFrame *&frame, AVPixelFormat format, int width, int height)
 	frame->format = format;
 	frame->width = width + spareColumns;
 	frame->height = height + 2;
-	return av_frame_get_buffer(frame, 0) < 0 ? ENOMEM : 0;
+	if (av_frame_get_buffer(frame, 0) == 0) return 0;
+	// Not kept: a frame of this size without planes would pass for made.
+	av_frame_free(&frame);
+	return ENOMEM;
 }
 
 void CopyRows(const uint8_t *source, ptrdiff_t sourcePitch, int width, int height, uint8_t *firstRow, ptrdiff_t pitch)

@@ -157,6 +157,37 @@ protected:
 		delete wxConfigBase::Set(nullptr);
 	}
 
+	// The model database file and a copy of it as it was before a test.
+	struct KeptDatabase
+	{
+		std::string path, copy;
+	};
+
+	// A new frame on the database the damage makes (its start-up message in
+	// *pShown), and the file kept to compare with.
+	KeptDatabase StartOnDamagedDatabase(const DamagedDatabase &damage, wxString *pShown)
+	{
+		if (frame_) frame_->Destroy();
+		wxTheApp->ProcessIdle();
+		KeptDatabase kept{std::string(GetDataDirectory().utf8_str()) + "/Lumivane.db", home_.Path() + "/before.db"};
+		std::remove(kept.path.c_str());
+		damage.make(kept.path);
+		std::filesystem::copy_file(kept.path, kept.copy, std::filesystem::copy_options::overwrite_existing);
+		wxTEST_DIALOG(frame_ = new LVSampleFrm(wxString()), ExpectAnyMessage(pShown));
+		frame_->Show();
+		return kept;
+	}
+
+	// Once the frame is gone: the file is byte for byte as it was, and no
+	// journal was left beside it.
+	void ExpectDatabaseUntouched(const KeptDatabase &kept)
+	{
+		frame_ = nullptr;
+		wxTheApp->ProcessIdle();
+		EXPECT_EQ(Capture("cmp " + kept.copy + " " + kept.path + " && echo same"), "same");
+		EXPECT_EQ(Capture("ls -d " + kept.path + "*"), kept.path);
+	}
+
 	void Command(int id, wxEventType type = wxEVT_MENU)
 	{
 		wxCommandEvent event(type, id);
@@ -646,16 +677,9 @@ TEST_F(FrameTest, SavingIntoADamagedDatabaseSaysWhatToDoAndLeavesTheFile)
 	for (const DamagedDatabase &damage : damages)
 	{
 		SCOPED_TRACE(damage.name);
-		if (frame_) frame_->Destroy();
-		wxTheApp->ProcessIdle();
-		const std::string path = std::string(GetDataDirectory().utf8_str()) + "/Lumivane.db";
-		std::remove(path.c_str());
-		damage.make(path);
-		const std::string copy = home_.Path() + "/before.db";
-		std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
 		wxString shown;
-		wxTEST_DIALOG(frame_ = new LVSampleFrm(wxString()), ExpectAnyMessage(&shown));
-		frame_->Show();
+		const KeptDatabase kept = StartOnDamagedDatabase(damage, &shown);
+		const std::string &path = kept.path, &copy = kept.copy;
 		EXPECT_FALSE(frame_->GetDatabase().IsOpen());
 
 		Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});
@@ -685,10 +709,7 @@ TEST_F(FrameTest, SavingIntoADamagedDatabaseSaysWhatToDoAndLeavesTheFile)
 		// Closing: the model is not saved, and nothing touched the file.
 		wxTEST_DIALOG(frame_->Close(), ExpectMessage(wxS("Do you want to save the model?"), wxS("Model close"),
 										   wxYES_NO | wxCANCEL, wxID_NO));
-		frame_ = nullptr;
-		wxTheApp->ProcessIdle();
-		EXPECT_EQ(Capture("cmp " + copy + " " + path + " && echo same"), "same");
-		EXPECT_EQ(Capture("ls -d " + path + "*"), path);
+		ExpectDatabaseUntouched(kept);
 	}
 }
 
@@ -730,16 +751,9 @@ TEST_F(FrameTest, ClearOnADatabaseThatCouldNotBeOpenedSaysSoAndLeavesTheFile)
 	for (const DamagedDatabase &damage : DamagedDatabases)
 	{
 		SCOPED_TRACE(damage.name);
-		if (frame_) frame_->Destroy();
-		wxTheApp->ProcessIdle();
-		const std::string path = std::string(GetDataDirectory().utf8_str()) + "/Lumivane.db";
-		std::remove(path.c_str());
-		damage.make(path);
-		const std::string copy = home_.Path() + "/before.db";
-		std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
 		wxString started;
-		wxTEST_DIALOG(frame_ = new LVSampleFrm(wxString()), ExpectAnyMessage(&started));
-		frame_->Show();
+		const KeptDatabase kept = StartOnDamagedDatabase(damage, &started);
+		const std::string &path = kept.path;
 		ASSERT_FALSE(frame_->GetDatabase().IsOpen());
 
 		wxString cleared;
@@ -753,10 +767,7 @@ TEST_F(FrameTest, ClearOnADatabaseThatCouldNotBeOpenedSaysSoAndLeavesTheFile)
 		EXPECT_EQ(cleared, frame_->GetDatabase().GetUnavailableText());
 
 		ASSERT_TRUE(frame_->Close());
-		frame_ = nullptr;
-		wxTheApp->ProcessIdle();
-		EXPECT_EQ(Capture("cmp " + copy + " " + path + " && echo same"), "same");
-		EXPECT_EQ(Capture("ls -d " + path + "*"), path);
+		ExpectDatabaseUntouched(kept);
 	}
 }
 

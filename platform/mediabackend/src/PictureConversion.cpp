@@ -95,23 +95,32 @@ PictureConverter::~PictureConverter()
 int PictureConverter::Prepare(AVPixelFormat format, bool fullRange, AVColorSpace space, int width, int height)
 {
 	format = PlainTwin(format, fullRange);
-	SwsContext *scaler = sws_getCachedContext(scaler_, width, height, format, width, height, AV_PIX_FMT_RGB24, flags_,
-		nullptr, nullptr, nullptr);
-	if (!scaler)
+	// One context per format, size, range and matrix, its colour details set
+	// as it is made.  libswscale's cached contexts cannot serve: for some
+	// inputs (4:4:4, odd widths) it adds options of its own to the context,
+	// so every lookup with the caller's options makes a new context with the
+	// colour details reset, often at the freed one's address.
+	if (!scaler_ || format != format_ || fullRange != fullRange_ || space != space_ || width != width_ ||
+		height != height_)
 	{
 		sws_freeContext(scaler_);
-		scaler_ = nullptr;
-		return EINVAL;
-	}
-	if (scaler != scaler_ || format != format_ || fullRange != fullRange_ || space != space_)
-	{
+		scaler_ = sws_getContext(width, height, format, width, height, AV_PIX_FMT_RGB24, flags_, nullptr, nullptr,
+			nullptr);
+		if (!scaler_) return EINVAL;
 		const int *coefficients = Coefficients(space);
-		sws_setColorspaceDetails(scaler, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+		if (sws_setColorspaceDetails(scaler_, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16) <
+			0)
+		{
+			sws_freeContext(scaler_);
+			scaler_ = nullptr;
+			return EINVAL;
+		}
+		format_ = format;
+		fullRange_ = fullRange;
+		space_ = space;
+		width_ = width;
+		height_ = height;
 	}
-	scaler_ = scaler;
-	format_ = format;
-	fullRange_ = fullRange;
-	space_ = space;
 	return Allocate(converted_, AV_PIX_FMT_RGB24, width, height);
 }
 
@@ -127,7 +136,8 @@ int PictureConverter::Convert(const AVFrame &picture, uint8_t *firstRow, ptrdiff
 	}
 	int error = Prepare(format, picture.color_range == AVCOL_RANGE_JPEG, picture.colorspace, width, height);
 	if (error) return error;
-	sws_scale(scaler_, picture.data, picture.linesize, 0, height, converted_->data, converted_->linesize);
+	if (sws_scale(scaler_, picture.data, picture.linesize, 0, height, converted_->data, converted_->linesize) != height)
+		return EINVAL;
 	if (output_ == AV_PIX_FMT_RGB24) CopyRows(converted_->data[0], converted_->linesize[0], width, height, firstRow, pitch);
 	else CopyRowsSwappingRedAndBlue(converted_->data[0], converted_->linesize[0], width, height, firstRow, pitch);
 	return 0;

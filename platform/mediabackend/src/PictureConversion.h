@@ -39,8 +39,9 @@ public:
 	PictureConverter &operator=(const PictureConverter &) = delete;
 
 	// Converts the whole picture, in its own size, format, colour range and
-	// matrix (read as ffmpeg reads them), into rows at firstRow, pitch bytes apart.  EINVAL for a format that
-	// libswscale cannot convert, ENOMEM.
+	// matrix (read as ffmpeg reads them), into rows at firstRow, pitch bytes
+	// apart.  EINVAL for a format that libswscale cannot convert or a
+	// conversion it fails, ENOMEM.
 	int Convert(const AVFrame &picture, uint8_t *firstRow, ptrdiff_t pitch);
 
 	// The same for raw pictures of a libavutil format in one buffer (planes
@@ -57,6 +58,8 @@ private:
 	AVPixelFormat format_ = AV_PIX_FMT_NONE;
 	bool fullRange_ = false;
 	AVColorSpace space_ = AVCOL_SPC_UNSPECIFIED;
+	int width_ = 0;
+	int height_ = 0;
 	AVFrame *converted_ = nullptr;
 	// Raw pictures are copied into padded planes first, since the scaler
 	// reads past the end of rows as it writes past them.

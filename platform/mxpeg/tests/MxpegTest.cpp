@@ -160,6 +160,51 @@ TEST(MxpegDecodeTest, PicturesMatchFfmpegsMxpegReading)
 	}
 }
 
+// A camera that changes its picture size: the pictures of each size keep
+// their full range, as ffmpeg decodes each part alone (its MxPEG reader
+// leaves out a part's last picture).
+TEST(MxpegDecodeTest, PicturesKeepTheirColoursAcrossSizeChanges)
+{
+	KitTest::ScratchFolder scratch;
+	struct Part
+	{
+		int width, height;
+		std::string expected;
+	} parts[] = {{96, 64, {}}, {64, 48, {}}, {96, 64, {}}};
+	const size_t perPart = 4;
+	std::string stream;
+	for (size_t i = 0; i < std::size(parts); ++i)
+	{
+		Part &part = parts[i];
+		const std::string size = std::to_string(part.width) + "x" + std::to_string(part.height);
+		const std::string clip = scratch.Path() + "/part" + std::to_string(i) + ".mjpeg",
+						  rgb = scratch.Path() + "/part" + std::to_string(i) + ".rgb";
+		RunTool("ffmpeg -v error -y -f lavfi -i testsrc=size=" + size + ":rate=5 -frames:v " +
+			std::to_string(perPart) + " -pix_fmt yuvj420p -f mjpeg " + clip);
+		RunTool("ffmpeg -v error -y -f mxg -i " + clip +
+			" -fps_mode passthrough -sws_flags bilinear+accurate_rnd+full_chroma_int -f rawvideo -pix_fmt rgb24 " + rgb);
+		stream += ReadFile(clip);
+		part.expected = ReadFile(rgb);
+		ASSERT_GE(part.expected.size(), (perPart - 1) * size_t(part.width) * part.height * 3);
+	}
+	std::vector<Frame> frames = Decode(stream, 777);
+	ASSERT_EQ(frames.size(), perPart * std::size(parts));
+	for (size_t i = 0; i < frames.size(); ++i)
+	{
+		const Part &part = parts[i / perPart];
+		ASSERT_EQ(frames[i].width, part.width) << "frame " << i;
+		ASSERT_EQ(frames[i].height, part.height) << "frame " << i;
+		const size_t frameSize = size_t(part.width) * part.height * 3, at = i % perPart * frameSize;
+		if (at + frameSize <= part.expected.size())
+		{
+			EXPECT_EQ(std::string(reinterpret_cast<const char *>(frames[i].pPixels), frameSize),
+				part.expected.substr(at, frameSize))
+				<< "frame " << i;
+		}
+	}
+	for (Frame &frame : frames) MxmFreeFrame(frame.pPixels);
+}
+
 TEST(MxpegDecodeTest, UnknownComponentsAndBrokenImagesAreRefusedOrSkipped)
 {
 	auto framework = ComponentFramework::Create();

@@ -115,7 +115,7 @@ function(kit_test_precompiled_headers name)
 endfunction()
 
 # kit_tests(<name> [DIR <dir>] LINKS <targets...> [THREADED <files...>]
-#           [PRECOMPILE <headers...>])
+#           [HEAVY <files...>] [PRECOMPILE <headers...>] [WEIGHT <n>])
 #   One GoogleTest program from every .cpp under tests/ of DIR (the calling
 #   folder by default), with the kit's test support; each test case becomes a
 #   CTest test.  A test program links exactly one form of each kit library:
@@ -127,12 +127,20 @@ function(kit_tests name)
   if(NOT KIT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(KT "" "DIR" "LINKS;THREADED;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(KT "" "DIR;WEIGHT" "LINKS;THREADED;HEAVY;PRECOMPILE" ${ARGN})
   if(NOT KT_DIR)
     set(KT_DIR .)
   endif()
   get_filename_component(dir ${KT_DIR} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+  if(KIT_SANITIZE OR KIT_TSAN)
+    foreach(src IN LISTS srcs)
+      get_filename_component(file ${src} NAME)
+      if(file IN_LIST KT_HEAVY)
+        list(REMOVE_ITEM srcs ${src})
+      endif()
+    endforeach()
+  endif()
   if(KIT_TSAN)
     # The ThreadSanitizer build runs only the suites that start threads:
     # it compiles the test files named THREADED and the support files (those
@@ -169,50 +177,55 @@ function(kit_tests name)
   else()
     kit_test_precompiled_headers(${name})
   endif()
-  kit_register_tests(${name})
+  kit_register_tests(${name} WEIGHT ${KT_WEIGHT})
 endfunction()
 
 # Registers a test program with CTest.  By default every test is its own CTest
 # entry (so `ctest -R` picks tests by name).  With KIT_TEST_SHARDS=N each
 # program runs as N processes, each taking every Nth test: a sanitizer
 # process costs more to start than most tests take, so the full suite runs
-# several times faster this way.
+# several times faster this way.  A program whose suites take several times
+# as long as most (WEIGHT n) runs as n times as many shards, so that each
+# shard stays far inside CTest's time limit on a loaded machine.
 set(KIT_TEST_SHARDS 0 CACHE STRING "Run each test program as this many CTest entries (0: one entry per test)")
+
+# kit_register_tests(<name> [WEIGHT <n>]) and kit_register_gui_tests(<name>
+# [WEIGHT <n>]), the second running each entry under testing/gui-test.sh on
+# an X server of its own.
 function(kit_register_tests name)
-  if(KIT_TEST_SHARDS GREATER 0)
-    math(EXPR last "${KIT_TEST_SHARDS} - 1")
-    foreach(shard RANGE ${last})
-      add_test(NAME ${name}/${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-      set_tests_properties(${name}/${shard} PROPERTIES ENVIRONMENT
-        "KIT_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${KIT_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
-    endforeach()
-  else()
-    gtest_discover_tests(${name}
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "KIT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-      DISCOVERY_TIMEOUT 60)
-  endif()
+  kit_register_test_entries(${name} "" ${ARGN})
 endfunction()
 
-# Registers a GUI test program with CTest like kit_register_tests, each entry
-# run by testing/gui-test.sh under an X server of its own.
 function(kit_register_gui_tests name)
-  set(runner ${PROJECT_SOURCE_DIR}/testing/gui-test.sh)
+  kit_register_test_entries(${name} ${PROJECT_SOURCE_DIR}/testing/gui-test.sh ${ARGN})
+endfunction()
+
+function(kit_register_test_entries name runner)
+  cmake_parse_arguments(KR "" "WEIGHT" "" ${ARGN})
   if(KIT_TEST_SHARDS GREATER 0)
-    math(EXPR last "${KIT_TEST_SHARDS} - 1")
+    set(shards ${KIT_TEST_SHARDS})
+    if(KR_WEIGHT)
+      math(EXPR shards "${KIT_TEST_SHARDS} * ${KR_WEIGHT}")
+    endif()
+    math(EXPR last "${shards} - 1")
     foreach(shard RANGE ${last})
       add_test(NAME ${name}/${shard} COMMAND ${runner} $<TARGET_FILE:${name}> WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       set_tests_properties(${name}/${shard} PROPERTIES ENVIRONMENT
-        "KIT_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${KIT_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        "KIT_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
     endforeach()
   else()
-    # One entry per test here too.  The runner goes in front of the program
-    # as CMake puts an emulator there, for the listing and for every test.
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${runner})
+    set(discovery_timeout 60)
+    if(runner)
+      # One entry per test here too.  The runner goes in front of the
+      # program as CMake puts an emulator there, for the listing and for
+      # every test.
+      set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${runner})
+      set(discovery_timeout 120)
+    endif()
     gtest_discover_tests(${name}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES ENVIRONMENT "KIT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-      DISCOVERY_TIMEOUT 120)
+      DISCOVERY_TIMEOUT ${discovery_timeout})
   endif()
 endfunction()
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds every library and test with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the whole suite through CTest, then
-# runs the core's threaded tests under ThreadSanitizer.  Any failing test or
-# sanitizer report fails the run.
+# runs the threaded tests under ThreadSanitizer, then the picture-exactness
+# and data-set tests in an optimised build.  Any failing test or sanitizer
+# report fails the run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -40,4 +41,19 @@ cmake --build "$tsan" "${jobs[@]}" --target core_tests core_classes_tests core_l
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
   cd "$tsan"
   ctest --output-on-failure --timeout 300 -j "$test_jobs" -R "$threaded"
+)
+
+# The picture-exactness tests once more, and the data-set checks that take
+# minutes under the sanitizers (each test program's HEAVY list), in an
+# optimised build without sanitizers: the sanitizers' allocator never hands
+# freed memory back at once, so it hides faults that depend on where the next
+# allocation lands.  One CTest entry per test, picked by name.
+optimised="${KIT_OPTIMISED_BUILD_DIR:-$root/build/optimised}"
+exact='^(Videos/PictureColourApiTest|MxpegDecodeTest|Widths/(Graph|Session)PictureWidthTest|Clips/ReaderClipTest|FaceDetectionPhotos)\.'
+cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_BUILD_TESTS=ON -DKIT_TEST_SHARDS=0 >/dev/null
+cmake --build "$optimised" "${jobs[@]}" --target media_api_tests media_sources_tests mxpeg_tests \
+  biometrics_face_voice_tests
+(
+  cd "$optimised"
+  ctest --output-on-failure --timeout 300 -j "$test_jobs" -R "$exact"
 )

@@ -250,7 +250,8 @@ TEST(DirectShowRtspSource, SamplesHoldWhatThePacketsCarry)
 // The units of one H.264 picture (one RTP time stamp, the last with the
 // marker bit) make one sample, each after its start code; a picture whose
 // marker packet was lost ends where the next picture's first unit comes,
-// and that unit starts the next sample.
+// and that unit starts the next sample.  The pictures are 50 ms apart, so a
+// sample given the pin's 40 ms default duration shows.
 TEST(DirectShowRtspSource, SamplesHoldWholePicturesOfUnits)
 {
 	ScriptedRtspServer server("h264units");
@@ -275,7 +276,7 @@ TEST(DirectShowRtspSource, SamplesHoldWholePicturesOfUnits)
 	EXPECT_EQ(samples[2].bytes, units({{0x41, {'e', 50}}}));
 	EXPECT_EQ(samples[3].bytes, units({{0x41, {'f', 60}}, {0x41, {'g', 70}}}));
 	for (size_t i = 1; i < samples.size(); ++i)
-		EXPECT_EQ(samples[i].stop - samples[i].start, 400000) << "sample " << i;
+		EXPECT_EQ(samples[i].stop - samples[i].start, 500000) << "sample " << i;
 }
 
 // Without "a=x-dimensions:" the size comes from the packet headers a

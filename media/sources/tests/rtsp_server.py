@@ -209,12 +209,13 @@ try:
                         if sequence % 10 == 0:
                             time.sleep(0.002)
             elif mode == "h264units":
-                # Four pictures of one or two single-unit packets each; the
-                # second picture's marker packet is lost (sent without it).
+                # Four pictures of one or two single-unit packets each, 50 ms
+                # apart (not the pin's 40 ms default); the second picture's
+                # marker packet is lost (sent without it).
                 pictures = [(0, [b"\x65" + b"a" * 10, b"\x65" + b"b" * 20], True),
-                            (3600, [b"\x41" + b"c" * 30, b"\x41" + b"d" * 40], False),
-                            (7200, [b"\x41" + b"e" * 50], True),
-                            (10800, [b"\x41" + b"f" * 60, b"\x41" + b"g" * 70], True)]
+                            (4500, [b"\x41" + b"c" * 30, b"\x41" + b"d" * 40], False),
+                            (9000, [b"\x41" + b"e" * 50], True),
+                            (13500, [b"\x41" + b"f" * 60, b"\x41" + b"g" * 70], True)]
                 sequence = 0
                 for timestamp, units, marked in pictures:
                     for index, unit in enumerate(units):

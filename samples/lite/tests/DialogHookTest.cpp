@@ -7,6 +7,7 @@
 #include <wx/testing.h>
 #include <wx/textdlg.h>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace DialogHookCases
@@ -39,20 +40,25 @@ TEST(DialogHookTest, AnUnansweredDialogFailsTheTestNamingItAndEndsAtOnce)
 	const struct
 	{
 		const char *name;
-		std::function<int()> show;
-		int result;
+		// What the dialog's caller gets back when the dialog ends, where the
+		// dialog gives its caller anything.
+		std::function<std::optional<int>()> show;
+		std::optional<int> result;
 		std::string named;
 	} cases[] = {
-		{"message box", [] { return wxMessageBox(wxS("Is anybody there ?"), wxS("Knock"), wxYES_NO | wxICON_QUESTION); },
+		{"message box",
+			[]() -> std::optional<int> {
+				return wxMessageBox(wxS("Is anybody there ?"), wxS("Knock"), wxYES_NO | wxICON_QUESTION);
+			},
 			wxCANCEL, "\"Knock\": Is anybody there ?"},
 		{"exception dialog",
-			[] {
+			[]() -> std::optional<int> {
 				Tessivar::Gui::ShowMessage(wxS("The camera stopped capturing."));
-				return 0;
+				return std::nullopt;
 			},
-			0, "The camera stopped capturing."},
+			std::nullopt, "The camera stopped capturing."},
 		{"text entry",
-			[] {
+			[]() -> std::optional<int> {
 				wxTextEntryDialog dialog(nullptr, wxS("Please enter id for the learned model"), wxS("Model id"));
 				return dialog.ShowModal();
 			},
@@ -61,7 +67,7 @@ TEST(DialogHookTest, AnUnansweredDialogFailsTheTestNamingItAndEndsAtOnce)
 	for (const auto &c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		int result = -1;
+		std::optional<int> result;
 		const std::vector<std::string> failures = FailuresOf([&] { result = c.show(); });
 		ASSERT_EQ(failures.size(), 1u);
 		EXPECT_NE(failures[0].find(c.named), std::string::npos) << failures[0];

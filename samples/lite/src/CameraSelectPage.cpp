@@ -16,7 +16,6 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 #include <algorithm>
-#include <cstring>
 
 namespace Tessivar::Samples
 {
@@ -50,11 +49,6 @@ void SetTextParameter(wxCamera &camera, NUInt32 id, const wxString &value)
 	camera.SetParameter(id, nptString, text.GetBuffer(), static_cast<NInt>(text.GetLength() * sizeof(NWChar)));
 }
 
-bool SameFormat(const CameraVideoFormat &a, const CameraVideoFormat &b)
-{
-	return a.Width == b.Width && a.Height == b.Height && std::memcmp(&a.FrameRate, &b.FrameRate, sizeof a.FrameRate) == 0;
-}
-
 wxCameraCollection *Cameras()
 {
 	return wxCameraMan::GetCameras();
@@ -62,8 +56,8 @@ wxCameraCollection *Cameras()
 
 }
 
-ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, const CameraVideoFormat &current,
-	std::span<const wxString> distinctions)
+ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, int current,
+	std::span<const wxString> distinctions, const std::vector<bool> &grey)
 {
 	ResolutionChoices choices;
 	int recommended = wxNOT_FOUND;
@@ -74,7 +68,8 @@ ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, c
 			static_cast<double>(format.FrameRate));
 		if (i < distinctions.size() && !distinctions[i].empty()) text << wxS(" (") << distinctions[i] << wxS(")");
 		choices.texts.push_back(text);
-		if (format.Width == 320 && format.Height == 240) recommended = static_cast<int>(i);
+		const bool isGrey = i < grey.size() && grey[i];
+		if (format.Width == 320 && format.Height == 240 && !isGrey) recommended = static_cast<int>(i);
 	}
 	if (recommended != wxNOT_FOUND)
 	{
@@ -83,10 +78,14 @@ ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, c
 		return choices;
 	}
 	if (formats.empty()) return choices;
-	choices.selection = 0;
-	for (size_t i = 0; i < formats.size(); ++i)
-		if (SameFormat(formats[i], current)) choices.selection = static_cast<int>(i);
+	choices.selection = current >= 0 && static_cast<size_t>(current) < formats.size() ? current : 0;
 	return choices;
+}
+
+bool IsGreySubtype(const wxString &name)
+{
+	const wxString trimmed = wxString(name).Trim();
+	return trimmed == wxS("L8") || trimmed == wxS("L16") || trimmed == wxS("GREY") || trimmed == wxS("Y16");
 }
 
 std::vector<CameraVideoFormat> VideoFormatsOf(wxCamera &camera)
@@ -111,7 +110,15 @@ CameraVideoFormat CurrentVideoFormatOf(wxCamera &camera)
 ResolutionChoices ResolutionChoicesOf(wxCamera &camera)
 {
 	const std::vector<CameraVideoFormat> formats = VideoFormatsOf(camera);
-	return ChooseResolution(formats, CurrentVideoFormatOf(camera), camera.GetVideoFormatDistinctions(formats));
+	// The device is asked for the pixel layouts only where a line could be
+	// recommended.
+	std::vector<bool> grey;
+	if (std::any_of(formats.begin(), formats.end(), [](const CameraVideoFormat &format) {
+			return format.Width == 320 && format.Height == 240;
+		}))
+		for (const wxString &name : camera.GetVideoFormatSubtypeNames()) grey.push_back(IsGreySubtype(name));
+	return ChooseResolution(formats, static_cast<int>(camera.GetCurrentVideoFormatIndex()),
+		camera.GetVideoFormatDistinctions(formats), grey);
 }
 
 CameraSelectPage::CameraSelectPage(wxWindow *parent, wxWindowID id, const wxPoint &pos, const wxSize &size, long style)
@@ -232,7 +239,7 @@ void CameraSelectPageImpl::RefreshCameraList(bool reinitialize)
 	if (selection == wxNOT_FOUND && count > 0) selection = 0;
 	if (selection != wxNOT_FOUND) cameraList_->SetSelection(selection);
 	UpdateNextButton();
-	ShowReports(count == 0 ? wxCameraMan::GetReports() : std::vector<wxString>());
+	ShowListingText(wxCameraMan::GetListingText());
 	UpdateResolutionList();
 	UpdateIpCameraFields();
 }
@@ -242,10 +249,8 @@ void CameraSelectPageImpl::UpdateNextButton()
 	nextButton_->Enable(SelectedCamera() != nullptr);
 }
 
-void CameraSelectPageImpl::ShowReports(const std::vector<wxString> &reports)
+void CameraSelectPageImpl::ShowListingText(const wxString &text)
 {
-	wxString text;
-	for (const wxString &report : reports) text << (text.empty() ? wxS("") : wxS("\n")) << report;
 	reportsText_->SetLabel(text);
 	// Long paths go on more lines rather than widen the page.
 	if (const int width = cameraList_->GetSize().GetWidth(); width > 0) reportsText_->Wrap(width);

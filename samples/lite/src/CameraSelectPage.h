@@ -32,11 +32,20 @@ struct ResolutionChoices
 	std::vector<wxString> texts;
 	int selection = wxNOT_FOUND;
 };
-// distinctions, when given, holds one text per format (empty for none)
-// that its line shows in parentheses: the pixel layout of formats of one
-// size and rate (wxCamera::GetVideoFormatDistinctions).
-ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, const CameraVideoFormat &current,
-	std::span<const wxString> distinctions = {});
+// current is the index of the camera's current format (-1: none), selected
+// when no line is recommended.  distinctions, when given, holds one text per
+// format (empty for none) that its line shows in parentheses: the pixel
+// layout of formats of one size and rate
+// (wxCamera::GetVideoFormatDistinctions).  grey, when given, tells the
+// formats whose pictures are grey, which are never recommended: objects
+// cannot be learned from them.
+ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, int current,
+	std::span<const wxString> distinctions = {}, const std::vector<bool> &grey = {});
+
+// Whether a format of this media subtype name (wxCamera::
+// GetVideoFormatSubtypeNames) gives grey pictures, by the names the kit and
+// V4L2 devices give their codings.
+bool IsGreySubtype(const wxString &name);
 
 // The camera's formats and its current one; a failure throws.
 std::vector<CameraVideoFormat> VideoFormatsOf(DeviceManager::wxCamera &camera);
@@ -57,7 +66,8 @@ protected:
 	virtual void OnCancel(wxCommandEvent &event) { event.Skip(); }
 
 	wxListBox *cameraList_;
-	// Why no camera is listed, when the kit said why; hidden otherwise.
+	// That no camera is listed, and why cameras are missing when the kit
+	// said why; hidden when there is nothing to tell.
 	wxStaticText *reportsText_;
 	wxButton *refreshButton_;
 	wxStaticBitmap *picture_;
@@ -91,9 +101,9 @@ protected:
 	void OnCancel(wxCommandEvent &event) override;
 
 private:
-	// Shows why no camera is listed (the kit's reports, one a line); none
-	// hides the text.
-	void ShowReports(const std::vector<wxString> &reports);
+	// Shows what the listing tells the user (wxCameraMan::GetListingText);
+	// nothing hides the text.
+	void ShowListingText(const wxString &text);
 	// Next can be clicked only with a camera chosen: without one it would
 	// do nothing.
 	void UpdateNextButton();

@@ -27,14 +27,6 @@ std::unique_lock<std::mutex> LockEngine()
 	return std::unique_lock<std::mutex>(EngineLock());
 }
 
-// The camera's formats whose pictures are grey, by the names the kit and
-// V4L2 devices give their codings.
-bool IsGreySubtype(const wxString &name)
-{
-	const wxString trimmed = wxString(name).Trim();
-	return trimmed == wxS("L8") || trimmed == wxS("L16") || trimmed == wxS("GREY") || trimmed == wxS("Y16");
-}
-
 // The lines of the camera step's resolution list that give the camera's
 // pictures in colour; none when the camera has none or cannot say.
 std::vector<wxString> ColourLinesOf(DeviceManager::wxCamera *pCamera)
@@ -240,12 +232,21 @@ void LearnObjectPageImpl::OnLearningFinished()
 	}
 	if (empty)
 	{
-		const int answer = wxMessageBox(wxS("Nothing was learned. Would you like to try again ?"), wxS("Nothing learned"),
-			wxYES_NO | wxICON_QUESTION, nullptr);
+		int answer;
+		{
+			const PageHold asking(*theWizard);
+			answer = wxMessageBox(wxS("Nothing was learned. Would you like to try again ?"), wxS("Nothing learned"),
+				wxYES_NO | wxICON_QUESTION, nullptr);
+		}
 		theWizard->SetStep(answer == wxYES ? 8 : 7);
 		return;
 	}
-	const wxString name = AskName();
+	wxString name;
+	{
+		// The model is named and kept whatever the camera does meanwhile.
+		const PageHold asking(*theWizard);
+		name = AskName();
+	}
 	if (name.empty())
 	{
 		theWizard->SetStep(7);

@@ -57,18 +57,45 @@ void MainFrameImpl::QueueCaptureEnded(NUInt64 capture, const wxString &reason, b
 
 void MainFrameImpl::OnCaptureEnded(wxThreadEvent &event)
 {
+	captureEnd_ = CaptureEnd{event.GetPayload<NUInt64>(), event.GetString(), event.GetInt() != 0};
+	// A page asking the user (the name of a model just learned) is answered
+	// first; its move then goes to the camera choice instead.
+	if (holds_ == 0) TellCaptureEnded();
+}
+
+bool MainFrameImpl::TellCaptureEnded()
+{
+	if (!captureEnd_) return false;
+	const CaptureEnd ended = std::move(*captureEnd_);
+	captureEnd_.reset();
 	// Stopped or replaced since: the user has moved on.
-	if (!theCameraHolder || !theCameraHolder->HasEnded(event.GetPayload<NUInt64>())) return;
+	if (!theCameraHolder || !theCameraHolder->HasEnded(ended.capture)) return false;
 	// Stopping a camera that failed may fail as well; that says nothing new.
 	theCameraHolder->GiveUpCamera();
 	// Leaving a learning page before its end drops what it half learned.
-	SetStep(1);
-	const wxString text = event.GetString() + wxS("\n\nCapture has ended. Choose a camera to go on.");
+	ShowStep(1);
+	const wxString text = ended.reason + wxS("\n\nCapture has ended. Choose a camera to go on.");
 	// The end of a video is no error: the user is told over the wizard.
-	if (event.GetInt())
+	if (ended.failed)
 		Gui::ShowMessage(text);
 	else
 		wxMessageBox(text, wxS("Message"), wxOK | wxICON_INFORMATION, this);
+	return true;
+}
+
+void MainFrameImpl::HoldPage()
+{
+	++holds_;
+}
+
+void MainFrameImpl::ReleasePage()
+{
+	if (holds_ > 0) --holds_;
+	// A page that does not move the wizard after all.
+	if (holds_ == 0 && captureEnd_)
+		CallAfter([this] {
+			if (holds_ == 0) TellCaptureEnded();
+		});
 }
 
 void MainFrameImpl::AddPage(IWizardPage *page, int index)
@@ -117,6 +144,14 @@ void MainFrameImpl::LeaveCurrentPage()
 void MainFrameImpl::SetStep(int index)
 {
 	wxCHECK_RET(index >= 0 && index < StepCount, wxS("no such step"));
+	// The camera ended while the page was held: no step after it has a
+	// camera to show.
+	if (holds_ == 0 && TellCaptureEnded()) return;
+	ShowStep(index);
+}
+
+void MainFrameImpl::ShowStep(int index)
+{
 	LeaveCurrentPage();
 	stepsHtml_ = StepsText(index);
 	stepsPane_->SetPage(stepsHtml_);
@@ -134,6 +169,9 @@ void MainFrameImpl::SetStep(int index)
 		// Wide enough for every instruction on its one line.
 		const int missing = WidestInstruction() - titleLine_->GetSize().GetWidth();
 		if (missing > 0) SetSize(size.GetWidth() + missing, size.GetHeight());
+		// Never smaller than laid out around its largest page and longest
+		// instruction: every page's buttons stay within reach.
+		SetMinSize(wxSize(std::max(fittedSize_.GetWidth(), size.GetWidth() + missing), fittedSize_.GetHeight()));
 		sized_ = true;
 	}
 	currentPage_->Enter();

@@ -9,6 +9,7 @@
 #include <NTypes.h>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace Tessivar::Samples
 {
@@ -43,6 +44,8 @@ public:
 
 	void SetStep(int index) override;
 	void Close() override;
+	void HoldPage() override;
+	void ReleasePage() override;
 
 	IWizardPage *GetPage(int index) const { return pages_[static_cast<size_t>(index)]; }
 	IWizardPage *GetCurrentPage() const noexcept { return currentPage_; }
@@ -62,11 +65,27 @@ protected:
 private:
 	void AddPage(IWizardPage *page, int index);
 	// A camera that failed or stopped leaves nothing to learn from: back to
-	// the camera choice, then the user is told why.
+	// the camera choice, then the user is told why; once the page is no
+	// longer held.
 	void OnCaptureEnded(wxThreadEvent &event);
+	// Does that for the capture end kept, if it is still the current
+	// capture's; whether it did.
+	bool TellCaptureEnded();
+	// Leaves the current page and shows the page of step index.
+	void ShowStep(int index);
 	static void QueueCaptureEnded(NUInt64 capture, const wxString &reason, bool failed, void *pContext);
 	// Leaves and hides the current page.
 	void LeaveCurrentPage();
+
+	// A capture end that came while the page was held.
+	struct CaptureEnd
+	{
+		NUInt64 capture;
+		wxString reason;
+		bool failed;
+	};
+	std::optional<CaptureEnd> captureEnd_;
+	int holds_ = 0;
 
 	std::array<IWizardPage *, StepCount> pages_{};
 	IWizardPage *currentPage_ = nullptr;

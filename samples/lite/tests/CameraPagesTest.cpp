@@ -14,6 +14,7 @@
 #include <wx/checkbox.h>
 #include <wx/imagpng.h>
 #include <wx/utils.h>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -276,6 +277,72 @@ TEST_F(CameraPagesTest, BothPagesShowTheWholePictureOfALargeCamera)
 		const int band = static_cast<int>(640 * zoom) * static_cast<int>(20 * zoom);
 		EXPECT_GE(count("#FF0000"), band * 8 / 10);
 		EXPECT_GE(count("#00FF00"), band * 8 / 10);
+	}
+}
+
+// A camera whose frames are green and blue in turn, shown on both pages at
+// a zoom that leaves the picture's last column part of a pixel wide: on the
+// screen (by ImageMagick) every green frame is green to its edge, with no
+// blue left of the frame before.
+TEST_F(CameraPagesTest, EveryFrameIsShownToThePicturesLastColumn)
+{
+	const std::string green = folder_.Path() + "/green.png", blue = folder_.Path() + "/blue.png";
+	GuiTest::Capture("convert -size 320x240 xc:'#00FF00' -strip PNG24:" + green);
+	GuiTest::Capture("convert -size 320x240 xc:'#0000FF' -strip PNG24:" + blue);
+	const std::string frames = green + "," + blue;
+	const tPvTestCamera camera{.UniqueId = 9,
+		.Name = "Turns",
+		.Model = "GC650",
+		.Serial = "02-2150C",
+		.Formats = "Rgb24",
+		.Rate = 200,
+		.Frames = frames.c_str()};
+	ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
+	holder_->StopCapture();
+	holder_->camera = nullptr;
+	DeviceManager::wxCameraMan::Uninitialize();
+	DeviceManager::wxCameraMan::Initialize();
+	DeviceManager::wxCameraCollection &cameras = *DeviceManager::wxCameraMan::GetCameras();
+	for (NInt i = 0; i < cameras.GetCount(); ++i)
+		if (cameras.Get(i)->GetId().EndsWith(wxS("02-2150C"))) holder_->camera = cameras.Get(i);
+	ASSERT_NE(holder_->camera, nullptr);
+	holder_->StartCapture(holder_->camera);
+
+	for (wxWindow *page : {setup_, fixate_})
+	{
+		SCOPED_TRACE(page == setup_ ? "setup" : "fixate");
+		frame_->SetStep(page == setup_ ? 2 : 3);
+		ImageView &view = *ViewOf(page);
+		int greenFrames = 0;
+		for (int i = 0; i < 40 && greenFrames < 3 && !HasFatalFailure(); ++i)
+		{
+			NextFrame(page);
+			// On the screen as the page showed it: the frames that come
+			// meanwhile are not shown.
+			const auto ignore = [](FrameEvent &event) { delete event.TakeFrame(); };
+			const wxEventTypeTag<FrameEvent> type = page == setup_ ? wxEVT_CAMERA_ADJUST_FRAME : wxEVT_FIXATE_CAMERA_FRAME;
+			page->Bind(type, ignore);
+			GuiTest::Settle();
+			const double zoom = view.GetZoom();
+			ASSERT_NE(320 * zoom, std::floor(320 * zoom)) << "the zoom covers the last column whole";
+			if (view.GetImage().GetBlue(0, 0) != 0)
+			{
+				page->Unbind(type, ignore);
+				continue;
+			}
+			++greenFrames;
+			const wxSize client = view.GetClientSize();
+			const wxPoint origin = view.ClientToScreen(wxPoint(0, 0));
+			const std::string shot = folder_.Path() + "/shot.png";
+			ASSERT_EQ(GuiTest::Capture("import -window root " + shot + " 2>&1; echo $?"), "0");
+			// Pixels of the view more blue than green.
+			const std::string bluish = GuiTest::Capture("convert " + shot + " -crop " + std::to_string(client.x) + "x" +
+				std::to_string(client.y) + "+" + std::to_string(origin.x) + "+" + std::to_string(origin.y) +
+				" +repage -fx 'b>g+0.1' -format '%[fx:int(mean*w*h+0.5)]' info:");
+			EXPECT_EQ(bluish, "0") << "frame " << i;
+			page->Unbind(type, ignore);
+		}
+		EXPECT_EQ(greenFrames, 3);
 	}
 }
 

@@ -38,6 +38,7 @@
 #include <wx/timer.h>
 #include <wx/display.h>
 #include <wx/stattext.h>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -359,38 +360,48 @@ private:
 	ScopedEnv home_;
 };
 
-TEST(ResolutionTest, ThreeTwentyByTwoFortyIsRecommendedElseTheCurrentFormatElseTheFirst)
+TEST(ResolutionTest, ThreeTwentyByTwoFortyInColourIsRecommendedElseTheCurrentFormatElseTheFirst)
 {
 	const CameraVideoFormat vga30{640, 480, 30}, qvga15{320, 240, 15}, qvga30{320, 240, 30}, svga15{800, 600, 15},
 		xga{1024, 768, 7.5f};
 	const CameraVideoFormat vga0{640, 480, 0}, qvga0{320, 240, 0};
-	const std::vector<wxString> colourAndGrey{wxS("RGB24"), wxS("L8")};
+	const std::vector<wxString> colourAndGrey{wxS("RGB24"), wxS("L8")}, greyAndColour{wxS("L8"), wxS("RGB24")};
 	struct Case
 	{
 		std::vector<CameraVideoFormat> formats;
-		CameraVideoFormat current;
+		// The index of the camera's current format, -1 for none.
+		int current;
 		std::vector<wxString> texts;
 		int selection;
 		// The pixel layouts that tell formats of one record apart.
 		std::vector<wxString> distinctions = {};
+		// Which formats give grey pictures.
+		std::vector<bool> grey = {};
 	};
 	const Case cases[] = {
-		{{vga30, qvga15, qvga30}, vga30, {"640 x 480 @  30", "320 x 240 @  15", "320 x 240 @  30 (recommended)"}, 2},
-		{{vga30, qvga15}, vga30, {"640 x 480 @  30", "320 x 240 @  15 (recommended)"}, 1},
-		{{vga30, svga15}, svga15, {"640 x 480 @  30", "800 x 600 @  15"}, 1},
-		{{vga30, svga15, svga15}, svga15, {"640 x 480 @  30", "800 x 600 @  15", "800 x 600 @  15"}, 2},
-		{{vga30, svga15}, xga, {"640 x 480 @  30", "800 x 600 @  15"}, 0},
-		{{xga}, xga, {"1024 x 768 @   8"}, 0},
-		{{}, vga30, {}, wxNOT_FOUND},
-		{{vga0, vga0}, vga0, {"640 x 480 @   0 (RGB24)", "640 x 480 @   0 (L8)"}, 1, colourAndGrey},
-		{{qvga0, qvga0}, vga0, {"320 x 240 @   0 (RGB24)", "320 x 240 @   0 (L8) (recommended)"}, 1, colourAndGrey},
-		{{vga30, svga15}, svga15, {"640 x 480 @  30", "800 x 600 @  15"}, 1, {wxString(), wxString()}},
+		{{vga30, qvga15, qvga30}, 0, {"640 x 480 @  30", "320 x 240 @  15", "320 x 240 @  30 (recommended)"}, 2},
+		{{vga30, qvga15}, 0, {"640 x 480 @  30", "320 x 240 @  15 (recommended)"}, 1},
+		{{vga30, svga15}, 1, {"640 x 480 @  30", "800 x 600 @  15"}, 1},
+		{{vga30, svga15, svga15}, 1, {"640 x 480 @  30", "800 x 600 @  15", "800 x 600 @  15"}, 1},
+		{{vga30, svga15}, -1, {"640 x 480 @  30", "800 x 600 @  15"}, 0},
+		{{xga}, 0, {"1024 x 768 @   8"}, 0},
+		{{}, -1, {}, wxNOT_FOUND},
+		// Formats of one record: the one the camera is in, not the last.
+		{{vga0, vga0}, 0, {"640 x 480 @   0 (RGB24)", "640 x 480 @   0 (L8)"}, 0, colourAndGrey, {false, true}},
+		{{vga0, vga0}, 1, {"640 x 480 @   0 (RGB24)", "640 x 480 @   0 (L8)"}, 1, colourAndGrey, {false, true}},
+		// Objects are not learned from grey pictures: never recommended.
+		{{qvga0, qvga0}, 1, {"320 x 240 @   0 (RGB24) (recommended)", "320 x 240 @   0 (L8)"}, 0, colourAndGrey,
+			{false, true}},
+		{{qvga0, qvga0}, 0, {"320 x 240 @   0 (L8)", "320 x 240 @   0 (RGB24) (recommended)"}, 1, greyAndColour,
+			{true, false}},
+		{{vga30, qvga30}, 0, {"640 x 480 @  30", "320 x 240 @  30"}, 0, {}, {false, true}},
+		{{vga30, svga15}, 1, {"640 x 480 @  30", "800 x 600 @  15"}, 1, {wxString(), wxString()}},
 	};
 	for (const Case &c : cases)
 	{
-		const ResolutionChoices choices = ChooseResolution(c.formats, c.current, c.distinctions);
+		const ResolutionChoices choices = ChooseResolution(c.formats, c.current, c.distinctions, c.grey);
 		EXPECT_EQ(choices.texts, c.texts);
-		EXPECT_EQ(choices.selection, c.selection) << c.formats.size();
+		EXPECT_EQ(choices.selection, c.selection) << c.formats.size() << " formats, current " << c.current;
 	}
 }
 
@@ -959,6 +970,88 @@ TEST_F(PagesTest, AVideoCameraWhoseFileEndsGoesBackToTheCameraChoice)
 	EXPECT_FALSE(theCameraHolder->IsCapturing());
 }
 
+// Answers the naming dialog with a name only once the camera's capture has
+// ended and that end reached the wizard, as when a video runs out while the
+// user types; keeps the step the wizard showed at the answer.
+class ExpectNameOnceTheCameraEnded : public wxExpectModalBase<wxTextEntryDialog, ExpectNameOnceTheCameraEnded>
+{
+public:
+	ExpectNameOnceTheCameraEnded(const wxString &value, int *pStep) : value_(value), pStep_(pStep) {}
+
+protected:
+	int OnInvoked(wxTextEntryDialog *pDialog) const override
+	{
+		EXPECT_EQ(pDialog->GetTitle(), wxS("Model id"));
+		EXPECT_TRUE(PumpUntil([] {
+			const FrameCapturerThread *pThread = theCameraHolder->GetCaptureThread();
+			return !pThread || pThread->HasEnded();
+		}));
+		// The end is queued to the wizard as the thread ends.
+		for (int i = 0; i < 20; ++i)
+		{
+			wxTheApp->ProcessPendingEvents();
+			wxTheApp->ProcessIdle();
+		}
+		*pStep_ = CurrentStep();
+		pDialog->SetValue(value_);
+		return wxID_OK;
+	}
+
+private:
+	wxString value_;
+	int *pStep_;
+};
+
+// A video camera runs out while the learned object is being named: the
+// naming is finished on the object's step and the model kept, and only then
+// is the user taken to the camera choice and told, never on to a camera
+// step without a camera.
+TEST_F(PagesTest, AVideoEndingWhileTheModelIsNamedKeepsTheModelAndThenGoesToTheCameraChoice)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	// The box in the hand, over and over: far more frames than learning
+	// takes, so the video ends after learning did.
+	const std::string frames = home.Path() + "/object";
+	std::filesystem::create_directory(frames);
+	for (int i = 0; i < 90; ++i)
+	{
+		const int count = scene.mug - scene.object;
+		char name[32];
+		std::snprintf(name, sizeof name, "/%03d.png", i);
+		std::filesystem::copy_file(scene.files[static_cast<size_t>(scene.object + i % count)], frames + name);
+	}
+	const std::string clip = home.Path() + "/object.avi";
+	Capture("ffmpeg -v error -y -framerate 30 -i " + frames + "/%03d.png -c:v rawvideo -pix_fmt bgr24 " + clip);
+	const MediaCameras media(home.Path(), "[Camera]\nFilename=" + clip + "\nId=Object\n");
+	Click(wxS("Refresh"));
+	CurrentSettings.LearnObjectFramesCount = 4;
+	ASSERT_NO_FATAL_FAILURE(CaptureTo(4));
+	LearnUntilLeft(4);
+	ASSERT_EQ(CurrentStep(), 5);
+	wxCamera *pVideo = nullptr;
+	for (NInt i = 0; i < wxCameraMan::GetCameras()->GetCount(); ++i)
+		if (wxCameraMan::GetCameras()->Get(i)->GetId() == wxS("Object")) pVideo = wxCameraMan::GetCameras()->Get(i);
+	ASSERT_NE(pVideo, nullptr);
+	theCameraHolder->StopCapture();
+	theCameraHolder->camera = pVideo;
+	theCameraHolder->StartCapture(pVideo);
+	Frame()->SetStep(8);
+
+	int stepAtTheAnswer = -1;
+	wxString text;
+	wxTEST_DIALOG(LearnUntilLeft(8), ExpectNameOnceTheCameraEnded(wxS("cup"), &stepAtTheAnswer),
+		ExpectInformation(&text));
+	EXPECT_EQ(stepAtTheAnswer, 8);
+	EXPECT_EQ(CurrentStep(), 1);
+	EXPECT_EQ(text, wxS("The camera stopped capturing.\n\nCapture has ended. Choose a camera to go on."));
+	EXPECT_EQ(theCameraHolder->camera, nullptr);
+	EXPECT_FALSE(theCameraHolder->IsCapturing());
+	NInt32 ids[1] = {};
+	ASSERT_EQ(theEngine->GetRecognition()->GetModelIds(nullptr), 1);
+	theEngine->GetRecognition()->GetModelIds(ids);
+	EXPECT_EQ(LearnedModelNames().NameOf(ids[0]), wxS("cup"));
+}
+
 // The end of a video shows as it would to the user: a box titled "Message"
 // over the middle of the wizard, wherever the wizard is, answered here with
 // Return.
@@ -1016,10 +1109,11 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 	EXPECT_LE(std::abs(box.y + box.height / 2 - middle.y), 2) << box.y << " " << box.height;
 }
 
-// With no camera listed, the camera step says why the configured ones are
-// missing and Next, which would do nothing, cannot be clicked; Refresh lists
-// and says it afresh, and a listed camera hides it and lets Next be clicked.
-TEST_F(PagesTest, WithNoCameraListedTheCameraStepShowsWhyTheConfiguredOnesAreMissing)
+// The camera step says why configured cameras are missing, with no camera
+// listed (after "No cameras found.", and Next, which would do nothing,
+// cannot be clicked) and with other cameras listed; Refresh lists and says
+// it afresh.
+TEST_F(PagesTest, TheCameraStepShowsWhyTheConfiguredCamerasAreMissing)
 {
 	const std::string gone = home.Path() + "/gone.avi";
 	const MediaCameras media(home.Path(), "[Camera]\nFilename=" + gone + "\nId=Gone\n");
@@ -1028,17 +1122,17 @@ TEST_F(PagesTest, WithNoCameraListedTheCameraStepShowsWhyTheConfiguredOnesAreMis
 	const auto shownReports = [page] {
 		wxString text;
 		for (wxStaticText *label : ControlsOf<wxStaticText>(page))
-			if (label->IsShown() && label->GetLabel().Contains(wxS("gone.avi"))) text = label->GetLabel();
+			if (label->IsShownOnScreen() && label->GetLabel().Contains(wxS("gone.avi"))) text = label->GetLabel();
 		return text;
 	};
 	wxWindow *next = wxWindow::FindWindowByLabel(wxS("&Next"), page);
 	ASSERT_NE(next, nullptr);
 	ASSERT_TRUE(ListedCameras().empty());
-	EXPECT_NE(shownReports(), wxString());
+	EXPECT_TRUE(shownReports().StartsWith(wxS("No cameras found.\n\n"))) << shownReports();
 	EXPECT_FALSE(next->IsEnabled());
 	Click(wxS("Refresh"));
 	EXPECT_TRUE(ListedCameras().empty());
-	EXPECT_NE(shownReports(), wxString());
+	EXPECT_TRUE(shownReports().StartsWith(wxS("No cameras found.\n\n"))) << shownReports();
 	EXPECT_FALSE(next->IsEnabled());
 
 	tPvTestCamera camera = SceneKindCamera(4802, "02-4802A", nullptr);
@@ -1047,13 +1141,33 @@ TEST_F(PagesTest, WithNoCameraListedTheCameraStepShowsWhyTheConfiguredOnesAreMis
 	ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
 	Click(wxS("Refresh"));
 	EXPECT_EQ(ListedCameras().size(), 1u);
-	EXPECT_EQ(shownReports(), wxString());
+	EXPECT_NE(shownReports(), wxString());
+	EXPECT_FALSE(shownReports().Contains(wxS("No cameras found."))) << shownReports();
 	EXPECT_TRUE(next->IsEnabled());
+	// Entering the step again lists without starting the manager anew: the
+	// reasons stay.
+	Frame()->SetStep(0);
+	Frame()->SetStep(1);
+	EXPECT_NE(shownReports(), wxString());
 	// The camera leaves: nothing to go on with again.
 	ASSERT_EQ(PvTestRemoveCamera(4802), ePvErrSuccess);
 	Click(wxS("Refresh"));
 	EXPECT_TRUE(ListedCameras().empty());
 	EXPECT_FALSE(next->IsEnabled());
+}
+
+// With no camera at all, nothing configured, the camera step says so
+// rather than show an empty list.
+TEST_F(PagesTest, WithNoCameraAtAllTheCameraStepSaysSo)
+{
+	ASSERT_NO_FATAL_FAILURE(Start());
+	ASSERT_TRUE(ListedCameras().empty());
+	wxWindow *page = dynamic_cast<wxWindow *>(Frame()->GetPage(1));
+	Settle();
+	std::vector<wxString> shown;
+	for (wxStaticText *label : ControlsOf<wxStaticText>(page))
+		if (label->IsShownOnScreen() && label->GetLabel().Contains(wxS("camera"))) shown.push_back(label->GetLabel());
+	EXPECT_EQ(shown, std::vector<wxString>{wxS("No cameras found.")});
 }
 
 // A camera unplugged, while the camera step shows or while it captures,
@@ -1106,9 +1220,11 @@ TEST_F(PagesTest, EitherFormatOfAGreyAndColourCameraIsCapturedLearnedFromAndSear
 		ASSERT_NO_FATAL_FAILURE(SelectCamera(SceneCamera(Background)->GetId()));
 		wxListBox *resolutions = ControlsOf<wxListBox>(selectPage).at(1);
 		ASSERT_EQ(resolutions->GetCount(), 2u);
-		// The simulated camera gives no rate.
-		EXPECT_EQ(resolutions->GetString(0), wxS("320 x 240 @   0 (RGB24)"));
-		EXPECT_EQ(resolutions->GetString(1), wxS("320 x 240 @   0 (L8) (recommended)"));
+		// The simulated camera gives no rate; the colour line is the one
+		// recommended, and chosen unless the user chooses otherwise.
+		EXPECT_EQ(resolutions->GetString(0), wxS("320 x 240 @   0 (RGB24) (recommended)"));
+		EXPECT_EQ(resolutions->GetString(1), wxS("320 x 240 @   0 (L8)"));
+		EXPECT_EQ(resolutions->GetSelection(), 0);
 		resolutions->SetSelection(line);
 		Click(wxS("&Next"));
 		ASSERT_EQ(CurrentStep(), 2);
@@ -1152,7 +1268,7 @@ TEST_F(PagesTest, EitherFormatOfAGreyAndColourCameraIsCapturedLearnedFromAndSear
 		EXPECT_EQ(CurrentStep(), 1);
 		EXPECT_EQ(text, wxS("The camera gives grey pictures. The object is told from the hand by its colours, so "
 							"nothing can be learned from grey pictures.\n\nChoose a colour format of this camera on "
-							"the 'Choose camera' step: \"320 x 240 @   0 (RGB24)\"."));
+							"the 'Choose camera' step: \"320 x 240 @   0 (RGB24) (recommended)\"."));
 		EXPECT_EQ(objectPage->GetFrameCounter(), 0);
 		ASSERT_NE(objectPage->GetModel(), nullptr);
 		EXPECT_TRUE(objectPage->GetModel()->IsEmpty());
@@ -1197,8 +1313,12 @@ TEST_F(PagesTest, ObjectLearningOnGreyFramesNamesTheColourLinesAtOnce)
 		int line;
 		wxString advice;
 	} cases[] = {
-		{"Mono8,Rgb24", 1, wxS("Choose a colour format of this camera on the 'Choose camera' step: \"320 x 240 @   0 (RGB24)\".")},
-		{"Rgb24,Mono16", 1, wxS("Choose a colour format of this camera on the 'Choose camera' step: \"320 x 240 @   0 (RGB24)\".")},
+		{"Mono8,Rgb24", 1,
+			wxS("Choose a colour format of this camera on the 'Choose camera' step: \"320 x 240 @   0 (RGB24) "
+				"(recommended)\".")},
+		{"Rgb24,Mono16", 1,
+			wxS("Choose a colour format of this camera on the 'Choose camera' step: \"320 x 240 @   0 (RGB24) "
+				"(recommended)\".")},
 		{"Mono8", 0, wxS("Choose a camera and a format that give colour pictures on the 'Choose camera' step.")},
 	};
 	std::vector<std::string> serials;
@@ -1310,6 +1430,46 @@ TEST_F(PagesTest, TheOptionsShowEverySettingWholeWithinTheDialogAndTheScreen)
 	const std::string printed = testing::internal::GetCapturedStderr();
 	EXPECT_TRUE(checked);
 	EXPECT_EQ(printed.find("CRITICAL"), std::string::npos) << printed;
+}
+
+// The wizard shrunk as far as it goes, by the program and as the window
+// manager allows (the size hints on the X window, read by xprop): every
+// step's buttons are still there to click.
+TEST_F(PagesTest, TheWizardShrinksNoFurtherThanItsButtonsNeed)
+{
+	ASSERT_NO_FATAL_FAILURE(Start());
+	Frame()->SetStep(0);
+	Settle();
+	Frame()->SetSize(200, 150);
+	Settle();
+	const wxSize least = Frame()->GetSize();
+	// The frame's X window: the one of this process of the frame's size.
+	std::string hints;
+	std::istringstream windows(Capture("xdotool search --onlyvisible --pid " + std::to_string(getpid())));
+	for (std::string window; windows >> window;)
+		if (const std::string found = Capture("xprop -id " + window + " WM_NORMAL_HINTS");
+			found.find("minimum size") != std::string::npos)
+			hints = found;
+	int minWidth = 0, minHeight = 0;
+	const size_t at = hints.find("program specified minimum size: ");
+	ASSERT_NE(at, std::string::npos) << hints;
+	std::sscanf(hints.c_str() + at, "program specified minimum size: %d by %d", &minWidth, &minHeight);
+	EXPECT_GE(minWidth, Frame()->GetClientSize().GetWidth() - 1);
+	EXPECT_GE(minHeight, Frame()->GetClientSize().GetHeight() - 1);
+	EXPECT_GT(least.GetWidth(), 200);
+	for (int step = 0; step < StepCount; ++step)
+	{
+		Frame()->SetStep(step);
+		Settle();
+		EXPECT_EQ(Frame()->GetSize(), least) << step;
+		const wxRect client(Frame()->ClientToScreen(wxPoint(0, 0)), Frame()->GetClientSize());
+		auto *page = dynamic_cast<wxWindow *>(Frame()->GetCurrentPage());
+		for (wxButton *button : ControlsOf<wxButton>(page))
+			EXPECT_TRUE(client.Contains(button->GetScreenRect()))
+				<< WizardSteps[step].name << ": " << button->GetLabel() << " at " << button->GetScreenRect().x << ","
+				<< button->GetScreenRect().y << " in " << client.width << "x" << client.height;
+	}
+	Frame()->SetStep(1);
 }
 
 // At the frame's first size every step's instruction fits its line.

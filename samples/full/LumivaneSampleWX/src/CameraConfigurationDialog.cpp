@@ -14,7 +14,6 @@ namespace Tessivar::Samples
 using DeviceManager::wxCamera;
 using DeviceManager::wxCameraCollection;
 using DeviceManager::wxCameraMan;
-using DeviceManager::SameVideoFormat;
 
 namespace
 {
@@ -54,7 +53,7 @@ CameraConfigurationDialog::CameraConfigurationDialog(wxWindow *pParent, const wx
 	auto *pMain = new wxBoxSizer(wxVERTICAL);
 	pMain->Add(pGrid, 1, wxEXPAND);
 	// Why cameras are missing from the list, when the kit said why.
-	if (const wxString reports = ReportsText(); !reports.empty())
+	if (const wxString reports = wxCameraMan::GetListingText(); !reports.empty())
 		pMain->Add(reportsText_ = new wxStaticText(this, wxID_ANY, reports), 0, wxALL | wxEXPAND, 5);
 	pMain->Add(pButtons, 0, wxALIGN_RIGHT);
 	SetSizer(pMain);
@@ -73,8 +72,6 @@ void CameraConfigurationDialog::FillFormats()
 	const int cameraIndex = cameraChoice_->GetSelection();
 	if (cameraIndex == wxNOT_FOUND) return;
 	wxCamera *pCamera = CameraAt(cameraIndex);
-	const CameraVideoFormat current = pCamera->GetCurrentVideoFormat();
-	int selection = 0;
 	const std::vector<CameraVideoFormat> formats = pCamera->GetVideoFormatList();
 	// Formats of one size and rate differ in their pixel layout, which
 	// their lines then show.
@@ -86,9 +83,10 @@ void CameraConfigurationDialog::FillFormats()
 			static_cast<double>(format.FrameRate));
 		if (!distinctions[i].empty()) line << wxS(" (") << distinctions[i] << wxS(")");
 		formatList_->Append(line);
-		if (SameVideoFormat(format, current)) selection = static_cast<int>(i);
 	}
-	if (!formats.empty()) formatList_->SetSelection(selection);
+	// The line of the format the camera is in, its pixel layout included.
+	const NInt current = pCamera->GetCurrentVideoFormatIndex();
+	if (!formats.empty()) formatList_->SetSelection(current >= 0 ? static_cast<int>(current) : 0);
 	GrowToContents();
 }
 
@@ -102,13 +100,6 @@ void CameraConfigurationDialog::GrowToContents()
 	size.IncTo(GetBestSize());
 	if (size != GetSize()) SetSize(size);
 	Layout();
-}
-
-wxString CameraConfigurationDialog::ReportsText()
-{
-	wxString text;
-	for (const wxString &report : wxCameraMan::GetReports()) text << (text.empty() ? wxS("") : wxS("\n")) << report;
-	return text;
 }
 
 void CameraConfigurationDialog::OnCameraChanged(wxCommandEvent &)

@@ -37,9 +37,6 @@ public:
 	// NULL when the camera manager listed its cameras without a report.
 	wxStaticText *GetReportsText() const noexcept { return reportsText_; }
 
-	// The camera manager's reports of the cameras it left out, one a line.
-	static wxString ReportsText();
-
 private:
 	void FillFormats();
 	void GrowToContents();

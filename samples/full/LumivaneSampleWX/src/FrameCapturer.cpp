@@ -186,11 +186,8 @@ bool FrameCapturer::Start()
 		DeviceManager::wxCameraCollection *pCameras = wxCameraMan::GetCameras();
 		if (!pCameras || pCameras->GetCount() == 0)
 		{
-			// Why, when the kit said so.
-			wxString message = wxS("No cameras found.");
-			if (const wxString reports = CameraConfigurationDialog::ReportsText(); !reports.empty())
-				message << wxS("\n\n") << reports;
-			wxMessageBox(message, wxS("Message"), wxOK, frame_);
+			// And why, when the kit said so.
+			wxMessageBox(wxCameraMan::GetListingText(), wxS("Message"), wxOK, frame_);
 			DropCameraManager();
 			return false;
 		}

@@ -1293,6 +1293,29 @@ TEST_F(CaptureTest, DialogListsTheCamerasFormatsWithTheCurrentOneSelected)
 	EXPECT_EQ(DeviceManager::wxCameraMan::GetCameras(), nullptr);
 }
 
+// A camera offering colour and grey at one size and rate: the dialog shows
+// the line of the format the camera is in, its pixel format included,
+// whichever it is.
+TEST_F(CaptureTest, DialogSelectsTheLineOfThePixelFormatTheCameraIsIn)
+{
+	AddCamera("Rgb24,Mono8", nullptr, 64, 48);
+	DeviceManager::wxCameraMan::Initialize();
+	DeviceManager::wxCamera &camera = *DeviceManager::wxCameraMan::GetCameras()->Get(0);
+	const struct
+	{
+		int line;
+		const wxChar *text;
+	} cases[] = {{0, wxS("64x48 @ 0.00 fps (RGB24)")}, {1, wxS("64x48 @ 0.00 fps (L8)")}, {0, wxS("64x48 @ 0.00 fps (RGB24)")}};
+	for (const auto &c : cases)
+	{
+		camera.SetCurrentVideoFormatAt(c.line);
+		CameraConfigurationDialog dialog(frame_, wxS("Camera Configuration"), wxSize(246, 193));
+		EXPECT_EQ(dialog.GetFormatList()->GetSelection(), c.line);
+		EXPECT_EQ(dialog.GetFormatList()->GetStringSelection(), c.text);
+	}
+	DeviceManager::wxCameraMan::Uninitialize();
+}
+
 // The dialog grows with its contents: long camera names and both formats
 // of a grey and colour camera show whole at once, and so does a camera
 // chosen later.

@@ -39,6 +39,10 @@ public:
 	// Makes the format at index of GetVideoFormats current, also where
 	// another format has the same record.  Not while the camera captures.
 	void SetCurrentVideoFormatAt(NInt index);
+	// The index in GetVideoFormats of the format the camera is in, its
+	// pixel layout included where formats share a record (the device is
+	// then asked; not while the camera captures); -1 when none is.
+	NInt GetCurrentVideoFormatIndex();
 	void StartCapturing();
 	void StopCapturing();
 	// False once capturing stopped, also by itself: a camera over a video
@@ -96,6 +100,10 @@ public:
 	// are missing from it (a configured file that cannot be read, a camera
 	// that cannot start).  Kept from StartCameraReports on.
 	static std::vector<wxString> GetReports();
+	// What a camera choice tells the user about the last listing: "No
+	// cameras found." when it listed none, then GetReports, one a line;
+	// empty when there is nothing to tell.
+	static wxString GetListingText();
 };
 
 // The kit's reports of what it drops rather than returns (a camera a module

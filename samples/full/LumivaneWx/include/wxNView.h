@@ -46,6 +46,9 @@ public:
 
 	// Where the picture lies in window pixels, scroll position included.
 	wxRect GetPictureRect() const;
+	// The window pixels a paint of the picture touches: the picture
+	// rectangle with a last column and row that the zoom covers in part.
+	wxRect GetDrawnRect() const;
 	wxPoint WindowToPicture(const wxPoint &point) const;
 	// The largest of the menu's zooms that shows the picture and its
 	// margin whole; 1 when the picture or the client has no size.

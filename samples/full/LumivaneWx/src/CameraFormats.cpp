@@ -77,6 +77,29 @@ std::vector<wxString> wxCamera::GetVideoFormatDistinctions(const std::vector<Cam
 	return distinctions;
 }
 
+NInt wxCamera::GetCurrentVideoFormatIndex()
+{
+	const std::vector<CameraVideoFormat> formats = GetVideoFormatList();
+	const CameraVideoFormat current = GetCurrentVideoFormat();
+	std::vector<NInt> sharing;
+	for (size_t i = 0; i < formats.size(); ++i)
+		if (SameVideoFormat(formats[i], current)) sharing.push_back(static_cast<NInt>(i));
+	if (sharing.size() < 2) return sharing.empty() ? -1 : sharing.front();
+	// The record is several formats' (the same size and rate in other pixel
+	// layouts): the device knows which one it is in.
+	const CameraDevice device(*this);
+	NHalfMadeObject deviceCurrent;
+	CheckResult(NCaptureDeviceGetCurrentFormat(device.GetDevice(), deviceCurrent.Out()));
+	for (NInt index : sharing)
+	{
+		if (index >= device.GetCount() || !deviceCurrent.Get()) break;
+		NBool equal = NFalse;
+		CheckResult(NObjectEquals(static_cast<HNObject>(device.GetFormat(index)), deviceCurrent.Get(), &equal));
+		if (equal) return index;
+	}
+	return -1;
+}
+
 void wxCamera::SetCurrentVideoFormatAt(NInt index)
 {
 	const std::vector<CameraVideoFormat> formats = GetVideoFormatList();

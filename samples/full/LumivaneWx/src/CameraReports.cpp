@@ -90,4 +90,15 @@ std::vector<wxString> wxCameraMan::GetReports()
 	return lastListingReports;
 }
 
+wxString wxCameraMan::GetListingText()
+{
+	wxString text;
+	if (const wxCameraCollection *pCameras = GetCameras(); !pCameras || pCameras->GetCount() == 0)
+		text = wxS("No cameras found.");
+	wxString reports;
+	for (const wxString &report : GetReports()) reports << (reports.empty() ? wxS("") : wxS("\n")) << report;
+	if (!reports.empty()) text << (text.empty() ? wxS("") : wxS("\n\n")) << reports;
+	return text;
+}
+
 }

@@ -6,6 +6,7 @@
 #include <wx/image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace Tessivar::Gui
@@ -93,14 +94,24 @@ void wxNView::ScrollTo(int x, int y)
 	Scroll(std::max(x, 0), std::max(y, 0));
 }
 
+wxRect wxNView::GetDrawnRect() const
+{
+	// A zoom that leaves the picture's last column or row a part of a pixel
+	// wide draws into that pixel as well.
+	wxRect drawn = GetPictureRect();
+	drawn.width = static_cast<int>(std::ceil(imageWidth_ * zoom_));
+	drawn.height = static_cast<int>(std::ceil(imageHeight_ * zoom_));
+	return drawn;
+}
+
 void wxNView::SetImageSize(int width, int height)
 {
-	const wxRect before = GetPictureRect();
+	const wxRect before = GetDrawnRect();
 	imageWidth_ = width;
 	imageHeight_ = height;
 	const wxSize virtualSize(static_cast<int>(width * zoom_) + 10, static_cast<int>(height * zoom_) + 10);
 	if (GetVirtualSize() != virtualSize) SetVirtualSize(virtualSize);
-	RefreshRect(before.Union(GetPictureRect()), false);
+	RefreshRect(before.Union(GetDrawnRect()), false);
 }
 
 double wxNView::GetFitZoom() const

@@ -1,5 +1,6 @@
 #include <KitMessages.h>
 #include <KitTest.h>
+#include <KitWatchdog.h>
 #include <NCore.h>
 #include <NErrors.h>
 #include <NModules.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +251,50 @@ TEST_F(CoreLifecycleTest, FailingThreadInitIsReportedAndUndone)
 	worker.join();
 	EXPECT_EQ(calls, (std::vector<std::string>{"thread init", "thread init", "thread uninit"}));
 	EXPECT_EQ(NCoreUninit(NFalse), 0);
+}
+
+// Clean-up with other threads in the core.
+class CoreUninitThreadsTest : public CoreLifecycleTest
+{
+};
+
+// A thread of the test module's own, as a library keeps a worker: it enters
+// the core and leaves it when the module's clean-up tells it to go.
+std::thread moduleThread;
+std::promise<void> leave;
+
+NResult EndModuleThread(NBool)
+{
+	leave.set_value();
+	moduleThread.join();
+	return N_OK;
+}
+
+// The device library's clean-up frees the device managers still alive, whose
+// update workers leave the core as they end: the core's clean-up must not
+// hold what leaving needs.
+TEST_F(CoreUninitThreadsTest, AModuleCleanUpMayWaitForAThreadThatLeavesTheCore)
+{
+	TestModule::recipe.pUninit = EndModuleThread;
+	KitTest::Watchdog watchdog("core clean-up waiting for a module's thread", std::chrono::seconds(60));
+	for (int round = 0; round < 200; round++)
+	{
+		SCOPED_TRACE(round);
+		ASSERT_EQ(NCoreInit(), 0);
+		ASSERT_NE(TestModule::ModuleOf(), nullptr);
+		leave = {};
+		std::promise<void> entered;
+		moduleThread = std::thread([&entered, left = leave.get_future()] {
+			EXPECT_EQ(NCoreThreadInit(), 0);
+			entered.set_value();
+			left.wait();
+			NCoreThreadUninit();
+		});
+		entered.get_future().wait();
+		EXPECT_EQ(NCoreUninit(NFalse), 0);
+		EXPECT_FALSE(moduleThread.joinable());
+		EXPECT_FALSE(CoreIsUp());
+	}
 }
 
 // With a flag the process is about to end: the modules' uninit procedures

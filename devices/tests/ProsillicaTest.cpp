@@ -19,9 +19,11 @@
 #include "ProsillicaModule.h"
 
 #include <KitScratchFolder.h>
+#include <KitWatchdog.h>
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -525,6 +527,56 @@ TEST_F(ProsillicaModuleTest, ACameraGoesAtTheFilesUnplugTime)
 	EXPECT_EQ(Text(Ops().GetDeviceDisplayNameA, reports[0].second), "Prosillica Stays");
 	NDeviceType type = 0;
 	EXPECT_EQ(Ops().GetDeviceType(hGoes, &type), N_E_ARGUMENT);
+}
+
+// A capture stopped on one thread while its camera is unplugged on another.
+class ProsillicaStopRaceTest : public ProsillicaModuleTest
+{
+protected:
+	static NResult CountChange(NModuleDeviceHandle, void *pParam)
+	{
+		++*static_cast<std::atomic<int> *>(pParam);
+		return N_OK;
+	}
+};
+
+// Whichever comes first ends the capture with one callback; the other finds
+// the capture over, or the device gone.  Neither waits for ever, and neither
+// touches the device once the other has destroyed it.
+TEST_F(ProsillicaStopRaceTest, AStopMeetingAnUnplugEndsTheCaptureOnce)
+{
+	ASSERT_GE(Plug(), 0) << LastErrorMessage();
+	KitTest::Watchdog watchdog("a stop meeting an unplug", std::chrono::seconds(60));
+	for (tPvUint32 round = 0; round < 200; ++round)
+	{
+		SCOPED_TRACE(round);
+		const tPvUint32 uniqueId = 1000 + round;
+		ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(uniqueId, "Mono8")), ePvErrSuccess);
+		const auto handles = Added();
+		ASSERT_EQ(handles.size(), 1u);
+		std::atomic<int> changes{0};
+		HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
+		ASSERT_GE(Ops().StartCameraCapturing(handles[0], CountChange, hObject), 0) << LastErrorMessage();
+		std::atomic<int> ready{0};
+		auto meet = [&ready] {
+			++ready;
+			while (ready < 2) std::this_thread::yield();
+		};
+		NResult stopped = N_OK;
+		std::thread stopper([&] {
+			meet();
+			stopped = Ops().StopCameraCapturing(handles[0], hObject);
+		});
+		std::thread unplugger([&] {
+			meet();
+			EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess);
+		});
+		stopper.join();
+		unplugger.join();
+		EXPECT_TRUE(stopped == N_OK || stopped == N_E_ARGUMENT) << stopped;
+		EXPECT_EQ(changes, 2) << "the start and one end";
+		Host::Take();
+	}
 }
 
 // Capturing through the device library.

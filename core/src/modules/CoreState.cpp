@@ -15,8 +15,23 @@ static_assert(N_MONITOR_SIZE == sizeof(pthread_mutex_t), "N_MONITOR_SIZE != size
 
 namespace {
 
-// Changed under the registry lock only (start-up and clean-up run under it,
-// whichever thread starts the core); the core module's handle is also read
+// Serialises core start-up and clean-up, whichever thread runs them.  It is
+// not the registry lock: module clean-up may wait for threads of the
+// module's own (a device manager's update worker, say) that leave the core
+// on their way out and so need the registry lock meanwhile.  Taken before
+// the registry lock, never after it.
+pthread_mutex_t startLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+
+class StartLock
+{
+public:
+	StartLock() noexcept { pthread_mutex_lock(&startLock); }
+	~StartLock() { pthread_mutex_unlock(&startLock); }
+	StartLock(const StartLock &) = delete;
+	StartLock &operator=(const StartLock &) = delete;
+};
+
+// Changed under the start lock only; the core module's handle is also read
 // without it by NCoreModuleOf.
 NInt32 coreInitCount;
 HNModule hCoreModule;
@@ -99,6 +114,7 @@ NResult StopCore(NBool flag) noexcept
 
 NResult NCoreInit(void) noexcept
 {
+	StartLock start;
 	NModuleRegistryLock lock;
 	if (coreInitCount == N_INT32_MAX)
 	{
@@ -121,7 +137,9 @@ NResult NCoreInit(void) noexcept
 
 NResult NCoreUninit(NBool flag) noexcept
 {
-	NModuleRegistryLock lock;
+	// The clean-up steps take the registry lock only while they touch the
+	// list: module uninit procedures run without it.
+	StartLock start;
 	if (coreInitCount == 0)
 		return N_OK;
 	if (--coreInitCount > 0)
@@ -136,6 +154,7 @@ HNModule NCoreModuleOf(void) noexcept
 		return hModule;
 	// Once only: the first caller starts the core under the lock, the others
 	// wait for it; the core module's own init finds its pending handle.
+	StartLock start;
 	NModuleRegistryLock lock;
 	hModule = NModuleRegistryFind(&hCoreModule);
 	if (hModule)

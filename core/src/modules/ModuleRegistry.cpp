@@ -13,8 +13,9 @@
 namespace {
 
 // Statically made, so that it exists before core start-up and after core
-// clean-up: start-up, clean-up and registration all run under it, and one
-// lock for all of them has no order to get wrong.
+// clean-up.  Start-up and registration run under it; clean-up takes it only
+// while it touches the list, since a module's uninit may wait for a thread
+// that leaves the core.
 pthread_mutex_t modulesLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 // Whether the registry (the core state) exists; read without the lock by
 // the module-of fast paths.

@@ -6,8 +6,8 @@
 // The process-wide module registry: a recursive lock and the list of the
 // registered modules' handle variables, in registration order.  The list is
 // part of the core state, created and released by core start-up and
-// clean-up; the lock always exists and also serialises start-up and
-// clean-up.
+// clean-up; the lock always exists.  Core start-up and clean-up are
+// serialised by a lock of their own, taken before this one.
 
 // Holds the registry lock for the scope.
 class NModuleRegistryLock

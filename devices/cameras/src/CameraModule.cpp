@@ -213,18 +213,19 @@ void CameraModule::DestroyDevice(CameraDevice *pDevice) noexcept
 {
 	NKeptError kept;
 	NMonitorEnter(&pDevice->lock);
-	const bool wasCapturing = StopDevice(pDevice);
-	NMonitorExit(&pDevice->lock);
-	if (wasCapturing) NotifyCapturingChanged(pDevice);
+	LeaveDeviceNotifying(pDevice, StopDevice(pDevice));
 	delete pDevice;
 }
 
-void CameraModule::NotifyCapturingChanged(CameraDevice *pDevice) noexcept
+void CameraModule::LeaveDeviceNotifying(CameraDevice *pDevice, bool notify) noexcept
 {
-	if (pDevice->pCapturingChanged)
+	const NDeviceCapturingChangedProc pCapturingChanged = notify ? pDevice->pCapturingChanged : nullptr;
+	const HNDevice hObject = pDevice->hObject;
+	LeaveDevice(pDevice);
+	if (pCapturingChanged)
 	{
 		NKeptError kept;
-		pDevice->pCapturingChanged(pDevice, pDevice->hObject);
+		pCapturingChanged(pDevice, hObject);
 	}
 }
 
@@ -243,8 +244,7 @@ NResult CameraModule::StopEntry(NModuleDeviceHandle hDevice, HNDevice hObject) n
 	N_CHECK(Enter(hDevice, Hold::device, &pDevice));
 	bool wasCapturing = false;
 	if (pDevice->hObject == hObject) wasCapturing = StopDevice(pDevice);
-	LeaveDevice(pDevice);
-	if (wasCapturing) NotifyCapturingChanged(pDevice);
+	LeaveDeviceNotifying(pDevice, wasCapturing);
 	return N_OK;
 }
 

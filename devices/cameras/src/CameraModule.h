@@ -70,8 +70,11 @@ public:
 	void LockModule() noexcept { NMonitorEnter(&lock_); }
 	bool IsPlugged() const noexcept { return plugged_; }
 
-	// Calls the capturing-changed callback, outside every lock.
-	static void NotifyCapturingChanged(CameraDevice *pDevice) noexcept;
+	// Lets go of the device lock and then, when notify is set, calls the
+	// capturing-changed callback.  The callback and its object are taken
+	// while the lock is held: once it is let go, a refresh or a link event
+	// may destroy the device.
+	static void LeaveDeviceNotifying(CameraDevice *pDevice, bool notify) noexcept;
 	// The common head of a start: -7 while capturing, then keeps the callback.
 	static NResult BeginStart(CameraDevice *pDevice, NDeviceCapturingChangedProc pCapturingChanged,
 		void *pParam) noexcept;

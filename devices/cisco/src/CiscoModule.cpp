@@ -192,8 +192,7 @@ NResult StartCameraCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChange
 		}
 	}
 	if (result >= 0) device.capturing = true;
-	CameraModule::LeaveDevice(pDevice);
-	if (result >= 0) CameraModule::NotifyCapturingChanged(pDevice);
+	CameraModule::LeaveDeviceNotifying(pDevice, result >= 0);
 	return result;
 }
 
@@ -207,8 +206,7 @@ NResult GetCameraFrame(NModuleDeviceHandle hDevice, HNImage *phImage, HNDevice h
 	// which logs out.
 	const NResult result = phImage ? ReaderCameraReadImage(*pDevice, Device(pDevice)->hReader, hObject, phImage, &ended)
 								   : NSetErrorArgNull("phImage");
-	CameraModule::LeaveDevice(pDevice);
-	if (ended) CameraModule::NotifyCapturingChanged(pDevice);
+	CameraModule::LeaveDeviceNotifying(pDevice, ended);
 	return result;
 }
 

@@ -286,8 +286,7 @@ NResult StartCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChangedProc 
 	if (result >= 0) result = EnsureReader(device);
 	if (result >= 0) result = NMediaReaderStart(device.hReader);
 	if (result >= 0) pDevice->capturing = true;
-	CameraModule::LeaveDevice(pDevice);
-	if (result >= 0) CameraModule::NotifyCapturingChanged(pDevice);
+	CameraModule::LeaveDeviceNotifying(pDevice, result >= 0);
 	return result;
 }
 
@@ -296,13 +295,13 @@ NResult ReadEntry(NModuleDeviceHandle hDevice, THandle *phValue, HNDevice hObjec
 {
 	if (!phValue) return NSetErrorArgNull(std::is_same_v<THandle, HNImage> ? "phImage" : "phSoundBuffer");
 	*phValue = nullptr;
-	CameraDevice *pDevice = nullptr;
+	CameraDevice *pDevice;
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	MediaDevice &device = *Device(pDevice);
 	bool ended = false;
-	const NResult result = WithReader(hDevice, [&](MediaDevice &device) {
-		pDevice = &device;
-		return read(device, device.hReader, hObject, phValue, &ended);
-	});
-	if (ended) CameraModule::NotifyCapturingChanged(pDevice);
+	NResult result = EnsureReader(device);
+	if (result >= 0) result = read(device, device.hReader, hObject, phValue, &ended);
+	CameraModule::LeaveDeviceNotifying(pDevice, ended);
 	return result;
 }
 

@@ -422,8 +422,7 @@ NResult MobotixStartCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChang
 		MobotixStopDevice(&device);
 	}
 	if (result >= 0) device.capturing = true;
-	CameraModule::LeaveDevice(pDevice);
-	if (result >= 0) CameraModule::NotifyCapturingChanged(pDevice);
+	CameraModule::LeaveDeviceNotifying(pDevice, result >= 0);
 	return result;
 }
 
@@ -451,7 +450,6 @@ NResult MobotixGetFrame(NModuleDeviceHandle hDevice, HNImage *phImage, HNDevice 
 		NKeptError kept;
 		wasCapturing = MobotixStopDevice(&device);
 	}
-	CameraModule::LeaveDevice(pDevice);
-	if (wasCapturing) CameraModule::NotifyCapturingChanged(pDevice);
+	CameraModule::LeaveDeviceNotifying(pDevice, wasCapturing);
 	return result;
 }

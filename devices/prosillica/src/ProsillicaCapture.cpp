@@ -44,10 +44,13 @@ void StopAcquisition(ProsillicaDevice &device) noexcept
 		device.stopping = true;
 	}
 	tPvErr code = thePv.CommandRun(device.hCamera, "AcquisitionAbort");
-	const char *failed = code ? "PvCommandRun" : nullptr;
-	if (!code && (code = thePv.CommandRun(device.hCamera, "AcquisitionStop"))) failed = "PvCommandRun";
-	if (!code && (code = thePv.CaptureQueueClear(device.hCamera))) failed = "PvCaptureQueueClear";
-	if (failed) NErrorSuppress(ProsillicaError(code, failed));
+	if (!code) code = thePv.CommandRun(device.hCamera, "AcquisitionStop");
+	if (code) NErrorSuppress(ProsillicaError(code, "PvCommandRun"));
+	// A camera that went refuses the commands while its frame callbacks may
+	// still be running: its queue is cleared all the same, which waits for
+	// them.
+	if (!code || code == ePvErrUnplugged)
+		if ((code = thePv.CaptureQueueClear(device.hCamera))) NErrorSuppress(ProsillicaError(code, "PvCaptureQueueClear"));
 	if ((code = thePv.CaptureEnd(device.hCamera))) NErrorSuppress(ProsillicaError(code, "PvCaptureEnd"));
 }
 
@@ -211,8 +214,7 @@ NResult ProsillicaStartCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingCh
 		CloseCamera(device);
 	}
 	if (result >= 0) device.capturing = true;
-	CameraModule::LeaveDevice(pDevice);
-	if (result >= 0) CameraModule::NotifyCapturingChanged(pDevice);
+	CameraModule::LeaveDeviceNotifying(pDevice, result >= 0);
 	return result;
 }
 
@@ -309,7 +311,6 @@ NResult ProsillicaSetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat hF
 			}
 		}
 	}
-	CameraModule::LeaveDevice(pDevice);
-	if (ended) CameraModule::NotifyCapturingChanged(pDevice);
+	CameraModule::LeaveDeviceNotifying(pDevice, ended);
 	return result;
 }

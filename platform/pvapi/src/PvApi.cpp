@@ -235,6 +235,15 @@ void Complete(std::unique_lock<std::mutex> &held, Camera &camera, tPvErr status)
 	changed.notify_all();
 }
 
+// Whether the worker's loop has something to do (lock held).  Its wait
+// checks this first: a change made while a callback ran with the lock
+// released was signalled before the worker waited again.
+bool HasWork(const Camera &camera)
+{
+	if (camera.stopThread || camera.requested) return true;
+	return camera.gone ? !camera.queue.empty() : camera.description.Rate && camera.acquiring;
+}
+
 void Worker(Camera *pCamera)
 {
 	Camera &camera = *pCamera;
@@ -270,7 +279,7 @@ void Worker(Camera *pCamera)
 			}
 		}
 		else
-			changed.wait(held);
+			changed.wait(held, [&] { return HasWork(camera); });
 	}
 }
 

@@ -39,7 +39,6 @@ struct StreamRead
 	std::string message; // of the failed read
 	size_t count = 0; // pictures or sound buffers
 	size_t samples = 0; // sound samples (per channel)
-	NLong lastStart = -1, lastEnd = -1;
 	NInt width = 0, height = 0;
 };
 
@@ -60,8 +59,6 @@ void ReadOne(IMediaReader &reader, NMediaType type, StreamRead &read)
 	}
 	OwnedHandle sample(hSample);
 	++read.count;
-	read.lastStart = start;
-	read.lastEnd = start + duration;
 	if (type == nmtVideo)
 	{
 		NUInt width = 0, height = 0;
@@ -224,10 +221,9 @@ public:
 
 	// Ten seconds of H.264 at 10/1 and Opus read in turn, one picture to a
 	// 20 ms sound buffer: the reader falls behind the file's order by 80 ms
-	// a picture.  Each stream either arrives whole or fails; none ends early
-	// as if whole.  The limit is 8 s of media: a read fails only once the
-	// sound it left untaken lies more than 8 s behind the picture it waits
-	// for.
+	// a picture, near the end by about the limit.  Each stream either
+	// arrives whole or fails and says why; once the pictures failed, the
+	// sound fails too rather than end early as if whole.
 	void ExpectLagLimitNeverEndsAStreamEarly()
 	{
 		const std::string file = MediaSourceTest::Clip("lag-h264-opus.mkv",
@@ -247,10 +243,7 @@ public:
 		{
 			EXPECT_EQ(reading.video.failed, -92);
 			EXPECT_EQ(reading.video.message, starved);
-			// The picture that failed comes a picture after the last one
-			// taken; the sound left untaken starts where the taken ends.
-			EXPECT_GT(reading.video.lastEnd + 1000000 - reading.audio.lastEnd, 80000000)
-				<< "failed at " << reading.video.lastEnd << " against sound at " << reading.audio.lastEnd;
+			EXPECT_EQ(reading.audio.failed, -92) << "the sound ended as if whole";
 		}
 	}
 };

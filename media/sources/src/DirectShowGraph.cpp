@@ -658,7 +658,7 @@ NResult DirectShowGraph::IsRunning(NBool *pValue)
 	return N_OK;
 }
 
-void DirectShowGraph::HandleEvents(const std::function<void(HRESULT)> &readerCaused)
+void DirectShowGraph::HandleEvents()
 {
 	NKeptError kept;
 	while (events_)
@@ -682,7 +682,10 @@ void DirectShowGraph::HandleEvents(const std::function<void(HRESULT)> &readerCau
 		{
 			const auto why = static_cast<HRESULT>(param1);
 			if (code == EC_ERRORABORT && (why == VFW_E_STREAM_STARVED || why == VFW_E_PICTURE_SIZE_CHANGED))
-				readerCaused(why);
+			{
+				videoSampler_->FailSampling(why);
+				audioSampler_->FailSampling(why);
+			}
 			DirectShowReport(SetState(0));
 			videoSampler_->EndSampling();
 			audioSampler_->EndSampling();

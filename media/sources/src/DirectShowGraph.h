@@ -13,7 +13,6 @@
 #include <NDirectShowBaseClasses.h>
 #include <NPlatformUser32.h>
 
-#include <functional>
 #include <vector>
 
 class DirectShowGraph
@@ -31,11 +30,11 @@ public:
 	NResult Seek(NLong position);
 	NResult IsRunning(NBool *pValue);
 	// The graph's events (message 0x8FFF); failures reach only the
-	// error-report callbacks.  An abort a read must learn of (a stream
-	// starved by reading in turn, a picture whose size changed) goes to
-	// readerCaused before the samplers end, so that the read they wake can
-	// fail with it.
-	void HandleEvents(const std::function<void(HRESULT)> &readerCaused);
+	// error-report callbacks.  An abort the reads must learn of (a stream
+	// starved by reading in turn, a picture whose size changed) cuts every
+	// stream that has not ended before the graph stops: each stream's reads
+	// still get the sample it holds, then fail with it.
+	void HandleEvents();
 
 private:
 	friend NResult DirectShowGraphCreate(IMediaSource *, NMediaTypes, NUInt32, HWND, DirectShowVideoSampler *,

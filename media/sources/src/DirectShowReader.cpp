@@ -197,10 +197,7 @@ LRESULT DirectShowReader::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
 	}
 	case quitMessage: PostQuitMessage(static_cast<int>(wParam)); return 0;
 	case DirectShowGraphEventMessage:
-		if (reader && reader->graph_)
-			reader->graph_->HandleEvents([reader](HRESULT aborted) {
-				reader->StoreThreadError(DirectShowSetError(aborted, nullptr, u"   at IMediaEventEx::GetEvent"));
-			});
+		if (reader && reader->graph_) reader->graph_->HandleEvents();
 		return 0;
 	default: return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 	}
@@ -337,10 +334,11 @@ NResult DirectShowReader::ReadSample(DirectShowSamplerBase *sampler, HNObject *p
 	NUInt32 flags = 0;
 	N_CHECK(sampler->GetSample(phSample, pTimeStamp, pDuration, &flags));
 	if (*phSample) return N_OK;
-	// A graph the reader made abort (a stream it starved) stored why before
-	// it woke this read.
-	NResult stored;
-	if (TakeThreadError(stored)) return stored;
+	// A stream the graph gave up on (one starved while the reader left the
+	// other untaken, a picture that changed size) fails each of its reads
+	// once its last sample was taken, rather than end as if whole.
+	const HRESULT cut = sampler->TakeFailure();
+	if (FAILED(cut)) return DirectShowSetError(cut, nullptr, u"   at IMediaEventEx::GetEvent");
 	// The other stream of a file may still have samples: the last stream to
 	// end stops the reader.
 	DirectShowSamplerBase *other =

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -94,6 +95,7 @@ void DirectShowSamplerBase::StartSampling()
 	std::lock_guard<std::mutex> lock(dataLock_);
 	running_ = true;
 	ended_ = false;
+	failure_ = S_OK;
 	FreeHeld(held_);
 	DirectShowReport(NSyncEventReset(ready_));
 	DirectShowReport(NSyncEventReset(wanted_));
@@ -114,6 +116,24 @@ void DirectShowSamplerBase::EndSampling()
 	running_ = false;
 	DirectShowReport(NSyncEventSet(wanted_));
 	DirectShowReport(NSyncEventSet(ready_));
+}
+
+void DirectShowSamplerBase::FailSampling(HRESULT why)
+{
+	std::lock_guard<std::mutex> lock(dataLock_);
+	if (!running_) return;
+	ended_ = true;
+	failure_ = why;
+	running_ = false;
+	DirectShowReport(NSyncEventSet(wanted_));
+	DirectShowReport(NSyncEventSet(ready_));
+}
+
+HRESULT DirectShowSamplerBase::TakeFailure()
+{
+	std::lock_guard<std::mutex> lock(dataLock_);
+	if (held_) return S_OK;
+	return std::exchange(failure_, S_OK);
 }
 
 bool DirectShowSamplerBase::IsSampling()

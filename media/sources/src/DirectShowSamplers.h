@@ -36,6 +36,13 @@ public:
 	// The end of a stream: both sides wake; a sample put before the end is
 	// still handed to the consumer.
 	void EndSampling();
+	// A stream the graph gave up on (why): like its end, both sides wake and
+	// a sample put before still goes to the consumer; then TakeFailure
+	// tells why, once.  A stream that already ended is not cut.
+	void FailSampling(HRESULT why);
+	// Why the stream was cut, once its last sample was taken; S_OK when it
+	// was not, or was told already.
+	HRESULT TakeFailure();
 	// Whether samples are still to come: started and neither stopped nor
 	// ended.
 	bool IsSampling();
@@ -53,6 +60,7 @@ private:
 	NUInt32 flags_ = 0;
 	bool running_ = false;
 	bool ended_ = false;
+	HRESULT failure_ = S_OK;
 	std::mutex dataLock_;
 	std::mutex consumerLock_;
 	HNSyncEvent ready_ = nullptr;

@@ -239,7 +239,6 @@ NResult MediaFoundationReader::BuildSession()
 	}
 	callbackRegistered_ = true;
 	threadEnded_ = false;
-	stopAfterStreamError_ = false;
 	eventThread_ = std::thread([this] { RunEvents(); });
 	result = WaitForSession(u"   at IMFMediaSession::SetTopology");
 	if (result < 0)
@@ -279,14 +278,6 @@ void MediaFoundationReader::RunEvents()
 		switch (type)
 		{
 		case MESessionStopped:
-			// A stop that no caller waits for: a start that came after it
-			// keeps its running flag and waits for its own answer.
-			if (stopAfterStreamError_)
-			{
-				stopAfterStreamError_ = false;
-				break;
-			}
-			[[fallthrough]];
 		case MESessionTopologySet:
 		case MESessionStarted:
 		case MESessionClosed:
@@ -300,24 +291,6 @@ void MediaFoundationReader::RunEvents()
 			}
 			sessionEvent_.Set();
 			break;
-		case MEError:
-		{
-			// The session gave up on a stream (one starved while this reader
-			// left the other untaken, or a picture changed size): the read
-			// that wakes reports why, so it is kept before the stop wakes it.
-			NResult code = MediaFoundationSetError(status, u"   at IMFMediaSession::GetEvent");
-			{
-				std::lock_guard<std::mutex> lock(threadErrorLock_);
-				if (streamError_) NObjectFree(streamError_);
-				streamError_ = NErrorRelease();
-				streamErrorCode_ = code;
-			}
-			hr = session_->Stop();
-			if (FAILED(hr)) NErrorSuppress(MediaFoundationSetError(hr, u"   at IMFMediaSession::Stop"));
-			else stopAfterStreamError_ = true;
-			running_ = false;
-			break;
-		}
 		case MESessionNotifyPresentationTime:
 		{
 			UINT64 start = 0;
@@ -355,21 +328,12 @@ NResult MediaFoundationReader::TakeThreadError()
 	return TakeKept(threadError_, threadErrorCode_);
 }
 
-NResult MediaFoundationReader::TakeStreamError()
-{
-	std::lock_guard<std::mutex> lock(threadErrorLock_);
-	return TakeKept(streamError_, streamErrorCode_);
-}
-
 void MediaFoundationReader::ClearThreadError()
 {
 	std::lock_guard<std::mutex> lock(threadErrorLock_);
 	if (threadError_) NObjectFree(threadError_);
 	threadError_ = nullptr;
 	threadErrorCode_ = 0;
-	if (streamError_) NObjectFree(streamError_);
-	streamError_ = nullptr;
-	streamErrorCode_ = 0;
 }
 
 NResult MediaFoundationReader::WaitForSession(const NWChar *szCallSite)
@@ -439,6 +403,26 @@ NResult MediaFoundationReader::PickStream(NMediaType mediaType, IMFMediaTypeHand
 	return N_OK;
 }
 
+// Whether the format slots answer for a file's sound: its buffers come in
+// the type the session gave the audio sink (at most two channels, PCM or
+// float), not in the file's own.
+bool MediaFoundationReader::PicksFileSound(NMediaType mediaType, bool file)
+{
+	return file && !((mediaType & nmtVideo) && videoStream_ >= 0) && (mediaType & nmtAudio) && audioStream_ >= 0;
+}
+
+NResult MediaFoundationReader::DeliveredSoundType(IMFMediaType **ppType)
+{
+	if (!session_) N_CHECK(BuildSession());
+	if (!audioSink_) return NSetError(N_E_INVALID_OPERATION, "Video or audio stream index is not set");
+	NComPtr<IMFStreamSink> stream;
+	NComPtr<IMFMediaTypeHandler> handler;
+	N_MF_CALL(audioSink_->GetStreamSinkByIndex(0, stream.Put()), u"   at IMFMediaSink::GetStreamSinkByIndex");
+	N_MF_CALL(stream->GetMediaTypeHandler(handler.Put()), u"   at IMFStreamSink::GetMediaTypeHandler");
+	N_MF_CALL(handler->GetCurrentMediaType(ppType), u"   at IMFMediaTypeHandler::GetCurrentMediaType");
+	return N_OK;
+}
+
 NResult MediaFoundationReader::GetFormats(NMediaType mediaType, HNMediaFormat **parFormats, NInt *pCount)
 {
 	N_CHECK_NULL(parFormats);
@@ -447,6 +431,16 @@ NResult MediaFoundationReader::GetFormats(NMediaType mediaType, HNMediaFormat **
 	*pCount = 0;
 	bool file = IsFileSource();
 	N_CHECK(OpenSource());
+	if (PicksFileSound(mediaType, file))
+	{
+		NComPtr<IMFMediaType> type;
+		N_CHECK(DeliveredSoundType(type.Put()));
+		std::vector<HNMediaFormat> formats(1);
+		N_CHECK(MediaFoundationMediaTypeToFormat(mediaType, type.Get(), &formats[0]));
+		NResult result = HandOutFormats(formats, parFormats, pCount);
+		if (result < 0) NObjectFree(formats[0]);
+		return result;
+	}
 	NComPtr<IMFMediaTypeHandler> handler;
 	N_CHECK(PickStream(mediaType, handler.Put()));
 	DWORD count = 0;
@@ -502,9 +496,14 @@ NResult MediaFoundationReader::GetCurrentFormat(NMediaType mediaType, HNMediaFor
 	N_CHECK_NULL(phFormat);
 	*phFormat = nullptr;
 	N_CHECK(OpenSource());
+	NComPtr<IMFMediaType> type;
+	if (PicksFileSound(mediaType, IsFileSource()))
+	{
+		N_CHECK(DeliveredSoundType(type.Put()));
+		return MediaFoundationMediaTypeToFormat(mediaType, type.Get(), phFormat);
+	}
 	NComPtr<IMFMediaTypeHandler> handler;
 	N_CHECK(PickStream(mediaType, handler.Put()));
-	NComPtr<IMFMediaType> type;
 	HRESULT hr = handler->GetCurrentMediaType(type.Put());
 	if (hr == MF_E_NOT_INITIALIZED) hr = handler->GetMediaTypeByIndex(0, type.Put());
 	if (FAILED(hr)) return MediaFoundationSetError(hr, u"   at IMFMediaTypeHandler::GetCurrentMediaType");
@@ -530,9 +529,16 @@ NResult MediaFoundationReader::SetCurrentFormat(NMediaType mediaType, HNMediaFor
 	if (file)
 	{
 		NComPtr<IMFMediaType> current;
-		HRESULT hr = handler->GetCurrentMediaType(current.Put());
-		if (hr == MF_E_NOT_INITIALIZED) hr = handler->GetMediaTypeByIndex(0, current.Put());
-		if (FAILED(hr)) return MediaFoundationSetError(hr, u"   at IMFMediaTypeHandler::GetCurrentMediaType");
+		if (PicksFileSound(mediaType, file))
+		{
+			N_CHECK(DeliveredSoundType(current.Put()));
+		}
+		else
+		{
+			HRESULT hr = handler->GetCurrentMediaType(current.Put());
+			if (hr == MF_E_NOT_INITIALIZED) hr = handler->GetMediaTypeByIndex(0, current.Put());
+			if (FAILED(hr)) return MediaFoundationSetError(hr, u"   at IMFMediaTypeHandler::GetCurrentMediaType");
+		}
 		// Every item of the new type must be in the current one, equal.
 		BOOL same = FALSE;
 		N_MF_CALL(type->Compare(current.Get(), MF_ATTRIBUTES_MATCH_OUR_ITEMS, &same), u"   at IMFMediaType::Compare");
@@ -597,6 +603,10 @@ NResult MediaFoundationReader::SetPosition(NLong value)
 NResult MediaFoundationReader::Start()
 {
 	if (running_) return NSetError(N_E_INVALID_OPERATION, "Already capturing");
+	// A session that gave up on its streams still plays: what its sinks
+	// hold must not pass for the new run's.
+	if (cut_ && session_) NErrorSuppress(StopSession());
+	cut_ = false;
 	running_ = true;
 	ended_ = false;
 	endedStreams_ = 0;
@@ -632,8 +642,9 @@ NResult MediaFoundationReader::ReadSample(WmfMediaSink *sink, HNObject *phSample
 	if (pDuration) *pDuration = 0;
 	// A reader made without this stream has no sink for it: nothing to read.
 	if (!sink) return N_OK;
-	// A stopped reader may still owe the reason its session stopped.
-	if (!running_) return TakeStreamError();
+	// After a read failed because the session gave up on its stream, the
+	// other stream still hands out what it was given, then fails too.
+	if (!running_ && !cut_) return N_OK;
 	HNObject sample = nullptr;
 	N_CHECK(sink->GetSample(&sample, pTimeStamp, pDuration));
 	// Without a known start the time stamps stay as the session gave them.
@@ -647,11 +658,12 @@ NResult MediaFoundationReader::ReadSample(WmfMediaSink *sink, HNObject *phSample
 	}
 	if (!sample)
 	{
-		result = TakeStreamError();
-		if (result < 0)
+		const HRESULT cut = sink->TakeCut();
+		if (FAILED(cut))
 		{
+			cut_ = true;
 			running_ = false;
-			return result;
+			return MediaFoundationSetError(cut, u"   at IMFMediaSession::GetEvent");
 		}
 		// The other stream of a file may still have samples: the last
 		// stream to end stops the reader.
@@ -678,15 +690,18 @@ NResult MediaFoundationReader::ReadSound(HNSoundBuffer *phSoundBuffer, NLong *pT
 	return ReadSample(audioSink_, phSoundBuffer, pTimeStamp, pDuration);
 }
 
+NResult MediaFoundationReader::StopSession()
+{
+	sessionEvent_.Reset();
+	HRESULT hr = session_->Stop();
+	return FAILED(hr) ? MediaFoundationSetError(hr, u"   at IMFMediaSession::Stop")
+					  : WaitForSession(u"   at IMFMediaSession::Stop");
+}
+
 NResult MediaFoundationReader::Stop()
 {
-	if (running_ && session_)
-	{
-		sessionEvent_.Reset();
-		HRESULT hr = session_->Stop();
-		N_CHECK(FAILED(hr) ? MediaFoundationSetError(hr, u"   at IMFMediaSession::Stop")
-						   : WaitForSession(u"   at IMFMediaSession::Stop"));
-	}
+	if ((running_ || cut_) && session_) N_CHECK(StopSession());
+	cut_ = false;
 	running_ = false;
 	startTime_ = -1;
 	pendingPosition_ = -1;

@@ -54,14 +54,11 @@ private:
 	HNError threadError_ = nullptr;
 	NResult threadErrorCode_ = 0;
 	bool threadEnded_ = false;
-	// Why the session failed a stream (MEError), kept until a read that
-	// finds no sample reports it; under the thread error lock.
-	HNError streamError_ = nullptr;
-	NResult streamErrorCode_ = 0;
-	// The event thread asked the session to stop after such a failure: the
-	// stopped event answers it, not a caller.  The event thread's own.
-	bool stopAfterStreamError_ = false;
 	std::atomic<bool> running_{false};
+	// A read failed because the session gave up on its stream: the reader
+	// stopped running while the session still plays, and the reads of the
+	// other stream still get its samples and then learn why.
+	std::atomic<bool> cut_{false};
 	// The media types whose stream ended since the start: the reader runs
 	// until every stream it has ended.
 	std::atomic<unsigned> endedStreams_{0};
@@ -79,9 +76,11 @@ private:
 	NResult WaitForSession(const NWChar *szCallSite);
 	static NResult TakeKept(HNError &error, NResult code);
 	NResult TakeThreadError();
-	NResult TakeStreamError();
+	NResult StopSession();
 	void ClearThreadError();
 	NResult PickStream(NMediaType mediaType, IMFMediaTypeHandler **ppHandler);
+	bool PicksFileSound(NMediaType mediaType, bool file);
+	NResult DeliveredSoundType(IMFMediaType **ppType);
 	bool IsFileSource();
 	NResult ReadSample(WmfMediaSink *sink, HNObject *phSample, NLong *pTimeStamp, NLong *pDuration);
 	static void OnDeviceRemoved(const NWChar *szDeviceName, void *pParam);

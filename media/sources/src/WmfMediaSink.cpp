@@ -211,6 +211,17 @@ NResult WmfMediaSink::GetSampleRenderDelay(LONGLONG sampleTime, DWORD *pDelay)
 	return N_OK;
 }
 
+HRESULT WmfMediaSink::TakeCut()
+{
+	NComPtr<WmfMediaStream> stream;
+	{
+		std::lock_guard<std::recursive_mutex> lock(lock_);
+		if (shutDown_) return S_OK;
+		stream = NComPtr<WmfMediaStream>::Share(stream_);
+	}
+	return stream->TakeCut();
+}
+
 NResult WmfMediaSink::GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration)
 {
 	if (!phSample) return NSetError(N_E_ARGUMENT_NULL, "phSample is NULL", "phSample");

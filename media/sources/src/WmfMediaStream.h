@@ -11,6 +11,8 @@
 
 #include <NErrors.h>
 
+#include <utility>
+
 namespace WmfStream
 {
 
@@ -58,6 +60,7 @@ N_MF_IID(IID_IWmfOperation, 201)
 struct IWmfMarker : IUnknown
 {
 	static constexpr const IID &iid = IID_IWmfMarker;
+	virtual const PROPVARIANT &Value() = 0;
 	virtual const PROPVARIANT &Context() = 0;
 };
 
@@ -74,6 +77,7 @@ public:
 		HRESULT hr = value ? PropVariantCopy(&value_, value) : S_OK;
 		return SUCCEEDED(hr) && context ? PropVariantCopy(&context_, context) : hr;
 	}
+	const PROPVARIANT &Value() override { return value_; }
 	const PROPVARIANT &Context() override { return context_; }
 
 private:
@@ -312,8 +316,12 @@ public:
 		case StreamOperation::Start:
 			if (startOffset != PRESENTATION_CURRENT_POSITION) startOffset_ = startOffset;
 			state_ = StreamState::Started;
+			cut_ = S_OK;
 			break;
-		case StreamOperation::Restart: state_ = StreamState::Started; break;
+		case StreamOperation::Restart:
+			state_ = StreamState::Started;
+			cut_ = S_OK;
+			break;
 		case StreamOperation::Pause: state_ = StreamState::Paused; break;
 		case StreamOperation::Stop:
 			state_ = StreamState::Stopped;
@@ -360,7 +368,7 @@ public:
 	}
 
 	// The next sample, after waiting while the stream runs; none when the
-	// stream pauses, stops, ends or is shut down.
+	// stream pauses, stops, ends, is cut or is shut down.
 	NResult WaitForSample(IMFSample **ppSample)
 	{
 		if (!ppSample) return NSetError(N_E_ARGUMENT_NULL, "ppSample is NULL", "ppSample");
@@ -372,6 +380,10 @@ public:
 		}
 		while (result >= 0 && !*ppSample)
 		{
+			{
+				std::lock_guard<std::recursive_mutex> lock(lock_);
+				if (FAILED(cut_)) break;
+			}
 			sampleArrived_.Wait(250);
 			std::lock_guard<std::recursive_mutex> lock(lock_);
 			if (shutDown_) break;
@@ -380,6 +392,14 @@ public:
 		}
 		if (result < 0) NErrorAppendW("GetSampleFromQueue", nullptr, 0);
 		return result;
+	}
+
+	// Why the session gave up on the stream, once the reader took every
+	// sample before; S_OK when it did not, or this was told already.
+	HRESULT TakeCut()
+	{
+		std::lock_guard<std::recursive_mutex> lock(lock_);
+		return std::exchange(cut_, S_OK);
 	}
 
 	virtual NResult ConvertBuffer(IMFMediaBuffer *pBuffer, HNObject *phSample) = 0;
@@ -405,6 +425,7 @@ private:
 	std::deque<NComPtr<IUnknown>> queue_;
 	NComPtr<IMFAsyncResult> finalizeResult_;
 	WmfEvent sampleArrived_{false};
+	HRESULT cut_ = S_OK;
 
 	HRESULT QueueOperation(StreamOperation operation)
 	{
@@ -444,6 +465,12 @@ private:
 			{
 				HRESULT hr = events_->QueueEventParamVar(MEStreamSinkMarker, GUID_NULL, S_OK, &marker->Context());
 				if (FAILED(hr)) return MediaFoundationSetError(hr, u"   at SendMarkerEvent");
+				// The session gave up on the stream here: nothing follows.
+				if (marker->Value().vt == VT_ERROR && FAILED(marker->Value().lVal))
+				{
+					cut_ = marker->Value().lVal;
+					return N_OK;
+				}
 				continue;
 			}
 			NComPtr<IMFSample> sample;

@@ -485,6 +485,66 @@ TEST_F(MediaFoundationReaderTest, SoundTotalsWhatFfprobeCounts)
 	EXPECT_EQ(image, nullptr);
 }
 
+// Sound of more than two channels comes mixed down to stereo PCM or float:
+// the formats the reader lists and its current format are those of the
+// buffers (their channels, sample type and rate), not the file's, and the
+// format given back is accepted.
+TEST_F(MediaFoundationReaderTest, SoundFormatsAreThoseOfTheBuffers)
+{
+	const std::string tone = "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -ac 6 ";
+	const struct
+	{
+		const char *name, *codec;
+	} files[] = {{"reader-5.1.m4a", "-c:a aac"}, {"reader-5.1.ac3", "-c:a ac3"}, {"reader-5.1.wav", "-c:a pcm_s16le"}};
+	for (const auto &file : files)
+	{
+		SCOPED_TRACE(file.name);
+		const std::string clip = MediaSourceTest::Clip(file.name, tone + file.codec);
+		ASSERT_FALSE(clip.empty());
+		auto reader = Open(clip, nmtAudio);
+		ASSERT_TRUE(reader);
+		HNMediaFormat *formats = nullptr;
+		NInt count = 0;
+		ASSERT_EQ(reader->GetFormats(nmtAudio, &formats, &count), N_OK);
+		ASSERT_EQ(count, 1);
+		const HNMediaFormat formats0 = formats[0];
+		Object listed(formats0);
+		NFree(formats);
+		HNMediaFormat hCurrent = nullptr;
+		ASSERT_EQ(reader->GetCurrentFormat(nmtAudio, &hCurrent), N_OK);
+		Object owned(hCurrent);
+		const HNMediaFormat current = hCurrent;
+		NBool same = NFalse;
+		ASSERT_EQ(NObjectEquals(formats0, current, &same), N_OK);
+		EXPECT_TRUE(same);
+		EXPECT_EQ(reader->SetCurrentFormat(nmtAudio, current), N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+		NUInt32 subtype = 0;
+		NInt channels = 0, bits = 0, rate = 0;
+		ASSERT_EQ(NMediaFormatGetMediaSubtype(current, &subtype), N_OK);
+		ASSERT_EQ(NAudioFormatGetChannelCount(current, &channels), N_OK);
+		ASSERT_EQ(NAudioFormatGetBitsPerSample(current, &bits), N_OK);
+		ASSERT_EQ(NAudioFormatGetSampleRate(current, &rate), N_OK);
+		EXPECT_EQ(channels, 2);
+		ASSERT_TRUE(subtype == 1 || subtype == 3) << subtype;
+		NSoundFormat described = 0;
+		ASSERT_EQ(NSoundFormatMake(nstStereo, channels, subtype == 3 ? ncfFloatingPoint : ncfSigned, bits, &described),
+			N_OK);
+
+		ASSERT_EQ(reader->Start(), N_OK);
+		HNSoundBuffer hBuffer = nullptr;
+		ASSERT_EQ(reader->ReadSound(&hBuffer, nullptr, nullptr), N_OK);
+		ASSERT_NE(hBuffer, nullptr);
+		Object buffer(hBuffer);
+		NSoundFormat delivered = 0;
+		NInt deliveredRate = 0;
+		ASSERT_EQ(NSoundBufferGetSoundFormat(hBuffer, &delivered), N_OK);
+		ASSERT_EQ(NSoundBufferGetSampleRate(hBuffer, &deliveredRate), N_OK);
+		EXPECT_EQ(delivered, described);
+		EXPECT_EQ(deliveredRate, rate);
+		EXPECT_EQ(rate, 48000);
+	}
+}
+
 TEST_F(MediaFoundationReaderTest, PicturesEndWhileTheSoundIsNotRead)
 {
 	std::string clip = MediaSourceTest::Clip("reader-sine.mp4",

@@ -36,6 +36,7 @@
 #define VT_EMPTY 0
 #define VT_I4 3
 #define VT_R8 5
+#define VT_ERROR 10
 #define VT_UI4 19
 #define VT_I8 20
 #define VT_UI8 21

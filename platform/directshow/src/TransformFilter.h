@@ -51,7 +51,9 @@ public:
 	virtual HRESULT OutputType(CMediaType *pmt) = 0;
 	virtual HRESULT Start(const AM_MEDIA_TYPE &input) = 0;
 	virtual HRESULT Process(IMediaSample *pSample) = 0;
-	virtual void Drain() {}
+	// What the filter still holds at the end of the stream goes out; a
+	// failure fails the stream as a failing sample does.
+	virtual HRESULT Drain() { return S_OK; }
 	virtual void Flush() {}
 	// The bytes of one output sample: the output type's sample size.
 	virtual long OutputBufferSize(const AM_MEDIA_TYPE &output)
@@ -105,7 +107,7 @@ public:
 		bool timed = SUCCEEDED(pSample->GetTime(&start, &end));
 		return Decode(data, static_cast<size_t>(pSample->GetActualDataLength()), timed ? start : -1);
 	}
-	void Drain() override { Decode(nullptr, 0, -1); }
+	HRESULT Drain() override { return Decode(nullptr, 0, -1); }
 	void Flush() override
 	{
 		if (decoder_) decoder_->Flush();

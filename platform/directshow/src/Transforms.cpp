@@ -32,7 +32,15 @@ HRESULT TransformInputPin::EndOfStream()
 {
 	std::lock_guard<std::mutex> lock(transform_->streamLock_);
 	if (transform_->State() == State_Stopped) return S_OK;
-	transform_->Drain();
+	HRESULT hr = transform_->Drain();
+	// A picture that only the drain gives may still be one the stream cannot
+	// take: the stream must not end as if whole.  A filter downstream that
+	// stopped first only ends the delivery, as it does for a sample.
+	if (FAILED(hr) && hr != VFW_E_WRONG_STATE && hr != VFW_E_NOT_COMMITTED)
+	{
+		transform_->NotifyEvent(EC_ERRORABORT, hr, 0);
+		return hr;
+	}
 	return transform_->output_.DeliverEndOfStream();
 }
 

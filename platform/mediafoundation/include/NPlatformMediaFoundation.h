@@ -494,8 +494,12 @@ struct IMFTopology : IMFAttributes
    MESessionStarted, MESessionStopped, MESessionClosed) on its event queue.
    A stream whose sink asks while another stream's queue is at its bound
    waits for that stream to be taken; when it takes nothing for 5 s the
-   session sends MEError with MF_E_STREAM_STARVED and goes on playing until
-   it is stopped. */
+   session gives up (MF_E_STREAM_STARVED), as it does when a picture decodes
+   to another size than its stream's (MF_E_PICTURE_SIZE_CHANGED): it sends
+   MEError with that status and places on every stream sink whose stream
+   has not ended an end-of-segment marker whose value is the status
+   (VT_ERROR), after the samples it pushed; the streams end as their
+   markers are answered. */
 struct IMFMediaSession : IMFMediaEventGenerator
 {
 	static constexpr const IID &iid = IID_IMFMediaSession;

@@ -586,9 +586,8 @@ private:
 			if (error == ERANGE)
 			{
 				// Not the end of the stream, which would pass for one read
-				// whole: the reader hears why and stops the session.
-				branch.ended = true;
-				Send(MEError, MF_E_PICTURE_SIZE_CHANGED);
+				// whole.
+				Cut(MF_E_PICTURE_SIZE_CHANGED);
 				return;
 			}
 			--branch.owed;
@@ -622,11 +621,32 @@ private:
 	}
 
 	// The reader waits for a stream that cannot come before it takes
-	// another: it hears why and stops the session, which wakes its reads.
+	// another.
 	void Starve()
 	{
 		starved_ = true;
-		Send(MEError, MF_E_STREAM_STARVED);
+		Cut(MF_E_STREAM_STARVED);
+	}
+
+	// Gives up on every stream that has not ended: each sink gets what was
+	// pushed to it, then an end-of-segment marker whose value is why, so
+	// that its reader learns why after the last sample, never before and
+	// never as a plain end.
+	void Cut(HRESULT why)
+	{
+		Send(MEError, why);
+		for (Branch &branch : branches_)
+		{
+			if (branch.ended) continue;
+			branch.ended = true;
+			branch.owed = 0;
+			PROPVARIANT value, context;
+			PropVariantInit(&value);
+			PropVariantInit(&context);
+			value.vt = VT_ERROR;
+			value.lVal = why;
+			branch.sink->PlaceMarker(MFSTREAMSINK_MARKER_ENDOFSEGMENT, &value, &context);
+		}
 	}
 
 	// 0, ENOBUFS while another stream's queue is at its bound, or another

@@ -5,6 +5,8 @@
 
 #include "ConversionTestSupport.h"
 
+#include <NImage.h>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -61,6 +63,37 @@ TEST(ConversionOracle, RgbToGrayIsTheWeightedFormulaForEveryColour)
 		if (gray[i] != expected) mismatches++;
 	}
 	EXPECT_EQ(mismatches, 0u);
+}
+
+// Blue-first rows taken into an RGB image, the reader's every picture, at
+// widths around the vector steps and the last pixels after them.
+TEST(ConversionOracle, BgrRowsIntoRgbAgreeWithOpenCv)
+{
+	const NInt height = 3;
+	for (NInt width : {1, 2, 5, 6, 7, 10, 11, 12, 16, 17, 641})
+	{
+		SCOPED_TRACE(width);
+		const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+		cv::Mat bgr(height, width, CV_8UC3);
+		cv::randu(bgr, 0, 256);
+		Bytes8 rows(stride * height);
+		for (NInt y = 0; y < height; y++) std::copy_n(bgr.ptr<NByte>(y), width * 3, rows.data() + stride * y);
+		cv::Mat rgb;
+		cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+		HNImage hImage = nullptr;
+		ASSERT_EQ(NImageCreateFromDataEx(npfRgb, width, height, 0, stride, rows.data(), rows.size(), nifSrcReverseChannels,
+			&hImage), 0);
+		void *pixels = nullptr;
+		NSizeType imageStride = 0;
+		ASSERT_EQ(NImageGetPixels(hImage, &pixels), 0);
+		ASSERT_EQ(NImageGetStride(hImage, &imageStride), 0);
+		for (NInt y = 0; y < height; y++)
+			EXPECT_EQ(Bytes8(static_cast<NByte *>(pixels) + imageStride * y,
+						  static_cast<NByte *>(pixels) + imageStride * y + width * 3),
+				Bytes8(rgb.ptr<NByte>(y), rgb.ptr<NByte>(y) + width * 3))
+				<< "row " << y;
+		NObjectFree(hImage);
+	}
 }
 
 TEST(ConversionOracle, RgbToGrayAgreesWithOpenCv)

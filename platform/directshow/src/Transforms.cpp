@@ -154,6 +154,7 @@ public:
 		const BITMAPINFOHEADER *header = BitmapHeader(input);
 		if (!header) return VFW_E_TYPE_NOT_ACCEPTED;
 		NMediaBackend::VideoCodec codec = CodecOf(input, *header);
+		codec.fromFile = UpstreamSeeks();
 		decoder_.reset();
 		if (NMediaBackend::VideoDecoder::Open(codec, decoder_) != 0) return VFW_E_TYPE_NOT_ACCEPTED;
 		width_ = static_cast<LONG>(codec.width ? codec.width : 320);
@@ -168,6 +169,18 @@ public:
 			static_cast<DWORD>(decoder_->OutputSize()), frameDuration_);
 	}
 private:
+	// Only a file's splitter seeks; cameras and network streams push their
+	// pictures as they come.
+	bool UpstreamSeeks()
+	{
+		PIN_INFO info{};
+		IPin *upstream = input_.GetConnected();
+		if (!upstream || FAILED(upstream->QueryPinInfo(&info)) || !info.pFilter) return false;
+		NComPtr<ISeekableFilter> seeker;
+		HRESULT hr = info.pFilter->QueryInterface(ISeekableFilter::iid, reinterpret_cast<void **>(seeker.Put()));
+		info.pFilter->Release();
+		return SUCCEEDED(hr);
+	}
 	static NMediaBackend::VideoCodec CodecOf(const AM_MEDIA_TYPE &type, const BITMAPINFOHEADER &header)
 	{
 		NMediaBackend::VideoCodec codec;

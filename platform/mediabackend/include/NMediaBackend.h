@@ -101,7 +101,9 @@ class N_MEDIA_BACKEND_API Decoder
 {
 public:
 	// 0, or an errno value (ENOENT, EACCES, EINVAL for no media file).
-	static int Open(const std::string &fileName, std::unique_ptr<Decoder> &decoder);
+	// live: the file plays a device's part, and each picture is decoded as
+	// it is asked for, none held back to decode several at once.
+	static int Open(const std::string &fileName, bool live, std::unique_ptr<Decoder> &decoder);
 	virtual ~Decoder() = default;
 
 	// Chooses a stream (by its index in the file) and opens its decoder.

@@ -41,6 +41,10 @@ struct VideoCodec
 	std::vector<uint8_t> extradata;
 	// Raw pictures stored with their bottom row first.
 	bool bottomUp = false;
+	// Pictures read from a file rather than as they come (from a camera, a
+	// network stream): the decoder may hold some back to decode several at
+	// once.
+	bool fromFile = false;
 };
 
 // What a decoder needs of an audio stream: its type (the subtype a WAVE

@@ -61,7 +61,7 @@ struct Stream
 class FileDecoder : public Decoder
 {
 public:
-	explicit FileDecoder(AVFormatContext *context) : context_(context) {}
+	FileDecoder(AVFormatContext *context, bool live) : context_(context), live_(live) {}
 	~FileDecoder() override
 	{
 		streams_.clear();
@@ -155,6 +155,7 @@ public:
 
 private:
 	AVFormatContext *context_;
+	const bool live_;
 	std::map<int, std::unique_ptr<Stream>> streams_;
 	bool ended_ = false;
 
@@ -168,7 +169,10 @@ private:
 		stream->stream = avStream;
 		stream->frame = av_frame_alloc();
 		if (!stream->frame) return ENOMEM;
-		int error = OpenCodec(avStream->codecpar->codec_id, *avStream->codecpar, avStream->time_base, &stream->codec);
+		const DecoderThreads threads = type != AVMEDIA_TYPE_VIDEO ? DecoderThreads::None
+			: live_ ? DecoderThreads::Slices : DecoderThreads::Frames;
+		int error =
+			OpenCodec(avStream->codecpar->codec_id, *avStream->codecpar, avStream->time_base, &stream->codec, threads);
 		if (error) return error;
 		avStream->discard = AVDISCARD_DEFAULT;
 		added = stream.get();
@@ -264,12 +268,12 @@ private:
 
 }
 
-int Decoder::Open(const std::string &fileName, std::unique_ptr<Decoder> &decoder)
+int Decoder::Open(const std::string &fileName, bool live, std::unique_ptr<Decoder> &decoder)
 {
 	AVFormatContext *context = nullptr;
 	int error = OpenFile(fileName, &context);
 	if (error) return error;
-	decoder.reset(new (std::nothrow) FileDecoder(context));
+	decoder.reset(new (std::nothrow) FileDecoder(context, live));
 	if (!decoder)
 	{
 		avformat_close_input(&context);

@@ -155,7 +155,7 @@ public:
 				parameters.width = static_cast<int>(codec.width);
 				parameters.height = static_cast<int>(codec.height);
 			},
-			&context_);
+			&context_, codec.fromFile ? DecoderThreads::Frames : DecoderThreads::Slices);
 		if (error) return error;
 		width_ = codec.width ? codec.width : 320;
 		height_ = codec.height ? codec.height : 240;

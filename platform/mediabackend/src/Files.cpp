@@ -1,6 +1,7 @@
 #include "NMediaBackend.h"
 #include "Formats.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <tuple>
@@ -12,6 +13,7 @@
 extern "C"
 {
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libavutil/intreadwrite.h>
 }
 
@@ -114,6 +116,27 @@ void ProbeLateSizes(AVFormatContext *context)
 	for (AVCodecContext *&decoder : decoders) avcodec_free_context(&decoder);
 }
 
+// Slice threads one a core.  Frame threads, each holding pictures of its
+// own, two at most: a third or fourth grows a 1080p reader's memory by half
+// what ffmpeg takes for the whole file, while decoding is rarely what holds
+// a file's reading back once the pictures' conversion is fast.
+void SetThreads(AVCodecContext &context, DecoderThreads threads)
+{
+	const int cores = std::max(1, av_cpu_count());
+	switch (threads)
+	{
+	case DecoderThreads::None: context.thread_count = 1; break;
+	case DecoderThreads::Slices:
+		context.thread_count = cores;
+		context.thread_type = FF_THREAD_SLICE;
+		break;
+	case DecoderThreads::Frames:
+		context.thread_count = std::min(cores, 2);
+		context.thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+		break;
+	}
+}
+
 void RestoreDeclaredSizes(AVFormatContext *context, const DeclaredSizes &declared)
 {
 	const int64_t fileSize = context->pb ? avio_size(context->pb) : -1;
@@ -208,7 +231,7 @@ bool SeekFile(AVFormatContext *context, int64_t time)
 }
 
 int OpenCodec(AVCodecID codec, const AVCodecParameters &parameters, AVRational packetTimeBase,
-	AVCodecContext **context)
+	AVCodecContext **context, DecoderThreads threads)
 {
 	const AVCodec *decoder = codec == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(codec);
 	if (!decoder) return EINVAL;
@@ -216,11 +239,12 @@ int OpenCodec(AVCodecID codec, const AVCodecParameters &parameters, AVRational p
 	if (!*context) return ENOMEM;
 	if (avcodec_parameters_to_context(*context, &parameters) < 0) return EINVAL;
 	(*context)->pkt_timebase = packetTimeBase;
+	SetThreads(**context, threads);
 	return avcodec_open2(*context, decoder, nullptr) < 0 ? EINVAL : 0;
 }
 
 int OpenStreamCodec(AVCodecID codec, AVMediaType type, const std::vector<uint8_t> &extradata,
-	const std::function<void(AVCodecParameters &)> &fill, AVCodecContext **context)
+	const std::function<void(AVCodecParameters &)> &fill, AVCodecContext **context, DecoderThreads threads)
 {
 	// The parameters borrow the set-up bytes, which the context copies.
 	std::unique_ptr<AVCodecParameters, void (*)(AVCodecParameters *)> parameters(avcodec_parameters_alloc(),
@@ -238,7 +262,7 @@ int OpenStreamCodec(AVCodecID codec, AVMediaType type, const std::vector<uint8_t
 		parameters->extradata_size = static_cast<int>(extradata.size());
 	}
 	fill(*parameters);
-	return OpenCodec(codec, *parameters, {1, 10000000}, context);
+	return OpenCodec(codec, *parameters, {1, 10000000}, context, threads);
 }
 
 int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, const uint8_t *data, size_t size,

@@ -51,15 +51,27 @@ bool DescribeStream(const AVStream *stream, StreamInfo &info);
 // Moves the file to the key frame at or before time (100-ns units from the
 // file's start); false when the file cannot seek.
 bool SeekFile(AVFormatContext *context, int64_t time);
+// How a video decoder spreads its work over the processor's cores.  Frame
+// threads decode several pictures at once and so hold one picture back for
+// each thread: a file can afford that, a live source (a camera, a network
+// stream) cannot, and gets slice threads, which add no delay.
+enum class DecoderThreads
+{
+	None,
+	Slices,
+	Frames
+};
+
 // A decoder context for codec opened over parameters (their extradata
 // copied), its packets' times in packetTimeBase; EINVAL when the codec has
 // no decoder or refuses them.
 int OpenCodec(AVCodecID codec, const AVCodecParameters &parameters, AVRational packetTimeBase,
-	AVCodecContext **context);
+	AVCodecContext **context, DecoderThreads threads = DecoderThreads::None);
 // A decoder context for a stream known by its codec, its set-up bytes and
 // what fill sets of its parameters, its packets' times in 100-ns units.
 int OpenStreamCodec(AVCodecID codec, AVMediaType type, const std::vector<uint8_t> &extradata,
-	const std::function<void(AVCodecParameters &)> &fill, AVCodecContext **context);
+	const std::function<void(AVCodecParameters &)> &fill, AVCodecContext **context,
+	DecoderThreads threads = DecoderThreads::None);
 // Feeds one packet (data NULL: drain; time -1 unknown) and calls onFrame
 // for each frame the decoder finishes, unreferencing it afterwards; a
 // non-zero answer of onFrame ends the call with it.  A damaged packet loses

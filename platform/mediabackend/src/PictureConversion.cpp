@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <immintrin.h>
+
 extern "C"
 {
 #include <libavutil/imgutils.h>
@@ -65,19 +67,46 @@ void CopyRows(const uint8_t *source, ptrdiff_t sourcePitch, int width, int heigh
 	for (int y = 0; y < height; ++y) std::memcpy(firstRow + y * pitch, source + y * sourcePitch, rowSize);
 }
 
+bool HasSsse3()
+{
+	static const bool has = __builtin_cpu_supports("ssse3");
+	return has;
+}
+
+void SwapRedAndBlue(const uint8_t *from, uint8_t *to, int first, int width)
+{
+	from += first * 3;
+	to += first * 3;
+	for (int x = first; x < width; ++x, from += 3, to += 3)
+	{
+		to[0] = from[2];
+		to[1] = from[1];
+		to[2] = from[0];
+	}
+}
+
+// Five pixels a step, 16 bytes read and written: the 16th, the first byte
+// of the sixth pixel, is copied as it stands and then made right by the
+// next step, so a row is stepped through while six pixels remain.
+__attribute__((target("ssse3"))) int SwapRedAndBlueSsse3(const uint8_t *from, uint8_t *to, int width)
+{
+	const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+	int x = 0;
+	for (; x + 6 <= width; x += 5, from += 15, to += 15)
+		_mm_storeu_si128(reinterpret_cast<__m128i *>(to),
+			_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from)), order));
+	return x;
+}
+
 void CopyRowsSwappingRedAndBlue(const uint8_t *source, ptrdiff_t sourcePitch, int width, int height,
 	uint8_t *firstRow, ptrdiff_t pitch)
 {
+	const bool ssse3 = HasSsse3();
 	for (int y = 0; y < height; ++y)
 	{
 		const uint8_t *from = source + y * sourcePitch;
 		uint8_t *to = firstRow + y * pitch;
-		for (int x = 0; x < width; ++x, from += 3, to += 3)
-		{
-			to[0] = from[2];
-			to[1] = from[1];
-			to[2] = from[0];
-		}
+		SwapRedAndBlue(from, to, ssse3 ? SwapRedAndBlueSsse3(from, to, width) : 0, width);
 	}
 }
 

@@ -385,7 +385,7 @@ private:
 			if (!decoder_)
 			{
 				if (source->BackendPath().empty()) return MF_E_NOT_AVAILABLE;
-				int error = NMediaBackend::Decoder::Open(source->BackendPath(), decoder_);
+				int error = NMediaBackend::Decoder::Open(source->BackendPath(), source->IsLive(), decoder_);
 				if (error) return error == ENOMEM ? E_OUTOFMEMORY : MF_E_INVALID_FILE_FORMAT;
 				seekable_ = !source->IsLive();
 			}

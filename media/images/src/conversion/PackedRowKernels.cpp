@@ -92,7 +92,30 @@ __attribute__((target("ssse3"))) NInt PackedFromGraySsse3(const NByte *pGray, NB
 	return i;
 }
 
+// 16 bytes read and written a step of five pixels: the 16th, the first of
+// the sixth pixel, is written back as it was read and made right by the
+// next step.
+__attribute__((target("ssse3"))) NInt ReorderedPackedSsse3(const NByte *pSrc, NByte *pDst, NInt length,
+	const NSizeType (&from)[3]) noexcept
+{
+	alignas(16) char order[16];
+	for (int pixel = 0; pixel < 5; pixel++)
+		for (int o = 0; o < 3; o++) order[3 * pixel + o] = static_cast<char>(3 * pixel + static_cast<int>(from[o]));
+	order[15] = 15;
+	const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i *>(order));
+	NInt i = 0;
+	for (; i + 6 <= length; i += 5)
+		_mm_storeu_si128(reinterpret_cast<__m128i *>(pDst + 3 * i),
+			_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pSrc + 3 * i)), shuffle));
+	return i;
+}
+
 } // namespace
+
+NInt ReorderedPacked(const NByte *pSrc, NByte *pDst, NInt length, const NSizeType (&from)[3]) noexcept
+{
+	return HasSsse3() ? ReorderedPackedSsse3(pSrc, pDst, length, from) : 0;
+}
 
 NInt WeightedGrayFromPacked(const NByte *pSrc, NByte *pGray, NInt length, const NUInt32 (&weights)[3]) noexcept
 {

@@ -15,6 +15,11 @@ namespace NMediaConversion
 NInt WeightedGrayFromPacked(const NByte *pSrc, NByte *pGray, NInt length, const NUInt32 (&weights)[3]) noexcept;
 // Three equal bytes a pixel from gray.
 NInt PackedFromGray(const NByte *pGray, NByte *pDst, NInt length) noexcept;
+// Three bytes a pixel with their order changed: the byte at offset o of a
+// destination pixel is the one at from[o] of its source pixel.  It steps
+// five pixels at a time while six remain, so it handles all but the last
+// one to ten; pSrc and pDst may be the same row.
+NInt ReorderedPacked(const NByte *pSrc, NByte *pDst, NInt length, const NSizeType (&from)[3]) noexcept;
 
 }
 

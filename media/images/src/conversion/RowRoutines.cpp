@@ -108,15 +108,36 @@ void Indexed8ToRgb(const ChannelRows &dst, const ChannelRows &src, const Side &,
 	}
 }
 
+// Packed three-byte pixels on both sides (RGB and BGR rows, the commonest
+// copy of all): their bytes reordered a vector at a time; how many pixels
+// were done.
+NInt CopyPackedChannels(const ChannelRows &dst, const ChannelRows &src, NInt length) noexcept
+{
+	if (dst.step != 3 || src.step != 3) return 0;
+	const NByte *srcBase = std::min({src.channel[0], src.channel[1], src.channel[2]});
+	NByte *dstBase = std::min({dst.channel[0], dst.channel[1], dst.channel[2]});
+	NSizeType from[3] = {3, 3, 3};
+	for (NInt c = 0; c < 3; c++)
+	{
+		const NSizeType to = static_cast<NSizeType>(dst.channel[c] - dstBase);
+		const NSizeType at = static_cast<NSizeType>(src.channel[c] - srcBase);
+		if (to > 2 || at > 2 || from[to] != 3) return 0;
+		from[to] = at;
+	}
+	return ReorderedPacked(srcBase, dstBase, length, from);
+}
+
 // Copies every canonical channel of T to its position on the other side.
 template <typename T, NInt channels>
 void CopyChannels(const ChannelRows &dst, const ChannelRows &src, const Side &, const Side &, NInt length) noexcept
 {
+	NInt done = 0;
+	if constexpr (sizeof(T) == 1 && channels == 3) done = CopyPackedChannels(dst, src, length);
 	for (NInt c = 0; c < channels; c++)
 	{
-		const NByte *in = src.channel[c];
-		NByte *out = dst.channel[c];
-		for (NInt i = 0; i < length; i++, in += src.step, out += dst.step) memcpy(out, in, sizeof(T));
+		const NByte *in = src.channel[c] + done * src.step;
+		NByte *out = dst.channel[c] + done * dst.step;
+		for (NInt i = done; i < length; i++, in += src.step, out += dst.step) memcpy(out, in, sizeof(T));
 	}
 }
 

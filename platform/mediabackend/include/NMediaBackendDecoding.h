@@ -4,7 +4,8 @@
 /* Reading what files and streams hold: packets of a file's streams
    (libavformat, "file" protocol only), compressed video frames decoded and
    raw pictures converted into 24-bit bottom-up BGR rows (libavcodec,
-   libswscale, from each picture's own pixel format and colour range), and
+   libswscale, from each picture's own pixel format, colour range and
+   matrix, or the container's where a picture says none), and
    sound decoded into interleaved
    16-bit or float samples (libavcodec, libswresample).  Times are
    100-nanosecond units, -1 when unknown; a file's times 2^62 or more

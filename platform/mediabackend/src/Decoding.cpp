@@ -64,6 +64,9 @@ public:
 		const AVCodecParameters *parameters = stream->codecpar;
 		if (parameters->codec_type != AVMEDIA_TYPE_VIDEO) return false;
 		codec.fourcc = VideoSubtype(parameters->codec_id, parameters->format);
+		// The stream's own code where its decoder answers to it, which the
+		// decoder is then told as the session's is: ProRes decodes by the
+		// profile its code names.
 		if (codec.fourcc && VideoCodecOfSubtype(parameters->codec_tag) == parameters->codec_id)
 			codec.fourcc = parameters->codec_tag;
 		// Raw 24-bit pictures red first go out as bitmaps do, blue first.
@@ -161,8 +164,9 @@ public:
 				parameters.width = static_cast<int>(codec.width);
 				parameters.height = static_cast<int>(codec.height);
 				parameters.codec_tag = codec.fourcc;
-				// As the media session's decoder has them: the decoder gives
-				// them to pictures that do not say their own.
+				// The container's colour details, as the media session's
+				// decoder has them: the decoder gives them to pictures that
+				// do not say their own.
 				parameters.color_range = RangeOf(codec.colour.range);
 				parameters.color_space = MatrixOf(codec.colour.matrix);
 			},

@@ -2,7 +2,8 @@
 // frameworks: each picture is, byte for byte, what ffmpeg itself decodes.
 // Widths that are not a multiple of 16 (odd, 8 past a multiple of 16, 1 and
 // 2) are where vector converters write past the end of a row or leave its
-// last pixels unwritten.
+// last pixels unwritten.  Pictures that do not say their colour range and
+// matrix are read in those their container declares, as ffmpeg reads them.
 
 #include "MediaSourceTestSupport.h"
 #include "VideoWriterTestSupport.h"

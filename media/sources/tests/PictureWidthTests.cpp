@@ -2,7 +2,8 @@
 // frameworks: each picture is, byte for byte, what ffmpeg itself decodes.
 // Widths that are not a multiple of 16 (odd, 8 past a multiple of 16, 1 and
 // 2) are where vector converters write past the end of a row or leave its
-// last pixels unwritten.
+// last pixels unwritten.  Pictures that do not say their colour range and
+// matrix are read in those their container declares, as ffmpeg reads them.
 
 #include "MediaSourceTestSupport.h"
 #include "VideoWriterTestSupport.h"
@@ -21,6 +22,10 @@ namespace
 
 using VideoTest::Bytes;
 using VideoTest::Held;
+
+// Tags that differ from what a picture means when it says nothing: full
+// range and the BT.709 matrix.  QuickTime's colour atom keeps the matrix only.
+#define FULL709 " -color_range pc -colorspace bt709 -color_primaries bt709 -color_trc bt709"
 
 struct Format
 {
@@ -45,7 +50,20 @@ const Format formats[] = {
 	{"cinepak", "-c:v cinepak", "avi", {64, 328}, 48},
 	{"huffyuv422", "-c:v huffyuv -pix_fmt yuv422p", "avi", {64, 328}},
 	{"prores422-10bit", "-c:v prores -pix_fmt yuv422p10le", "mov", {64, 328}},
+	{"prores4444", "-c:v prores_ks -profile:v 4 -pix_fmt yuv444p10le", "mov", {64, 330}},
+	{"prores4444-alpha", "-c:v prores_ks -profile:v 4 -pix_fmt yuva444p10le", "mov", {64, 330}},
+	{"rgb24", "-c:v rawvideo -pix_fmt rgb24", "mov", {1, 3, 30, 322}},
+	{"rgb24", "-c:v rawvideo -pix_fmt rgb24", "nut", {1, 3, 30, 322}},
+	// The container's colour range and matrix, for codecs whose pictures do
+	// not carry them.
+	{"ffv1-full709", "-c:v ffv1 -pix_fmt yuv420p" FULL709, "mkv", {64, 330}},
+	{"huffyuv-full709", "-c:v huffyuv -pix_fmt yuv422p" FULL709, "mkv", {64, 330}},
+	{"i420-full709", "-c:v rawvideo -pix_fmt yuv420p" FULL709, "mkv", {64, 330}},
+	{"uyvy-709", "-c:v rawvideo -pix_fmt uyvy422" FULL709, "mov", {64, 330}},
+	{"mpeg4-full709", "-c:v mpeg4 -movflags +write_colr" FULL709, "mp4", {64, 330}},
 };
+
+#undef FULL709
 
 struct WidthCase
 {

@@ -77,6 +77,12 @@ typedef struct tagVIDEOINFOHEADER2
 } VIDEOINFOHEADER2;
 static_assert(sizeof(VIDEOINFOHEADER2) == 112, "VIDEOINFOHEADER2 keeps its Windows size");
 
+// dwControlFlags: with colour information present, its bits 8 to 31 are
+// those of an extended video format (nominal range in bits 12 to 14,
+// transfer matrix in bits 15 to 17).
+#define AMCONTROL_USED 0x00000001
+#define AMCONTROL_COLORINFO_PRESENT 0x00000080
+
 typedef struct _AMMediaType
 {
 	GUID majortype;

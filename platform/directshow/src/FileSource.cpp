@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 namespace
 {
@@ -139,43 +140,67 @@ HRESULT RgbVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *pmt)
 		codec.bottomUp ? height : -height, imageSize, codec.frameDuration);
 }
 
-// A raw 24-bit picture's bytes as DIB rows, padded to 4 bytes.  AVI files
-// store them so; other files (NUT, QuickTime) keep rows as long as their
-// pixels, which the packet's size tells.
-void AssignDibRows(const NMediaBackend::Packet &packet, uint32_t width, uint32_t height, std::vector<BYTE> &rows)
+// A raw 24-bit picture's bytes as DIB rows, padded to 4 bytes, blue first.
+// AVI files store them so; other files (NUT, QuickTime) keep rows as long
+// as their pixels, and may store red first.  As libavcodec reads raw
+// pictures, rows are padded when the packet holds padded rows, else not (so
+// QuickTime rows padded to 2 bytes read as ffmpeg reads them).
+void AssignDibRows(const NMediaBackend::Packet &packet, uint32_t width, uint32_t height, bool redFirst,
+	std::vector<BYTE> &rows)
 {
 	const size_t pixelBytes = size_t(width) * 3, stride = (pixelBytes + 3) & ~size_t(3);
-	if (packet.size != pixelBytes * height || stride == pixelBytes)
+	if (packet.size >= stride * height || packet.size < pixelBytes * height || stride == pixelBytes)
 	{
 		rows.assign(packet.data, packet.data + packet.size);
-		return;
 	}
-	rows.assign(stride * height, 0);
-	for (size_t y = 0; y < height; ++y)
-		std::memcpy(rows.data() + y * stride, packet.data + y * pixelBytes, pixelBytes);
+	else
+	{
+		rows.assign(stride * height, 0);
+		for (size_t y = 0; y < height; ++y)
+			std::memcpy(rows.data() + y * stride, packet.data + y * pixelBytes, pixelBytes);
+	}
+	if (!redFirst) return;
+	for (size_t y = 0; y < height && (y + 1) * stride <= rows.size(); ++y)
+		for (BYTE *pixel = rows.data() + y * stride, *end = pixel + pixelBytes; pixel < end; pixel += 3)
+			std::swap(pixel[0], pixel[2]);
 }
 
-// The compressed stream, its codec data after the video header.
+// The compressed stream, its codec data after the video header.  Colour
+// details the container declares go with it in a VIDEOINFOHEADER2's control
+// flags, so that the decoder reads its pictures as the file means them.
 HRESULT CompressedVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *pmt)
 {
 	if (codec.fourcc == 20) return RgbVideoType(codec, pmt);
 	pmt->Clear();
 	pmt->majortype = MEDIATYPE_Video;
 	pmt->subtype = FourCCGuid(codec.fourcc);
-	pmt->formattype = FORMAT_VideoInfo;
 	pmt->bTemporalCompression = TRUE;
-	auto *header = reinterpret_cast<VIDEOINFOHEADER *>(
-		pmt->AllocFormat(static_cast<ULONG>(sizeof(VIDEOINFOHEADER) + codec.extradata.size())));
-	if (!header) return E_OUTOFMEMORY;
-	header->AvgTimePerFrame = codec.frameDuration;
-	header->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-	header->bmiHeader.biWidth = static_cast<LONG>(codec.width);
-	header->bmiHeader.biHeight = static_cast<LONG>(codec.height);
-	header->bmiHeader.biPlanes = 1;
-	header->bmiHeader.biBitCount = 24;
-	header->bmiHeader.biCompression = codec.fourcc;
-	if (!codec.extradata.empty())
-		std::memcpy(pmt->pbFormat + sizeof(VIDEOINFOHEADER), codec.extradata.data(), codec.extradata.size());
+	const DWORD controlFlags = ColourControlFlags(codec.colour);
+	const size_t headerSize = controlFlags ? sizeof(VIDEOINFOHEADER2) : sizeof(VIDEOINFOHEADER);
+	pmt->formattype = controlFlags ? FORMAT_VideoInfo2 : FORMAT_VideoInfo;
+	BYTE *format = pmt->AllocFormat(static_cast<ULONG>(headerSize + codec.extradata.size()));
+	if (!format) return E_OUTOFMEMORY;
+	BITMAPINFOHEADER *bitmap;
+	if (controlFlags)
+	{
+		auto *header = reinterpret_cast<VIDEOINFOHEADER2 *>(format);
+		header->AvgTimePerFrame = codec.frameDuration;
+		header->dwControlFlags = controlFlags;
+		bitmap = &header->bmiHeader;
+	}
+	else
+	{
+		auto *header = reinterpret_cast<VIDEOINFOHEADER *>(format);
+		header->AvgTimePerFrame = codec.frameDuration;
+		bitmap = &header->bmiHeader;
+	}
+	bitmap->biSize = sizeof(BITMAPINFOHEADER);
+	bitmap->biWidth = static_cast<LONG>(codec.width);
+	bitmap->biHeight = static_cast<LONG>(codec.height);
+	bitmap->biPlanes = 1;
+	bitmap->biBitCount = 24;
+	bitmap->biCompression = codec.fourcc;
+	if (!codec.extradata.empty()) std::memcpy(format + headerSize, codec.extradata.data(), codec.extradata.size());
 	return S_OK;
 }
 
@@ -237,15 +262,17 @@ public:
 	}
 	int Stream() const { return stream_; }
 	bool Audio() const { return type_.majortype == MEDIATYPE_Audio; }
-	// The size of the raw 24-bit pictures the pin delivers; 0 for others.
-	void SetRawPictureSize(uint32_t width, uint32_t height)
+	// The size and order of the raw 24-bit pictures the pin delivers; width
+	// 0 for others.
+	void SetRawPictures(uint32_t width, uint32_t height, bool redFirst)
 	{
 		rawWidth_ = width;
 		rawHeight_ = height;
+		rawRedFirst_ = redFirst;
 	}
 	void AssignData(const NMediaBackend::Packet &packet, std::vector<BYTE> &data) const
 	{
-		if (rawWidth_) AssignDibRows(packet, rawWidth_, rawHeight_, data);
+		if (rawWidth_) AssignDibRows(packet, rawWidth_, rawHeight_, rawRedFirst_, data);
 		else data.assign(packet.data, packet.data + packet.size);
 	}
 
@@ -390,6 +417,7 @@ private:
 	long bufferSize_;
 	SplitterQueues &queues_;
 	uint32_t rawWidth_ = 0, rawHeight_ = 0;
+	bool rawRedFirst_ = false;
 	std::deque<QueuedPacket> queue_;
 	size_t queuedBytes_ = 0;
 	// idle_: the thread waits for a packet.
@@ -460,7 +488,7 @@ public:
 			auto *pin =
 				new (std::nothrow) SplitterOutputPin(this, queues_, stream.index, type, static_cast<long>(bufferSize));
 			if (!pin) return E_OUTOFMEMORY;
-			if (stream.video && video.fourcc == 20) pin->SetRawPictureSize(video.width, video.height);
+			if (stream.video && video.fourcc == 20) pin->SetRawPictures(video.width, video.height, video.redFirst);
 			outputs_.push_back(pin);
 		}
 		if (outputs_.empty()) return VFW_E_UNSUPPORTED_STREAM;

@@ -34,6 +34,12 @@ bool AudioCodecOf(const AM_MEDIA_TYPE &type, NMediaBackend::AudioCodec &codec);
 HRESULT MakeVideoType(CMediaType *pmt, const GUID &subtype, DWORD compression, WORD bits, LONG width, LONG height,
 	DWORD imageSize, REFERENCE_TIME frameDuration);
 
+// The control flags of a VIDEOINFOHEADER2 that carry a stream's colour
+// details, 0 when none is known; and the details a video type carries
+// (unknown for types without them).
+DWORD ColourControlFlags(const NMediaBackend::ColourDetails &colour);
+NMediaBackend::ColourDetails ColourOfType(const AM_MEDIA_TYPE &type);
+
 // The graph's clock: 100-ns units of a monotonic clock.
 HRESULT CreateSystemClock(IReferenceClock **ppClock);
 

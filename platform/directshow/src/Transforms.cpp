@@ -188,6 +188,7 @@ private:
 		codec.width = static_cast<uint32_t>(header.biWidth);
 		codec.height = static_cast<uint32_t>(header.biHeight < 0 ? -header.biHeight : header.biHeight);
 		codec.frameDuration = FrameDuration(type);
+		codec.colour = ColourOfType(type);
 		size_t headerSize = type.formattype == FORMAT_VideoInfo ? sizeof(VIDEOINFOHEADER) : sizeof(VIDEOINFOHEADER2);
 		if (type.cbFormat > headerSize && (type.formattype == FORMAT_VideoInfo || type.formattype == FORMAT_VideoInfo2))
 			codec.extradata.assign(type.pbFormat + headerSize, type.pbFormat + type.cbFormat);
@@ -241,7 +242,7 @@ public:
 		frameDuration_ = FrameDuration(input);
 		converter_.reset();
 		if (NMediaBackend::RgbConverter::Open(header->biCompression, static_cast<uint32_t>(width_),
-				static_cast<uint32_t>(height_), converter_) != 0)
+				static_cast<uint32_t>(height_), ColourOfType(input), converter_) != 0)
 			return VFW_E_TYPE_NOT_ACCEPTED;
 		return S_OK;
 	}

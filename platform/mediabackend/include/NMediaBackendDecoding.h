@@ -4,7 +4,8 @@
 /* Reading what files and streams hold: packets of a file's streams
    (libavformat, "file" protocol only), compressed video frames decoded and
    raw pictures converted into 24-bit bottom-up BGR rows (libavcodec,
-   libswscale, from each picture's own pixel format and colour range), and
+   libswscale, from each picture's own pixel format, colour range and
+   matrix, or the container's where a picture says none), and
    sound decoded into interleaved
    16-bit or float samples (libavcodec, libswresample).  Times are
    100-nanosecond units, -1 when unknown; a file's times 2^62 or more
@@ -31,9 +32,34 @@ struct Packet
 	uint32_t skipStart = 0, discardEnd = 0;
 };
 
+// The colour range and YCbCr matrix a stream's container declares, which
+// hold for pictures that do not say their own (FFV1, HuffYUV, raw YUV, MPEG-4
+// part 2), numbered as DirectShow's extended video format numbers them.
+enum class ColourRange : uint8_t
+{
+	Unknown = 0,
+	Full = 1,
+	Limited = 2
+};
+enum class ColourMatrix : uint8_t
+{
+	Unknown = 0,
+	Bt709 = 1,
+	Bt601 = 2,
+	Smpte240m = 3,
+	Bt2020 = 4
+};
+struct ColourDetails
+{
+	ColourRange range = ColourRange::Unknown;
+	ColourMatrix matrix = ColourMatrix::Unknown;
+};
+
 // What a decoder needs of a compressed video stream.
 struct VideoCodec
 {
+	// The stream's own code where the codec answers to several (ProRes
+	// names its profile so, and decodes 4444 pictures deeper).
 	uint32_t fourcc = 0;
 	uint32_t width = 0;
 	uint32_t height = 0;
@@ -45,6 +71,10 @@ struct VideoCodec
 	// network stream): the decoder may hold some back to decode several at
 	// once.
 	bool fromFile = false;
+	// Raw 24-bit pictures stored red first (QuickTime, NUT), where Windows
+	// bitmaps store blue first.
+	bool redFirst = false;
+	ColourDetails colour;
 };
 
 // What a decoder needs of an audio stream: its type (the subtype a WAVE
@@ -147,7 +177,8 @@ N_MEDIA_BACKEND_API size_t RawSize(uint32_t fourcc, uint32_t width, uint32_t hei
 class N_MEDIA_BACKEND_API RgbConverter
 {
 public:
-	static int Open(uint32_t fourcc, uint32_t width, uint32_t height, std::unique_ptr<RgbConverter> &converter);
+	static int Open(uint32_t fourcc, uint32_t width, uint32_t height, const ColourDetails &colour,
+		std::unique_ptr<RgbConverter> &converter);
 	virtual ~RgbConverter() = default;
 	// Rows padded to 4 bytes, the bottom row first.
 	virtual size_t OutputSize() const = 0;

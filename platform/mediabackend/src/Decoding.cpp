@@ -64,6 +64,15 @@ public:
 		const AVCodecParameters *parameters = stream->codecpar;
 		if (parameters->codec_type != AVMEDIA_TYPE_VIDEO) return false;
 		codec.fourcc = VideoSubtype(parameters->codec_id, parameters->format);
+		// The stream's own code where its decoder answers to it, which the
+		// decoder is then told as the session's is: ProRes decodes by the
+		// profile its code names.
+		if (codec.fourcc && VideoCodecOfSubtype(parameters->codec_tag) == parameters->codec_id)
+			codec.fourcc = parameters->codec_tag;
+		// Raw 24-bit pictures red first go out as bitmaps do, blue first.
+		codec.redFirst = parameters->codec_id == AV_CODEC_ID_RAWVIDEO && parameters->format == AV_PIX_FMT_RGB24;
+		if (codec.redFirst) codec.fourcc = 20;
+		codec.colour = ColourOf(*parameters);
 		codec.width = static_cast<uint32_t>(parameters->width);
 		codec.height = static_cast<uint32_t>(parameters->height);
 		AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
@@ -154,6 +163,12 @@ public:
 				// Windows Media ones) take it from the stream.
 				parameters.width = static_cast<int>(codec.width);
 				parameters.height = static_cast<int>(codec.height);
+				parameters.codec_tag = codec.fourcc;
+				// The container's colour details, as the media session's
+				// decoder has them: the decoder gives them to pictures that
+				// do not say their own.
+				parameters.color_range = RangeOf(codec.colour.range);
+				parameters.color_space = MatrixOf(codec.colour.matrix);
 			},
 			&context_, codec.fromFile ? DecoderThreads::Frames : DecoderThreads::Slices);
 		if (error) return error;
@@ -201,12 +216,14 @@ private:
 class BgrConverter final : public RgbConverter
 {
 public:
-	int Init(uint32_t fourcc, uint32_t width, uint32_t height)
+	int Init(uint32_t fourcc, uint32_t width, uint32_t height, const ColourDetails &colour)
 	{
 		format_ = RawFormat(fourcc);
 		if (format_ == AV_PIX_FMT_NONE || width == 0 || height == 0 || width > 16384 || height > 16384) return EINVAL;
 		width_ = width;
 		height_ = height;
+		range_ = RangeOf(colour.range);
+		space_ = MatrixOf(colour.matrix);
 		return 0;
 	}
 	size_t OutputSize() const override { return BitmapStride(width_) * height_; }
@@ -216,13 +233,15 @@ public:
 		uint8_t *firstRow;
 		ptrdiff_t pitch;
 		ToBottomUp(dst, width_, height_, firstRow, pitch);
-		return pictures_.ConvertRaw(format_, static_cast<int>(width_), static_cast<int>(height_), src, srcSize,
-			firstRow, pitch);
+		return pictures_.ConvertRaw(format_, range_, space_, static_cast<int>(width_), static_cast<int>(height_), src,
+			srcSize, firstRow, pitch);
 	}
 
 private:
 	PictureConverter pictures_{AV_PIX_FMT_BGR24, SWS_BICUBIC};
 	AVPixelFormat format_ = AV_PIX_FMT_NONE;
+	AVColorRange range_ = AVCOL_RANGE_UNSPECIFIED;
+	AVColorSpace space_ = AVCOL_SPC_UNSPECIFIED;
 	uint32_t width_ = 0, height_ = 0;
 };
 
@@ -260,10 +279,11 @@ size_t RawSize(uint32_t fourcc, uint32_t width, uint32_t height)
 	return size < 0 ? 0 : static_cast<size_t>(size);
 }
 
-int RgbConverter::Open(uint32_t fourcc, uint32_t width, uint32_t height, std::unique_ptr<RgbConverter> &converter)
+int RgbConverter::Open(uint32_t fourcc, uint32_t width, uint32_t height, const ColourDetails &colour,
+	std::unique_ptr<RgbConverter> &converter)
 {
 	auto made = std::make_unique<BgrConverter>();
-	int result = made->Init(fourcc, width, height);
+	int result = made->Init(fourcc, width, height, colour);
 	if (result == 0) converter = std::move(made);
 	return result;
 }

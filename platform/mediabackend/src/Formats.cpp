@@ -29,7 +29,9 @@ const VideoTag videoTags[] = {{AV_CODEC_ID_H264, FourCC('H', '2', '6', '4')},
 	{AV_CODEC_ID_AV1, FourCC('A', 'V', '0', '1')}, {AV_CODEC_ID_THEORA, FourCC('T', 'H', 'E', 'O')},
 	{AV_CODEC_ID_HUFFYUV, FourCC('H', 'F', 'Y', 'U')}, {AV_CODEC_ID_FFVHUFF, FourCC('F', 'F', 'V', 'H')},
 	{AV_CODEC_ID_FFV1, FourCC('F', 'F', 'V', '1')}, {AV_CODEC_ID_CINEPAK, FourCC('c', 'v', 'i', 'd')},
-	{AV_CODEC_ID_PRORES, FourCC('a', 'p', 'c', 'n')}};
+	{AV_CODEC_ID_PRORES, FourCC('a', 'p', 'c', 'n')}, {AV_CODEC_ID_PRORES, FourCC('a', 'p', 'c', 'h')},
+	{AV_CODEC_ID_PRORES, FourCC('a', 'p', 'c', 's')}, {AV_CODEC_ID_PRORES, FourCC('a', 'p', 'c', 'o')},
+	{AV_CODEC_ID_PRORES, FourCC('a', 'p', '4', 'h')}, {AV_CODEC_ID_PRORES, FourCC('a', 'p', '4', 'x')}};
 
 }
 
@@ -109,6 +111,46 @@ AVCodecID AudioCodecOfSubtype(uint32_t tag, uint32_t bitsPerSample)
 	for (const AudioTag &entry : audioTags)
 		if (entry.tag == tag && (entry.bits == 0 || entry.bits == bitsPerSample)) return entry.codec;
 	return AV_CODEC_ID_NONE;
+}
+
+ColourDetails ColourOf(const AVCodecParameters &parameters)
+{
+	ColourDetails colour;
+	if (parameters.color_range == AVCOL_RANGE_JPEG) colour.range = ColourRange::Full;
+	else if (parameters.color_range == AVCOL_RANGE_MPEG) colour.range = ColourRange::Limited;
+	switch (parameters.color_space)
+	{
+	case AVCOL_SPC_BT709: colour.matrix = ColourMatrix::Bt709; break;
+	case AVCOL_SPC_BT470BG:
+	case AVCOL_SPC_SMPTE170M: colour.matrix = ColourMatrix::Bt601; break;
+	case AVCOL_SPC_SMPTE240M: colour.matrix = ColourMatrix::Smpte240m; break;
+	case AVCOL_SPC_BT2020_NCL:
+	case AVCOL_SPC_BT2020_CL: colour.matrix = ColourMatrix::Bt2020; break;
+	default: break;
+	}
+	return colour;
+}
+
+AVColorRange RangeOf(ColourRange range)
+{
+	switch (range)
+	{
+	case ColourRange::Full: return AVCOL_RANGE_JPEG;
+	case ColourRange::Limited: return AVCOL_RANGE_MPEG;
+	default: return AVCOL_RANGE_UNSPECIFIED;
+	}
+}
+
+AVColorSpace MatrixOf(ColourMatrix matrix)
+{
+	switch (matrix)
+	{
+	case ColourMatrix::Bt709: return AVCOL_SPC_BT709;
+	case ColourMatrix::Bt601: return AVCOL_SPC_SMPTE170M;
+	case ColourMatrix::Smpte240m: return AVCOL_SPC_SMPTE240M;
+	case ColourMatrix::Bt2020: return AVCOL_SPC_BT2020_NCL;
+	default: return AVCOL_SPC_UNSPECIFIED;
+	}
 }
 
 uint32_t InterlaceMode(AVFieldOrder order)

@@ -2,6 +2,7 @@
 #define N_MEDIA_BACKEND_FORMATS_H_INCLUDED
 
 #include "NMediaBackend.h"
+#include "NMediaBackendDecoding.h"
 
 #include <functional>
 
@@ -33,6 +34,12 @@ uint32_t VideoSubtypeOfV4l2(uint32_t pixelFormat);
 uint32_t AudioSubtype(AVCodecID codec);
 AVCodecID AudioCodecOfSubtype(uint32_t tag, uint32_t bitsPerSample);
 uint32_t InterlaceMode(AVFieldOrder order);
+// The colour details a stream's parameters declare, and libavutil's values
+// for details (those left unspecified for unknown ones).  Matrices without a
+// number of their own there (FCC, YCgCo) are unknown.
+ColourDetails ColourOf(const AVCodecParameters &parameters);
+AVColorRange RangeOf(ColourRange range);
+AVColorSpace MatrixOf(ColourMatrix matrix);
 
 // A file's time (value in base units) less its start (start in startBase
 // units) as 100-ns units; -1 when either is unknown or either or the result

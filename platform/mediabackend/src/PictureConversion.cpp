@@ -172,8 +172,8 @@ int PictureConverter::Convert(const AVFrame &picture, uint8_t *firstRow, ptrdiff
 	return 0;
 }
 
-int PictureConverter::ConvertRaw(AVPixelFormat format, int width, int height, const uint8_t *data, size_t size,
-	uint8_t *firstRow, ptrdiff_t pitch)
+int PictureConverter::ConvertRaw(AVPixelFormat format, AVColorRange range, AVColorSpace space, int width, int height,
+	const uint8_t *data, size_t size, uint8_t *firstRow, ptrdiff_t pitch)
 {
 	const int needed = av_image_get_buffer_size(format, width, height, 1);
 	if (needed < 0 || size < static_cast<size_t>(needed)) return EINVAL;
@@ -192,6 +192,8 @@ int PictureConverter::ConvertRaw(AVPixelFormat format, int width, int height, co
 	AVFrame picture = *raw_;
 	picture.width = width;
 	picture.height = height;
+	picture.color_range = range;
+	picture.colorspace = space;
 	return Convert(picture, firstRow, pitch);
 }
 

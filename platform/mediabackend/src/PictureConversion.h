@@ -45,9 +45,11 @@ public:
 	int Convert(const AVFrame &picture, uint8_t *firstRow, ptrdiff_t pitch);
 
 	// The same for raw pictures of a libavutil format in one buffer (planes
-	// one after the other, rows not padded), which is read only within size.
-	int ConvertRaw(AVPixelFormat format, int width, int height, const uint8_t *data, size_t size, uint8_t *firstRow,
-		ptrdiff_t pitch);
+	// one after the other, rows not padded), which is read only within size,
+	// in the range and matrix given (unspecified ones read as ffmpeg reads
+	// them).
+	int ConvertRaw(AVPixelFormat format, AVColorRange range, AVColorSpace space, int width, int height,
+		const uint8_t *data, size_t size, uint8_t *firstRow, ptrdiff_t pitch);
 
 private:
 	int Prepare(AVPixelFormat format, bool fullRange, AVColorSpace space, int width, int height);

@@ -92,7 +92,7 @@ TEST(RgbConverterRows, EveryWidthWritesItsRowsOnly)
 			const uint32_t height = 7;
 			SCOPED_TRACE(std::string(c.fourcc) + " " + std::to_string(width) + "x" + std::to_string(height));
 			std::unique_ptr<NMediaBackend::RgbConverter> converter;
-			ASSERT_EQ(NMediaBackend::RgbConverter::Open(FourCC(c.fourcc), width, height, converter), 0);
+			ASSERT_EQ(NMediaBackend::RgbConverter::Open(FourCC(c.fourcc), width, height, {}, converter), 0);
 			ASSERT_EQ(converter->OutputSize(), Stride(width) * height);
 			const size_t sourceSize = NMediaBackend::RawSize(FourCC(c.fourcc), width, height);
 			Guarded source(sourceSize), rows(converter->OutputSize());

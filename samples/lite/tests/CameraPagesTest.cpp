@@ -75,6 +75,22 @@ protected:
 		if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
 	}
 
+	// Plugs the camera, lists the cameras afresh (as the camera step's
+	// Refresh does) and captures from it.
+	void CaptureFromNewCamera(const tPvTestCamera &camera)
+	{
+		ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
+		holder_->StopCapture();
+		holder_->camera = nullptr;
+		DeviceManager::wxCameraMan::Uninitialize();
+		DeviceManager::wxCameraMan::Initialize();
+		DeviceManager::wxCameraCollection &cameras = *DeviceManager::wxCameraMan::GetCameras();
+		for (NInt i = 0; i < cameras.GetCount(); ++i)
+			if (cameras.Get(i)->GetId().EndsWith(wxString::FromUTF8(camera.Serial))) holder_->camera = cameras.Get(i);
+		ASSERT_NE(holder_->camera, nullptr);
+		holder_->StartCapture(holder_->camera);
+	}
+
 	void SetUp() override
 	{
 		PvTestReset();
@@ -236,17 +252,7 @@ TEST_F(CameraPagesTest, BothPagesShowTheWholePictureOfALargeCamera)
 		.Formats = "Rgb24",
 		.Rate = 200,
 		.Frames = large.c_str()};
-	ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
-	// Listed afresh, as the camera step's Refresh does.
-	holder_->StopCapture();
-	holder_->camera = nullptr;
-	DeviceManager::wxCameraMan::Uninitialize();
-	DeviceManager::wxCameraMan::Initialize();
-	DeviceManager::wxCameraCollection &cameras = *DeviceManager::wxCameraMan::GetCameras();
-	for (NInt i = 0; i < cameras.GetCount(); ++i)
-		if (cameras.Get(i)->GetId().EndsWith(wxS("02-2150B"))) holder_->camera = cameras.Get(i);
-	ASSERT_NE(holder_->camera, nullptr);
-	holder_->StartCapture(holder_->camera);
+	ASSERT_NO_FATAL_FAILURE(CaptureFromNewCamera(camera));
 
 	// The size the wizard opens at: around its largest page, which leaves
 	// the views smaller than the picture.
@@ -297,16 +303,7 @@ TEST_F(CameraPagesTest, EveryFrameIsShownToThePicturesLastColumn)
 		.Formats = "Rgb24",
 		.Rate = 200,
 		.Frames = frames.c_str()};
-	ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
-	holder_->StopCapture();
-	holder_->camera = nullptr;
-	DeviceManager::wxCameraMan::Uninitialize();
-	DeviceManager::wxCameraMan::Initialize();
-	DeviceManager::wxCameraCollection &cameras = *DeviceManager::wxCameraMan::GetCameras();
-	for (NInt i = 0; i < cameras.GetCount(); ++i)
-		if (cameras.Get(i)->GetId().EndsWith(wxS("02-2150C"))) holder_->camera = cameras.Get(i);
-	ASSERT_NE(holder_->camera, nullptr);
-	holder_->StartCapture(holder_->camera);
+	ASSERT_NO_FATAL_FAILURE(CaptureFromNewCamera(camera));
 
 	for (wxWindow *page : {setup_, fixate_})
 	{

@@ -15,8 +15,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace StreamFailureCases
 {
@@ -40,6 +42,7 @@ struct StreamRead
 	size_t count = 0; // pictures or sound buffers
 	size_t samples = 0; // sound samples (per channel)
 	NInt width = 0, height = 0;
+	NLong first = -1, end = -1; // the first sample's time, the last one's end
 };
 
 // Reads the next picture or sound buffer; marks the stream done at its end
@@ -58,7 +61,8 @@ void ReadOne(IMediaReader &reader, NMediaType type, StreamRead &read)
 		return;
 	}
 	OwnedHandle sample(hSample);
-	++read.count;
+	if (++read.count == 1) read.first = start;
+	read.end = start + duration;
 	if (type == nmtVideo)
 	{
 		NUInt width = 0, height = 0;
@@ -84,6 +88,8 @@ enum class Way
 struct Reading
 {
 	StreamRead video, audio;
+	// In turn: the end of the sound taken as each picture was asked for.
+	std::vector<NLong> soundTaken;
 };
 
 Reading ReadStreams(IMediaReader &reader, NMediaTypes types, Way way)
@@ -104,7 +110,11 @@ Reading ReadStreams(IMediaReader &reader, NMediaTypes types, Way way)
 	{
 		while (!reading.video.done || !reading.audio.done)
 		{
-			if (!reading.video.done) ReadOne(reader, nmtVideo, reading.video);
+			if (!reading.video.done)
+			{
+				reading.soundTaken.push_back(reading.audio.end);
+				ReadOne(reader, nmtVideo, reading.video);
+			}
 			if (!reading.audio.done) ReadOne(reader, nmtAudio, reading.audio);
 		}
 	}
@@ -126,6 +136,20 @@ void ExpectWholeOrFailed(const StreamRead &read, size_t whole, const char *why)
 		EXPECT_EQ(read.failed, -92);
 		EXPECT_EQ(read.message, why);
 	}
+}
+
+// The times of the pictures ffprobe decodes of a file's first video stream,
+// in seconds, in the order they come.
+std::vector<double> ProbedPictureTimes(const std::string &file)
+{
+	const VideoTest::ToolOutput run = VideoTest::RunTool("ffprobe -v error -select_streams v:0 "
+		"-show_entries frame=best_effort_timestamp_time -of csv=p=0 '" + file + "'");
+	EXPECT_EQ(run.status, 0) << file;
+	std::vector<double> times;
+	std::istringstream lines(run.Text());
+	for (std::string line; std::getline(lines, line);)
+		if (!line.empty()) times.push_back(std::strtod(line.c_str(), nullptr));
+	return times;
 }
 
 // The per-channel sample count ffmpeg decodes of a file's first sound stream.
@@ -219,31 +243,56 @@ public:
 			}
 	}
 
-	// Ten seconds of H.264 at 10/1 and Opus read in turn, one picture to a
-	// 20 ms sound buffer: the reader falls behind the file's order by 80 ms
-	// a picture, near the end by about the limit.  Each stream either
-	// arrives whole or fails and says why; once the pictures failed, the
-	// sound fails too rather than end early as if whole.
-	void ExpectLagLimitNeverEndsAStreamEarly()
+	// H.264 at 10/1 and Opus read in turn, one picture to a 20 ms sound
+	// buffer: the reader falls behind the file's order by 80 ms a picture.
+	// Ten seconds read whole, though the decoder, holding two pictures back
+	// for reordering, gives the last two only once the file was read to its
+	// end, 8 s past the sound taken.  Twelve seconds fail at the first
+	// picture that lies more than 8 s past the sound taken when it is asked
+	// for, and the sound then fails too rather than end early as if whole.
+	void ExpectLagBoundCountsWhatTheReaderSees()
 	{
-		const std::string file = MediaSourceTest::Clip("lag-h264-opus.mkv",
-			"-f lavfi -i testsrc=size=64x48:rate=10:duration=10 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 "
-			"-c:v libx264 -pix_fmt yuv420p -c:a libopus");
-		ASSERT_FALSE(file.empty());
-		const size_t wholeSound = FfmpegSampleCount(file, 1);
-		auto reader = OpenReader(file, nmtVideo | nmtAudio);
-		ASSERT_TRUE(reader);
-		const Reading reading = ReadStreams(*reader, nmtVideo | nmtAudio, Way::InTurn);
-		ExpectWholeOrFailed(reading.audio, wholeSound, starved);
-		if (reading.video.failed == N_OK)
+		const struct
 		{
-			EXPECT_EQ(reading.video.count, 100u);
-		}
-		else
+			const char *seconds;
+			bool whole;
+		} cases[] = {{"10", true}, {"12", false}};
+		for (const auto &c : cases)
 		{
+			SCOPED_TRACE(std::string(c.seconds) + " s");
+			const std::string file = MediaSourceTest::Clip(std::string("lag-h264-opus-") + c.seconds + "s.mkv",
+				std::string("-f lavfi -i testsrc=size=64x48:rate=10:duration=") + c.seconds +
+					" -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + c.seconds +
+					" -c:v libx264 -pix_fmt yuv420p -c:a libopus");
+			ASSERT_FALSE(file.empty());
+			const std::vector<double> pictureTimes = ProbedPictureTimes(file);
+			ASSERT_GT(pictureTimes.size(), 1u);
+			const size_t wholeSound = FfmpegSampleCount(file, 1);
+			auto reader = OpenReader(file, nmtVideo | nmtAudio);
+			ASSERT_TRUE(reader);
+			const Reading reading = ReadStreams(*reader, nmtVideo | nmtAudio, Way::InTurn);
+			if (c.whole)
+			{
+				EXPECT_EQ(reading.video.failed, N_OK) << reading.video.message;
+				EXPECT_EQ(reading.video.count, pictureTimes.size());
+				EXPECT_EQ(reading.audio.failed, N_OK) << reading.audio.message;
+				EXPECT_EQ(reading.audio.samples, wholeSound);
+				continue;
+			}
 			EXPECT_EQ(reading.video.failed, -92);
 			EXPECT_EQ(reading.video.message, starved);
 			EXPECT_EQ(reading.audio.failed, -92) << "the sound ended as if whole";
+			EXPECT_EQ(reading.audio.message, starved);
+			const size_t failedAt = reading.video.count;
+			ASSERT_LT(failedAt, pictureTimes.size());
+			ASSERT_EQ(reading.soundTaken.size(), failedAt + 1);
+			// How far picture i, in the reader's times, lies past the sound
+			// taken when it was asked for.
+			auto lag = [&](size_t i) {
+				return reading.video.first / 1e7 + pictureTimes[i] - pictureTimes[0] - reading.soundTaken[i] / 1e7;
+			};
+			EXPECT_GT(lag(failedAt), 8.0) << "picture " << failedAt;
+			EXPECT_LE(lag(failedAt - 1), 8.0) << "picture " << failedAt - 1;
 		}
 	}
 };
@@ -276,14 +325,14 @@ TEST_F(StreamFailureThroughSession, SizeChangeFailsEveryStreamItCuts)
 	ExpectSizeChangeFailsEveryStreamItCuts();
 }
 
-TEST_F(StreamFailureThroughGraph, LagLimitNeverEndsAStreamEarly)
+TEST_F(StreamFailureThroughGraph, LagBoundCountsWhatTheReaderSees)
 {
-	ExpectLagLimitNeverEndsAStreamEarly();
+	ExpectLagBoundCountsWhatTheReaderSees();
 }
 
-TEST_F(StreamFailureThroughSession, LagLimitNeverEndsAStreamEarly)
+TEST_F(StreamFailureThroughSession, LagBoundCountsWhatTheReaderSees)
 {
-	ExpectLagLimitNeverEndsAStreamEarly();
+	ExpectLagBoundCountsWhatTheReaderSees();
 }
 
 }

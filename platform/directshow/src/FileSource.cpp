@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <utility>
 
 namespace
@@ -226,25 +227,44 @@ struct SplitterQueues
 };
 
 // How far a queue grows past its usual depth while another stream of the
-// file starves, and how long its stream may then take nothing before the
-// splitter gives up: one thread reading the streams in turn would
-// otherwise wait for itself.
+// file starves (in bytes, and in how far the starving stream's reader may
+// come past this stream's), and how long its stream may then take nothing
+// before the splitter gives up: one thread reading the streams in turn
+// would otherwise wait for itself.
 constexpr size_t usualQueueDepth = 32;
 constexpr size_t starvedQueueBytes = 64u << 20;
-constexpr REFERENCE_TIME starvedQueueSpan = 8 * 10000000LL;
+constexpr REFERENCE_TIME starvedQueueLag = 8 * 10000000LL;
 constexpr std::chrono::seconds starvedStall{5};
 
 // One stream of the file in the one type it has.  A thread of the pin's own
 // delivers what the splitter queues, so that a stream whose reader waits
 // holds back the file's other streams only once its queue is full, and
 // only while no other stream waits for a packet.
-class SplitterOutputPin final : public CBaseOutputPin
+class SplitterOutputPin final : public CBaseOutputPin, public IStreamReach
 {
 public:
 	SplitterOutputPin(CBaseFilter *filter, SplitterQueues &queues, int stream, const CMediaType &type, long bufferSize)
 		: CBaseOutputPin(filter, filter->FilterLock(), type.majortype == MEDIATYPE_Audio ? u"Audio" : u"Video"),
 		  stream_(stream), type_(type), bufferSize_(bufferSize), queues_(queues)
 	{
+	}
+	HRESULT STDMETHODCALLTYPE QueryInterface(const IID &riid, void **ppv) override
+	{
+		if (!ppv || riid != IStreamReach::iid) return CBaseOutputPin::QueryInterface(riid, ppv);
+		*ppv = static_cast<IStreamReach *>(this);
+		AddRef();
+		return S_OK;
+	}
+	ULONG STDMETHODCALLTYPE AddRef() override { return CBaseOutputPin::AddRef(); }
+	ULONG STDMETHODCALLTYPE Release() override { return CBaseOutputPin::Release(); }
+	void Reached(REFERENCE_TIME end) override
+	{
+		{
+			std::lock_guard<std::mutex> lock(queues_.mutex);
+			reached_ = end;
+			heard_ = true;
+		}
+		queues_.changed.notify_all();
 	}
 	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override { return type_.Matches(*pmt) ? S_OK : S_FALSE; }
 	HRESULT GetMediaType(int i, CMediaType *pmt) override
@@ -285,6 +305,8 @@ public:
 		stopped_ = false;
 		quit_ = false;
 		idle_ = false;
+		reached_.reset();
+		heard_ = false;
 		lastTaken_ = std::chrono::steady_clock::now();
 		thread_ = std::thread([this] { DeliverQueued(); });
 	}
@@ -348,11 +370,31 @@ private:
 			if (pin != this && pin->Starved()) return true;
 		return false;
 	}
+	// Under the queues' lock, with packets queued: whether a starving
+	// stream's reader came more than the bound past this stream's.  A stream
+	// that has given nothing yet stands where its packets do: this one at the
+	// first queued, a starving one at the last, as far as the file was read.
 	bool PastBound() const
 	{
 		if (queuedBytes_ >= starvedQueueBytes) return true;
 		const QueuedPacket &first = queue_.front(), &last = queue_.back();
-		return first.timed && last.timed && last.start - first.start >= starvedQueueSpan;
+		const std::optional<REFERENCE_TIME> behind = reached_ ? reached_ : first.timed ? std::optional(first.start) : std::nullopt;
+		for (const SplitterOutputPin *pin : queues_.pins)
+		{
+			if (pin == this || !pin->Starved()) continue;
+			const std::optional<REFERENCE_TIME> ahead =
+				pin->reached_ ? pin->reached_ : last.timed ? std::optional(last.start) : std::nullopt;
+			if (behind && ahead && *ahead - *behind > starvedQueueLag) return true;
+		}
+		return false;
+	}
+	// A pin whose stream goes to its reader with no filter between stands
+	// at the end of its last packet; a decoder tells where it stands.
+	void PassedOn(const QueuedPacket &packet)
+	{
+		std::lock_guard<std::mutex> lock(queues_.mutex);
+		if (heard_ || !packet.timed) return;
+		reached_ = packet.endTimed ? packet.end : packet.start;
 	}
 	void DeliverQueued()
 	{
@@ -397,6 +439,7 @@ private:
 			Trim(sample, packet);
 			HRESULT hr = Deliver(sample);
 			sample->Release();
+			if (hr == S_OK) PassedOn(packet);
 			// A filter downstream that stopped first only ends the delivery.
 			if (hr == VFW_E_WRONG_STATE || hr == VFW_E_NOT_COMMITTED) break;
 			if (FAILED(hr))
@@ -422,6 +465,10 @@ private:
 	size_t queuedBytes_ = 0;
 	// idle_: the thread waits for a packet.
 	bool stopped_ = false, quit_ = false, idle_ = false;
+	// The end of the last sample that went on towards the reader; heard_:
+	// a filter downstream tells it.
+	std::optional<REFERENCE_TIME> reached_;
+	bool heard_ = false;
 	std::chrono::steady_clock::time_point lastTaken_;
 	std::thread thread_;
 };

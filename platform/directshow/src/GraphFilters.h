@@ -43,6 +43,15 @@ NMediaBackend::ColourDetails ColourOfType(const AM_MEDIA_TYPE &type);
 // The graph's clock: 100-ns units of a monotonic clock.
 HRESULT CreateSystemClock(IReferenceClock **ppClock);
 
+// What an output pin that feeds a stream learns of it from the filter
+// downstream (a decoder): the end of the last sample that filter passed on,
+// so that the splitter sees how far each stream's reader has come.
+struct IStreamReach : IUnknown
+{
+	static constexpr IID iid = {0x6A1D63F1, 0x2B61, 0x4C83, {0x9B, 0x0E, 0x5C, 0x41, 0x21, 0x7E, 0x33, 0x11}};
+	virtual void Reached(REFERENCE_TIME end) = 0;
+};
+
 // Seeking and position of a filter that can seek (the splitter).
 struct ISeekableFilter : IUnknown
 {

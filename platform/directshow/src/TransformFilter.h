@@ -67,7 +67,9 @@ public:
 		HRESULT hr = output_.GetDeliveryBuffer(ppSample);
 		return FAILED(hr) && state_ == State_Stopped ? VFW_E_WRONG_STATE : hr;
 	}
-	HRESULT Deliver(IMediaSample *pSample) { return output_.Deliver(pSample); }
+	// Passes the sample on and, once it went, tells the pin upstream how far
+	// the stream came.
+	HRESULT Deliver(IMediaSample *pSample);
 
 	// Stopping first releases a streaming thread waiting for an output
 	// sample, then waits for it to leave before the codec is reset.

@@ -60,6 +60,20 @@ HRESULT TransformInputPin::EndFlush()
 	return transform_->output_.DeliverEndFlush();
 }
 
+HRESULT TransformFilter::Deliver(IMediaSample *pSample)
+{
+	HRESULT hr = output_.Deliver(pSample);
+	REFERENCE_TIME start = 0, stop = 0;
+	const HRESULT timed = pSample->GetTime(&start, &stop);
+	IPin *upstream = input_.GetConnected();
+	NComPtr<IStreamReach> reach;
+	if (hr != S_OK || FAILED(timed) || !upstream ||
+		FAILED(upstream->QueryInterface(IStreamReach::iid, reinterpret_cast<void **>(reach.Put()))))
+		return hr;
+	reach->Reached(timed == S_OK ? stop : start);
+	return hr;
+}
+
 TransformOutputPin::TransformOutputPin(TransformFilter *filter)
 	: CBaseOutputPin(filter, filter->FilterLock(), u"XForm Out"), transform_(filter)
 {

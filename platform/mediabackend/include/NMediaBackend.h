@@ -122,6 +122,11 @@ public:
 	// The next run of samples (replacing what samples holds); the results
 	// are those of ReadVideo.
 	virtual int ReadAudio(int streamIndex, std::vector<uint8_t> &samples, int64_t &time, int64_t &duration) = 0;
+	// The stream's reader took what was read of it up to end; until then
+	// the stream counts as standing at its first queued packet.  Another
+	// stream's read answers ENOBUFS once it would come more than 8 s past
+	// that (or this stream holds 64 MiB queued).
+	virtual void Taken(int streamIndex, int64_t end) = 0;
 	// Every stream goes on from the frame at position: decoding starts at
 	// the key frame before it and drops what comes earlier.
 	virtual int Seek(int64_t position) = 0;

@@ -26,8 +26,12 @@ constexpr AVRational hundredNanoseconds = {1, 10000000};
 // How much of a stream may wait, undecoded, while another stream is read:
 // a reader that takes one stream far ahead of the other, or that reads a
 // file whose streams lie far apart, is told so rather than filling memory.
+// The lag is counted as the reader sees it, from the end of what was given
+// of the waiting stream to the end of what the reader took of the stream
+// left untaken: a video decoder that holds pictures back for reordering
+// reads the file further than the picture waited for.
 constexpr size_t queueBoundBytes = 64u << 20;
-constexpr int64_t queueBoundSpan = 8 * 10000000LL;
+constexpr int64_t queueBoundLag = 8 * 10000000LL;
 
 struct PacketFree
 {
@@ -44,6 +48,9 @@ struct Stream
 	size_t queuedBytes = 0;
 	bool flushed = false; // the decoder was told the packets have ended
 	int64_t dropBefore = -1;
+	// The end of what was given of the stream, and of what its reader took;
+	// -1 none yet.
+	int64_t given = -1, taken = -1;
 	// Video
 	PictureConverter pictures{AV_PIX_FMT_BGR24, SWS_BICUBIC};
 	int width = 0, height = 0; // what the stream's readers were told
@@ -113,7 +120,9 @@ public:
 			// make each one cost what the stream's size costs, whatever its
 			// own; cutting it would lose part of it.
 			if (frame->width != stream.width || frame->height != stream.height) return ERANGE;
-			return stream.pictures.Convert(*frame, firstRow, pitch);
+			error = stream.pictures.Convert(*frame, firstRow, pitch);
+			if (!error) Given(stream, time, duration);
+			return error;
 		}
 	}
 
@@ -132,8 +141,15 @@ public:
 			if (error) return error;
 			if (samples.empty()) continue;
 			duration = stream.audio.Duration(samples.size());
+			Given(stream, time, duration);
 			return 0;
 		}
+	}
+
+	void Taken(int streamIndex, int64_t end) override
+	{
+		auto it = streams_.find(streamIndex);
+		if (it != streams_.end()) it->second->taken = end;
 	}
 
 	int Seek(int64_t position) override
@@ -147,6 +163,7 @@ public:
 			avcodec_flush_buffers(stream.codec);
 			stream.flushed = false;
 			stream.dropBefore = position;
+			stream.given = stream.taken = -1;
 			if (stream.codec->codec_type == AVMEDIA_TYPE_AUDIO) stream.audio.Restart(position);
 		}
 		ended_ = false;
@@ -191,19 +208,31 @@ private:
 		return TimeSince(pts, stream.stream->time_base, start, AV_TIME_BASE_Q);
 	}
 
-	// The time of a queued packet, -1 when it has none.
-	static int64_t PacketTime(const Stream &stream, const AVPacket &packet)
+	// The time of a queued packet, counted as frame times are; -1 when it
+	// has none.
+	int64_t PacketTime(const Stream &stream, const AVPacket &packet) const
 	{
 		int64_t time = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
-		return time == AV_NOPTS_VALUE ? -1 : av_rescale_q(time, stream.stream->time_base, hundredNanoseconds);
+		int64_t start = context_->start_time == AV_NOPTS_VALUE ? 0 : context_->start_time;
+		return TimeSince(time, stream.stream->time_base, start, AV_TIME_BASE_Q);
 	}
 
-	static bool AtBound(const Stream &stream)
+	static void Given(Stream &stream, int64_t time, int64_t duration)
 	{
-		if (stream.queuedBytes >= queueBoundBytes) return true;
-		if (stream.packets.size() < 2) return false;
-		int64_t first = PacketTime(stream, *stream.packets.front()), last = PacketTime(stream, *stream.packets.back());
-		return first >= 0 && last >= 0 && last - first >= queueBoundSpan;
+		stream.given = time < 0 ? -1 : time + (duration > 0 ? duration : 0);
+	}
+
+	// Whether the untaken stream may hold no more while waiting is read.
+	// Until its reader took anything the untaken stream stands at its first
+	// queued packet; until anything was given of it the waiting one stands
+	// at the untaken stream's last, as far as the file was read.
+	bool AtBound(const Stream &untaken, const Stream &waiting) const
+	{
+		if (untaken.queuedBytes >= queueBoundBytes) return true;
+		if (untaken.packets.empty()) return false;
+		int64_t behind = untaken.taken >= 0 ? untaken.taken : PacketTime(untaken, *untaken.packets.front());
+		int64_t ahead = waiting.given >= 0 ? waiting.given : PacketTime(untaken, *untaken.packets.back());
+		return behind >= 0 && ahead >= 0 && ahead - behind > queueBoundLag;
 	}
 
 	// Reads packets until one of stream arrives, queuing those of the
@@ -215,7 +244,7 @@ private:
 		{
 			if (ended_) return ENODATA;
 			for (const auto &entry : streams_)
-				if (entry.second.get() != &stream && AtBound(*entry.second)) return ENOBUFS;
+				if (entry.second.get() != &stream && AtBound(*entry.second, stream)) return ENOBUFS;
 			PacketPtr read(av_packet_alloc());
 			if (!read) return ENOMEM;
 			int result = av_read_frame(context_, read.get());

@@ -561,6 +561,7 @@ private:
 			if (!branch.pushedEnds.empty())
 			{
 				if (command.branch == LeadBranch()) clock_->SetRatelessTime(branch.pushedEnds.front());
+				decoder_->Taken(branch.streamIndex, branch.pushedEnds.front());
 				branch.pushedEnds.pop_front();
 			}
 		}

@@ -239,7 +239,10 @@ public:
 				if (!(c.types & nmtAudio)) continue;
 				ExpectWholeOrFailed(reading.audio, wholeSound, sizeChanged);
 				// Read in turn, the sound stands at the first second.
-				if (c.way == Way::InTurn) EXPECT_EQ(reading.audio.failed, -92);
+				if (c.way == Way::InTurn)
+				{
+					EXPECT_EQ(reading.audio.failed, -92);
+				}
 			}
 	}
 

@@ -422,7 +422,10 @@ public:
 			EXPECT_EQ(reading.pictures, 40u);
 			EXPECT_EQ(reading.width, 64);
 			EXPECT_EQ(reading.height, 48);
-			if (types & nmtAudio) EXPECT_EQ(reading.samples, 80000u);
+			if (types & nmtAudio)
+			{
+				EXPECT_EQ(reading.samples, 80000u);
+			}
 			EXPECT_LT(reading.peak, memoryBound);
 		}
 	}
@@ -516,7 +519,10 @@ public:
 			ASSERT_EQ(reading.opened, N_OK);
 			EXPECT_EQ(reading.failed, N_OK);
 			EXPECT_EQ(reading.samples, expected.size() / 2 / static_cast<size_t>(form.channels));
-			if (item.exact) EXPECT_TRUE(reading.sound == expected);
+			if (item.exact)
+			{
+				EXPECT_TRUE(reading.sound == expected);
+			}
 		}
 	}
 };

@@ -16,7 +16,6 @@
 
 #include <functional>
 #include <memory>
-#include <set>
 
 class wxCheckListBox;
 class wxComboBox;
@@ -202,8 +201,6 @@ private:
 	wxStatusBar *statusBar_ = nullptr;
 	std::unique_ptr<ImageLoader> source_;
 	int frameIndex_ = -1;
-	// The frames that failed to load and were reported since Play.
-	std::set<int> reportedFailures_;
 	std::unique_ptr<PanTool> panTool_;
 	std::unique_ptr<TransformTool> transformTool_;
 	std::unique_ptr<DrawSelectionTool> shapeTool_;

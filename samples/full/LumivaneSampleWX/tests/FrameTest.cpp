@@ -800,31 +800,10 @@ private:
 	bool *pRunning_;
 };
 
-TEST_F(FrameTest, FramesThatFailToLoadAreReportedAndPlaybackGoesOn)
-{
-	const std::vector<std::string> files = {Samples + "box.png", Samples + "box_in_scene.png"};
-	Open<BrokenSecondFrame>(LVSampleFrm::ID_RECOGNIZE, files);
-	Command(LVSampleFrm::ID_PLAY);
-	wxTimerEvent tick(frame_->GetTimer());
-	bool runningAtMessage = true;
-	wxTEST_DIALOG(frame_->ProcessWindowEvent(tick),
-		ExpectLoadFailure(frame_, LoadFailure + wxS("\n\n") + wxString(files[1]), &runningAtMessage));
-	// No box over a running playback; it goes on once the box is answered.
-	EXPECT_FALSE(runningAtMessage);
-	EXPECT_TRUE(frame_->GetTimer().IsRunning());
-	EXPECT_EQ(frame_->GetFrameIndex(), 1);
-	EXPECT_EQ(Status(0), wxS("Error while loading frame."));
-	EXPECT_EQ(Status(1), wxString("(2 / 2) " + files[1]));
-	EXPECT_EQ(frame_->GetView()->GetShapes(), nullptr);
-	frame_->ProcessWindowEvent(tick);
-	EXPECT_EQ(frame_->GetFrameIndex(), 0);
-	Command(LVSampleFrm::ID_STOP);
-}
-
-// A directory played in a loop: the frame that fails is reported on the
-// first loop only; later loops go past it, naming it in the status bar.
-// Each new playback, and each step by hand, reports it again.
-TEST_F(FrameTest, PlaybackReportsAFrameThatFailsOncePerPlayback)
+// A frame that fails to load during playback is reported once, with no
+// playback running under the box, and ends the playback there; Play goes
+// on past it, and each step by hand onto it reports it again.
+TEST_F(FrameTest, AFrameThatFailsToLoadIsReportedAndEndsPlayback)
 {
 	const std::vector<std::string> files = {Samples + "box.png", Samples + "box_in_scene.png", Samples + "box.png"};
 	Open<BrokenSecondFrame>(LVSampleFrm::ID_RECOGNIZE, files);
@@ -832,26 +811,28 @@ TEST_F(FrameTest, PlaybackReportsAFrameThatFailsOncePerPlayback)
 	wxTimerEvent tick(frame_->GetTimer());
 	for (int playback = 0; playback < 2; ++playback)
 	{
-		// From the first frame, so that the first tick shows the broken one.
-		Command(LVSampleFrm::ID_PREVIOUS);
-		ASSERT_EQ(frame_->GetFrameIndex(), 0);
+		SCOPED_TRACE(playback);
+		frame_->ShowFrame(0);
 		Command(LVSampleFrm::ID_PLAY);
-		wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectLoadFailure(frame_, failure));
+		bool runningAtMessage = true;
+		wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectLoadFailure(frame_, failure, &runningAtMessage));
+		EXPECT_FALSE(runningAtMessage);
+		EXPECT_FALSE(frame_->GetTimer().IsRunning());
 		EXPECT_EQ(frame_->GetFrameIndex(), 1);
-		// Two more loops over the three frames.
-		for (int step = 0; step < 6; ++step)
-		{
-			wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectNoDialog().Optional());
-			if (frame_->GetFrameIndex() != 1) continue;
-			EXPECT_EQ(Status(0), wxS("Error while loading frame."));
-			EXPECT_EQ(Status(1), wxString("(2 / 3) " + files[1]));
-		}
+		EXPECT_EQ(Status(0), wxS("Error while loading frame."));
+		EXPECT_EQ(Status(1), wxString("(2 / 3) " + files[1]));
+		EXPECT_EQ(frame_->GetView()->GetShapes(), nullptr);
+		// A tick the toolkit still had queued does nothing.
+		wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectNoDialog().Optional());
 		EXPECT_EQ(frame_->GetFrameIndex(), 1);
-		EXPECT_TRUE(frame_->GetTimer().IsRunning());
+		Command(LVSampleFrm::ID_PLAY);
+		wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectNoDialog().Optional());
+		EXPECT_EQ(frame_->GetFrameIndex(), 2);
+		EXPECT_EQ(Status(0), wxS("No objects found"));
 		Command(LVSampleFrm::ID_STOP);
 	}
-	Command(LVSampleFrm::ID_PREVIOUS);
-	wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectLoadFailure(frame_, failure));
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_PREVIOUS), ExpectLoadFailure(frame_, failure));
+	EXPECT_EQ(frame_->GetFrameIndex(), 1);
 }
 
 TEST_F(FrameTest, AnUnreadableFileAmongOthersIsSteppedPlayedAndJumpedPast)
@@ -888,20 +869,84 @@ TEST_F(FrameTest, AnUnreadableFileAmongOthersIsSteppedPlayedAndJumpedPast)
 	Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
 	EXPECT_EQ(frame_->GetFrameIndex(), 0);
 
-	// Play, on the toolkit's own timer: through the broken file to the end.
-	Command(LVSampleFrm::ID_PLAY);
-	wxTEST_DIALOG(
+	// Play, on the toolkit's own timer: it stops at the broken file, and
+	// played again goes on from there to the end.
+	const auto playUntil = [&](const std::function<bool()> &done)
+	{
+		Command(LVSampleFrm::ID_PLAY);
+		for (int i = 0; i < 2000 && !done(); ++i)
 		{
-			for (int i = 0; i < 2000 && frame_->GetFrameIndex() != 2; ++i)
-			{
-				wxMilliSleep(5);
-				wxTheApp->Yield(true);
-			}
-		},
-		ExpectLoadFailure(frame_, failure));
-	Command(LVSampleFrm::ID_STOP);
+			wxMilliSleep(5);
+			wxTheApp->Yield(true);
+		}
+		Command(LVSampleFrm::ID_STOP);
+	};
+	wxTEST_DIALOG(playUntil([&] { return !frame_->GetTimer().IsRunning(); }), ExpectLoadFailure(frame_, failure));
+	EXPECT_EQ(frame_->GetFrameIndex(), 1);
+	wxTEST_DIALOG(playUntil([&] { return frame_->GetFrameIndex() == 2; }), ExpectNoDialog().Optional());
 	EXPECT_EQ(frame_->GetFrameIndex(), 2);
 	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
+}
+
+// A video the user picked, without the native dialog.
+class PickedVideo : public VideoLoader
+{
+public:
+	explicit PickedVideo(const std::vector<std::string> &paths) : VideoLoader(wxString(paths.at(0))) {}
+	bool Open(wxWindow *) override { return true; }
+};
+
+// An MP4 file cut short, as a download that stopped gives: its index still
+// lists all 180 frames, its data ends among them.  A frame past the end
+// fails alone: the frames before it still show, before and after it, and
+// playback stops at the first that fails, with one message.
+TEST_F(FrameTest, AFrameOfACutVideoFailsAloneAndStopsPlayback)
+{
+	const std::string whole = home_.Path() + "/whole.mp4", cut = home_.Path() + "/cut.mp4";
+	ASSERT_EQ(Capture("ffmpeg -v error -y -f lavfi -i testsrc=size=640x480:rate=30 -frames:v 180 -c:v libx264 "
+					  "-pix_fmt yuv420p -b:v 1M -minrate 1M -maxrate 1M -bufsize 500k -x264-params nal-hrd=cbr "
+					  "-movflags +faststart " + whole + " && head -c 370000 " + whole + " > " + cut + " && echo made"),
+		"made");
+	// What ffmpeg decodes of it: the frames before the cut.
+	const int decoded = std::stoi(Capture("ffprobe -v quiet -select_streams v -count_frames -show_entries "
+										  "stream=nb_read_frames -of csv=p=0 " + cut));
+	ASSERT_GT(decoded, 60);
+	ASSERT_LT(decoded, 110);
+	Open<PickedVideo>(LVSampleFrm::ID_RECOGNIZE, {cut});
+	ASSERT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Recognize"));
+	ASSERT_EQ(frame_->GetSource()->GetCount(), 180);
+	const auto show = [&](int number)
+	{
+		frame_->GetFrameNumber()->SetValue(wxString::Format(wxS("%d"), number));
+		Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
+		EXPECT_EQ(frame_->GetFrameIndex(), number - 1);
+	};
+	const auto expectShown = [&](int number)
+	{
+		SCOPED_TRACE(number);
+		wxTEST_DIALOG(show(number), ExpectNoDialog().Optional());
+		EXPECT_EQ(frame_->GetView()->GetImageWidth(), 640);
+		EXPECT_EQ(Status(0), wxS("No objects found"));
+	};
+	for (const int number : {51, 1, 2}) expectShown(number);
+	const wxString failure = LoadFailure + wxS("\n\n") + wxString(cut);
+	wxTEST_DIALOG(show(121), ExpectLoadFailure(frame_, failure));
+	EXPECT_EQ(Status(0), wxS("Error while loading frame."));
+	for (const int number : {51, 1, 2, decoded}) expectShown(number);
+
+	// Played from the last frames that decode: one message at the first
+	// that does not, and playback stops there.
+	show(decoded - 1);
+	Command(LVSampleFrm::ID_PLAY);
+	wxTimerEvent tick(frame_->GetTimer());
+	wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectNoDialog().Optional());
+	EXPECT_EQ(frame_->GetFrameIndex(), decoded - 1);
+	wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectLoadFailure(frame_, failure));
+	EXPECT_EQ(frame_->GetFrameIndex(), decoded);
+	EXPECT_FALSE(frame_->GetTimer().IsRunning());
+	for (int i = 0; i < 3; ++i) wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectNoDialog().Optional());
+	EXPECT_EQ(frame_->GetFrameIndex(), decoded);
+	expectShown(1);
 }
 
 TEST_F(FrameTest, HowToShowsTheHelpPane)

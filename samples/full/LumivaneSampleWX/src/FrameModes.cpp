@@ -119,7 +119,10 @@ bool LVSampleFrm::OpenSource()
 		static const wxString failures[] = {wxS("Failed to load selected image(s)."),
 			wxS("Failed to load images from the selected directory."),
 			wxS("Failed to load video from the selected directory.")};
-		wxMessageBox(failures[kind], wxS("Message"), wxOK | wxCENTRE, this);
+		wxString text = failures[kind];
+		const wxString reason = source_->GetLoadFailure();
+		if (!reason.empty()) text << wxS("\n\n") << reason;
+		wxMessageBox(text, wxS("Message"), wxOK | wxCENTRE, this);
 		source_.reset();
 		return false;
 	}

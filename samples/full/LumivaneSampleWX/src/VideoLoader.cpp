@@ -27,6 +27,7 @@ bool VideoLoader::Open(wxWindow *pParent)
 
 bool VideoLoader::Load()
 {
+	loadFailure_.clear();
 	try
 	{
 		reader_.reset();
@@ -44,6 +45,7 @@ bool VideoLoader::Load()
 	}
 	catch (wxNException *pException)
 	{
+		loadFailure_ = pException->GetMessage();
 		delete pException;
 		return false;
 	}

@@ -24,6 +24,7 @@
 #include <VgxMobotix.h>
 #include <VgxProsillica.h>
 #include <wxNCameras.h>
+#include <wxNMedia.h>
 #include <wxAboutBox.h>
 #include <wxLVEngine.h>
 #include <wx/app.h>
@@ -947,6 +948,49 @@ TEST_F(FrameTest, AFrameOfACutVideoFailsAloneAndStopsPlayback)
 	for (int i = 0; i < 3; ++i) wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectNoDialog().Optional());
 	EXPECT_EQ(frame_->GetFrameIndex(), decoded);
 	expectShown(1);
+}
+
+// A file that holds no video, chosen as the video: the message says why,
+// in the kit's words, after its own text, and libav prints nothing.
+TEST_F(FrameTest, AVideoThatDoesNotLoadIsReportedWithTheReason)
+{
+	const std::string text = home_.Path() + "/notes.txt", noIndex = home_.Path() + "/no-index.mp4";
+	std::ofstream(text) << "Not a video at all.\n";
+	// An MP4 file cut before the index it keeps at its end.
+	ASSERT_EQ(Capture("ffmpeg -v error -y -f lavfi -i testsrc=size=640x480:rate=30 -frames:v 60 -c:v libx264 "
+					  "-pix_fmt yuv420p -b:v 1M -minrate 1M -maxrate 1M -bufsize 500k -x264-params nal-hrd=cbr " +
+			home_.Path() + "/whole.mp4 && head -c 100000 " + home_.Path() + "/whole.mp4 > " + noIndex +
+			" && echo made"),
+		"made");
+	frame_->GetSourceChoice()->SetSelection(2);
+	for (const std::string &path : {text, noIndex})
+	{
+		SCOPED_TRACE(path);
+		// What the kit says of the file.
+		wxString reason;
+		try
+		{
+			Media::wxNMediaReader reader{wxString(path)};
+		}
+		catch (wxNException *pException)
+		{
+			const std::unique_ptr<wxNException> adopted(pException);
+			reason = adopted->GetMessage();
+		}
+		ASSERT_FALSE(reason.empty());
+		frame_->SetSourceFactory([&](int kind) -> std::unique_ptr<ImageLoader> {
+			EXPECT_EQ(kind, 2);
+			return std::make_unique<PickedVideo>(std::vector<std::string>{path});
+		});
+		wxString shown;
+		testing::internal::CaptureStderr();
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_RECOGNIZE), ExpectAnyMessage(&shown));
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+		EXPECT_EQ(shown, wxS("Failed to load video from the selected directory.\n\n") + reason);
+		EXPECT_EQ(frame_->GetSource(), nullptr);
+		EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
+		EXPECT_EQ(Enabled(), IdleCommands);
+	}
 }
 
 TEST_F(FrameTest, HowToShowsTheHelpPane)

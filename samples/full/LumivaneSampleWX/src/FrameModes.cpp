@@ -231,13 +231,15 @@ bool LVSampleFrm::DatabaseUsable()
 
 void LVSampleFrm::OnRemoveFromDatabase(wxCommandEvent &)
 {
+	// As Clear: nothing can be removed from a file that could not be opened,
+	// whatever the list shows.
+	if (!DatabaseUsable()) return;
 	const int selection = modelList_->GetSelection();
 	if (selection == wxNOT_FOUND)
 	{
 		wxMessageBox(wxS("Please select a model from model database."), wxS("Message"), wxOK | wxCENTRE, this);
 		return;
 	}
-	if (!DatabaseUsable()) return;
 	if (wxMessageBox(wxS("Do you want to remove selected model from the database?"), wxS("Remove model"),
 			wxYES_NO | wxNO_DEFAULT | wxCENTRE, this) != wxYES)
 		return;

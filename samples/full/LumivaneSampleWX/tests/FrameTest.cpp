@@ -744,10 +744,11 @@ TEST_F(FrameTest, RemovedAndClearedModelsAreUncheckedFirst)
 	database.SetCheckedChangedListener(nullptr);
 }
 
-// Clear on a model database that could not be opened says so, as saving
-// and Remove do, and not that there are no models: the file may hold them.
-// The file stays as it was, byte for byte.
-TEST_F(FrameTest, ClearOnADatabaseThatCouldNotBeOpenedSaysSoAndLeavesTheFile)
+// Remove and Clear on a model database that could not be opened say so, as
+// saving does, and not that no model is selected or there are none: the
+// file may hold models the list does not show.  The file stays as it was,
+// byte for byte.
+TEST_F(FrameTest, RemoveAndClearOnADatabaseThatCouldNotBeOpenedSaySoAndLeaveTheFile)
 {
 	for (const DamagedDatabase &damage : DamagedDatabases)
 	{
@@ -756,16 +757,20 @@ TEST_F(FrameTest, ClearOnADatabaseThatCouldNotBeOpenedSaysSoAndLeavesTheFile)
 		const KeptDatabase kept = StartOnDamagedDatabase(damage, &started);
 		const std::string &path = kept.path;
 		ASSERT_FALSE(frame_->GetDatabase().IsOpen());
+		ASSERT_EQ(frame_->GetModelList()->GetSelection(), wxNOT_FOUND);
 
-		wxString cleared;
-		wxTEST_DIALOG(Command(LVSampleFrm::ID_CLEAR_DATABASE), ExpectAnyMessage(&cleared));
-		EXPECT_TRUE(cleared.StartsWith(wxS("The model database could not be opened, so models cannot be saved, "
-										   "removed or cleared.\n\nFile: ") + wxString(path) + wxS("\nReason: ")))
-			<< cleared;
-		EXPECT_NE(cleared.find(wxS("move this file to another folder")), wxString::npos) << cleared;
-		EXPECT_EQ(cleared.find(wxS("There are no models")), wxString::npos) << cleared;
-		// Saving a model says the same.
-		EXPECT_EQ(cleared, frame_->GetDatabase().GetUnavailableText());
+		for (const int command : {LVSampleFrm::ID_REMOVE_FROM_DATABASE, LVSampleFrm::ID_CLEAR_DATABASE})
+		{
+			SCOPED_TRACE(command);
+			wxString shown;
+			wxTEST_DIALOG(Command(command), ExpectAnyMessage(&shown));
+			EXPECT_TRUE(shown.StartsWith(wxS("The model database could not be opened, so models cannot be saved, "
+											 "removed or cleared.\n\nFile: ") + wxString(path) + wxS("\nReason: ")))
+				<< shown;
+			EXPECT_NE(shown.find(wxS("move this file to another folder")), wxString::npos) << shown;
+			// Saving a model says the same.
+			EXPECT_EQ(shown, frame_->GetDatabase().GetUnavailableText());
+		}
 
 		ASSERT_TRUE(frame_->Close());
 		ExpectDatabaseUntouched(kept);

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class wxCheckListBox;
 class wxComboBox;
@@ -163,6 +164,8 @@ private:
 	// False, after telling the user why and what to do, when the model
 	// database could not be opened.
 	bool DatabaseUsable();
+	// One message naming the models a recognition task left out, if any.
+	void ReportUnreadableModels(const std::vector<wxString> &unreadable);
 
 	void OnClose(wxCloseEvent &event);
 	void OnLearn(wxCommandEvent &event);

@@ -189,6 +189,17 @@ protected:
 		EXPECT_EQ(Capture("ls -d " + kept.path + "*"), kept.path);
 	}
 
+	// The program started again on its files as they are.
+	virtual void Restart()
+	{
+		frame_->Destroy();
+		wxTheApp->ProcessIdle();
+		frame_ = new LVSampleFrm(wxString());
+		WxTest::TuneEngineForSamples(theEngine->GetHandle());
+		frame_->Show();
+		Settle();
+	}
+
 	void Command(int id, wxEventType type = wxEVT_MENU)
 	{
 		wxCommandEvent event(type, id);
@@ -1250,6 +1261,17 @@ protected:
 	void SetUp() override
 	{
 		FrameTest::SetUp();
+		Watch();
+	}
+
+	void Restart() override
+	{
+		FrameTest::Restart();
+		Watch();
+	}
+
+	void Watch()
+	{
 		frame_->SetCaptureFileChooser([this](wxWindow *, wxString *pFileName) {
 			*pFileName = wxString(video_);
 			return true;
@@ -1631,6 +1653,94 @@ TEST_F(CaptureTest, LiveRecognitionLabelsEveryFrameUntilEscape)
 	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
 	EXPECT_EQ(Enabled(), IdleCommands);
 	EXPECT_EQ(frame_->GetSource(), nullptr);
+}
+
+// A row whose model cannot be read beside a good one: damaged bytes, an
+// empty blob or a text.  Recognition, on files and live, goes on with the
+// good model, and one message names the row and says why; its check box
+// can be cleared and set again.
+TEST_F(CaptureTest, AModelThatCannotBeReadIsNamedOnceAndLeftOut)
+{
+	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});
+	for (const wxPoint &corner : {wxPoint(2, 2), wxPoint(321, 2), wxPoint(321, 220), wxPoint(2, 220), wxPoint(2, 2)})
+		ClickPicture(corner.x, corner.y);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_ADD_TO_DATABASE), ExpectIdentifier(wxS("cup")));
+	ASSERT_EQ(Rows(), "cup");
+	const std::string database = std::string(frame_->GetDatabase().GetPath().utf8_str());
+	AddCamera("Rgb24", (Samples + "box_in_scene.png").c_str());
+	const struct
+	{
+		const char *name;
+		const char *blob;
+	} damages[] = {{"random bytes", "randomblob(3000)"}, {"empty", "zeroblob(0)"},
+		{"text", "CAST('a model, once' AS BLOB)"}};
+	for (const auto &damage : damages)
+	{
+		SCOPED_TRACE(damage.name);
+		Sqlite(database, std::string("DELETE FROM Templates WHERE TemplateId = 'broken'; INSERT INTO "
+									 "Templates(TemplateId, Template) VALUES('broken', ") + damage.blob + ");");
+		const std::string row = Sqlite(database, "SELECT Id FROM Templates WHERE TemplateId = 'broken'");
+		Restart();
+		const wxString named = wxString::Format(wxS("\"broken\" (row %s): "), row);
+
+		wxString shown;
+		wxTEST_DIALOG(Open(LVSampleFrm::ID_RECOGNIZE, {Samples + "box_in_scene.png", Samples + "box_in_scene.png"}),
+			ExpectAnyMessage(&shown));
+		EXPECT_NE(shown.find(named), wxString::npos) << shown;
+		EXPECT_EQ(shown.find(wxS("cup")), wxString::npos) << shown;
+		EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Recognize"));
+		EXPECT_EQ(Enabled(), RecognizeCommands);
+		EXPECT_EQ(Status(0), wxS("Found 1 object(s)"));
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectNoDialog().Optional());
+		EXPECT_EQ(Status(0), wxS("Found 1 object(s)"));
+		// Its check box, cleared and set again, changes nothing.
+		wxCheckListBox &models = *frame_->GetModelList();
+		ASSERT_EQ(models.GetString(1), wxS("broken"));
+		for (const bool checked : {false, true})
+		{
+			models.Check(1, checked);
+			wxCommandEvent toggled(wxEVT_CHECKLISTBOX, LVSampleFrm::ID_MODEL_LIST);
+			toggled.SetInt(1);
+			toggled.SetEventObject(&models);
+			wxTEST_DIALOG(models.ProcessWindowEvent(toggled), ExpectNoDialog().Optional());
+			EXPECT_EQ(Status(0), wxS("Found 1 object(s)"));
+		}
+
+		// Live: the same message, before the camera is chosen.
+		framesTaken_ = finished_ = 0;
+		wxString live;
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectAnyMessage(&live), ExpectCameraDialog());
+		EXPECT_EQ(live, shown);
+		ASSERT_NE(frame_->GetCapturer(), nullptr);
+		Pump([&] { return framesTaken_ >= 2; });
+		FrameShapes *pShapes = frame_->GetView()->GetShapes();
+		ASSERT_NE(pShapes, nullptr);
+		ASSERT_EQ(pShapes->GetCount(), 1);
+		EXPECT_TRUE(pShapes->GetFirst()->GetLabel().StartsWith(wxS("cup"))) << pShapes->GetFirst()->GetLabel();
+		wxKeyEvent escape(wxEVT_KEY_DOWN);
+		escape.m_keyCode = WXK_ESCAPE;
+		EXPECT_TRUE(frame_->GetCapturer()->OnKey(escape));
+		Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); });
+	}
+}
+
+// A model that can be read but not recognised with (one never learned)
+// stops Recognize with the task's error: the frame stays idle, its
+// navigation disabled over no images.
+TEST_F(FrameTest, AModelThatCannotBeRecognisedWithLeavesTheFrameIdle)
+{
+	const std::unique_ptr<Lumivane::wxLVModel> pEmpty(theEngine->CreateModel());
+	std::vector<unsigned char> blob(static_cast<size_t>(pEmpty->GetSize()));
+	pEmpty->Save(blob.data(), static_cast<NInt32>(blob.size()));
+	frame_->GetDatabase().Insert(wxS("empty"), blob.data(), static_cast<int>(blob.size()));
+	wxString shown;
+	wxTEST_DIALOG(Open(LVSampleFrm::ID_RECOGNIZE, {Samples + "box_in_scene.png"}), ExpectExceptionDlg(&shown));
+	EXPECT_NE(shown.find(wxS("Failed to add model to recognition.")), wxString::npos) << shown;
+	EXPECT_EQ(frame_->GetTask(), nullptr);
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
+	EXPECT_EQ(Enabled(), IdleCommands);
+	EXPECT_FALSE(frame_->GetFrameNumber()->IsEnabled());
+	EXPECT_EQ(Status(1), wxS("No images loaded"));
 }
 
 // A video file used as a camera ends during a recording for Learn: the

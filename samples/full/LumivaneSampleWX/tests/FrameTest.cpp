@@ -1743,6 +1743,27 @@ TEST_F(FrameTest, AModelThatCannotBeRecognisedWithLeavesTheFrameIdle)
 	EXPECT_EQ(Status(1), wxS("No images loaded"));
 }
 
+// The window shrunk to almost nothing while live frames arrive: the view
+// goes on painting them, and GTK finds nothing to complain about.
+TEST_F(CaptureTest, ATinyWindowDuringLiveRecognitionPrintsNoToolkitWarning)
+{
+	AddCamera("Rgb24", nullptr, 640, 480);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectCameraDialog());
+	ASSERT_NE(frame_->GetCapturer(), nullptr);
+	Pump([&] { return framesTaken_ >= 1; });
+	testing::internal::CaptureStderr();
+	frame_->SetSize(120, 80);
+	const int before = framesTaken_;
+	Pump([&] { return framesTaken_ >= before + 5; });
+	const std::string printed = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(printed.find("Gtk-WARNING"), std::string::npos) << printed;
+	EXPECT_EQ(printed.find("CRITICAL"), std::string::npos) << printed;
+	wxKeyEvent escape(wxEVT_KEY_DOWN);
+	escape.m_keyCode = WXK_ESCAPE;
+	EXPECT_TRUE(frame_->GetCapturer()->OnKey(escape));
+	Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); });
+}
+
 // A video file used as a camera ends during a recording for Learn: the
 // user is told that the camera stopped, and the capture ends as Finish
 // Capture ends it, with every frame taken kept in the recording.

@@ -1869,17 +1869,35 @@ protected:
 		// keeps it a visible widget.
 		static const auto isVisible =
 			reinterpret_cast<int (*)(void *)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_child_visible"));
+		wxListBox *pList = nullptr;
+		for (wxWindow *pChild : pDialog->GetChildren())
+			if (auto *pFound = dynamic_cast<wxListBox *>(pChild)) pList = pFound;
+		if (!pList)
+		{
+			ADD_FAILURE() << "no list";
+			return wxID_CANCEL;
+		}
+		EXPECT_EQ(pList->GetCount(), 2u);
+		// GTK lays the dialog out, the list's scroll bars with it, in the
+		// frame it first paints.
+		bool painted = false;
+		const auto notePaint = [&painted](wxPaintEvent &event)
+		{
+			painted = true;
+			event.Skip();
+		};
+		pDialog->Bind(wxEVT_PAINT, notePaint);
 		testing::internal::CaptureStderr();
 		pDialog->Show();
-		Settle();
+		for (int i = 0; i < 2000 && !painted; ++i)
+		{
+			wxMilliSleep(5);
+			wxTheApp->Yield(true);
+		}
+		pDialog->Unbind(wxEVT_PAINT, notePaint);
 		*pPrinted_ = testing::internal::GetCapturedStderr();
-		*pScrollBars_ = false;
-		for (wxWindow *pChild : pDialog->GetChildren())
-			if (auto *pList = dynamic_cast<wxListBox *>(pChild))
-			{
-				EXPECT_EQ(pList->GetCount(), 2u);
-				*pScrollBars_ = isVisible(vscrollbar(pList->GetHandle())) || isVisible(hscrollbar(pList->GetHandle()));
-			}
+		EXPECT_TRUE(painted);
+		*pScrollBars_ = isVisible(vscrollbar(pList->GetHandle())) || isVisible(hscrollbar(pList->GetHandle()));
 		pDialog->Hide();
 		pDialog->SetSelection(0);
 		return wxID_OK;

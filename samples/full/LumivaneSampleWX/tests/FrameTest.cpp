@@ -905,6 +905,17 @@ TEST_F(FrameTest, AnUnreadableFileAmongOthersIsSteppedPlayedAndJumpedPast)
 	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
 }
 
+// An H.264 MP4 clip of 640x480 frames at 30 a second, some 4,200 bytes
+// each, its index before its data or after it, cut after size bytes.
+bool MakeCutClip(const std::string &path, int frames, bool indexFirst, int size)
+{
+	const std::string whole = path + ".whole.mp4";
+	return Capture("ffmpeg -v error -y -f lavfi -i testsrc=size=640x480:rate=30 -frames:v " + std::to_string(frames) +
+			   " -c:v libx264 -pix_fmt yuv420p -b:v 1M -minrate 1M -maxrate 1M -bufsize 500k -x264-params nal-hrd=cbr " +
+			   (indexFirst ? "-movflags +faststart " : "") + whole + " && head -c " + std::to_string(size) + " " +
+			   whole + " > " + path + " && echo made") == "made";
+}
+
 // A video the user picked, without the native dialog.
 class PickedVideo : public VideoLoader
 {
@@ -919,11 +930,8 @@ public:
 // playback stops at the first that fails, with one message.
 TEST_F(FrameTest, AFrameOfACutVideoFailsAloneAndStopsPlayback)
 {
-	const std::string whole = home_.Path() + "/whole.mp4", cut = home_.Path() + "/cut.mp4";
-	ASSERT_EQ(Capture("ffmpeg -v error -y -f lavfi -i testsrc=size=640x480:rate=30 -frames:v 180 -c:v libx264 "
-					  "-pix_fmt yuv420p -b:v 1M -minrate 1M -maxrate 1M -bufsize 500k -x264-params nal-hrd=cbr "
-					  "-movflags +faststart " + whole + " && head -c 370000 " + whole + " > " + cut + " && echo made"),
-		"made");
+	const std::string cut = home_.Path() + "/cut.mp4";
+	ASSERT_TRUE(MakeCutClip(cut, 180, true, 370000));
 	// What ffmpeg decodes of it: the frames before the cut.
 	const int decoded = std::stoi(Capture("ffprobe -v quiet -select_streams v -count_frames -show_entries "
 										  "stream=nb_read_frames -of csv=p=0 " + cut));
@@ -973,11 +981,7 @@ TEST_F(FrameTest, AVideoThatDoesNotLoadIsReportedWithTheReason)
 	const std::string text = home_.Path() + "/notes.txt", noIndex = home_.Path() + "/no-index.mp4";
 	std::ofstream(text) << "Not a video at all.\n";
 	// An MP4 file cut before the index it keeps at its end.
-	ASSERT_EQ(Capture("ffmpeg -v error -y -f lavfi -i testsrc=size=640x480:rate=30 -frames:v 60 -c:v libx264 "
-					  "-pix_fmt yuv420p -b:v 1M -minrate 1M -maxrate 1M -bufsize 500k -x264-params nal-hrd=cbr " +
-			home_.Path() + "/whole.mp4 && head -c 100000 " + home_.Path() + "/whole.mp4 > " + noIndex +
-			" && echo made"),
-		"made");
+	ASSERT_TRUE(MakeCutClip(noIndex, 60, false, 100000));
 	frame_->GetSourceChoice()->SetSelection(2);
 	for (const std::string &path : {text, noIndex})
 	{

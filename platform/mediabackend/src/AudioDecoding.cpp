@@ -98,8 +98,6 @@ private:
 
 int AudioDecoder::Open(const AudioCodec &codec, std::unique_ptr<AudioDecoder> &decoder)
 {
-	// A damaged packet is reported through the samples it loses.
-	av_log_set_level(AV_LOG_FATAL);
 	auto made = std::make_unique<CodecAudioDecoder>();
 	int result = made->Init(codec);
 	if (result == 0) decoder = std::move(made);

@@ -257,9 +257,6 @@ int Demuxer::Open(const std::string &fileName, std::unique_ptr<Demuxer> &demuxer
 
 int VideoDecoder::Open(const VideoCodec &codec, std::unique_ptr<VideoDecoder> &decoder)
 {
-	// A stream joined between key frames, or a lost packet, is reported
-	// through the missing picture, not on the standard error stream.
-	av_log_set_level(AV_LOG_FATAL);
 	auto made = std::make_unique<CodecDecoder>();
 	int result = made->Init(codec);
 	if (result == 0) decoder = std::move(made);

@@ -194,6 +194,7 @@ int64_t DurationOf(int64_t value, AVRational base)
 
 int OpenFile(const std::string &fileName, AVFormatContext **context)
 {
+	QuietLibav();
 	// Only regular files: opening a named pipe or a terminal would block
 	// until someone writes to it, and a reader's creator waits for this.
 	// The check comes before the chunk walk, which opens the file itself.
@@ -233,6 +234,7 @@ bool SeekFile(AVFormatContext *context, int64_t time)
 int OpenCodec(AVCodecID codec, const AVCodecParameters &parameters, AVRational packetTimeBase,
 	AVCodecContext **context, DecoderThreads threads)
 {
+	QuietLibav();
 	const AVCodec *decoder = codec == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(codec);
 	if (!decoder) return EINVAL;
 	*context = avcodec_alloc_context3(decoder);

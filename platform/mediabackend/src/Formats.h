@@ -15,6 +15,10 @@ extern "C"
 namespace NMediaBackend
 {
 
+// Silences libav's own logging for the rest of the process; every entry
+// that opens a file, a decoder or a scaler calls it first.
+void QuietLibav();
+
 constexpr uint32_t FourCC(char a, char b, char c, char d)
 {
 	return static_cast<uint32_t>(static_cast<unsigned char>(a)) |

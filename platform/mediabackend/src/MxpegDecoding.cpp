@@ -1,5 +1,6 @@
 #include <NMediaBackendMxpeg.h>
 
+#include "Formats.h"
 #include "PictureConversion.h"
 
 #include <cerrno>
@@ -8,7 +9,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -40,9 +40,7 @@ public:
 
 	bool Open(std::string *pError)
 	{
-		// Broken camera bytes are reported through Decode's error, not on
-		// the standard error stream once a picture.
-		av_log_set_level(AV_LOG_FATAL);
+		QuietLibav();
 		const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_MXPEG);
 		if (!codec)
 		{

@@ -1,5 +1,7 @@
 #include "PictureConversion.h"
 
+#include "Formats.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -132,6 +134,7 @@ int PictureConverter::Prepare(AVPixelFormat format, bool fullRange, AVColorSpace
 	if (!scaler_ || format != format_ || fullRange != fullRange_ || space != space_ || width != width_ ||
 		height != height_)
 	{
+		QuietLibav();
 		sws_freeContext(scaler_);
 		scaler_ = sws_getContext(width, height, format, width, height, AV_PIX_FMT_RGB24, flags_, nullptr, nullptr,
 			nullptr);

@@ -66,12 +66,14 @@ void LVSampleFrm::EnterMode(int mode)
 {
 	switch (mode)
 	{
+	// The task comes first: a frame whose task could not be made stays idle,
+	// its commands disabled.
 	case ModeLearn:
+		task_ = std::make_unique<LearnTask>(source_->GetCount(), &database_);
 		frameNumber_->Enable();
 		EnableCommands(ID_PREVIOUS, ID_RELOAD, true);
 		EnableCommands(ID_PAN_TOOL, ID_SHAPE_TOOL, true);
 		menuBar_->Enable(ID_ADD_TO_DATABASE, true);
-		task_ = std::make_unique<LearnTask>(source_->GetCount(), &database_);
 		SelectTool(ID_SHAPE_TOOL);
 		FillFrameList();
 		SetTitle(wxString::Format(wxS("%s - Learn"), ProgramTitle));
@@ -79,14 +81,16 @@ void LVSampleFrm::EnterMode(int mode)
 		break;
 	case ModeRecognize:
 	{
+		auto pTask = std::make_unique<RecognizeTask>(source_->GetCount(), &database_);
+		const std::vector<wxString> unreadable = pTask->UnreadableModels();
 		frameNumber_->Enable();
 		EnableCommands(ID_PREVIOUS, ID_STOP, true);
-		auto pTask = std::make_unique<RecognizeTask>(source_->GetCount(), &database_);
 		database_.SetCheckedChangedListener(pTask.get());
 		task_ = std::move(pTask);
 		FillFrameList();
 		SetTitle(wxString::Format(wxS("%s - Recognize"), ProgramTitle));
 		ShowHelpPage(wxS("recognize.html"));
+		ReportUnreadableModels(unreadable);
 		break;
 	}
 	default: SetTitle(ProgramTitle); break;
@@ -119,7 +123,10 @@ bool LVSampleFrm::OpenSource()
 		static const wxString failures[] = {wxS("Failed to load selected image(s)."),
 			wxS("Failed to load images from the selected directory."),
 			wxS("Failed to load video from the selected directory.")};
-		wxMessageBox(failures[kind], wxS("Message"), wxOK | wxCENTRE, this);
+		wxString text = failures[kind];
+		const wxString reason = source_->GetLoadFailure();
+		if (!reason.empty()) text << wxS("\n\n") << reason;
+		wxMessageBox(text, wxS("Message"), wxOK | wxCENTRE, this);
 		source_.reset();
 		return false;
 	}
@@ -162,6 +169,7 @@ void LVSampleFrm::OnLiveRecognition(wxCommandEvent &)
 	FillFrameList();
 	capturer_.reset();
 	auto pTask = std::make_unique<RecognizeTask>(1, &database_);
+	ReportUnreadableModels(pTask->UnreadableModels());
 	database_.SetCheckedChangedListener(pTask.get());
 	// The capturer owns the task from here on.
 	if (!StartCapture(std::make_unique<FrameCapturer>(this, pTask.release(), captureFileChooser_)))
@@ -171,6 +179,15 @@ void LVSampleFrm::OnLiveRecognition(wxCommandEvent &)
 	}
 	SetTitle(wxString::Format(wxS("%s - Live Recognition"), ProgramTitle));
 	ShowHelpPage(wxS("liverec.html"));
+}
+
+void LVSampleFrm::ReportUnreadableModels(const std::vector<wxString> &unreadable)
+{
+	if (unreadable.empty()) return;
+	wxString text = wxS("These models of the database could not be read and are left out of recognition:\n");
+	for (const wxString &line : unreadable) text << wxS("\n") << line;
+	text << wxS("\n\nRemove them from the database and learn them again.");
+	wxMessageBox(text, wxS("Message"), wxOK | wxCENTRE, this);
 }
 
 void LVSampleFrm::SelectTool(int id)
@@ -228,13 +245,15 @@ bool LVSampleFrm::DatabaseUsable()
 
 void LVSampleFrm::OnRemoveFromDatabase(wxCommandEvent &)
 {
+	// As Clear: nothing can be removed from a file that could not be opened,
+	// whatever the list shows.
+	if (!DatabaseUsable()) return;
 	const int selection = modelList_->GetSelection();
 	if (selection == wxNOT_FOUND)
 	{
 		wxMessageBox(wxS("Please select a model from model database."), wxS("Message"), wxOK | wxCENTRE, this);
 		return;
 	}
-	if (!DatabaseUsable()) return;
 	if (wxMessageBox(wxS("Do you want to remove selected model from the database?"), wxS("Remove model"),
 			wxYES_NO | wxNO_DEFAULT | wxCENTRE, this) != wxYES)
 		return;

@@ -68,19 +68,15 @@ void LVSampleFrm::ShowFrame(int index)
 		frameIndex_ = index;
 		SetStatusText(wxString::Format(wxS("(%d / %d) %s"), frameIndex_ + 1, count, source_->GetName(index)), 1);
 		frameNumber_->SetValue(wxString::Format(wxS("%d"), frameIndex_ + 1));
-		// A playback reports each frame that fails once; its later loops go
-		// past it with the status bar naming it.
-		const bool playing = timer_.IsRunning();
-		if (!pImage && (!playing || reportedFailures_.insert(index).second))
+		if (!pImage)
 		{
-			// A box over a running playback would be followed by one per
-			// tick: playback waits for the box and then goes on.
+			// Playback ends at the first frame that fails: a damaged file
+			// fails on every frame from there, one box a tick.
 			timer_.Stop();
 			wxString text = wxS("Failed to load frame. Most likely the file was not found or format is invalid.");
 			text << wxS("\n\n") << source_->GetName(index);
 			if (!failure.empty()) text << wxS(": ") << failure;
 			wxMessageBox(text, wxS("Message"), wxOK | wxCENTRE, this);
-			if (playing && source_) timer_.Start();
 		}
 	}
 	else
@@ -139,7 +135,6 @@ void LVSampleFrm::OnNext(wxCommandEvent &)
 
 void LVSampleFrm::OnPlay(wxCommandEvent &)
 {
-	reportedFailures_.clear();
 	timer_.Start(500, wxTIMER_CONTINUOUS);
 }
 

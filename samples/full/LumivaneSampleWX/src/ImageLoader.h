@@ -31,6 +31,9 @@ public:
 	// Prepares the frames; false when there are none or the source cannot
 	// be read.
 	virtual bool Load() = 0;
+	// Why the last Load failed, in the kit's words; empty when the source
+	// has no more to say than that it failed.
+	virtual wxString GetLoadFailure() const { return wxString(); }
 	virtual int GetCount() = 0;
 	// A new image, the caller's.
 	virtual Images::wxNImage *GetImage(int index) = 0;
@@ -106,6 +109,7 @@ public:
 
 	bool Open(wxWindow *pParent) override;
 	bool Load() override;
+	wxString GetLoadFailure() const override { return loadFailure_; }
 	int GetCount() override;
 	Images::wxNImage *GetImage(int index) override;
 	// The file's name, for every frame.
@@ -117,6 +121,7 @@ public:
 
 private:
 	wxString fileName_;
+	wxString loadFailure_;
 	std::unique_ptr<Media::wxNMediaReader> reader_;
 	NLong length_ = 0;
 	NLong frameDuration_ = 0;

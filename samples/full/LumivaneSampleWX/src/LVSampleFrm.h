@@ -16,7 +16,7 @@
 
 #include <functional>
 #include <memory>
-#include <set>
+#include <vector>
 
 class wxCheckListBox;
 class wxComboBox;
@@ -164,6 +164,8 @@ private:
 	// False, after telling the user why and what to do, when the model
 	// database could not be opened.
 	bool DatabaseUsable();
+	// One message naming the models a recognition task left out, if any.
+	void ReportUnreadableModels(const std::vector<wxString> &unreadable);
 
 	void OnClose(wxCloseEvent &event);
 	void OnLearn(wxCommandEvent &event);
@@ -202,8 +204,6 @@ private:
 	wxStatusBar *statusBar_ = nullptr;
 	std::unique_ptr<ImageLoader> source_;
 	int frameIndex_ = -1;
-	// The frames that failed to load and were reported since Play.
-	std::set<int> reportedFailures_;
 	std::unique_ptr<PanTool> panTool_;
 	std::unique_ptr<TransformTool> transformTool_;
 	std::unique_ptr<DrawSelectionTool> shapeTool_;

@@ -5,6 +5,7 @@
 #include "RangeValidator.h"
 #include "SampleGlobals.h"
 
+#include <NParameters.h>
 #include <wxLVEngine.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -164,7 +165,10 @@ OptionsDlg::OptionsDlg(wxWindow *parent, const wxString &title)
 	recRescale_ =
 		recognition.Row(wxS("Image rescale factor:"), MakeRescale(recognition.Parent(), &options.recRescaleText));
 	allCores_ = recognition.Row(wxS("Use all CPU cores:"), new wxCheckBox(recognition.Parent(), wxID_ANY, wxString()));
-	cores_ = recognition.Row(wxS("Number of CPU cores to use:"), MakeSpin(recognition.Parent(), 128));
+	// The engine takes no more cores than the processor has.
+	const NInt32 mostCores =
+		TheEngine().GetParameter<NInt32>(N_PARAMETER_MAKE_ID(npcMaxValue, 0, LV_ENGINE_PARAMETER_NUM_THREADS));
+	cores_ = recognition.Row(wxS("Number of CPU cores to use:"), MakeSpin(recognition.Parent(), mostCores));
 
 	auto *pButtons = new wxBoxSizer(wxHORIZONTAL);
 	auto *pOk = new wxButton(this, wxID_OK, wxS("OK"));

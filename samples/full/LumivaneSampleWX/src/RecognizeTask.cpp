@@ -67,10 +67,23 @@ void RecognizeTask::BuildModel(int recordIndex, bool strict)
 	pModel.reset(Engine().CreateModel());
 	identifierSlots_[static_cast<size_t>(recordIndex)] = record.TemplateId;
 	// Rows are outside input: the engine checks the blob and refuses one
-	// that holds no model.
-	if (record.Template.GetDataLen() > static_cast<size_t>(std::numeric_limits<NInt32>::max()))
-		RaiseArgumentOutOfRange(wxS("bufferSize"));
-	pModel->Load(record.Template.GetData(), static_cast<NInt32>(record.Template.GetDataLen()));
+	// that holds no model.  Such a row is left out, and the others are
+	// recognised as ever.
+	try
+	{
+		if (record.Template.GetDataLen() > static_cast<size_t>(std::numeric_limits<NInt32>::max()))
+			RaiseArgumentOutOfRange(wxS("bufferSize"));
+		pModel->Load(record.Template.GetData(), static_cast<NInt32>(record.Template.GetDataLen()));
+	}
+	catch (wxNException *pException)
+	{
+		const std::unique_ptr<wxNException> adopted(pException);
+		pModel.reset();
+		// The identifier is outside input: an argument, never the format.
+		unreadable_.push_back(
+			wxString::Format(wxS("\"%s\" (row %d): %s"), record.TemplateId, record.Id, adopted->GetMessage()));
+		return;
+	}
 	if (!record.checked) return;
 	const NInt32 status = Recognition().AddModel(pModel.get(), ModelIdOf(recordIndex));
 	if (strict && status != 1) throw new wxSampleException(wxS("Failed to add model to recognition."));
@@ -125,6 +138,7 @@ void RecognizeTask::Reload()
 	Recognition().ClearModels();
 	models_.clear();
 	identifierSlots_.clear();
+	unreadable_.clear();
 	modelCount_ = database_->GetCount();
 	models_.resize(static_cast<size_t>(modelCount_));
 	identifierSlots_.resize(static_cast<size_t>(modelCount_));
@@ -135,6 +149,8 @@ void RecognizeTask::CheckedChanged(int recordIndex, bool checked)
 {
 	if (recordIndex < 0 || static_cast<size_t>(recordIndex) >= models_.size())
 		RaiseArgumentOutOfRange(wxS("recordIndex"));
+	// A row that holds no model never entered recognition.
+	if (!models_[static_cast<size_t>(recordIndex)]) return;
 	if (!checked)
 	{
 		Recognition().RemoveModel(ModelIdOf(recordIndex));

@@ -20,8 +20,9 @@ namespace Tessivar::Samples
 class RecognizeTask : public Task, public IDatabaseCheckedChangedListener
 {
 public:
-	// Builds a model from every record and adds the checked ones; throws
-	// when a record holds no model or a checked model cannot be added.
+	// Builds a model from every record and adds the checked ones; a record
+	// that holds no model is left out (UnreadableModels), a checked model
+	// the engine does not add throws.
 	RecognizeTask(int frameCount, ModelDatabase *pDatabase);
 	~RecognizeTask() override;
 
@@ -37,14 +38,18 @@ public:
 	// Called by the frame once the record's flag is stored.
 	void CheckedChanged(int recordIndex, bool checked) override;
 
+	// One line per record whose model could not be read, as the models were
+	// last built: its identifier, its row and the kit's reason.
+	const std::vector<wxString> &UnreadableModels() const noexcept { return unreadable_; }
+
 	// The engine's id of record index's model, and back (-1 for an id that
 	// names no record).
 	static NInt32 ModelIdOf(int recordIndex) noexcept { return recordIndex + 1; }
 	int RecordIndexOf(NInt32 modelId) const noexcept;
 
 private:
-	// Makes the record's model; strict: a checked model the engine does not
-	// add throws.
+	// Makes the record's model (none for a record that holds none); strict:
+	// a checked model the engine does not add throws.
 	void BuildModel(int recordIndex, bool strict);
 	const wxString &IdentifierOf(NInt32 modelId) const;
 
@@ -57,6 +62,7 @@ private:
 	// Slot i holds record i's identifier.
 	std::vector<wxString> identifierSlots_;
 	int modelCount_ = 0;
+	std::vector<wxString> unreadable_;
 };
 
 }

@@ -27,6 +27,7 @@ bool VideoLoader::Open(wxWindow *pParent)
 
 bool VideoLoader::Load()
 {
+	loadFailure_.clear();
 	try
 	{
 		reader_.reset();
@@ -44,6 +45,7 @@ bool VideoLoader::Load()
 	}
 	catch (wxNException *pException)
 	{
+		loadFailure_ = pException->GetMessage();
 		delete pException;
 		return false;
 	}
@@ -60,6 +62,15 @@ int VideoLoader::GetCount()
 Images::wxNImage *VideoLoader::GetImage(int index)
 {
 	const NLong target = index * frameDuration_;
+	// A read that failed, or the end of the file, stops the reader, and a
+	// seek then only sets where the next start begins: without a start
+	// every later frame would be missing too.
+	if (!reader_->IsRunning())
+	{
+		reader_->SetPosition(target);
+		reader_->Start();
+		return reader_->ReadImage();
+	}
 	const NLong position = reader_->GetPosition();
 	// Reading on is far cheaper than seeking, and the next frame is the
 	// usual request.

@@ -24,6 +24,7 @@
 #include <VgxMobotix.h>
 #include <VgxProsillica.h>
 #include <wxNCameras.h>
+#include <wxNMedia.h>
 #include <wxAboutBox.h>
 #include <wxLVEngine.h>
 #include <wx/app.h>
@@ -186,6 +187,17 @@ protected:
 		wxTheApp->ProcessIdle();
 		EXPECT_EQ(Capture("cmp " + kept.copy + " " + kept.path + " && echo same"), "same");
 		EXPECT_EQ(Capture("ls -d " + kept.path + "*"), kept.path);
+	}
+
+	// The program started again on its files as they are.
+	virtual void Restart()
+	{
+		frame_->Destroy();
+		wxTheApp->ProcessIdle();
+		frame_ = new LVSampleFrm(wxString());
+		WxTest::TuneEngineForSamples(theEngine->GetHandle());
+		frame_->Show();
+		Settle();
 	}
 
 	void Command(int id, wxEventType type = wxEVT_MENU)
@@ -743,10 +755,11 @@ TEST_F(FrameTest, RemovedAndClearedModelsAreUncheckedFirst)
 	database.SetCheckedChangedListener(nullptr);
 }
 
-// Clear on a model database that could not be opened says so, as saving
-// and Remove do, and not that there are no models: the file may hold them.
-// The file stays as it was, byte for byte.
-TEST_F(FrameTest, ClearOnADatabaseThatCouldNotBeOpenedSaysSoAndLeavesTheFile)
+// Remove and Clear on a model database that could not be opened say so, as
+// saving does, and not that no model is selected or there are none: the
+// file may hold models the list does not show.  The file stays as it was,
+// byte for byte.
+TEST_F(FrameTest, RemoveAndClearOnADatabaseThatCouldNotBeOpenedSaySoAndLeaveTheFile)
 {
 	for (const DamagedDatabase &damage : DamagedDatabases)
 	{
@@ -755,16 +768,20 @@ TEST_F(FrameTest, ClearOnADatabaseThatCouldNotBeOpenedSaysSoAndLeavesTheFile)
 		const KeptDatabase kept = StartOnDamagedDatabase(damage, &started);
 		const std::string &path = kept.path;
 		ASSERT_FALSE(frame_->GetDatabase().IsOpen());
+		ASSERT_EQ(frame_->GetModelList()->GetSelection(), wxNOT_FOUND);
 
-		wxString cleared;
-		wxTEST_DIALOG(Command(LVSampleFrm::ID_CLEAR_DATABASE), ExpectAnyMessage(&cleared));
-		EXPECT_TRUE(cleared.StartsWith(wxS("The model database could not be opened, so models cannot be saved, "
-										   "removed or cleared.\n\nFile: ") + wxString(path) + wxS("\nReason: ")))
-			<< cleared;
-		EXPECT_NE(cleared.find(wxS("move this file to another folder")), wxString::npos) << cleared;
-		EXPECT_EQ(cleared.find(wxS("There are no models")), wxString::npos) << cleared;
-		// Saving a model says the same.
-		EXPECT_EQ(cleared, frame_->GetDatabase().GetUnavailableText());
+		for (const int command : {LVSampleFrm::ID_REMOVE_FROM_DATABASE, LVSampleFrm::ID_CLEAR_DATABASE})
+		{
+			SCOPED_TRACE(command);
+			wxString shown;
+			wxTEST_DIALOG(Command(command), ExpectAnyMessage(&shown));
+			EXPECT_TRUE(shown.StartsWith(wxS("The model database could not be opened, so models cannot be saved, "
+											 "removed or cleared.\n\nFile: ") + wxString(path) + wxS("\nReason: ")))
+				<< shown;
+			EXPECT_NE(shown.find(wxS("move this file to another folder")), wxString::npos) << shown;
+			// Saving a model says the same.
+			EXPECT_EQ(shown, frame_->GetDatabase().GetUnavailableText());
+		}
 
 		ASSERT_TRUE(frame_->Close());
 		ExpectDatabaseUntouched(kept);
@@ -800,31 +817,10 @@ private:
 	bool *pRunning_;
 };
 
-TEST_F(FrameTest, FramesThatFailToLoadAreReportedAndPlaybackGoesOn)
-{
-	const std::vector<std::string> files = {Samples + "box.png", Samples + "box_in_scene.png"};
-	Open<BrokenSecondFrame>(LVSampleFrm::ID_RECOGNIZE, files);
-	Command(LVSampleFrm::ID_PLAY);
-	wxTimerEvent tick(frame_->GetTimer());
-	bool runningAtMessage = true;
-	wxTEST_DIALOG(frame_->ProcessWindowEvent(tick),
-		ExpectLoadFailure(frame_, LoadFailure + wxS("\n\n") + wxString(files[1]), &runningAtMessage));
-	// No box over a running playback; it goes on once the box is answered.
-	EXPECT_FALSE(runningAtMessage);
-	EXPECT_TRUE(frame_->GetTimer().IsRunning());
-	EXPECT_EQ(frame_->GetFrameIndex(), 1);
-	EXPECT_EQ(Status(0), wxS("Error while loading frame."));
-	EXPECT_EQ(Status(1), wxString("(2 / 2) " + files[1]));
-	EXPECT_EQ(frame_->GetView()->GetShapes(), nullptr);
-	frame_->ProcessWindowEvent(tick);
-	EXPECT_EQ(frame_->GetFrameIndex(), 0);
-	Command(LVSampleFrm::ID_STOP);
-}
-
-// A directory played in a loop: the frame that fails is reported on the
-// first loop only; later loops go past it, naming it in the status bar.
-// Each new playback, and each step by hand, reports it again.
-TEST_F(FrameTest, PlaybackReportsAFrameThatFailsOncePerPlayback)
+// A frame that fails to load during playback is reported once, with no
+// playback running under the box, and ends the playback there; Play goes
+// on past it, and each step by hand onto it reports it again.
+TEST_F(FrameTest, AFrameThatFailsToLoadIsReportedAndEndsPlayback)
 {
 	const std::vector<std::string> files = {Samples + "box.png", Samples + "box_in_scene.png", Samples + "box.png"};
 	Open<BrokenSecondFrame>(LVSampleFrm::ID_RECOGNIZE, files);
@@ -832,26 +828,28 @@ TEST_F(FrameTest, PlaybackReportsAFrameThatFailsOncePerPlayback)
 	wxTimerEvent tick(frame_->GetTimer());
 	for (int playback = 0; playback < 2; ++playback)
 	{
-		// From the first frame, so that the first tick shows the broken one.
-		Command(LVSampleFrm::ID_PREVIOUS);
-		ASSERT_EQ(frame_->GetFrameIndex(), 0);
+		SCOPED_TRACE(playback);
+		frame_->ShowFrame(0);
 		Command(LVSampleFrm::ID_PLAY);
-		wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectLoadFailure(frame_, failure));
+		bool runningAtMessage = true;
+		wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectLoadFailure(frame_, failure, &runningAtMessage));
+		EXPECT_FALSE(runningAtMessage);
+		EXPECT_FALSE(frame_->GetTimer().IsRunning());
 		EXPECT_EQ(frame_->GetFrameIndex(), 1);
-		// Two more loops over the three frames.
-		for (int step = 0; step < 6; ++step)
-		{
-			wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectNoDialog().Optional());
-			if (frame_->GetFrameIndex() != 1) continue;
-			EXPECT_EQ(Status(0), wxS("Error while loading frame."));
-			EXPECT_EQ(Status(1), wxString("(2 / 3) " + files[1]));
-		}
+		EXPECT_EQ(Status(0), wxS("Error while loading frame."));
+		EXPECT_EQ(Status(1), wxString("(2 / 3) " + files[1]));
+		EXPECT_EQ(frame_->GetView()->GetShapes(), nullptr);
+		// A tick the toolkit still had queued does nothing.
+		wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectNoDialog().Optional());
 		EXPECT_EQ(frame_->GetFrameIndex(), 1);
-		EXPECT_TRUE(frame_->GetTimer().IsRunning());
+		Command(LVSampleFrm::ID_PLAY);
+		wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectNoDialog().Optional());
+		EXPECT_EQ(frame_->GetFrameIndex(), 2);
+		EXPECT_EQ(Status(0), wxS("No objects found"));
 		Command(LVSampleFrm::ID_STOP);
 	}
-	Command(LVSampleFrm::ID_PREVIOUS);
-	wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectLoadFailure(frame_, failure));
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_PREVIOUS), ExpectLoadFailure(frame_, failure));
+	EXPECT_EQ(frame_->GetFrameIndex(), 1);
 }
 
 TEST_F(FrameTest, AnUnreadableFileAmongOthersIsSteppedPlayedAndJumpedPast)
@@ -888,20 +886,131 @@ TEST_F(FrameTest, AnUnreadableFileAmongOthersIsSteppedPlayedAndJumpedPast)
 	Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
 	EXPECT_EQ(frame_->GetFrameIndex(), 0);
 
-	// Play, on the toolkit's own timer: through the broken file to the end.
-	Command(LVSampleFrm::ID_PLAY);
-	wxTEST_DIALOG(
+	// Play, on the toolkit's own timer: it stops at the broken file, and
+	// played again goes on from there to the end.
+	const auto playUntil = [&](const std::function<bool()> &done)
+	{
+		Command(LVSampleFrm::ID_PLAY);
+		for (int i = 0; i < 2000 && !done(); ++i)
 		{
-			for (int i = 0; i < 2000 && frame_->GetFrameIndex() != 2; ++i)
-			{
-				wxMilliSleep(5);
-				wxTheApp->Yield(true);
-			}
-		},
-		ExpectLoadFailure(frame_, failure));
-	Command(LVSampleFrm::ID_STOP);
+			wxMilliSleep(5);
+			wxTheApp->Yield(true);
+		}
+		Command(LVSampleFrm::ID_STOP);
+	};
+	wxTEST_DIALOG(playUntil([&] { return !frame_->GetTimer().IsRunning(); }), ExpectLoadFailure(frame_, failure));
+	EXPECT_EQ(frame_->GetFrameIndex(), 1);
+	wxTEST_DIALOG(playUntil([&] { return frame_->GetFrameIndex() == 2; }), ExpectNoDialog().Optional());
 	EXPECT_EQ(frame_->GetFrameIndex(), 2);
 	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
+}
+
+// An H.264 MP4 clip of 640x480 frames at 30 a second, some 4,200 bytes
+// each, its index before its data or after it, cut after size bytes.
+bool MakeCutClip(const std::string &path, int frames, bool indexFirst, int size)
+{
+	const std::string whole = path + ".whole.mp4";
+	return Capture("ffmpeg -v error -y -f lavfi -i testsrc=size=640x480:rate=30 -frames:v " + std::to_string(frames) +
+			   " -c:v libx264 -pix_fmt yuv420p -b:v 1M -minrate 1M -maxrate 1M -bufsize 500k -x264-params nal-hrd=cbr " +
+			   (indexFirst ? "-movflags +faststart " : "") + whole + " && head -c " + std::to_string(size) + " " +
+			   whole + " > " + path + " && echo made") == "made";
+}
+
+// A video the user picked, without the native dialog.
+class PickedVideo : public VideoLoader
+{
+public:
+	explicit PickedVideo(const std::vector<std::string> &paths) : VideoLoader(wxString(paths.at(0))) {}
+	bool Open(wxWindow *) override { return true; }
+};
+
+// An MP4 file cut short, as a download that stopped gives: its index still
+// lists all 180 frames, its data ends among them.  A frame past the end
+// fails alone: the frames before it still show, before and after it, and
+// playback stops at the first that fails, with one message.
+TEST_F(FrameTest, AFrameOfACutVideoFailsAloneAndStopsPlayback)
+{
+	const std::string cut = home_.Path() + "/cut.mp4";
+	ASSERT_TRUE(MakeCutClip(cut, 180, true, 370000));
+	// What ffmpeg decodes of it: the frames before the cut.
+	const int decoded = std::stoi(Capture("ffprobe -v quiet -select_streams v -count_frames -show_entries "
+										  "stream=nb_read_frames -of csv=p=0 " + cut));
+	ASSERT_GT(decoded, 60);
+	ASSERT_LT(decoded, 110);
+	Open<PickedVideo>(LVSampleFrm::ID_RECOGNIZE, {cut});
+	ASSERT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Recognize"));
+	ASSERT_EQ(frame_->GetSource()->GetCount(), 180);
+	const auto show = [&](int number)
+	{
+		frame_->GetFrameNumber()->SetValue(wxString::Format(wxS("%d"), number));
+		Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
+		EXPECT_EQ(frame_->GetFrameIndex(), number - 1);
+	};
+	const auto expectShown = [&](int number)
+	{
+		SCOPED_TRACE(number);
+		wxTEST_DIALOG(show(number), ExpectNoDialog().Optional());
+		EXPECT_EQ(frame_->GetView()->GetImageWidth(), 640);
+		EXPECT_EQ(Status(0), wxS("No objects found"));
+	};
+	for (const int number : {51, 1, 2}) expectShown(number);
+	const wxString failure = LoadFailure + wxS("\n\n") + wxString(cut);
+	wxTEST_DIALOG(show(121), ExpectLoadFailure(frame_, failure));
+	EXPECT_EQ(Status(0), wxS("Error while loading frame."));
+	for (const int number : {51, 1, 2, decoded}) expectShown(number);
+
+	// Played from the last frames that decode: one message at the first
+	// that does not, and playback stops there.
+	show(decoded - 1);
+	Command(LVSampleFrm::ID_PLAY);
+	wxTimerEvent tick(frame_->GetTimer());
+	wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectNoDialog().Optional());
+	EXPECT_EQ(frame_->GetFrameIndex(), decoded - 1);
+	wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectLoadFailure(frame_, failure));
+	EXPECT_EQ(frame_->GetFrameIndex(), decoded);
+	EXPECT_FALSE(frame_->GetTimer().IsRunning());
+	for (int i = 0; i < 3; ++i) wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectNoDialog().Optional());
+	EXPECT_EQ(frame_->GetFrameIndex(), decoded);
+	expectShown(1);
+}
+
+// A file that holds no video, chosen as the video: the message says why,
+// in the kit's words, after its own text, and libav prints nothing.
+TEST_F(FrameTest, AVideoThatDoesNotLoadIsReportedWithTheReason)
+{
+	const std::string text = home_.Path() + "/notes.txt", noIndex = home_.Path() + "/no-index.mp4";
+	std::ofstream(text) << "Not a video at all.\n";
+	// An MP4 file cut before the index it keeps at its end.
+	ASSERT_TRUE(MakeCutClip(noIndex, 60, false, 100000));
+	frame_->GetSourceChoice()->SetSelection(2);
+	for (const std::string &path : {text, noIndex})
+	{
+		SCOPED_TRACE(path);
+		// What the kit says of the file.
+		wxString reason;
+		try
+		{
+			Media::wxNMediaReader reader{wxString(path)};
+		}
+		catch (wxNException *pException)
+		{
+			const std::unique_ptr<wxNException> adopted(pException);
+			reason = adopted->GetMessage();
+		}
+		ASSERT_FALSE(reason.empty());
+		frame_->SetSourceFactory([&](int kind) -> std::unique_ptr<ImageLoader> {
+			EXPECT_EQ(kind, 2);
+			return std::make_unique<PickedVideo>(std::vector<std::string>{path});
+		});
+		wxString shown;
+		testing::internal::CaptureStderr();
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_RECOGNIZE), ExpectAnyMessage(&shown));
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+		EXPECT_EQ(shown, wxS("Failed to load video from the selected directory.\n\n") + reason);
+		EXPECT_EQ(frame_->GetSource(), nullptr);
+		EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
+		EXPECT_EQ(Enabled(), IdleCommands);
+	}
 }
 
 TEST_F(FrameTest, HowToShowsTheHelpPane)
@@ -1156,6 +1265,17 @@ protected:
 	void SetUp() override
 	{
 		FrameTest::SetUp();
+		Watch();
+	}
+
+	void Restart() override
+	{
+		FrameTest::Restart();
+		Watch();
+	}
+
+	void Watch()
+	{
 		frame_->SetCaptureFileChooser([this](wxWindow *, wxString *pFileName) {
 			*pFileName = wxString(video_);
 			return true;
@@ -1562,6 +1682,115 @@ TEST_F(CaptureTest, LiveRecognitionLabelsEveryFrameUntilEscape)
 	EXPECT_EQ(frame_->GetSource(), nullptr);
 }
 
+// A row whose model cannot be read beside a good one: damaged bytes, an
+// empty blob or a text.  Recognition, on files and live, goes on with the
+// good model, and one message names the row and says why; its check box
+// can be cleared and set again.
+TEST_F(CaptureTest, AModelThatCannotBeReadIsNamedOnceAndLeftOut)
+{
+	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});
+	for (const wxPoint &corner : {wxPoint(2, 2), wxPoint(321, 2), wxPoint(321, 220), wxPoint(2, 220), wxPoint(2, 2)})
+		ClickPicture(corner.x, corner.y);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_ADD_TO_DATABASE), ExpectIdentifier(wxS("cup")));
+	ASSERT_EQ(Rows(), "cup");
+	const std::string database = std::string(frame_->GetDatabase().GetPath().utf8_str());
+	AddCamera("Rgb24", (Samples + "box_in_scene.png").c_str());
+	const struct
+	{
+		const char *name;
+		const char *blob;
+	} damages[] = {{"random bytes", "randomblob(3000)"}, {"empty", "zeroblob(0)"},
+		{"text", "CAST('a model, once' AS BLOB)"}};
+	for (const auto &damage : damages)
+	{
+		SCOPED_TRACE(damage.name);
+		Sqlite(database, std::string("DELETE FROM Templates WHERE TemplateId = 'broken'; INSERT INTO "
+									 "Templates(TemplateId, Template) VALUES('broken', ") + damage.blob + ");");
+		const std::string row = Sqlite(database, "SELECT Id FROM Templates WHERE TemplateId = 'broken'");
+		Restart();
+		const wxString named = wxString::Format(wxS("\"broken\" (row %s): "), row);
+
+		wxString shown;
+		wxTEST_DIALOG(Open(LVSampleFrm::ID_RECOGNIZE, {Samples + "box_in_scene.png", Samples + "box_in_scene.png"}),
+			ExpectAnyMessage(&shown));
+		EXPECT_NE(shown.find(named), wxString::npos) << shown;
+		EXPECT_EQ(shown.find(wxS("cup")), wxString::npos) << shown;
+		EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Recognize"));
+		EXPECT_EQ(Enabled(), RecognizeCommands);
+		EXPECT_EQ(Status(0), wxS("Found 1 object(s)"));
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectNoDialog().Optional());
+		EXPECT_EQ(Status(0), wxS("Found 1 object(s)"));
+		// Its check box, cleared and set again, changes nothing.
+		wxCheckListBox &models = *frame_->GetModelList();
+		ASSERT_EQ(models.GetString(1), wxS("broken"));
+		for (const bool checked : {false, true})
+		{
+			models.Check(1, checked);
+			wxCommandEvent toggled(wxEVT_CHECKLISTBOX, LVSampleFrm::ID_MODEL_LIST);
+			toggled.SetInt(1);
+			toggled.SetEventObject(&models);
+			wxTEST_DIALOG(models.ProcessWindowEvent(toggled), ExpectNoDialog().Optional());
+			EXPECT_EQ(Status(0), wxS("Found 1 object(s)"));
+		}
+
+		// Live: the same message, before the camera is chosen.
+		framesTaken_ = finished_ = 0;
+		wxString live;
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectAnyMessage(&live), ExpectCameraDialog());
+		EXPECT_EQ(live, shown);
+		ASSERT_NE(frame_->GetCapturer(), nullptr);
+		Pump([&] { return framesTaken_ >= 2; });
+		FrameShapes *pShapes = frame_->GetView()->GetShapes();
+		ASSERT_NE(pShapes, nullptr);
+		ASSERT_EQ(pShapes->GetCount(), 1);
+		EXPECT_TRUE(pShapes->GetFirst()->GetLabel().StartsWith(wxS("cup"))) << pShapes->GetFirst()->GetLabel();
+		wxKeyEvent escape(wxEVT_KEY_DOWN);
+		escape.m_keyCode = WXK_ESCAPE;
+		EXPECT_TRUE(frame_->GetCapturer()->OnKey(escape));
+		Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); });
+	}
+}
+
+// A model that can be read but not recognised with (one never learned)
+// stops Recognize with the task's error: the frame stays idle, its
+// navigation disabled over no images.
+TEST_F(FrameTest, AModelThatCannotBeRecognisedWithLeavesTheFrameIdle)
+{
+	const std::unique_ptr<Lumivane::wxLVModel> pEmpty(theEngine->CreateModel());
+	std::vector<unsigned char> blob(static_cast<size_t>(pEmpty->GetSize()));
+	pEmpty->Save(blob.data(), static_cast<NInt32>(blob.size()));
+	frame_->GetDatabase().Insert(wxS("empty"), blob.data(), static_cast<int>(blob.size()));
+	wxString shown;
+	wxTEST_DIALOG(Open(LVSampleFrm::ID_RECOGNIZE, {Samples + "box_in_scene.png"}), ExpectExceptionDlg(&shown));
+	EXPECT_NE(shown.find(wxS("Failed to add model to recognition.")), wxString::npos) << shown;
+	EXPECT_EQ(frame_->GetTask(), nullptr);
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
+	EXPECT_EQ(Enabled(), IdleCommands);
+	EXPECT_FALSE(frame_->GetFrameNumber()->IsEnabled());
+	EXPECT_EQ(Status(1), wxS("No images loaded"));
+}
+
+// The window shrunk to almost nothing while live frames arrive: the view
+// goes on painting them, and GTK finds nothing to complain about.
+TEST_F(CaptureTest, ATinyWindowDuringLiveRecognitionPrintsNoToolkitWarning)
+{
+	AddCamera("Rgb24", nullptr, 640, 480);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectCameraDialog());
+	ASSERT_NE(frame_->GetCapturer(), nullptr);
+	Pump([&] { return framesTaken_ >= 1; });
+	testing::internal::CaptureStderr();
+	frame_->SetSize(120, 80);
+	const int before = framesTaken_;
+	Pump([&] { return framesTaken_ >= before + 5; });
+	const std::string printed = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(printed.find("Gtk-WARNING"), std::string::npos) << printed;
+	EXPECT_EQ(printed.find("CRITICAL"), std::string::npos) << printed;
+	wxKeyEvent escape(wxEVT_KEY_DOWN);
+	escape.m_keyCode = WXK_ESCAPE;
+	EXPECT_TRUE(frame_->GetCapturer()->OnKey(escape));
+	Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); });
+}
+
 // A video file used as a camera ends during a recording for Learn: the
 // user is told that the camera stopped, and the capture ends as Finish
 // Capture ends it, with every frame taken kept in the recording.
@@ -1667,17 +1896,35 @@ protected:
 		// keeps it a visible widget.
 		static const auto isVisible =
 			reinterpret_cast<int (*)(void *)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_child_visible"));
+		wxListBox *pList = nullptr;
+		for (wxWindow *pChild : pDialog->GetChildren())
+			if (auto *pFound = dynamic_cast<wxListBox *>(pChild)) pList = pFound;
+		if (!pList)
+		{
+			ADD_FAILURE() << "no list";
+			return wxID_CANCEL;
+		}
+		EXPECT_EQ(pList->GetCount(), 2u);
+		// GTK lays the dialog out, the list's scroll bars with it, in the
+		// frame it first paints.
+		bool painted = false;
+		const auto notePaint = [&painted](wxPaintEvent &event)
+		{
+			painted = true;
+			event.Skip();
+		};
+		pDialog->Bind(wxEVT_PAINT, notePaint);
 		testing::internal::CaptureStderr();
 		pDialog->Show();
-		Settle();
+		for (int i = 0; i < 2000 && !painted; ++i)
+		{
+			wxMilliSleep(5);
+			wxTheApp->Yield(true);
+		}
+		pDialog->Unbind(wxEVT_PAINT, notePaint);
 		*pPrinted_ = testing::internal::GetCapturedStderr();
-		*pScrollBars_ = false;
-		for (wxWindow *pChild : pDialog->GetChildren())
-			if (auto *pList = dynamic_cast<wxListBox *>(pChild))
-			{
-				EXPECT_EQ(pList->GetCount(), 2u);
-				*pScrollBars_ = isVisible(vscrollbar(pList->GetHandle())) || isVisible(hscrollbar(pList->GetHandle()));
-			}
+		EXPECT_TRUE(painted);
+		*pScrollBars_ = isVisible(vscrollbar(pList->GetHandle())) || isVisible(hscrollbar(pList->GetHandle()));
 		pDialog->Hide();
 		pDialog->SetSelection(0);
 		return wxID_OK;

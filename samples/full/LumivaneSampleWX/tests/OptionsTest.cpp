@@ -323,6 +323,33 @@ TEST_F(OptionsTest, OkWithNoCoresShowsTheEnginesErrorAndStaysOpen)
 	EXPECT_EQ(Int(LV_ENGINE_PARAMETER_NUM_THREADS), 1);
 }
 
+// The cores spin box offers what the engine takes: as many cores as the
+// processor has.  Its largest value, and any larger one put in, is applied
+// without a word.
+TEST_F(OptionsTest, TheCoresSpinBoxOffersWhatTheEngineTakes)
+{
+	OptionsDlg dialog(nullptr, wxS("Options"));
+	dialog.Show();
+	wxSpinCtrl &cores = *dialog.GetCoresCtrl();
+	const int largest = cores.GetMax();
+	ASSERT_GE(largest, 1);
+	// The engine's own limit, as it answers a write.
+	EXPECT_FALSE(WxTest::Catch([&] { theEngine->SetParameter<NInt32>(LV_ENGINE_PARAMETER_NUM_THREADS, largest); }));
+	EXPECT_TRUE(WxTest::Catch([&] { theEngine->SetParameter<NInt32>(LV_ENGINE_PARAMETER_NUM_THREADS, largest + 1); }));
+	theEngine->SetParameter<NInt32>(LV_ENGINE_PARAMETER_NUM_THREADS, startThreads_);
+
+	dialog.GetAllCoresCtrl()->SetValue(false);
+	for (const int typed : {largest, largest + 1, 128})
+	{
+		SCOPED_TRACE(typed);
+		dialog.Show();
+		cores.SetValue(typed);
+		wxTEST_DIALOG(Press(dialog, wxID_OK), ExpectNoDialog().Optional());
+		EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+		EXPECT_EQ(Int(LV_ENGINE_PARAMETER_NUM_THREADS), largest);
+	}
+}
+
 TEST_F(OptionsTest, OkWithARefusedValueAppliesNothing)
 {
 	OptionsDlg dialog(nullptr, wxS("Options"));

@@ -30,6 +30,23 @@ std::string StartProgram(const TempDir &home, Process *pProgram)
 		" --name '^Lumivane 3\\.0 Technology Algorithm Demo$'");
 }
 
+// The text of a message box as a user copies it: the message's label takes
+// the focus (Tab), is selected whole and copied, and keeps the focus; then
+// the clipboard is read as a program pasting it would.  Empty when nothing
+// was copied.
+std::string CopiedText(const std::string &box)
+{
+	if (system(("xdotool windowfocus --sync " + box + " key Tab key ctrl+a key ctrl+c").c_str()) != 0) return "";
+	// Copied once the program owns the clipboard and hands the text out.
+	std::string text;
+	for (int attempt = 0; attempt < 100 && text.empty(); ++attempt)
+	{
+		text = Capture("python3 " + SourceDir() + "/testing/x11_clipboard.py 2>/dev/null");
+		if (text.empty()) Capture("sleep 0.1");
+	}
+	return text;
+}
+
 // The mean grey level (0 black to 1 white) of a rectangle of the window.
 double MeanGrey(const std::string &shot, const std::string &geometry)
 {
@@ -160,16 +177,28 @@ TEST(ProgramTest, DamagedDatabaseIsReportedAndTheWindowStillOpens)
 		const std::string window = Capture(search + " --name '^Lumivane 3\\.0 Technology Algorithm Demo$' | head -1");
 		EXPECT_FALSE(window.empty());
 		// A box over the shown window carries its caption as well: Database,
-		// Clear database, which says the database could not be opened.
-		if (!window.empty())
+		// then Clear database or Remove from database, each of which says
+		// the database could not be opened.
+		for (const char *item : {"c", "r"})
 		{
-			EXPECT_EQ(system(("xdotool windowfocus --sync " + window + " key alt+d sleep 0.5 key c").c_str()), 0);
-			const std::string cleared = Capture(search + " --name '^Message$' | head -1");
-			EXPECT_FALSE(cleared.empty());
-			if (!cleared.empty())
-			{
-				EXPECT_EQ(system(("xdotool windowfocus --sync " + cleared + " key Return").c_str()), 0);
-			}
+			if (window.empty()) break;
+			SCOPED_TRACE(item);
+			EXPECT_EQ(system(("xdotool windowfocus --sync " + window + " key alt+d sleep 0.5 key " + item).c_str()), 0);
+			// Without --pid: with it xdotool lists the shown main window too.
+			const std::string shown = Capture("timeout 120 xdotool search --sync --onlyvisible --name '^Message$'");
+			EXPECT_FALSE(shown.empty());
+			if (shown.empty()) continue;
+			const std::string text = CopiedText(shown);
+			EXPECT_EQ(text.rfind("The model database could not be opened, so models cannot be saved, removed or "
+								 "cleared.\n\nFile: " + database + "\nReason: ", 0),
+				0u)
+				<< text;
+			EXPECT_NE(text.find("move this file to another folder"), std::string::npos) << text;
+			// The label has the focus: Escape answers the box.
+			EXPECT_EQ(system(("xdotool windowfocus --sync " + shown + " key Escape").c_str()), 0);
+			EXPECT_EQ(system(("for i in $(seq 600); do xdotool getwindowname " + shown +
+								 " >/dev/null 2>&1 || exit 0; sleep 0.1; done; exit 1").c_str()),
+				0);
 		}
 		if (window.empty() ||
 			system(("python3 " + SourceDir() + "/testing/x11_close_window.py " + window).c_str()) != 0)

@@ -379,7 +379,10 @@ TEST_F(TasksTest, TrackedResultsAreLabelledAsTracked)
 	EXPECT_EQ(pFound->GetFirst()->GetLabel(), wxS("cup (Tracked)"));
 }
 
-TEST_F(TasksTest, RowsTheEngineRefusesFailTheConstructionAndLeaveNothingBehind)
+// A row whose blob the engine refuses is left out, named with its row and
+// the engine's reason, and its check box does nothing; the good row's
+// model is recognised with.
+TEST_F(TasksTest, RowsTheEngineRefusesAreLeftOutAndNamed)
 {
 	LearnBox(wxS("cup"));
 	std::mt19937 random(55);
@@ -388,14 +391,22 @@ TEST_F(TasksTest, RowsTheEngineRefusesFailTheConstructionAndLeaveNothingBehind)
 	Insert(wxS("noise"), noise);
 
 	std::unique_ptr<wxLVModel> probe(theEngine->CreateModel());
-	NInt32 used = 0;
-	const NResult expected = LVModelLoad(probe->GetHandle(), noise.data(), static_cast<NInt32>(noise.size()), 0, &used);
-	ASSERT_LT(expected, 0);
-	const WxTest::ExceptionPtr thrown = WxTest::Catch([&] { RecognizeTask task(1, &database_); });
-	ASSERT_TRUE(thrown);
-	EXPECT_EQ(thrown->GetCode(), expected) << thrown->ToString();
-	// The model of the good row had been added: it is gone with the task.
-	EXPECT_TRUE(ModelIds().empty());
+	const WxTest::ExceptionPtr refused =
+		WxTest::Catch([&] { probe->Load(noise.data(), static_cast<NInt32>(noise.size())); });
+	ASSERT_TRUE(refused);
+	RecognizeTask task(1, &database_);
+	const wxString line =
+		wxString::Format(wxS("\"noise\" (row %d): %s"), database_.GetRecord(1).Id, refused->GetMessage());
+	EXPECT_EQ(task.UnreadableModels(), std::vector<wxString>{line});
+	EXPECT_EQ(ModelIds(), std::vector<NInt32>{RecognizeTask::ModelIdOf(0)});
+	for (const bool checked : {false, true})
+	{
+		EXPECT_FALSE(WxTest::Catch([&] { task.CheckedChanged(1, checked); }));
+		EXPECT_EQ(ModelIds(), std::vector<NInt32>{RecognizeTask::ModelIdOf(0)});
+	}
+	task.Reload();
+	EXPECT_EQ(task.UnreadableModels(), std::vector<wxString>{line});
+	EXPECT_EQ(ModelIds(), std::vector<NInt32>{RecognizeTask::ModelIdOf(0)});
 }
 
 TEST_F(TasksTest, ModelsTheEngineDoesNotTakeFailOnlyAtConstruction)

@@ -73,6 +73,8 @@ public:
 	// The next video frame, the caller's; NULL when the reader has none.
 	Images::wxNImage *ReadImage();
 	void Start();
+	// False once stopped: by a failed read or the end of the stream too.
+	bool IsRunning();
 	// In 100-nanosecond units.
 	NLong GetLength();
 	NLong GetPosition();

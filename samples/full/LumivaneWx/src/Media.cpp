@@ -98,6 +98,13 @@ void wxNMediaReader::Start()
 	CheckResult(NMediaReaderStart(GetHandle()));
 }
 
+bool wxNMediaReader::IsRunning()
+{
+	NInt state = 0;
+	CheckResult(NMediaReaderGetState(GetHandle(), &state));
+	return state == 2;
+}
+
 NLong wxNMediaReader::GetLength()
 {
 	NLong value = 0;

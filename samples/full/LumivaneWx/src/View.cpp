@@ -139,6 +139,15 @@ void wxNView::Render(wxDC &dc)
 
 void wxNView::OnPaint(wxPaintEvent &)
 {
+	// A view shrunk to nothing has no pixel to draw: its buffer would be
+	// copied to the window at a scale of zero, which cairo refuses, and GTK
+	// reports that for the view and every widget around it.
+	const wxSize client = GetClientSize();
+	if (client.x <= 0 || client.y <= 0)
+	{
+		wxPaintDC dc(this);
+		return;
+	}
 	wxBufferedPaintDC dc(this);
 	Render(dc);
 }

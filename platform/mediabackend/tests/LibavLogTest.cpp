@@ -36,7 +36,7 @@ std::string CutClip(const KitTest::ScratchFolder &folder, const char *name, bool
 void DecodeAll(const std::string &fileName)
 {
 	std::unique_ptr<NMediaBackend::Decoder> decoder;
-	ASSERT_EQ(NMediaBackend::Decoder::Open(fileName, decoder), 0);
+	ASSERT_EQ(NMediaBackend::Decoder::Open(fileName, false, decoder), 0);
 	ASSERT_EQ(decoder->AddVideo(0), 0);
 	uint32_t width = 0, height = 0;
 	decoder->VideoSize(0, width, height);

@@ -205,15 +205,16 @@ protected:
 		return handles;
 	}
 
-	// A copy of the simulated library in <scratch>/Cameras with the given
-	// PvApi.ini beside it; returns the folder to plug from.
-	std::u16string LibraryWithFile(const std::string &ini)
+	// A copy of the simulated library (or of library) in <scratch>/Cameras
+	// with the given PvApi.ini beside it; returns the folder to plug from.
+	std::u16string LibraryWithFile(const std::string &ini, std::string library = {})
 	{
 		Dl_info info{};
 		EXPECT_NE(dladdr(reinterpret_cast<void *>(&PvInitialize), &info), 0);
+		if (library.empty()) library = info.dli_fname;
 		const std::filesystem::path cameras = std::filesystem::path(scratch_.Path()) / "Cameras";
 		std::filesystem::create_directories(cameras);
-		std::filesystem::copy_file(info.dli_fname, cameras / "PvApi.so", std::filesystem::copy_options::overwrite_existing);
+		std::filesystem::copy_file(library, cameras / "PvApi.so", std::filesystem::copy_options::overwrite_existing);
 		std::ofstream(cameras / "PvApi.ini") << ini;
 		return std::filesystem::path(scratch_.Path()).u16string();
 	}
@@ -435,9 +436,11 @@ TEST_F(ProsillicaModuleTest, CamerasComeFromTheFileBesideTheLibrary)
 }
 
 // Cameras of the file the library cannot show: a frame file missing, no
-// picture size, no pixel format it can give.  Each is left out with its
-// reason on the standard error stream; the usable one beside them is there.
-TEST_F(ProsillicaModuleTest, FileCamerasThatCannotBeUsedAreLeftOutSayingWhy)
+// picture size, no pixel format it can give, a number it cannot read.  Each
+// is left out, and the module reports it with the file and the reason when
+// it is plugged; the usable one beside them is there.  The library prints
+// nothing itself: the programs print every report already.
+TEST_F(ProsillicaModuleTest, FileCamerasThatCannotBeUsedAreReportedWithTheReason)
 {
 	const struct
 	{
@@ -445,15 +448,20 @@ TEST_F(ProsillicaModuleTest, FileCamerasThatCannotBeUsedAreLeftOutSayingWhy)
 		const char *reason;
 	} cases[] = {
 		{"UniqueId=7101\nName=Lost\nModel=GC\nSerial=1\nWidth=8\nHeight=5\nFormats=Mono8\nFrames=missing-frame.png\n",
-			"missing-frame.png"},
-		{"UniqueId=7102\nName=NoSize\nModel=GC\nSerial=2\nFormats=Mono8\n", "no picture size"},
+			"cannot open *missing-frame.png"},
+		{"UniqueId=7102\nName=NoSize\nModel=GC\nSerial=2\nFormats=Mono8\n",
+			"it has no picture size: give Width and Height, or Frames"},
 		{"UniqueId=7103\nName=Yuv\nModel=GC\nSerial=3\nWidth=8\nHeight=5\nFormats=Yuv422\n",
-			"none of its Formats"},
+			"none of its Formats is one it can give (Mono8, Mono16, Rgb24, Rgb48)"},
+		{"UniqueId=7104\nName=Wide\nModel=GC\nSerial=4\nWidth=eight\nHeight=5\nFormats=Mono8\n",
+			"Width is not a number: eight"},
 	};
 	std::string ini;
 	for (const auto &c : cases) ini += std::string("[Camera]\n") + c.section;
-	ini += "[Camera]\nUniqueId=7104\nName=Here\nModel=GC\nSerial=4\nWidth=8\nHeight=5\nFormats=Yuv422,Mono8\n";
+	ini += "[Camera]\nUniqueId=7105\nName=Here\nModel=GC\nSerial=5\nWidth=8\nHeight=5\nFormats=Yuv422,Mono8\n";
 	const auto folder = LibraryWithFile(ini);
+	const std::string file = scratch_.Path("Cameras/PvApi.ini");
+	ReportedErrors reported;
 	::testing::internal::CaptureStderr();
 	const NResult plugged = Plug(folder);
 	const std::string printed = ::testing::internal::GetCapturedStderr();
@@ -461,16 +469,34 @@ TEST_F(ProsillicaModuleTest, FileCamerasThatCannotBeUsedAreLeftOutSayingWhy)
 	const auto handles = Added();
 	ASSERT_EQ(handles.size(), 1u);
 	EXPECT_EQ(Text(Ops().GetDeviceDisplayNameA, handles[0]), "Prosillica Here");
-	std::istringstream lines(printed);
-	std::vector<std::string> leftOut;
-	for (std::string line; std::getline(lines, line);)
-		if (line.find("left out") != std::string::npos) leftOut.push_back(line);
-	ASSERT_EQ(leftOut.size(), std::size(cases)) << printed;
+	const auto reports = reported.Take();
+	ASSERT_EQ(reports.size(), std::size(cases));
 	for (size_t i = 0; i < std::size(cases); ++i)
 	{
-		EXPECT_NE(leftOut[i].find("camera 710" + std::to_string(i + 1) + " left out"), std::string::npos) << leftOut[i];
-		EXPECT_NE(leftOut[i].find(cases[i].reason), std::string::npos) << leftOut[i];
+		EXPECT_EQ(reports[i].first, N_E_EXTERNAL);
+		std::string reason = cases[i].reason;
+		if (const size_t star = reason.find('*'); star != std::string::npos)
+			reason.replace(star, 1, scratch_.Path("Cameras") + "/");
+		EXPECT_EQ(reports[i].second, "The GigE camera 710" + std::to_string(i + 1) + " in " + file +
+				" was left out: " + reason);
 	}
+	EXPECT_EQ(printed.find("left out"), std::string::npos) << printed;
+}
+
+// A library without our way of asking why (a build of the vendor's) plugs
+// all the same; its cameras that cannot be used are missing untold.
+TEST_F(ProsillicaModuleTest, ALibraryThatCannotTellWhatItLeftOutStillPlugs)
+{
+	const auto folder = LibraryWithFile("[Camera]\nUniqueId=7201\nName=NoSize\nModel=GC\nSerial=1\nFormats=Mono8\n"
+										"[Camera]\nUniqueId=7202\nName=Here\nModel=GC\nSerial=2\nWidth=8\nHeight=5\n"
+										"Formats=Mono8\n",
+		PVAPI_PLAIN_FILE);
+	ReportedErrors reported;
+	ASSERT_GE(Plug(folder), 0) << LastErrorMessage();
+	const auto handles = Added();
+	ASSERT_EQ(handles.size(), 1u);
+	EXPECT_EQ(Text(Ops().GetDeviceDisplayNameA, handles[0]), "Prosillica Here");
+	EXPECT_TRUE(reported.Take().empty());
 }
 
 TEST_F(ProsillicaModuleTest, TheFileSetsTheRateAndTheFrameFiles)

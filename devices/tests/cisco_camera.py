@@ -152,10 +152,19 @@ def listen(port, serve):
     listener.bind((address, port))
     listener.listen(8)
 
+    # Each thread serves and closes the connection it was started for: the
+    # loop's variable may name the next one by the time the thread runs or
+    # its client hangs up.
+    def handle(conn):
+        try:
+            serve(conn)
+        finally:
+            conn.close()
+
     def loop():
         while True:
             conn, _ = listener.accept()
-            threading.Thread(target=lambda: (serve(conn), conn.close()), daemon=True).start()
+            threading.Thread(target=handle, args=(conn,), daemon=True).start()
     threading.Thread(target=loop, daemon=True).start()
 
 

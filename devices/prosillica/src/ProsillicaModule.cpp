@@ -138,9 +138,32 @@ constexpr NDynamicBindingsSymbolW pvSymbols[] = {
 	{u"PvAttrEnumGet", NFalse}, {u"PvAttrEnumSet", NFalse}, {u"PvAttrFloat32Get", NFalse},
 	{u"PvCaptureAdjustPacketSize", NFalse}, {u"PvCaptureStart", NFalse}, {u"PvCaptureQueueFrame", NFalse},
 	{u"PvCommandRun", NFalse}, {u"PvCaptureQueueClear", NFalse}, {u"PvCaptureEnd", NFalse},
-	{u"PvCaptureWaitForFrameDone", NFalse},
+	{u"PvCaptureWaitForFrameDone", NFalse}, {u"PvLeftOutCameraGet", NTrue},
 };
 static_assert(sizeof(PvProcedures) == sizeof(pvSymbols) / sizeof(pvSymbols[0]) * sizeof(void *));
+
+// Hands each camera the library left out of its file to the report
+// callbacks, with the reason: the camera is missing from every list, and
+// this is the only way the user can learn why.
+void ReportLeftOutCameras() noexcept
+{
+	if (!thePv.LeftOutCameraGet) return;
+	NKeptError kept;
+	try
+	{
+		auto camera = std::make_unique<tPvLeftOutCamera>();
+		for (tPvUint32 i = 0; thePv.LeftOutCameraGet(i, camera.get()) == ePvErrSuccess; ++i)
+		{
+			const std::string message = std::string("The GigE camera ") + camera->UniqueId + " in " + camera->File +
+				" was left out: " + camera->Reason;
+			NErrorSuppress(NErrorSetLastA(N_E_EXTERNAL, message.c_str(), nullptr, 0, nullptr, NFalse));
+		}
+	}
+	catch (...)
+	{
+		NErrorSuppress(NSetError(N_E_OUT_OF_MEMORY));
+	}
+}
 
 NResult Prosillica::PlugSteps(const NWChar *szPath) noexcept
 {
@@ -152,6 +175,7 @@ NResult Prosillica::PlugSteps(const NWChar *szPath) noexcept
 		static_cast<NInt>(sizeof(pvSymbols) / sizeof(pvSymbols[0])), reinterpret_cast<void **>(&thePv)));
 	if (tPvErr code = thePv.Initialize()) return ProsillicaError(code, "PvInitialize");
 	initialized_ = true;
+	ReportLeftOutCameras();
 	if (tPvErr code = thePv.LinkCallbackRegister(LinkCallback, ePvLinkAdd, nullptr))
 		return ProsillicaError(code, "PvLinkCallbackRegister");
 	linkAddRegistered_ = true;

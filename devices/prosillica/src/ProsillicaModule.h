@@ -35,6 +35,8 @@ struct PvProcedures
 	decltype(&PvCaptureQueueClear) CaptureQueueClear;
 	decltype(&PvCaptureEnd) CaptureEnd;
 	decltype(&PvCaptureWaitForFrameDone) CaptureWaitForFrameDone;
+	// Optional: NULL with a library that lacks it.
+	decltype(&PvLeftOutCameraGet) LeftOutCameraGet;
 };
 
 extern PvProcedures thePv;

@@ -5,7 +5,7 @@
    cameras described by PvApi.ini beside the library or added by a test
    through the control API at the end.  A camera of PvApi.ini that cannot
    be used (a frame file unreadable, a number unreadable) is left out, and
-   why is written to the standard error stream.  Offsets named in comments are those
+   PvLeftOutCameraGet tells why.  Offsets named in comments are those
    of the 32-bit layout; the records keep the field order. */
 
 #include <stdint.h>
@@ -129,6 +129,20 @@ PV_API tPvErr PvCaptureQueueClear(tPvHandle Camera);
 PV_API tPvErr PvCaptureEnd(tPvHandle Camera);
 PV_API tPvErr PvCaptureWaitForFrameDone(tPvHandle Camera, tPvFrame *pFrame, unsigned long Timeout);
 
+/* Our own addition, which other builds of the library lack: a camera of
+   PvApi.ini that the last PvInitialize left out, and why.  The texts are
+   cut to the fields' size. */
+typedef struct tPvLeftOutCamera
+{
+	char UniqueId[32];            /* as the file gives it */
+	char File[4096];              /* the path of PvApi.ini */
+	char Reason[4096];
+} tPvLeftOutCamera;
+
+/* Fills the Index-th (from 0) camera left out; ePvErrNotFound past the
+   last, ePvErrBadParameter without a record. */
+PV_API tPvErr PvLeftOutCameraGet(tPvUint32 Index, tPvLeftOutCamera *pCamera);
+
 /* Test control.  A camera as PvApi.ini describes it; Formats is a
    comma-separated list of accepted "PixelFormat" names (of which the
    library can give Mono8, Mono16, Rgb24 and Rgb48), Fail a
@@ -163,7 +177,11 @@ PV_API tPvErr PvTestRemoveCamera(tPvUint32 UniqueId);
 PV_API tPvErr PvTestCompleteFrames(tPvUint32 UniqueId, tPvUint32 Count, tPvErr Status);
 /* The last "PixelFormat" set on the camera, or NULL. */
 PV_API const char *PvTestPixelFormat(tPvUint32 UniqueId);
-/* Removes every camera added by the test, without link events. */
+/* The folder whose PvApi.ini the next PvInitialize reads in place of the
+   one beside the library; NULL or "" goes back to that one. */
+PV_API void PvTestSetIniFolder(const char *Folder);
+/* Removes every camera added by the test, without link events, and goes
+   back to the PvApi.ini beside the library. */
 PV_API void PvTestReset(void);
 
 #ifdef __cplusplus

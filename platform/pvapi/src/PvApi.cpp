@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -62,6 +61,13 @@ struct Camera
 	std::thread::id workerId;
 };
 
+// A camera of PvApi.ini the library could not use, kept for
+// PvLeftOutCameraGet.
+struct LeftOutCamera
+{
+	std::string uniqueId, file, reason;
+};
+
 struct LinkRegistration
 {
 	tPvLinkCallback pCallback;
@@ -73,6 +79,9 @@ std::mutex lock;
 std::condition_variable changed;
 bool initialized = false;
 std::vector<std::shared_ptr<Camera>> cameras;
+std::vector<LeftOutCamera> leftOut;
+// Where PvApi.ini is read from when a test chose; else the library's folder.
+std::string iniFolder;
 std::vector<LinkRegistration> links;
 unsigned linkCallsRunning = 0;
 std::thread unplugTimer;
@@ -341,8 +350,10 @@ void ReadCamera(std::map<std::string, std::string> &values, const std::string &f
 
 void ReadIni()
 {
-	const std::string folder = LibraryFolder();
-	std::ifstream in(folder + "/PvApi.ini");
+	leftOut.clear();
+	const std::string folder = iniFolder.empty() ? LibraryFolder() : iniFolder;
+	const std::string file = folder + "/PvApi.ini";
+	std::ifstream in(file);
 	if (!in) return;
 	std::vector<std::map<std::string, std::string>> sections;
 	for (std::string line; std::getline(in, line);)
@@ -365,24 +376,38 @@ void ReadIni()
 		}
 		catch (const std::exception &e)
 		{
-			// One camera set up wrongly costs that camera only, and the
-			// user learns why: the library has nobody else to tell.
-			std::fprintf(stderr, "%s/PvApi.ini: camera %s left out: %s\n", folder.c_str(),
-				values["UniqueId"].c_str(), e.what());
+			// One camera set up wrongly costs that camera only; the camera
+			// module asks why and tells the user.
+			leftOut.push_back({values["UniqueId"], file, e.what()});
 		}
+}
+
+// The number a key gives, 0 when it is absent.
+unsigned long Number(std::map<std::string, std::string> &values, const std::string &key)
+{
+	const std::string &text = values[key];
+	if (text.empty()) return 0;
+	try
+	{
+		return std::stoul(text);
+	}
+	catch (const std::logic_error &)
+	{
+		throw std::runtime_error(key + " is not a number: " + text);
+	}
 }
 
 void ReadCamera(std::map<std::string, std::string> &values, const std::string &folder)
 {
 	tPvTestCamera description{};
-	description.UniqueId = static_cast<tPvUint32>(std::stoul(values["UniqueId"].empty() ? "0" : values["UniqueId"]));
+	description.UniqueId = static_cast<tPvUint32>(Number(values, "UniqueId"));
 	description.Name = values["Name"].c_str();
 	description.Model = values["Model"].c_str();
 	description.Serial = values["Serial"].c_str();
-	description.Width = static_cast<tPvUint32>(std::stoul(values["Width"].empty() ? "0" : values["Width"]));
-	description.Height = static_cast<tPvUint32>(std::stoul(values["Height"].empty() ? "0" : values["Height"]));
+	description.Width = static_cast<tPvUint32>(Number(values, "Width"));
+	description.Height = static_cast<tPvUint32>(Number(values, "Height"));
 	description.Formats = values["Formats"].c_str();
-	description.Rate = static_cast<tPvUint32>(std::stoul(values["Rate"].empty() ? "0" : values["Rate"]));
+	description.Rate = static_cast<tPvUint32>(Number(values, "Rate"));
 	description.Fail = values.count("Fail") ? values["Fail"].c_str() : nullptr;
 	description.Frames = values["Frames"].c_str();
 	auto camera = MakeCamera(description, folder);
@@ -702,6 +727,19 @@ tPvErr PvCaptureWaitForFrameDone(tPvHandle Camera, tPvFrame *pFrame, unsigned lo
 	return ePvErrSuccess;
 }
 
+tPvErr PvLeftOutCameraGet(tPvUint32 Index, tPvLeftOutCamera *pCamera)
+{
+	if (!pCamera) return ePvErrBadParameter;
+	std::lock_guard<std::mutex> held(lock);
+	if (Index >= leftOut.size()) return ePvErrNotFound;
+	const LeftOutCamera &camera = leftOut[Index];
+	std::memset(pCamera, 0, sizeof *pCamera);
+	std::strncpy(pCamera->UniqueId, camera.uniqueId.c_str(), sizeof pCamera->UniqueId - 1);
+	std::strncpy(pCamera->File, camera.file.c_str(), sizeof pCamera->File - 1);
+	std::strncpy(pCamera->Reason, camera.reason.c_str(), sizeof pCamera->Reason - 1);
+	return ePvErrSuccess;
+}
+
 tPvErr PvTestAddCamera(const tPvTestCamera *pCamera)
 {
 	if (!pCamera) return ePvErrBadParameter;
@@ -750,11 +788,18 @@ const char *PvTestPixelFormat(tPvUint32 UniqueId)
 	return camera ? camera->pixelFormat.c_str() : nullptr;
 }
 
+void PvTestSetIniFolder(const char *Folder)
+{
+	std::lock_guard<std::mutex> held(lock);
+	iniFolder = Folder ? Folder : "";
+}
+
 void PvTestReset(void)
 {
 	std::unique_lock<std::mutex> held(lock);
 	for (auto &camera : cameras) EndCapture(held, *camera);
 	cameras.clear();
+	iniFolder.clear();
 }
 
 }

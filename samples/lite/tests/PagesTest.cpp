@@ -1156,6 +1156,33 @@ TEST_F(PagesTest, TheCameraStepShowsWhyTheConfiguredCamerasAreMissing)
 	EXPECT_FALSE(next->IsEnabled());
 }
 
+// A GigE camera that the camera library leaves out of its PvApi.ini is
+// missing with the reason on the camera step, as the configured cameras of
+// the other modules are; Refresh plugs the modules anew, the library reads
+// its file again and the step says it afresh.
+TEST_F(PagesTest, TheCameraStepShowsWhyAGigECameraIsMissing)
+{
+	std::ofstream(home.Path() + "/PvApi.ini") << "[Camera]\nUniqueId=4806\nName=Scene\nModel=GC650C\n"
+												 "Serial=02-4806A\nFormats=Rgb24\nRate=30\nFrames=gone.png\n";
+	PvTestSetIniFolder(home.Path().c_str());
+	ASSERT_NO_FATAL_FAILURE(Start());
+	// The text is wrapped to the list's width, at blanks.
+	const auto shownReports = [this] {
+		wxString text;
+		for (wxStaticText *label : ControlsOf<wxStaticText>(dynamic_cast<wxWindow *>(Frame()->GetPage(1))))
+			if (label->IsShownOnScreen() && label->GetLabel().Contains(wxS("GigE"))) text = label->GetLabel();
+		text.Replace(wxS("\n"), wxS(" "));
+		return text;
+	};
+	const wxString expected = wxString::FromUTF8("No cameras found.  The GigE camera 4806 in " + home.Path() +
+		"/PvApi.ini was left out: cannot open " + home.Path() + "/gone.png");
+	ASSERT_TRUE(ListedCameras().empty());
+	EXPECT_EQ(shownReports(), expected);
+	Click(wxS("Refresh"));
+	EXPECT_TRUE(ListedCameras().empty());
+	EXPECT_EQ(shownReports(), expected);
+}
+
 // With no camera at all, nothing configured, the camera step says so
 // rather than show an empty list.
 TEST_F(PagesTest, WithNoCameraAtAllTheCameraStepSaysSo)

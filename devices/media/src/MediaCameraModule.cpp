@@ -227,16 +227,17 @@ NResult EnsureReader(MediaDevice &device) noexcept
 	return NMediaReaderCreate(device.hSource, device.mediaType, 1, 0, &device.hReader);
 }
 
-// Runs work on a device's reader with the device lock held.
+// Runs work on a device's reader with the device lock held; when work sets
+// *pEnded, the capturing-changed callback hears of it once the lock is let go.
 template <typename Work>
-NResult WithReader(NModuleDeviceHandle hDevice, Work work) noexcept
+NResult WithReader(NModuleDeviceHandle hDevice, Work work, const bool *pEnded = nullptr) noexcept
 {
 	CameraDevice *pDevice;
 	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
 	MediaDevice &device = *Device(pDevice);
 	NResult result = EnsureReader(device);
 	if (result >= 0) result = work(device);
-	CameraModule::LeaveDevice(pDevice);
+	CameraModule::LeaveDeviceNotifying(pDevice, pEnded && *pEnded);
 	return result;
 }
 
@@ -295,14 +296,9 @@ NResult ReadEntry(NModuleDeviceHandle hDevice, THandle *phValue, HNDevice hObjec
 {
 	if (!phValue) return NSetErrorArgNull(std::is_same_v<THandle, HNImage> ? "phImage" : "phSoundBuffer");
 	*phValue = nullptr;
-	CameraDevice *pDevice;
-	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
-	MediaDevice &device = *Device(pDevice);
 	bool ended = false;
-	NResult result = EnsureReader(device);
-	if (result >= 0) result = read(device, device.hReader, hObject, phValue, &ended);
-	CameraModule::LeaveDeviceNotifying(pDevice, ended);
-	return result;
+	return WithReader(
+		hDevice, [&](MediaDevice &device) { return read(device, device.hReader, hObject, phValue, &ended); }, &ended);
 }
 
 NResult GetFormats(NModuleDeviceHandle hDevice, HNMediaFormat **parhFormats, NInt *pFormatCount) noexcept

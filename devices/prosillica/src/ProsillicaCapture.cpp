@@ -49,8 +49,8 @@ void StopAcquisition(ProsillicaDevice &device) noexcept
 	// A camera that went refuses the commands while its frame callbacks may
 	// still be running: its queue is cleared all the same, which waits for
 	// them.
-	if (!code || code == ePvErrUnplugged)
-		if ((code = thePv.CaptureQueueClear(device.hCamera))) NErrorSuppress(ProsillicaError(code, "PvCaptureQueueClear"));
+	if ((!code || code == ePvErrUnplugged) && (code = thePv.CaptureQueueClear(device.hCamera)))
+		NErrorSuppress(ProsillicaError(code, "PvCaptureQueueClear"));
 	if ((code = thePv.CaptureEnd(device.hCamera))) NErrorSuppress(ProsillicaError(code, "PvCaptureEnd"));
 }
 

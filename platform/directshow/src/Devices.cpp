@@ -35,7 +35,7 @@ HRESULT TypeOf(const NMediaBackend::VideoType &type, const std::vector<uint8_t> 
 	pmt->majortype = MEDIATYPE_Video;
 	DWORD compression = type.subtype;
 	WORD bits = 24;
-	if (type.subtype == 20) pmt->subtype = MEDIASUBTYPE_RGB24, compression = 0;
+	if (type.subtype == NMediaBackend::Rgb24Subtype) pmt->subtype = MEDIASUBTYPE_RGB24, compression = 0;
 	else if (type.subtype == 22) pmt->subtype = MEDIASUBTYPE_RGB32, compression = 0, bits = 32;
 	else pmt->subtype = FourCCGuid(type.subtype);
 	pmt->formattype = FORMAT_VideoInfo;

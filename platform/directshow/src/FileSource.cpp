@@ -127,7 +127,7 @@ private:
 	Splitter *splitter_;
 };
 
-// Raw 24-bit pictures (subtype code 20) as the DIBs they are: rows padded to
+// Raw 24-bit pictures (Rgb24Subtype) as the DIBs they are: rows padded to
 // 4 bytes, top-down ones with a negative height.
 HRESULT RgbVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *pmt)
 {
@@ -171,7 +171,7 @@ void AssignDibRows(const NMediaBackend::Packet &packet, uint32_t width, uint32_t
 // flags, so that the decoder reads its pictures as the file means them.
 HRESULT CompressedVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *pmt)
 {
-	if (codec.fourcc == 20) return RgbVideoType(codec, pmt);
+	if (codec.fourcc == NMediaBackend::Rgb24Subtype) return RgbVideoType(codec, pmt);
 	pmt->Clear();
 	pmt->majortype = MEDIATYPE_Video;
 	pmt->subtype = FourCCGuid(codec.fourcc);
@@ -378,7 +378,8 @@ private:
 	{
 		if (queuedBytes_ >= starvedQueueBytes) return true;
 		const QueuedPacket &first = queue_.front(), &last = queue_.back();
-		const std::optional<REFERENCE_TIME> behind = reached_ ? reached_ : first.timed ? std::optional(first.start) : std::nullopt;
+		const std::optional<REFERENCE_TIME> behind =
+			reached_ ? reached_ : first.timed ? std::optional(first.start) : std::nullopt;
 		for (const SplitterOutputPin *pin : queues_.pins)
 		{
 			if (pin == this || !pin->Starved()) continue;
@@ -535,7 +536,7 @@ public:
 			auto *pin =
 				new (std::nothrow) SplitterOutputPin(this, queues_, stream.index, type, static_cast<long>(bufferSize));
 			if (!pin) return E_OUTOFMEMORY;
-			if (stream.video && video.fourcc == 20) pin->SetRawPictures(video.width, video.height, video.redFirst);
+			if (stream.video && video.fourcc == NMediaBackend::Rgb24Subtype) pin->SetRawPictures(video.width, video.height, video.redFirst);
 			outputs_.push_back(pin);
 		}
 		if (outputs_.empty()) return VFW_E_UNSUPPORTED_STREAM;

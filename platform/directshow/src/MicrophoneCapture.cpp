@@ -134,7 +134,8 @@ private:
 		NMediaBackend::FileInfo info;
 		std::unique_ptr<NMediaBackend::Decoder> clip;
 		int stream = -1;
-		if (NMediaBackend::ProbeFile(device_.path, info) != 0 || NMediaBackend::Decoder::Open(device_.path, true, clip) != 0)
+		if (NMediaBackend::ProbeFile(device_.path, info) != 0 ||
+			NMediaBackend::Decoder::Open(device_.path, true, clip) != 0)
 			return;
 		for (const auto &entry : info.streams)
 			if (!entry.video && stream < 0) stream = entry.index;

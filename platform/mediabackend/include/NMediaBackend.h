@@ -19,6 +19,10 @@
 namespace NMediaBackend
 {
 
+// The surface format number of 24-bit pictures, blue first in each pixel
+// as bitmaps store them.
+constexpr uint32_t Rgb24Subtype = 20;
+
 // Times are 100-nanosecond units.
 struct VideoType
 {

@@ -71,7 +71,7 @@ public:
 			codec.fourcc = parameters->codec_tag;
 		// Raw 24-bit pictures red first go out as bitmaps do, blue first.
 		codec.redFirst = parameters->codec_id == AV_CODEC_ID_RAWVIDEO && parameters->format == AV_PIX_FMT_RGB24;
-		if (codec.redFirst) codec.fourcc = 20;
+		if (codec.redFirst) codec.fourcc = Rgb24Subtype;
 		codec.colour = ColourOf(*parameters);
 		codec.width = static_cast<uint32_t>(parameters->width);
 		codec.height = static_cast<uint32_t>(parameters->height);

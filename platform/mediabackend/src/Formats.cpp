@@ -41,7 +41,7 @@ uint32_t VideoSubtype(AVCodecID codec, int pixelFormat)
 	{
 		switch (pixelFormat)
 		{
-		case AV_PIX_FMT_BGR24: return 20;
+		case AV_PIX_FMT_BGR24: return Rgb24Subtype;
 		case AV_PIX_FMT_BGRA:
 		case AV_PIX_FMT_BGR0: return 22;
 		case AV_PIX_FMT_YUYV422: return FourCC('Y', 'U', 'Y', '2');
@@ -69,7 +69,7 @@ uint32_t VideoSubtypeOfV4l2(uint32_t pixelFormat)
 	switch (pixelFormat)
 	{
 	case V4L2_PIX_FMT_YUYV: return FourCC('Y', 'U', 'Y', '2');
-	case V4L2_PIX_FMT_BGR24: return 20;
+	case V4L2_PIX_FMT_BGR24: return Rgb24Subtype;
 	case V4L2_PIX_FMT_YUV420: return FourCC('I', '4', '2', '0');
 	default: return pixelFormat; // MJPG, H264, NV12, UYVY: the same code
 	}

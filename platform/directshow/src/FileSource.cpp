@@ -45,6 +45,8 @@ HRESULT FromErrno(int error)
 	case ENOENT: return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 	case EACCES: return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
 	case ENOMEM: return E_OUTOFMEMORY;
+	case ENODATA: return VFW_E_FILE_EMPTY;
+	case EISDIR: return VFW_E_FILE_IS_FOLDER;
 	default: return VFW_E_UNKNOWN_FILE_TYPE;
 	}
 }

@@ -65,8 +65,9 @@ struct FileInfo
 	std::vector<StreamInfo> streams;
 };
 
-// 0 on success, else an errno value (ENOENT for a missing file, EINVAL for
-// bytes that are no media file FFmpeg knows).
+// 0 on success, else an errno value (ENOENT for a missing file, EISDIR for
+// a folder, ENODATA for a file without bytes, EINVAL for bytes that are no
+// media file FFmpeg knows).
 N_MEDIA_BACKEND_API int ProbeFile(const std::string &fileName, FileInfo &info);
 
 struct Device

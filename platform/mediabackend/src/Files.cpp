@@ -198,8 +198,14 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 	// Only regular files: opening a named pipe or a terminal would block
 	// until someone writes to it, and a reader's creator waits for this.
 	// The check comes before the chunk walk, which opens the file itself.
+	// A folder and an empty file are told apart from bytes of no known kind.
 	struct stat status;
-	if (stat(fileName.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return EINVAL;
+	if (stat(fileName.c_str(), &status) == 0)
+	{
+		if (S_ISDIR(status.st_mode)) return EISDIR;
+		if (!S_ISREG(status.st_mode)) return EINVAL;
+		if (status.st_size == 0) return ENODATA;
+	}
 	if (!RiffChunksFit(fileName)) return EINVAL;
 	DeclaredSizes declared;
 	int result = OpenFileOnce(fileName, context, declared);

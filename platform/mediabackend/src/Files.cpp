@@ -273,6 +273,11 @@ int OpenStreamCodec(AVCodecID codec, AVMediaType type, const std::vector<uint8_t
 	return OpenCodec(codec, *parameters, {1, 10000000}, context, threads);
 }
 
+int CodecFailure(int error)
+{
+	return error == AVERROR(ENOMEM) ? ENOMEM : EBADMSG;
+}
+
 int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, const uint8_t *data, size_t size,
 	int64_t time, const std::function<int(AVFrame *frame)> &onFrame, uint32_t skipStart, uint32_t discardEnd)
 {
@@ -299,11 +304,13 @@ int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, cons
 	{
 		result = avcodec_send_packet(context, nullptr);
 	}
-	if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF && data) return 0;
+	if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF && data)
+		return result == AVERROR_INVALIDDATA ? 0 : CodecFailure(result);
 	for (;;)
 	{
 		result = avcodec_receive_frame(context, frame);
-		if (result < 0) return 0;
+		if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
+		if (result < 0) return CodecFailure(result);
 		int answer = onFrame(frame);
 		av_frame_unref(frame);
 		if (answer != 0) return answer;

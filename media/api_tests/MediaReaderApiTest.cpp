@@ -266,6 +266,30 @@ TEST(MediaReaderApi, MissingFileSaysItWasNotFound)
 	}
 }
 
+// A file with no bytes and a folder are refused as files of no known kind
+// are, and the message says which it is, through either framework.
+TEST(MediaReaderApi, EmptyFileAndFolderSayWhatTheyAre)
+{
+	const std::string empty = TestClips().folder.Path("empty.mp4");
+	const std::string folder = TestClips().folder.Path("folder.avi");
+	ASSERT_EQ(std::system(("rm -rf '" + empty + "' '" + folder + "' && touch '" + empty + "' && mkdir '" + folder + "'").c_str()), 0);
+	const struct
+	{
+		const std::string &file;
+		const char *message;
+	} cases[] = {{empty, "The file is empty."}, {folder, "The file is a folder."}};
+	for (const auto &c : cases)
+		for (NUInt32 sourceFlags : {1u, 2u}) // Media Foundation, the filter graph
+		{
+			SCOPED_TRACE(c.file + " " + std::to_string(sourceFlags));
+			HNMediaReader hReader = nullptr;
+			const NResult result = NMediaReaderCreateFromFileA(c.file.c_str(), nmtVideo, 0, sourceFlags, &hReader);
+			EXPECT_EQ(result, -92) << KitTest::ErrorMessage(NErrorGetLast());
+			EXPECT_EQ(hReader, nullptr);
+			EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), c.message);
+		}
+}
+
 // A named pipe nobody writes to is no media file: opening it would wait for
 // a writer, and the reader's creation with it.
 TEST(MediaReaderApi, NamedPipeIsRefusedRatherThanWaitedFor)

@@ -643,6 +643,12 @@ NResult DirectShowGraph::GetPosition(NLong *pValue)
 NResult DirectShowGraph::Seek(NLong position)
 {
 	if (!IsFile()) return N_OK;
+	// A file's times run from 0 to its length, as the media session holds
+	// them.
+	NLong length = -1;
+	N_CHECK(GetLength(&length));
+	if (position < 0 || (length >= 0 && position >= length))
+		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "value is out of range", "value");
 	NInt previous = state_;
 	N_CHECK(SetState(2));
 	LONGLONG current = position;
@@ -678,13 +684,24 @@ void DirectShowGraph::HandleEvents()
 			videoSampler_->EndSampling();
 			audioSampler_->EndSampling();
 		}
+		else if (code == EC_STREAM_ERROR_STOPPED)
+		{
+			// One stream failed; the other plays on to its end.
+			const auto why = static_cast<HRESULT>(param1);
+			(param2 == nmtAudio ? static_cast<DirectShowSamplerBase *>(audioSampler_) : videoSampler_)
+				->FailSampling(FAILED(why) ? why : E_FAIL);
+		}
 		else if (code == EC_USERABORT || code == EC_ERRORABORT || code == EC_DEVICE_LOST)
 		{
+			// An abort cuts every stream that had not ended: none of them
+			// may pass for read whole.  A lost device ends its streams, as
+			// the media session ends them.
 			const auto why = static_cast<HRESULT>(param1);
-			if (code == EC_ERRORABORT && (why == VFW_E_STREAM_STARVED || why == VFW_E_PICTURE_SIZE_CHANGED))
+			if (code != EC_DEVICE_LOST)
 			{
-				videoSampler_->FailSampling(why);
-				audioSampler_->FailSampling(why);
+				const HRESULT failure = FAILED(why) ? why : code == EC_USERABORT ? E_ABORT : E_FAIL;
+				videoSampler_->FailSampling(failure);
+				audioSampler_->FailSampling(failure);
 			}
 			DirectShowReport(SetState(0));
 			videoSampler_->EndSampling();

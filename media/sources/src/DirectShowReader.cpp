@@ -302,15 +302,22 @@ NResult DirectShowReader::GetLength(NLong *pValue)
 	return Send(opGetLength, pValue);
 }
 
+// Where the reader stands: at the end of what it handed out of the leading
+// stream, as the media session has it, or where the graph was set to go on.
 NResult DirectShowReader::GetPosition(NLong *pValue)
 {
 	N_CHECK_NULL(pValue);
-	return Send(opGetPosition, pValue);
+	N_CHECK(Send(opGetPosition, pValue));
+	const NLong taken = taken_;
+	if (*pValue != -1 && taken >= 0) *pValue = taken;
+	return N_OK;
 }
 
 NResult DirectShowReader::SetPosition(NLong value)
 {
-	return Send(opSetPosition, &value);
+	N_CHECK(Send(opSetPosition, &value));
+	taken_ = -1;
+	return N_OK;
 }
 
 NResult DirectShowReader::Start()
@@ -318,6 +325,7 @@ NResult DirectShowReader::Start()
 	// The graph starts the samplers before it runs: a stream may already
 	// have ended when the answer comes, and starting them again here would
 	// leave its reader waiting for a sample that never comes.
+	taken_ = -1;
 	NResult result = Send(opStart);
 	if (result >= 0) return result;
 	if (window_)
@@ -332,19 +340,34 @@ NResult DirectShowReader::ReadSample(DirectShowSamplerBase *sampler, HNObject *p
 	NLong *pDuration)
 {
 	NUInt32 flags = 0;
-	N_CHECK(sampler->GetSample(phSample, pTimeStamp, pDuration, &flags));
-	if (*phSample) return N_OK;
-	// A stream the graph gave up on (one starved while the reader left the
-	// other untaken, a picture that changed size) fails each of its reads
-	// once its last sample was taken, rather than end as if whole.
-	const HRESULT cut = sampler->TakeFailure();
-	if (FAILED(cut)) return DirectShowSetError(cut, nullptr, u"   at IMediaEventEx::GetEvent");
-	// The other stream of a file may still have samples: the last stream to
-	// end stops the reader.
+	NLong timeStamp = -1, duration = 0;
+	N_CHECK(sampler->GetSample(phSample, &timeStamp, &duration, &flags));
+	if (pTimeStamp) *pTimeStamp = timeStamp;
+	if (pDuration) *pDuration = duration;
 	DirectShowSamplerBase *other =
 		sampler == videoSampler_ ? static_cast<DirectShowSamplerBase *>(audioSampler_) : videoSampler_;
-	if ((mediaTypes_ & nmtAudio) && (mediaTypes_ & nmtVideo) && other->IsSampling()) return N_OK;
-	return Send(opStop);
+	const bool both = (mediaTypes_ & nmtAudio) && (mediaTypes_ & nmtVideo);
+	if (*phSample)
+	{
+		if (timeStamp >= 0 && (sampler == videoSampler_ || !both)) taken_ = timeStamp + (duration > 0 ? duration : 0);
+		return N_OK;
+	}
+	// The other stream of a file may still have samples: the last stream to
+	// end, whole or cut, stops the reader.
+	const bool last = !both || !other->IsSampling();
+	// A stream the graph gave up on (a file it could not read on, a picture
+	// it could not decode or that changed size, one starved while the reader
+	// left the other untaken) fails each of its reads once its last sample
+	// was taken, rather than end as if whole.
+	const HRESULT cut = sampler->Failure();
+	// A stopped graph stands where it was rewound to.
+	if (last) taken_ = -1;
+	if (FAILED(cut))
+	{
+		if (last) DirectShowReport(Send(opStop));
+		return DirectShowSetError(cut, nullptr, u"   at IMediaEventEx::GetEvent");
+	}
+	return last ? Send(opStop) : N_OK;
 }
 
 NResult DirectShowReader::ReadImage(HNImage *phImage, NLong *pTimeStamp, NLong *pDuration)
@@ -364,9 +387,14 @@ NResult DirectShowReader::ReadSound(HNSoundBuffer *phSoundBuffer, NLong *pTimeSt
 	return ReadSample(audioSampler_, phSoundBuffer, pTimeStamp, pDuration);
 }
 
+// A stopped reader reads nothing, a stream that was cut included.
 NResult DirectShowReader::Stop()
 {
-	return Send(opStop);
+	taken_ = -1;
+	N_CHECK(Send(opStop));
+	videoSampler_->ForgetFailure();
+	audioSampler_->ForgetFailure();
+	return N_OK;
 }
 
 NResult DirectShowReader::IsRunning(NBool *pValue)

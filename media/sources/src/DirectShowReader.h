@@ -66,6 +66,10 @@ private:
 	DirectShowGraph *graph_ = nullptr;
 	std::atomic<HNError> threadError_{nullptr};
 	std::atomic<NResult> threadResult_{0};
+	// The end of the last sample of the leading stream (the pictures, else
+	// the sound) handed out since the reader started or was set to a
+	// position; -1 none.  The graph reads ahead of it.
+	std::atomic<NLong> taken_{-1};
 };
 
 // The window class every reader's manager window belongs to.

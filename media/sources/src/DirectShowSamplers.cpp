@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <new>
-#include <utility>
 
 namespace
 {
@@ -129,11 +128,16 @@ void DirectShowSamplerBase::FailSampling(HRESULT why)
 	DirectShowReport(NSyncEventSet(ready_));
 }
 
-HRESULT DirectShowSamplerBase::TakeFailure()
+HRESULT DirectShowSamplerBase::Failure()
 {
 	std::lock_guard<std::mutex> lock(dataLock_);
-	if (held_) return S_OK;
-	return std::exchange(failure_, S_OK);
+	return held_ ? S_OK : failure_;
+}
+
+void DirectShowSamplerBase::ForgetFailure()
+{
+	std::lock_guard<std::mutex> lock(dataLock_);
+	failure_ = S_OK;
 }
 
 bool DirectShowSamplerBase::IsSampling()

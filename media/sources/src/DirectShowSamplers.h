@@ -37,12 +37,13 @@ public:
 	// still handed to the consumer.
 	void EndSampling();
 	// A stream the graph gave up on (why): like its end, both sides wake and
-	// a sample put before still goes to the consumer; then TakeFailure
-	// tells why, once.  A stream that already ended is not cut.
+	// a sample put before still goes to the consumer; then Failure tells
+	// why.  A stream that already ended is not cut.
 	void FailSampling(HRESULT why);
-	// Why the stream was cut, once its last sample was taken; S_OK when it
-	// was not, or was told already.
-	HRESULT TakeFailure();
+	// Why the stream was cut, once its last sample was taken, until the
+	// sampler starts again or the failure is forgotten; S_OK when it was not.
+	HRESULT Failure();
+	void ForgetFailure();
 	// Whether samples are still to come: started and neither stopped nor
 	// ended.
 	bool IsSampling();

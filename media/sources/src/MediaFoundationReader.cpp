@@ -658,19 +658,21 @@ NResult MediaFoundationReader::ReadSample(WmfMediaSink *sink, HNObject *phSample
 	}
 	if (!sample)
 	{
-		const HRESULT cut = sink->TakeCut();
-		if (FAILED(cut))
-		{
-			cut_ = true;
-			running_ = false;
-			return MediaFoundationSetError(cut, u"   at IMFMediaSession::GetEvent");
-		}
 		// The other stream of a file may still have samples: the last
-		// stream to end stops the reader.
+		// stream to end, whole or cut, stops the reader.
 		const unsigned video = nmtVideo, audio = nmtAudio;
 		const unsigned stream = sink == videoSink_ ? video : audio;
 		const unsigned streams = (videoSink_ ? video : 0u) | (audioSink_ ? audio : 0u);
-		if (((endedStreams_.fetch_or(stream) | stream) & streams) == streams) running_ = false;
+		const HRESULT cut = sink->Cut();
+		if (FAILED(cut)) cut_ = true;
+		// A failure of the whole file stops the reader at its first failed
+		// read, as the filter graph's abort does.
+		if (cut == MF_E_STREAM_STARVED || cut == MF_E_FILE_DAMAGED ||
+			((endedStreams_.fetch_or(stream) | stream) & streams) == streams)
+			running_ = false;
+		// A stream the session gave up on fails each of its reads once its
+		// last sample was taken, until the reader stops or starts again.
+		if (FAILED(cut)) return MediaFoundationSetError(cut, u"   at IMFMediaSession::GetEvent");
 	}
 	*phSample = sample;
 	return N_OK;

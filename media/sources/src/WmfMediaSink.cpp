@@ -211,7 +211,7 @@ NResult WmfMediaSink::GetSampleRenderDelay(LONGLONG sampleTime, DWORD *pDelay)
 	return N_OK;
 }
 
-HRESULT WmfMediaSink::TakeCut()
+HRESULT WmfMediaSink::Cut()
 {
 	NComPtr<WmfMediaStream> stream;
 	{
@@ -219,7 +219,7 @@ HRESULT WmfMediaSink::TakeCut()
 		if (shutDown_) return S_OK;
 		stream = NComPtr<WmfMediaStream>::Share(stream_);
 	}
-	return stream->TakeCut();
+	return stream->Cut();
 }
 
 NResult WmfMediaSink::GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration)

@@ -65,9 +65,9 @@ public:
 	// The next sample as a new NImage (video) or NSoundBuffer (audio); none
 	// (time stamp -1, duration 0) once the stream stops.
 	NResult GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration);
-	// Why the session gave up on the stream, told once after its last
-	// sample; S_OK when it did not.
-	HRESULT TakeCut();
+	// Why the session gave up on the stream, told after its last sample
+	// until the stream starts again; S_OK when it did not.
+	HRESULT Cut();
 	// How long to wait, in milliseconds, before a sample of this time is due.
 	NResult GetSampleRenderDelay(LONGLONG sampleTime, DWORD *pDelay);
 

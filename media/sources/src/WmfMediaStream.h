@@ -395,11 +395,11 @@ public:
 	}
 
 	// Why the session gave up on the stream, once the reader took every
-	// sample before; S_OK when it did not, or this was told already.
-	HRESULT TakeCut()
+	// sample before, until the stream starts again; S_OK when it did not.
+	HRESULT Cut()
 	{
 		std::lock_guard<std::recursive_mutex> lock(lock_);
-		return std::exchange(cut_, S_OK);
+		return cut_;
 	}
 
 	virtual NResult ConvertBuffer(IMFMediaBuffer *pBuffer, HNObject *phSample) = 0;

@@ -1,8 +1,9 @@
 // How a file's streams end when one cannot be read whole, through both
 // frameworks: every picture and sound buffer decoded before the failure
-// arrives, then the failure, to each stream it cuts, whether one thread
-// reads the streams in turn or a thread each does; a stream never ends as if
-// whole while part of it is missing.
+// arrives, then the failure, to each stream it cuts, and again at every
+// later read, whether one thread reads the streams in turn or a thread each
+// does; a stream never ends as if whole while part of it is missing, and a
+// stream the failure did not touch is read whole.
 
 #include "MediaSourceTestSupport.h"
 #include "VideoWriterTestSupport.h"
@@ -32,6 +33,10 @@ const char sizeChanged[] =
 	"A picture of the video stream decoded to another size than the stream's: the stream cannot be read past it.";
 const char starved[] = "A stream starved while another stream's queued samples went untaken: read the file's streams "
 					   "in time order or on separate threads.";
+const char damaged[] =
+	"The file could not be read on: it is damaged, and its streams cannot be read past this point.";
+const char undecodable[] =
+	"A packet or picture of the stream could not be decoded or converted: the stream cannot be read past it.";
 
 // What a reader gave of one stream until it ended or a read failed.
 struct StreamRead
@@ -39,6 +44,7 @@ struct StreamRead
 	bool done = false;
 	NResult failed = N_OK;
 	std::string message; // of the failed read
+	bool failsAgain = false; // two more reads failed alike
 	size_t count = 0; // pictures or sound buffers
 	size_t samples = 0; // sound samples (per channel)
 	NInt width = 0, height = 0;
@@ -58,6 +64,17 @@ void ReadOne(IMediaReader &reader, NMediaType type, StreamRead &read)
 		read.done = true;
 		read.failed = result;
 		if (result < 0) read.message = KitTest::ErrorMessage(NErrorGetLast());
+		read.failsAgain = result < 0;
+		for (int again = 0; again < 2 && result < 0; ++again)
+		{
+			hSample = nullptr;
+			const NResult next = type == nmtVideo
+				? reader.ReadImage(reinterpret_cast<HNImage *>(&hSample), nullptr, nullptr)
+				: reader.ReadSound(reinterpret_cast<HNSoundBuffer *>(&hSample), nullptr, nullptr);
+			OwnedHandle none(hSample);
+			read.failsAgain = read.failsAgain && next == result && !hSample &&
+				KitTest::ErrorMessage(NErrorGetLast()) == read.message;
+		}
 		return;
 	}
 	OwnedHandle sample(hSample);
@@ -124,18 +141,12 @@ Reading ReadStreams(IMediaReader &reader, NMediaTypes types, Way way)
 	return reading;
 }
 
-// A stream either ends whole or its read fails and says why.
-void ExpectWholeOrFailed(const StreamRead &read, size_t whole, const char *why)
+// A stream's reads failed and said why, the last and every one after it.
+void ExpectCut(const StreamRead &read, const char *why)
 {
-	if (read.failed == N_OK)
-	{
-		EXPECT_EQ(read.samples, whole) << "a stream ended as if whole";
-	}
-	else
-	{
-		EXPECT_EQ(read.failed, -92);
-		EXPECT_EQ(read.message, why);
-	}
+	EXPECT_EQ(read.failed, -92) << "the stream ended as if whole";
+	EXPECT_EQ(read.message, why);
+	EXPECT_TRUE(read.failsAgain) << "a later read did not fail alike";
 }
 
 // The times of the pictures ffprobe decodes of a file's first video stream,
@@ -193,6 +204,25 @@ std::string H264ChangingSizeAtTheEnd()
 	return std::system(command.c_str()) == 0 ? file : std::string();
 }
 
+// Ten 64x48 raw 4:2:2 pictures, Y U Y V.
+std::string YuyvFrames()
+{
+	return MediaSourceTest::Clip(
+		"yuyv-frames.yuv", "-f lavfi -i testsrc=size=64x48:rate=10:duration=1 -pix_fmt yuyv422 -f rawvideo");
+}
+
+// The bytes a shell command writes, as raw 64x48 pictures at 10/1 of the
+// pixel format, stored as they stand (each packet as many bytes as are left,
+// up to a picture's) in an AVI.
+std::string RawAvi(const std::string &name, const std::string &pixelFormat, const std::string &bytes)
+{
+	const std::string raw = (MediaSourceTest::ScratchDirectory() / (name + ".raw")).string();
+	const std::string file = (MediaSourceTest::ScratchDirectory() / (name + ".avi")).string();
+	const std::string command = "(" + bytes + ") > '" + raw + "' && ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt " +
+		pixelFormat + " -s 64x48 -r 10 -i '" + raw + "' -c:v copy '" + file + "'";
+	return std::system(command.c_str()) == 0 ? file : std::string();
+}
+
 class StreamFailure
 {
 public:
@@ -201,13 +231,12 @@ public:
 
 	// The ten pictures of the stream's size arrive, then the read fails,
 	// whether the picture of another size comes in the middle of the stream
-	// or only when the decoder is drained, run after run.  The sound the
-	// failure cuts fails too; on two threads the sound may have ended
-	// whole before.
-	void ExpectSizeChangeFailsEveryStreamItCuts()
+	// or only when the decoder is drained, run after run.  The sound, which
+	// nothing damaged, is read whole, in turn as on two threads.
+	void ExpectSizeChangeFailsThePicturesAlone()
 	{
 		const std::string pictures = AviChangingSizeMidStream("cut-pictures", "", 0);
-		const std::string withSound = AviChangingSizeMidStream("cut-with-sound", "-c:a pcm_s16le", 30);
+		const std::string withSound = AviChangingSizeMidStream("cut-with-sound", "-c:a pcm_s16le", 3);
 		const std::string atTheEnd = H264ChangingSizeAtTheEnd();
 		ASSERT_FALSE(pictures.empty());
 		ASSERT_FALSE(withSound.empty());
@@ -234,16 +263,60 @@ public:
 				EXPECT_EQ(reading.video.count, 10u);
 				EXPECT_EQ(reading.video.width, 64);
 				EXPECT_EQ(reading.video.height, 48);
-				EXPECT_EQ(reading.video.failed, -92);
-				EXPECT_EQ(reading.video.message, sizeChanged);
+				ExpectCut(reading.video, sizeChanged);
 				if (!(c.types & nmtAudio)) continue;
-				ExpectWholeOrFailed(reading.audio, wholeSound, sizeChanged);
-				// Read in turn, the sound stands at the first second.
-				if (c.way == Way::InTurn)
-				{
-					EXPECT_EQ(reading.audio.failed, -92);
-				}
+				EXPECT_EQ(reading.audio.failed, N_OK) << reading.audio.message;
+				EXPECT_EQ(reading.audio.samples, wholeSound);
 			}
+	}
+
+	// An Ogg file with 70,000 bytes of nothing in its middle, more than a
+	// page may take, where libavformat cannot read on (ffprobe stops there
+	// too): every stream fails at that point, in turn as on two threads,
+	// after the pictures and sound from before it.
+	void ExpectUnreadableFileFailsEveryStream()
+	{
+		const std::string whole = MediaSourceTest::Clip("whole-for-hole.ogv",
+			"-f lavfi -i testsrc=size=64x48:rate=25:duration=4 -f lavfi -i sine=sample_rate=8000:duration=4 "
+			"-c:v libtheora -c:a libvorbis");
+		ASSERT_FALSE(whole.empty());
+		const std::string file = (MediaSourceTest::ScratchDirectory() / "with-hole.ogv").string();
+		const std::string command = "python3 -c \"import sys; d = open(sys.argv[1], 'rb').read(); "
+			"i = d.find(b'OggS', len(d) // 2); open(sys.argv[2], 'wb').write(d[:i] + bytes(70000) + d[i:])\" '" +
+			whole + "' '" + file + "'";
+		ASSERT_EQ(std::system(command.c_str()), 0) << command;
+		const std::vector<double> pictureTimes = ProbedPictureTimes(whole);
+		for (Way way : {Way::InTurn, Way::TwoThreads})
+		{
+			SCOPED_TRACE(way == Way::InTurn ? "in turn" : "on two threads");
+			auto reader = OpenReader(file, nmtVideo | nmtAudio);
+			ASSERT_TRUE(reader);
+			const Reading reading = ReadStreams(*reader, nmtVideo | nmtAudio, way);
+			EXPECT_GT(reading.video.count, 0u);
+			EXPECT_LT(reading.video.count, pictureTimes.size());
+			ExpectCut(reading.video, damaged);
+			EXPECT_GT(reading.audio.samples, 0u);
+			EXPECT_LT(reading.audio.samples, FfmpegSampleCount(whole, 1));
+			ExpectCut(reading.audio, damaged);
+		}
+	}
+
+	// Raw pictures that a shell command makes of the ten 4:2:2 ones (their
+	// file's quoted name stands for each "FRAMES" in it): as many pictures as
+	// given arrive, then the stream fails, as one that cannot be decoded.
+	void ExpectRawPicturesFailAfter(
+		const std::string &name, const std::string &pixelFormat, std::string bytes, size_t pictures)
+	{
+		const std::string frames = YuyvFrames();
+		ASSERT_FALSE(frames.empty());
+		for (size_t at; (at = bytes.find("FRAMES")) != std::string::npos;) bytes.replace(at, 6, "'" + frames + "'");
+		const std::string file = RawAvi(name, pixelFormat, bytes);
+		ASSERT_FALSE(file.empty());
+		auto reader = OpenReader(file, nmtVideo);
+		ASSERT_TRUE(reader);
+		const Reading reading = ReadStreams(*reader, nmtVideo, Way::InTurn);
+		EXPECT_EQ(reading.video.count, pictures);
+		ExpectCut(reading.video, undecodable);
 	}
 
 	// H.264 at 10/1 and Opus read in turn, one picture to a 20 ms sound
@@ -282,10 +355,8 @@ public:
 				EXPECT_EQ(reading.audio.samples, wholeSound);
 				continue;
 			}
-			EXPECT_EQ(reading.video.failed, -92);
-			EXPECT_EQ(reading.video.message, starved);
-			EXPECT_EQ(reading.audio.failed, -92) << "the sound ended as if whole";
-			EXPECT_EQ(reading.audio.message, starved);
+			ExpectCut(reading.video, starved);
+			ExpectCut(reading.audio, starved);
 			const size_t failedAt = reading.video.count;
 			ASSERT_LT(failedAt, pictureTimes.size());
 			ASSERT_EQ(reading.soundTaken.size(), failedAt + 1);
@@ -318,14 +389,46 @@ public:
 	}
 };
 
-TEST_F(StreamFailureThroughGraph, SizeChangeFailsEveryStreamItCuts)
+TEST_F(StreamFailureThroughGraph, SizeChangeFailsThePicturesAlone)
 {
-	ExpectSizeChangeFailsEveryStreamItCuts();
+	ExpectSizeChangeFailsThePicturesAlone();
 }
 
-TEST_F(StreamFailureThroughSession, SizeChangeFailsEveryStreamItCuts)
+TEST_F(StreamFailureThroughSession, SizeChangeFailsThePicturesAlone)
 {
-	ExpectSizeChangeFailsEveryStreamItCuts();
+	ExpectSizeChangeFailsThePicturesAlone();
+}
+
+TEST_F(StreamFailureThroughGraph, UnreadableFileFailsEveryStream)
+{
+	ExpectUnreadableFileFailsEveryStream();
+}
+
+TEST_F(StreamFailureThroughSession, UnreadableFileFailsEveryStream)
+{
+	ExpectUnreadableFileFailsEveryStream();
+}
+
+// Ten raw 4:2:2 pictures and part of an eleventh: the part is no picture,
+// and the stream fails there rather than end as if whole (or lose it
+// unsaid).
+TEST_F(StreamFailureThroughGraph, PictureCutShortFailsTheRead)
+{
+	ExpectRawPicturesFailAfter("yuyv-cut", "yuyv422", "cat FRAMES && head -c 3000 FRAMES", 10);
+}
+
+TEST_F(StreamFailureThroughSession, PictureCutShortFailsTheRead)
+{
+	ExpectRawPicturesFailAfter("yuyv-cut", "yuyv422", "cat FRAMES && head -c 3000 FRAMES", 10);
+}
+
+// A picture libswscale cannot convert (raw 4:1:1 pictures stored
+// U Y Y V Y Y, which ffmpeg cannot convert either) fails the read rather
+// than pass for the stream's end; the filter graph does not take such a
+// stream at all.
+TEST_F(StreamFailureThroughSession, PictureThatCannotBeConvertedFailsTheRead)
+{
+	ExpectRawPicturesFailAfter("y411", "uyyvyy411", "head -c 46080 FRAMES", 0);
 }
 
 TEST_F(StreamFailureThroughGraph, LagBoundCountsWhatTheReaderSees)

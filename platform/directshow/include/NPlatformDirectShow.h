@@ -180,12 +180,25 @@ typedef struct _FilterInfo
 /* Also this stand-in's own: a video decoder gave up on a picture whose size
    is not the one its output was connected with. */
 #define VFW_E_PICTURE_SIZE_CHANGED ((HRESULT)0x800403F1)
+/* Also its own: the file source could not read the file on (damaged), and
+   gave up on every stream at that point. */
+#define VFW_E_FILE_DAMAGED ((HRESULT)0x800403F2)
+/* Also its own: a decoder or converter could not make a packet of its
+   stream into samples (other than damaged bytes, which are passed over),
+   and gave up on the stream. */
+#define VFW_E_STREAM_UNDECODABLE ((HRESULT)0x800403F3)
+/* Also its own: the file source was given a file without bytes, or a folder. */
+#define VFW_E_FILE_EMPTY ((HRESULT)0x800403F4)
+#define VFW_E_FILE_IS_FOLDER ((HRESULT)0x800403F5)
 
 /* Graph events. */
 #define EC_COMPLETE 0x01
 #define EC_USERABORT 0x02
 #define EC_ERRORABORT 0x03
 #define EC_DEVICE_LOST 0x1F
+/* One stream stopped on an error (param1) while the others play on; param2
+   names it by its media type as NMediaType does: 1 sound, 2 pictures. */
+#define EC_STREAM_ERROR_STOPPED 0x06
 
 #define AM_SEEKING_NoPositioning 0x0
 #define AM_SEEKING_AbsolutePositioning 0x1

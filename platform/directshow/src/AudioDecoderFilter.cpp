@@ -39,6 +39,11 @@ public:
 			decoder_->TrimNext(skipStart, discardEnd);
 		return DecoderFilter::Process(pSample);
 	}
+	// Sound is cut to the sample at the seek's time, not to a whole buffer.
+	void StartSegment(REFERENCE_TIME start) override
+	{
+		if (decoder_) decoder_->DropBefore(start);
+	}
 	HRESULT OutputType(CMediaType *pmt) override
 	{
 		if (!decoder_) return E_UNEXPECTED;
@@ -63,7 +68,7 @@ private:
 		const NMediaBackend::AudioType &type = decoder_->OutputType();
 		const size_t frame = type.channels * type.bitsPerSample / 8;
 		HRESULT result = S_OK;
-		decoder_->Decode(data, size, time,
+		const int error = decoder_->Decode(data, size, time,
 			[&](int64_t runTime, const uint8_t *samples, size_t bytes) -> int {
 				for (size_t done = 0; done < bytes;)
 				{
@@ -94,6 +99,8 @@ private:
 				}
 				return 0;
 			});
+		if (FAILED(result)) return result;
+		if (error) return DecodingFailure(error);
 		return result == S_FALSE ? S_OK : result;
 	}
 };

@@ -45,6 +45,8 @@ HRESULT FromErrno(int error)
 	case ENOENT: return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 	case EACCES: return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
 	case ENOMEM: return E_OUTOFMEMORY;
+	case ENODATA: return VFW_E_FILE_EMPTY;
+	case EISDIR: return VFW_E_FILE_IS_FOLDER;
 	default: return VFW_E_UNKNOWN_FILE_TYPE;
 	}
 }
@@ -206,13 +208,14 @@ HRESULT CompressedVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *
 }
 
 // A packet on its way to its pin's thread; a packet that ends marks the end
-// of the stream.
+// of the stream, or where it failed (failure).
 struct QueuedPacket
 {
 	std::vector<BYTE> data;
 	REFERENCE_TIME start = 0, end = 0;
 	bool timed = false, endTimed = false, key = false, ends = false;
 	DWORD skipStart = 0, discardEnd = 0;
+	HRESULT failure = S_OK;
 };
 
 class SplitterOutputPin;
@@ -281,6 +284,12 @@ public:
 		return pAlloc->SetProperties(pRequest, &actual);
 	}
 	int Stream() const { return stream_; }
+	// Whether the pin still takes packets: neither stopped nor given up.
+	bool Delivering()
+	{
+		std::lock_guard<std::mutex> lock(queues_.mutex);
+		return !stopped_ && !quit_;
+	}
 	bool Audio() const { return type_.majortype == MEDIATYPE_Audio; }
 	// The size and order of the raw 24-bit pictures the pin delivers; width
 	// 0 for others.
@@ -296,10 +305,14 @@ public:
 		else data.assign(packet.data, packet.data + packet.size);
 	}
 
-	void StartDelivery()
+	// Raw pictures before showFrom (a seek's time; -1 none) are not passed
+	// on; a decoder downstream drops what it decodes before it.
+	void StartDelivery(REFERENCE_TIME showFrom)
 	{
 		if (thread_.joinable()) StopDelivery();
+		if (IPin *peer = GetConnected()) peer->NewSegment(showFrom, showFrom, 1.0);
 		std::lock_guard<std::mutex> lock(queues_.mutex);
+		showFrom_ = showFrom;
 		queue_.clear();
 		queuedBytes_ = 0;
 		stopped_ = false;
@@ -389,6 +402,11 @@ private:
 		}
 		return false;
 	}
+	// The stream fails here; the file's other streams go on.
+	void Failed(HRESULT why)
+	{
+		filter_->NotifyEvent(EC_STREAM_ERROR_STOPPED, why, Audio() ? 1 : 2);
+	}
 	// A pin whose stream goes to its reader with no filter between stands
 	// at the end of its last packet; a decoder tells where it stands.
 	void PassedOn(const QueuedPacket &packet)
@@ -421,9 +439,11 @@ private:
 			queues_.changed.notify_all();
 			if (packet.ends)
 			{
-				DeliverEndOfStream();
+				if (FAILED(packet.failure)) Failed(packet.failure);
+				else DeliverEndOfStream();
 				break;
 			}
+			if (rawWidth_ && showFrom_ >= 0 && packet.timed && packet.start < showFrom_) continue;
 			IMediaSample *sample = nullptr;
 			if (FAILED(GetDeliveryBuffer(&sample))) break;
 			if (packet.data.size() > static_cast<size_t>(sample->GetSize()))
@@ -445,7 +465,7 @@ private:
 			if (hr == VFW_E_WRONG_STATE || hr == VFW_E_NOT_COMMITTED) break;
 			if (FAILED(hr))
 			{
-				if (!Stopped()) filter_->NotifyEvent(EC_ERRORABORT, hr, 0);
+				if (!Stopped()) Failed(hr);
 				break;
 			}
 		}
@@ -462,6 +482,7 @@ private:
 	SplitterQueues &queues_;
 	uint32_t rawWidth_ = 0, rawHeight_ = 0;
 	bool rawRedFirst_ = false;
+	REFERENCE_TIME showFrom_ = -1;
 	std::deque<QueuedPacket> queue_;
 	size_t queuedBytes_ = 0;
 	// idle_: the thread waits for a packet.
@@ -542,6 +563,7 @@ public:
 		if (outputs_.empty()) return VFW_E_UNSUPPORTED_STREAM;
 		demuxer_ = std::move(demuxer);
 		position_ = 0;
+		showFrom_ = -1;
 		return S_OK;
 	}
 	void Close()
@@ -578,7 +600,7 @@ public:
 			try
 			{
 				for (auto *pin : outputs_)
-					if (pin->IsConnected()) pin->StartDelivery();
+					if (pin->IsConnected()) pin->StartDelivery(showFrom_);
 				thread_ = std::thread([this] { Push(); });
 			}
 			catch (...)
@@ -612,11 +634,17 @@ public:
 		*pDuration = demuxer_->Info().duration;
 		return S_OK;
 	}
+	// Where the file was last set to go on from; where a reader stands
+	// within it only the reader knows, which the splitter, reading ahead,
+	// does not.
 	HRESULT GetPosition(LONGLONG *pCurrent) override
 	{
 		*pCurrent = position_;
 		return S_OK;
 	}
+	// The file goes on from the key frame at or before current; what comes
+	// before current is decoded but not shown, so that the first picture is
+	// the one at or just after it.
 	HRESULT SetPosition(LONGLONG current) override
 	{
 		std::lock_guard<std::recursive_mutex> lock(lock_);
@@ -624,6 +652,7 @@ public:
 		if (state_ != State_Stopped) return VFW_E_NOT_STOPPED;
 		if (demuxer_->Seek(current) != 0) return E_FAIL;
 		position_ = current < 0 ? 0 : current;
+		showFrom_ = current > 0 ? current : -1;
 		return S_OK;
 	}
 
@@ -646,9 +675,10 @@ private:
 			running_.wait(lock, [this] { return stopping_ || state_ == State_Running; });
 		}
 		NMediaBackend::Packet packet;
+		int result = 0;
 		while (!stopping_)
 		{
-			int result = demuxer_->Read(packet);
+			result = demuxer_->Read(packet);
 			if (result != 0) break;
 			SplitterOutputPin *pin = nullptr;
 			for (auto *candidate : outputs_)
@@ -667,17 +697,30 @@ private:
 			queued.key = packet.key;
 			queued.skipStart = packet.skipStart;
 			queued.discardEnd = packet.discardEnd;
-			if (packet.time >= 0) position_ = packet.time;
-			// A pin whose downstream stopped first only ends the push.
+			// A pin whose downstream stopped first, or whose stream failed,
+			// takes no more; the push goes on while another pin takes them.
 			HRESULT queuedResult = pin->Queue(std::move(queued));
-			if (queuedResult == VFW_E_STREAM_STARVED) NotifyEvent(EC_ERRORABORT, queuedResult, 0);
-			if (queuedResult != S_OK) return;
+			if (queuedResult == VFW_E_STREAM_STARVED)
+			{
+				NotifyEvent(EC_ERRORABORT, queuedResult, 0);
+				return;
+			}
+			if (queuedResult != S_OK && !AnyDelivering()) return;
 		}
 		if (stopping_) return;
+		// A file that cannot be read on cuts every stream where it stands,
+		// after what was read before.
 		QueuedPacket end;
 		end.ends = true;
+		if (result != 1) end.failure = result == ENOMEM ? E_OUTOFMEMORY : VFW_E_FILE_DAMAGED;
 		for (auto *pin : outputs_)
 			if (pin->IsConnected()) pin->Queue(end);
+	}
+	bool AnyDelivering()
+	{
+		for (auto *pin : outputs_)
+			if (pin->IsConnected() && pin->Delivering()) return true;
+		return false;
 	}
 
 	friend class SplitterInputPin;
@@ -690,6 +733,7 @@ private:
 	std::mutex runMutex_;
 	std::condition_variable running_;
 	std::atomic<LONGLONG> position_{0};
+	REFERENCE_TIME showFrom_ = -1;
 };
 
 SplitterInputPin::SplitterInputPin(Splitter *splitter)

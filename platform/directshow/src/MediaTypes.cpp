@@ -114,6 +114,13 @@ const char *ErrorText(HRESULT hr)
 	case VFW_E_PICTURE_SIZE_CHANGED:
 		return "A picture of the video stream decoded to another size than the stream's: the stream cannot be read "
 			   "past it.";
+	case VFW_E_FILE_EMPTY: return "The file is empty.";
+	case VFW_E_FILE_IS_FOLDER: return "The file is a folder.";
+	case VFW_E_FILE_DAMAGED:
+		return "The file could not be read on: it is damaged, and its streams cannot be read past this point.";
+	case VFW_E_STREAM_UNDECODABLE:
+		return "A packet or picture of the stream could not be decoded or converted: the stream cannot be read past "
+			   "it.";
 	default: return nullptr;
 	}
 }

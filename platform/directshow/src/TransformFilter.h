@@ -7,6 +7,10 @@
 
 class TransformFilter;
 
+// What a decoder's or converter's errno value (ENOMEM, or a packet or picture
+// it could not make samples of) fails its stream with.
+HRESULT DecodingFailure(int error);
+
 class TransformInputPin final : public CBaseInputPin
 {
 public:
@@ -17,6 +21,7 @@ public:
 	HRESULT STDMETHODCALLTYPE EndOfStream() override;
 	HRESULT STDMETHODCALLTYPE BeginFlush() override;
 	HRESULT STDMETHODCALLTYPE EndFlush() override;
+	HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
 
 private:
 	TransformFilter *transform_;
@@ -55,6 +60,9 @@ public:
 	// failure fails the stream as a failing sample does.
 	virtual HRESULT Drain() { return S_OK; }
 	virtual void Flush() {}
+	// The stream goes on from a seek to start (none when not above 0):
+	// output samples that begin before it are not passed on.
+	virtual void StartSegment(REFERENCE_TIME start) { showFrom_ = start > 0 ? start : -1; }
 	// The bytes of one output sample: the output type's sample size.
 	virtual long OutputBufferSize(const AM_MEDIA_TYPE &output)
 	{
@@ -84,6 +92,7 @@ public:
 protected:
 	// Serialises the streaming thread's work with stopping and flushing.
 	std::mutex streamLock_;
+	std::atomic<REFERENCE_TIME> showFrom_{-1};
 	friend class TransformInputPin;
 	friend class TransformOutputPin;
 	TransformInputPin input_;

@@ -3,6 +3,7 @@
 
 #include "NMediaBackendDecoding.h"
 
+#include <cerrno>
 #include <cstring>
 
 TransformInputPin::TransformInputPin(TransformFilter *filter)
@@ -38,7 +39,7 @@ HRESULT TransformInputPin::EndOfStream()
 	// stopped first only ends the delivery, as it does for a sample.
 	if (FAILED(hr) && hr != VFW_E_WRONG_STATE && hr != VFW_E_NOT_COMMITTED)
 	{
-		transform_->NotifyEvent(EC_ERRORABORT, hr, 0);
+		transform_->NotifyEvent(EC_STREAM_ERROR_STOPPED, hr, CurrentMediaType().majortype == MEDIATYPE_Audio ? 1 : 2);
 		return hr;
 	}
 	return transform_->output_.DeliverEndOfStream();
@@ -60,11 +61,25 @@ HRESULT TransformInputPin::EndFlush()
 	return transform_->output_.DeliverEndFlush();
 }
 
+HRESULT TransformInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate)
+{
+	transform_->StartSegment(tStart);
+	IPin *downstream = transform_->output_.GetConnected();
+	return downstream ? downstream->NewSegment(tStart, tStop, dRate) : S_OK;
+}
+
+HRESULT DecodingFailure(int error)
+{
+	return error == ENOMEM ? E_OUTOFMEMORY : VFW_E_STREAM_UNDECODABLE;
+}
+
 HRESULT TransformFilter::Deliver(IMediaSample *pSample)
 {
-	HRESULT hr = output_.Deliver(pSample);
 	REFERENCE_TIME start = 0, stop = 0;
 	const HRESULT timed = pSample->GetTime(&start, &stop);
+	const REFERENCE_TIME showFrom = showFrom_;
+	if (SUCCEEDED(timed) && showFrom >= 0 && start < showFrom) return S_OK;
+	HRESULT hr = output_.Deliver(pSample);
 	IPin *upstream = input_.GetConnected();
 	NComPtr<IStreamReach> reach;
 	if (hr != S_OK || FAILED(timed) || !upstream ||
@@ -213,13 +228,17 @@ private:
 		if (!decoder_) return E_UNEXPECTED;
 		HRESULT result = S_OK;
 		int error = decoder_->Decode(data, size, time,
-			[&](int64_t frameTime, const std::function<void(uint8_t *)> &pack) -> int {
+			[&](int64_t frameTime, const std::function<int(uint8_t *)> &pack) -> int {
 				IMediaSample *out = nullptr;
 				result = NewSample(&out);
 				if (FAILED(result)) return 1;
 				BYTE *buffer = nullptr;
 				out->GetPointer(&buffer);
-				pack(buffer);
+				if (const int packed = pack(buffer))
+				{
+					out->Release();
+					return packed;
+				}
 				out->SetActualDataLength(static_cast<long>(decoder_->OutputSize()));
 				REFERENCE_TIME start = frameTime, stop = frameTime + frameDuration_;
 				out->SetTime(frameTime >= 0 ? &start : nullptr, frameTime >= 0 && frameDuration_ > 0 ? &stop : nullptr);
@@ -229,6 +248,8 @@ private:
 				return FAILED(result) ? 1 : 0;
 			});
 		if (error == ERANGE) return VFW_E_PICTURE_SIZE_CHANGED;
+		if (FAILED(result)) return result;
+		if (error) return DecodingFailure(error);
 		return result == S_FALSE ? S_OK : result;
 	}
 
@@ -274,11 +295,13 @@ public:
 		BYTE *src = nullptr, *dst = nullptr;
 		pSample->GetPointer(&src);
 		out->GetPointer(&dst);
-		if (converter_->Convert(src, static_cast<size_t>(pSample->GetActualDataLength()), dst,
-				static_cast<size_t>(out->GetSize())) != 0)
+		// A picture that cannot be converted (one cut short) fails the
+		// stream rather than go missing from it.
+		if (const int error = converter_->Convert(src, static_cast<size_t>(pSample->GetActualDataLength()), dst,
+				static_cast<size_t>(out->GetSize())))
 		{
 			out->Release();
-			return S_OK;
+			return DecodingFailure(error);
 		}
 		out->SetActualDataLength(static_cast<long>(converter_->OutputSize()));
 		REFERENCE_TIME start = 0, end = 0;

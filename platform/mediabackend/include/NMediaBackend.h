@@ -65,8 +65,9 @@ struct FileInfo
 	std::vector<StreamInfo> streams;
 };
 
-// 0 on success, else an errno value (ENOENT for a missing file, EINVAL for
-// bytes that are no media file FFmpeg knows).
+// 0 on success, else an errno value (ENOENT for a missing file, EISDIR for
+// a folder, ENODATA for a file without bytes, EINVAL for bytes that are no
+// media file FFmpeg knows).
 N_MEDIA_BACKEND_API int ProbeFile(const std::string &fileName, FileInfo &info);
 
 struct Device
@@ -118,10 +119,13 @@ public:
 
 	// The next picture into rows of pitch bytes (negative: bottom-up, with
 	// first the top row), in the stream's size (VideoSize).  0, ENODATA at
-	// the end of the stream, ERANGE for a picture of another size (neither
-	// stretched nor cut), EINVAL, or ENOBUFS while another stream's queue is
-	// at its bound: nothing was lost, and the call succeeds once that stream
-	// was read.
+	// the end of the stream, ENOBUFS while another stream's queue is at its
+	// bound (nothing was lost, and the call succeeds once that stream was
+	// read), or why the stream cannot be read on: ERANGE for a picture of
+	// another size (neither stretched nor cut), EIO when the file cannot be
+	// read on (which holds for every stream), ENOMEM, EBADMSG for a packet
+	// or picture that cannot be decoded or converted (damaged bytes are
+	// passed over), EINVAL for a stream not added.
 	virtual int ReadVideo(int streamIndex, uint8_t *firstRow, ptrdiff_t pitch, int64_t &time, int64_t &duration) = 0;
 	// The next run of samples (replacing what samples holds); the results
 	// are those of ReadVideo.
@@ -134,6 +138,9 @@ public:
 	// Every stream goes on from the frame at position: decoding starts at
 	// the key frame before it and drops what comes earlier.
 	virtual int Seek(int64_t position) = 0;
+	// Nobody reads the stream on (it failed): its packets are no longer
+	// kept, and it holds no other stream back.
+	virtual void Drop(int streamIndex) = 0;
 };
 
 }

@@ -97,7 +97,8 @@ public:
 	virtual bool Codec(int streamIndex, VideoCodec &codec) const = 0;
 	// False for streams of codecs without a WAVE format tag.
 	virtual bool Codec(int streamIndex, AudioCodec &codec) const = 0;
-	// 0 and the next packet (valid until the next call), 1 at the end.
+	// 0 and the next packet (valid until the next call), 1 at the end; EIO
+	// (ENOMEM) when the file cannot be read on.
 	virtual int Read(Packet &packet) = 0;
 	// To the key frame at or before time.
 	virtual int Seek(int64_t time) = 0;
@@ -114,10 +115,13 @@ public:
 	virtual size_t OutputSize() const = 0;
 	// Feeds one packet (data NULL: drain); for each finished picture calls
 	// deliver(time, pack), where pack(dst) writes the picture's
-	// OutputSize() bytes.  A non-zero answer of deliver ends the call with it.
-	// A picture of another size than the stream's ends the call with
-	// ERANGE: it is neither stretched nor cut to the stream's size.
-	using Deliver = std::function<int(int64_t time, const std::function<void(uint8_t *dst)> &pack)>;
+	// OutputSize() bytes and answers 0, or an errno value when the picture
+	// cannot be converted (nothing then stands for it).  A non-zero answer
+	// of deliver ends the call with it.  A picture of another size than the
+	// stream's ends the call with ERANGE: it is neither stretched nor cut to
+	// the stream's size.  Bytes the codec finds damaged are passed over;
+	// another failure of the codec ends the call with ENOMEM or EBADMSG.
+	using Deliver = std::function<int(int64_t time, const std::function<int(uint8_t *dst)> &pack)>;
 	virtual int Decode(const uint8_t *data, size_t size, int64_t time, const Deliver &deliver) = 0;
 	virtual void Flush() = 0;
 };
@@ -136,7 +140,8 @@ public:
 	virtual const AudioType &OutputType() const = 0;
 	// Feeds one packet (data NULL: drain) and calls deliver(time, samples,
 	// size) for each run of samples; samples before time 0 (an encoder's
-	// priming) are dropped.  A non-zero answer of deliver ends the call with it.
+	// priming) are dropped.  A non-zero answer of deliver ends the call with
+	// it; failures of the codec are those of VideoDecoder::Decode.
 	using Deliver = std::function<int(int64_t time, const uint8_t *samples, size_t size)>;
 	virtual int Decode(const uint8_t *data, size_t size, int64_t time, const Deliver &deliver) = 0;
 	// The next packet fed loses these samples of what it decodes to (a
@@ -144,6 +149,9 @@ public:
 	virtual void TrimNext(uint32_t skipStart, uint32_t discardEnd) = 0;
 	// Forgets what was fed: the next packet starts the stream anew.
 	virtual void Flush() = 0;
+	// Samples before time (100-ns units) are dropped from here on, as a
+	// seek's are; those before 0 (an encoder's priming) always are.
+	virtual void DropBefore(int64_t time) = 0;
 };
 
 // Frames of a V4L2 camera in one of its listed types, read as they come.

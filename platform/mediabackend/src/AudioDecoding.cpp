@@ -83,6 +83,7 @@ public:
 		avcodec_flush_buffers(context_);
 		runs_.Restart(0);
 	}
+	void DropBefore(int64_t time) override { runs_.Restart(time > 0 ? time : 0); }
 
 private:
 	AVCodecContext *context_ = nullptr;

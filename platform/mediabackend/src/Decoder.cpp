@@ -47,6 +47,7 @@ struct Stream
 	std::deque<PacketPtr> packets;
 	size_t queuedBytes = 0;
 	bool flushed = false; // the decoder was told the packets have ended
+	bool dropped = false; // nobody reads it on
 	int64_t dropBefore = -1;
 	// The end of what was given of the stream, and of what its reader took;
 	// -1 none yet.
@@ -121,8 +122,9 @@ public:
 			// own; cutting it would lose part of it.
 			if (frame->width != stream.width || frame->height != stream.height) return ERANGE;
 			error = stream.pictures.Convert(*frame, firstRow, pitch);
-			if (!error) Given(stream, time, duration);
-			return error;
+			if (error) return error == ENOMEM ? ENOMEM : EBADMSG;
+			Given(stream, time, duration);
+			return 0;
 		}
 	}
 
@@ -138,7 +140,7 @@ public:
 			if (error && error != ENODATA) return error;
 			if (!frame && stream.audio.Drained()) return ENODATA;
 			error = stream.audio.Convert(frame, frame ? FrameTime(stream) : -1, samples, time);
-			if (error) return error;
+			if (error) return error == ENOMEM ? ENOMEM : EBADMSG;
 			if (samples.empty()) continue;
 			duration = stream.audio.Duration(samples.size());
 			Given(stream, time, duration);
@@ -163,11 +165,24 @@ public:
 			avcodec_flush_buffers(stream.codec);
 			stream.flushed = false;
 			stream.dropBefore = position;
+			stream.dropped = false;
+			stream.stream->discard = AVDISCARD_DEFAULT;
 			stream.given = stream.taken = -1;
 			if (stream.codec->codec_type == AVMEDIA_TYPE_AUDIO) stream.audio.Restart(position);
 		}
 		ended_ = false;
 		return 0;
+	}
+
+	void Drop(int streamIndex) override
+	{
+		auto it = streams_.find(streamIndex);
+		if (it == streams_.end()) return;
+		Stream &stream = *it->second;
+		stream.dropped = true;
+		stream.packets.clear();
+		stream.queuedBytes = 0;
+		stream.stream->discard = AVDISCARD_ALL;
 	}
 
 private:
@@ -253,10 +268,10 @@ private:
 				ended_ = true;
 				return ENODATA;
 			}
-			if (result < 0) return EINVAL;
+			if (result < 0) return result == AVERROR(ENOMEM) ? ENOMEM : EIO;
 			// An empty packet would tell the decoder that the stream ended.
 			auto it = streams_.find(read->stream_index);
-			if (it != streams_.end() && read->size > 0)
+			if (it != streams_.end() && !it->second->dropped && read->size > 0)
 			{
 				it->second->queuedBytes += static_cast<size_t>(read->size);
 				it->second->packets.push_back(std::move(read));
@@ -277,7 +292,7 @@ private:
 			int result = avcodec_receive_frame(stream.codec, stream.frame);
 			if (result == 0) return 0;
 			if (result == AVERROR_EOF) return ENODATA;
-			if (result != AVERROR(EAGAIN)) return EINVAL;
+			if (result != AVERROR(EAGAIN)) return CodecFailure(result);
 			PacketPtr packet;
 			int error = NextPacket(stream, packet);
 			if (error == ENODATA)
@@ -288,9 +303,10 @@ private:
 				continue;
 			}
 			if (error) return error;
-			// A damaged packet is skipped, as players do.
+			// A damaged packet is skipped, as players do; another failure
+			// is the stream's.
 			result = avcodec_send_packet(stream.codec, packet.get());
-			if (result < 0 && result != AVERROR_INVALIDDATA) return EINVAL;
+			if (result < 0 && result != AVERROR_INVALIDDATA) return CodecFailure(result);
 		}
 	}
 };

@@ -104,7 +104,7 @@ public:
 		av_packet_unref(packet_);
 		int result = av_read_frame(context_, packet_);
 		if (result == AVERROR_EOF) return 1;
-		if (result < 0) return EIO;
+		if (result < 0) return result == AVERROR(ENOMEM) ? ENOMEM : EIO;
 		const AVStream *stream = context_->streams[packet_->stream_index];
 		packet.streamIndex = packet_->stream_index;
 		packet.data = packet_->data;
@@ -194,7 +194,7 @@ public:
 						uint8_t *firstRow;
 						ptrdiff_t pitch;
 						ToBottomUp(bits, width_, height_, firstRow, pitch);
-						if (pictures_.Convert(*frame, firstRow, pitch) != 0) std::memset(bits, 0, OutputSize());
+						return pictures_.Convert(*frame, firstRow, pitch);
 					});
 			});
 	}

@@ -198,8 +198,14 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 	// Only regular files: opening a named pipe or a terminal would block
 	// until someone writes to it, and a reader's creator waits for this.
 	// The check comes before the chunk walk, which opens the file itself.
+	// A folder and an empty file are told apart from bytes of no known kind.
 	struct stat status;
-	if (stat(fileName.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return EINVAL;
+	if (stat(fileName.c_str(), &status) == 0)
+	{
+		if (S_ISDIR(status.st_mode)) return EISDIR;
+		if (!S_ISREG(status.st_mode)) return EINVAL;
+		if (status.st_size == 0) return ENODATA;
+	}
 	if (!RiffChunksFit(fileName)) return EINVAL;
 	DeclaredSizes declared;
 	int result = OpenFileOnce(fileName, context, declared);
@@ -267,6 +273,11 @@ int OpenStreamCodec(AVCodecID codec, AVMediaType type, const std::vector<uint8_t
 	return OpenCodec(codec, *parameters, {1, 10000000}, context, threads);
 }
 
+int CodecFailure(int error)
+{
+	return error == AVERROR(ENOMEM) ? ENOMEM : EBADMSG;
+}
+
 int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, const uint8_t *data, size_t size,
 	int64_t time, const std::function<int(AVFrame *frame)> &onFrame, uint32_t skipStart, uint32_t discardEnd)
 {
@@ -293,11 +304,13 @@ int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, cons
 	{
 		result = avcodec_send_packet(context, nullptr);
 	}
-	if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF && data) return 0;
+	if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF && data)
+		return result == AVERROR_INVALIDDATA ? 0 : CodecFailure(result);
 	for (;;)
 	{
 		result = avcodec_receive_frame(context, frame);
-		if (result < 0) return 0;
+		if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
+		if (result < 0) return CodecFailure(result);
 		int answer = onFrame(frame);
 		av_frame_unref(frame);
 		if (answer != 0) return answer;

@@ -86,8 +86,12 @@ int OpenStreamCodec(AVCodecID codec, AVMediaType type, const std::vector<uint8_t
 // Feeds one packet (data NULL: drain; time -1 unknown) and calls onFrame
 // for each frame the decoder finishes, unreferencing it afterwards; a
 // non-zero answer of onFrame ends the call with it.  A damaged packet loses
-// its frames, not the stream.  A sound packet may carry the samples its
+// its frames, not the stream; any other failure of the codec ends the call
+// with CodecFailure's value.  A sound packet may carry the samples its
 // decoder drops at the start and the end of what it decodes to.
+// The errno value a codec's failure (a libav error) stands for: ENOMEM, or
+// EBADMSG for a packet or picture it could not make frames of.
+int CodecFailure(int error);
 int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, const uint8_t *data, size_t size,
 	int64_t time, const std::function<int(AVFrame *frame)> &onFrame, uint32_t skipStart = 0, uint32_t discardEnd = 0);
 

@@ -142,8 +142,8 @@ TEST(VideoDecoderRows, EveryWidthWritesItsRowsOnly)
 			ASSERT_TRUE(rows.Data());
 			std::memset(rows.Data(), untouched, decoder->OutputSize());
 			int pictures = 0;
-			auto deliver = [&](int64_t, const std::function<void(uint8_t *)> &pack) {
-				pack(rows.Data());
+			auto deliver = [&](int64_t, const std::function<int(uint8_t *)> &pack) {
+				EXPECT_EQ(pack(rows.Data()), 0);
 				++pictures;
 				return 0;
 			};

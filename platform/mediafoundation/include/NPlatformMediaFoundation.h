@@ -50,6 +50,16 @@ typedef LONGLONG MFTIME;
 /* Also this platform's own: a picture of a video stream decoded to another
    size than the stream's type gives (sent with MEError). */
 #define MF_E_PICTURE_SIZE_CHANGED ((HRESULT)0xC00DFF02)
+/* Also its own: the file could not be read on (damaged); the
+   session gave up on every stream at that point (sent with MEError). */
+#define MF_E_FILE_DAMAGED ((HRESULT)0xC00DFF03)
+/* Also its own: a packet or picture of one stream could not be decoded or
+   converted (other than damaged bytes, which are passed over); the session
+   gave up on that stream (sent with MEError). */
+#define MF_E_STREAM_UNDECODABLE ((HRESULT)0xC00DFF04)
+/* Also its own: a file source named a file without bytes, or a folder. */
+#define MF_E_FILE_EMPTY ((HRESULT)0xC00DFF05)
+#define MF_E_FILE_IS_FOLDER ((HRESULT)0xC00DFF06)
 
 enum MF_ATTRIBUTE_TYPE
 {

@@ -584,12 +584,16 @@ private:
 			NComPtr<IMFSample> sample;
 			int error = Decode(branch, sample, time, duration);
 			if (error == ENOBUFS) return;
-			if (error == ERANGE)
+			if (error && error != ENODATA)
 			{
 				// Not the end of the stream, which would pass for one read
-				// whole.
-				Cut(MF_E_PICTURE_SIZE_CHANGED);
-				return;
+				// whole.  A file that cannot be read on fails every stream;
+				// a picture or packet of one stream fails that stream, and
+				// the others play on.
+				if (error == EIO) return Cut(MF_E_FILE_DAMAGED);
+				return CutBranch(branch, error == ERANGE ? MF_E_PICTURE_SIZE_CHANGED
+						: error == ENOMEM                 ? E_OUTOFMEMORY
+														  : MF_E_STREAM_UNDECODABLE);
 			}
 			--branch.owed;
 			if (!error)
@@ -597,7 +601,7 @@ private:
 				branch.pushedEnds.push_back(time + duration);
 				if (SUCCEEDED(branch.sink->ProcessSample(sample.Get()))) continue;
 			}
-			// The end of the stream (or a frame that cannot be decoded).
+			// The end of the stream (or a sink that takes no more).
 			branch.ended = true;
 			PROPVARIANT context;
 			PropVariantInit(&context);
@@ -635,19 +639,23 @@ private:
 	// never as a plain end.
 	void Cut(HRESULT why)
 	{
+		for (Branch &branch : branches_) CutBranch(branch, why);
+	}
+
+	// Gives up on one stream that has not ended, as Cut does.
+	void CutBranch(Branch &branch, HRESULT why)
+	{
+		if (branch.ended) return;
 		Send(MEError, why);
-		for (Branch &branch : branches_)
-		{
-			if (branch.ended) continue;
-			branch.ended = true;
-			branch.owed = 0;
-			PROPVARIANT value, context;
-			PropVariantInit(&value);
-			PropVariantInit(&context);
-			value.vt = VT_ERROR;
-			value.lVal = why;
-			branch.sink->PlaceMarker(MFSTREAMSINK_MARKER_ENDOFSEGMENT, &value, &context);
-		}
+		branch.ended = true;
+		branch.owed = 0;
+		decoder_->Drop(branch.streamIndex);
+		PROPVARIANT value, context;
+		PropVariantInit(&value);
+		PropVariantInit(&context);
+		value.vt = VT_ERROR;
+		value.lVal = why;
+		branch.sink->PlaceMarker(MFSTREAMSINK_MARKER_ENDOFSEGMENT, &value, &context);
 	}
 
 	// 0, ENOBUFS while another stream's queue is at its bound, or another

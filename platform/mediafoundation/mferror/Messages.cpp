@@ -34,6 +34,13 @@ const NMESSAGE_TABLE_ENTRY messages[] = {
 	{(DWORD)MF_E_PICTURE_SIZE_CHANGED,
 		u"A picture of the video stream decoded to another size than the stream's: the stream cannot be read past "
 		u"it."},
+	{(DWORD)MF_E_FILE_DAMAGED,
+		u"The file could not be read on: it is damaged, and its streams cannot be read past this point."},
+	{(DWORD)MF_E_STREAM_UNDECODABLE,
+		u"A packet or picture of the stream could not be decoded or converted: the stream cannot be read past "
+		u"it."},
+	{(DWORD)MF_E_FILE_EMPTY, u"The file is empty."},
+	{(DWORD)MF_E_FILE_IS_FOLDER, u"The file is a folder."},
 	{0xC00D36E3u, u"The platform was started with a version it does not support."},
 };
 

@@ -225,6 +225,8 @@ HRESULT CreateFileMediaSource(const std::string &fileName, IMFMediaSource **ppSo
 	int error = NMediaBackend::ProbeFile(fileName, info);
 	if (error == ENOENT) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 	if (error == EACCES) return E_ACCESSDENIED;
+	if (error == ENODATA) return MF_E_FILE_EMPTY;
+	if (error == EISDIR) return MF_E_FILE_IS_FOLDER;
 	if (error != 0) return MF_E_UNSUPPORTED_BYTESTREAM_TYPE;
 	NComPtr<PresentationDescriptor> descriptor(new (std::nothrow) PresentationDescriptor);
 	if (!descriptor) return E_OUTOFMEMORY;

@@ -436,7 +436,8 @@ TEST_F(ProsillicaModuleTest, CamerasComeFromTheFileBesideTheLibrary)
 }
 
 // Cameras of the file the library cannot show: a frame file missing, no
-// picture size, no pixel format it can give, a number it cannot read.  Each
+// picture size, no pixel format it can give, a number it cannot read, an
+// unplug time beyond what its clock can count.  Each
 // is left out, and the module reports it with the file and the reason when
 // it is plugged; the usable one beside them is there.  The library prints
 // nothing itself: the programs print every report already.
@@ -455,10 +456,14 @@ TEST_F(ProsillicaModuleTest, FileCamerasThatCannotBeUsedAreReportedWithTheReason
 			"none of its Formats is one it can give (Mono8, Mono16, Rgb24, Rgb48)"},
 		{"UniqueId=7104\nName=Wide\nModel=GC\nSerial=4\nWidth=eight\nHeight=5\nFormats=Mono8\n",
 			"Width is not a number: eight"},
+		{"UniqueId=7105\nName=Soon\nModel=GC\nSerial=5\nWidth=8\nHeight=5\nFormats=Mono8\nUnplug=soon\n",
+			"Unplug is not a number: soon"},
+		{"UniqueId=7106\nName=Never\nModel=GC\nSerial=6\nWidth=8\nHeight=5\nFormats=Mono8\nUnplug=1e300\n",
+			"Unplug is out of range: 1e300"},
 	};
 	std::string ini;
 	for (const auto &c : cases) ini += std::string("[Camera]\n") + c.section;
-	ini += "[Camera]\nUniqueId=7105\nName=Here\nModel=GC\nSerial=5\nWidth=8\nHeight=5\nFormats=Yuv422,Mono8\n";
+	ini += "[Camera]\nUniqueId=7107\nName=Here\nModel=GC\nSerial=5\nWidth=8\nHeight=5\nFormats=Yuv422,Mono8\n";
 	const auto folder = LibraryWithFile(ini);
 	const std::string file = scratch_.Path("Cameras/PvApi.ini");
 	ReportedErrors reported;

@@ -71,7 +71,8 @@ private:
 	NInt32 &counter_;
 };
 
-// The legacy managers' release at module clean-up (their counts stay).
+// The legacy managers' release at module clean-up: each is uninitialised
+// after it, as by its last uninitialisation.
 void FPScannerManRelease() noexcept;
 void CameraManRelease() noexcept;
 void IrisCameraManRelease() noexcept;

@@ -32,7 +32,7 @@ cmake --build "$build" "${jobs[@]}"
 # library, the media library, the engine and the test files that start threads (each
 # test program's THREADED list), running only the suites that start threads.
 tsan="${KIT_TSAN_BUILD_DIR:-$root/build/tsan}"
-threaded='^(Thread|SyncEvent|Semaphore|Mutex|Monitor|WaitObject|ThreadLocalTest|ErrorThreadsTest|PluginClassesTest|DevicesThreadsTest|ProsillicaModuleTest|ProsillicaCaptureTest|ProsillicaStopRaceTest|CoreUninitThreadsTest|DevicesUninitThreadsTest|BiometricDeviceTest|LegacyScannersTest|DirectShowReaderTest|DirectShowRtspSource|Codecs/DirectShowRtspTest|DirectShowSampler|DirectShowSoundTest|Files/DirectShowSoundFileTest|MediaSessionStreamsTest|StreamFailureThroughGraph|StreamFailureThroughSession|MediaCameraTest|MobotixTest|RecognitionWorkersTest)\.|Concurrent|Lock|Interrupted'
+threaded='^(Thread|SyncEvent|Semaphore|Mutex|Monitor|WaitObject|ThreadLocalTest|ErrorThreadsTest|PluginClassesTest|DevicesThreadsTest|ProsillicaModuleTest|ProsillicaCaptureTest|ProsillicaStopRaceTest|Releases/ProsillicaReleaseRaceTest|CoreUninitThreadsTest|DevicesUninitThreadsTest|BiometricDeviceTest|LegacyScannersTest|DirectShowReaderTest|DirectShowRtspSource|Codecs/DirectShowRtspTest|DirectShowSampler|DirectShowSoundTest|Files/DirectShowSoundFileTest|MediaSessionStreamsTest|StreamFailureThroughGraph|StreamFailureThroughSession|MediaCameraTest|MobotixTest|RecognitionWorkersTest)\.|Concurrent|Lock|Interrupted'
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKIT_TSAN=ON -DKIT_BUILD_TESTS=ON >/dev/null
 cmake --build "$tsan" "${jobs[@]}" --target core_tests core_classes_tests core_lifecycle_tests core_shared_tests devices_tests devices_lifecycle_tests \

@@ -10,7 +10,9 @@
 // manager-list lock.  The lifecycle lock serialises device-manager creation
 // and destruction only; the update worker never takes it, so the last
 // manager's destruction can wait for the worker without releasing anything
-// the worker needs.
+// the worker needs.  An unplug holds the plug-in lock while the module waits
+// for its own threads: their reports give way rather than wait for it
+// (manager/ReportGate.h).
 
 #include <NDeviceModule.h>
 #include <NList.h>

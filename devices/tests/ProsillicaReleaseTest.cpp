@@ -26,6 +26,16 @@ using ProsillicaTesting::CameraDescription;
 namespace
 {
 
+// Rounds of each case: under the sanitizers a round costs many times as much
+// (ThreadSanitizer sees a race without its harm, in a few rounds).
+#if defined(__SANITIZE_THREAD__)
+constexpr int rounds = 100;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr int rounds = 150;
+#else
+constexpr int rounds = 500;
+#endif
+
 enum class Release
 {
 	cameraMan,
@@ -33,14 +43,17 @@ enum class Release
 	plugIn
 };
 
-// The two threads start their steps together.
+// The two threads start their steps together, the one a little behind the
+// other by a number of yields: rounds sweep the offsets, so that the link
+// event meets every step of the release, not only its first.
 class Meeting
 {
 public:
-	void Arrive()
+	void Arrive(int behind = 0)
 	{
 		++arrived_;
 		while (arrived_ < 2) std::this_thread::yield();
+		for (int i = 0; i < behind; ++i) std::this_thread::yield();
 	}
 
 private:
@@ -95,7 +108,7 @@ TEST_P(ProsillicaReleaseRaceTest, ACameraThatGoesMeanwhileEndsCleanly)
 	// Unplugging needs a manager that keeps the module plugged; its own
 	// objects go with the module.
 	HNDeviceManager hUpdating = release == Release::plugIn ? Manager(ndtCamera, true, true) : nullptr;
-	for (int round = 0; round < 150; ++round)
+	for (int round = 0; round < rounds; ++round)
 	{
 		SCOPED_TRACE(round);
 		const tPvUint32 uniqueId = 5000 + static_cast<tPvUint32>(round);
@@ -104,7 +117,7 @@ TEST_P(ProsillicaReleaseRaceTest, ACameraThatGoesMeanwhileEndsCleanly)
 		if (HasFailure()) return;
 		Meeting meeting;
 		std::thread releaser([&] {
-			meeting.Arrive();
+			meeting.Arrive(round % 40 * 25);
 			letGo();
 		});
 		std::thread remover([&] {

@@ -3,7 +3,7 @@
 // own (whose host table logs every report), and capturing through the
 // device library and the legacy camera manager.
 
-#include "DevicesTestFixture.h"
+#include "ProsillicaFixture.h"
 
 #include <NCameraMan.h>
 #include <NDevice.h>
@@ -42,19 +42,7 @@ using namespace FakeDevices;
 namespace
 {
 
-tPvTestCamera CameraDescription(tPvUint32 uniqueId, const char *formats, const char *fail = nullptr)
-{
-	tPvTestCamera camera{};
-	camera.UniqueId = uniqueId;
-	camera.Name = "Bench";
-	camera.Model = "GC650";
-	camera.Serial = "02-2150A";
-	camera.Width = 8;
-	camera.Height = 5;
-	camera.Formats = formats;
-	camera.Fail = fail;
-	return camera;
-}
+using ProsillicaTesting::CameraDescription;
 
 // The pattern frame k of the simulated camera holds.
 ::testing::AssertionResult HoldsFrame(HNImage hImage, NPixelFormat expectedFormat, unsigned k)
@@ -436,7 +424,8 @@ TEST_F(ProsillicaModuleTest, CamerasComeFromTheFileBesideTheLibrary)
 }
 
 // Cameras of the file the library cannot show: a frame file missing, no
-// picture size, no pixel format it can give, a number it cannot read.  Each
+// picture size, no pixel format it can give, a number it cannot read, an
+// unplug time beyond what its clock can count.  Each
 // is left out, and the module reports it with the file and the reason when
 // it is plugged; the usable one beside them is there.  The library prints
 // nothing itself: the programs print every report already.
@@ -455,10 +444,14 @@ TEST_F(ProsillicaModuleTest, FileCamerasThatCannotBeUsedAreReportedWithTheReason
 			"none of its Formats is one it can give (Mono8, Mono16, Rgb24, Rgb48)"},
 		{"UniqueId=7104\nName=Wide\nModel=GC\nSerial=4\nWidth=eight\nHeight=5\nFormats=Mono8\n",
 			"Width is not a number: eight"},
+		{"UniqueId=7105\nName=Soon\nModel=GC\nSerial=5\nWidth=8\nHeight=5\nFormats=Mono8\nUnplug=soon\n",
+			"Unplug is not a number: soon"},
+		{"UniqueId=7106\nName=Never\nModel=GC\nSerial=6\nWidth=8\nHeight=5\nFormats=Mono8\nUnplug=1e300\n",
+			"Unplug is out of range: 1e300"},
 	};
 	std::string ini;
 	for (const auto &c : cases) ini += std::string("[Camera]\n") + c.section;
-	ini += "[Camera]\nUniqueId=7105\nName=Here\nModel=GC\nSerial=5\nWidth=8\nHeight=5\nFormats=Yuv422,Mono8\n";
+	ini += "[Camera]\nUniqueId=7107\nName=Here\nModel=GC\nSerial=5\nWidth=8\nHeight=5\nFormats=Yuv422,Mono8\n";
 	const auto folder = LibraryWithFile(ini);
 	const std::string file = scratch_.Path("Cameras/PvApi.ini");
 	ReportedErrors reported;
@@ -605,58 +598,8 @@ TEST_F(ProsillicaStopRaceTest, AStopMeetingAnUnplugEndsTheCaptureOnce)
 	}
 }
 
-// Capturing through the device library.
-class ProsillicaCaptureTest : public DevicesTest
+class ProsillicaCaptureTest : public ProsillicaCaptureFixture
 {
-protected:
-	void SetUp() override
-	{
-		PvTestReset();
-		ProsillicaSetFrameWait(5000);
-		// The media library's types are registered before a manager plugs
-		// the module: registering them under the library's lifecycle lock
-		// would order the module registry after it, while teardown at exit
-		// takes them the other way round.
-		NVideoFormatTypeOf();
-		NImageTypeOf();
-		static HNPlugin hPlugin = [] {
-			HNPluginManager hPluginManager = nullptr;
-			HNPlugin hAdded = nullptr;
-			EXPECT_GE(NDeviceManagerGetPluginManager(&hPluginManager), 0);
-			EXPECT_GE(NPluginManagerAddModuleW(hPluginManager, VgxProsillicaModuleOf(), u"Cameras/VgxProsillica", &hAdded), 0);
-			return hAdded;
-		}();
-		hPlugin_ = hPlugin;
-	}
-
-	void TearDown() override
-	{
-		DevicesTest::TearDown();
-		NPluginUnplug(hPlugin_);
-		PvTestReset();
-		ProsillicaSetFrameWait(5000);
-	}
-
-	HNDevice OnlyDevice(const tPvTestCamera &camera)
-	{
-		EXPECT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
-		HNDeviceManager hManager = Manager(ndtCamera, true, false);
-		NInt count = 0;
-		EXPECT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
-		EXPECT_EQ(count, 1);
-		hManager_ = hManager;
-		return count == 1 ? DeviceAt(hManager, 0) : nullptr;
-	}
-
-	HNImage Frame(HNDevice hDevice, NResult expected = N_OK)
-	{
-		HNImage hImage = nullptr;
-		EXPECT_EQ(NCameraGetFrame(hDevice, &hImage), expected) << LastErrorMessage();
-		return hImage;
-	}
-
-	HNPlugin hPlugin_ = nullptr;
-	HNDeviceManager hManager_ = nullptr;
 };
 
 TEST_F(ProsillicaCaptureTest, TheCameraManagerHandsOutThePatternInEveryFormat)
@@ -818,6 +761,59 @@ TEST_F(ProsillicaCaptureTest, AnUnpluggedCameraIsNotCapturingAndCanStartAgain)
 	EXPECT_TRUE(HoldsFrame(hImage, npfGrayscale, 0));
 	NObjectFree(hImage);
 	EXPECT_GE(NCaptureDeviceStopCapturing(hDevice), 0);
+}
+
+// Frames taken before a stop or a format change are never handed out after
+// it, whether the reader was behind or not: the first frame read afterwards
+// is the new acquisition's first, in its format.
+TEST_F(ProsillicaCaptureTest, NoFrameOfAnEndedAcquisitionIsHandedOutAfterIt)
+{
+	const struct
+	{
+		const char *name;
+		bool stop;
+		bool otherFormat;
+		NPixelFormat after;
+	} cases[] = {
+		{"started again", true, false, npfGrayscale},
+		{"started again in another format", true, true, npfRgb},
+		{"given another format while capturing", false, true, npfRgb},
+	};
+	HNDevice hDevice = OnlyDevice(CameraDescription(1, "Rgb24,Mono8"));
+	HNMediaFormat *arhFormats = nullptr;
+	NInt count = 0;
+	ASSERT_GE(NCaptureDeviceGetFormats(hDevice, &arhFormats, &count), 0);
+	ASSERT_EQ(count, 2);
+	const HNMediaFormat hRgb = arhFormats[0], hMono = arhFormats[1];
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		ASSERT_GE(NCaptureDeviceSetCurrentFormat(hDevice, hMono), 0) << LastErrorMessage();
+		ASSERT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage();
+		// Two frames come; the reader takes one and leaves the other.
+		ASSERT_EQ(PvTestCompleteFrames(1, 2, ePvErrSuccess), ePvErrSuccess);
+		HNImage hImage = Frame(hDevice);
+		EXPECT_TRUE(HoldsFrame(hImage, npfGrayscale, 0));
+		NObjectFree(hImage);
+		if (c.stop)
+		{
+			EXPECT_GE(NCaptureDeviceStopCapturing(hDevice), 0);
+		}
+		if (c.otherFormat)
+		{
+			ASSERT_GE(NCaptureDeviceSetCurrentFormat(hDevice, hRgb), 0) << LastErrorMessage();
+		}
+		if (c.stop)
+		{
+			ASSERT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage();
+		}
+		ASSERT_EQ(PvTestCompleteFrames(1, 1, ePvErrSuccess), ePvErrSuccess);
+		hImage = Frame(hDevice);
+		EXPECT_TRUE(HoldsFrame(hImage, c.after, 0));
+		NObjectFree(hImage);
+		EXPECT_GE(NCaptureDeviceStopCapturing(hDevice), 0);
+	}
+	NObjectFreeArray(arhFormats, count);
 }
 
 TEST_F(ProsillicaCaptureTest, AFormatSetWhileCapturingRestartsTheCamera)

@@ -1,5 +1,6 @@
 // Capturing: the continuous acquisition, the frame-done callback on the
-// vendor's threads and the two-slot hand-over to GetCameraFrame.
+// vendor's threads and the two-slot hand-over to GetCameraFrame, emptied
+// whenever an acquisition starts (after a stop or a format change).
 //
 // The callback takes only the frame lock.  GetCameraFrame waits for the
 // frame event with the device lock held, at most frameWait milliseconds.
@@ -54,14 +55,26 @@ void StopAcquisition(ProsillicaDevice &device) noexcept
 	if ((code = thePv.CaptureEnd(device.hCamera))) NErrorSuppress(ProsillicaError(code, "PvCaptureEnd"));
 }
 
+// What the frame callbacks left from an acquisition that ended (its frame
+// callbacks all returned): the next one starts with empty slots, so that no
+// frame of another acquisition, or of another format, is handed out.
+void FlushHandOver(ProsillicaDevice &device) noexcept
+{
+	NMonitorLock frames(&device.frameLock);
+	NObjectFree(device.hOlderImage);
+	NObjectFree(device.hNewerImage);
+	device.hOlderImage = device.hNewerImage = nullptr;
+	NObjectFree(device.hFrameError);
+	device.hFrameError = nullptr;
+	device.frameErrorCode = N_OK;
+	device.cameraGone = false;
+	device.stopping = false;
+}
+
 NResult StartAcquisition(ProsillicaDevice &device) noexcept
 {
 	N_CHECK(NSyncEventReset(device.hFrameEvent));
-	{
-		NMonitorLock frames(&device.frameLock);
-		device.cameraGone = false;
-		device.stopping = false;
-	}
+	FlushHandOver(device);
 	tPvHandle hCamera = device.hCamera;
 	auto fail = [&](tPvErr code, const char *function) {
 		const NResult result = ProsillicaError(code, function);

@@ -341,7 +341,9 @@ void LinkCallback(void *, tPvUint32, tPvLinkEvent event, tPvUint32)
 		return;
 	}
 	// Reports from this thread are all made without the module lock: an
-	// unplug waits for this callback with the plug-in lock held.
+	// unplug waits for this callback with the plug-in lock held (and the
+	// library lets reports of a module being unplugged give way rather than
+	// wait for that lock).
 	const NResult result = TheModule().Refresh(true);
 	if (result < 0) NErrorSuppress(result);
 }

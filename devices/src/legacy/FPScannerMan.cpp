@@ -251,12 +251,22 @@ NResult SetCallback(ManCallback<TCallback> &slot, TCallback pCallback, void *pPa
 	return N_OK;
 }
 
+// An uninitialised FPScannerMan forgets its identifier callbacks.
+void ClearIdCallbacks() noexcept
+{
+	callbacks.addedA = {};
+	callbacks.addedW = {};
+	callbacks.removedA = {};
+	callbacks.removedW = {};
+}
+
 }
 
 void FPScannerManRelease() noexcept
 {
 	NKeptError keptError;
 	LegacyFreeAll(fpScannerMan);
+	ClearIdCallbacks();
 }
 
 NResult FPScannerManInitialize(void) noexcept
@@ -282,13 +292,7 @@ NResult FPScannerManUninitialize(void) noexcept
 {
 	const bool last = fpScannerMan.referenceCount == 1;
 	N_CHECK(LegacyUninitialize(fpScannerMan));
-	if (last)
-	{
-		callbacks.addedA = {};
-		callbacks.addedW = {};
-		callbacks.removedA = {};
-		callbacks.removedW = {};
-	}
+	if (last) ClearIdCallbacks();
 	return N_OK;
 }
 

@@ -33,6 +33,7 @@ void LegacyFreeAll(LegacyList &list) noexcept
 	}
 	NObjectFree(list.hDeviceManager);
 	list.hDeviceManager = nullptr;
+	list.referenceCount = 0;
 }
 
 NResult LegacyInitialize(LegacyList &list, NResult (*build)(LegacyList &list, const void *pContext),

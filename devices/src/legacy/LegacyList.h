@@ -39,7 +39,9 @@ NResult LegacyInitialize(LegacyList &list, NResult (*build)(LegacyList &list, co
 // Drops a reference; the last frees everything.
 NResult LegacyUninitialize(LegacyList &list) noexcept;
 // Frees the objects (last first), the list and the device manager; the
-// count is left alone.
+// manager is uninitialised after it, whatever its count was (the module's
+// clean-up ends managers still in use: the next start of the core begins
+// them afresh).
 void LegacyFreeAll(LegacyList &list) noexcept;
 
 // One object per device the manager lists now (capacity the device count,

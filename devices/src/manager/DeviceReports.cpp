@@ -2,7 +2,8 @@
 // hands to every module.  Reports run under the plug-in lock with their own
 // in-progress counter raised, refuse to run inside a report of another kind,
 // and leave the reporting thread's error record as it was: their failures go
-// to the error-report callbacks.
+// to the error-report callbacks.  A report of a module that is being
+// unplugged gives way instead of waiting for the lock (ReportGate.h).
 
 #include <NCheck.h>
 #include <NDevices.h>
@@ -11,6 +12,7 @@
 #include "contract/DeviceContract.h"
 #include "contract/DriverCheck.h"
 #include "manager/DeviceManagers.h"
+#include "manager/ReportGate.h"
 #include "module/DevicesState.h"
 #include "objects/DeviceObjects.h"
 
@@ -184,8 +186,8 @@ NResult Report(ReportKind kind, NModuleDeviceHandle hDevice, HNPlugin hPlugin, H
 		if (!isManager) return NSetError(N_E_INVALID_CAST);
 	}
 	if (DevicesStopping()) return N_OK;
-	NMonitorLock plugins(&theDevices.pluginLock);
-	if (DevicesStopping() || theDevices.managerCount == 0) return N_OK;
+	ReportPluginLock plugins(hPlugin);
+	if (!plugins.Held() || DevicesStopping() || theDevices.managerCount == 0) return N_OK;
 	N_CHECK(RefuseInside(kind));
 	NReportCounter counter(CounterOf(kind));
 	switch (kind)

@@ -10,7 +10,9 @@
 // manager-list lock.  The lifecycle lock serialises device-manager creation
 // and destruction only; the update worker never takes it, so the last
 // manager's destruction can wait for the worker without releasing anything
-// the worker needs.
+// the worker needs.  An unplug holds the plug-in lock while the module waits
+// for its own threads: their reports give way rather than wait for it
+// (manager/ReportGate.h).
 
 #include <NDeviceModule.h>
 #include <NList.h>
@@ -71,7 +73,8 @@ private:
 	NInt32 &counter_;
 };
 
-// The legacy managers' release at module clean-up (their counts stay).
+// The legacy managers' release at module clean-up: each is uninitialised
+// after it, as by its last uninitialisation.
 void FPScannerManRelease() noexcept;
 void CameraManRelease() noexcept;
 void IrisCameraManRelease() noexcept;

@@ -6,6 +6,7 @@
 
 #include "contract/DeviceContract.h"
 #include "manager/DeviceManagers.h"
+#include "manager/ReportGate.h"
 #include "module/DevicesState.h"
 #include "objects/DeviceObjects.h"
 
@@ -218,6 +219,7 @@ void DevicesPluggedHook(HNPlugin hPlugin) noexcept
 
 void DevicesUnpluggingHook(HNPlugin hPlugin) noexcept
 {
+	ReportGateUnplugBegins(hPlugin);
 	Quietly([&]() noexcept {
 		NReportCounter loss(theDevices.lossCount);
 		return DevicesStopping() ? N_OK : Unplugging(hPlugin);
@@ -230,4 +232,5 @@ void DevicesUnpluggedHook(HNPlugin hPlugin) noexcept
 		NReportCounter removal(theDevices.removalCount);
 		return DevicesStopping() ? N_OK : Unplugged(hPlugin);
 	});
+	ReportGateUnplugEnds(hPlugin);
 }

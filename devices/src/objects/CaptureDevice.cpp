@@ -8,6 +8,10 @@
 
 #include "objects/DeviceObjects.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace
 {
 
@@ -21,6 +25,71 @@ HNType hNMicrophoneType;
 NCaptureDeviceInstance *CaptureDeviceOf(HNDevice hDevice) noexcept
 {
 	return reinterpret_cast<NCaptureDeviceInstance *>(hDevice);
+}
+
+// The capture devices a module may call back.  A module keeps the object a
+// start gave it and calls it back when the capture ends, also from a thread
+// of its own after the library let go of the object: a camera that went
+// while its manager was released ends its capture as its module destroys
+// the device, and the record was unavailable by then, so the object never
+// told the module that it went.  So the callback reaches only listed
+// objects, and an object leaves the list before it is freed, waiting for the
+// callbacks that raise its listeners on other threads meanwhile.
+struct Raising
+{
+	HNDevice hDevice;
+	std::thread::id thread;
+	Raising *pNext;
+};
+
+struct CallbackTargets
+{
+	std::mutex mutex;
+	std::condition_variable raised;
+	NCaptureDeviceInstance *pFirst = nullptr;
+	Raising *pRaising = nullptr;
+};
+
+CallbackTargets &Targets() noexcept
+{
+	static CallbackTargets targets;
+	return targets;
+}
+
+bool IsListed(const CallbackTargets &targets, HNDevice hDevice) noexcept
+{
+	for (const NCaptureDeviceInstance *device = targets.pFirst; device; device = device->pNextListed)
+		if (reinterpret_cast<HNDevice>(const_cast<NCaptureDeviceInstance *>(device)) == hDevice) return true;
+	return false;
+}
+
+bool RaisedElsewhere(const CallbackTargets &targets, HNDevice hDevice) noexcept
+{
+	for (const Raising *pRaising = targets.pRaising; pRaising; pRaising = pRaising->pNext)
+		if (pRaising->hDevice == hDevice && pRaising->thread != std::this_thread::get_id()) return true;
+	return false;
+}
+
+NResult CaptureDeviceInit(HNObject hObject) noexcept
+{
+	CallbackTargets &targets = Targets();
+	std::lock_guard<std::mutex> held(targets.mutex);
+	CaptureDeviceOf(hObject)->pNextListed = targets.pFirst;
+	targets.pFirst = CaptureDeviceOf(hObject);
+	return N_OK;
+}
+
+void Unlist(HNObject hObject) noexcept
+{
+	CallbackTargets &targets = Targets();
+	std::unique_lock<std::mutex> held(targets.mutex);
+	for (NCaptureDeviceInstance **ppDevice = &targets.pFirst; *ppDevice; ppDevice = &(*ppDevice)->pNextListed)
+		if (*ppDevice == CaptureDeviceOf(hObject))
+		{
+			*ppDevice = (*ppDevice)->pNextListed;
+			break;
+		}
+	targets.raised.wait(held, [&] { return !RaisedElsewhere(targets, hObject); });
 }
 
 // A capture device whose record is still available stops capturing when it
@@ -37,6 +106,7 @@ void CaptureDeviceDispose(HNObject hObject) noexcept
 		if (N_SUCCEEDED(result)) result = table.pOperations->StopCameraCapturing(hModuleDevice, hObject);
 		if (N_FAILED(result)) NErrorSuppress(result);
 	}
+	Unlist(hObject);
 	NCallbackListDispose(&device->capturingChanged);
 }
 
@@ -52,6 +122,7 @@ NResult AllowStart(HNDevice) noexcept
 
 void SetCaptureDeviceSlots(NCaptureDeviceTypeRecord &record) noexcept
 {
+	record.type.pInit = CaptureDeviceInit;
 	record.type.pDispose = CaptureDeviceDispose;
 	record.pCheckStart = RefuseStart;
 }
@@ -66,11 +137,42 @@ NCallbackList *CapturingChangedListeners(HNDevice hDevice) noexcept
 	return &CaptureDeviceOf(hDevice)->capturingChanged;
 }
 
-// The module's answer to a capturing change: the device object's listeners.
+// The module's answer to a capturing change: the listeners of the device
+// object, if it is still there.  Anything else is no capture device (-18).
 NResult CapturingChanged(NModuleDeviceHandle, void *pParam) noexcept
 {
-	return DeviceRaiseListeners<NCaptureDeviceCapturingChangedCallback>(static_cast<HNDevice>(pParam),
+	const HNDevice hDevice = static_cast<HNDevice>(pParam);
+	CallbackTargets &targets = Targets();
+	Raising raising{hDevice, std::this_thread::get_id(), nullptr};
+	if (hDevice)
+	{
+		std::lock_guard<std::mutex> held(targets.mutex);
+		if (!IsListed(targets, hDevice))
+		{
+			NKeptError keptError;
+			const NResult result = NSetError(N_E_INVALID_CAST);
+			NErrorSuppress(result);
+			return result;
+		}
+		raising.pNext = targets.pRaising;
+		targets.pRaising = &raising;
+	}
+	const NResult result = DeviceRaiseListeners<NCaptureDeviceCapturingChangedCallback>(hDevice,
 		NCaptureDeviceTypeOf, CapturingChangedListeners);
+	if (hDevice)
+	{
+		{
+			std::lock_guard<std::mutex> held(targets.mutex);
+			for (Raising **ppRaising = &targets.pRaising; *ppRaising; ppRaising = &(*ppRaising)->pNext)
+				if (*ppRaising == &raising)
+				{
+					*ppRaising = raising.pNext;
+					break;
+				}
+		}
+		targets.raised.notify_all();
+	}
+	return result;
 }
 
 // A new object the module makes for the caller (a frame, a sound sample);

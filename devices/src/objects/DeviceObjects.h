@@ -32,6 +32,8 @@ struct NCaptureDeviceInstance
 {
 	NDeviceInstance device;
 	NCallbackList capturingChanged;
+	// The next object a module may call back (CaptureDevice.cpp).
+	NCaptureDeviceInstance *pNextListed;
 };
 
 // Capture device types add the check run before capturing starts.

@@ -10,6 +10,7 @@
 
 #include "contract/DeviceContract.h"
 #include "manager/DeviceManagers.h"
+#include "manager/ReportGate.h"
 #include "module/DevicesState.h"
 #include "update/UpdateWindow.h"
 
@@ -102,6 +103,7 @@ NResult DevicesStartUpdates() noexcept
 void DevicesStopUpdates() noexcept
 {
 	SetDevicesStopping(true);
+	ReportGateWakeAll();
 	if (theDevices.hPluginManager)
 	{
 		const NResult result = NPluginManagerUnplugAll(theDevices.hPluginManager);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -331,8 +332,9 @@ tPvErr RemoveCamera(tPvUint32 uniqueId, bool raiseEvent)
 	pCamera->gone = true;
 	changed.notify_all();
 	changed.wait(held, [&] { return pCamera->queue.empty() || !pCamera->worker.joinable(); });
+	const bool raise = raiseEvent && initialized;
 	held.unlock();
-	if (raiseEvent && initialized) DeliverLinkEvent(ePvLinkRemove, uniqueId);
+	if (raise) DeliverLinkEvent(ePvLinkRemove, uniqueId);
 	return ePvErrSuccess;
 }
 
@@ -382,19 +384,36 @@ void ReadIni()
 		}
 }
 
-// The number a key gives, 0 when it is absent.
-unsigned long Number(std::map<std::string, std::string> &values, const std::string &key)
+// The number a key gives (read by read), 0 when it is absent.
+template <typename TRead>
+auto Number(std::map<std::string, std::string> &values, const std::string &key, TRead read)
 {
 	const std::string &text = values[key];
-	if (text.empty()) return 0;
+	if (text.empty()) return decltype(read(text)){};
 	try
 	{
-		return std::stoul(text);
+		return read(text);
 	}
 	catch (const std::logic_error &)
 	{
 		throw std::runtime_error(key + " is not a number: " + text);
 	}
+}
+
+unsigned long Number(std::map<std::string, std::string> &values, const std::string &key)
+{
+	return Number(values, key, [](const std::string &text) { return std::stoul(text); });
+}
+
+// Seconds from the library's start; more than the clock can add to its
+// time is refused rather than cast.
+double Seconds(std::map<std::string, std::string> &values, const std::string &key)
+{
+	const double seconds = Number(values, key, [](const std::string &text) { return std::stod(text); });
+	const double most = std::chrono::duration<double>(std::chrono::steady_clock::duration::max()).count() / 2;
+	if (std::isnan(seconds)) throw std::runtime_error(key + " is not a number: " + values[key]);
+	if (!(seconds <= most)) throw std::runtime_error(key + " is out of range: " + values[key]);
+	return seconds;
 }
 
 void ReadCamera(std::map<std::string, std::string> &values, const std::string &folder)
@@ -411,7 +430,7 @@ void ReadCamera(std::map<std::string, std::string> &values, const std::string &f
 	description.Fail = values.count("Fail") ? values["Fail"].c_str() : nullptr;
 	description.Frames = values["Frames"].c_str();
 	auto camera = MakeCamera(description, folder);
-	if (values.count("Unplug")) camera->unplugSeconds = std::stod(values["Unplug"]);
+	camera->unplugSeconds = Seconds(values, "Unplug");
 	cameras.push_back(camera);
 }
 

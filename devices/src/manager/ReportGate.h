@@ -1,0 +1,44 @@
+#ifndef N_REPORT_GATE_H_INCLUDED
+#define N_REPORT_GATE_H_INCLUDED
+
+// How a report comes to hold the plug-in lock.  An unplug holds that lock
+// while the module's Unplug waits for the module's own threads (a vendor
+// library waits for its running link callbacks), and those threads report
+// devices: a report that simply waited for the lock would wait for ever.
+// So a report tries the lock again and again, and gives way as soon as its
+// module is being unplugged or the last manager is shutting the library's
+// machinery down; what it would have reported, the unplug reports itself
+// (every device of the module lost, then removed).
+
+#include <NDeviceModule.h>
+
+// The plug-in lock held (true), or the report is to give way (false).
+bool ReportEnterPluginLock(HNPlugin hPlugin) noexcept;
+void ReportExitPluginLock() noexcept;
+
+// The plug-in lock for a report of hPlugin's, held for the scope unless the
+// report gives way.
+class ReportPluginLock
+{
+public:
+	explicit ReportPluginLock(HNPlugin hPlugin) noexcept : held_(ReportEnterPluginLock(hPlugin)) {}
+	ReportPluginLock(const ReportPluginLock &) = delete;
+	ReportPluginLock &operator=(const ReportPluginLock &) = delete;
+	~ReportPluginLock()
+	{
+		if (held_) ReportExitPluginLock();
+	}
+	bool Held() const noexcept { return held_; }
+
+private:
+	bool held_;
+};
+
+// The unplugging and unplugged hooks, under the plug-in lock: from the one
+// to the other, reports of the module give way.
+void ReportGateUnplugBegins(HNPlugin hPlugin) noexcept;
+void ReportGateUnplugEnds(HNPlugin hPlugin) noexcept;
+// Wakes reports waiting for the lock to see the stopping flag.
+void ReportGateWakeAll() noexcept;
+
+#endif

@@ -1,0 +1,94 @@
+#ifndef DEVICES_PROSILLICA_FIXTURE_H_INCLUDED
+#define DEVICES_PROSILLICA_FIXTURE_H_INCLUDED
+
+// The Prosillica module as the programs use it: added once to the device
+// library's plug-in manager, over the simulated vendor library, with cameras
+// the test adds and removes through the library's test calls.
+
+#include "DevicesTestFixture.h"
+
+#include <NDevice.h>
+#include <NDeviceManager.h>
+#include <NImage.h>
+#include <NMediaFormat.h>
+#include <NPluginManager.h>
+#include <PvApi.h>
+#include <VgxProsillica.h>
+
+#include "ProsillicaModule.h"
+
+namespace ProsillicaTesting
+{
+
+// A camera of 8x5 pixels that completes frames only on request.
+inline tPvTestCamera CameraDescription(tPvUint32 uniqueId, const char *formats, const char *fail = nullptr)
+{
+	tPvTestCamera camera{};
+	camera.UniqueId = uniqueId;
+	camera.Name = "Bench";
+	camera.Model = "GC650";
+	camera.Serial = "02-2150A";
+	camera.Width = 8;
+	camera.Height = 5;
+	camera.Formats = formats;
+	camera.Fail = fail;
+	return camera;
+}
+
+}
+
+// Capturing through the device library.
+class ProsillicaCaptureFixture : public DevicesTest
+{
+protected:
+	void SetUp() override
+	{
+		PvTestReset();
+		ProsillicaSetFrameWait(5000);
+		// The media library's types are registered before a manager plugs
+		// the module: registering them under the library's lifecycle lock
+		// would order the module registry after it, while teardown at exit
+		// takes them the other way round.
+		NVideoFormatTypeOf();
+		NImageTypeOf();
+		static HNPlugin hPlugin = [] {
+			HNPluginManager hPluginManager = nullptr;
+			HNPlugin hAdded = nullptr;
+			EXPECT_GE(NDeviceManagerGetPluginManager(&hPluginManager), 0);
+			EXPECT_GE(NPluginManagerAddModuleW(hPluginManager, VgxProsillicaModuleOf(), u"Cameras/VgxProsillica", &hAdded), 0);
+			return hAdded;
+		}();
+		hPlugin_ = hPlugin;
+	}
+
+	void TearDown() override
+	{
+		DevicesTest::TearDown();
+		NPluginUnplug(hPlugin_);
+		PvTestReset();
+		ProsillicaSetFrameWait(5000);
+	}
+
+	HNDevice OnlyDevice(const tPvTestCamera &camera)
+	{
+		EXPECT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
+		HNDeviceManager hManager = Manager(ndtCamera, true, false);
+		NInt count = 0;
+		EXPECT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
+		EXPECT_EQ(count, 1);
+		hManager_ = hManager;
+		return count == 1 ? DeviceAt(hManager, 0) : nullptr;
+	}
+
+	HNImage Frame(HNDevice hDevice, NResult expected = N_OK)
+	{
+		HNImage hImage = nullptr;
+		EXPECT_EQ(NCameraGetFrame(hDevice, &hImage), expected) << FakeDevices::LastErrorMessage();
+		return hImage;
+	}
+
+	HNPlugin hPlugin_ = nullptr;
+	HNDeviceManager hManager_ = nullptr;
+};
+
+#endif

@@ -1,0 +1,155 @@
+// A GigE camera that goes while the program lets go of the Prosillica module
+// in one of its everyday ways: CameraMan released, the last device manager
+// freed, the plug-in unplugged.  Each meets the camera's removal on another
+// thread, round after round, capturing or idle; a round that hangs ends the
+// program through the watchdog instead of blocking the suite.
+
+#include "ProsillicaFixture.h"
+
+#include <NCameraMan.h>
+
+#include <KitWatchdog.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <tuple>
+
+namespace ProsillicaReleaseCases
+{
+
+using FakeDevices::LastErrorMessage;
+using ProsillicaTesting::CameraDescription;
+
+namespace
+{
+
+// Rounds of each case: under the sanitizers a round costs many times as much
+// (ThreadSanitizer sees a race without its harm, in a few rounds).
+#if defined(__SANITIZE_THREAD__)
+constexpr int rounds = 100;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr int rounds = 150;
+#else
+constexpr int rounds = 500;
+#endif
+
+enum class Release
+{
+	cameraMan,
+	lastManager,
+	plugIn
+};
+
+// The two threads start their steps together, the one a little behind the
+// other by a number of yields: rounds sweep the offsets, so that the link
+// event meets every step of the release, not only its first.
+class Meeting
+{
+public:
+	void Arrive(int behind = 0)
+	{
+		++arrived_;
+		while (arrived_ < 2) std::this_thread::yield();
+		for (int i = 0; i < behind; ++i) std::this_thread::yield();
+	}
+
+private:
+	std::atomic<int> arrived_{0};
+};
+
+class ProsillicaReleaseRaceTest : public ProsillicaCaptureFixture,
+								  public ::testing::WithParamInterface<std::tuple<Release, bool>>
+{
+protected:
+	// The camera of the round as its user holds it, capturing if asked;
+	// the step that lets go of it is returned.
+	std::function<void()> Hold(Release release, bool capturing, HNDeviceManager hUpdating)
+	{
+		switch (release)
+		{
+		case Release::cameraMan:
+		{
+			EXPECT_GE(CameraManInitialize(), 0) << LastErrorMessage();
+			HCamera hCamera = nullptr;
+			EXPECT_GE(CameraManGetCamera(0, &hCamera), 0) << LastErrorMessage();
+			if (capturing && hCamera)
+			{
+				EXPECT_GE(CameraStartCapturing(hCamera), 0) << LastErrorMessage();
+			}
+			return [] { EXPECT_GE(CameraManUninitialize(), 0); };
+		}
+		case Release::lastManager:
+		{
+			HNDeviceManager hManager = nullptr;
+			EXPECT_GE(NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hManager), 0) << LastErrorMessage();
+			if (capturing)
+			{
+				EXPECT_GE(NCaptureDeviceStartCapturing(DeviceAt(hManager, 0)), 0) << LastErrorMessage();
+			}
+			return [hManager] { NObjectFree(hManager); };
+		}
+		default:
+			if (capturing)
+			{
+				EXPECT_GE(NCaptureDeviceStartCapturing(DeviceAt(hUpdating, 0)), 0) << LastErrorMessage();
+			}
+			return [this] { EXPECT_GE(NPluginUnplug(hPlugin_), 0); };
+		}
+	}
+};
+
+TEST_P(ProsillicaReleaseRaceTest, ACameraThatGoesMeanwhileEndsCleanly)
+{
+	const auto &[release, capturing] = GetParam();
+	KitTest::Watchdog watchdog("a camera going while the module is let go", std::chrono::seconds(60));
+	// Unplugging needs a manager that keeps the module plugged; its own
+	// objects go with the module.
+	HNDeviceManager hUpdating = release == Release::plugIn ? Manager(ndtCamera, true, true) : nullptr;
+	for (int round = 0; round < rounds; ++round)
+	{
+		SCOPED_TRACE(round);
+		const tPvUint32 uniqueId = 5000 + static_cast<tPvUint32>(round);
+		ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(uniqueId, "Mono8")), ePvErrSuccess);
+		const std::function<void()> letGo = Hold(release, capturing, hUpdating);
+		if (HasFailure()) return;
+		Meeting meeting;
+		std::thread releaser([&] {
+			meeting.Arrive(round % 40 * 25);
+			letGo();
+		});
+		std::thread remover([&] {
+			meeting.Arrive();
+			EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess);
+		});
+		releaser.join();
+		remover.join();
+		NInt count = -1;
+		if (release == Release::cameraMan)
+		{
+			EXPECT_EQ(CameraManGetCameraCount(&count), N_E_INVALID_OPERATION);
+		}
+		if (release == Release::plugIn)
+		{
+			ASSERT_GE(NPluginPlug(hPlugin_), 0) << LastErrorMessage();
+			EXPECT_GE(NDeviceManagerGetDeviceCount(hUpdating, &count), 0);
+			EXPECT_EQ(count, 0) << "the camera is gone";
+		}
+	}
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<Release, bool>> &info)
+{
+	static const char *const names[] = {"CameraManReleased", "LastManagerFreed", "PlugInUnplugged"};
+	return std::string(names[static_cast<int>(std::get<0>(info.param))]) + (std::get<1>(info.param) ? "Capturing" : "Idle");
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, ProsillicaReleaseRaceTest,
+	::testing::Combine(::testing::Values(Release::cameraMan, Release::lastManager, Release::plugIn), ::testing::Bool()),
+	CaseName);
+
+}
+
+} // namespace ProsillicaReleaseCases

@@ -1659,7 +1659,10 @@ TEST_F(CaptureTest, DialogShowsLongNamesAndEveryFormatWhole)
 		.Serial = "02-2150A-0000000000000000",
 		.Width = 1360,
 		.Height = 1024,
-		.Formats = "Mono16,Mono8,Rgb24"};
+		.Formats = "Mono16,Mono8,Rgb24",
+		.Rate = 0,
+		.Fail = nullptr,
+		.Frames = nullptr};
 	ASSERT_EQ(PvTestAddCamera(&wide), 0);
 	DeviceManager::wxCameraMan::Initialize();
 	{
@@ -1760,7 +1763,8 @@ TEST_F(CaptureTest, AnUnpluggedCameraLeavesTheList)
 {
 	AddCamera("Rgb24", nullptr, 64, 48);
 	const tPvTestCamera other{
-		.UniqueId = 901, .Name = "Door", .Model = "GC650", .Serial = "02-2150C", .Width = 64, .Height = 48, .Formats = "Rgb24"};
+		.UniqueId = 901, .Name = "Door", .Model = "GC650", .Serial = "02-2150C", .Width = 64, .Height = 48, .Formats = "Rgb24",
+		.Rate = 0, .Fail = nullptr, .Frames = nullptr};
 	ASSERT_EQ(PvTestAddCamera(&other), 0);
 	SelectSource(3);
 	unsigned listed = 0;

@@ -391,14 +391,14 @@ private:
 	{
 		if (queuedBytes_ >= starvedQueueBytes) return true;
 		const QueuedPacket &first = queue_.front(), &last = queue_.back();
-		const std::optional<REFERENCE_TIME> behind =
-			reached_ ? reached_ : first.timed ? std::optional(first.start) : std::nullopt;
+		// A stream that stands nowhere yet is past no bound.
+		REFERENCE_TIME behind = 0;
+		if (!StandsAt(first, &behind)) return false;
 		for (const SplitterOutputPin *pin : queues_.pins)
 		{
 			if (pin == this || !pin->Starved()) continue;
-			const std::optional<REFERENCE_TIME> ahead =
-				pin->reached_ ? pin->reached_ : last.timed ? std::optional(last.start) : std::nullopt;
-			if (behind && ahead && *ahead - *behind > starvedQueueLag) return true;
+			REFERENCE_TIME ahead = 0;
+			if (pin->StandsAt(last, &ahead) && ahead - behind > starvedQueueLag) return true;
 		}
 		return false;
 	}
@@ -406,6 +406,17 @@ private:
 	void Failed(HRESULT why)
 	{
 		filter_->NotifyEvent(EC_STREAM_ERROR_STOPPED, why, Audio() ? 1 : 2);
+	}
+	// Where the stream stands: where its reader came, else at packet.
+	bool StandsAt(const QueuedPacket &packet, REFERENCE_TIME *pTime) const
+	{
+		if (reached_)
+			*pTime = *reached_;
+		else if (packet.timed)
+			*pTime = packet.start;
+		else
+			return false;
+		return true;
 	}
 	// A pin whose stream goes to its reader with no filter between stands
 	// at the end of its last packet; a decoder tells where it stands.

@@ -5,6 +5,7 @@
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <vector>
 
@@ -52,9 +53,17 @@ CameraConfigurationDialog::CameraConfigurationDialog(wxWindow *pParent, const wx
 
 	auto *pMain = new wxBoxSizer(wxVERTICAL);
 	pMain->Add(pGrid, 1, wxEXPAND);
-	// Why cameras are missing from the list, when the kit said why.
+	// Why cameras are missing from the list, when the kit said why: a long
+	// path or many cameras left out must neither widen the dialog past the
+	// screen nor push the list and the buttons out, so the reasons wrap
+	// within a few lines of their own and scroll.
 	if (const wxString reports = wxCameraMan::GetListingText(); !reports.empty())
-		pMain->Add(reportsText_ = new wxStaticText(this, wxID_ANY, reports), 0, wxALL | wxEXPAND, 5);
+	{
+		reportsText_ = new wxTextCtrl(this, wxID_ANY, reports, wxDefaultPosition, wxDefaultSize,
+			wxTE_MULTILINE | wxTE_READONLY);
+		reportsText_->SetMinSize(wxSize(50 * GetCharWidth(), 5 * GetCharHeight()));
+		pMain->Add(reportsText_, 0, wxALL | wxEXPAND, 5);
+	}
 	pMain->Add(pButtons, 0, wxALIGN_RIGHT);
 	SetSizer(pMain);
 
@@ -93,11 +102,16 @@ void CameraConfigurationDialog::FillFormats()
 void CameraConfigurationDialog::GrowToContents()
 {
 	// The caller's size at the least; larger where the camera names, the
-	// formats or the reports need it at the font in use.
+	// formats or the reports need it at the font in use.  No smaller than
+	// that need either: shrunk further, the reasons would cover the list
+	// and the buttons, and GTK would get scroll bars of no size.
 	formatList_->InvalidateBestSize();
 	InvalidateBestSize();
+	SetMinSize(wxDefaultSize);
+	const wxSize least = GetBestSize();
+	SetMinSize(least);
 	wxSize size = GetSize();
-	size.IncTo(GetBestSize());
+	size.IncTo(least);
 	if (size != GetSize()) SetSize(size);
 	Layout();
 }

@@ -10,7 +10,7 @@
 
 class wxChoice;
 class wxListBox;
-class wxStaticText;
+class wxTextCtrl;
 
 namespace Tessivar::Samples
 {
@@ -35,7 +35,7 @@ public:
 	wxChoice *GetCameraChoice() const noexcept { return cameraChoice_; }
 	wxListBox *GetFormatList() const noexcept { return formatList_; }
 	// NULL when the camera manager listed its cameras without a report.
-	wxStaticText *GetReportsText() const noexcept { return reportsText_; }
+	wxTextCtrl *GetReportsText() const noexcept { return reportsText_; }
 
 private:
 	void FillFormats();
@@ -44,7 +44,7 @@ private:
 
 	wxChoice *cameraChoice_ = nullptr;
 	wxListBox *formatList_ = nullptr;
-	wxStaticText *reportsText_ = nullptr;
+	wxTextCtrl *reportsText_ = nullptr;
 
 	wxDECLARE_EVENT_TABLE();
 };

@@ -122,7 +122,7 @@ bool LVSampleFrm::OpenSource()
 	{
 		static const wxString failures[] = {wxS("Failed to load selected image(s)."),
 			wxS("Failed to load images from the selected directory."),
-			wxS("Failed to load video from the selected directory.")};
+			wxS("Failed to load video from the selected file.")};
 		wxString text = failures[kind];
 		const wxString reason = source_->GetLoadFailure();
 		if (!reason.empty()) text << wxS("\n\n") << reason;

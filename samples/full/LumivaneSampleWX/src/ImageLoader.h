@@ -120,6 +120,10 @@ public:
 	Media::wxNMediaReader *GetReader() const noexcept { return reader_.get(); }
 
 private:
+	// Reads the next picture as the frame of index; throws when the reader
+	// gives a later frame's.
+	Images::wxNImage *ReadFrameAt(int index);
+
 	wxString fileName_;
 	wxString loadFailure_;
 	std::unique_ptr<Media::wxNMediaReader> reader_;

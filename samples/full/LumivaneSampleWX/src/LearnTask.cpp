@@ -12,6 +12,56 @@ namespace Tessivar::Samples
 
 using Lumivane::wxLVShape;
 
+namespace
+{
+
+struct OutlinePoint
+{
+	double x, y;
+};
+
+// Cuts the polygon down to the half plane where side is not negative.
+template <typename TSide>
+void CutToSide(std::vector<OutlinePoint> &polygon, TSide side)
+{
+	std::vector<OutlinePoint> kept;
+	for (size_t i = 0; i < polygon.size(); ++i)
+	{
+		const OutlinePoint &from = polygon[i], &to = polygon[(i + 1) % polygon.size()];
+		const double a = side(from), b = side(to);
+		if (a >= 0) kept.push_back(from);
+		if ((a >= 0) != (b >= 0))
+		{
+			const double t = a / (a - b);
+			kept.push_back({from.x + t * (to.x - from.x), from.y + t * (to.y - from.y)});
+		}
+	}
+	polygon.swap(kept);
+}
+
+// Whether the outline covers no part of the picture of width x height: cut
+// down to the picture, it has no area left.  The engine refuses such an
+// outline as one without features; the user's mistake is another.
+bool HoldsNothingOf(wxLVShape &shape, double width, double height)
+{
+	std::vector<OutlinePoint> polygon;
+	wxLVShape::PointCollection &points = *shape.GetPoints();
+	for (NInt i = 0; i < points.GetCount(); ++i) polygon.push_back({points.Get(i).X, points.Get(i).Y});
+	CutToSide(polygon, [](const OutlinePoint &p) { return p.x; });
+	CutToSide(polygon, [width](const OutlinePoint &p) { return width - p.x; });
+	CutToSide(polygon, [](const OutlinePoint &p) { return p.y; });
+	CutToSide(polygon, [height](const OutlinePoint &p) { return height - p.y; });
+	double area = 0;
+	for (size_t i = 0; i < polygon.size(); ++i)
+	{
+		const OutlinePoint &a = polygon[i], &b = polygon[(i + 1) % polygon.size()];
+		area += a.x * b.y - b.x * a.y;
+	}
+	return area == 0;
+}
+
+}
+
 LearnTask::LearnTask(int frameCount, ModelDatabase *pDatabase) : frameCount_(frameCount), database_(pDatabase)
 {
 	if (frameCount < 0) RaiseArgumentOutOfRange(wxS("frameCount"));
@@ -87,9 +137,16 @@ void LearnTask::UpdateModel(FrameShapes &shapes)
 	const bool hadCurrent = shapes.GetCurrent() != nullptr;
 	for (size_t i = 0; i < pending.size(); ++i)
 		if (statuses[i] == 1)
+		{
 			pending[i]->SetReferenceId(refIds[i]);
+			refusedBesidePicture_ = false;
+		}
 		else
+		{
+			refusedBesidePicture_ = HoldsNothingOf(*outlines[i], static_cast<double>(currentImage_->GetWidth()),
+				static_cast<double>(currentImage_->GetHeight()));
 			shapes.Delete(pending[i]);
+		}
 	if (hadCurrent && !shapes.GetCurrent()) shapes.SetFirstCurrent();
 }
 
@@ -206,8 +263,12 @@ bool LearnTask::Finish(wxWindow *pParent, bool ask)
 	if (model_->IsEmpty())
 	{
 		if (ask) return true;
-		wxMessageBox(wxS("Model is empty. Please add at least one shape to model."), wxS("Message"), wxOK | wxCENTRE,
-			pParent);
+		// An outline beside the picture was drawn all the same: the user
+		// learns why it holds nothing, not that none was drawn.
+		wxMessageBox(refusedBesidePicture_
+				? wxS("Nothing of the picture is inside the outline. Please draw it over the object in the picture.")
+				: wxS("Model is empty. Please add at least one shape to model."),
+			wxS("Message"), wxOK | wxCENTRE, pParent);
 		return false;
 	}
 	if (ask)

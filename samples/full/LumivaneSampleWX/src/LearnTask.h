@@ -60,6 +60,9 @@ private:
 	ModelDatabase *database_;
 	int currentIndex_ = -1;
 	std::unique_ptr<Images::wxNImage> currentImage_;
+	// Whether the last outline the engine refused held nothing of the
+	// picture, since the last one it learned.
+	bool refusedBesidePicture_ = false;
 };
 
 }

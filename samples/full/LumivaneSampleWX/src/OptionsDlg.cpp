@@ -114,10 +114,10 @@ private:
 	std::map<const wxWindow *, wxString> *names_;
 };
 
-wxSpinCtrl *MakeSpin(wxWindow *parent, int maximum)
+wxSpinCtrl *MakeSpin(wxWindow *parent, int maximum, int minimum = 0)
 {
-	return new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
-		maximum, 0);
+	return new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, minimum,
+		maximum, minimum);
 }
 
 wxTextCtrl *MakeRescale(wxWindow *parent, wxString *pTarget)
@@ -165,10 +165,11 @@ OptionsDlg::OptionsDlg(wxWindow *parent, const wxString &title)
 	recRescale_ =
 		recognition.Row(wxS("Image rescale factor:"), MakeRescale(recognition.Parent(), &options.recRescaleText));
 	allCores_ = recognition.Row(wxS("Use all CPU cores:"), new wxCheckBox(recognition.Parent(), wxID_ANY, wxString()));
-	// The engine takes no more cores than the processor has.
+	// The engine takes from one core to as many as the processor has (all
+	// of them is the check box's -1); no core at all it refuses.
 	const NInt32 mostCores =
 		TheEngine().GetParameter<NInt32>(N_PARAMETER_MAKE_ID(npcMaxValue, 0, LV_ENGINE_PARAMETER_NUM_THREADS));
-	cores_ = recognition.Row(wxS("Number of CPU cores to use:"), MakeSpin(recognition.Parent(), mostCores));
+	cores_ = recognition.Row(wxS("Number of CPU cores to use:"), MakeSpin(recognition.Parent(), mostCores, 1));
 
 	auto *pButtons = new wxBoxSizer(wxHORIZONTAL);
 	auto *pOk = new wxButton(this, wxID_OK, wxS("OK"));
@@ -204,7 +205,8 @@ void OptionsDlg::Fill()
 	recRescale_->GetValidator()->TransferToWindow();
 	const NInt32 numThreads = engine.GetParameter<NInt32>(LV_ENGINE_PARAMETER_NUM_THREADS);
 	allCores_->SetValue(numThreads == -1);
-	cores_->SetValue(numThreads >= 1 ? numThreads : 0);
+	// All cores shows as their number, which the box's range ends at.
+	cores_->SetValue(numThreads >= 1 ? numThreads : cores_->GetMax());
 }
 
 template <typename TWrite>

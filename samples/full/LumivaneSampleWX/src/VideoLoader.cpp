@@ -69,14 +69,28 @@ Images::wxNImage *VideoLoader::GetImage(int index)
 	{
 		reader_->SetPosition(target);
 		reader_->Start();
-		return reader_->ReadImage();
 	}
-	const NLong position = reader_->GetPosition();
-	// Reading on is far cheaper than seeking, and the next frame is the
-	// usual request.
-	if (position < target - frameDuration_ / 2 || position > target + frameDuration_ / 2)
-		reader_->SetPosition(target);
-	return reader_->ReadImage();
+	else
+	{
+		const NLong position = reader_->GetPosition();
+		// Reading on is far cheaper than seeking, and the next frame is the
+		// usual request.
+		if (position < target - frameDuration_ / 2 || position > target + frameDuration_ / 2)
+			reader_->SetPosition(target);
+	}
+	return ReadFrameAt(index);
+}
+
+Images::wxNImage *VideoLoader::ReadFrameAt(int index)
+{
+	NLong timeStamp = -1;
+	std::unique_ptr<Images::wxNImage> pImage(reader_->ReadImage(&timeStamp));
+	// The decoder leaves out a frame it cannot decode, and the reader then
+	// hands on the next one: a picture later than the frame asked for is
+	// another frame's, never shown under this number.
+	if (pImage && timeStamp > index * frameDuration_ + frameDuration_ / 2)
+		throw new wxSampleException(wxString::Format(wxS("Frame %d cannot be decoded."), index + 1));
+	return pImage.release();
 }
 
 wxString VideoLoader::GetName(int)

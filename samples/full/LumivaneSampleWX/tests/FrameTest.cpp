@@ -33,10 +33,12 @@
 #include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/clipbrd.h>
 #include <wx/checklst.h>
 #include <wx/combobox.h>
 #include <wx/config.h>
+#include <wx/dcmemory.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
 #include <wx/listctrl.h>
@@ -46,6 +48,7 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 #include <dlfcn.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -607,6 +610,28 @@ TEST_F(FrameTest, OutlinedBoxIsStoredFoundUncheckedAndRemoved)
 		ExpectMessage(wxS("There are no models in the database."), wxS("Message"), wxOK, wxID_OK));
 }
 
+// An outline drawn wholly beside the picture holds nothing to learn, and
+// saving says so, not that no shape was drawn; an outline over the picture
+// then saves as ever.
+TEST_F(FrameTest, AnOutlineBesideThePictureIsSaidToHoldNothingOfIt)
+{
+	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});
+	ASSERT_EQ(frame_->GetView()->GetImageWidth(), 324);
+	for (const wxPoint &corner : {wxPoint(340, 20), wxPoint(420, 20), wxPoint(420, 120), wxPoint(340, 120), wxPoint(340, 20)})
+		ClickPicture(corner.x, corner.y);
+	ASSERT_EQ(frame_->GetTask()->GetShapes()->GetCount(), 1);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_ADD_TO_DATABASE),
+		ExpectMessage(wxS("Nothing of the picture is inside the outline. Please draw it over the object in the picture."),
+			wxS("Message"), wxOK, wxID_OK));
+	EXPECT_EQ(Rows(), "");
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
+
+	for (const wxPoint &corner : {wxPoint(2, 2), wxPoint(321, 2), wxPoint(321, 220), wxPoint(2, 220), wxPoint(2, 2)})
+		ClickPicture(corner.x, corner.y);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_ADD_TO_DATABASE), ExpectIdentifier(wxS("cup")));
+	EXPECT_EQ(Rows(), "cup");
+}
+
 // Rescale factors of 0 stored by an earlier run (each an empty working
 // image): the frame starts with the engine's own, and a model learned then
 // is found as ever.
@@ -887,9 +912,20 @@ TEST_F(FrameTest, AnUnreadableFileAmongOthersIsSteppedPlayedAndJumpedPast)
 	EXPECT_EQ(frame_->GetFrameIndex(), 0);
 
 	// Play, on the toolkit's own timer: it stops at the broken file, and
-	// played again goes on from there to the end.
+	// played again goes on from there to the end.  Stop is pressed at the
+	// first tick after the goal, before that tick shows another frame: on a
+	// loaded machine a frame takes longer than a tick, one yield runs tick
+	// after tick, and playback would go round to the broken file again.
 	const auto playUntil = [&](const std::function<bool()> &done)
 	{
+		const auto stopAtGoal = [&](wxTimerEvent &tick)
+		{
+			if (done())
+				Command(LVSampleFrm::ID_STOP);
+			else
+				tick.Skip();
+		};
+		frame_->Bind(wxEVT_TIMER, stopAtGoal);
 		Command(LVSampleFrm::ID_PLAY);
 		for (int i = 0; i < 2000 && !done(); ++i)
 		{
@@ -897,6 +933,7 @@ TEST_F(FrameTest, AnUnreadableFileAmongOthersIsSteppedPlayedAndJumpedPast)
 			wxTheApp->Yield(true);
 		}
 		Command(LVSampleFrm::ID_STOP);
+		frame_->Unbind(wxEVT_TIMER, stopAtGoal);
 	};
 	wxTEST_DIALOG(playUntil([&] { return !frame_->GetTimer().IsRunning(); }), ExpectLoadFailure(frame_, failure));
 	EXPECT_EQ(frame_->GetFrameIndex(), 1);
@@ -974,6 +1011,143 @@ TEST_F(FrameTest, AFrameOfACutVideoFailsAloneAndStopsPlayback)
 	expectShown(1);
 }
 
+// An MJPEG AVI clip of 120 frames of 160x120 at 30 a second, each showing
+// its number in eight stripes of 20 pixels (bit k, light or dark, in
+// stripe k); the JPEG data of the frame of index damaged is overwritten with
+// zeros, which ffmpeg cannot decode.
+bool MakeClipWithDamagedFrame(const std::string &path, int damaged)
+{
+	const std::string script = R"(
+import struct, sys
+path, damaged = sys.argv[1], int(sys.argv[2])
+data = bytearray(open(path, 'rb').read())
+at, frame = data.find(b'movi') + 4, 0
+while at + 8 <= len(data):
+    chunk, size = data[at:at + 4], struct.unpack('<I', data[at + 4:at + 8])[0]
+    if chunk.endswith(b'dc'):
+        if frame == damaged:
+            data[at + 8:at + 8 + size] = bytes(size)
+            open(path, 'wb').write(data)
+            print('made')
+            break
+        frame += 1
+    at += 8 + size + (size & 1)
+)";
+	return Capture("ffmpeg -v error -y -f lavfi -i \"color=black:size=160x120:rate=30,format=gray,"
+			   "geq=lum='16+219*mod(floor(N/pow(2,floor(X*8/W))),2)'\" -frames:v 120 -c:v mjpeg -q:v 2 "
+			   "-pix_fmt yuvj420p " + path + " && python3 - " + path + " " + std::to_string(damaged) + " <<'EOF'" +
+			   script + "EOF\n") == "made";
+}
+
+// The number of the frame the view shows, from its stripes; -1 when it
+// shows no picture of the clip.
+int ShownClipFrame(LVView &view)
+{
+	const wxSize client = view.GetClientSize();
+	wxBitmap bitmap(client.x, client.y, 24);
+	{
+		wxMemoryDC dc(bitmap);
+		view.Render(dc);
+	}
+	const wxImage drawn = bitmap.ConvertToImage();
+	const wxRect picture = view.GetPictureRect();
+	int number = 0;
+	for (int bit = 0; bit < 8; ++bit)
+	{
+		const int x = picture.x + static_cast<int>((20 * bit + 10) * view.GetZoom());
+		const int y = picture.y + static_cast<int>(60 * view.GetZoom());
+		if (x >= drawn.GetWidth() || y >= drawn.GetHeight()) return -1;
+		const int grey = drawn.GetGreen(x, y);
+		if (std::abs(grey - 16) > 8 && std::abs(grey - 235) > 8) return -1;
+		if (grey > 128) number |= 1 << bit;
+	}
+	return number;
+}
+
+// A damaged frame in the middle of a video: its number says that it cannot
+// be decoded, stepped onto from the frame before, jumped to or played
+// into, and it never shows the next frame's picture; the frames around it
+// show their own.
+TEST_F(FrameTest, ADamagedFrameOfAVideoSaysSoUnderItsOwnNumber)
+{
+	const std::string clip = home_.Path() + "/damaged.avi";
+	ASSERT_TRUE(MakeClipWithDamagedFrame(clip, 59));
+	// ffmpeg drops that frame, and only that one.
+	ASSERT_EQ(Capture("ffprobe -v quiet -select_streams v -count_frames -show_entries stream=nb_read_frames "
+					  "-of csv=p=0 " + clip), "119");
+	Open<PickedVideo>(LVSampleFrm::ID_RECOGNIZE, {clip});
+	ASSERT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Recognize"));
+	ASSERT_EQ(frame_->GetSource()->GetCount(), 120);
+	LVView &view = *frame_->GetView();
+	const auto show = [&](int number)
+	{
+		frame_->GetFrameNumber()->SetValue(wxString::Format(wxS("%d"), number));
+		Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
+	};
+	const auto expectShown = [&](int number)
+	{
+		SCOPED_TRACE(number);
+		EXPECT_EQ(frame_->GetFrameIndex(), number - 1);
+		EXPECT_EQ(ShownClipFrame(view), number - 1);
+		EXPECT_EQ(Status(0), wxS("No objects found"));
+		EXPECT_EQ(Status(1), wxString::Format(wxS("(%d / 120) %s"), number, clip));
+	};
+	const wxString failure = LoadFailure + wxS("\n\n") + wxString(clip) + wxS(": ");
+	const auto expectDamaged = [&]
+	{
+		EXPECT_EQ(frame_->GetFrameIndex(), 59);
+		EXPECT_EQ(ShownClipFrame(view), -1);
+		EXPECT_EQ(Status(0), wxS("Error while loading frame."));
+		EXPECT_EQ(Status(1), wxString::Format(wxS("(60 / 120) %s"), clip));
+		EXPECT_EQ(frame_->GetView()->GetShapes(), nullptr);
+	};
+	wxString said;
+	const auto expectSaid = [&]
+	{
+		EXPECT_TRUE(said.StartsWith(failure)) << said;
+		EXPECT_NE(said.find(wxS("Frame 60 cannot be decoded.")), wxString::npos) << said;
+	};
+
+	// Stepped onto from the frame before, and on past it.
+	wxTEST_DIALOG(show(59), ExpectNoDialog().Optional());
+	expectShown(59);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectAnyMessage(&said));
+	expectSaid();
+	expectDamaged();
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectNoDialog().Optional());
+	expectShown(61);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectNoDialog().Optional());
+	expectShown(62);
+
+	// Jumped to, and stepped back onto.
+	said.clear();
+	wxTEST_DIALOG(show(60), ExpectAnyMessage(&said));
+	expectSaid();
+	expectDamaged();
+	wxTEST_DIALOG(show(61), ExpectNoDialog().Optional());
+	expectShown(61);
+	said.clear();
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_PREVIOUS), ExpectAnyMessage(&said));
+	expectSaid();
+	expectDamaged();
+
+	// Played into: playback stops there, and goes on past it.
+	wxTEST_DIALOG(show(58), ExpectNoDialog().Optional());
+	Command(LVSampleFrm::ID_PLAY);
+	wxTimerEvent tick(frame_->GetTimer());
+	wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectNoDialog().Optional());
+	expectShown(59);
+	said.clear();
+	wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectAnyMessage(&said));
+	expectSaid();
+	expectDamaged();
+	EXPECT_FALSE(frame_->GetTimer().IsRunning());
+	Command(LVSampleFrm::ID_PLAY);
+	wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectNoDialog().Optional());
+	expectShown(61);
+	Command(LVSampleFrm::ID_STOP);
+}
+
 // A file that holds no video, chosen as the video: the message says why,
 // in the kit's words, after its own text, and libav prints nothing.
 TEST_F(FrameTest, AVideoThatDoesNotLoadIsReportedWithTheReason)
@@ -1006,7 +1180,7 @@ TEST_F(FrameTest, AVideoThatDoesNotLoadIsReportedWithTheReason)
 		testing::internal::CaptureStderr();
 		wxTEST_DIALOG(Command(LVSampleFrm::ID_RECOGNIZE), ExpectAnyMessage(&shown));
 		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-		EXPECT_EQ(shown, wxS("Failed to load video from the selected directory.\n\n") + reason);
+		EXPECT_EQ(shown, wxS("Failed to load video from the selected file.\n\n") + reason);
 		EXPECT_EQ(frame_->GetSource(), nullptr);
 		EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
 		EXPECT_EQ(Enabled(), IdleCommands);
@@ -1198,9 +1372,46 @@ void ExpectContentsShown(CameraConfigurationDialog &dialog)
 		EXPECT_LE(list.GetTextExtent(list.GetString(i)).x, list.GetClientSize().x) << list.GetString(i);
 	// Every line shows without scrolling.
 	EXPECT_LE(static_cast<int>(list.GetCount()) * list.GetCharHeight(), list.GetClientSize().y);
-	if (wxStaticText *pReports = dialog.GetReportsText())
+}
+
+// What the dialog says of cameras left out; empty when it says nothing.
+wxString ReportsShown(CameraConfigurationDialog &dialog)
+{
+	return dialog.GetReportsText() ? dialog.GetReportsText()->GetValue() : wxString();
+}
+
+// The reasons wrap at the width of their place, so that none runs past
+// its right edge, however long its path: GTK's own text view says so.
+void ExpectReasonsWrapped(wxTextCtrl &reports)
+{
+	using Function = void *(*)(void *);
+	static const auto child = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
+	static const auto wrapMode = reinterpret_cast<int (*)(void *)>(dlsym(RTLD_DEFAULT, "gtk_text_view_get_wrap_mode"));
+	static const auto horizontal = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, "gtk_scrollable_get_hadjustment"));
+	static const auto upper = reinterpret_cast<double (*)(void *)>(dlsym(RTLD_DEFAULT, "gtk_adjustment_get_upper"));
+	static const auto page = reinterpret_cast<double (*)(void *)>(dlsym(RTLD_DEFAULT, "gtk_adjustment_get_page_size"));
+	void *pView = child(reports.GetHandle());
+	ASSERT_NE(pView, nullptr);
+	EXPECT_NE(wrapMode(pView), 0);
+	void *pAdjustment = horizontal(pView);
+	ASSERT_NE(pAdjustment, nullptr);
+	EXPECT_LE(upper(pAdjustment), page(pAdjustment) + 1);
+}
+
+// The list, the reasons and both buttons each have room of their own in
+// the dialog's client, none over another.
+void ExpectLaidOutApart(CameraConfigurationDialog &dialog)
+{
+	const wxRect client(dialog.GetClientSize());
+	std::vector<wxWindow *> parts = {dialog.GetCameraChoice(), dialog.GetFormatList(), dialog.GetReportsText()};
+	for (int id : {wxID_OK, wxID_CANCEL}) parts.push_back(dialog.FindWindow(id));
+	for (size_t i = 0; i < parts.size(); ++i)
 	{
-		EXPECT_LE(pReports->GetBestSize().x, pReports->GetSize().x);
+		ASSERT_NE(parts[i], nullptr) << i;
+		const wxRect rect = parts[i]->GetRect();
+		EXPECT_GE(rect.height, parts[i]->GetCharHeight()) << i;
+		EXPECT_TRUE(client.Contains(rect)) << i;
+		for (size_t j = 0; j < i; ++j) EXPECT_FALSE(rect.Intersects(parts[j]->GetRect())) << i << " " << j;
 	}
 }
 
@@ -1228,7 +1439,7 @@ protected:
 		ExpectContentsShown(*pDialog);
 		EXPECT_EQ(pDialog->GetCameraChoice()->GetStringSelection(), camera_);
 		if (format_ >= 0) pDialog->GetFormatList()->SetSelection(format_);
-		if (pReports_) *pReports_ = pDialog->GetReportsText() ? pDialog->GetReportsText()->GetLabel() : wxString();
+		if (pReports_) *pReports_ = ReportsShown(*pDialog);
 		if (pCameras_) *pCameras_ = pDialog->GetCameraChoice()->GetCount();
 		return id_;
 	}
@@ -1448,7 +1659,10 @@ TEST_F(CaptureTest, DialogShowsLongNamesAndEveryFormatWhole)
 		.Serial = "02-2150A-0000000000000000",
 		.Width = 1360,
 		.Height = 1024,
-		.Formats = "Mono16,Mono8,Rgb24"};
+		.Formats = "Mono16,Mono8,Rgb24",
+		.Rate = 0,
+		.Fail = nullptr,
+		.Frames = nullptr};
 	ASSERT_EQ(PvTestAddCamera(&wide), 0);
 	DeviceManager::wxCameraMan::Initialize();
 	{
@@ -1503,12 +1717,54 @@ TEST_F(CaptureTest, AConfiguredFileThatIsMissingIsNamedWhereCamerasAreChosen)
 	EXPECT_EQ(reports, wxString());
 }
 
+// A left-out camera's reason shows whole in the camera dialog however long
+// its path: it wraps in a place of a few lines beneath the formats, and the
+// dialog stays on the screen.  Shrunk as far as it goes, the dialog keeps
+// the list, the reasons and the buttons apart, and GTK has nothing to say.
+TEST_F(CaptureTest, ALongReasonShowsWholeAndTheDialogKeepsItsPartsApart)
+{
+	std::string gone = home_.Path();
+	for (int i = 0; i < 6; ++i) gone += "/a-folder-with-a-rather-long-name-" + std::to_string(i);
+	gone += "/gone.avi";
+	AddCamera("Rgb24", nullptr, 64, 48);
+	testing::internal::CaptureStderr();
+	{
+		const MediaCameras media(home_.Path(), "[Camera]\nFilename=" + gone + "\nId=Gone\n");
+		DeviceManager::wxCameraMan::Initialize();
+		{
+			CameraConfigurationDialog dialog(frame_, wxS("Camera Configuration"), wxSize(246, 193));
+			dialog.Show();
+			Settle();
+			EXPECT_NE(ReportsShown(dialog).find(wxString(gone)), wxString::npos) << ReportsShown(dialog);
+			EXPECT_LE(dialog.GetSize().x, wxGetDisplaySize().x);
+			ExpectContentsShown(dialog);
+			ASSERT_NE(dialog.GetReportsText(), nullptr);
+			ExpectReasonsWrapped(*dialog.GetReportsText());
+			ExpectLaidOutApart(dialog);
+			for (const wxSize &smaller : {wxSize(200, 150), wxSize(120, 80), wxSize(1, 1)})
+			{
+				SCOPED_TRACE(smaller.x);
+				dialog.SetSize(smaller);
+				Settle();
+				ExpectReasonsWrapped(*dialog.GetReportsText());
+				ExpectLaidOutApart(dialog);
+			}
+			dialog.Hide();
+		}
+		DeviceManager::wxCameraMan::Uninitialize();
+	}
+	const std::string printed = testing::internal::GetCapturedStderr();
+	for (const char *warning : {"Gtk-CRITICAL", "Gdk-CRITICAL", "CRITICAL **", "WARNING **"})
+		EXPECT_EQ(printed.find(warning), std::string::npos) << printed;
+}
+
 // A camera unplugged since the last choice is not offered again.
 TEST_F(CaptureTest, AnUnpluggedCameraLeavesTheList)
 {
 	AddCamera("Rgb24", nullptr, 64, 48);
 	const tPvTestCamera other{
-		.UniqueId = 901, .Name = "Door", .Model = "GC650", .Serial = "02-2150C", .Width = 64, .Height = 48, .Formats = "Rgb24"};
+		.UniqueId = 901, .Name = "Door", .Model = "GC650", .Serial = "02-2150C", .Width = 64, .Height = 48, .Formats = "Rgb24",
+		.Rate = 0, .Fail = nullptr, .Frames = nullptr};
 	ASSERT_EQ(PvTestAddCamera(&other), 0);
 	SelectSource(3);
 	unsigned listed = 0;

@@ -302,11 +302,15 @@ TEST_F(OptionsTest, StoredThresholdIsShownAndReachesTheEngineOnlyOnOk)
 	EXPECT_EQ(Double(LV_ENGINE_PARAMETER_RECOGNITION_THRESHOLD), 5000.0);
 }
 
-TEST_F(OptionsTest, OkWithNoCoresShowsTheEnginesErrorAndStaysOpen)
+// The box offers no value the engine refuses (the next test); one that
+// came through all the same, 0 cores put in past the box's range, is shown
+// by the dialog's guard and keeps it open.
+TEST_F(OptionsTest, OkWithARefusedValueShowsTheEnginesErrorAndStaysOpen)
 {
 	OptionsDlg dialog(nullptr, wxS("Options"));
 	dialog.Show();
 	dialog.GetAllCoresCtrl()->SetValue(false);
+	dialog.GetCoresCtrl()->SetRange(0, dialog.GetCoresCtrl()->GetMax());
 	dialog.GetCoresCtrl()->SetValue(0);
 	wxString shown;
 	wxTEST_DIALOG(Press(dialog, wxID_OK), ExpectExceptionDlg(&shown));
@@ -321,6 +325,46 @@ TEST_F(OptionsTest, OkWithNoCoresShowsTheEnginesErrorAndStaysOpen)
 	EXPECT_FALSE(dialog.IsShown());
 	EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
 	EXPECT_EQ(Int(LV_ENGINE_PARAMETER_NUM_THREADS), 1);
+}
+
+// No core at all is nothing the box offers: typed in, or stepped down to
+// with the arrow key from one core, it stays at one, which OK applies
+// without a word.
+TEST_F(OptionsTest, TheCoresBoxOffersNoZero)
+{
+	OptionsDlg dialog(nullptr, wxS("Options"));
+	dialog.Move(0, 0);
+	dialog.Show();
+	wxSpinCtrl &cores = *dialog.GetCoresCtrl();
+	EXPECT_EQ(cores.GetMin(), 1);
+	dialog.GetAllCoresCtrl()->SetValue(false);
+	Settle();
+	wxUIActionSimulator simulator;
+	// Without a window manager the keyboard follows the pointer.
+	simulator.MouseMove(cores.ClientToScreen(wxPoint(5, cores.GetClientSize().y / 2)));
+	simulator.MouseClick();
+	cores.SetFocus();
+	Settle();
+	for (const bool typed : {true, false})
+	{
+		SCOPED_TRACE(typed);
+		dialog.Show();
+		if (typed)
+		{
+			simulator.Char('a', wxMOD_CONTROL);
+			simulator.Char('0');
+		}
+		else
+		{
+			cores.SetValue(1);
+			simulator.Char(WXK_DOWN);
+		}
+		Settle();
+		wxTEST_DIALOG(Press(dialog, wxID_OK), ExpectNoDialog().Optional());
+		EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+		EXPECT_EQ(Int(LV_ENGINE_PARAMETER_NUM_THREADS), 1);
+		EXPECT_EQ(cores.GetValue(), 1);
+	}
 }
 
 // The cores spin box offers what the engine takes: as many cores as the
@@ -360,6 +404,7 @@ TEST_F(OptionsTest, OkWithARefusedValueAppliesNothing)
 	dialog.GetLrnRescaleCtrl()->SetValue(wxS("5.00"));
 	dialog.GetRecRescaleCtrl()->SetValue(wxS("0.50"));
 	dialog.GetAllCoresCtrl()->SetValue(false);
+	dialog.GetCoresCtrl()->SetRange(0, dialog.GetCoresCtrl()->GetMax());
 	dialog.GetCoresCtrl()->SetValue(0);
 	wxString shown;
 	wxTEST_DIALOG(Press(dialog, wxID_OK), ExpectExceptionDlg(&shown));

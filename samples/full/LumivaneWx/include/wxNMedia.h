@@ -71,7 +71,9 @@ public:
 	// The reader's source, the reader wrapper's.
 	wxNMediaSource *GetSource();
 	// The next video frame, the caller's; NULL when the reader has none.
-	Images::wxNImage *ReadImage();
+	// pTimeStamp, when given, receives its time in 100-nanosecond units
+	// (-1 when the reader does not know it).
+	Images::wxNImage *ReadImage(NLong *pTimeStamp = nullptr);
 	void Start();
 	// False once stopped: by a failed read or the end of the stream too.
 	bool IsRunning();

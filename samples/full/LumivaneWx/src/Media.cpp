@@ -86,10 +86,10 @@ wxNMediaSource *wxNMediaReader::GetSource()
 	return source_;
 }
 
-Images::wxNImage *wxNMediaReader::ReadImage()
+Images::wxNImage *wxNMediaReader::ReadImage(NLong *pTimeStamp)
 {
 	HNImage hImage = nullptr;
-	CheckResult(NMediaReaderReadImage(GetHandle(), nullptr, nullptr, &hImage));
+	CheckResult(NMediaReaderReadImage(GetHandle(), pTimeStamp, nullptr, &hImage));
 	return WrapNew(hImage, Images::wxNImage::FromHandle);
 }
 

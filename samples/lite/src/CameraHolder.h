@@ -123,6 +123,10 @@ public:
 
 	// The current camera, chosen by the camera selection page; not owned.
 	DeviceManager::wxCamera *camera = nullptr;
+	// The camera whose capture last ended by itself without failing, as a
+	// camera over a video does at the video's end: it gives no frame again
+	// until the cameras are listed anew, which forgets it.  Not owned.
+	DeviceManager::wxCamera *ranOutCamera = nullptr;
 
 	// Guards the listener, the thread's consumed flag and the taking of a
 	// frame; pages also hold it while they change the camera's settings.

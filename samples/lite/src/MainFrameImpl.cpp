@@ -70,10 +70,12 @@ bool MainFrameImpl::TellCaptureEnded()
 	captureEnd_.reset();
 	// Stopped or replaced since: the user has moved on.
 	if (!theCameraHolder || !theCameraHolder->HasEnded(ended.capture)) return false;
-	// Chosen again, it is to play again from its start.
-	if (!ended.failed) theCameraHolder->ranOutCamera = theCameraHolder->GetCaptureThread()->GetCamera();
+	// Chosen again, a camera that ran out is to play again from its start.
 	// Stopping a camera that failed may fail as well; that says nothing new.
-	theCameraHolder->GiveUpCamera();
+	if (ended.failed)
+		theCameraHolder->GiveUpCamera();
+	else
+		theCameraHolder->LetRanOutCameraGo();
 	// Leaving a learning page before its end drops what it half learned.
 	ShowStep(1);
 	const wxString text = ended.reason + wxS("\n\nCapture has ended. Choose a camera to go on.");

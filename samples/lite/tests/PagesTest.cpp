@@ -224,27 +224,31 @@ std::vector<wxString> ListedCameras()
 	return listed;
 }
 
-// The frame's size as the X server has it, by xdotool; empty when the
-// frame's window cannot be found.
-wxSize XSizeOf(wxTopLevelWindow &frame)
+// Where the X server has a top-level window of this program, by xdotool;
+// empty when it has no such window shown.
+wxRect XRectOf(const wxTopLevelWindow &window)
 {
-	const std::string window = Capture("xdotool search --onlyvisible --pid " + std::to_string(getpid()) +
-		" --name '^" + std::string(frame.GetTitle().utf8_str()) + "$' | head -n 1");
-	if (window.empty()) return wxSize();
-	std::istringstream shell(Capture("xdotool getwindowgeometry --shell " + window));
-	wxSize size;
+	const std::string id = Capture("xdotool search --all --onlyvisible --pid " + std::to_string(getpid()) + " --name '^" +
+		std::string(window.GetTitle().utf8_str()) + "$' | head -n 1");
+	if (id.empty()) return wxRect();
+	std::istringstream shell(Capture("xdotool getwindowgeometry --shell " + id));
+	wxRect rect;
 	for (std::string line; std::getline(shell, line);)
 	{
 		const std::string name = line.substr(0, line.find('=')), value = line.substr(line.find('=') + 1);
-		if (name == "WIDTH") size.x = std::stoi(value);
-		if (name == "HEIGHT") size.y = std::stoi(value);
+		if (name == "X") rect.x = std::stoi(value);
+		if (name == "Y") rect.y = std::stoi(value);
+		if (name == "WIDTH") rect.width = std::stoi(value);
+		if (name == "HEIGHT") rect.height = std::stoi(value);
 	}
-	return size;
+	return rect;
 }
 
-// Lets the X server and the toolkit go on until the frame has size, on the
-// X server and in the toolkit, and has laid out its pages at it.
-void SettleAt(wxTopLevelWindow &frame, const wxSize &size)
+// Lets the X server and the toolkit go on until they agree on where a
+// top-level window is and how large (a move or resize asked for has been
+// made, or refused, on the server, and the toolkit heard of it); its size
+// then, the window laid out at it.
+wxSize SettledSize(wxTopLevelWindow &window)
 {
 	// Each look asks xdotool: a few hundred looks guard against a hang.
 	bool settled = false;
@@ -252,11 +256,14 @@ void SettleAt(wxTopLevelWindow &frame, const wxSize &size)
 	{
 		wxTheApp->ProcessPendingEvents();
 		wxTheApp->Yield(true);
-		settled = frame.GetSize() == size && XSizeOf(frame) == size;
+		settled = window.GetScreenRect() == XRectOf(window);
 	}
-	EXPECT_TRUE(settled) << "asked " << size.x << "x" << size.y << ", toolkit " << frame.GetSize().x << "x" << frame.GetSize().y
-		<< ", X server " << XSizeOf(frame).x << "x" << XSizeOf(frame).y;
-	frame.Layout();
+	const wxRect toolkit = window.GetScreenRect(), server = XRectOf(window);
+	EXPECT_TRUE(settled) << "toolkit " << toolkit.x << "," << toolkit.y << " " << toolkit.width << "x"
+						 << toolkit.height << ", X server " << server.x << "," << server.y << " " << server.width
+						 << "x" << server.height;
+	window.Layout();
+	return window.GetSize();
 }
 
 // A program started as after its camera modules, on a fresh home, with
@@ -266,7 +273,14 @@ class PagesTest : public ::testing::Test
 protected:
 	PagesTest() : home_("HOME", home.Path()) {}
 
-	void SetUp() override { PvTestReset(); }
+	void SetUp() override
+	{
+		PvTestReset();
+		// The camera reports start afresh, as in a program just started: the
+		// last test's cameras reported their going at its end.
+		DeviceManager::StopCameraReports();
+		DeviceManager::StartCameraReports();
+	}
 
 	void TearDown() override
 	{
@@ -743,8 +757,7 @@ TEST_F(PagesTest, LearnedObjectsAreLabelledAtTheirCentresAndLearningAnotherKeeps
 	const ObjectLabel label = view.GetLabels().at(0);
 	// Room for the whole picture, whatever size the frame came up with.
 	Frame()->SetClientSize(1000, 700);
-	Frame()->Layout();
-	Settle();
+	SettledSize(*Frame());
 	view.ZoomToFit();
 	ASSERT_GT(view.GetClientSize().GetWidth(), 0);
 	ASSERT_GT(view.GetClientSize().GetHeight(), 0);
@@ -1058,6 +1071,8 @@ TEST_F(PagesTest, NextOnAVideoCameraThatRanOutPlaysItAgain)
 		wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; })), ExpectInformation(&text));
 		EXPECT_EQ(text, wxS("The camera stopped capturing.\n\nCapture has ended. Choose a camera to go on."));
 		EXPECT_TRUE(view->GetImage().IsOk());
+		// Listed anew, and no camera is missing.
+		EXPECT_EQ(wxCameraMan::GetListingText(), wxString());
 	}
 }
 
@@ -1216,7 +1231,7 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 	const MediaCameras media(home.Path(), "[Camera]\nFilename=" + clip + "\nId=Clip\n");
 	ASSERT_NO_FATAL_FAILURE(Start());
 	Frame()->Move(200, 150);
-	Settle();
+	SettledSize(*Frame());
 	const wxRect wizard = Frame()->GetScreenRect();
 	// The program's windows other than the wizard, by xdotool: the box.
 	wxRect box;
@@ -1343,11 +1358,15 @@ TEST_F(PagesTest, WithNoCameraAtAllTheCameraStepSaysSo)
 	ASSERT_NO_FATAL_FAILURE(Start());
 	ASSERT_TRUE(ListedCameras().empty());
 	wxWindow *page = dynamic_cast<wxWindow *>(Frame()->GetPage(1));
-	Settle();
-	std::vector<wxString> shown;
-	for (wxStaticText *label : ControlsOf<wxStaticText>(page))
-		if (label->IsShownOnScreen() && label->GetLabel().Contains(wxS("camera"))) shown.push_back(label->GetLabel());
-	EXPECT_EQ(shown, std::vector<wxString>{wxS("No cameras found.")});
+	const auto shown = [page] {
+		std::vector<wxString> texts;
+		for (wxStaticText *label : ControlsOf<wxStaticText>(page))
+			if (label->IsShownOnScreen() && label->GetLabel().Contains(wxS("camera"))) texts.push_back(label->GetLabel());
+		return texts;
+	};
+	const std::vector<wxString> said{wxS("No cameras found.")};
+	EXPECT_TRUE(PumpUntil([&] { return shown() == said; }));
+	EXPECT_EQ(shown(), said);
 }
 
 // Twelve configured video files left out, at ordinary paths, beside one
@@ -1365,7 +1384,7 @@ TEST_F(PagesTest, ManyLeftOutCamerasScrollBelowListsThatStayInView)
 		const MediaCameras media(home.Path(), ini);
 		Start();
 		Frame()->SetSize(200, 150);
-		SettleAt(*Frame(), Frame()->GetMinSize());
+		EXPECT_EQ(SettledSize(*Frame()), Frame()->GetMinSize());
 	}
 	const std::string printed = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(printed.find("CRITICAL"), std::string::npos) << printed;
@@ -1380,15 +1399,10 @@ TEST_F(PagesTest, ManyLeftOutCamerasScrollBelowListsThatStayInView)
 	ASSERT_NE(reports, nullptr);
 	for (int i = 0; i < 12; ++i)
 		EXPECT_TRUE(reports->GetLabel().Contains(wxString::Format(wxS("camera-%d.avi"), i))) << i;
-	// The reports' place: as high as a few lines, and it scrolls to the rest.
-	auto *place = dynamic_cast<wxScrolledWindow *>(reports->GetParent());
-	ASSERT_NE(place, nullptr);
+	// Where the reports show: the place they scroll in, or where they lie.
+	wxWindow *place = reports->GetParent() != page ? reports->GetParent() : reports;
 	const wxRect client(page->GetScreenPosition(), page->GetClientSize());
 	const wxRect shown = place->GetScreenRect();
-	EXPECT_TRUE(place->IsShownOnScreen());
-	EXPECT_TRUE(client.Contains(shown));
-	EXPECT_LE(shown.height, 8 * reports->GetCharHeight());
-	EXPECT_GT(place->GetVirtualSize().GetHeight(), place->GetClientSize().GetHeight());
 	// Both lists in view, clear of the reports, with room for rows.
 	for (wxListBox *list : lists)
 	{
@@ -1398,6 +1412,13 @@ TEST_F(PagesTest, ManyLeftOutCamerasScrollBelowListsThatStayInView)
 		EXPECT_FALSE(where.Intersects(shown));
 		EXPECT_GE(where.height, 3 * list->GetCharHeight());
 	}
+	// The reports' place: as high as a few lines, and it scrolls to the rest.
+	EXPECT_TRUE(place->IsShownOnScreen());
+	EXPECT_TRUE(client.Contains(shown));
+	EXPECT_LE(shown.height, 8 * reports->GetCharHeight());
+	auto *scrolled = dynamic_cast<wxScrolledWindow *>(place);
+	ASSERT_NE(scrolled, nullptr);
+	EXPECT_GT(scrolled->GetVirtualSize().GetHeight(), scrolled->GetClientSize().GetHeight());
 }
 
 // A camera unplugged, while the camera step shows or while it captures,
@@ -1706,7 +1727,7 @@ TEST_F(PagesTest, TheOptionsShowEverySettingWholeWithinTheDialogAndTheScreen)
 		for (wxWindow *window : wxTopLevelWindows)
 			if (auto *dialog = dynamic_cast<OptionsDlgImpl *>(window); dialog && dialog->IsModal())
 			{
-				Settle();
+				SettledSize(*dialog);
 				CheckSettingsShown(*dialog);
 				checked = true;
 				dialog->EndModal(wxID_CANCEL);
@@ -1725,17 +1746,21 @@ TEST_F(PagesTest, TheWizardShrinksNoFurtherThanItsButtonsNeed)
 {
 	ASSERT_NO_FATAL_FAILURE(Start());
 	Frame()->SetStep(0);
-	Settle();
+	SettledSize(*Frame());
 	Frame()->SetSize(200, 150);
-	Settle();
-	const wxSize least = Frame()->GetSize();
-	// The frame's X window: the one of this process of the frame's size.
+	const wxSize least = SettledSize(*Frame());
+	// The frame's X window: the one of this process with a minimum size,
+	// once the toolkit has given the hints to the X server.
 	std::string hints;
-	std::istringstream windows(Capture("xdotool search --onlyvisible --pid " + std::to_string(getpid())));
-	for (std::string window; windows >> window;)
-		if (const std::string found = Capture("xprop -id " + window + " WM_NORMAL_HINTS");
-			found.find("minimum size") != std::string::npos)
-			hints = found;
+	for (int look = 0; look < 100 && hints.empty(); ++look)
+	{
+		wxTheApp->Yield(true);
+		std::istringstream windows(Capture("xdotool search --onlyvisible --pid " + std::to_string(getpid())));
+		for (std::string window; windows >> window;)
+			if (const std::string found = Capture("xprop -id " + window + " WM_NORMAL_HINTS");
+				found.find("minimum size") != std::string::npos)
+				hints = found;
+	}
 	int minWidth = 0, minHeight = 0;
 	const size_t at = hints.find("program specified minimum size: ");
 	ASSERT_NE(at, std::string::npos) << hints;
@@ -1746,8 +1771,7 @@ TEST_F(PagesTest, TheWizardShrinksNoFurtherThanItsButtonsNeed)
 	for (int step = 0; step < StepCount; ++step)
 	{
 		Frame()->SetStep(step);
-		Settle();
-		EXPECT_EQ(Frame()->GetSize(), least) << step;
+		EXPECT_EQ(SettledSize(*Frame()), least) << step;
 		const wxRect client(Frame()->ClientToScreen(wxPoint(0, 0)), Frame()->GetClientSize());
 		auto *page = dynamic_cast<wxWindow *>(Frame()->GetCurrentPage());
 		for (wxButton *button : ControlsOf<wxButton>(page))
@@ -1763,7 +1787,7 @@ TEST_F(PagesTest, EveryInstructionFitsTheTitleLineAtTheFramesFirstSize)
 {
 	ASSERT_NO_FATAL_FAILURE(Start());
 	Frame()->SetStep(0);
-	Settle();
+	SettledSize(*Frame());
 	const wxStaticText *title = Frame()->GetTitleLineControl();
 	for (int step = 0; step < StepCount; ++step)
 	{

@@ -83,6 +83,13 @@ void OnKitReport(NResult code, void *)
 
 void StartCameraReports()
 {
+	{
+		// A program started again in one process (its tests) begins with
+		// none: the last run's end reported things of cameras now gone.
+		const std::lock_guard<std::mutex> locked(reportsLock);
+		keptReports.clear();
+		lastListingReports.clear();
+	}
 	CheckResult(NErrorAddReportCallback(OnKitReport, nullptr));
 }
 

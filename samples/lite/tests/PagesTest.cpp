@@ -224,13 +224,9 @@ std::vector<wxString> ListedCameras()
 	return listed;
 }
 
-// Where the X server has a top-level window of this program, by xdotool;
-// empty when it has no such window shown.
-wxRect XRectOf(const wxTopLevelWindow &window)
+// Where the X server has the window of id, by xdotool.
+wxRect XRectOfWindow(const std::string &id)
 {
-	const std::string id = Capture("xdotool search --all --onlyvisible --pid " + std::to_string(getpid()) + " --name '^" +
-		std::string(window.GetTitle().utf8_str()) + "$' | head -n 1");
-	if (id.empty()) return wxRect();
 	std::istringstream shell(Capture("xdotool getwindowgeometry --shell " + id));
 	wxRect rect;
 	for (std::string line; std::getline(shell, line);)
@@ -242,6 +238,15 @@ wxRect XRectOf(const wxTopLevelWindow &window)
 		if (name == "HEIGHT") rect.height = std::stoi(value);
 	}
 	return rect;
+}
+
+// Where the X server has a top-level window of this program, by xdotool;
+// empty when it has no such window shown.
+wxRect XRectOf(const wxTopLevelWindow &window)
+{
+	const std::string id = Capture("xdotool search --all --onlyvisible --pid " + std::to_string(getpid()) + " --name '^" +
+		std::string(window.GetTitle().utf8_str()) + "$' | head -n 1");
+	return id.empty() ? wxRect() : XRectOfWindow(id);
 }
 
 // Lets the X server and the toolkit go on until they agree on where a
@@ -1232,36 +1237,36 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 	ASSERT_NO_FATAL_FAILURE(Start());
 	Frame()->Move(200, 150);
 	SettledSize(*Frame());
-	const wxRect wizard = Frame()->GetScreenRect();
-	// The program's windows other than the wizard, by xdotool: the box.
-	wxRect box;
+	// The program's windows by xdotool: the box, and the wizard where the X
+	// server has it as the box shows.
+	wxRect box, wizard;
 	std::string title;
 	wxTimer timer;
 	timer.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
 		std::istringstream windows(Capture("xdotool search --onlyvisible --pid " + std::to_string(getpid())));
+		std::string boxWindow;
+		wxRect boxRect, wizardRect;
 		for (std::string window; windows >> window;)
 		{
-			std::istringstream shell(Capture("xdotool getwindowgeometry --shell " + window));
-			wxRect rect;
-			for (std::string line; std::getline(shell, line);)
-			{
-				const std::string name = line.substr(0, line.find('=')), value = line.substr(line.find('=') + 1);
-				if (name == "X") rect.x = std::stoi(value);
-				if (name == "Y") rect.y = std::stoi(value);
-				if (name == "WIDTH") rect.width = std::stoi(value);
-				if (name == "HEIGHT") rect.height = std::stoi(value);
-			}
-			if (rect.GetSize() == wizard.GetSize() || rect.IsEmpty()) continue;
 			// The box is titled once its modal loop runs, a moment after it
 			// is mapped: looked at again on the next tick.
 			const std::string name = Capture("xdotool getwindowname " + window);
-			if (name.empty()) continue;
-			box = rect;
-			title = name;
-			timer.Stop();
-			EXPECT_EQ(system(("xdotool windowfocus --sync " + window + " key Return").c_str()), 0);
-			return;
+			const wxRect rect = XRectOfWindow(window);
+			if (name.empty() || rect.IsEmpty()) continue;
+			if (name == std::string(Frame()->GetTitle().utf8_str()))
+				wizardRect = rect;
+			else
+			{
+				boxWindow = window;
+				boxRect = rect;
+				title = name;
+			}
 		}
+		if (boxWindow.empty() || wizardRect.IsEmpty()) return;
+		box = boxRect;
+		wizard = wizardRect;
+		timer.Stop();
+		EXPECT_EQ(system(("xdotool windowfocus --sync " + boxWindow + " key Return").c_str()), 0);
 	});
 	ASSERT_NO_FATAL_FAILURE(SelectCamera(wxS("Clip")));
 	Click(wxS("&Next"));
@@ -1273,8 +1278,10 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 	ASSERT_FALSE(box.IsEmpty());
 	EXPECT_EQ(title, "Message");
 	const wxPoint middle(wizard.x + wizard.width / 2, wizard.y + wizard.height / 2);
-	EXPECT_LE(std::abs(box.x + box.width / 2 - middle.x), 2) << box.x << " " << box.width;
-	EXPECT_LE(std::abs(box.y + box.height / 2 - middle.y), 2) << box.y << " " << box.height;
+	EXPECT_LE(std::abs(box.x + box.width / 2 - middle.x), 2) << box.x << " " << box.width << " in " << wizard.x << " "
+															 << wizard.width;
+	EXPECT_LE(std::abs(box.y + box.height / 2 - middle.y), 2) << box.y << " " << box.height << " in " << wizard.y
+																 << " " << wizard.height;
 }
 
 // The camera step says why configured cameras are missing, with no camera

@@ -71,7 +71,7 @@ private:
 	ImageView &view_;
 };
 
-// Waits until the view has painted since count showed before (what the
+// Waits until the view has painted since count stood at before (what the
 // page asked to be painted, as the page asked it), then until the X server
 // has done what the paint asked of it (the pointer's position is a question
 // the server answers after every request made before it): a screenshot then

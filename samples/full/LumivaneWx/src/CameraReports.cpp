@@ -3,9 +3,10 @@
 // capture cannot start) comes to the programs only this way.  Each report
 // is printed on the standard error stream, in the words the user is shown,
 // and kept until the camera manager next lists its cameras, so that the
-// programs can say why a camera is missing.  Modules probe their cameras when they are plugged, which may
-// come before the listing (the first plug of the program's start) or during
-// it (a listing after the last device manager went plugs them anew).
+// programs can say why a camera is missing.  Modules probe their cameras
+// when they are plugged, which may come before the listing (the first plug
+// of the program's start) or during it (a listing after the last device
+// manager went plugs them anew).
 #include <wxNCameras.h>
 #include "CameraListing.h"
 #include <wxNText.h>

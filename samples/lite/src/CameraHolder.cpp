@@ -198,6 +198,13 @@ void CameraHolder::GiveUpCamera() noexcept
 	camera = nullptr;
 }
 
+void CameraHolder::LetRanOutCameraGo() noexcept
+{
+	EndThread();
+	ranOutCamera = camera;
+	camera = nullptr;
+}
+
 void CameraHolder::CopyListenersToThread() noexcept
 {
 	if (!captureThread_) return;

@@ -106,6 +106,11 @@ public:
 	// as it still can (a failure goes to the kit's error reports) and
 	// forgets it: for a camera that failed, which may be gone by now.
 	void GiveUpCamera() noexcept;
+	// Ends the capture thread and forgets the current camera without
+	// stopping it: for a camera that stopped capturing by itself, as a
+	// camera over a video does at the video's end, which has nothing left
+	// to stop.  It becomes ranOutCamera.
+	void LetRanOutCameraGo() noexcept;
 
 	// Makes (pCallback, pContext) the listener of the holder and of a running
 	// thread (NULL: nobody).  A thread waiting for its last frame to be
@@ -123,6 +128,10 @@ public:
 
 	// The current camera, chosen by the camera selection page; not owned.
 	DeviceManager::wxCamera *camera = nullptr;
+	// The camera whose capture last ended by itself without failing, as a
+	// camera over a video does at the video's end: it gives no frame again
+	// until the cameras are listed anew, which forgets it.  Not owned.
+	DeviceManager::wxCamera *ranOutCamera = nullptr;
 
 	// Guards the listener, the thread's consumed flag and the taking of a
 	// frame; pages also hold it while they change the camera's settings.

@@ -12,6 +12,8 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -23,9 +25,15 @@ namespace Tessivar::Samples
 using DeviceManager::wxCamera;
 using DeviceManager::wxCameraCollection;
 using DeviceManager::wxCameraMan;
+using DeviceManager::SameVideoFormat;
 
 namespace
 {
+
+// The lines of text the reports of left-out cameras take at most before
+// they scroll, and at least once they do.
+constexpr int MaxReportLines = 5;
+constexpr int MinScrolledReportLines = 3;
 
 // The camera's IP-camera settings, in the order the page shows them.
 constexpr NUInt32 ipParameters[] = {CAMERA_PARAMETER_IP_USER_NAME, CAMERA_PARAMETER_IP_PASSWORD,
@@ -79,6 +87,18 @@ ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, i
 	}
 	if (formats.empty()) return choices;
 	choices.selection = current >= 0 && static_cast<size_t>(current) < formats.size() ? current : 0;
+	// A grey line would let the background and the hand be learned and
+	// only the object be refused: a colour line of the current size and
+	// rate is taken instead (the last, as for a recommendation), else the
+	// first colour line.
+	const auto isGrey = [&grey](size_t i) { return i < grey.size() && grey[i]; };
+	if (!isGrey(static_cast<size_t>(choices.selection))) return choices;
+	int colour = wxNOT_FOUND;
+	for (size_t i = 0; i < formats.size(); ++i)
+		if (!isGrey(i) && (colour == wxNOT_FOUND ||
+							  SameVideoFormat(formats[i], formats[static_cast<size_t>(choices.selection)])))
+			colour = static_cast<int>(i);
+	if (colour != wxNOT_FOUND) choices.selection = colour;
 	return choices;
 }
 
@@ -110,12 +130,10 @@ CameraVideoFormat CurrentVideoFormatOf(wxCamera &camera)
 ResolutionChoices ResolutionChoicesOf(wxCamera &camera)
 {
 	const std::vector<CameraVideoFormat> formats = VideoFormatsOf(camera);
-	// The device is asked for the pixel layouts only where a line could be
-	// recommended.
+	// The device is asked for the pixel layouts only where there is a line
+	// to choose.
 	std::vector<bool> grey;
-	if (std::any_of(formats.begin(), formats.end(), [](const CameraVideoFormat &format) {
-			return format.Width == 320 && format.Height == 240;
-		}))
+	if (formats.size() > 1)
 		for (const wxString &name : camera.GetVideoFormatSubtypeNames()) grey.push_back(IsGreySubtype(name));
 	return ChooseResolution(formats, static_cast<int>(camera.GetCurrentVideoFormatIndex()),
 		camera.GetVideoFormatDistinctions(formats), grey);
@@ -130,9 +148,16 @@ CameraSelectPage::CameraSelectPage(wxWindow *parent, wxWindowID id, const wxPoin
 	auto *cameraColumn = new wxBoxSizer(wxVERTICAL);
 	cameraList_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE);
 	cameraColumn->Add(cameraList_, 1, wxEXPAND | wxALL, 5);
-	reportsText_ = new wxStaticText(this, wxID_ANY, wxEmptyString);
-	reportsText_->Hide();
-	cameraColumn->Add(reportsText_, 0, wxEXPAND | wxALL, 5);
+	// Many cameras left out, or long paths, scroll in a place of their own
+	// rather than push the lists off the page.
+	reportsPane_ = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxHSCROLL);
+	reportsText_ = new wxStaticText(reportsPane_, wxID_ANY, wxEmptyString);
+	auto *reportsSizer = new wxBoxSizer(wxVERTICAL);
+	reportsSizer->Add(reportsText_, 0);
+	reportsPane_->SetSizer(reportsSizer);
+	reportsPane_->SetScrollRate(5, 5);
+	reportsPane_->Hide();
+	cameraColumn->Add(reportsPane_, 0, wxEXPAND | wxALL, 5);
 	firstRow->Add(cameraColumn, 1, wxEXPAND);
 	auto *refreshColumn = new wxBoxSizer(wxVERTICAL);
 	refreshButton_ = new wxButton(this, wxID_ANY, wxS("Refresh"));
@@ -218,13 +243,15 @@ wxCamera *CameraSelectPageImpl::SelectedCamera()
 	return pCameras->Get(index);
 }
 
-void CameraSelectPageImpl::RefreshCameraList(bool reinitialize)
+void CameraSelectPageImpl::RefreshCameraList(bool reinitialize, const wxString &choose)
 {
-	const wxString remembered = theCameraHolder->camera ? theCameraHolder->camera->GetId() : wxString();
+	const wxString remembered =
+		!choose.empty() ? choose : theCameraHolder->camera ? theCameraHolder->camera->GetId() : wxString();
 	if (reinitialize)
 	{
 		theCameraHolder->StopCapture();
 		theCameraHolder->camera = nullptr;
+		theCameraHolder->ranOutCamera = nullptr;
 		wxCameraMan::Uninitialize();
 		wxCameraMan::Initialize();
 	}
@@ -252,9 +279,22 @@ void CameraSelectPageImpl::UpdateNextButton()
 void CameraSelectPageImpl::ShowListingText(const wxString &text)
 {
 	reportsText_->SetLabel(text);
-	// Long paths go on more lines rather than widen the page.
-	if (const int width = cameraList_->GetSize().GetWidth(); width > 0) reportsText_->Wrap(width);
-	reportsText_->Show(!text.empty());
+	// Long paths go on more lines rather than widen the page; what is
+	// still wider scrolls.
+	const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+	const int width = cameraList_->GetSize().GetWidth();
+	if (width > scrollBar) reportsText_->Wrap(width - scrollBar);
+	const wxSize textSize = reportsText_->GetBestSize();
+	// At most a few lines high; once a scroll bar shows, high enough for
+	// it to have room to move in (GTK complains of less).
+	const int line = reportsText_->GetCharHeight();
+	const bool scrolls = textSize.GetHeight() > MaxReportLines * line || textSize.GetWidth() > width;
+	int height = std::min(textSize.GetHeight(), MaxReportLines * line);
+	if (scrolls) height = std::max(height, MinScrolledReportLines * line) + scrollBar;
+	reportsPane_->SetMinSize(wxSize(scrollBar, height));
+	reportsPane_->SetMaxSize(wxSize(-1, height));
+	reportsPane_->Show(!text.empty());
+	reportsPane_->FitInside();
 	Layout();
 }
 
@@ -302,9 +342,34 @@ void CameraSelectPageImpl::OnNext(wxCommandEvent &)
 	Gui::RunGuarded([this] { Next(); });
 }
 
+wxCamera *CameraSelectPageImpl::ListAnew(wxCamera &camera)
+{
+	const wxString id = camera.GetId();
+	const int resolution = resolutionList_->GetSelection();
+	wxTextCtrl *boxes[] = {userNameBox_, passwordBox_, channelIdBox_, channelNameBox_};
+	std::vector<wxString> texts;
+	for (const wxTextCtrl *box : boxes) texts.push_back(box->GetValue());
+	{
+		const wxWindowDisabler disabled;
+		const wxBusyInfo busy(wxS("Refreshing camera list ..."));
+		RefreshCameraList(true, id);
+	}
+	UpdateNextButton();
+	wxCamera *pCamera = SelectedCamera();
+	// Gone meanwhile (its file removed): the user sees the new list.
+	if (!pCamera || !pCamera->GetId().IsSameAs(id, false)) return nullptr;
+	if (resolution != wxNOT_FOUND && static_cast<unsigned>(resolution) < resolutionList_->GetCount())
+		resolutionList_->SetSelection(resolution);
+	for (size_t i = 0; i < std::size(boxes); ++i) boxes[i]->ChangeValue(texts[i]);
+	return pCamera;
+}
+
 void CameraSelectPageImpl::Next()
 {
 	wxCamera *pCamera = SelectedCamera();
+	// A camera that ran out (a video at its end) gives no frame again: it
+	// plays again from its start as the cameras are listed anew.
+	if (pCamera && pCamera == theCameraHolder->ranOutCamera) pCamera = ListAnew(*pCamera);
 	if (!pCamera) return;
 	// The line, not only its size and rate: formats that differ in their
 	// pixel layout alone are one record to the camera.

@@ -8,6 +8,7 @@
 #include "Wizard.h"
 #include <NCameraMan.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <span>
 #include <vector>
 
@@ -37,8 +38,8 @@ struct ResolutionChoices
 // format (empty for none) that its line shows in parentheses: the pixel
 // layout of formats of one size and rate
 // (wxCamera::GetVideoFormatDistinctions).  grey, when given, tells the
-// formats whose pictures are grey, which are never recommended: objects
-// cannot be learned from them.
+// formats whose pictures are grey, which are never recommended nor selected
+// while the camera has a colour line: objects cannot be learned from them.
 ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, int current,
 	std::span<const wxString> distinctions = {}, const std::vector<bool> &grey = {});
 
@@ -67,7 +68,9 @@ protected:
 
 	wxListBox *cameraList_;
 	// That no camera is listed, and why cameras are missing when the kit
-	// said why; hidden when there is nothing to tell.
+	// said why, in a pane of bounded height that scrolls; hidden when
+	// there is nothing to tell.
+	wxScrolledWindow *reportsPane_;
 	wxStaticText *reportsText_;
 	wxButton *refreshButton_;
 	wxStaticBitmap *picture_;
@@ -89,8 +92,9 @@ public:
 	void Leave() override {}
 
 	// Lists the cameras again, restarting the camera manager first when
-	// reinitialize is set; the holder's camera stays selected when listed.
-	void RefreshCameraList(bool reinitialize);
+	// reinitialize is set; the camera of id choose, else the holder's
+	// camera, stays selected when listed.
+	void RefreshCameraList(bool reinitialize, const wxString &choose = wxString());
 	void UpdateResolutionList();
 	void UpdateIpCameraFields();
 
@@ -110,6 +114,9 @@ private:
 	// Applies the chosen format and IP settings, starts capture on the
 	// chosen camera and sizes the engine to it; throws the first failure.
 	void Next();
+	// Lists the cameras anew for camera, which ran out, keeping its choices
+	// on the page; the new object of that camera, NULL when it is gone.
+	DeviceManager::wxCamera *ListAnew(DeviceManager::wxCamera &camera);
 	// The camera the camera list selects; NULL when none is.
 	DeviceManager::wxCamera *SelectedCamera();
 };

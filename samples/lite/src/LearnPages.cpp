@@ -181,19 +181,21 @@ wxString LearnObjectPageImpl::AskName()
 	}
 	wxTextEntryDialog dialog(this, wxS("Please enter id for the learned model"), wxS("Model id"), wxEmptyString,
 		wxOK | wxCANCEL | wxCENTRE);
-	wxString name;
-	do
+	// The box opens again with what was typed until the name can be used;
+	// the user is told why it cannot.
+	while (dialog.ShowModal() == wxID_OK)
 	{
-		if (dialog.ShowModal() != wxID_OK) break;
-		name = dialog.GetValue();
+		const wxString name = dialog.GetValue();
+		wxString refusal;
+		if (name.empty()) refusal = wxS("The model needs an id. Please enter one.");
 		for (NInt32 id : ids)
-			if (LearnedModelNames().NameOf(id) == name)
-			{
-				name.clear();
-				break;
-			}
-	} while (name.empty());
-	return name;
+			if (!name.empty() && LearnedModelNames().NameOf(id) == name)
+				refusal = wxString::Format(
+					wxS("A model with the id \"%s\" has been learned already. Please enter another id."), name);
+		if (refusal.empty()) return name;
+		wxMessageBox(refusal, wxS("Model id"), wxOK | wxICON_EXCLAMATION, this);
+	}
+	return wxString();
 }
 
 void LearnObjectPageImpl::TellColourNeeded()
@@ -214,7 +216,10 @@ void LearnObjectPageImpl::TellColourNeeded()
 			text << (i == 0 ? wxS("") : wxS(" or ")) << wxS("\"") << lines[i] << wxS("\"");
 		text << wxS(".");
 	}
-	wxMessageBox(text, wxS("Message"), wxOK | wxICON_INFORMATION, this);
+	{
+		const PageHold telling(*theWizard);
+		wxMessageBox(text, wxS("Message"), wxOK | wxICON_INFORMATION, this);
+	}
 	theWizard->SetStep(1);
 }
 

@@ -70,8 +70,12 @@ bool MainFrameImpl::TellCaptureEnded()
 	captureEnd_.reset();
 	// Stopped or replaced since: the user has moved on.
 	if (!theCameraHolder || !theCameraHolder->HasEnded(ended.capture)) return false;
+	// Chosen again, a camera that ran out is to play again from its start.
 	// Stopping a camera that failed may fail as well; that says nothing new.
-	theCameraHolder->GiveUpCamera();
+	if (ended.failed)
+		theCameraHolder->GiveUpCamera();
+	else
+		theCameraHolder->LetRanOutCameraGo();
 	// Leaving a learning page before its end drops what it half learned.
 	ShowStep(1);
 	const wxString text = ended.reason + wxS("\n\nCapture has ended. Choose a camera to go on.");
@@ -185,8 +189,17 @@ void MainFrameImpl::Close()
 
 void MainFrameImpl::OnClose(wxCloseEvent &event)
 {
-	if (wxMessageBox(wxS("Are you sure you want to exit ?"), wxS("Confirm exit"), wxYES_NO | wxICON_QUESTION, nullptr) !=
-		wxYES)
+	int answer;
+	{
+		// The wizard stays beneath the question whatever the camera does;
+		// a No then finds it as it was left.
+		const PageHold asking(*this);
+		answer = wxMessageBox(
+			wxS("Are you sure you want to exit ?"), wxS("Confirm exit"), wxYES_NO | wxICON_QUESTION, nullptr);
+		// Nobody is left to tell of a capture that ended meanwhile.
+		if (answer == wxYES) captureEnd_.reset();
+	}
+	if (answer != wxYES)
 	{
 		if (event.CanVeto()) event.Veto();
 		return;
@@ -205,7 +218,10 @@ void MainFrameImpl::OnAbout(wxCommandEvent &)
 {
 	auto *pBox = new Gui::wxAboutBox(this, wxS("Lumivane Technology Sample Lite"), wxS("3.0.0.0"),
 		wxS("Copyright (C) Kelvarith. All rights reserved."), wxS("About"));
-	pBox->ShowModal();
+	{
+		const PageHold showing(*this);
+		pBox->ShowModal();
+	}
 	pBox->Destroy();
 }
 
@@ -213,7 +229,12 @@ void MainFrameImpl::OnOptions(wxCommandEvent &)
 {
 	OptionsDlgImpl dialog(this);
 	dialog.LoadFromSettings();
-	if (dialog.ShowModal() != wxID_OK) return;
+	int answer;
+	{
+		const PageHold editing(*this);
+		answer = dialog.ShowModal();
+	}
+	if (answer != wxID_OK) return;
 	dialog.StoreToSettings();
 	std::unique_ptr<wxNException> failure;
 	{

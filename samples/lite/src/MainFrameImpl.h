@@ -48,6 +48,9 @@ public:
 	void ReleasePage() override;
 
 	IWizardPage *GetPage(int index) const { return pages_[static_cast<size_t>(index)]; }
+	// A capture ended while the page was held, and the wizard waits for the
+	// page's move to tell it.
+	bool HasCaptureEndWaiting() const noexcept { return captureEnd_.has_value(); }
 	IWizardPage *GetCurrentPage() const noexcept { return currentPage_; }
 	// The HTML the steps pane shows for a step.
 	static wxString StepsText(int current);

@@ -50,6 +50,44 @@ ImageView *ViewOf(wxWindow *page)
 	return nullptr;
 }
 
+// Counts the paints of a view while it lives.
+class PaintCount
+{
+public:
+	explicit PaintCount(ImageView &view) : view_(view) { view_.Bind(wxEVT_PAINT, &PaintCount::OnPaint, this); }
+	~PaintCount() { view_.Unbind(wxEVT_PAINT, &PaintCount::OnPaint, this); }
+	PaintCount(const PaintCount &) = delete;
+	PaintCount &operator=(const PaintCount &) = delete;
+
+	int paints = 0;
+
+private:
+	void OnPaint(wxPaintEvent &event)
+	{
+		++paints;
+		event.Skip();
+	}
+
+	ImageView &view_;
+};
+
+// Waits until the view has painted since count stood at before (what the
+// page asked to be painted, as the page asked it), then until the X server
+// has done what the paint asked of it (the pointer's position is a question
+// the server answers after every request made before it): a screenshot then
+// shows what the page showed.
+void PaintedOnTheServer(const PaintCount &count, int before)
+{
+	// The toolkit paints from its own loop: a guard of many turns of it.
+	for (int i = 0; i < 20000 && count.paints == before; ++i)
+	{
+		wxTheApp->Yield(true);
+		if (count.paints == before) wxMilliSleep(1);
+	}
+	EXPECT_GT(count.paints, before);
+	wxGetMousePosition();
+}
+
 void Toggle(wxWindow *page, const wxString &label, bool value)
 {
 	auto *box = dynamic_cast<wxCheckBox *>(wxWindow::FindWindowByLabel(label, page));
@@ -249,8 +287,11 @@ TEST_F(CameraPagesTest, BothPagesShowTheWholePictureOfALargeCamera)
 		.Name = "Hall",
 		.Model = "GC650",
 		.Serial = "02-2150B",
+		.Width = 0,
+		.Height = 0,
 		.Formats = "Rgb24",
 		.Rate = 200,
+		.Fail = nullptr,
 		.Frames = large.c_str()};
 	ASSERT_NO_FATAL_FAILURE(CaptureFromNewCamera(camera));
 
@@ -261,11 +302,11 @@ TEST_F(CameraPagesTest, BothPagesShowTheWholePictureOfALargeCamera)
 	{
 		SCOPED_TRACE(page == setup_ ? "setup" : "fixate");
 		frame_->SetStep(page == setup_ ? 2 : 3);
-		NextFrame(page);
 		ImageView &view = *ViewOf(page);
+		const PaintCount painted(view);
+		NextFrame(page);
 		ASSERT_EQ(view.GetImage().GetSize(), wxSize(640, 480));
-		view.Update();
-		GuiTest::Settle();
+		PaintedOnTheServer(painted, 0);
 		const wxSize client = view.GetClientSize();
 		ASSERT_LT(client.y, 480) << "the view is smaller than the picture";
 		const wxPoint origin = view.ClientToScreen(wxPoint(0, 0));
@@ -300,8 +341,11 @@ TEST_F(CameraPagesTest, EveryFrameIsShownToThePicturesLastColumn)
 		.Name = "Turns",
 		.Model = "GC650",
 		.Serial = "02-2150C",
+		.Width = 0,
+		.Height = 0,
 		.Formats = "Rgb24",
 		.Rate = 200,
+		.Fail = nullptr,
 		.Frames = frames.c_str()};
 	ASSERT_NO_FATAL_FAILURE(CaptureFromNewCamera(camera));
 
@@ -310,16 +354,18 @@ TEST_F(CameraPagesTest, EveryFrameIsShownToThePicturesLastColumn)
 		SCOPED_TRACE(page == setup_ ? "setup" : "fixate");
 		frame_->SetStep(page == setup_ ? 2 : 3);
 		ImageView &view = *ViewOf(page);
+		const PaintCount painted(view);
 		int greenFrames = 0;
 		for (int i = 0; i < 40 && greenFrames < 3 && !HasFatalFailure(); ++i)
 		{
+			const int before = painted.paints;
 			NextFrame(page);
 			// On the screen as the page showed it: the frames that come
 			// meanwhile are not shown.
 			const auto ignore = [](FrameEvent &event) { delete event.TakeFrame(); };
 			const wxEventTypeTag<FrameEvent> type = page == setup_ ? wxEVT_CAMERA_ADJUST_FRAME : wxEVT_FIXATE_CAMERA_FRAME;
 			page->Bind(type, ignore);
-			GuiTest::Settle();
+			PaintedOnTheServer(painted, before);
 			const double zoom = view.GetZoom();
 			ASSERT_NE(320 * zoom, std::floor(320 * zoom)) << "the zoom covers the last column whole";
 			if (view.GetImage().GetBlue(0, 0) != 0)

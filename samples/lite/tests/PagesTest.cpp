@@ -20,6 +20,7 @@
 #include <NDevices.h>
 #include <NParameters.h>
 #include <NPluginManager.h>
+#include <NPlatformUser32.h>
 #include <PvApi.h>
 #include <VgxMedia.h>
 #include <wxLVEngine.h>
@@ -36,8 +37,10 @@
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/scrolwin.h>
 #include <wx/display.h>
 #include <wx/stattext.h>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -221,6 +224,53 @@ std::vector<wxString> ListedCameras()
 	return listed;
 }
 
+// Where the X server has the window of id, by xdotool.
+wxRect XRectOfWindow(const std::string &id)
+{
+	std::istringstream shell(Capture("xdotool getwindowgeometry --shell " + id));
+	wxRect rect;
+	for (std::string line; std::getline(shell, line);)
+	{
+		const std::string name = line.substr(0, line.find('=')), value = line.substr(line.find('=') + 1);
+		if (name == "X") rect.x = std::stoi(value);
+		if (name == "Y") rect.y = std::stoi(value);
+		if (name == "WIDTH") rect.width = std::stoi(value);
+		if (name == "HEIGHT") rect.height = std::stoi(value);
+	}
+	return rect;
+}
+
+// Where the X server has a top-level window of this program, by xdotool;
+// empty when it has no such window shown.
+wxRect XRectOf(const wxTopLevelWindow &window)
+{
+	const std::string id = Capture("xdotool search --all --onlyvisible --pid " + std::to_string(getpid()) + " --name '^" +
+		std::string(window.GetTitle().utf8_str()) + "$' | head -n 1");
+	return id.empty() ? wxRect() : XRectOfWindow(id);
+}
+
+// Lets the X server and the toolkit go on until they agree on where a
+// top-level window is and how large (a move or resize asked for has been
+// made, or refused, on the server, and the toolkit heard of it); its size
+// then, the window laid out at it.
+wxSize SettledSize(wxTopLevelWindow &window)
+{
+	// Each look asks xdotool: a few hundred looks guard against a hang.
+	bool settled = false;
+	for (int i = 0; i < 500 && !settled; ++i)
+	{
+		wxTheApp->ProcessPendingEvents();
+		wxTheApp->Yield(true);
+		settled = window.GetScreenRect() == XRectOf(window);
+	}
+	const wxRect toolkit = window.GetScreenRect(), server = XRectOf(window);
+	EXPECT_TRUE(settled) << "toolkit " << toolkit.x << "," << toolkit.y << " " << toolkit.width << "x"
+						 << toolkit.height << ", X server " << server.x << "," << server.y << " " << server.width
+						 << "x" << server.height;
+	window.Layout();
+	return window.GetSize();
+}
+
 // A program started as after its camera modules, on a fresh home, with
 // the settings the test gives; ends as the program's exit does.
 class PagesTest : public ::testing::Test
@@ -228,7 +278,14 @@ class PagesTest : public ::testing::Test
 protected:
 	PagesTest() : home_("HOME", home.Path()) {}
 
-	void SetUp() override { PvTestReset(); }
+	void SetUp() override
+	{
+		PvTestReset();
+		// The camera reports start afresh, as in a program just started: the
+		// last test's cameras reported their going at its end.
+		DeviceManager::StopCameraReports();
+		DeviceManager::StartCameraReports();
+	}
 
 	void TearDown() override
 	{
@@ -386,9 +443,17 @@ TEST(ResolutionTest, ThreeTwentyByTwoFortyInColourIsRecommendedElseTheCurrentFor
 		{{vga30, svga15}, -1, {"640 x 480 @  30", "800 x 600 @  15"}, 0},
 		{{xga}, 0, {"1024 x 768 @   8"}, 0},
 		{{}, -1, {}, wxNOT_FOUND},
-		// Formats of one record: the one the camera is in, not the last.
+		// Formats of one record: the one the camera is in, not the last...
 		{{vga0, vga0}, 0, {"640 x 480 @   0 (RGB24)", "640 x 480 @   0 (L8)"}, 0, colourAndGrey, {false, true}},
-		{{vga0, vga0}, 1, {"640 x 480 @   0 (RGB24)", "640 x 480 @   0 (L8)"}, 1, colourAndGrey, {false, true}},
+		// ... unless it is grey and the camera has colour: a colour line of
+		// its size and rate, else the first colour line; only grey lines
+		// leave the current one.
+		{{vga0, vga0}, 1, {"640 x 480 @   0 (RGB24)", "640 x 480 @   0 (L8)"}, 0, colourAndGrey, {false, true}},
+		{{vga0, vga0, vga0}, 0, {"640 x 480 @   0", "640 x 480 @   0", "640 x 480 @   0"}, 2, {}, {true, false, false}},
+		{{svga15, vga30, svga15, vga30}, 1, {"800 x 600 @  15", "640 x 480 @  30", "800 x 600 @  15", "640 x 480 @  30"},
+			3, {}, {false, true, false, false}},
+		{{vga30, svga15}, 0, {"640 x 480 @  30", "800 x 600 @  15"}, 1, {}, {true, false}},
+		{{vga30, svga15}, 1, {"640 x 480 @  30", "800 x 600 @  15"}, 1, {}, {true, true}},
 		// Objects are not learned from grey pictures: never recommended.
 		{{qvga0, qvga0}, 1, {"320 x 240 @   0 (RGB24) (recommended)", "320 x 240 @   0 (L8)"}, 0, colourAndGrey,
 			{false, true}},
@@ -551,14 +616,20 @@ TEST_F(PagesTest, ObjectLearningSkipsThirtyFramesAndEndsOnTheFiftiethCountedOneK
 	EXPECT_EQ(gauge->GetValue(), 0);
 }
 
-TEST_F(PagesTest, AUsedOrEmptyNameAsksAgainAndNamesDifferingInCaseAreTwo)
+// A name that cannot be used is refused with the reason, and the naming box
+// opens again with what was typed.
+TEST_F(PagesTest, AUsedOrEmptyNameAsksAgainSayingWhyAndNamesDifferingInCaseAreTwo)
 {
+	const auto refused = [](const wxString &why) { return ExpectMessage(why, wxS("Model id"), wxOK, wxID_OK); };
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());
 	ASSERT_NO_FATAL_FAILURE(StartObjectLearning(4));
-	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("")), ExpectName(wxS("cup")));
+	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("")), refused(wxS("The model needs an id. Please enter one.")),
+		ExpectName(wxS("cup")));
 	EXPECT_EQ(CurrentStep(), 9);
 	Frame()->SetStep(8);
-	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("cup")), ExpectName(wxS("Cup"), wxID_OK, wxS("cup")));
+	wxTEST_DIALOG(LearnUntilLeft(8), ExpectName(wxS("cup")),
+		refused(wxS("A model with the id \"cup\" has been learned already. Please enter another id.")),
+		ExpectName(wxS("Cup"), wxID_OK, wxS("cup")));
 	EXPECT_EQ(CurrentStep(), 9);
 	Lumivane::LVRecognition &recognition = *theEngine->GetRecognition();
 	ASSERT_EQ(recognition.GetModelIds(nullptr), 2);
@@ -691,8 +762,7 @@ TEST_F(PagesTest, LearnedObjectsAreLabelledAtTheirCentresAndLearningAnotherKeeps
 	const ObjectLabel label = view.GetLabels().at(0);
 	// Room for the whole picture, whatever size the frame came up with.
 	Frame()->SetClientSize(1000, 700);
-	Frame()->Layout();
-	Settle();
+	SettledSize(*Frame());
 	view.ZoomToFit();
 	ASSERT_GT(view.GetClientSize().GetWidth(), 0);
 	ASSERT_GT(view.GetClientSize().GetHeight(), 0);
@@ -950,14 +1020,20 @@ TEST_F(PagesTest, ACameraUnpluggedWhileLearningGoesBackToTheCameraChoiceKeepingN
 	EXPECT_NE(SceneCamera(Background), nullptr);
 }
 
+// A video camera of 20 frames, "Clip", configured for the test's program.
+std::string MakeClip(const std::string &folder)
+{
+	const std::string clip = folder + "/clip.avi";
+	Capture("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=10 -frames:v 20 -c:v rawvideo -pix_fmt bgr24 " +
+		clip);
+	return "[Camera]\nFilename=" + clip + "\nId=Clip\n";
+}
+
 // A camera over a video file stops when the file ends: recognition does not
 // freeze on the last frame, the wizard goes back to the camera choice.
 TEST_F(PagesTest, AVideoCameraWhoseFileEndsGoesBackToTheCameraChoice)
 {
-	const std::string clip = home.Path() + "/clip.avi";
-	Capture("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=10 -frames:v 20 -c:v rawvideo -pix_fmt bgr24 " +
-		clip);
-	const MediaCameras media(home.Path(), "[Camera]\nFilename=" + clip + "\nId=Clip\n");
+	const MediaCameras media(home.Path(), MakeClip(home.Path()));
 	ASSERT_NO_FATAL_FAILURE(Start());
 	ASSERT_NO_FATAL_FAILURE(SelectCamera(wxS("Clip")));
 	Click(wxS("&Next"));
@@ -968,6 +1044,41 @@ TEST_F(PagesTest, AVideoCameraWhoseFileEndsGoesBackToTheCameraChoice)
 	wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; })), ExpectInformation(&text));
 	EXPECT_EQ(text, wxS("The camera stopped capturing.\n\nCapture has ended. Choose a camera to go on."));
 	EXPECT_FALSE(theCameraHolder->IsCapturing());
+}
+
+// In a box the wizard shows: waits until the camera's capture has ended and
+// the wizard heard of it, as when a video runs out while the user answers;
+// the step the wizard shows then.
+int StepOnceTheCameraEnded()
+{
+	const int step = CurrentStep();
+	EXPECT_TRUE(PumpUntil([step] { return Frame()->HasCaptureEndWaiting() || CurrentStep() != step; }));
+	return CurrentStep();
+}
+
+// Next on a video camera that ran out plays the video again from its start,
+// as the full program does: its frames show on the camera setup step until
+// the video ends again, each time.
+TEST_F(PagesTest, NextOnAVideoCameraThatRanOutPlaysItAgain)
+{
+	const MediaCameras media(home.Path(), MakeClip(home.Path()));
+	ASSERT_NO_FATAL_FAILURE(Start());
+	ImageView *view = ControlsOf<ImageView>(dynamic_cast<wxWindow *>(Frame()->GetPage(2))).at(0);
+	for (int run = 0; run < 3; ++run)
+	{
+		SCOPED_TRACE(run);
+		view->Clear();
+		ASSERT_FALSE(view->GetImage().IsOk());
+		ASSERT_EQ(ListedCameras(), std::vector<wxString>{wxS("Clip")});
+		Click(wxS("&Next"));
+		ASSERT_EQ(CurrentStep(), 2);
+		wxString text;
+		wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; })), ExpectInformation(&text));
+		EXPECT_EQ(text, wxS("The camera stopped capturing.\n\nCapture has ended. Choose a camera to go on."));
+		EXPECT_TRUE(view->GetImage().IsOk());
+		// Listed anew, and no camera is missing.
+		EXPECT_EQ(wxCameraMan::GetListingText(), wxString());
+	}
 }
 
 // Answers the naming dialog with a name only once the camera's capture has
@@ -982,17 +1093,7 @@ protected:
 	int OnInvoked(wxTextEntryDialog *pDialog) const override
 	{
 		EXPECT_EQ(pDialog->GetTitle(), wxS("Model id"));
-		EXPECT_TRUE(PumpUntil([] {
-			const FrameCapturerThread *pThread = theCameraHolder->GetCaptureThread();
-			return !pThread || pThread->HasEnded();
-		}));
-		// The end is queued to the wizard as the thread ends.
-		for (int i = 0; i < 20; ++i)
-		{
-			wxTheApp->ProcessPendingEvents();
-			wxTheApp->ProcessIdle();
-		}
-		*pStep_ = CurrentStep();
+		*pStep_ = StepOnceTheCameraEnded();
 		pDialog->SetValue(value_);
 		return wxID_OK;
 	}
@@ -1052,6 +1153,78 @@ TEST_F(PagesTest, AVideoEndingWhileTheModelIsNamedKeepsTheModelAndThenGoesToTheC
 	EXPECT_EQ(LearnedModelNames().NameOf(ids[0]), wxS("cup"));
 }
 
+// Answers a box of the wizard only once the camera's capture has ended and
+// that end reached the wizard; keeps the step the wizard showed then.
+class ExpectBoxOnceTheCameraEnded : public wxExpectModalBase<wxDialog, ExpectBoxOnceTheCameraEnded>
+{
+public:
+	ExpectBoxOnceTheCameraEnded(const wxString &title, int answer, int *pStep)
+		: title_(title), answer_(answer), pStep_(pStep)
+	{
+	}
+
+protected:
+	int OnInvoked(wxDialog *pDialog) const override
+	{
+		EXPECT_EQ(pDialog->GetTitle(), title_);
+		*pStep_ = StepOnceTheCameraEnded();
+		return answer_;
+	}
+
+private:
+	wxString title_;
+	int answer_;
+	int *pStep_;
+};
+
+// A video camera runs out while a box of the wizard is open (the question
+// whether to exit, the options, the about box): the step beneath stays as it
+// is until the box is answered, and only then is the user taken to the
+// camera choice and told, once.
+TEST_F(PagesTest, AVideoEndingWhileABoxIsOpenChangesNothingBeneathItAndIsToldOnceAfter)
+{
+	const MediaCameras media(home.Path(), MakeClip(home.Path()));
+	ASSERT_NO_FATAL_FAILURE(Start());
+	const auto menu = [](const wxString &title, const wxString &item) {
+		return [title, item] {
+			const int id = Frame()->GetMenuBar()->FindMenuItem(title, item);
+			ASSERT_NE(id, wxNOT_FOUND) << item;
+			wxCommandEvent chosen(wxEVT_MENU, id);
+			Frame()->ProcessWindowEvent(chosen);
+		};
+	};
+	const struct
+	{
+		const char *name;
+		std::function<void()> open;
+		wxString title;
+		int answer;
+	} cases[] = {
+		{"exit question", [] { Frame()->Close(); }, wxS("Confirm exit"), wxID_NO},
+		{"options", menu(wxS("&Tools"), wxS("&Options")), wxS("Options"), wxID_CANCEL},
+		{"about box", menu(wxS("&Help"), wxS("&About")), wxS("About Lumivane Technology Sample Lite"), wxID_OK},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(CurrentStep(), 1);
+		Click(wxS("&Next"));
+		ASSERT_EQ(CurrentStep(), 2);
+		Frame()->SetStep(9);
+		int stepAtTheAnswer = -1;
+		wxString text;
+		wxTEST_DIALOG(
+			{
+				c.open();
+				EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; }));
+			},
+			ExpectBoxOnceTheCameraEnded(c.title, c.answer, &stepAtTheAnswer), ExpectInformation(&text));
+		EXPECT_EQ(stepAtTheAnswer, 9);
+		EXPECT_EQ(text, wxS("The camera stopped capturing.\n\nCapture has ended. Choose a camera to go on."));
+		EXPECT_FALSE(theCameraHolder->IsCapturing());
+	}
+}
+
 // The end of a video shows as it would to the user: a box titled "Message"
 // over the middle of the wizard, wherever the wizard is, answered here with
 // Return.
@@ -1063,37 +1236,37 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 	const MediaCameras media(home.Path(), "[Camera]\nFilename=" + clip + "\nId=Clip\n");
 	ASSERT_NO_FATAL_FAILURE(Start());
 	Frame()->Move(200, 150);
-	Settle();
-	const wxRect wizard = Frame()->GetScreenRect();
-	// The program's windows other than the wizard, by xdotool: the box.
-	wxRect box;
+	SettledSize(*Frame());
+	// The program's windows by xdotool: the box, and the wizard where the X
+	// server has it as the box shows.
+	wxRect box, wizard;
 	std::string title;
 	wxTimer timer;
 	timer.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
 		std::istringstream windows(Capture("xdotool search --onlyvisible --pid " + std::to_string(getpid())));
+		std::string boxWindow;
+		wxRect boxRect, wizardRect;
 		for (std::string window; windows >> window;)
 		{
-			std::istringstream shell(Capture("xdotool getwindowgeometry --shell " + window));
-			wxRect rect;
-			for (std::string line; std::getline(shell, line);)
-			{
-				const std::string name = line.substr(0, line.find('=')), value = line.substr(line.find('=') + 1);
-				if (name == "X") rect.x = std::stoi(value);
-				if (name == "Y") rect.y = std::stoi(value);
-				if (name == "WIDTH") rect.width = std::stoi(value);
-				if (name == "HEIGHT") rect.height = std::stoi(value);
-			}
-			if (rect.GetSize() == wizard.GetSize() || rect.IsEmpty()) continue;
 			// The box is titled once its modal loop runs, a moment after it
 			// is mapped: looked at again on the next tick.
 			const std::string name = Capture("xdotool getwindowname " + window);
-			if (name.empty()) continue;
-			box = rect;
-			title = name;
-			timer.Stop();
-			EXPECT_EQ(system(("xdotool windowfocus --sync " + window + " key Return").c_str()), 0);
-			return;
+			const wxRect rect = XRectOfWindow(window);
+			if (name.empty() || rect.IsEmpty()) continue;
+			if (name == std::string(Frame()->GetTitle().utf8_str()))
+				wizardRect = rect;
+			else
+			{
+				boxWindow = window;
+				boxRect = rect;
+				title = name;
+			}
 		}
+		if (boxWindow.empty() || wizardRect.IsEmpty()) return;
+		box = boxRect;
+		wizard = wizardRect;
+		timer.Stop();
+		EXPECT_EQ(system(("xdotool windowfocus --sync " + boxWindow + " key Return").c_str()), 0);
 	});
 	ASSERT_NO_FATAL_FAILURE(SelectCamera(wxS("Clip")));
 	Click(wxS("&Next"));
@@ -1105,8 +1278,10 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 	ASSERT_FALSE(box.IsEmpty());
 	EXPECT_EQ(title, "Message");
 	const wxPoint middle(wizard.x + wizard.width / 2, wizard.y + wizard.height / 2);
-	EXPECT_LE(std::abs(box.x + box.width / 2 - middle.x), 2) << box.x << " " << box.width;
-	EXPECT_LE(std::abs(box.y + box.height / 2 - middle.y), 2) << box.y << " " << box.height;
+	EXPECT_LE(std::abs(box.x + box.width / 2 - middle.x), 2) << box.x << " " << box.width << " in " << wizard.x << " "
+															 << wizard.width;
+	EXPECT_LE(std::abs(box.y + box.height / 2 - middle.y), 2) << box.y << " " << box.height << " in " << wizard.y
+																 << " " << wizard.height;
 }
 
 // The camera step says why configured cameras are missing, with no camera
@@ -1190,11 +1365,67 @@ TEST_F(PagesTest, WithNoCameraAtAllTheCameraStepSaysSo)
 	ASSERT_NO_FATAL_FAILURE(Start());
 	ASSERT_TRUE(ListedCameras().empty());
 	wxWindow *page = dynamic_cast<wxWindow *>(Frame()->GetPage(1));
-	Settle();
-	std::vector<wxString> shown;
+	const auto shown = [page] {
+		std::vector<wxString> texts;
+		for (wxStaticText *label : ControlsOf<wxStaticText>(page))
+			if (label->IsShownOnScreen() && label->GetLabel().Contains(wxS("camera"))) texts.push_back(label->GetLabel());
+		return texts;
+	};
+	const std::vector<wxString> said{wxS("No cameras found.")};
+	EXPECT_TRUE(PumpUntil([&] { return shown() == said; }));
+	EXPECT_EQ(shown(), said);
+}
+
+// Twelve configured video files left out, at ordinary paths, beside one
+// camera that is there: their reasons scroll in a place of bounded height,
+// and the camera list and the resolution list keep their room even in the
+// smallest wizard, without a complaint from GTK.
+TEST_F(PagesTest, ManyLeftOutCamerasScrollBelowListsThatStayInView)
+{
+	std::string ini = MakeClip(home.Path());
+	for (int i = 0; i < 12; ++i)
+		ini += "[Camera]\nFilename=" + home.Path() + "/Videos/holiday/camera-" + std::to_string(i) + ".avi\nId=Gone" +
+			std::to_string(i) + "\n";
+	testing::internal::CaptureStderr();
+	{
+		const MediaCameras media(home.Path(), ini);
+		Start();
+		Frame()->SetSize(200, 150);
+		EXPECT_EQ(SettledSize(*Frame()), Frame()->GetMinSize());
+	}
+	const std::string printed = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(printed.find("CRITICAL"), std::string::npos) << printed;
+	EXPECT_EQ(printed.find("Gtk-WARNING"), std::string::npos) << printed;
+	ASSERT_EQ(ListedCameras(), std::vector<wxString>{wxS("Clip")});
+	auto *page = dynamic_cast<wxWindow *>(Frame()->GetPage(1));
+	const std::vector<wxListBox *> lists = ControlsOf<wxListBox>(page);
+	ASSERT_EQ(lists.size(), 2u);
+	wxStaticText *reports = nullptr;
 	for (wxStaticText *label : ControlsOf<wxStaticText>(page))
-		if (label->IsShownOnScreen() && label->GetLabel().Contains(wxS("camera"))) shown.push_back(label->GetLabel());
-	EXPECT_EQ(shown, std::vector<wxString>{wxS("No cameras found.")});
+		if (label->GetLabel().Contains(wxS("camera-11.avi"))) reports = label;
+	ASSERT_NE(reports, nullptr);
+	for (int i = 0; i < 12; ++i)
+		EXPECT_TRUE(reports->GetLabel().Contains(wxString::Format(wxS("camera-%d.avi"), i))) << i;
+	// Where the reports show: the place they scroll in, or where they lie.
+	wxWindow *place = reports->GetParent() != page ? reports->GetParent() : reports;
+	const wxRect client(page->GetScreenPosition(), page->GetClientSize());
+	const wxRect shown = place->GetScreenRect();
+	// Both lists in view, clear of the reports, with room for rows.
+	for (wxListBox *list : lists)
+	{
+		const wxRect where = list->GetScreenRect();
+		EXPECT_TRUE(list->IsShownOnScreen());
+		EXPECT_TRUE(client.Contains(where)) << where.x << "," << where.y << " " << where.width << "x" << where.height;
+		EXPECT_FALSE(where.Intersects(shown));
+		EXPECT_GE(where.height, 3 * list->GetCharHeight());
+	}
+	// The reports' place: as high as a few lines, and it scrolls to the rest.
+	EXPECT_TRUE(place->IsShownOnScreen());
+	EXPECT_TRUE(client.Contains(shown));
+	EXPECT_LE(shown.height, 8 * reports->GetCharHeight());
+	auto *scrolled = dynamic_cast<wxScrolledWindow *>(place);
+	ASSERT_NE(scrolled, nullptr);
+	EXPECT_GT(scrolled->GetVirtualSize().GetHeight(), scrolled->GetClientSize().GetHeight());
 }
 
 // A camera unplugged, while the camera step shows or while it captures,
@@ -1378,6 +1609,25 @@ TEST_F(PagesTest, ObjectLearningOnGreyFramesNamesTheColourLinesAtOnce)
 	}
 }
 
+// A camera in grey that gives colour too, at a size other than 320 x 240:
+// the camera step chooses its colour line, so that the background and the
+// hand are learned in colour, as the object must be.
+TEST_F(PagesTest, ACameraInGreyThatGivesColourIsChosenInColour)
+{
+	const std::string picture = home.Path() + "/desk.png";
+	Capture("convert -size 64x48 xc:'#a08060' PNG24:" + picture);
+	const tPvTestCamera camera = SceneKindCamera(4820, "02-4820A", picture.c_str(), nullptr, "Mono8,Rgb24");
+	ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
+	ASSERT_NO_FATAL_FAILURE(Start());
+	ASSERT_EQ(ListedCameras().size(), 1u);
+	wxListBox *resolutions = ControlsOf<wxListBox>(dynamic_cast<wxWindow *>(Frame()->GetPage(1))).at(1);
+	ASSERT_EQ(resolutions->GetCount(), 2u);
+	EXPECT_EQ(resolutions->GetStringSelection(), wxS("64 x 48 @   0 (RGB24)"));
+	Click(wxS("&Next"));
+	ASSERT_EQ(CurrentStep(), 2);
+	EXPECT_STREQ(PvTestPixelFormat(4820), "Rgb24");
+}
+
 // A source that cannot be opened is offered as no camera, and the program
 // prints why.
 TEST_F(PagesTest, CamerasThatCannotBeOpenedAreNotListedAndThePrintedReportsSayWhy)
@@ -1401,6 +1651,43 @@ TEST_F(PagesTest, CamerasThatCannotBeOpenedAreNotListedAndThePrintedReportsSayWh
 	const std::string printed = testing::internal::GetCapturedStderr();
 	EXPECT_NE(printed.find("gone.avi"), std::string::npos) << printed;
 	EXPECT_NE(printed.find("System/network resources or memory not available"), std::string::npos) << printed;
+}
+
+// The kit's reports of one configured file, counted as they come.
+void CountReport(NResult code, void *pContext)
+{
+	if (code < 0) ++*static_cast<std::atomic<int> *>(pContext);
+}
+
+// A configured video file that cannot be read is printed on the standard
+// error stream once, in the words the camera step shows, however often the
+// device library looks for the module's cameras again (every few seconds,
+// and on every device change), and without the kit's inner lines.
+TEST_F(PagesTest, AnUnreadableConfiguredFileIsPrintedOnceInPlainWords)
+{
+	const std::string gone = home.Path() + "/gone.avi";
+	std::atomic<int> reports{0};
+	testing::internal::CaptureStderr();
+	{
+		const MediaCameras media(home.Path(), "[Camera]\nFilename=" + gone + "\nId=Gone\n");
+		Start();
+		EXPECT_EQ(NErrorAddReportCallback(CountReport, &reports), N_OK);
+		for (int round = 0; round < 3; ++round)
+		{
+			const int before = reports;
+			EXPECT_TRUE(NUser32BroadcastDeviceChangeForTesting(DBT_DEVNODES_CHANGED, nullptr));
+			EXPECT_TRUE(PumpUntil([&] { return reports > before; })) << round;
+		}
+		NErrorRemoveReportCallback(CountReport, &reports);
+	}
+	const std::string printed = testing::internal::GetCapturedStderr();
+	const std::string told = "Cannot read the configured file " + gone;
+	EXPECT_TRUE(wxCameraMan::GetListingText().Contains(wxString::FromUTF8(told))) << wxCameraMan::GetListingText();
+	const size_t at = printed.find(told);
+	ASSERT_NE(at, std::string::npos) << printed;
+	EXPECT_EQ(printed.find("gone.avi", at + told.size()), std::string::npos) << printed;
+	EXPECT_EQ(printed.find(" at "), std::string::npos) << printed;
+	EXPECT_EQ(printed.find("ERROR"), std::string::npos) << printed;
 }
 
 // Where the Options dialog shows its settings: every one within the
@@ -1447,7 +1734,7 @@ TEST_F(PagesTest, TheOptionsShowEverySettingWholeWithinTheDialogAndTheScreen)
 		for (wxWindow *window : wxTopLevelWindows)
 			if (auto *dialog = dynamic_cast<OptionsDlgImpl *>(window); dialog && dialog->IsModal())
 			{
-				Settle();
+				SettledSize(*dialog);
 				CheckSettingsShown(*dialog);
 				checked = true;
 				dialog->EndModal(wxID_CANCEL);
@@ -1466,17 +1753,21 @@ TEST_F(PagesTest, TheWizardShrinksNoFurtherThanItsButtonsNeed)
 {
 	ASSERT_NO_FATAL_FAILURE(Start());
 	Frame()->SetStep(0);
-	Settle();
+	SettledSize(*Frame());
 	Frame()->SetSize(200, 150);
-	Settle();
-	const wxSize least = Frame()->GetSize();
-	// The frame's X window: the one of this process of the frame's size.
+	const wxSize least = SettledSize(*Frame());
+	// The frame's X window: the one of this process with a minimum size,
+	// once the toolkit has given the hints to the X server.
 	std::string hints;
-	std::istringstream windows(Capture("xdotool search --onlyvisible --pid " + std::to_string(getpid())));
-	for (std::string window; windows >> window;)
-		if (const std::string found = Capture("xprop -id " + window + " WM_NORMAL_HINTS");
-			found.find("minimum size") != std::string::npos)
-			hints = found;
+	for (int look = 0; look < 100 && hints.empty(); ++look)
+	{
+		wxTheApp->Yield(true);
+		std::istringstream windows(Capture("xdotool search --onlyvisible --pid " + std::to_string(getpid())));
+		for (std::string window; windows >> window;)
+			if (const std::string found = Capture("xprop -id " + window + " WM_NORMAL_HINTS");
+				found.find("minimum size") != std::string::npos)
+				hints = found;
+	}
 	int minWidth = 0, minHeight = 0;
 	const size_t at = hints.find("program specified minimum size: ");
 	ASSERT_NE(at, std::string::npos) << hints;
@@ -1487,8 +1778,7 @@ TEST_F(PagesTest, TheWizardShrinksNoFurtherThanItsButtonsNeed)
 	for (int step = 0; step < StepCount; ++step)
 	{
 		Frame()->SetStep(step);
-		Settle();
-		EXPECT_EQ(Frame()->GetSize(), least) << step;
+		EXPECT_EQ(SettledSize(*Frame()), least) << step;
 		const wxRect client(Frame()->ClientToScreen(wxPoint(0, 0)), Frame()->GetClientSize());
 		auto *page = dynamic_cast<wxWindow *>(Frame()->GetCurrentPage());
 		for (wxButton *button : ControlsOf<wxButton>(page))
@@ -1504,7 +1794,7 @@ TEST_F(PagesTest, EveryInstructionFitsTheTitleLineAtTheFramesFirstSize)
 {
 	ASSERT_NO_FATAL_FAILURE(Start());
 	Frame()->SetStep(0);
-	Settle();
+	SettledSize(*Frame());
 	const wxStaticText *title = Frame()->GetTitleLineControl();
 	for (int step = 0; step < StepCount; ++step)
 	{

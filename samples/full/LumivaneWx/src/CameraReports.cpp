@@ -1,11 +1,12 @@
 // The kit's reports of what it drops rather than returns: a camera a module
 // leaves out (a configured file that is missing or no video, a camera whose
 // capture cannot start) comes to the programs only this way.  Each report
-// is printed on the standard error stream and kept until the camera manager
-// next lists its cameras, so that the programs can say why a camera is
-// missing.  Modules probe their cameras when they are plugged, which may
-// come before the listing (the first plug of the program's start) or during
-// it (a listing after the last device manager went plugs them anew).
+// is printed on the standard error stream, in the words the user is shown,
+// and kept until the camera manager next lists its cameras, so that the
+// programs can say why a camera is missing.  Modules probe their cameras
+// when they are plugged, which may come before the listing (the first plug
+// of the program's start) or during it (a listing after the last device
+// manager went plugs them anew).
 #include <wxNCameras.h>
 #include "CameraListing.h"
 #include <wxNText.h>
@@ -13,6 +14,7 @@
 #include <NExceptions.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -41,27 +43,40 @@ wxString ReportMessageOf(NResult code)
 	return wxNToString(NErrorGetDefaultMessageString(code));
 }
 
+bool Contains(const std::vector<wxString> &reports, const wxString &message)
+{
+	return std::find(reports.begin(), reports.end(), message) != reports.end();
+}
+
+// A module that tries again (the device library asks every module to look
+// for its devices again every few seconds) reports the same failure again:
+// it is printed, as the user is told it, in its own words and once, when
+// the last listing did not have it already.
 void OnKitReport(NResult code, void *)
 {
 	// A success handed on says nothing.
 	if (code >= 0) return;
-	NErrorReport(code);
 	try
 	{
 		const wxString message = ReportMessageOf(code);
-		const std::lock_guard<std::mutex> locked(reportsLock);
-		// A module that tries again reports the same failure again.
-		if (!message.empty() && keptReports.size() < MaxKeptReports &&
-			std::find(keptReports.begin(), keptReports.end(), message) == keptReports.end())
-			keptReports.push_back(message);
+		bool isNew = false;
+		{
+			const std::lock_guard<std::mutex> locked(reportsLock);
+			if (message.empty() || Contains(keptReports, message)) return;
+			isNew = !Contains(lastListingReports, message);
+			if (keptReports.size() < MaxKeptReports) keptReports.push_back(message);
+		}
+		if (isNew) std::fprintf(stderr, "%s\n", static_cast<const char *>(message.utf8_str()));
 	}
 	catch (NException *pException)
 	{
-		// Printed already; only the copy for the camera dialogs is lost.
+		// Only the words are lost: the kit prints the failure itself.
 		const NExceptionPtr adopted(pException);
+		NErrorReport(code);
 	}
 	catch (...)
 	{
+		NErrorReport(code);
 	}
 }
 
@@ -69,6 +84,13 @@ void OnKitReport(NResult code, void *)
 
 void StartCameraReports()
 {
+	{
+		// A program started again in one process (its tests) begins with
+		// none: the last run's end reported things of cameras now gone.
+		const std::lock_guard<std::mutex> locked(reportsLock);
+		keptReports.clear();
+		lastListingReports.clear();
+	}
 	CheckResult(NErrorAddReportCallback(OnKitReport, nullptr));
 }
 

@@ -1,5 +1,6 @@
 #include "DirectShowSamplers.h"
 #include "DirectShowErrors.h"
+#include "PicturePool.h"
 
 #include <NImage.h>
 #include <NObject.h>
@@ -168,6 +169,11 @@ NResult DirectShowSamplerBase::SampleTimes(IMediaSample *pSample, NLong *pTimeSt
 	return N_OK;
 }
 
+DirectShowVideoSampler::~DirectShowVideoSampler()
+{
+	if (pictures_) pictures_->Release();
+}
+
 NResult DirectShowVideoSamplerCreate(DirectShowVideoSampler **ppSampler)
 {
 	N_CHECK_NULL(ppSampler);
@@ -175,6 +181,7 @@ NResult DirectShowVideoSamplerCreate(DirectShowVideoSampler **ppSampler)
 	auto *sampler = new (std::nothrow) DirectShowVideoSampler;
 	if (!sampler) return NSetError(N_E_OUT_OF_MEMORY);
 	NResult result = sampler->Init();
+	if (result >= 0) result = PicturePool::Create(&sampler->pictures_);
 	if (result < 0)
 	{
 		delete sampler;
@@ -227,8 +234,8 @@ NResult DirectShowVideoSampler::SetSampleFormat(const AM_MEDIA_TYPE *pMedia, NBo
 	return result;
 }
 
-NResult DirectShowImageFromDib(const NByte *pBitmapInfo, NSizeType infoSize, const NByte *pBits, NSizeType bitsSize,
-	HNImage *phImage)
+NResult DirectShowImageFromDib(PicturePool &pictures, const NByte *pBitmapInfo, NSizeType infoSize,
+	const NByte *pBits, NSizeType bitsSize, HNImage *phImage)
 {
 	BITMAPINFOHEADER header;
 	if (infoSize < sizeof header) return NSetError(N_E_ARGUMENT, "Bitmap information is too small");
@@ -240,7 +247,7 @@ NResult DirectShowImageFromDib(const NByte *pBitmapInfo, NSizeType infoSize, con
 	NSizeType stride = (static_cast<NSizeType>(width) * 3 + 3) & ~static_cast<NSizeType>(3);
 	if (bitsSize / stride < height) return NSetError(N_E_ARGUMENT, "Sample is smaller than its picture");
 	NUInt32 flags = nifSrcReverseChannels | (header.biHeight > 0 ? nifSrcBottomToTop : 0);
-	return NImageCreateFromDataEx(npfRgb, width, height, 0, stride, pBits, stride * height, flags, phImage);
+	return pictures.CreateImage(width, height, stride, pBits, stride * height, flags, phImage);
 }
 
 NResult DirectShowVideoSampler::ProcessSample(IMediaSample *pSample)
@@ -253,7 +260,8 @@ NResult DirectShowVideoSampler::ProcessSample(IMediaSample *pSample)
 	if (FAILED(hr)) return DirectShowSetError(hr, nullptr, u"   at IMediaSample::GetPointer");
 	long size = pSample->GetSize();
 	HNImage hImage = nullptr;
-	N_CHECK(DirectShowImageFromDib(bitmapInfo_.data(), bitmapInfo_.size(), bits, static_cast<NSizeType>(size), &hImage));
+	N_CHECK(DirectShowImageFromDib(*pictures_, bitmapInfo_.data(), bitmapInfo_.size(), bits, static_cast<NSizeType>(size),
+		&hImage));
 	PutSample(hImage, timeStamp, duration, 0);
 	return N_OK;
 }

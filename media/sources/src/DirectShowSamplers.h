@@ -15,6 +15,8 @@
 #include <mutex>
 #include <vector>
 
+class PicturePool;
+
 class DirectShowSamplerBase
 {
 public:
@@ -70,6 +72,7 @@ private:
 class DirectShowVideoSampler final : public DirectShowSamplerBase
 {
 public:
+	~DirectShowVideoSampler() override;
 	NResult SetSampleFormat(const AM_MEDIA_TYPE *pMedia, NBool apply) override;
 	NResult ProcessSample(IMediaSample *pSample) override;
 	const std::vector<NByte> &BitmapInfo() const { return bitmapInfo_; }
@@ -78,6 +81,8 @@ private:
 	friend NResult DirectShowVideoSamplerCreate(DirectShowVideoSampler **ppSampler);
 	// The bitmap header and the masks or colour table after it.
 	std::vector<NByte> bitmapInfo_;
+	// The memory of the pictures handed out.
+	PicturePool *pictures_ = nullptr;
 };
 
 class DirectShowAudioSampler final : public DirectShowSamplerBase
@@ -97,8 +102,8 @@ NResult DirectShowVideoSamplerCreate(DirectShowVideoSampler **ppSampler);
 NResult DirectShowAudioSamplerCreate(DirectShowAudioSampler **ppSampler);
 
 // An image from bitmap information and its bits (24-bit RGB rows, either
-// direction).
-NResult DirectShowImageFromDib(const NByte *pBitmapInfo, NSizeType infoSize, const NByte *pBits, NSizeType bitsSize,
-	HNImage *phImage);
+// direction), in memory of the pool.
+NResult DirectShowImageFromDib(PicturePool &pictures, const NByte *pBitmapInfo, NSizeType infoSize,
+	const NByte *pBits, NSizeType bitsSize, HNImage *phImage);
 
 #endif

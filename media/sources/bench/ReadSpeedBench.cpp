@@ -209,10 +209,10 @@ void ReadToTheEnd(benchmark::State &state, const Clip &clip, const char *path)
 	std::vector<double> wall, cpu, faults, peak, ffmpegWall, firstPicture;
 	for (auto _ : state)
 	{
-		const Cost reference = Run({"ffmpeg", "-v", "error", "-nostdin", "-i", file, "-pix_fmt", "bgr24", "-f", "null", "-"});
-		Cost ours;
+		Cost reference, ours;
 		try
 		{
+			reference = Run({"ffmpeg", "-v", "error", "-nostdin", "-i", file, "-pix_fmt", "bgr24", "-f", "null", "-"});
 			ours = Run({"/proc/self/exe", "--read", file, path});
 		}
 		catch (const std::exception &error)

@@ -60,6 +60,19 @@ void DirectShowSamplerBase::PutSample(HNObject hSample, NLong timeStamp, NLong d
 
 NResult DirectShowSamplerBase::GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration, NUInt32 *pFlags)
 {
+	N_CHECK(TakeSample(phSample, pTimeStamp, pDuration, pFlags));
+	if (!*phSample) return N_OK;
+	const NResult result = FinishSample(*phSample);
+	if (result < 0)
+	{
+		NObjectFree(*phSample);
+		*phSample = nullptr;
+	}
+	return result;
+}
+
+NResult DirectShowSamplerBase::TakeSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration, NUInt32 *pFlags)
+{
 	N_CHECK_NULL(phSample);
 	N_CHECK_NULL(pFlags);
 	*phSample = nullptr;
@@ -235,8 +248,12 @@ NResult DirectShowVideoSampler::SetSampleFormat(const AM_MEDIA_TYPE *pMedia, NBo
 }
 
 NResult DirectShowImageFromDib(PicturePool &pictures, const NByte *pBitmapInfo, NSizeType infoSize,
-	const NByte *pBits, NSizeType bitsSize, HNImage *phImage)
+	IMediaSample *pSample, HNImage *phImage)
 {
+	BYTE *pBits = nullptr;
+	HRESULT hr = pSample->GetPointer(&pBits);
+	if (FAILED(hr)) return DirectShowSetError(hr, nullptr, u"   at IMediaSample::GetPointer");
+	const auto bitsSize = static_cast<NSizeType>(pSample->GetSize());
 	BITMAPINFOHEADER header;
 	if (infoSize < sizeof header) return NSetError(N_E_ARGUMENT, "Bitmap information is too small");
 	std::memcpy(&header, pBitmapInfo, sizeof header);
@@ -247,7 +264,9 @@ NResult DirectShowImageFromDib(PicturePool &pictures, const NByte *pBitmapInfo, 
 	NSizeType stride = (static_cast<NSizeType>(width) * 3 + 3) & ~static_cast<NSizeType>(3);
 	if (bitsSize / stride < height) return NSetError(N_E_ARGUMENT, "Sample is smaller than its picture");
 	NUInt32 flags = nifSrcReverseChannels | (header.biHeight > 0 ? nifSrcBottomToTop : 0);
-	return pictures.CreateImage(width, height, stride, pBits, stride * height, flags, phImage);
+	pSample->AddRef();
+	return pictures.CreatePendingImage(width, height, stride, pBits, stride * height, flags,
+		[](void *owner) { static_cast<IMediaSample *>(owner)->Release(); }, pSample, phImage);
 }
 
 NResult DirectShowVideoSampler::ProcessSample(IMediaSample *pSample)
@@ -255,15 +274,15 @@ NResult DirectShowVideoSampler::ProcessSample(IMediaSample *pSample)
 	if (bitmapInfo_.empty()) return NSetError(N_E_FAILED, "No format was set");
 	NLong timeStamp = -1, duration = -1;
 	N_CHECK(SampleTimes(pSample, &timeStamp, &duration));
-	BYTE *bits = nullptr;
-	HRESULT hr = pSample->GetPointer(&bits);
-	if (FAILED(hr)) return DirectShowSetError(hr, nullptr, u"   at IMediaSample::GetPointer");
-	long size = pSample->GetSize();
 	HNImage hImage = nullptr;
-	N_CHECK(DirectShowImageFromDib(*pictures_, bitmapInfo_.data(), bitmapInfo_.size(), bits, static_cast<NSizeType>(size),
-		&hImage));
+	N_CHECK(DirectShowImageFromDib(*pictures_, bitmapInfo_.data(), bitmapInfo_.size(), pSample, &hImage));
 	PutSample(hImage, timeStamp, duration, 0);
 	return N_OK;
+}
+
+NResult DirectShowVideoSampler::FinishSample(HNObject hImage)
+{
+	return pictures_->Complete(hImage);
 }
 
 NResult DirectShowAudioSampler::SetSampleFormat(const AM_MEDIA_TYPE *pMedia, NBool apply)

@@ -10,6 +10,7 @@
 #include <NImage.h>
 #include <NMediaFormat.h>
 #include <NSoundFormat.h>
+#include <NErrors.h>
 #include <NThreads.h>
 
 #include <mutex>
@@ -30,7 +31,7 @@ public:
 	// hSample over (taking it); a sampler that is not running frees it.
 	void PutSample(HNObject hSample, NLong timeStamp, NLong duration, NUInt32 flags);
 	// Consumer: the next sample (NULL when the sampler is not running, or
-	// is stopped or ended while waiting).
+	// is stopped or ended while waiting), made ready on the consumer's thread.
 	NResult GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration, NUInt32 *pFlags);
 	void StartSampling();
 	// Also wakes a waiting consumer, which then receives no sample.
@@ -54,8 +55,13 @@ protected:
 	NResult Init();
 	// Times of a media sample: duration 1 counts as 0; no time gives -1.
 	static NResult SampleTimes(IMediaSample *pSample, NLong *pTimeStamp, NLong *pDuration);
+	// The last of a sample's making, done by the consumer: meanwhile the
+	// streaming thread goes on to the next one.
+	virtual NResult FinishSample(HNObject) { return N_OK; }
 
 private:
+	NResult TakeSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration, NUInt32 *pFlags);
+
 	HNObject held_ = nullptr;
 	NLong timeStamp_ = -1;
 	NLong duration_ = -1;
@@ -76,6 +82,10 @@ public:
 	NResult SetSampleFormat(const AM_MEDIA_TYPE *pMedia, NBool apply) override;
 	NResult ProcessSample(IMediaSample *pSample) override;
 	const std::vector<NByte> &BitmapInfo() const { return bitmapInfo_; }
+
+protected:
+	// The picture's pixels are copied out of the graph's sample here.
+	NResult FinishSample(HNObject hImage) override;
 
 private:
 	friend NResult DirectShowVideoSamplerCreate(DirectShowVideoSampler **ppSampler);
@@ -101,9 +111,10 @@ private:
 NResult DirectShowVideoSamplerCreate(DirectShowVideoSampler **ppSampler);
 NResult DirectShowAudioSamplerCreate(DirectShowAudioSampler **ppSampler);
 
-// An image from bitmap information and its bits (24-bit RGB rows, either
-// direction), in memory of the pool.
+// An image from bitmap information and the sample holding its bits (24-bit
+// RGB rows, either direction), in memory of the pool: its pixels are copied
+// from the sample, which it holds till then, by PicturePool::Complete.
 NResult DirectShowImageFromDib(PicturePool &pictures, const NByte *pBitmapInfo, NSizeType infoSize,
-	const NByte *pBits, NSizeType bitsSize, HNImage *phImage);
+	IMediaSample *pSample, HNImage *phImage);
 
 #endif

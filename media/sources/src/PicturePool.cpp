@@ -3,6 +3,7 @@
 #include <NCheck.h>
 #include <NObject.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -21,7 +22,7 @@ namespace
 constexpr size_t keptBlocks = 4;
 
 // The block's record sits before its pixels, which start on a cache line.
-constexpr NSizeType headerSize = 64;
+constexpr NSizeType headerSize = 128;
 
 }
 
@@ -29,12 +30,39 @@ struct PicturePool::Block
 {
 	PicturePool *pool;
 	NSizeType size;
+	// The rows still to be copied in, for a pending image.
+	const void *source;
+	NSizeType sourceStride;
+	NUInt32 width, height, flags;
+	ReleaseSource release;
+	void *owner;
+
+	// The rows in, as the image library turns channels and rows: through an
+	// image over the source, into the block in the image's own layout.
+	NResult Fill(NSizeType stride)
+	{
+		HNImage hSource = nullptr;
+		N_CHECK(NImageCreateWrapper(npfRgb, width, height, sourceStride, const_cast<void *>(source),
+			sourceStride * height, NFalse, 0, &hSource));
+		const NResult result = NImageCopyToData(hSource, npfRgb, width, height, stride, Pixels(), size, 0, 0,
+			((flags & nifSrcReverseChannels) ? nifReverseChannels : 0) |
+				((flags & nifSrcBottomToTop) ? nifBottomToTop : 0));
+		NObjectFree(hSource);
+		return result;
+	}
+	void LetSourceGo()
+	{
+		if (release) release(owner);
+		release = nullptr;
+		source = nullptr;
+	}
 
 	NByte *Pixels() { return reinterpret_cast<NByte *>(this) + headerSize; }
 	static Block *Make(PicturePool *pool, NSizeType size)
 	{
+		static_assert(sizeof(Block) <= headerSize, "a block's record fits before its pixels");
 		void *memory = std::aligned_alloc(headerSize, headerSize + (size + headerSize - 1) / headerSize * headerSize);
-		return memory ? new (memory) Block{pool, size} : nullptr;
+		return memory ? new (memory) Block{pool, size, nullptr, 0, 0, 0, 0, nullptr, nullptr} : nullptr;
 	}
 	// A kept block's pixels are poisoned, so that a caller who reads an
 	// image after freeing it is still caught.
@@ -98,8 +126,10 @@ NResult PicturePool::Take(NSizeType size, Block **ppBlock)
 
 void PicturePool::GiveBack(Block *block)
 {
+	block->LetSourceGo();
 	{
 		std::lock_guard<std::mutex> lock(lock_);
+		pending_.erase(std::remove(pending_.begin(), pending_.end(), block), pending_.end());
 		if (!released_ && kept_.size() < keptBlocks && (kept_.empty() || kept_.back()->size == block->size))
 		{
 			ASAN_POISON_MEMORY_REGION(block->Pixels(), block->size);
@@ -117,41 +147,93 @@ void PicturePool::OnImageFreed(HNObject, void *pParam)
 	block->pool->GiveBack(block);
 }
 
-NResult PicturePool::CreateImage(NUInt32 width, NUInt32 height, NSizeType srcStride, const void *pSrcPixels,
-	NSizeType srcPixelsSize, NUInt32 flags, HNImage *phImage)
+NResult PicturePool::MakeImage(NUInt32 width, NUInt32 height, NSizeType srcStride, const void *pSrcPixels,
+	NSizeType srcPixelsSize, Block **ppBlock, HNImage *phImage)
 {
 	N_CHECK_NULL(phImage);
 	*phImage = nullptr;
 	N_CHECK_NULL(pSrcPixels);
 	if (srcStride == 0 || srcPixelsSize / srcStride < height)
 		return NSetError(N_E_ARGUMENT, "srcPixelsSize is less than srcStride * height");
-	NSizeType stride = 0;
+	NSizeType rowSize = 0, stride = 0;
+	N_CHECK(NPixelFormatGetRowSize(npfRgb, width, 1, &rowSize));
+	if (srcStride < rowSize) return NSetError(N_E_ARGUMENT, "srcStride is less than expected for width");
 	N_CHECK(NPixelFormatGetRowSize(npfRgb, width, 4, &stride));
 	if (static_cast<NUInt64>(stride) * height > N_UINT32_MAX) return NSetError(N_E_OVERFLOW);
 	const NSizeType size = stride * height;
-	// The source rows are read through an image over them, written into the
-	// block in the image's own layout: channels and rows turned as the flags
-	// say, by the image library's row conversion.
-	HNImage hSource = nullptr;
-	N_CHECK(NImageCreateWrapper(npfRgb, width, height, srcStride, const_cast<void *>(pSrcPixels), srcStride * height,
-		NFalse, 0, &hSource));
 	Block *block = nullptr;
-	NResult result = Take(size, &block);
-	if (N_SUCCEEDED(result))
-		result = NImageCopyToData(hSource, npfRgb, width, height, stride, block->Pixels(), size, 0, 0,
-			((flags & nifSrcReverseChannels) ? nifReverseChannels : 0) |
-				((flags & nifSrcBottomToTop) ? nifBottomToTop : 0));
-	NObjectFree(hSource);
+	N_CHECK(Take(size, &block));
+	block->source = pSrcPixels;
+	block->sourceStride = srcStride;
+	block->width = width;
+	block->height = height;
 	HNImage hImage = nullptr;
-	if (N_SUCCEEDED(result))
-		result = NImageCreateWrapper(npfRgb, width, height, stride, block->Pixels(), size, NFalse, 0, &hImage);
+	NResult result = NImageCreateWrapper(npfRgb, width, height, stride, block->Pixels(), size, NFalse, 0, &hImage);
 	if (N_SUCCEEDED(result)) result = NObjectAddDisposeCallback(hImage, OnImageFreed, block);
 	if (N_FAILED(result))
 	{
 		if (hImage) NObjectFree(hImage);
-		if (block) GiveBack(block);
+		GiveBack(block);
 		return result;
 	}
+	*ppBlock = block;
 	*phImage = hImage;
 	return N_OK;
+}
+
+NResult PicturePool::CreateImage(NUInt32 width, NUInt32 height, NSizeType srcStride, const void *pSrcPixels,
+	NSizeType srcPixelsSize, NUInt32 flags, HNImage *phImage)
+{
+	Block *block = nullptr;
+	N_CHECK(MakeImage(width, height, srcStride, pSrcPixels, srcPixelsSize, &block, phImage));
+	block->flags = flags;
+	NSizeType stride = 0;
+	NImageGetStride(*phImage, &stride);
+	const NResult result = block->Fill(stride);
+	block->source = nullptr;
+	if (N_FAILED(result))
+	{
+		NObjectFree(*phImage);
+		*phImage = nullptr;
+	}
+	return result;
+}
+
+NResult PicturePool::CreatePendingImage(NUInt32 width, NUInt32 height, NSizeType srcStride, const void *pSrcPixels,
+	NSizeType srcPixelsSize, NUInt32 flags, ReleaseSource release, void *owner, HNImage *phImage)
+{
+	Block *block = nullptr;
+	NResult result = MakeImage(width, height, srcStride, pSrcPixels, srcPixelsSize, &block, phImage);
+	// The source goes now when there is no image to take it.
+	if (N_FAILED(result))
+	{
+		if (release) release(owner);
+		return result;
+	}
+	block->flags = flags;
+	block->release = release;
+	block->owner = owner;
+	std::lock_guard<std::mutex> lock(lock_);
+	pending_.push_back(block);
+	return N_OK;
+}
+
+NResult PicturePool::Complete(HNImage hImage)
+{
+	void *pixels = nullptr;
+	NSizeType stride = 0;
+	N_CHECK(NImageGetPixels(hImage, &pixels));
+	N_CHECK(NImageGetStride(hImage, &stride));
+	Block *block = nullptr;
+	{
+		std::lock_guard<std::mutex> lock(lock_);
+		auto found = std::find_if(pending_.begin(), pending_.end(),
+			[pixels](Block *candidate) { return candidate->Pixels() == pixels; });
+		if (found == pending_.end()) return N_OK;
+		block = *found;
+		pending_.erase(found);
+	}
+	const NResult result = block->Fill(stride);
+	block->LetSourceGo();
+	return result;
 }

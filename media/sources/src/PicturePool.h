@@ -33,6 +33,17 @@ public:
 	// pixels are a block of the pool.
 	NResult CreateImage(NUInt32 width, NUInt32 height, NSizeType srcStride, const void *pSrcPixels,
 		NSizeType srcPixelsSize, NUInt32 flags, HNImage *phImage);
+	// The same image with its pixels still to come: Complete copies them
+	// in, on the thread that hands the image out, so that the thread that
+	// made the source goes on meanwhile.  The source stays readable until
+	// release(owner), called once when it is copied or the image is freed
+	// first.
+	using ReleaseSource = void (*)(void *owner);
+	NResult CreatePendingImage(NUInt32 width, NUInt32 height, NSizeType srcStride, const void *pSrcPixels,
+		NSizeType srcPixelsSize, NUInt32 flags, ReleaseSource release, void *owner, HNImage *phImage);
+	// Copies the pixels of an image CreatePendingImage made; nothing for
+	// one whose pixels are in, or that the pool did not make.
+	NResult Complete(HNImage hImage);
 
 private:
 	struct Block;
@@ -40,6 +51,9 @@ private:
 	PicturePool() = default;
 	~PicturePool();
 	NResult Take(NSizeType size, Block **ppBlock);
+	// A block for the picture, and an image over it.
+	NResult MakeImage(NUInt32 width, NUInt32 height, NSizeType srcStride, const void *pSrcPixels,
+		NSizeType srcPixelsSize, Block **ppBlock, HNImage *phImage);
 	void GiveBack(Block *block);
 	void Unref();
 	static void OnImageFreed(HNObject hImage, void *pParam);
@@ -49,6 +63,8 @@ private:
 	bool released_ = false;
 	// Blocks that came back, all of one size (the latest picture size).
 	std::vector<Block *> kept_;
+	// Blocks of pending images whose pixels are still to come.
+	std::vector<Block *> pending_;
 };
 
 #endif

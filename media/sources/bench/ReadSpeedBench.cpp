@@ -1,101 +1,90 @@
-// A 1080p, 30 fps, 10 s H.264 file read to its end as 24-bit pictures
-// through the handle API, by the media session and by the filter graph,
-// each time right after `ffmpeg -i f.mp4 -pix_fmt bgr24 -f null -` read the
-// same file, so that both share the machine's load of the moment.  The
-// counters are what the reader took against what ffmpeg took in the same
-// iteration: wall time (x_ffmpeg), CPU time of all threads (cpu_x_ffmpeg)
-// and peak resident memory (peak_x_ffmpeg), and the time from asking for
-// the reader to holding its first picture (first_picture_ms).
+// Files of 10 s made at the start from testsrc2 (H.264 1080p and 2160p, HEVC
+// 1080p, VP9 1080p), each read to its end as 24-bit pictures through the
+// handle API, by the media session and by the filter graph, in a new process
+// for every read (this program run again with --read), the caller reading
+// every picture's pixels (one byte in 64 of every row).  Each read comes
+// right after `ffmpeg -i f -pix_fmt bgr24 -f null -` read the same file in a
+// process of its own, so that both share the machine's load of the moment;
+// a read's ratios are against that ffmpeg run.  The counters are the median
+// and the slowest (largest) ratio over the iterations: wall time (x_ffmpeg,
+// x_ffmpeg_slowest), CPU time of the whole process (cpu_x_ffmpeg,
+// cpu_x_ffmpeg_slowest), minor page faults (faults_x_ffmpeg,
+// faults_x_ffmpeg_slowest), peak resident memory (peak_x_ffmpeg), ffmpeg's
+// median wall time (ffmpeg_ms) and the time from asking for the reader to
+// holding its first picture (first_picture_ms).
 
 #include <NCore.h>
+#include <NImage.h>
 #include <NMediaReader.h>
 
 #include "CombinedWindowsFramework.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
 namespace
 {
 
-constexpr int frameCount = 300;
+constexpr int frameCount = 250;
 
-const std::string &File()
+struct Clip
 {
-	static const std::string file = [] {
-		if (NCoreInit() < 0) throw std::runtime_error("no core");
-		std::string path = (std::filesystem::temp_directory_path() / ("read-speed-" + std::to_string(getpid()) + ".mp4")).string();
-		std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc=size=1920x1080:rate=30 -t 10 "
-			"-pix_fmt yuv420p -c:v libx264 '" + path + "'";
-		if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg could not make the file");
-		std::atexit([] { std::filesystem::remove(File()); });
-		return path;
-	}();
-	return file;
+	const char *name;
+	const char *extension;
+	const char *size;
+	const char *encoder;
+};
+
+// Encoded fast enough for a bench start; the decoders' cost is what counts.
+const Clip clips[] = {
+	{"H264_1080p", "mp4", "1920x1080", "-c:v libx264 -preset veryfast"},
+	{"H264_2160p", "mp4", "3840x2160", "-c:v libx264 -preset veryfast"},
+	{"HEVC_1080p", "mp4", "1920x1080", "-c:v libx265 -preset veryfast -tag:v hvc1 -x265-params log-level=error"},
+	{"VP9_1080p", "webm", "1920x1080", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1 -b:v 4M"},
+};
+
+std::string &Folder()
+{
+	static std::string folder;
+	return folder;
+}
+
+std::string FileOf(const Clip &clip)
+{
+	return Folder() + "/" + clip.name + "." + clip.extension;
+}
+
+void MakeFiles()
+{
+	Folder() = (std::filesystem::temp_directory_path() / ("read-speed-" + std::to_string(getpid()))).string();
+	std::filesystem::create_directories(Folder());
+	std::atexit([] { std::filesystem::remove_all(Folder()); });
+	for (const Clip &clip : clips)
+	{
+		const std::string command = std::string("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=") + clip.size +
+			":rate=25 -t 10 -pix_fmt yuv420p " + clip.encoder + " '" + FileOf(clip) + "'";
+		if (std::system(command.c_str()) != 0) throw std::runtime_error(std::string("ffmpeg could not make ") + clip.name);
+	}
 }
 
 double Seconds(const timeval &time)
 {
 	return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-}
-
-struct Cost
-{
-	double wall = 0, cpu = 0, peakKiB = 0;
-};
-
-Cost Ffmpeg()
-{
-	const std::string &file = File();
-	const char *arguments[] = {"ffmpeg", "-v", "error", "-nostdin", "-i", file.c_str(), "-pix_fmt", "bgr24", "-f",
-		"null", "-", nullptr};
-	const auto started = std::chrono::steady_clock::now();
-	pid_t child = 0;
-	if (posix_spawnp(&child, "ffmpeg", nullptr, nullptr, const_cast<char **>(arguments), environ) != 0)
-		throw std::runtime_error("cannot run ffmpeg");
-	int status = 0;
-	rusage usage{};
-	if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-		throw std::runtime_error("ffmpeg failed");
-	Cost cost;
-	cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-	cost.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-	cost.peakKiB = static_cast<double>(usage.ru_maxrss);
-	return cost;
-}
-
-double CpuSeconds()
-{
-	rusage usage{};
-	getrusage(RUSAGE_SELF, &usage);
-	return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-}
-
-// The process's peak resident size is set back to what it holds now, so
-// that the next reading of it is the peak of what came between.
-void ResetPeak()
-{
-	std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double PeakKiB()
-{
-	std::ifstream status("/proc/self/status");
-	for (std::string line; std::getline(status, line);)
-		if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6));
-	return 0;
 }
 
 // The thread's last error, for the message of a failed read.
@@ -108,78 +97,167 @@ std::string LastError()
 	return text.c_str();
 }
 
-struct Reading
+// What the caller does with each picture: reads one byte in 64 of every row.
+unsigned Touch(HNImage hImage)
 {
-	Cost cost;
+	NUInt32 height = 0;
+	NSizeType stride = 0;
+	void *pixels = nullptr;
+	if (NImageGetHeight(hImage, &height) < 0 || NImageGetStride(hImage, &stride) < 0 ||
+		NImageGetPixels(hImage, &pixels) < 0)
+		throw std::runtime_error("no pixels: " + LastError());
+	unsigned sum = 0;
+	const auto *rows = static_cast<const volatile NByte *>(pixels);
+	for (NUInt32 y = 0; y < height; ++y)
+		for (NSizeType x = 0; x < stride; x += 64) sum += rows[y * stride + x];
+	return sum;
+}
+
+// The reading process: reads the file through one path and prints how many
+// pictures it read, the time to the first and what the pixels summed to.
+int Read(const char *file, const char *path)
+{
+	if (NCoreInit() < 0) return 2;
+	const NUInt32 flags = std::strcmp(path, "graph") == 0 ? N_COMBINED_NO_MEDIA_FOUNDATION : N_COMBINED_NO_DIRECT_SHOW;
+	const auto started = std::chrono::steady_clock::now();
 	double firstPicture = 0;
 	int frames = 0;
-};
-
-Reading ThroughTheHandleApi(NUInt32 sourceFlags)
-{
-	const std::string &file = File();
-	Reading reading;
-	ResetPeak();
-	const double cpu = CpuSeconds();
-	const auto started = std::chrono::steady_clock::now();
+	unsigned sum = 0;
 	HNMediaReader hReader = nullptr;
-	if (NMediaReaderCreateFromFileA(file.c_str(), nmtVideo, 0, sourceFlags, &hReader) < 0 ||
-		NMediaReaderStart(hReader) < 0)
-		throw std::runtime_error("no reader: " + LastError());
+	if (NMediaReaderCreateFromFileA(file, nmtVideo, 0, flags, &hReader) < 0 || NMediaReaderStart(hReader) < 0)
+	{
+		std::fprintf(stderr, "no reader: %s\n", LastError().c_str());
+		return 1;
+	}
 	for (;;)
 	{
 		HNImage hImage = nullptr;
-		if (NMediaReaderReadImage(hReader, nullptr, nullptr, &hImage) < 0) throw std::runtime_error("read failed: " + LastError());
+		if (NMediaReaderReadImage(hReader, nullptr, nullptr, &hImage) < 0)
+		{
+			std::fprintf(stderr, "read failed: %s\n", LastError().c_str());
+			return 1;
+		}
 		if (!hImage) break;
-		if (reading.frames++ == 0)
-			reading.firstPicture = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+		if (frames++ == 0)
+			firstPicture = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+		sum += Touch(hImage);
 		NObjectFree(hImage);
 	}
 	NObjectFree(hReader);
-	reading.cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-	reading.cost.cpu = CpuSeconds() - cpu;
-	reading.cost.peakKiB = PeakKiB();
-	return reading;
+	std::printf("%d %.6f %u\n", frames, firstPicture, sum);
+	return 0;
 }
 
-void ReadToTheEnd(benchmark::State &state, NUInt32 sourceFlags)
+struct Cost
 {
-	Cost ffmpeg, ours;
-	double firstPicture = 0;
+	double wall = 0, cpu = 0, faults = 0, peakKiB = 0;
+	std::string output;
+};
+
+// Runs a program to its end with its standard output caught.
+Cost Run(const std::vector<std::string> &command)
+{
+	std::vector<char *> arguments;
+	for (const std::string &argument : command) arguments.push_back(const_cast<char *>(argument.c_str()));
+	arguments.push_back(nullptr);
+	int pipeEnds[2];
+	if (pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+	posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+	const auto started = std::chrono::steady_clock::now();
+	pid_t child = 0;
+	const int spawned = posix_spawnp(&child, arguments[0], &actions, nullptr, arguments.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(pipeEnds[1]);
+	Cost cost;
+	if (spawned == 0)
+	{
+		char buffer[256];
+		for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+			cost.output.append(buffer, static_cast<size_t>(got));
+	}
+	close(pipeEnds[0]);
+	if (spawned != 0) throw std::runtime_error("cannot run " + command[0]);
+	int status = 0;
+	rusage usage{};
+	if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+		throw std::runtime_error(command[0] + " failed");
+	cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+	cost.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+	cost.faults = static_cast<double>(usage.ru_minflt);
+	cost.peakKiB = static_cast<double>(usage.ru_maxrss);
+	return cost;
+}
+
+double Median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	const size_t n = values.size();
+	return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Largest(const std::vector<double> &values)
+{
+	return *std::max_element(values.begin(), values.end());
+}
+
+void ReadToTheEnd(benchmark::State &state, const Clip &clip, const char *path)
+{
+	const std::string file = FileOf(clip);
+	std::vector<double> wall, cpu, faults, peak, ffmpegWall, firstPicture;
 	for (auto _ : state)
 	{
-		const Cost reference = Ffmpeg();
-		const Reading reading = ThroughTheHandleApi(sourceFlags);
-		if (reading.frames != frameCount) return state.SkipWithError("pictures lost");
-		state.SetIterationTime(reading.cost.wall);
-		ffmpeg.wall += reference.wall;
-		ffmpeg.cpu += reference.cpu;
-		ffmpeg.peakKiB = std::max(ffmpeg.peakKiB, reference.peakKiB);
-		ours.wall += reading.cost.wall;
-		ours.cpu += reading.cost.cpu;
-		ours.peakKiB = std::max(ours.peakKiB, reading.cost.peakKiB);
-		firstPicture += reading.firstPicture;
+		Cost reference, ours;
+		try
+		{
+			reference = Run({"ffmpeg", "-v", "error", "-nostdin", "-i", file, "-pix_fmt", "bgr24", "-f", "null", "-"});
+			ours = Run({"/proc/self/exe", "--read", file, path});
+		}
+		catch (const std::exception &error)
+		{
+			return state.SkipWithError(error.what());
+		}
+		int frames = 0;
+		double first = 0;
+		if (std::sscanf(ours.output.c_str(), "%d %lf", &frames, &first) != 2 || frames != frameCount)
+			return state.SkipWithError("pictures lost");
+		state.SetIterationTime(ours.wall);
+		wall.push_back(ours.wall / reference.wall);
+		cpu.push_back(ours.cpu / reference.cpu);
+		faults.push_back(ours.faults / reference.faults);
+		peak.push_back(ours.peakKiB / reference.peakKiB);
+		ffmpegWall.push_back(reference.wall);
+		firstPicture.push_back(first);
 	}
-	const double iterations = static_cast<double>(state.iterations());
-	state.counters["ffmpeg_ms"] = ffmpeg.wall / iterations * 1e3;
-	state.counters["x_ffmpeg"] = ours.wall / ffmpeg.wall;
-	state.counters["cpu_x_ffmpeg"] = ours.cpu / ffmpeg.cpu;
-	state.counters["peak_x_ffmpeg"] = ours.peakKiB / ffmpeg.peakKiB;
-	state.counters["first_picture_ms"] = firstPicture / iterations * 1e3;
+	state.counters["ffmpeg_ms"] = Median(ffmpegWall) * 1e3;
+	state.counters["x_ffmpeg"] = Median(wall);
+	state.counters["x_ffmpeg_slowest"] = Largest(wall);
+	state.counters["cpu_x_ffmpeg"] = Median(cpu);
+	state.counters["cpu_x_ffmpeg_slowest"] = Largest(cpu);
+	state.counters["faults_x_ffmpeg"] = Median(faults);
+	state.counters["faults_x_ffmpeg_slowest"] = Largest(faults);
+	state.counters["peak_x_ffmpeg"] = Median(peak);
+	state.counters["first_picture_ms"] = Median(firstPicture) * 1e3;
 	state.SetItemsProcessed(state.iterations() * frameCount);
 }
 
-void Session(benchmark::State &state)
+}
+
+int main(int argc, char **argv)
 {
-	ReadToTheEnd(state, N_COMBINED_NO_DIRECT_SHOW);
+	if (argc == 4 && std::strcmp(argv[1], "--read") == 0) return Read(argv[2], argv[3]);
+	benchmark::Initialize(&argc, argv);
+	MakeFiles();
+	for (const Clip &clip : clips)
+		for (const char *path : {"session", "graph"})
+			benchmark::RegisterBenchmark((std::string(clip.name) + "/" + path).c_str(),
+				[&clip, path](benchmark::State &state) { ReadToTheEnd(state, clip, path); })
+				->Unit(benchmark::kMillisecond)
+				->UseManualTime()
+				->Iterations(5);
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
 }
-
-void Graph(benchmark::State &state)
-{
-	ReadToTheEnd(state, N_COMBINED_NO_MEDIA_FOUNDATION);
-}
-
-}
-
-BENCHMARK(Session)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(Graph)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -1,5 +1,6 @@
 #include "DirectShowSamplers.h"
 #include "DirectShowErrors.h"
+#include "PicturePool.h"
 
 #include <NImage.h>
 #include <NObject.h>
@@ -57,6 +58,19 @@ void DirectShowSamplerBase::PutSample(HNObject hSample, NLong timeStamp, NLong d
 }
 
 NResult DirectShowSamplerBase::GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration, NUInt32 *pFlags)
+{
+	N_CHECK(TakeSample(phSample, pTimeStamp, pDuration, pFlags));
+	if (!*phSample) return N_OK;
+	const NResult result = FinishSample(*phSample);
+	if (result < 0)
+	{
+		NObjectFree(*phSample);
+		*phSample = nullptr;
+	}
+	return result;
+}
+
+NResult DirectShowSamplerBase::TakeSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration, NUInt32 *pFlags)
 {
 	N_CHECK_NULL(phSample);
 	N_CHECK_NULL(pFlags);
@@ -172,6 +186,11 @@ NResult DirectShowSamplerBase::SampleTimes(IMediaSample *pSample, NLong *pTimeSt
 	return N_OK;
 }
 
+DirectShowVideoSampler::~DirectShowVideoSampler()
+{
+	if (pictures_) pictures_->Release();
+}
+
 NResult DirectShowVideoSamplerCreate(DirectShowVideoSampler **ppSampler)
 {
 	N_CHECK_NULL(ppSampler);
@@ -179,6 +198,7 @@ NResult DirectShowVideoSamplerCreate(DirectShowVideoSampler **ppSampler)
 	auto *sampler = new (std::nothrow) DirectShowVideoSampler;
 	if (!sampler) return NSetError(N_E_OUT_OF_MEMORY);
 	NResult result = sampler->Init();
+	if (result >= 0) result = PicturePool::Create(&sampler->pictures_);
 	if (result < 0)
 	{
 		delete sampler;
@@ -231,9 +251,13 @@ NResult DirectShowVideoSampler::SetSampleFormat(const AM_MEDIA_TYPE *pMedia, NBo
 	return result;
 }
 
-NResult DirectShowImageFromDib(const NByte *pBitmapInfo, NSizeType infoSize, const NByte *pBits, NSizeType bitsSize,
-	HNImage *phImage)
+NResult DirectShowImageFromDib(PicturePool &pictures, const NByte *pBitmapInfo, NSizeType infoSize,
+	IMediaSample *pSample, HNImage *phImage)
 {
+	BYTE *pBits = nullptr;
+	HRESULT hr = pSample->GetPointer(&pBits);
+	if (FAILED(hr)) return DirectShowSetError(hr, nullptr, u"   at IMediaSample::GetPointer");
+	const auto bitsSize = static_cast<NSizeType>(pSample->GetSize());
 	BITMAPINFOHEADER header;
 	if (infoSize < sizeof header) return NSetError(N_E_ARGUMENT, "Bitmap information is too small");
 	std::memcpy(&header, pBitmapInfo, sizeof header);
@@ -244,7 +268,9 @@ NResult DirectShowImageFromDib(const NByte *pBitmapInfo, NSizeType infoSize, con
 	NSizeType stride = (static_cast<NSizeType>(width) * 3 + 3) & ~static_cast<NSizeType>(3);
 	if (bitsSize / stride < height) return NSetError(N_E_ARGUMENT, "Sample is smaller than its picture");
 	NUInt32 flags = nifSrcReverseChannels | (header.biHeight > 0 ? nifSrcBottomToTop : 0);
-	return NImageCreateFromDataEx(npfRgb, width, height, 0, stride, pBits, stride * height, flags, phImage);
+	pSample->AddRef();
+	return pictures.CreatePendingImage(width, height, stride, pBits, stride * height, flags,
+		[](void *owner) { static_cast<IMediaSample *>(owner)->Release(); }, pSample, phImage);
 }
 
 NResult DirectShowVideoSampler::ProcessSample(IMediaSample *pSample)
@@ -252,14 +278,15 @@ NResult DirectShowVideoSampler::ProcessSample(IMediaSample *pSample)
 	if (bitmapInfo_.empty()) return NSetError(N_E_FAILED, "No format was set");
 	NLong timeStamp = -1, duration = -1;
 	N_CHECK(SampleTimes(pSample, &timeStamp, &duration));
-	BYTE *bits = nullptr;
-	HRESULT hr = pSample->GetPointer(&bits);
-	if (FAILED(hr)) return DirectShowSetError(hr, nullptr, u"   at IMediaSample::GetPointer");
-	long size = pSample->GetSize();
 	HNImage hImage = nullptr;
-	N_CHECK(DirectShowImageFromDib(bitmapInfo_.data(), bitmapInfo_.size(), bits, static_cast<NSizeType>(size), &hImage));
+	N_CHECK(DirectShowImageFromDib(*pictures_, bitmapInfo_.data(), bitmapInfo_.size(), pSample, &hImage));
 	PutSample(hImage, timeStamp, duration, 0);
 	return N_OK;
+}
+
+NResult DirectShowVideoSampler::FinishSample(HNObject hImage)
+{
+	return pictures_->Complete(hImage);
 }
 
 NResult DirectShowAudioSampler::SetSampleFormat(const AM_MEDIA_TYPE *pMedia, NBool apply)

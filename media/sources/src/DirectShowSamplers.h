@@ -10,10 +10,13 @@
 #include <NImage.h>
 #include <NMediaFormat.h>
 #include <NSoundFormat.h>
+#include <NErrors.h>
 #include <NThreads.h>
 
 #include <mutex>
 #include <vector>
+
+class PicturePool;
 
 class DirectShowSamplerBase
 {
@@ -28,7 +31,7 @@ public:
 	// hSample over (taking it); a sampler that is not running frees it.
 	void PutSample(HNObject hSample, NLong timeStamp, NLong duration, NUInt32 flags);
 	// Consumer: the next sample (NULL when the sampler is not running, or
-	// is stopped or ended while waiting).
+	// is stopped or ended while waiting), made ready on the consumer's thread.
 	NResult GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration, NUInt32 *pFlags);
 	void StartSampling();
 	// Also wakes a waiting consumer, which then receives no sample.
@@ -53,8 +56,13 @@ protected:
 	NResult Init();
 	// Times of a media sample: duration 1 counts as 0; no time gives -1.
 	static NResult SampleTimes(IMediaSample *pSample, NLong *pTimeStamp, NLong *pDuration);
+	// The last of a sample's making, done by the consumer: meanwhile the
+	// streaming thread goes on to the next one.
+	virtual NResult FinishSample(HNObject) { return N_OK; }
 
 private:
+	NResult TakeSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration, NUInt32 *pFlags);
+
 	HNObject held_ = nullptr;
 	NLong timeStamp_ = -1;
 	NLong duration_ = -1;
@@ -71,14 +79,21 @@ private:
 class DirectShowVideoSampler final : public DirectShowSamplerBase
 {
 public:
+	~DirectShowVideoSampler() override;
 	NResult SetSampleFormat(const AM_MEDIA_TYPE *pMedia, NBool apply) override;
 	NResult ProcessSample(IMediaSample *pSample) override;
 	const std::vector<NByte> &BitmapInfo() const { return bitmapInfo_; }
+
+protected:
+	// The picture's pixels are copied out of the graph's sample here.
+	NResult FinishSample(HNObject hImage) override;
 
 private:
 	friend NResult DirectShowVideoSamplerCreate(DirectShowVideoSampler **ppSampler);
 	// The bitmap header and the masks or colour table after it.
 	std::vector<NByte> bitmapInfo_;
+	// The memory of the pictures handed out.
+	PicturePool *pictures_ = nullptr;
 };
 
 class DirectShowAudioSampler final : public DirectShowSamplerBase
@@ -97,9 +112,10 @@ private:
 NResult DirectShowVideoSamplerCreate(DirectShowVideoSampler **ppSampler);
 NResult DirectShowAudioSamplerCreate(DirectShowAudioSampler **ppSampler);
 
-// An image from bitmap information and its bits (24-bit RGB rows, either
-// direction).
-NResult DirectShowImageFromDib(const NByte *pBitmapInfo, NSizeType infoSize, const NByte *pBits, NSizeType bitsSize,
-	HNImage *phImage);
+// An image from bitmap information and the sample holding its bits (24-bit
+// RGB rows, either direction), in memory of the pool: its pixels are copied
+// from the sample, which it holds till then, by PicturePool::Complete.
+NResult DirectShowImageFromDib(PicturePool &pictures, const NByte *pBitmapInfo, NSizeType infoSize,
+	IMediaSample *pSample, HNImage *phImage);
 
 #endif

@@ -1,4 +1,5 @@
 #include "WmfMediaStream.h"
+#include "PicturePool.h"
 
 #include <NImage.h>
 #include <NSoundBuffer.h>
@@ -17,6 +18,10 @@ public:
 	WmfVideoStream(UINT32 aspectNumerator, UINT32 aspectDenominator)
 		: aspectNumerator_(aspectNumerator), aspectDenominator_(aspectDenominator)
 	{
+	}
+	~WmfVideoStream() override
+	{
+		if (pictures_) pictures_->Release();
 	}
 
 	HRESULT IsMediaTypeSupported(IMFMediaType *pMediaType, IMFMediaType **ppMediaType) override
@@ -40,9 +45,11 @@ public:
 		*phSample = nullptr;
 		UINT32 width, height, stride;
 		bool bottomUp;
+		PicturePool *pictures;
 		{
 			std::lock_guard<std::recursive_mutex> lock(lock_);
-			width = width_, height = height_, stride = stride_, bottomUp = bottomUp_;
+			if (!pictures_) N_CHECK(PicturePool::Create(&pictures_));
+			width = width_, height = height_, stride = stride_, bottomUp = bottomUp_, pictures = pictures_;
 		}
 		// Media Foundation's RGB24 keeps blue first.
 		NUInt32 flags = nifSrcReverseChannels;
@@ -70,8 +77,8 @@ public:
 				block = firstRow + static_cast<ptrdiff_t>(pitch) * (static_cast<ptrdiff_t>(height) - 1);
 				flags |= nifSrcBottomToTop;
 			}
-			result = NImageCreateFromDataEx(npfRgb, width, height, 0, static_cast<NSizeType>(std::labs(pitch)), block,
-				length, flags, &image);
+			result = pictures->CreateImage(width, height, static_cast<NSizeType>(std::labs(pitch)), block, length, flags,
+				&image);
 			hr = picture->Unlock2D();
 			if (result >= 0 && FAILED(hr)) result = MediaFoundationSetError(hr, u"   at IMF2DBuffer::Unlock2D");
 		}
@@ -82,7 +89,7 @@ public:
 			HRESULT hr = pBuffer->Lock(&data, nullptr, &length);
 			if (FAILED(hr)) return MediaFoundationSetError(hr, u"   at IMFMediaBuffer::Lock");
 			if (bottomUp) flags |= nifSrcBottomToTop;
-			result = NImageCreateFromDataEx(npfRgb, width, height, 0, stride, data, length, flags, &image);
+			result = pictures->CreateImage(width, height, stride, data, length, flags, &image);
 			hr = pBuffer->Unlock();
 			if (result >= 0 && FAILED(hr)) result = MediaFoundationSetError(hr, u"   at IMFMediaBuffer::Unlock");
 		}
@@ -129,6 +136,8 @@ private:
 	UINT32 width_ = 0, height_ = 0, stride_ = 0;
 	bool bottomUp_ = false;
 	UINT32 aspectNumerator_, aspectDenominator_;
+	// The memory of the pictures handed out, made with the first.
+	PicturePool *pictures_ = nullptr;
 };
 
 // Reads the sound format a media type describes.

@@ -7,6 +7,7 @@
 #include <future>
 #include <optional>
 #include <thread>
+#include <vector>
 
 // The media session: one thread that resolves the topology, decodes the
 // source streams through the back end and answers the stream sinks' sample
@@ -16,6 +17,10 @@
 // when that stream takes nothing for this long: its reader is waiting for
 // itself.
 constexpr std::chrono::seconds starvedStall{5};
+
+// Picture buffers a video stream keeps for use again: the sink holds at most
+// two samples ahead and its reader one more while it copies the picture out.
+constexpr size_t keptPictureBuffers = 4;
 
 namespace NMf
 {
@@ -148,6 +153,11 @@ struct Branch
 	std::deque<LONGLONG> pushedEnds;
 	bool ended = false;
 	bool markerAnswered = false;
+	// The picture buffers made for the stream, used again once nobody but
+	// the session holds them (their samples were taken and let go), as a
+	// sample allocator's are: a fresh buffer of a picture's full size for
+	// every picture would have its pages faulted in anew each time.
+	std::vector<NComPtr<IMFMediaBuffer>> pictureBuffers;
 };
 
 HRESULT SetTypeOnSink(IMFStreamSink *sink, IMFMediaType *type)
@@ -658,6 +668,23 @@ private:
 		branch.sink->PlaceMarker(MFSTREAMSINK_MARKER_ENDOFSEGMENT, &value, &context);
 	}
 
+	// A buffer for the branch's next picture: a kept one that only the
+	// session holds (none can take it meanwhile), else a new one.
+	static bool NextPictureBuffer(Branch &branch, NComPtr<IMFMediaBuffer> &buffer)
+	{
+		for (const NComPtr<IMFMediaBuffer> &kept : branch.pictureBuffers)
+		{
+			kept->AddRef();
+			if (kept->Release() != 1) continue;
+			buffer = NComPtr<IMFMediaBuffer>::Share(kept.Get());
+			return true;
+		}
+		if (FAILED(MFCreate2DMediaBuffer(branch.width, branch.height, 20, FALSE, buffer.Put()))) return false;
+		if (branch.pictureBuffers.size() < keptPictureBuffers)
+			branch.pictureBuffers.push_back(NComPtr<IMFMediaBuffer>::Share(buffer.Get()));
+		return true;
+	}
+
 	// 0, ENOBUFS while another stream's queue is at its bound, or another
 	// errno value (ENODATA at the end of the stream).
 	int Decode(Branch &branch, NComPtr<IMFSample> &sample, LONGLONG &time, LONGLONG &duration)
@@ -665,7 +692,7 @@ private:
 		NComPtr<IMFMediaBuffer> buffer;
 		if (branch.video)
 		{
-			if (FAILED(MFCreate2DMediaBuffer(branch.width, branch.height, 20, FALSE, buffer.Put()))) return ENOMEM;
+			if (!NextPictureBuffer(branch, buffer)) return ENOMEM;
 			NComPtr<IMF2DBuffer> picture;
 			BYTE *row = nullptr;
 			LONG pitch = 0;

@@ -1241,6 +1241,7 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 	// server has it as the box shows.
 	wxRect box, wizard;
 	std::string title;
+	int looks = 0;
 	wxTimer timer;
 	timer.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
 		std::istringstream windows(Capture("xdotool search --onlyvisible --pid " + std::to_string(getpid())));
@@ -1263,6 +1264,14 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 			}
 		}
 		if (boxWindow.empty() || wizardRect.IsEmpty()) return;
+		// The box may be mapped where the toolkit first puts it and moved
+		// over the wizard a moment later: looked at again until it stands
+		// still centred, or until it has had ample time to get there.
+		const wxPoint boxMiddle(boxRect.x + boxRect.width / 2, boxRect.y + boxRect.height / 2);
+		const wxPoint wizardMiddle(wizardRect.x + wizardRect.width / 2, wizardRect.y + wizardRect.height / 2);
+		const bool centred =
+			std::abs(boxMiddle.x - wizardMiddle.x) <= 2 && std::abs(boxMiddle.y - wizardMiddle.y) <= 2;
+		if (!centred && ++looks < 50) return;
 		box = boxRect;
 		wizard = wizardRect;
 		timer.Stop();

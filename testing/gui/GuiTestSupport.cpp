@@ -264,6 +264,12 @@ std::string Capture(const std::string &command)
 	return output;
 }
 
+std::string WindowSearch(int pid, const std::string &pattern, bool wait)
+{
+	return std::string("xdotool search ") + (wait ? "--sync " : "") + "--all --onlyvisible --pid " +
+		std::to_string(pid) + " --name '" + pattern + "'";
+}
+
 std::string Sqlite(const std::string &databasePath, const std::string &sql)
 {
 	Process shell = Start({"/usr/bin/sqlite3", "-batch", databasePath, sql}, {});

@@ -290,6 +290,12 @@ Process Start(const std::vector<std::string> &argv, const std::vector<std::strin
 std::pair<int, std::string> Finish(Process &process);
 // Runs a command through the shell and returns its output.
 std::string Capture(const std::string &command);
+// The xdotool command that lists, one id a line, the visible windows of the
+// process pid whose names match the regular expression pattern; with wait,
+// it waits until there is one.  The test program's own windows share the
+// display, and xdotool takes any one of the conditions unless told to take
+// them all.
+std::string WindowSearch(int pid, const std::string &pattern, bool wait = false);
 // Runs sql in the sqlite3 shell on the database file; its output without
 // the last line ends.  A failing run fails the test.
 std::string Sqlite(const std::string &databasePath, const std::string &sql);

@@ -39,7 +39,7 @@ std::string SourceDir()
 // The program's visible windows named name, one id a line.
 std::string Windows(int pid, const std::string &name)
 {
-	return Capture("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '^" + name + "$'");
+	return Capture(WindowSearch(pid, "^" + name + "$"));
 }
 
 // Polls until done says so; false when it never did within a minute (a
@@ -52,14 +52,13 @@ bool Eventually(TDone &&done)
 	return false;
 }
 
-// The question's window: one named "Confirm exit" that is none of the
-// frame's (the name search finds a frame window too).
-std::string Question(int pid, const std::string &frameWindows)
+// The question's window, named "Confirm exit".
+std::string Question(int pid)
 {
 	std::istringstream lines(Windows(pid, "Confirm exit"));
-	for (std::string line; std::getline(lines, line);)
-		if (("\n" + frameWindows + "\n").find("\n" + line + "\n") == std::string::npos) return line;
-	return {};
+	std::string line;
+	std::getline(lines, line);
+	return line;
 }
 
 TEST(ProgramTest, TheWizardOpensAndEndsWithTheSettingsSavedOnceTheUserConfirms)
@@ -75,7 +74,7 @@ TEST(ProgramTest, TheWizardOpensAndEndsWithTheSettingsSavedOnceTheUserConfirms)
 	for (std::string window; std::getline(lines, window);)
 		system(("python3 " + SourceDir() + "/testing/x11_close_window.py " + window).c_str());
 	std::string question;
-	ASSERT_TRUE(Eventually([&] { return !(question = Question(program.pid, frameWindows)).empty(); }));
+	ASSERT_TRUE(Eventually([&] { return !(question = Question(program.pid)).empty(); }));
 	EXPECT_EQ(system(("xdotool windowfocus --sync " + question + " key Return").c_str()), 0);
 	const auto [code, output] = Finish(program);
 	EXPECT_EQ(code, 0) << output;

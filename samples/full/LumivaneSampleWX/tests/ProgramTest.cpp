@@ -15,6 +15,9 @@ using namespace GuiTest;
 namespace
 {
 
+// The main window's name, as xdotool matches it.
+const std::string MainWindowName = "^Lumivane 3\\.0 Technology Algorithm Demo$";
+
 std::string SourceDir()
 {
 	const char *dir = getenv("KIT_SOURCE_DIR");
@@ -26,8 +29,7 @@ std::string StartProgram(const TempDir &home, Process *pProgram)
 {
 	*pProgram = Start({LUMIVANE_SAMPLE_WX}, {"HOME=" + home.Path()});
 	if (pProgram->pid <= 0) return std::string();
-	return Capture("xdotool search --sync --onlyvisible --pid " + std::to_string(pProgram->pid) +
-		" --name '^Lumivane 3\\.0 Technology Algorithm Demo$'");
+	return Capture(WindowSearch(pProgram->pid, MainWindowName, true));
 }
 
 // The text of a message box as a user copies it: the message's label takes
@@ -129,18 +131,14 @@ TEST(ProgramTest, ToolkitMessagesAreTitledWithTheProgramName)
 	Process program = Start({"/bin/sh", "-c", "cd '" + working.Path() + "' && exec '" LUMIVANE_SAMPLE_WX "'"},
 		{"HOME=" + home});
 	ASSERT_GT(program.pid, 0);
-	// The X server is the test's own: the program's are its only windows.
-	// (With --pid, xdotool lists the main window under any name.)
-	const std::string box = Capture("timeout 120 xdotool search --sync --onlyvisible --name ' Warning$'");
+	const std::string box = Capture("timeout 120 " + WindowSearch(program.pid, " Warning$", true));
 	ASSERT_FALSE(box.empty());
 	EXPECT_EQ(Capture("xdotool getwindowname " + box), "LumivaneSampleWX Warning");
 
 	const std::string close = "python3 " + SourceDir() + "/testing/x11_close_window.py ";
 	EXPECT_EQ(system((close + box).c_str()), 0);
-	for (int i = 0; i < 600 && !Capture("xdotool search --onlyvisible --name ' Warning$'").empty(); ++i)
-		Capture("sleep 0.1");
-	const std::string window = Capture(
-		"timeout 120 xdotool search --sync --onlyvisible --name '^Lumivane 3\\.0 Technology Algorithm Demo$'");
+	for (int i = 0; i < 600 && !Capture(WindowSearch(program.pid, " Warning$")).empty(); ++i) Capture("sleep 0.1");
+	const std::string window = Capture("timeout 120 " + WindowSearch(program.pid, MainWindowName, true));
 	ASSERT_FALSE(window.empty());
 	EXPECT_EQ(system((close + window).c_str()), 0);
 	const auto [code, output] = Finish(program);
@@ -163,8 +161,7 @@ TEST(ProgramTest, DamagedDatabaseIsReportedAndTheWindowStillOpens)
 		ASSERT_EQ(system(("cp " + database + " " + copy).c_str()), 0);
 		Process program = Start({LUMIVANE_SAMPLE_WX}, {"HOME=" + home.Path()});
 		ASSERT_GT(program.pid, 0);
-		const std::string search = "timeout 120 xdotool search --sync --onlyvisible --pid " + std::to_string(program.pid);
-		const std::string box = Capture(search + " --name '^Message$'");
+		const std::string box = Capture("timeout 120 " + WindowSearch(program.pid, "^Message$", true));
 		EXPECT_FALSE(box.empty());
 		if (!box.empty())
 		{
@@ -174,7 +171,7 @@ TEST(ProgramTest, DamagedDatabaseIsReportedAndTheWindowStillOpens)
 			EXPECT_EQ(system(("for i in $(seq 600); do xdotool getwindowname " + box +
 				" >/dev/null 2>&1 || exit 0; sleep 0.1; done; exit 1").c_str()), 0);
 		}
-		const std::string window = Capture(search + " --name '^Lumivane 3\\.0 Technology Algorithm Demo$' | head -1");
+		const std::string window = Capture("timeout 120 " + WindowSearch(program.pid, MainWindowName, true));
 		EXPECT_FALSE(window.empty());
 		// A box over the shown window carries its caption as well: Database,
 		// then Clear database or Remove from database, each of which says
@@ -184,8 +181,7 @@ TEST(ProgramTest, DamagedDatabaseIsReportedAndTheWindowStillOpens)
 			if (window.empty()) break;
 			SCOPED_TRACE(item);
 			EXPECT_EQ(system(("xdotool windowfocus --sync " + window + " key alt+d sleep 0.5 key " + item).c_str()), 0);
-			// Without --pid: with it xdotool lists the shown main window too.
-			const std::string shown = Capture("timeout 120 xdotool search --sync --onlyvisible --name '^Message$'");
+			const std::string shown = Capture("timeout 120 " + WindowSearch(program.pid, "^Message$", true));
 			EXPECT_FALSE(shown.empty());
 			if (shown.empty()) continue;
 			const std::string text = CopiedText(shown);
@@ -302,8 +298,7 @@ TEST(ProgramTest, StartUnderAWindowManagerPrintsNoToolkitWarning)
 	TempDir home;
 	Process program = Start({LUMIVANE_SAMPLE_WX}, {"HOME=" + home.Path(), "DISPLAY=" + display.Name()});
 	ASSERT_GT(program.pid, 0);
-	const std::string window = display.On("timeout 120 xdotool search --sync --onlyvisible --pid " +
-		std::to_string(program.pid) + " --name '^Lumivane 3\\.0 Technology Algorithm Demo$' | head -1");
+	const std::string window = display.On("timeout 120 " + WindowSearch(program.pid, MainWindowName, true));
 	if (window.empty())
 	{
 		ADD_FAILURE() << "no window";

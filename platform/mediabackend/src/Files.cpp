@@ -117,9 +117,11 @@ void ProbeLateSizes(AVFormatContext *context)
 }
 
 // Slice threads one a core.  Frame threads, each holding pictures of its
-// own, two at most: a third or fourth grows a 1080p reader's memory by half
-// what ffmpeg takes for the whole file, while decoding is rarely what holds
-// a file's reading back once the pictures' conversion is fast.
+// own, four at most (one on one core): with two, decoding is what holds the
+// reading of a 2160p H.264 or a 1080p HEVC file back on an idle machine (to
+// about one and a half times ffmpeg's time), while four keep a reader's peak
+// memory below ffmpeg's for the same file (its pictures go out in pooled
+// memory).
 void SetThreads(AVCodecContext &context, DecoderThreads threads)
 {
 	const int cores = std::max(1, av_cpu_count());
@@ -131,7 +133,7 @@ void SetThreads(AVCodecContext &context, DecoderThreads threads)
 		context.thread_type = FF_THREAD_SLICE;
 		break;
 	case DecoderThreads::Frames:
-		context.thread_count = std::min(cores, 2);
+		context.thread_count = std::min(cores, 4);
 		context.thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
 		break;
 	}

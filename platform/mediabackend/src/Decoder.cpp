@@ -292,6 +292,9 @@ private:
 			int result = avcodec_receive_frame(stream.codec, stream.frame);
 			if (result == 0) return 0;
 			if (result == AVERROR_EOF) return ENODATA;
+			// Frame threads tell of a damaged packet only when its picture
+			// is due: skipped as one the packet's sending refused.
+			if (result == AVERROR_INVALIDDATA) continue;
 			if (result != AVERROR(EAGAIN)) return CodecFailure(result);
 			PacketPtr packet;
 			int error = NextPacket(stream, packet);

@@ -312,6 +312,9 @@ int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, cons
 	{
 		result = avcodec_receive_frame(context, frame);
 		if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
+		// Frame threads tell of a damaged packet only when its picture is
+		// due: skipped as one the packet's sending refused.
+		if (result == AVERROR_INVALIDDATA) continue;
 		if (result < 0) return CodecFailure(result);
 		int answer = onFrame(frame);
 		av_frame_unref(frame);

@@ -219,6 +219,7 @@ void CameraHolder::Listen(FrameCallback pCallback, void *pContext)
 	const std::lock_guard<std::mutex> locked(mutex_);
 	frameCallback_ = pCallback;
 	callbackContext_ = pContext;
+	frameHandled_ = false;
 	CopyListenersToThread();
 	if (captureThread_) captureThread_->condition.notify_all();
 }
@@ -238,7 +239,7 @@ bool CameraHolder::HasEnded(NUInt64 capture) const noexcept
 
 void CameraHolder::FrameConsumed()
 {
-	if (!captureThread_) return;
+	if (!frameHandled_.exchange(false) || !captureThread_) return;
 	const std::lock_guard<std::mutex> locked(mutex_);
 	captureThread_->consumed = true;
 	captureThread_->condition.notify_one();

@@ -116,7 +116,12 @@ public:
 	// thread (NULL: nobody).  A thread waiting for its last frame to be
 	// consumed goes on: the listener it gave the frame to has gone.
 	void Listen(FrameCallback pCallback, void *pContext);
-	// The listening page's idle work: the frame it was given is consumed.
+	// The listening page's handler of what its callback posted, on the GUI
+	// thread: the frame has reached the page.
+	void FrameHandled() noexcept { frameHandled_ = true; }
+	// The listening page's idle work: the frame it handled is consumed.  An
+	// idle time before the frame is handled consumes nothing, or a second
+	// frame could be queued behind one the page has not seen yet.
 	void FrameConsumed();
 	// Makes (pCallback, pContext) the one told when a capture thread ends by
 	// itself (NULL: nobody; the end is then logged).
@@ -151,6 +156,9 @@ private:
 	CaptureEndCallback endCallback_ = nullptr;
 	void *endContext_ = nullptr;
 	NUInt64 lastCapture_ = 0;
+	// Set by FrameHandled, taken by FrameConsumed; a new listener starts
+	// with nothing handled.
+	std::atomic<bool> frameHandled_{false};
 	std::unique_ptr<FrameCapturerThread> captureThread_;
 	std::mutex mutex_;
 };

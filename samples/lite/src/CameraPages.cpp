@@ -63,6 +63,7 @@ void FramePreview::Stop()
 
 void FramePreview::OnPreviewFrame(FrameEvent &event)
 {
+	theCameraHolder->FrameHandled();
 	const std::unique_ptr<Images::wxNImage> frame(event.TakeFrame());
 	if (!frame) return;
 	// Fitted like every other page's view: the whole picture shows, however

@@ -124,6 +124,7 @@ void LearnPageImpl::OnLearnPageEvent(wxCommandEvent &event)
 	{
 	case FrameResultId:
 	{
+		theCameraHolder->FrameHandled();
 		const std::unique_ptr<LearnFrameResult> result = static_cast<LearnPageEvent &>(event).TakePayload();
 		if (result)
 		{

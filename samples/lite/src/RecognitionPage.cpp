@@ -82,6 +82,7 @@ void RecognitionPageImpl::OnFrame(wxNImage *pFrame, void *pContext)
 
 void RecognitionPageImpl::OnRecognitionResult(wxCommandEvent &event)
 {
+	theCameraHolder->FrameHandled();
 	const std::unique_ptr<RecognitionFrameResult> result = static_cast<RecognitionEvent &>(event).TakePayload();
 	if (result)
 	{

@@ -82,6 +82,7 @@ public:
 			const std::lock_guard<std::mutex> locked(mutex_);
 			--inFlight_;
 		}
+		holder.FrameHandled();
 		holder.FrameConsumed();
 	}
 
@@ -171,6 +172,27 @@ TEST_F(CameraHolderTest, ASecondFrameComesOnlyAfterTheFirstIsConsumed)
 	{
 		const std::unique_ptr<wxNImage> frame = listener.Next();
 		// A slow page: the camera goes on delivering meanwhile.
+		std::this_thread::sleep_for(std::chrono::milliseconds(40));
+		EXPECT_EQ(listener.Waiting(), 0u);
+		listener.Consume(holder);
+	}
+	holder.StopCapture();
+	EXPECT_EQ(listener.MostInFlight(), 1);
+}
+
+TEST_F(CameraHolderTest, AnIdleTimeBeforeTheFrameIsHandledConsumesNothing)
+{
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)Camera(1, 8, 5, 200)), ePvErrSuccess);
+	CameraHolder holder;
+	Listener listener;
+	listener.Listen(holder);
+	holder.camera = CameraAt(0);
+	holder.StartCapture(holder.camera);
+	for (int i = 0; i < 3; ++i)
+	{
+		const std::unique_ptr<wxNImage> frame = listener.Next();
+		// The page went idle while the frame was still on its way to it.
+		holder.FrameConsumed();
 		std::this_thread::sleep_for(std::chrono::milliseconds(40));
 		EXPECT_EQ(listener.Waiting(), 0u);
 		listener.Consume(holder);

@@ -361,8 +361,13 @@ TEST_F(CameraPagesTest, EveryFrameIsShownToThePicturesLastColumn)
 			const int before = painted.paints;
 			NextFrame(page);
 			// On the screen as the page showed it: the frames that come
-			// meanwhile are not shown.
-			const auto ignore = [](FrameEvent &event) { delete event.TakeFrame(); };
+			// meanwhile are not shown, but still reach the page's handler,
+			// which paces the camera.
+			const auto ignore = [](FrameEvent &event)
+			{
+				delete event.TakeFrame();
+				event.Skip();
+			};
 			const wxEventTypeTag<FrameEvent> type = page == setup_ ? wxEVT_CAMERA_ADJUST_FRAME : wxEVT_FIXATE_CAMERA_FRAME;
 			page->Bind(type, ignore);
 			PaintedOnTheServer(painted, before);

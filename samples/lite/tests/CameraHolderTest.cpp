@@ -75,7 +75,8 @@ public:
 		return frame;
 	}
 
-	// What a page's idle handler does once the frame is shown.
+	// What a page does with a frame: its handler shows it, then its idle time
+	// consumes it.
 	void Consume(CameraHolder &holder)
 	{
 		{
@@ -159,7 +160,7 @@ TEST_F(CameraHolderTest, FramesNobodyListensForGoAtOnceAndAListenerGetsTheNext)
 	EXPECT_EQ(holder.camera, CameraAt(0));
 }
 
-TEST_F(CameraHolderTest, ASecondFrameComesOnlyAfterTheFirstIsConsumed)
+TEST_F(CameraHolderTest, ASecondFrameComesOnlyAfterThePageHandledAndConsumedTheFirst)
 {
 	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)Camera(1, 8, 5, 200)), ePvErrSuccess);
 	CameraHolder holder;
@@ -171,28 +172,10 @@ TEST_F(CameraHolderTest, ASecondFrameComesOnlyAfterTheFirstIsConsumed)
 	for (int i = 0; i < 5; ++i)
 	{
 		const std::unique_ptr<wxNImage> frame = listener.Next();
-		// A slow page: the camera goes on delivering meanwhile.
-		std::this_thread::sleep_for(std::chrono::milliseconds(40));
-		EXPECT_EQ(listener.Waiting(), 0u);
-		listener.Consume(holder);
-	}
-	holder.StopCapture();
-	EXPECT_EQ(listener.MostInFlight(), 1);
-}
-
-TEST_F(CameraHolderTest, AnIdleTimeBeforeTheFrameIsHandledConsumesNothing)
-{
-	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)Camera(1, 8, 5, 200)), ePvErrSuccess);
-	CameraHolder holder;
-	Listener listener;
-	listener.Listen(holder);
-	holder.camera = CameraAt(0);
-	holder.StartCapture(holder.camera);
-	for (int i = 0; i < 3; ++i)
-	{
-		const std::unique_ptr<wxNImage> frame = listener.Next();
-		// The page went idle while the frame was still on its way to it.
+		// An idle time of the page while the frame was still on its way to
+		// it consumes nothing.
 		holder.FrameConsumed();
+		// A slow page: the camera goes on delivering meanwhile.
 		std::this_thread::sleep_for(std::chrono::milliseconds(40));
 		EXPECT_EQ(listener.Waiting(), 0u);
 		listener.Consume(holder);

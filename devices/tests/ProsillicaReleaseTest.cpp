@@ -44,16 +44,21 @@ enum class Release
 };
 
 // The two threads start their steps together, the one a little behind the
-// other by a number of yields: rounds sweep the offsets, so that the link
-// event meets every step of the release, not only its first.
+// other: rounds sweep the offsets, so that the link event meets every step
+// of the release, not only its first.  The offset is a time spun away, not a
+// number of yields: on a busy machine each yield gives the processor up for
+// a whole time slice, and a loaded run took minutes for what takes seconds.
 class Meeting
 {
 public:
-	void Arrive(int behind = 0)
+	void Arrive(std::chrono::microseconds behind = {})
 	{
 		++arrived_;
 		while (arrived_ < 2) std::this_thread::yield();
-		for (int i = 0; i < behind; ++i) std::this_thread::yield();
+		const auto start = std::chrono::steady_clock::now();
+		while (std::chrono::steady_clock::now() - start < behind)
+		{
+		}
 	}
 
 private:
@@ -117,7 +122,7 @@ TEST_P(ProsillicaReleaseRaceTest, ACameraThatGoesMeanwhileEndsCleanly)
 		if (HasFailure()) return;
 		Meeting meeting;
 		std::thread releaser([&] {
-			meeting.Arrive(round % 40 * 25);
+			meeting.Arrive(std::chrono::microseconds(round % 40 * 30));
 			letGo();
 		});
 		std::thread remover([&] {

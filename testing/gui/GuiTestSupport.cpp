@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -187,6 +188,19 @@ void Settle()
 		wxMilliSleep(5);
 		wxTheApp->Yield(true);
 	}
+}
+
+bool PumpUntil(const std::function<bool()> &done)
+{
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+	while (std::chrono::steady_clock::now() < deadline)
+	{
+		wxTheApp->ProcessPendingEvents();
+		if (done()) return true;
+		wxTheApp->ProcessIdle();
+		wxMilliSleep(1);
+	}
+	return false;
 }
 
 int ModeOf(const std::string &path)

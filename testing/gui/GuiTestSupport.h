@@ -14,6 +14,7 @@
 #include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/string.h>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,13 @@ private:
 
 // Lets the X server's input and the toolkit's events and repaints arrive.
 void Settle();
+
+// Lets queued events and then idle work run, a millisecond apart, until done()
+// holds; false when it never does within a minute (a guard against a hang,
+// not a measure of speed).  done() is asked after the queued events and
+// before the idle work, so a camera frame just shown is not consumed yet
+// when it holds.
+bool PumpUntil(const std::function<bool()> &done);
 
 // The permission bits of a path; -1 when it does not exist.
 int ModeOf(const std::string &path);

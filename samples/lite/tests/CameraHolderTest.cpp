@@ -338,7 +338,10 @@ TEST_F(CameraHolderTest, ACameraThatFailsOrGoesEndsTheCaptureAndTheEndListenerHe
 		c.end();
 		const auto [capture, reason] = ends.Next();
 		EXPECT_FALSE(reason.empty());
-		if (c.surelyFailed) EXPECT_TRUE(ends.FirstFailed());
+		if (c.surelyFailed)
+		{
+			EXPECT_TRUE(ends.FirstFailed());
+		}
 		EXPECT_TRUE(holder.HasEnded(capture));
 		EXPECT_FALSE(holder.HasEnded(capture + 1));
 		try

@@ -15,7 +15,6 @@
 #include <wx/imagpng.h>
 #include <wx/utils.h>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,24 +23,10 @@ namespace CameraPagesCases
 
 using namespace Tessivar;
 using namespace Tessivar::Samples;
+using GuiTest::PumpUntil;
 
 namespace
 {
-
-// Lets queued frames and idle work run until done() holds; false when it
-// never does.  done() is asked after the queued events, before the idle
-// work, so a frame just shown is not consumed yet when it holds.
-bool PumpUntil(const std::function<bool()> &done)
-{
-	for (int i = 0; i < 2000; ++i)
-	{
-		wxTheApp->ProcessPendingEvents();
-		if (done()) return true;
-		wxTheApp->ProcessIdle();
-		wxMilliSleep(5);
-	}
-	return false;
-}
 
 ImageView *ViewOf(wxWindow *page)
 {

@@ -112,21 +112,6 @@ Scene MakeScene(const std::string &folder)
 	return scene;
 }
 
-// Pumps the toolkit's events until done says so; false when it never did
-// (a guard against a hang, not a measure of speed).
-template <typename TDone>
-bool PumpUntil(TDone &&done)
-{
-	for (int i = 0; i < 60000; ++i)
-	{
-		wxTheApp->ProcessPendingEvents();
-		if (done()) return true;
-		wxTheApp->ProcessIdle();
-		usleep(1000);
-	}
-	return false;
-}
-
 MainFrameImpl *Frame()
 {
 	return dynamic_cast<MainFrameImpl *>(theWizard);
@@ -251,8 +236,11 @@ wxRect XRectOf(const wxTopLevelWindow &window)
 
 // Lets the X server and the toolkit go on until they agree on where a
 // top-level window is and how large (a move or resize asked for has been
-// made, or refused, on the server, and the toolkit heard of it); its size
-// then, the window laid out at it.
+// made, or refused, on the server, and the toolkit heard of it), and until
+// the window has been painted since: GTK gives a window its new size only in
+// the frame that paints it next, and a box centred on the window before
+// that frame is centred on its old size.  Its size then, the window laid
+// out at it.
 wxSize SettledSize(wxTopLevelWindow &window)
 {
 	// Each look asks xdotool: a few hundred looks guard against a hang.
@@ -267,6 +255,21 @@ wxSize SettledSize(wxTopLevelWindow &window)
 	EXPECT_TRUE(settled) << "toolkit " << toolkit.x << "," << toolkit.y << " " << toolkit.width << "x"
 						 << toolkit.height << ", X server " << server.x << "," << server.y << " " << server.width
 						 << "x" << server.height;
+	bool painted = false;
+	const auto paint = [&painted](wxPaintEvent &event)
+	{
+		painted = true;
+		event.Skip();
+	};
+	window.Bind(wxEVT_PAINT, paint);
+	window.Refresh();
+	for (int i = 0; i < 5000 && !painted; ++i)
+	{
+		wxTheApp->Yield(true);
+		wxMilliSleep(1);
+	}
+	window.Unbind(wxEVT_PAINT, paint);
+	EXPECT_TRUE(painted) << "the window was not painted at its settled size";
 	window.Layout();
 	return window.GetSize();
 }

@@ -69,7 +69,7 @@ struct Stream
 class FileDecoder : public Decoder
 {
 public:
-	FileDecoder(AVFormatContext *context, bool live) : context_(context), live_(live) {}
+	FileDecoder(AVFormatContext *context, bool live) : context_(context), live_(live), packets_(context) {}
 	~FileDecoder() override
 	{
 		streams_.clear();
@@ -156,7 +156,10 @@ public:
 
 	int Seek(int64_t position) override
 	{
-		if (!SeekFile(context_, position)) return EINVAL;
+		// The streams read are all read again, so that the seek reads ahead
+		// what they need.
+		for (auto &entry : streams_) entry.second->stream->discard = AVDISCARD_DEFAULT;
+		if (!packets_.Seek(position)) return EINVAL;
 		for (auto &entry : streams_)
 		{
 			Stream &stream = *entry.second;
@@ -166,7 +169,6 @@ public:
 			stream.flushed = false;
 			stream.dropBefore = position;
 			stream.dropped = false;
-			stream.stream->discard = AVDISCARD_DEFAULT;
 			stream.given = stream.taken = -1;
 			if (stream.codec->codec_type == AVMEDIA_TYPE_AUDIO) stream.audio.Restart(position);
 		}
@@ -188,6 +190,7 @@ public:
 private:
 	AVFormatContext *context_;
 	const bool live_;
+	FilePackets packets_;
 	std::map<int, std::unique_ptr<Stream>> streams_;
 	bool ended_ = false;
 
@@ -219,17 +222,14 @@ private:
 	{
 		int64_t pts = stream.frame->best_effort_timestamp;
 		if (pts == AV_NOPTS_VALUE) pts = stream.frame->pts;
-		int64_t start = context_->start_time == AV_NOPTS_VALUE ? 0 : context_->start_time;
-		return TimeSince(pts, stream.stream->time_base, start, AV_TIME_BASE_Q);
+		return FileTime(*context_, *stream.stream, pts);
 	}
 
 	// The time of a queued packet, counted as frame times are; -1 when it
 	// has none.
 	int64_t PacketTime(const Stream &stream, const AVPacket &packet) const
 	{
-		int64_t time = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
-		int64_t start = context_->start_time == AV_NOPTS_VALUE ? 0 : context_->start_time;
-		return TimeSince(time, stream.stream->time_base, start, AV_TIME_BASE_Q);
+		return FileTime(*context_, *stream.stream, packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts);
 	}
 
 	static void Given(Stream &stream, int64_t time, int64_t duration)
@@ -262,7 +262,7 @@ private:
 				if (entry.second.get() != &stream && AtBound(*entry.second, stream)) return ENOBUFS;
 			PacketPtr read(av_packet_alloc());
 			if (!read) return ENOMEM;
-			int result = av_read_frame(context_, read.get());
+			int result = packets_.Read(read.get());
 			if (result == AVERROR_EOF)
 			{
 				ended_ = true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 extern "C"
 {
@@ -46,6 +47,7 @@ public:
 	{
 		int result = OpenFile(fileName, &context_);
 		if (result != 0) return result;
+		packets_.emplace(context_);
 		packet_ = av_packet_alloc();
 		if (!packet_) return ENOMEM;
 		info_.duration = context_->duration == AV_NOPTS_VALUE ? -1 : context_->duration * 10;
@@ -102,16 +104,15 @@ public:
 	int Read(Packet &packet) override
 	{
 		av_packet_unref(packet_);
-		int result = av_read_frame(context_, packet_);
+		int result = packets_->Read(packet_);
 		if (result == AVERROR_EOF) return 1;
 		if (result < 0) return result == AVERROR(ENOMEM) ? ENOMEM : EIO;
 		const AVStream *stream = context_->streams[packet_->stream_index];
 		packet.streamIndex = packet_->stream_index;
 		packet.data = packet_->data;
 		packet.size = static_cast<size_t>(packet_->size);
-		int64_t pts = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
-		int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-		packet.time = TimeSince(pts, stream->time_base, start, stream->time_base);
+		// Counted from the file's start, as seeks count.
+		packet.time = FileTime(*context_, *stream, packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts);
 		packet.duration = DurationOf(packet_->duration, stream->time_base);
 		packet.key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
 		size_t trimSize = 0;
@@ -120,10 +121,11 @@ public:
 		packet.discardEnd = trim && trimSize >= 10 ? AV_RL32(trim + 4) : 0;
 		return 0;
 	}
-	int Seek(int64_t time) override { return SeekFile(context_, time) ? 0 : EIO; }
+	int Seek(int64_t time) override { return packets_->Seek(time) ? 0 : EIO; }
 
 private:
 	AVFormatContext *context_ = nullptr;
+	std::optional<FilePackets> packets_;
 	AVPacket *packet_ = nullptr;
 	FileInfo info_;
 };

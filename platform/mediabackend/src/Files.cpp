@@ -25,6 +25,10 @@ namespace
 
 constexpr int64_t timeBound = int64_t(1) << 62;
 
+// How far a seek reads on looking for the key frame it landed before, at
+// most: beyond that it counts as landed too late.
+constexpr size_t seekAheadBytes = 64u << 20;
+
 std::optional<int64_t> Bounded(int64_t value, AVRational base)
 {
 	if (value == AV_NOPTS_VALUE) return std::nullopt;
@@ -188,6 +192,12 @@ int64_t TimeSince(int64_t value, AVRational base, int64_t start, AVRational star
 	return since.value_or(-1);
 }
 
+int64_t FileTime(const AVFormatContext &context, const AVStream &stream, int64_t value)
+{
+	const int64_t start = context.start_time == AV_NOPTS_VALUE ? 0 : context.start_time;
+	return TimeSince(value, stream.time_base, start, AV_TIME_BASE_Q);
+}
+
 int64_t DurationOf(int64_t value, AVRational base)
 {
 	std::optional<int64_t> duration = value > 0 ? Bounded(value, base) : std::nullopt;
@@ -232,11 +242,94 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 	return 0;
 }
 
-bool SeekFile(AVFormatContext *context, int64_t time)
+int FilePackets::Read(AVPacket *packet)
 {
-	int64_t target = av_rescale(time < 0 ? 0 : time, AV_TIME_BASE, 10000000);
-	if (context->start_time != AV_NOPTS_VALUE) target += context->start_time;
-	return av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
+	while (!ahead_.empty())
+	{
+		AVPacket *next = ahead_.front();
+		ahead_.pop_front();
+		aheadBytes_ -= static_cast<size_t>(next->size);
+		const bool kept = context_->streams[next->stream_index]->discard < AVDISCARD_ALL;
+		if (kept) av_packet_move_ref(packet, next);
+		av_packet_free(&next);
+		if (kept) return 0;
+	}
+	return av_read_frame(context_, packet);
+}
+
+void FilePackets::Forget()
+{
+	for (AVPacket *&packet : ahead_) av_packet_free(&packet);
+	ahead_.clear();
+	aheadBytes_ = 0;
+}
+
+// Whether the first key packet that each stream read has from here on
+// comes at or before time (100-ns units from the file's start), or at the
+// stream's own start where it starts later, reading them ahead; false when
+// one has none before the end of the file or the bound.  Pictures say where
+// a seek landed; sound only in a file read for its sound alone.
+bool FilePackets::LandedBy(int64_t time)
+{
+	std::vector<bool> waiting(context_->nb_streams, false);
+	size_t count = 0;
+	for (AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO})
+	{
+		for (unsigned i = 0; i < context_->nb_streams; ++i)
+		{
+			const AVStream *stream = context_->streams[i];
+			waiting[i] = stream->codecpar->codec_type == type && stream->discard < AVDISCARD_ALL &&
+				!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+			count += waiting[i];
+		}
+		if (count) break;
+	}
+	while (count && aheadBytes_ < seekAheadBytes)
+	{
+		AVPacket *packet = av_packet_alloc();
+		if (!packet) return false;
+		if (av_read_frame(context_, packet) < 0)
+		{
+			av_packet_free(&packet);
+			return false;
+		}
+		ahead_.push_back(packet);
+		aheadBytes_ += static_cast<size_t>(packet->size);
+		const auto index = static_cast<size_t>(packet->stream_index);
+		if (index >= waiting.size() || !waiting[index]) continue;
+		const AVStream *stream = context_->streams[index];
+		const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+		const bool key = (packet->flags & AV_PKT_FLAG_KEY) || stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+		if (!key || at == AV_NOPTS_VALUE) continue;
+		const int64_t start = stream->start_time == AV_NOPTS_VALUE ? -1 : FileTime(*context_, *stream, stream->start_time);
+		if (FileTime(*context_, *stream, at) > std::max(time, start)) return false;
+		waiting[index] = false;
+		--count;
+	}
+	return count == 0;
+}
+
+bool FilePackets::Seek(int64_t time)
+{
+	Forget();
+	if (time < 0) time = 0;
+	const int64_t start = context_->start_time == AV_NOPTS_VALUE ? 0 : context_->start_time;
+	const int64_t wanted = av_rescale_rnd(time, AV_TIME_BASE, 10000000, AV_ROUND_DOWN) + start;
+	// Where no index backs the search (MPEG-TS, MPEG-PS) it lands anywhere
+	// before the time, not on a key frame, and the pictures up to the next
+	// key frame cannot be decoded: the file goes further back until its
+	// first key frame from there comes in time, once before its start for a
+	// time at or before its first picture, and then to its start.
+	int64_t target = wanted;
+	for (int64_t back = AV_TIME_BASE;; back *= 2)
+	{
+		const int result = av_seek_frame(context_, -1, target, AVSEEK_FLAG_BACKWARD);
+		if (result < 0 && target == wanted) return false;
+		if (result >= 0 && LandedBy(time)) return true;
+		Forget();
+		if (target < start) return av_seek_frame(context_, -1, start, AVSEEK_FLAG_BACKWARD) >= 0;
+		target = target == start ? start - AV_TIME_BASE : target - start <= back ? start : target - back;
+	}
 }
 
 int OpenCodec(AVCodecID codec, const AVCodecParameters &parameters, AVRational packetTimeBase,

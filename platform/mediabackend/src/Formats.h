@@ -4,6 +4,7 @@
 #include "NMediaBackend.h"
 #include "NMediaBackendDecoding.h"
 
+#include <deque>
 #include <functional>
 
 extern "C"
@@ -50,6 +51,10 @@ AVColorSpace MatrixOf(ColourMatrix matrix);
 // lies 2^62 units (some 14,600 years) or more from 0: no file holds that
 // much, and times and durations within the bound add up without overflow.
 int64_t TimeSince(int64_t value, AVRational base, int64_t start, AVRational startBase);
+// A time of one of the file's streams (value in the stream's units) as
+// 100-ns units from the file's start, as TimeSince gives it: every stream
+// of a file and every seek count from there.
+int64_t FileTime(const AVFormatContext &context, const AVStream &stream, int64_t value);
 // A duration in base units as 100-ns units; 0 when unknown or beyond the bound.
 int64_t DurationOf(int64_t value, AVRational base);
 
@@ -59,9 +64,32 @@ bool RiffChunksFit(const std::string &fileName);
 // Opens a file with the "file" protocol only and reads its stream info.
 int OpenFile(const std::string &fileName, AVFormatContext **context);
 bool DescribeStream(const AVStream *stream, StreamInfo &info);
-// Moves the file to the key frame at or before time (100-ns units from the
-// file's start); false when the file cannot seek.
-bool SeekFile(AVFormatContext *context, int64_t time);
+// The packets of an open file in the order libavformat reads them, and the
+// seeks that move where they come from.  A seek reads on to see where it
+// landed: what it read comes first after it.
+class FilePackets
+{
+public:
+	explicit FilePackets(AVFormatContext *context) : context_(context) {}
+	FilePackets(const FilePackets &) = delete;
+	FilePackets &operator=(const FilePackets &) = delete;
+	~FilePackets() { Forget(); }
+	// av_read_frame's answer; packets of streams discarded since they were
+	// read ahead are passed over.
+	int Read(AVPacket *packet);
+	// Moves the file to a key frame from which the picture at or just after
+	// time (100-ns units from the file's start) decodes; false when the file
+	// cannot seek.
+	bool Seek(int64_t time);
+
+private:
+	bool LandedBy(int64_t time);
+	void Forget();
+
+	AVFormatContext *context_;
+	std::deque<AVPacket *> ahead_;
+	size_t aheadBytes_ = 0;
+};
 // How a video decoder spreads its work over the processor's cores.  Frame
 // threads decode several pictures at once and so hold one picture back for
 // each thread: a file can afford that, a live source (a camera, a network

@@ -11,6 +11,7 @@
 #include "VideoWriterTestSupport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -31,47 +32,130 @@ constexpr NUInt32 width = 160, height = 120;
 struct Clip
 {
 	std::string path;
-	std::vector<NLong> times; // of each picture, in 100-ns units
+	std::vector<NLong> times; // of each picture, in 100-ns units; -1 unknown
+	std::vector<size_t> keys; // the key pictures' indices
 	Bytes pictures; // every picture as packed RGB
 };
 
-// 10 s of 25/1 H.264 with a key frame each second, in the container the
-// name's extension says, with its pictures' times and pixels as ffmpeg has
-// them.
-const Clip &H264Clip(const std::string &name)
+// How a clip is made: ffmpeg's arguments for it (its inputs and options);
+// with cut set, those make an MP4 that a second run of ffmpeg (cutInput
+// before the MP4, cut after it) makes the clip of.  Every clip's pictures
+// are 160x120 at 25/1.
+struct ClipCase
+{
+	const char *name; // its extension says the container
+	const char *make;
+	const char *cutInput = nullptr;
+	const char *cut = nullptr;
+};
+
+// 10 s of H.264 with a key frame each second.
+constexpr const char *h264Seconds = "-f lavfi -i testsrc=size=160x120:rate=25:duration=10 "
+									"-c:v libx264 -pix_fmt yuv420p -g 25 -keyint_min 25 -sc_threshold 0";
+
+// Each case's file has something that once made a seek land elsewhere than
+// ffmpeg's picture: a transport stream that starts late, with B-frames and
+// a seek index that promises nothing; one whose key frames come at odd
+// times; an edit list that starts between two key frames (the pictures
+// before it are decoded, not shown); AVI with B-frames, which stores decode
+// times only (and PCM sound); a Matroska file whose sound starts before its
+// pictures.
+const ClipCase clipCases[] = {
+	{"seek.mp4", h264Seconds},
+	{"seek.mkv", h264Seconds},
+	{"mpeg2-late.ts",
+		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=6 -f lavfi -i sine=frequency=440:duration=6 "
+		"-c:v mpeg2video -bf 2 -g 15 -c:a mp2 -output_ts_offset 1.4"},
+	{"h264-odd-keys.ts",
+		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=6 -c:v libx264 -pix_fmt yuv420p "
+		"-force_key_frames 0,1.64,3.40 -g 1000 -keyint_min 1000 -sc_threshold 0",
+		"", "-c copy"},
+	{"edit-list.mp4", h264Seconds, "-ss 3.3", "-c copy -t 5"},
+	{"mpeg4-bframes.avi",
+		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=6 -f lavfi -i sine=frequency=440:sample_rate=16000:duration=6 "
+		"-c:v mpeg4 -bf 2 -g 25 -c:a pcm_s16le"},
+	{"h264-bframes.avi",
+		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=6 -f lavfi -i sine=frequency=440:sample_rate=16000:duration=6 "
+		"-c:v libx264 -pix_fmt yuv420p -bf 2 -g 25 -c:a pcm_s16le"},
+	{"sound-first.mkv",
+		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=6 -f lavfi -i sine=frequency=440:duration=6 "
+		"-c:v libx264 -pix_fmt yuv420p -g 25 -c:a libopus"},
+};
+
+const ClipCase &CaseNamed(const std::string &name)
+{
+	for (const ClipCase &clipCase : clipCases)
+		if (clipCase.name == name) return clipCase;
+	ADD_FAILURE() << "no clip " << name;
+	return clipCases[0];
+}
+
+// Runs ffmpeg on arguments and scratch paths.
+void Ffmpeg(const std::string &arguments)
+{
+	const std::string command = "ffmpeg -v error -nostdin -y " + arguments;
+	EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The clip of the case, made once, with its pictures' times (from the
+// file's start, as ffprobe has them) and pixels as ffmpeg decodes them.
+const Clip &MadeClip(const ClipCase &clipCase)
 {
 	static VideoTest::ScratchFolder folder;
 	static std::vector<std::pair<std::string, Clip>> made;
 	for (const auto &entry : made)
-		if (entry.first == name) return entry.second;
+		if (entry.first == clipCase.name) return entry.second;
 	Clip clip;
-	clip.path = folder.Path(name);
-	const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc=size=160x120:rate=25:duration=10 "
-								"-c:v libx264 -pix_fmt yuv420p -g 25 -keyint_min 25 -sc_threshold 0 '" +
-		clip.path + "'";
-	EXPECT_EQ(std::system(command.c_str()), 0) << command;
+	clip.path = folder.Path(clipCase.name);
+	if (clipCase.cut)
+	{
+		const std::string source = folder.Path(std::string(clipCase.name) + ".source.mp4");
+		Ffmpeg(std::string(clipCase.make) + " '" + source + "'");
+		Ffmpeg(std::string(clipCase.cutInput) + " -i '" + source + "' " + clipCase.cut + " '" + clip.path + "'");
+	}
+	else
+	{
+		Ffmpeg(std::string(clipCase.make) + " '" + clip.path + "'");
+	}
+	const VideoTest::ToolOutput start =
+		VideoTest::RunTool("ffprobe -v error -show_entries format=start_time -of csv=p=0 '" + clip.path + "'");
+	EXPECT_EQ(start.status, 0);
+	const double origin = std::strtod(start.Text().c_str(), nullptr);
 	const VideoTest::ToolOutput probe = VideoTest::RunTool("ffprobe -v error -select_streams v:0 -show_entries "
-		"frame=best_effort_timestamp_time -of csv=p=0 '" + clip.path + "'");
+		"frame=key_frame,best_effort_timestamp_time -of csv=p=0 '" + clip.path + "'");
 	EXPECT_EQ(probe.status, 0);
 	std::istringstream lines(probe.Text());
 	for (std::string line; std::getline(lines, line);)
-		if (!line.empty()) clip.times.push_back(std::llround(std::strtod(line.c_str(), nullptr) * 1e7));
-	// libswscale's default conversion, which the kit makes too.
-	const VideoTest::ToolOutput decoded =
-		VideoTest::RunTool("ffmpeg -v error -nostdin -i '" + clip.path + "' -f rawvideo -pix_fmt rgb24 -");
+	{
+		const size_t comma = line.find(',');
+		if (line.empty() || comma == std::string::npos) continue;
+		if (line[0] == '1') clip.keys.push_back(clip.times.size());
+		// A picture drained from a decoder that reorders may have no time.
+		const bool known = line.compare(comma + 1, 3, "N/A") != 0;
+		clip.times.push_back(known ? std::llround((std::strtod(line.c_str() + comma + 1, nullptr) - origin) * 1e7) : -1);
+	}
+	// libswscale's default conversion, which the kit makes too; every
+	// picture once, none made up for a gap in the times.
+	const VideoTest::ToolOutput decoded = VideoTest::RunTool("ffmpeg -v error -nostdin -i '" + clip.path +
+		"' -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
 	EXPECT_EQ(decoded.status, 0);
 	clip.pictures = decoded.out;
-	EXPECT_EQ(clip.times.size(), 250u);
+	EXPECT_GE(clip.times.size(), 100u);
 	EXPECT_EQ(clip.pictures.size(), clip.times.size() * width * height * 3);
-	made.emplace_back(name, std::move(clip));
+	made.emplace_back(clipCase.name, std::move(clip));
 	return made.back().second;
+}
+
+const Clip &H264Clip(const std::string &name)
+{
+	return MadeClip(CaseNamed(name));
 }
 
 // The index of the picture at or just after time.
 size_t PictureAtOrAfter(const Clip &clip, NLong time)
 {
 	size_t i = 0;
-	while (i < clip.times.size() && clip.times[i] < time) ++i;
+	while (i < clip.times.size() && clip.times[i] < time && clip.times[i] != -1) ++i;
 	return i;
 }
 
@@ -103,7 +187,11 @@ void ExpectPicture(HNMediaReader hReader, const Clip &clip, size_t index)
 	Held image(hImage);
 	ASSERT_TRUE(image);
 	EXPECT_EQ(time, clip.times[index]);
-	EXPECT_EQ(duration, 400000);
+	const bool known = clip.times[index] != -1;
+	if (known)
+	{
+		EXPECT_EQ(duration, 400000);
+	}
 	const Bytes pixels = VideoTest::PackedRgb(hImage);
 	const size_t size = static_cast<size_t>(width) * height * 3;
 	ASSERT_EQ(pixels.size(), size);
@@ -111,37 +199,109 @@ void ExpectPicture(HNMediaReader hReader, const Clip &clip, size_t index)
 		<< "picture " << index;
 	NLong position = -1;
 	ASSERT_EQ(NMediaReaderGetPosition(hReader, &position), 0);
-	EXPECT_EQ(position, time + duration);
-}
-
-// A seek before the start and one while the reader runs both land on the
-// picture at or just after the time, on both paths and in both containers.
-TEST(MediaReaderSeekApi, LandsOnThePictureAtOrAfterTheTime)
-{
-	const NLong asked[] = {95000000, 20200000, 0, 9999999, 40000001, 71600001};
-	for (const char *container : containers)
+	if (known)
 	{
-		const Clip &clip = H264Clip(container);
-		ASSERT_EQ(clip.times.size(), 250u);
-		for (const Path &path : paths)
-			for (NLong time : asked)
-			{
-				SCOPED_TRACE(std::string(container) + " through the " + path.name + " at " + std::to_string(time));
-				Held reader = OpenVideo(clip.path, path.sourceFlags);
-				ASSERT_TRUE(reader);
-				ASSERT_EQ(NMediaReaderSetPosition(reader.get(), time), 0) << KitTest::ErrorMessage(NErrorGetLast());
-				ASSERT_EQ(NMediaReaderStart(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
-				const size_t index = PictureAtOrAfter(clip, time);
-				ExpectPicture(reader.get(), clip, index);
-				ExpectPicture(reader.get(), clip, index + 1);
-				// Back while running, to between two pictures of another second.
-				const NLong back = clip.times[37] - 1;
-				ASSERT_EQ(NMediaReaderSetPosition(reader.get(), back), 0) << KitTest::ErrorMessage(NErrorGetLast());
-				ExpectPicture(reader.get(), clip, 37);
-				ASSERT_EQ(NMediaReaderStop(reader.get()), 0);
-			}
+		EXPECT_EQ(position, time + duration);
 	}
 }
+
+// Times worth asking of a clip whose length is length: 0 and before its
+// first picture; just before and just after key pictures (the first after
+// the start, one halfway through, the last) and halfway to the next; its
+// last picture of a known time, just before it and, where that is the last
+// picture, just before the length; and the times the first cases asked of
+// 10 s of H.264.
+std::vector<NLong> AskedTimes(const Clip &clip, NLong length)
+{
+	std::vector<NLong> asked{0, 95000000, 20200000, 9999999, 40000001, 71600001};
+	std::vector<NLong> times = clip.times;
+	const bool lastKnown = times.back() != -1;
+	while (times.back() == -1) times.pop_back();
+	if (times.front() > 0) asked.push_back(times.front() / 2);
+	std::vector<size_t> keys;
+	for (size_t key : clip.keys)
+		if (key > 0 && key < times.size()) keys.push_back(key);
+	if (keys.size() > 3) keys = {keys.front(), keys[keys.size() / 2], keys.back()};
+	for (size_t key : keys)
+	{
+		auto next = std::upper_bound(clip.keys.begin(), clip.keys.end(), key);
+		const size_t halfway = (key + (next == clip.keys.end() ? times.size() : *next)) / 2;
+		asked.insert(asked.end(), {times[key] - 1, times[key] + 1, times[halfway] + 1});
+	}
+	asked.insert(asked.end(), {times.back(), times.back() - 1});
+	if (lastKnown) asked.push_back(length - 1);
+	std::sort(asked.begin(), asked.end());
+	asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+	asked.erase(std::remove_if(asked.begin(), asked.end(), [&](NLong time) { return time < 0 || time >= length; }),
+		asked.end());
+	return asked;
+}
+
+class SeekTableTest : public ::testing::TestWithParam<ClipCase>
+{
+};
+
+// A seek before the start and one while the reader runs both land on the
+// picture at or just after the time, on both paths and whatever the
+// container; at or past the last picture the stream ends after it.
+TEST_P(SeekTableTest, LandsOnThePictureAtOrAfterTheTime)
+{
+	const Clip &clip = MadeClip(GetParam());
+	ASSERT_GT(clip.times.size(), 37u);
+	for (const Path &path : paths)
+	{
+		NLong length = 0;
+		{
+			// Read whole, the reader gives ffmpeg's pictures with ffprobe's
+			// times, and no more.
+			SCOPED_TRACE(std::string(GetParam().name) + " read whole through the " + path.name);
+			Held reader = OpenVideo(clip.path, path.sourceFlags);
+			ASSERT_TRUE(reader);
+			ASSERT_EQ(NMediaReaderGetLength(reader.get(), &length), 0);
+			ASSERT_EQ(NMediaReaderStart(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
+			for (size_t i = 0; i < clip.times.size() && !HasFatalFailure(); ++i) ExpectPicture(reader.get(), clip, i);
+			ASSERT_FALSE(HasFatalFailure());
+			HNImage hImage = nullptr;
+			ASSERT_EQ(NMediaReaderReadImage(reader.get(), nullptr, nullptr, &hImage), 0);
+			Held none(hImage);
+			EXPECT_FALSE(none);
+		}
+		for (NLong time : AskedTimes(clip, length))
+		{
+			SCOPED_TRACE(std::string(GetParam().name) + " through the " + path.name + " at " + std::to_string(time));
+			Held reader = OpenVideo(clip.path, path.sourceFlags);
+			ASSERT_TRUE(reader);
+			ASSERT_EQ(NMediaReaderSetPosition(reader.get(), time), 0) << KitTest::ErrorMessage(NErrorGetLast());
+			ASSERT_EQ(NMediaReaderStart(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
+			const size_t index = PictureAtOrAfter(clip, time);
+			// A seek is not asked of a reader that has come to the end.
+			if (index + 2 >= clip.times.size())
+			{
+				for (size_t i = index; i < clip.times.size(); ++i) ExpectPicture(reader.get(), clip, i);
+				HNImage hImage = nullptr;
+				ASSERT_EQ(NMediaReaderReadImage(reader.get(), nullptr, nullptr, &hImage), 0);
+				Held none(hImage);
+				EXPECT_FALSE(none);
+				continue;
+			}
+			ExpectPicture(reader.get(), clip, index);
+			ExpectPicture(reader.get(), clip, index + 1);
+			// Back while running, to between two pictures of another second.
+			const NLong back = clip.times[37] - 1;
+			ASSERT_EQ(NMediaReaderSetPosition(reader.get(), back), 0) << KitTest::ErrorMessage(NErrorGetLast());
+			ExpectPicture(reader.get(), clip, 37);
+			ASSERT_EQ(NMediaReaderStop(reader.get()), 0);
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, SeekTableTest, ::testing::ValuesIn(clipCases),
+	[](const auto &info)
+	{
+		std::string name = info.param.name;
+		std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+		return name;
+	});
 
 // The last picture is found, and the reader ends after it.
 TEST(MediaReaderSeekApi, TheLastPictureEndsTheStream)

@@ -105,8 +105,21 @@ struct IMediaSampleTrim : IUnknown
 	virtual HRESULT STDMETHODCALLTYPE GetTrim(DWORD *pSkipStart, DWORD *pDiscardEnd) = 0;
 };
 
+// When a compressed sample decodes, which only the splitter knows: a file
+// that stores pictures out of order (B-frames) says when each is decoded as
+// well as when shown, AVI says the first alone, and the sample is then
+// timed by it.  The decoder gives the pictures their presentation times.
+struct IMediaSampleDecodeTime : IUnknown
+{
+	static constexpr IID iid = {0x7D3A4F36, 0x3C5E, 0x4C61, {0xA0, 0xF1, 0x2B, 0x7E, 0x0C, 0x4D, 0x9E, 0x21}};
+	// only: the sample's own time is this one, the file telling no other.
+	virtual HRESULT STDMETHODCALLTYPE SetDecodeTime(REFERENCE_TIME time, BOOL only) = 0;
+	// S_FALSE, and nothing, when none was set.
+	virtual HRESULT STDMETHODCALLTYPE GetDecodeTime(REFERENCE_TIME *pTime, BOOL *pOnly) = 0;
+};
+
 // A sample from a pool: its last Release gives it back to the allocator.
-class N_DS_CLASS CMediaSample : public IMediaSample, public IMediaSampleTrim
+class N_DS_CLASS CMediaSample : public IMediaSample, public IMediaSampleTrim, public IMediaSampleDecodeTime
 {
 public:
 	CMediaSample(class CMemAllocator *allocator, BYTE *buffer, long size);
@@ -131,6 +144,8 @@ public:
 	HRESULT STDMETHODCALLTYPE SetDiscontinuity(BOOL bDiscontinuity) override;
 	HRESULT STDMETHODCALLTYPE SetTrim(DWORD skipStart, DWORD discardEnd) override;
 	HRESULT STDMETHODCALLTYPE GetTrim(DWORD *pSkipStart, DWORD *pDiscardEnd) override;
+	HRESULT STDMETHODCALLTYPE SetDecodeTime(REFERENCE_TIME time, BOOL only) override;
+	HRESULT STDMETHODCALLTYPE GetDecodeTime(REFERENCE_TIME *pTime, BOOL *pOnly) override;
 
 	// Clears times, flags, trim and type for the next use.
 	void Reset();
@@ -149,6 +164,8 @@ private:
 	bool timeValid_ = false, endValid_ = false, sync_ = false, preroll_ = false, discontinuity_ = false;
 	AM_MEDIA_TYPE *type_ = nullptr;
 	DWORD skipStart_ = 0, discardEnd_ = 0;
+	REFERENCE_TIME decodeTime_ = 0;
+	bool decodeTimeValid_ = false, decodeTimeOnly_ = false;
 };
 
 class N_DS_CLASS CMemAllocator final : public IMemAllocator

@@ -62,13 +62,13 @@ public:
 	}
 private:
 	// Each run fills as many output samples as it needs.
-	HRESULT Decode(const BYTE *data, size_t size, REFERENCE_TIME time) override
+	HRESULT Decode(const BYTE *data, size_t size, const NMediaBackend::PacketTimes &times) override
 	{
 		if (!decoder_) return E_UNEXPECTED;
 		const NMediaBackend::AudioType &type = decoder_->OutputType();
 		const size_t frame = type.channels * type.bitsPerSample / 8;
 		HRESULT result = S_OK;
-		const int error = decoder_->Decode(data, size, time,
+		const int error = decoder_->Decode(data, size, times,
 			[&](int64_t runTime, const uint8_t *samples, size_t bytes) -> int {
 				for (size_t done = 0; done < bytes;)
 				{

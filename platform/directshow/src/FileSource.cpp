@@ -212,8 +212,8 @@ HRESULT CompressedVideoType(const NMediaBackend::VideoCodec &codec, CMediaType *
 struct QueuedPacket
 {
 	std::vector<BYTE> data;
-	REFERENCE_TIME start = 0, end = 0;
-	bool timed = false, endTimed = false, key = false, ends = false;
+	REFERENCE_TIME start = 0, end = 0, decodeTime = -1;
+	bool timed = false, endTimed = false, key = false, ends = false, decodeTimeOnly = false, discard = false;
 	DWORD skipStart = 0, discardEnd = 0;
 	HRESULT failure = S_OK;
 };
@@ -367,6 +367,16 @@ private:
 		std::lock_guard<std::mutex> lock(queues_.mutex);
 		return stopped_;
 	}
+	// What a decoder downstream needs to time and show what the packet
+	// decodes to.
+	static void Describe(IMediaSample *sample, const QueuedPacket &packet)
+	{
+		NComPtr<IMediaSampleDecodeTime> decodeTime;
+		if (packet.decodeTime != -1 &&
+			SUCCEEDED(sample->QueryInterface(IMediaSampleDecodeTime::iid, reinterpret_cast<void **>(decodeTime.Put()))))
+			decodeTime->SetDecodeTime(packet.decodeTime, packet.decodeTimeOnly);
+		sample->SetPreroll(packet.discard);
+	}
 	static void Trim(IMediaSample *sample, const QueuedPacket &packet)
 	{
 		if (!packet.skipStart && !packet.discardEnd) return;
@@ -454,7 +464,7 @@ private:
 				else DeliverEndOfStream();
 				break;
 			}
-			if (rawWidth_ && showFrom_ >= 0 && packet.timed && packet.start < showFrom_) continue;
+			if (rawWidth_ && (packet.discard || (showFrom_ >= 0 && packet.timed && packet.start < showFrom_))) continue;
 			IMediaSample *sample = nullptr;
 			if (FAILED(GetDeliveryBuffer(&sample))) break;
 			if (packet.data.size() > static_cast<size_t>(sample->GetSize()))
@@ -468,6 +478,7 @@ private:
 			sample->SetActualDataLength(static_cast<long>(packet.data.size()));
 			sample->SetTime(packet.timed ? &packet.start : nullptr, packet.endTimed ? &packet.end : nullptr);
 			sample->SetSyncPoint(packet.key);
+			Describe(sample, packet);
 			Trim(sample, packet);
 			HRESULT hr = Deliver(sample);
 			sample->Release();
@@ -706,6 +717,9 @@ private:
 			queued.start = packet.time;
 			queued.end = packet.time + packet.duration;
 			queued.key = packet.key;
+			queued.decodeTime = packet.decodeTime;
+			queued.decodeTimeOnly = packet.decodeTimeOnly;
+			queued.discard = packet.discard;
 			queued.skipStart = packet.skipStart;
 			queued.discardEnd = packet.discardEnd;
 			// A pin whose downstream stopped first, or whose stream failed,

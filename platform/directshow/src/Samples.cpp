@@ -19,6 +19,7 @@ void CMediaSample::Reset()
 	actual_ = 0;
 	timeValid_ = endValid_ = sync_ = preroll_ = discontinuity_ = false;
 	skipStart_ = discardEnd_ = 0;
+	decodeTimeValid_ = decodeTimeOnly_ = false;
 	if (type_) DeleteMediaType(type_);
 	type_ = nullptr;
 }
@@ -29,6 +30,8 @@ HRESULT CMediaSample::QueryInterface(const IID &riid, void **ppv)
 	*ppv = nullptr;
 	if (riid == IMediaSampleTrim::iid)
 		*ppv = static_cast<IMediaSampleTrim *>(this);
+	else if (riid == IMediaSampleDecodeTime::iid)
+		*ppv = static_cast<IMediaSampleDecodeTime *>(this);
 	else if (riid == IID_IUnknown || riid == IMediaSample::iid)
 		*ppv = static_cast<IMediaSample *>(this);
 	else
@@ -49,6 +52,23 @@ HRESULT CMediaSample::GetTrim(DWORD *pSkipStart, DWORD *pDiscardEnd)
 	if (!pSkipStart || !pDiscardEnd) return E_POINTER;
 	*pSkipStart = skipStart_;
 	*pDiscardEnd = discardEnd_;
+	return S_OK;
+}
+
+HRESULT CMediaSample::SetDecodeTime(REFERENCE_TIME time, BOOL only)
+{
+	decodeTime_ = time;
+	decodeTimeValid_ = true;
+	decodeTimeOnly_ = only != FALSE;
+	return S_OK;
+}
+
+HRESULT CMediaSample::GetDecodeTime(REFERENCE_TIME *pTime, BOOL *pOnly)
+{
+	if (!pTime || !pOnly) return E_POINTER;
+	if (!decodeTimeValid_) return S_FALSE;
+	*pTime = decodeTime_;
+	*pOnly = decodeTimeOnly_ ? TRUE : FALSE;
 	return S_OK;
 }
 

@@ -116,17 +116,25 @@ public:
 		// A time before the start (an encoder's priming) is passed on, so
 		// that the decoder can drop what comes before the start.
 		bool timed = SUCCEEDED(pSample->GetTime(&start, &end));
-		return Decode(data, static_cast<size_t>(pSample->GetActualDataLength()), timed ? start : -1);
+		NMediaBackend::PacketTimes times(timed ? start : -1);
+		NComPtr<IMediaSampleDecodeTime> decodeTime;
+		BOOL only = FALSE;
+		if (SUCCEEDED(pSample->QueryInterface(IMediaSampleDecodeTime::iid, reinterpret_cast<void **>(decodeTime.Put()))) &&
+			decodeTime->GetDecodeTime(&times.decode, &only) == S_OK && only)
+			times.presentation = -1;
+		// A preroll sample is decoded for those after it, and not shown.
+		times.discard = pSample->IsPreroll() == S_OK;
+		return Decode(data, static_cast<size_t>(pSample->GetActualDataLength()), times);
 	}
-	HRESULT Drain() override { return Decode(nullptr, 0, -1); }
+	HRESULT Drain() override { return Decode(nullptr, 0, {}); }
 	void Flush() override
 	{
 		if (decoder_) decoder_->Flush();
 	}
 
 protected:
-	// Feeds one sample's bytes (NULL: drain), time -1 when unknown.
-	virtual HRESULT Decode(const BYTE *data, size_t size, REFERENCE_TIME time) = 0;
+	// Feeds one sample's bytes (NULL: drain) with its times.
+	virtual HRESULT Decode(const BYTE *data, size_t size, const NMediaBackend::PacketTimes &times) = 0;
 
 	std::unique_ptr<Decoder> decoder_;
 };

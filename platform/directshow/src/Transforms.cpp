@@ -223,11 +223,11 @@ private:
 			codec.extradata.assign(type.pbFormat + headerSize, type.pbFormat + type.cbFormat);
 		return codec;
 	}
-	HRESULT Decode(const BYTE *data, size_t size, REFERENCE_TIME time) override
+	HRESULT Decode(const BYTE *data, size_t size, const NMediaBackend::PacketTimes &times) override
 	{
 		if (!decoder_) return E_UNEXPECTED;
 		HRESULT result = S_OK;
-		int error = decoder_->Decode(data, size, time,
+		int error = decoder_->Decode(data, size, times,
 			[&](int64_t frameTime, const std::function<int(uint8_t *)> &pack) -> int {
 				IMediaSample *out = nullptr;
 				result = NewSample(&out);

@@ -24,12 +24,36 @@ struct Packet
 	int streamIndex = 0;
 	const uint8_t *data = nullptr;
 	size_t size = 0;
+	// Its presentation time, else its decode time.
 	int64_t time = -1;
+	// Its decode time, and whether time is that time alone (AVI stores no
+	// other).
+	int64_t decodeTime = -1;
+	bool decodeTimeOnly = false;
 	int64_t duration = 0;
 	bool key = false;
+	// Decoded for what follows it but not shown (an edit list that starts
+	// between two key frames).
+	bool discard = false;
 	// Sound samples its decoder drops from the start and the end of what
 	// the packet decodes to (an encoder's delay and padding).
 	uint32_t skipStart = 0, discardEnd = 0;
+};
+
+// What a decoder is told of a packet it is fed besides its bytes: when it
+// is shown and when decoded (-1 unknown), and whether what it decodes to
+// is dropped (a Packet's discard).  A file that stores pictures out of
+// order (B-frames) says both times, AVI the decode time alone: the decoder
+// gives each picture its presentation time, as libavcodec's best guess.
+struct PacketTimes
+{
+	PacketTimes(int64_t presentation = -1, int64_t decode = -1, bool discard = false)
+		: presentation(presentation), decode(decode), discard(discard)
+	{
+	}
+	int64_t presentation;
+	int64_t decode;
+	bool discard;
 };
 
 // The colour range and YCbCr matrix a stream's container declares, which
@@ -122,7 +146,7 @@ public:
 	// the stream's size.  Bytes the codec finds damaged are passed over;
 	// another failure of the codec ends the call with ENOMEM or EBADMSG.
 	using Deliver = std::function<int(int64_t time, const std::function<int(uint8_t *dst)> &pack)>;
-	virtual int Decode(const uint8_t *data, size_t size, int64_t time, const Deliver &deliver) = 0;
+	virtual int Decode(const uint8_t *data, size_t size, const PacketTimes &times, const Deliver &deliver) = 0;
 	virtual void Flush() = 0;
 };
 
@@ -143,7 +167,7 @@ public:
 	// priming) are dropped.  A non-zero answer of deliver ends the call with
 	// it; failures of the codec are those of VideoDecoder::Decode.
 	using Deliver = std::function<int(int64_t time, const uint8_t *samples, size_t size)>;
-	virtual int Decode(const uint8_t *data, size_t size, int64_t time, const Deliver &deliver) = 0;
+	virtual int Decode(const uint8_t *data, size_t size, const PacketTimes &times, const Deliver &deliver) = 0;
 	// The next packet fed loses these samples of what it decodes to (a
 	// packet's skipStart and discardEnd).
 	virtual void TrimNext(uint32_t skipStart, uint32_t discardEnd) = 0;

@@ -55,10 +55,10 @@ public:
 		return runs_.Open(context_->sample_rate, output, 0);
 	}
 	const AudioType &OutputType() const override { return outputType_; }
-	int Decode(const uint8_t *data, size_t size, int64_t time, const Deliver &deliver) override
+	int Decode(const uint8_t *data, size_t size, const PacketTimes &times, const Deliver &deliver) override
 	{
 		int64_t runTime = -1;
-		int answer = DecodePacket(context_, packet_, frame_, data, size, time,
+		int answer = DecodePacket(context_, packet_, frame_, data, size, times,
 			[&](AVFrame *frame)
 			{
 				int64_t frameTime = frame->best_effort_timestamp == AV_NOPTS_VALUE ? -1 : frame->best_effort_timestamp;

@@ -115,7 +115,10 @@ public:
 			AVFrame *frame = stream.frame;
 			time = FrameTime(stream);
 			duration = stream.frameDuration ? stream.frameDuration : DurationOf(frame->pkt_duration, stream.stream->time_base);
-			if (stream.dropBefore >= 0 && time < stream.dropBefore) continue;
+			// A picture of no known time (the last one a decoder that
+			// reorders gives) is never before the position, as the graph
+			// has it.
+			if (stream.dropBefore >= 0 && time != -1 && time < stream.dropBefore) continue;
 			stream.dropBefore = -1;
 			// Stretching a picture of another size to the stream's would
 			// make each one cost what the stream's size costs, whatever its

@@ -113,6 +113,9 @@ public:
 		packet.size = static_cast<size_t>(packet_->size);
 		// Counted from the file's start, as seeks count.
 		packet.time = FileTime(*context_, *stream, packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts);
+		packet.decodeTime = packet_->dts == AV_NOPTS_VALUE ? -1 : FileTime(*context_, *stream, packet_->dts);
+		packet.decodeTimeOnly = packet_->pts == AV_NOPTS_VALUE;
+		packet.discard = (packet_->flags & AV_PKT_FLAG_DISCARD) != 0;
 		packet.duration = DurationOf(packet_->duration, stream->time_base);
 		packet.key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
 		size_t trimSize = 0;
@@ -179,9 +182,9 @@ public:
 		return 0;
 	}
 	size_t OutputSize() const override { return BitmapStride(width_) * height_; }
-	int Decode(const uint8_t *data, size_t size, int64_t time, const Deliver &deliver) override
+	int Decode(const uint8_t *data, size_t size, const PacketTimes &times, const Deliver &deliver) override
 	{
-		return DecodePacket(context_, packet_, frame_, data, size, time,
+		return DecodePacket(context_, packet_, frame_, data, size, times,
 			[&](AVFrame *frame)
 			{
 				// Stretching a picture of another size to the stream's would

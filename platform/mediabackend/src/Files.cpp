@@ -28,6 +28,9 @@ constexpr int64_t timeBound = int64_t(1) << 62;
 // How far a seek reads on looking for the key frame it landed before, at
 // most: beyond that it counts as landed too late.
 constexpr size_t seekAheadBytes = 64u << 20;
+// The most pictures a decoder holds back to put them in order (H.264's
+// largest picture buffer).
+constexpr int64_t reorderedPictures = 16;
 
 std::optional<int64_t> Bounded(int64_t value, AVRational base)
 {
@@ -302,7 +305,17 @@ bool FilePackets::LandedBy(int64_t time)
 		const bool key = (packet->flags & AV_PKT_FLAG_KEY) || stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
 		if (!key || at == AV_NOPTS_VALUE) continue;
 		const int64_t start = stream->start_time == AV_NOPTS_VALUE ? -1 : FileTime(*context_, *stream, stream->start_time);
-		if (FileTime(*context_, *stream, at) > std::max(time, start)) return false;
+		int64_t shown = FileTime(*context_, *stream, at);
+		// A key picture timed by its decode time alone (AVI) may be shown
+		// as many pictures later as a decoder may hold back for reordering,
+		// and the pictures shown before it may need those before it.
+		if (packet->pts == AV_NOPTS_VALUE && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+		{
+			const AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ?
+				stream->avg_frame_rate : AVRational{25, 1};
+			shown += av_rescale(reorderedPictures * 10000000LL, rate.den, rate.num);
+		}
+		if (shown > std::max(time, start)) return false;
 		waiting[index] = false;
 		--count;
 	}
@@ -374,7 +387,8 @@ int CodecFailure(int error)
 }
 
 int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, const uint8_t *data, size_t size,
-	int64_t time, const std::function<int(AVFrame *frame)> &onFrame, uint32_t skipStart, uint32_t discardEnd)
+	const PacketTimes &times, const std::function<int(AVFrame *frame)> &onFrame, uint32_t skipStart,
+	uint32_t discardEnd)
 {
 	int result;
 	if (data)
@@ -382,7 +396,11 @@ int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, cons
 		av_packet_unref(packet);
 		packet->data = const_cast<uint8_t *>(data);
 		packet->size = static_cast<int>(size);
-		packet->pts = time == -1 ? AV_NOPTS_VALUE : time;
+		packet->pts = times.presentation == -1 ? AV_NOPTS_VALUE : times.presentation;
+		packet->dts = times.decode == -1 ? AV_NOPTS_VALUE : times.decode;
+		// libavcodec drops what it decodes to, as it does for a file's
+		// packets read whole.
+		if (times.discard) packet->flags |= AV_PKT_FLAG_DISCARD;
 		if (skipStart || discardEnd)
 		{
 			// libavcodec drops them itself, as it does for a file's packets.

@@ -111,7 +111,7 @@ int OpenCodec(AVCodecID codec, const AVCodecParameters &parameters, AVRational p
 int OpenStreamCodec(AVCodecID codec, AVMediaType type, const std::vector<uint8_t> &extradata,
 	const std::function<void(AVCodecParameters &)> &fill, AVCodecContext **context,
 	DecoderThreads threads = DecoderThreads::None);
-// Feeds one packet (data NULL: drain; time -1 unknown) and calls onFrame
+// Feeds one packet (data NULL: drain) with its times and calls onFrame
 // for each frame the decoder finishes, unreferencing it afterwards; a
 // non-zero answer of onFrame ends the call with it.  A damaged packet loses
 // its frames, not the stream; any other failure of the codec ends the call
@@ -121,7 +121,8 @@ int OpenStreamCodec(AVCodecID codec, AVMediaType type, const std::vector<uint8_t
 // EBADMSG for a packet or picture it could not make frames of.
 int CodecFailure(int error);
 int DecodePacket(AVCodecContext *context, AVPacket *packet, AVFrame *frame, const uint8_t *data, size_t size,
-	int64_t time, const std::function<int(AVFrame *frame)> &onFrame, uint32_t skipStart = 0, uint32_t discardEnd = 0);
+	const PacketTimes &times, const std::function<int(AVFrame *frame)> &onFrame, uint32_t skipStart = 0,
+	uint32_t discardEnd = 0);
 
 }
 

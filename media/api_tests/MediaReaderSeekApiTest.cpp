@@ -7,6 +7,7 @@
 #include <KitTest.h>
 #include <KitOwned.h>
 #include <NMediaReader.h>
+#include <NSoundBuffer.h>
 
 #include "VideoWriterTestSupport.h"
 
@@ -355,6 +356,47 @@ TEST(MediaReaderSeekApi, TimesOutsideTheFileAreRefused)
 			ExpectPicture(reader.get(), clip, 1);
 		}
 	}
+}
+
+// PCM sound, stored in packets of many samples, starts after a seek at the
+// sample at the time asked, as compressed sound does, on both paths: its
+// first run has that time and ffmpeg's samples from there.
+TEST(MediaReaderSeekApi, PcmSoundStartsAtTheTimeAsked)
+{
+	const Clip &clip = MadeClip(CaseNamed("mpeg4-bframes.avi"));
+	const VideoTest::ToolOutput decoded =
+		VideoTest::RunTool("ffmpeg -v error -nostdin -i '" + clip.path + "' -map 0:a:0 -f s16le -acodec pcm_s16le -");
+	ASSERT_EQ(decoded.status, 0);
+	const Bytes &expected = decoded.out;
+	constexpr NLong sample = 10000000 / 16000; // 16 kHz mono
+	for (const Path &path : paths)
+		for (NLong first : {NLong{11203}, NLong{40001}, NLong{65605}})
+		{
+			const NLong time = first * sample;
+			SCOPED_TRACE(std::string("through the ") + path.name + " at " + std::to_string(time));
+			HNMediaReader hReader = nullptr;
+			ASSERT_EQ(NMediaReaderCreateFromFileA(clip.path.c_str(), nmtAudio, 0, path.sourceFlags, &hReader), 0)
+				<< KitTest::ErrorMessage(NErrorGetLast());
+			Held reader(hReader);
+			ASSERT_EQ(NMediaReaderSetPosition(hReader, time), 0) << KitTest::ErrorMessage(NErrorGetLast());
+			ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
+			HNSoundBuffer hSound = nullptr;
+			NLong timeStamp = -1;
+			ASSERT_EQ(NMediaReaderReadSound(hReader, &timeStamp, nullptr, &hSound), 0);
+			Held sound(hSound);
+			ASSERT_TRUE(sound);
+			EXPECT_EQ(timeStamp, time);
+			void *data = nullptr;
+			NInt length = 0;
+			ASSERT_EQ(NSoundBufferGetSamples(hSound, &data), 0);
+			ASSERT_EQ(NSoundBufferGetLength(hSound, &length), 0);
+			ASSERT_GT(length, 0);
+			const size_t offset = static_cast<size_t>(first) * 2, size = static_cast<size_t>(length) * 2;
+			ASSERT_LE(offset + size, expected.size());
+			EXPECT_TRUE(std::equal(expected.begin() + static_cast<std::ptrdiff_t>(offset),
+				expected.begin() + static_cast<std::ptrdiff_t>(offset + size), static_cast<const uint8_t *>(data)));
+			ASSERT_EQ(NMediaReaderStop(hReader), 0);
+		}
 }
 
 }

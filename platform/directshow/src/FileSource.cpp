@@ -299,6 +299,13 @@ public:
 		rawHeight_ = height;
 		rawRedFirst_ = redFirst;
 	}
+	// The sample frame and rate of the plain sound (PCM, float) the pin
+	// delivers; 0 for others.
+	void SetPlainSound(uint32_t blockAlign, uint32_t rate)
+	{
+		soundBlock_ = blockAlign;
+		soundRate_ = rate;
+	}
 	void AssignData(const NMediaBackend::Packet &packet, std::vector<BYTE> &data) const
 	{
 		if (rawWidth_) AssignDibRows(packet, rawWidth_, rawHeight_, rawRedFirst_, data);
@@ -306,7 +313,8 @@ public:
 	}
 
 	// Raw pictures before showFrom (a seek's time; -1 none) are not passed
-	// on; a decoder downstream drops what it decodes before it.
+	// on, and plain sound is cut to the sample at it; a decoder downstream
+	// drops what it decodes before it.
 	void StartDelivery(REFERENCE_TIME showFrom)
 	{
 		if (thread_.joinable()) StopDelivery();
@@ -383,6 +391,18 @@ private:
 		NComPtr<IMediaSampleTrim> trim;
 		if (SUCCEEDED(sample->QueryInterface(IMediaSampleTrim::iid, reinterpret_cast<void **>(trim.Put()))))
 			trim->SetTrim(packet.skipStart, packet.discardEnd);
+	}
+	// Cuts the plain sound before showFrom_ off the packet, rounding to the
+	// nearest sample as a decoder's sound is cut; false when all of it
+	// comes before.
+	bool CutSound(QueuedPacket &packet) const
+	{
+		const REFERENCE_TIME early = ((showFrom_ - packet.start) * soundRate_ + 5000000) / 10000000;
+		const size_t bytes = static_cast<size_t>(early) * soundBlock_;
+		if (bytes >= packet.data.size()) return false;
+		packet.data.erase(packet.data.begin(), packet.data.begin() + static_cast<std::ptrdiff_t>(bytes));
+		packet.start += (early * 10000000 + soundRate_ / 2) / soundRate_;
+		return true;
 	}
 	// Under the queues' lock: a stream runs dry when its thread waits for a
 	// packet that has not come.
@@ -464,7 +484,9 @@ private:
 				else DeliverEndOfStream();
 				break;
 			}
-			if (rawWidth_ && (packet.discard || (showFrom_ >= 0 && packet.timed && packet.start < showFrom_))) continue;
+			const bool early = showFrom_ >= 0 && packet.timed && packet.start < showFrom_;
+			if (rawWidth_ && (packet.discard || early)) continue;
+			if (soundRate_ && (packet.discard || (early && !CutSound(packet)))) continue;
 			IMediaSample *sample = nullptr;
 			if (FAILED(GetDeliveryBuffer(&sample))) break;
 			if (packet.data.size() > static_cast<size_t>(sample->GetSize()))
@@ -504,6 +526,7 @@ private:
 	SplitterQueues &queues_;
 	uint32_t rawWidth_ = 0, rawHeight_ = 0;
 	bool rawRedFirst_ = false;
+	uint32_t soundBlock_ = 0, soundRate_ = 0;
 	REFERENCE_TIME showFrom_ = -1;
 	std::deque<QueuedPacket> queue_;
 	size_t queuedBytes_ = 0;
@@ -580,6 +603,10 @@ public:
 				new (std::nothrow) SplitterOutputPin(this, queues_, stream.index, type, static_cast<long>(bufferSize));
 			if (!pin) return E_OUTOFMEMORY;
 			if (stream.video && video.fourcc == NMediaBackend::Rgb24Subtype) pin->SetRawPictures(video.width, video.height, video.redFirst);
+			// Plain sound goes to its reader with no decoder between.
+			const uint32_t tag = audio.type.subtype;
+			if (!stream.video && (tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT) && audio.type.sampleRate > 0)
+				pin->SetPlainSound(audio.type.channels * audio.type.bitsPerSample / 8, audio.type.sampleRate);
 			outputs_.push_back(pin);
 		}
 		if (outputs_.empty()) return VFW_E_UNSUPPORTED_STREAM;

@@ -198,6 +198,11 @@ int64_t TimeSince(int64_t value, AVRational base, int64_t start, AVRational star
 int64_t FileTime(const AVFormatContext &context, const AVStream &stream, int64_t value)
 {
 	const int64_t start = context.start_time == AV_NOPTS_VALUE ? 0 : context.start_time;
+	// The file's start is that of its first stream, in microseconds: that
+	// stream counts from its own start, exactly (an MP3's first sound after
+	// the encoder's delay comes at 0, not a fraction of a microsecond off).
+	if (stream.start_time != AV_NOPTS_VALUE && av_rescale_q(stream.start_time, stream.time_base, AV_TIME_BASE_Q) == start)
+		return TimeSince(value, stream.time_base, stream.start_time, stream.time_base);
 	return TimeSince(value, stream.time_base, start, AV_TIME_BASE_Q);
 }
 

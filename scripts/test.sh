@@ -50,7 +50,7 @@ cmake --build "$tsan" "${jobs[@]}" --target core_tests core_classes_tests core_l
 # once, so it hides faults that depend on where the next allocation lands.
 # One CTest entry per test, picked by name.
 optimised="${KIT_OPTIMISED_BUILD_DIR:-$root/build/optimised}"
-exact='^(Videos/PictureColourApiTest|Paths/PictureLifetimeApiTest|MxpegDecodeTest|Widths/(Graph|Session)PictureWidthTest|Clips/ReaderClipTest|FaceDetectionPhotos|Releases/ProsillicaReleaseRaceTest)\.'
+exact='^(Videos/PictureColourApiTest|Clips/SeekTableTest|Paths/PictureLifetimeApiTest|MxpegDecodeTest|Widths/(Graph|Session)PictureWidthTest|Clips/ReaderClipTest|FaceDetectionPhotos|Releases/ProsillicaReleaseRaceTest)\.'
 cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_BUILD_TESTS=ON -DKIT_TEST_SHARDS=0 >/dev/null
 cmake --build "$optimised" "${jobs[@]}" --target media_api_tests media_sources_tests mxpeg_tests \
   biometrics_face_voice_tests devices_tests

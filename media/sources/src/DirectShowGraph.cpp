@@ -2,6 +2,7 @@
 #include "DirectShowErrors.h"
 #include "DirectShowLiveSource.h"
 #include "DirectShowRenderers.h"
+#include "MissingStream.h"
 #include "WindowsMediaSourceBase.h"
 
 #include <NObject.h>
@@ -472,6 +473,8 @@ NResult DirectShowGraph::ConnectStream(NMediaType mediaType)
 	bool device = !IsFileOrUrl();
 	hr = builder_->RenderStream(device ? &PIN_CATEGORY_CAPTURE : nullptr,
 		mediaType == nmtVideo ? &MEDIATYPE_Video : &MEDIATYPE_Audio, sourceFilter_.Get(), nullptr, renderer.Get());
+	// A file without such a stream fails as it does on the media session.
+	if (hr == VFW_E_NOT_FOUND && !device) return MediaSetMissingStreamError(mediaType);
 	if (FAILED(hr)) return Fail(hr, u"   at ICaptureGraphBuilder2::RenderStream");
 	NComPtr<IEnumPins> rendererPins;
 	hr = renderer->EnumPins(rendererPins.Put());

@@ -4,8 +4,10 @@
 #include <NObject.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -58,18 +60,27 @@ struct PicturePool::Block
 	}
 
 	NByte *Pixels() { return reinterpret_cast<NByte *>(this) + headerSize; }
+	// Blocks are mapped from the system and unmapped when freed, so that
+	// what the caller frees goes back at once: heap blocks of this size
+	// stay with the process once the C library's mapping threshold has
+	// risen past them, which it does when the first mapped one is freed.
+	static size_t MappedSize(NSizeType size)
+	{
+		static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+		return (headerSize + size + page - 1) / page * page;
+	}
 	static Block *Make(PicturePool *pool, NSizeType size)
 	{
 		static_assert(sizeof(Block) <= headerSize, "a block's record fits before its pixels");
-		void *memory = std::aligned_alloc(headerSize, headerSize + (size + headerSize - 1) / headerSize * headerSize);
-		return memory ? new (memory) Block{pool, size, nullptr, 0, 0, 0, 0, nullptr, nullptr} : nullptr;
+		void *memory = mmap(nullptr, MappedSize(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		return memory != MAP_FAILED ? new (memory) Block{pool, size, nullptr, 0, 0, 0, 0, nullptr, nullptr} : nullptr;
 	}
 	// A kept block's pixels are poisoned, so that a caller who reads an
 	// image after freeing it is still caught.
 	static void Free(Block *block)
 	{
 		ASAN_UNPOISON_MEMORY_REGION(block->Pixels(), block->size);
-		std::free(block);
+		munmap(block, MappedSize(block->size));
 	}
 };
 

@@ -2,6 +2,7 @@
 #include "DirectShowErrors.h"
 #include "DirectShowLiveSource.h"
 #include "DirectShowRenderers.h"
+#include "MissingStream.h"
 #include "WindowsMediaSourceBase.h"
 
 #include <NObject.h>
@@ -247,21 +248,14 @@ bool DirectShowGraph::IsFileOrUrl() const
 NResult DirectShowGraph::SetState(NInt target)
 {
 	NResult result = N_OK;
+	completed_ = false;
 	if (target == 1 && state_ > 1)
 	{
 		TearDown();
 	}
 	if (target < state_)
 	{
-		if (state_ == 3)
-		{
-			videoSampler_->StopSampling();
-			audioSampler_->StopSampling();
-			HRESULT hr = control_->Stop();
-			if (FAILED(hr)) result = Fail(hr, u"   at IMediaControl::Stop");
-			LONGLONG zero = 0;
-			seeking_->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
-		}
+		if (state_ == 3) result = StopRunning(true);
 		if (result >= 0) state_ = target;
 	}
 	else if (target > state_)
@@ -301,8 +295,41 @@ NResult DirectShowGraph::SetState(NInt target)
 	return result;
 }
 
+NResult DirectShowGraph::StopRunning(bool rewind)
+{
+	videoSampler_->StopSampling();
+	audioSampler_->StopSampling();
+	HRESULT hr = control_->Stop();
+	if (FAILED(hr)) return Fail(hr, u"   at IMediaControl::Stop");
+	if (!rewind) return N_OK;
+	LONGLONG zero = 0;
+	seeking_->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+	return N_OK;
+}
+
+NResult DirectShowGraph::Stop(NBool *pRewound)
+{
+	*pRewound = NFalse;
+	completed_ = false;
+	if (state_ != 3) return N_OK;
+	// Every stream ended (its renderer ends its sampler before the graph
+	// tells): the graph stands at the end.
+	const bool ended = (!(mediaTypes_ & nmtVideo) || !videoSampler_->IsSampling()) &&
+		(!(mediaTypes_ & nmtAudio) || !audioSampler_->IsSampling());
+	if (!ended)
+	{
+		*pRewound = NTrue;
+		return SetState(2);
+	}
+	const NResult result = StopRunning(false);
+	if (result < 0) TearDown();
+	else state_ = 2;
+	return result;
+}
+
 void DirectShowGraph::TearDown()
 {
+	completed_ = false;
 	if (state_ == 3)
 	{
 		// A streaming thread waiting to hand over a sample must let go
@@ -446,6 +473,8 @@ NResult DirectShowGraph::ConnectStream(NMediaType mediaType)
 	bool device = !IsFileOrUrl();
 	hr = builder_->RenderStream(device ? &PIN_CATEGORY_CAPTURE : nullptr,
 		mediaType == nmtVideo ? &MEDIATYPE_Video : &MEDIATYPE_Audio, sourceFilter_.Get(), nullptr, renderer.Get());
+	// A file without such a stream fails as it does on the media session.
+	if (hr == VFW_E_NOT_FOUND && !device) return MediaSetMissingStreamError(mediaType);
 	if (FAILED(hr)) return Fail(hr, u"   at ICaptureGraphBuilder2::RenderStream");
 	NComPtr<IEnumPins> rendererPins;
 	hr = renderer->EnumPins(rendererPins.Put());
@@ -649,12 +678,15 @@ NResult DirectShowGraph::Seek(NLong position)
 	N_CHECK(GetLength(&length));
 	if (position < 0 || (length >= 0 && position >= length))
 		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "value is out of range", "value");
-	NInt previous = state_;
+	// A stream that ended before its reader saw the end still runs for the
+	// reader: it plays on from the new position, as it would have had the
+	// seek come a moment earlier.
+	const bool resume = state_ == 3 || completed_;
 	N_CHECK(SetState(2));
 	LONGLONG current = position;
 	HRESULT hr = seeking_->SetPositions(&current, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
 	if (FAILED(hr)) return Fail(hr, u"   at IMediaSeeking::SetPositions");
-	if (previous == 3) N_CHECK(SetState(3));
+	if (resume) N_CHECK(SetState(3));
 	return N_OK;
 }
 
@@ -680,7 +712,22 @@ void DirectShowGraph::HandleEvents()
 		}
 		if (code == EC_COMPLETE)
 		{
-			if (state_ > 2) DirectShowReport(SetState(2));
+			// The graph stands at the end, where a reader started again
+			// goes on from: it ends at once.
+			if (state_ > 2)
+			{
+				const NResult result = StopRunning(false);
+				DirectShowReport(result);
+				if (result >= 0)
+				{
+					state_ = 2;
+					completed_ = true;
+				}
+				else
+				{
+					TearDown();
+				}
+			}
 			videoSampler_->EndSampling();
 			audioSampler_->EndSampling();
 		}

@@ -29,6 +29,9 @@ public:
 	NResult GetPosition(NLong *pValue);
 	NResult Seek(NLong position);
 	NResult IsRunning(NBool *pValue);
+	// The reader stops: a running graph stops and goes back to the start
+	// (rewound), one that ran to its end stays there.
+	NResult Stop(NBool *pRewound);
 	// The graph's events (message 0x8FFF); failures reach only the
 	// error-report callbacks.  An abort the reads must learn of (a stream
 	// starved by reading in turn, a picture whose size changed) cuts every
@@ -51,6 +54,9 @@ private:
 	NResult ListPinTypes(NMediaType mediaType);
 	NResult ListCapabilities(NMediaType mediaType, IAMStreamConfig *config);
 	void TearDown();
+	// Stops the samplers and the graph, which goes on from the start when
+	// rewound, else from where it stands.
+	NResult StopRunning(bool rewind);
 	NResult AtLeastBuilt(NMediaType mediaType);
 
 	NInt state_ = 0;
@@ -64,6 +70,9 @@ private:
 	NComPtr<IMediaEventEx> events_;
 	std::vector<CMediaType> videoTypes_, audioTypes_;
 	bool prerollNeeded_ = false;
+	// The streams ended while the graph ran, and the reader did not stop
+	// since: it has not seen the end yet.
+	bool completed_ = false;
 	IMediaSource *source_ = nullptr;
 	NMediaTypes mediaTypes_ = 0;
 	NUInt32 readerFlags_ = 0;

@@ -146,6 +146,9 @@ NResult DirectShowReader::Send(NInt32 opcode, void *argument0, void *argument1, 
 		case opGetLength:
 		case opGetPosition: *static_cast<NLong *>(argument0) = request->value; break;
 		case opIsRunning: *static_cast<NBool *>(argument0) = request->flag; break;
+		case opStop:
+			if (argument0) *static_cast<NBool *>(argument0) = request->flag;
+			break;
 		case opGetFormats:
 			*static_cast<HNMediaFormat **>(argument1) = request->formats;
 			*static_cast<NInt *>(argument2) = request->count;
@@ -168,7 +171,7 @@ NResult DirectShowReader::Handle(Request &request)
 	switch (request.opcode)
 	{
 	case opStart: return graph_->SetState(3);
-	case opStop: return graph_->State() == 3 ? graph_->SetState(2) : N_OK;
+	case opStop: return graph_->Stop(&request.flag);
 	case opGetLength: return graph_->GetLength(&request.value);
 	case opGetPosition: return graph_->GetPosition(&request.value);
 	case opSetPosition: return graph_->Seek(request.value);
@@ -325,7 +328,6 @@ NResult DirectShowReader::Start()
 	// The graph starts the samplers before it runs: a stream may already
 	// have ended when the answer comes, and starting them again here would
 	// leave its reader waiting for a sample that never comes.
-	taken_ = -1;
 	NResult result = Send(opStart);
 	if (result >= 0) return result;
 	if (window_)
@@ -360,10 +362,10 @@ NResult DirectShowReader::ReadSample(DirectShowSamplerBase *sampler, HNObject *p
 	// left the other untaken) fails each of its reads once its last sample
 	// was taken, rather than end as if whole.
 	const HRESULT cut = sampler->Failure();
-	// A stopped graph stands where it was rewound to.
-	if (last) taken_ = -1;
 	if (FAILED(cut))
 	{
+		// A graph that gave up was rebuilt at the start, or will be.
+		if (last) taken_ = -1;
 		if (last) DirectShowReport(Send(opStop));
 		return DirectShowSetError(cut, nullptr, u"   at IMediaEventEx::GetEvent");
 	}
@@ -387,11 +389,14 @@ NResult DirectShowReader::ReadSound(HNSoundBuffer *phSoundBuffer, NLong *pTimeSt
 	return ReadSample(audioSampler_, phSoundBuffer, pTimeStamp, pDuration);
 }
 
-// A stopped reader reads nothing, a stream that was cut included.
+// A stopped reader reads nothing, a stream that was cut included.  A graph
+// that ran to its end stays there; one stopped on the way goes back to the
+// start.
 NResult DirectShowReader::Stop()
 {
-	taken_ = -1;
-	N_CHECK(Send(opStop));
+	NBool rewound = NFalse;
+	N_CHECK(Send(opStop, &rewound));
+	if (rewound) taken_ = -1;
 	videoSampler_->ForgetFailure();
 	audioSampler_->ForgetFailure();
 	return N_OK;

@@ -2,6 +2,7 @@
 #include "MediaFoundationErrors.h"
 #include "MediaFoundationFramework.h"
 #include "MediaFoundationMediaTypes.h"
+#include "MissingStream.h"
 #include "WindowsMediaSourceBase.h"
 
 #include <NErrors.h>
@@ -103,10 +104,8 @@ NResult MediaFoundationReader::Init(IMediaSource *pSource)
 {
 	N_CHECK(pSource->Clone(&source_));
 	N_CHECK(OpenSource());
-	if ((mediaTypes_ & nmtVideo) && videoStream_ < 0)
-		return NSetError(N_E_FAILED, "There is no video stream in the media source");
-	if ((mediaTypes_ & nmtAudio) && audioStream_ < 0)
-		return NSetError(N_E_FAILED, "There is no audio stream in the media source");
+	if ((mediaTypes_ & nmtVideo) && videoStream_ < 0) return MediaSetMissingStreamError(nmtVideo);
+	if ((mediaTypes_ & nmtAudio) && audioStream_ < 0) return MediaSetMissingStreamError(nmtAudio);
 	return BuildSession();
 }
 

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #else
@@ -23,6 +26,10 @@ constexpr size_t keptBlocks = 4;
 
 // The block's record sits before its pixels, which start on a cache line.
 constexpr NSizeType headerSize = 128;
+
+// Blocks of at least this size (the C library's first mapping threshold)
+// are mapped from the system.
+constexpr NSizeType mappedFrom = 128 * 1024;
 
 }
 
@@ -58,10 +65,27 @@ struct PicturePool::Block
 	}
 
 	NByte *Pixels() { return reinterpret_cast<NByte *>(this) + headerSize; }
+	// Large blocks are mapped from the system and unmapped when freed, so
+	// that what the caller frees goes back at once: heap blocks of their
+	// size stay with the process once the C library's mapping threshold
+	// has risen past them, which it does as mapped blocks are freed.
+	// Smaller ones (below the threshold's starting value) come from the
+	// heap, as they always did.
+	static bool Mapped(NSizeType size) { return size >= mappedFrom; }
+	static size_t MappedSize(NSizeType size)
+	{
+		static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+		return (headerSize + size + page - 1) / page * page;
+	}
 	static Block *Make(PicturePool *pool, NSizeType size)
 	{
 		static_assert(sizeof(Block) <= headerSize, "a block's record fits before its pixels");
-		void *memory = std::aligned_alloc(headerSize, headerSize + (size + headerSize - 1) / headerSize * headerSize);
+		void *memory = nullptr;
+		if (!Mapped(size))
+			memory = std::aligned_alloc(headerSize, headerSize + (size + headerSize - 1) / headerSize * headerSize);
+		else if (void *mapped = mmap(nullptr, MappedSize(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+				 mapped != MAP_FAILED)
+			memory = mapped;
 		return memory ? new (memory) Block{pool, size, nullptr, 0, 0, 0, 0, nullptr, nullptr} : nullptr;
 	}
 	// A kept block's pixels are poisoned, so that a caller who reads an
@@ -69,7 +93,8 @@ struct PicturePool::Block
 	static void Free(Block *block)
 	{
 		ASAN_UNPOISON_MEMORY_REGION(block->Pixels(), block->size);
-		std::free(block);
+		if (Mapped(block->size)) munmap(block, MappedSize(block->size));
+		else std::free(block);
 	}
 };
 

@@ -5,8 +5,10 @@
 // again as a capture allocator uses its buffers: each image the caller gets
 // wraps a block of the pool, which comes back to the pool when the caller
 // frees the image.  A fresh block for every picture would be given back to
-// the system when freed (it is far above the C library's mapping threshold)
-// and the next picture would fault its pages in again, one by one.
+// the system when freed and the next picture would fault its pages in
+// again, one by one.  Large blocks come from the system directly, not from
+// the heap, so that every one the pool does not keep goes back to the
+// system as it is freed, whatever the host program's allocator does.
 //
 // The pool is counted: its owner holds one reference and every block out
 // holds one, so an image may outlive the reader that made it; its block then

@@ -98,7 +98,7 @@ protected:
 	}
 };
 
-TEST_F(DirectShowReaderTest, FileGivesEveryFrameOnceAndReplaysFromTheStart)
+TEST_F(DirectShowReaderTest, FileGivesEveryFrameOnceAndReplaysFromASeekToTheStart)
 {
 	std::string clip = Mp4();
 	ASSERT_FALSE(clip.empty());
@@ -115,10 +115,14 @@ TEST_F(DirectShowReaderTest, FileGivesEveryFrameOnceAndReplaysFromTheStart)
 		EXPECT_EQ(frames[i].timeStamp, static_cast<NLong>(i) * 400000);
 	}
 	EXPECT_EQ(Running(*reader), NFalse);
-	// The end of the stream leaves the graph connected at its start.
+	// The end of the stream leaves the graph connected at its end, where a
+	// start goes on from.
 	NLong position = -1;
 	EXPECT_EQ(reader->GetPosition(&position), N_OK);
-	EXPECT_EQ(position, 0);
+	EXPECT_EQ(position, 4800000);
+	ASSERT_EQ(reader->Start(), N_OK);
+	EXPECT_TRUE(ReadAll(*reader).empty());
+	ASSERT_EQ(reader->SetPosition(0), N_OK);
 	ASSERT_EQ(reader->Start(), N_OK);
 	std::vector<Frame> again = ReadAll(*reader);
 	ASSERT_EQ(again.size(), 12u);

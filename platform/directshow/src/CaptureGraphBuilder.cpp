@@ -123,6 +123,9 @@ public:
 		// An unconnected pin of the type on the source or downstream of it.
 		std::deque<NComPtr<IBaseFilter>> queue{source};
 		std::set<IBaseFilter *> seen;
+		// Whether a pin on or downstream of the source offers the type, and
+		// whether the source feeds other filters already.
+		bool typeSeen = false, fed = false;
 		while (!queue.empty())
 		{
 			NComPtr<IBaseFilter> filter = queue.front();
@@ -130,20 +133,33 @@ public:
 			if (!seen.insert(filter.Get()).second || filter.Get() == pfRenderer) continue;
 			for (auto &pin : Pins(filter.Get(), PINDIR_OUTPUT))
 			{
+				const bool offers = OffersMajorType(pin.Get(), pType);
+				typeSeen = typeSeen || offers;
 				if (IsConnected(pin.Get()))
 				{
+					fed = fed || filter.Get() == source.Get();
 					if (NComPtr<IBaseFilter> next = Peer(pin.Get())) queue.push_back(next);
 					continue;
 				}
-				if (OffersMajorType(pin.Get(), pType) && SUCCEEDED(graph_->Connect(pin.Get(), in.Get()))) return S_OK;
+				if (offers && SUCCEEDED(graph_->Connect(pin.Get(), in.Get()))) return S_OK;
 			}
 		}
 		// A pin whose stream only intermediate filters can tell (a file's bytes).
+		bool tried = false, split = false, offered = false;
 		for (auto &pin : Pins(source.Get(), PINDIR_OUTPUT))
 		{
 			if (IsConnected(pin.Get()) || OffersMajorType(pin.Get(), pType)) continue;
+			tried = true;
 			if (SUCCEEDED(graph_->Connect(pin.Get(), in.Get()))) return S_OK;
+			if (!pType || offered) continue;
+			HRESULT hr = SplitOffers(pin.Get(), *pType);
+			split = split || SUCCEEDED(hr);
+			offered = hr == S_OK;
 		}
+		// Bytes split into streams none of which is of the type, now or by
+		// an earlier stream's connection: the source has no such stream,
+		// which is not a stream that cannot be shown.
+		if ((split && !offered) || (!tried && fed && !typeSeen)) return VFW_E_NOT_FOUND;
 		return VFW_E_CANNOT_RENDER;
 	}
 	HRESULT STDMETHODCALLTYPE FindPin(IUnknown *pSource, PIN_DIRECTION pindir, const GUID *pCategory,
@@ -174,6 +190,43 @@ public:
 	}
 
 private:
+	// Whether the filter that splits the pin's bytes into streams offers a
+	// stream of the major type: S_OK when it does, S_FALSE when it does
+	// not, a failure when no filter splits them.  The filter is taken out
+	// again.
+	HRESULT SplitOffers(IPin *bytes, const GUID &type)
+	{
+		std::vector<CMediaType> offered;
+		NComPtr<IEnumMediaTypes> enumerator;
+		if (FAILED(bytes->EnumMediaTypes(enumerator.Put()))) return E_FAIL;
+		AM_MEDIA_TYPE *mt = nullptr;
+		while (enumerator->Next(1, &mt, nullptr) == S_OK)
+		{
+			offered.emplace_back(*mt);
+			DeleteMediaType(mt);
+		}
+		for (IntermediateFactory factory : IntermediateFilters())
+		{
+			NComPtr<IBaseFilter> filter;
+			if (FAILED(factory(filter.Put()))) continue;
+			std::vector<NComPtr<IPin>> inputs = Pins(filter.Get(), PINDIR_INPUT);
+			if (inputs.empty()) continue;
+			bool accepts = false;
+			for (auto &candidate : offered) accepts = accepts || inputs[0]->QueryAccept(&candidate) == S_OK;
+			if (!accepts || FAILED(graph_->AddFilter(filter.Get(), u"Intermediate"))) continue;
+			HRESULT hr = graph_->ConnectDirect(bytes, inputs[0].Get(), nullptr);
+			if (SUCCEEDED(hr))
+			{
+				hr = S_FALSE;
+				for (auto &pin : Pins(filter.Get(), PINDIR_OUTPUT))
+					if (OffersMajorType(pin.Get(), &type)) hr = S_OK;
+			}
+			graph_->RemoveFilter(filter.Get());
+			if (SUCCEEDED(hr)) return hr;
+		}
+		return E_FAIL;
+	}
+
 	NComPtr<IGraphBuilder> graph_;
 };
 

@@ -163,7 +163,7 @@ while i < len(d):
 open(sys.argv[1], 'wb').write(d)
 )";
 
-const Container containers[] = {
+const Container cutContainers[] = {
 	{"Mp4", "mp4", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -movflags +faststart", true},
 	{"Avi", "avi", "-c:v mjpeg -c:a pcm_s16le", true},
 	{"Mkv", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", true},
@@ -256,7 +256,7 @@ TEST_P(CutFileApiTest, EndsAsWhatTheFileSaysItHolds)
 std::vector<CutCase> CutCases()
 {
 	std::vector<CutCase> cases;
-	for (const Container &container : containers)
+	for (const Container &container : cutContainers)
 		for (int percent : {37, 71, 100})
 			for (NUInt32 sourceFlags : {1u, 2u}) cases.push_back({&container, percent, sourceFlags});
 	return cases;
@@ -297,8 +297,8 @@ TEST_P(TruncatedWhileReadApiTest, FailsAsCutShort)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TruncatedWhileReadApiTest,
-	::testing::Values(CutCase{&containers[0], 45, 1u}, CutCase{&containers[0], 45, 2u},
-		CutCase{&containers[2], 45, 1u}, CutCase{&containers[2], 45, 2u}),
+	::testing::Values(CutCase{&cutContainers[0], 45, 1u}, CutCase{&cutContainers[0], 45, 2u},
+		CutCase{&cutContainers[2], 45, 1u}, CutCase{&cutContainers[2], 45, 2u}),
 	[](const auto &info) {
 		return std::string(info.param.container->name) + (info.param.sourceFlags == 1u ? "Session" : "Graph");
 	});

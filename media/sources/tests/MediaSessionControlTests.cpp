@@ -128,7 +128,7 @@ class MediaSessionControlRaceTest : public MediaSourceTest::MediaFoundationFixtu
 struct Reading
 {
 	std::vector<std::string> failures;
-	size_t pictures = 0;
+	std::atomic<size_t> pictures{0};
 };
 
 // Whether a picture may follow the one before: the next one, a picture
@@ -240,6 +240,8 @@ TEST_P(MediaSessionControlRaceTest, ReadsStaySaneWhileOtherThreadsControlTheRead
 			std::this_thread::sleep_for(std::chrono::microseconds(choice() % 4000));
 		}
 	};
+	// The controls begin once pictures flow.
+	while (reading.pictures == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	std::vector<std::thread> controllers;
 	for (int i = 0; i < c.controllers; ++i) controllers.emplace_back(control, 1000u + static_cast<unsigned>(i));
 	for (std::thread &controller : controllers) controller.join();
@@ -249,7 +251,6 @@ TEST_P(MediaSessionControlRaceTest, ReadsStaySaneWhileOtherThreadsControlTheRead
 	readingThread.join();
 	for (const std::string &failure : controlFailures) ADD_FAILURE() << failure;
 	for (const std::string &failure : reading.failures) ADD_FAILURE() << failure;
-	EXPECT_GT(reading.pictures, 0u);
 
 	// The reader is whole after the race: set, started and read as ever.
 	ASSERT_EQ(reader->Stop(), N_OK);

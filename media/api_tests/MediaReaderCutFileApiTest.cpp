@@ -1,7 +1,11 @@
 // A file cut short, as a download that stopped gives: its index lists every
 // picture, its data ends among them.  Each path hands out every picture
 // ffmpeg decodes before the cut, however many frame threads decode it (they
-// tell of the damaged packets only when their pictures are due).
+// tell of the damaged packets only when their pictures are due).  Where the
+// file says it holds more than it does (an index, a RIFF or Matroska size
+// past its end) the stream then fails, saying the file is cut short, also
+// when the file is cut while it is read; where nothing says so (MPEG-TS,
+// Matroska written live) it ends as a whole file does.
 
 #include <KitTest.h>
 #include <KitOwned.h>
@@ -10,7 +14,11 @@
 #include "VideoWriterTestSupport.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace MediaReaderCutFileApiCases
 {
@@ -73,6 +81,227 @@ TEST(MediaReaderCutFileApi, EveryPictureBeforeTheCutIsHandedOut)
 		EXPECT_EQ(pictures, clip.decoded);
 	}
 }
+
+const char cutShort[] =
+	"The file is cut short: it ends before all that it says it holds, and its streams cannot be read past its end.";
+
+// How many pictures ffprobe decodes of a file's video.
+int ProbedPictures(const std::string &file)
+{
+	const VideoTest::ToolOutput probe = VideoTest::RunTool("ffprobe -v quiet -select_streams v -count_frames "
+		"-show_entries stream=nb_read_frames -of csv=p=0 '" + file + "'");
+	EXPECT_EQ(probe.status, 0) << file;
+	return std::atoi(probe.Text().c_str());
+}
+
+// How a path's reading of a file's pictures ended.
+struct PicturesRead
+{
+	int pictures = 0;
+	NResult result = N_OK; // of the read that handed out no picture
+	std::string message;
+};
+
+// Reads the pictures of a started reader until one read hands out none;
+// before that, cut (if given) is called once after the first picturesBefore.
+PicturesRead ReadPictures(HNMediaReader hReader, int picturesBefore = 0, const std::function<void()> &cut = {})
+{
+	PicturesRead read;
+	for (;;)
+	{
+		if (cut && read.pictures == picturesBefore) cut();
+		HNImage hImage = nullptr;
+		read.result = NMediaReaderReadImage(hReader, nullptr, nullptr, &hImage);
+		if (read.result != 0 || !hImage)
+		{
+			if (read.result != 0) read.message = KitTest::ErrorMessage(NErrorGetLast());
+			return read;
+		}
+		Held image(hImage);
+		++read.pictures;
+	}
+}
+
+struct Container
+{
+	const char *name;
+	const char *extension;
+	// ffmpeg's arguments for 200 pictures (and sound) of the container.
+	const char *arguments;
+	// Whether the file says how much it holds, so that a copy cut short
+	// says it is.
+	bool tellsItsLength;
+	// A python3 program that rewrites the file (its one argument) as a live
+	// recorder writes it, or nothing.
+	const char *rewrite = "";
+};
+
+const char sources[] = "-f lavfi -i testsrc=size=160x120:rate=25:duration=8 -f lavfi -i sine=sample_rate=8000:duration=8 ";
+
+// A Matroska file's segment and cluster sizes made unknown, as a recorder
+// that cannot go back to fill them in leaves them.
+const char unsizedMatroska[] = R"(import sys
+d = bytearray(open(sys.argv[1], 'rb').read())
+def length(first):
+    n = 1
+    while not first & (0x80 >> (n - 1)): n += 1
+    return n
+def unknown(at):
+    n = length(d[at])
+    d[at] |= (0x80 >> (n - 1)) - 1
+    d[at + 1:at + n] = b'\xff' * (n - 1)
+    return n
+i = d.find(b'\x18\x53\x80\x67') + 4
+i += unknown(i)
+while i < len(d):
+    head = length(d[i])
+    n = length(d[i + head])
+    size = d[i + head] & ((0x80 >> (n - 1)) - 1)
+    for k in range(1, n): size = size << 8 | d[i + head + k]
+    if d[i:i + 4] == b'\x1f\x43\xb6\x75': unknown(i + head)
+    i += head + n + size
+open(sys.argv[1], 'wb').write(d)
+)";
+
+const Container cutContainers[] = {
+	{"Mp4", "mp4", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -movflags +faststart", true},
+	{"Avi", "avi", "-c:v mjpeg -c:a pcm_s16le", true},
+	{"Mkv", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", true},
+	{"Ts", "ts", "-c:v mpeg2video -g 15 -c:a mp2", false},
+	{"WebM", "webm", "-c:v libvpx -deadline realtime -cpu-used 8 -g 25 -c:a libopus", true},
+	{"MkvWrittenLive", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", false, unsizedMatroska}};
+
+// A whole file of the container, made once.
+std::string WholeFile(const Container &container, VideoTest::ScratchFolder &folder)
+{
+	const std::string file = folder.Path(std::string("whole-") + container.name + "." + container.extension);
+	if (std::filesystem::exists(file)) return file;
+	std::string make = std::string("ffmpeg -v error -nostdin -y ") + sources + container.arguments + " '" + file + "'";
+	if (*container.rewrite)
+	{
+		const std::string program = folder.Path(std::string("rewrite-") + container.name + ".py");
+		std::ofstream(program) << container.rewrite;
+		make += " && python3 '" + program + "' '" + file + "'";
+	}
+	EXPECT_EQ(std::system(make.c_str()), 0) << make;
+	return file;
+}
+
+// The first share (per cent) of a file's bytes, copied.
+std::string CutCopy(const std::string &whole, int percent, const std::string &name)
+{
+	const auto size = std::filesystem::file_size(whole);
+	const std::string cut = std::filesystem::path(whole).parent_path() / name;
+	const std::string copy = "head -c " + std::to_string(size * static_cast<unsigned>(percent) / 100) + " '" + whole +
+		"' > '" + cut + "'";
+	EXPECT_EQ(std::system(copy.c_str()), 0) << copy;
+	return cut;
+}
+
+struct CutCase
+{
+	const Container *container;
+	int percent; // of the file kept; 100 whole
+	NUInt32 sourceFlags; // 1 the media session, 2 the filter graph
+};
+
+class CutFileApiTest : public ::testing::TestWithParam<CutCase>
+{
+protected:
+	static VideoTest::ScratchFolder &Folder()
+	{
+		static VideoTest::ScratchFolder folder;
+		return folder;
+	}
+};
+
+// Every picture ffmpeg decodes of the file, then, where the file says it
+// holds more than it does, a failure that says the file is cut short, else
+// the end of a whole file.
+TEST_P(CutFileApiTest, EndsAsWhatTheFileSaysItHolds)
+{
+	const CutCase &c = GetParam();
+	const std::string whole = WholeFile(*c.container, Folder());
+	const std::string file = c.percent == 100 ? whole
+		: CutCopy(whole, c.percent, std::string("cut-") + std::to_string(c.percent) + "-" + c.container->name + "." +
+				  c.container->extension);
+	const int probed = ProbedPictures(file);
+	ASSERT_GT(probed, 0);
+	if (c.percent == 100)
+	{
+		EXPECT_EQ(probed, 200);
+	}
+	HNMediaReader hReader = nullptr;
+	ASSERT_EQ(NMediaReaderCreateFromFileA(file.c_str(), nmtVideo, 0, c.sourceFlags, &hReader), 0)
+		<< KitTest::ErrorMessage(NErrorGetLast());
+	Held reader(hReader);
+	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	const PicturesRead read = ReadPictures(hReader);
+	EXPECT_EQ(read.pictures, probed);
+	if (c.percent < 100 && c.container->tellsItsLength)
+	{
+		EXPECT_EQ(read.result, N_E_COM);
+		EXPECT_EQ(read.message, cutShort);
+		// And so every later read, as for every stream that failed.
+		HNImage hImage = nullptr;
+		EXPECT_EQ(NMediaReaderReadImage(hReader, nullptr, nullptr, &hImage), N_E_COM);
+		EXPECT_EQ(hImage, nullptr);
+	}
+	else
+	{
+		EXPECT_EQ(read.result, 0) << read.message;
+	}
+}
+
+std::vector<CutCase> CutCases()
+{
+	std::vector<CutCase> cases;
+	for (const Container &container : cutContainers)
+		for (int percent : {37, 71, 100})
+			for (NUInt32 sourceFlags : {1u, 2u}) cases.push_back({&container, percent, sourceFlags});
+	return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CutFileApiTest, ::testing::ValuesIn(CutCases()),
+	[](const auto &info) {
+		return std::string(info.param.container->name) +
+			(info.param.percent == 100 ? std::string("Whole") : "CutAt" + std::to_string(info.param.percent)) +
+			(info.param.sourceFlags == 1u ? "Session" : "Graph");
+	});
+
+// A file cut while it is read, as a file being replaced or a disk that
+// filled up leaves it: the pictures it still holds, then the failure.
+class TruncatedWhileReadApiTest : public CutFileApiTest
+{
+};
+
+TEST_P(TruncatedWhileReadApiTest, FailsAsCutShort)
+{
+	const CutCase &c = GetParam();
+	const std::string whole = WholeFile(*c.container, Folder());
+	const std::string file = Folder().Path(std::string("truncated-") + c.container->name +
+		(c.sourceFlags == 1u ? "-session." : "-graph.") + c.container->extension);
+	std::filesystem::copy_file(whole, file, std::filesystem::copy_options::overwrite_existing);
+	const std::string sameCut = CutCopy(whole, c.percent, std::string("as-truncated-") + c.container->name + "." +
+		c.container->extension);
+	HNMediaReader hReader = nullptr;
+	ASSERT_EQ(NMediaReaderCreateFromFileA(file.c_str(), nmtVideo, 0, c.sourceFlags, &hReader), 0)
+		<< KitTest::ErrorMessage(NErrorGetLast());
+	Held reader(hReader);
+	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	const PicturesRead read = ReadPictures(hReader, 20,
+		[&] { std::filesystem::resize_file(file, std::filesystem::file_size(sameCut)); });
+	EXPECT_EQ(read.pictures, ProbedPictures(sameCut));
+	EXPECT_EQ(read.result, N_E_COM);
+	EXPECT_EQ(read.message, cutShort);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TruncatedWhileReadApiTest,
+	::testing::Values(CutCase{&cutContainers[0], 45, 1u}, CutCase{&cutContainers[0], 45, 2u},
+		CutCase{&cutContainers[2], 45, 1u}, CutCase{&cutContainers[2], 45, 2u}),
+	[](const auto &info) {
+		return std::string(info.param.container->name) + (info.param.sourceFlags == 1u ? "Session" : "Graph");
+	});
 
 }
 

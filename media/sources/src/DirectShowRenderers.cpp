@@ -41,7 +41,11 @@ public:
 	}
 	HRESULT EndOfStream() override
 	{
-		sampler_->EndSampling();
+		// The end of a file cut short fails the stream once its last sample
+		// was taken, rather than end it as if whole.
+		const HRESULT why = this->StreamEndFailure();
+		if (FAILED(why)) sampler_->FailSampling(why);
+		else sampler_->EndSampling();
 		return Base::EndOfStream();
 	}
 	HRESULT EndFlush() override

@@ -112,6 +112,7 @@ NResult MediaFoundationReader::Init(IMediaSource *pSource)
 MediaFoundationReader::~MediaFoundationReader()
 {
 	NKeptError kept;
+	std::lock_guard<std::recursive_mutex> lock(control_);
 	NErrorSuppress(Stop());
 	ReleaseSession();
 	ClearThreadError();
@@ -360,6 +361,7 @@ NResult MediaFoundationReader::WaitForSession(const NWChar *szCallSite)
 
 void MediaFoundationReader::ReleaseSession()
 {
+	++run_;
 	if (callbackRegistered_)
 	{
 		NErrorSuppress(MediaFoundationRemoveDeviceRemovedCallback(&OnDeviceRemoved, this));
@@ -426,6 +428,7 @@ NResult MediaFoundationReader::GetFormats(NMediaType mediaType, HNMediaFormat **
 {
 	N_CHECK_NULL(parFormats);
 	N_CHECK_NULL(pCount);
+	std::lock_guard<std::recursive_mutex> lock(control_);
 	*parFormats = nullptr;
 	*pCount = 0;
 	bool file = IsFileSource();
@@ -494,6 +497,7 @@ NResult MediaFoundationReader::GetCurrentFormat(NMediaType mediaType, HNMediaFor
 {
 	N_CHECK_NULL(phFormat);
 	*phFormat = nullptr;
+	std::lock_guard<std::recursive_mutex> lock(control_);
 	N_CHECK(OpenSource());
 	NComPtr<IMFMediaType> type;
 	if (PicksFileSound(mediaType, IsFileSource()))
@@ -511,6 +515,7 @@ NResult MediaFoundationReader::GetCurrentFormat(NMediaType mediaType, HNMediaFor
 
 NResult MediaFoundationReader::SetCurrentFormat(NMediaType mediaType, HNMediaFormat hFormat)
 {
+	std::lock_guard<std::recursive_mutex> lock(control_);
 	bool wasRunning = running_;
 	bool file = IsFileSource();
 	NLong position = -1;
@@ -559,6 +564,7 @@ NResult MediaFoundationReader::SetCurrentFormat(NMediaType mediaType, HNMediaFor
 NResult MediaFoundationReader::GetLength(NLong *pValue)
 {
 	N_CHECK_NULL(pValue);
+	std::lock_guard<std::recursive_mutex> lock(control_);
 	N_CHECK(OpenSource());
 	*pValue = length_;
 	return N_OK;
@@ -568,6 +574,13 @@ NResult MediaFoundationReader::GetPosition(NLong *pValue)
 {
 	N_CHECK_NULL(pValue);
 	*pValue = -1;
+	std::lock_guard<std::recursive_mutex> lock(control_);
+	// A stopped reader stands where it was set to go on from.
+	if (!running_ && pendingPosition_ != -1)
+	{
+		*pValue = pendingPosition_;
+		return N_OK;
+	}
 	NLong start = startTime_;
 	if (!session_ || start == -1) return N_OK;
 	NLong length = -1;
@@ -584,6 +597,7 @@ NResult MediaFoundationReader::GetPosition(NLong *pValue)
 
 NResult MediaFoundationReader::SetPosition(NLong value)
 {
+	std::lock_guard<std::recursive_mutex> lock(control_);
 	NLong length = -1;
 	N_CHECK(GetLength(&length));
 	if (length == -1) return NSetError(N_E_INVALID_OPERATION, "Seeking is not support for this stream");
@@ -601,7 +615,9 @@ NResult MediaFoundationReader::SetPosition(NLong value)
 
 NResult MediaFoundationReader::Start()
 {
+	std::lock_guard<std::recursive_mutex> lock(control_);
 	if (running_) return NSetError(N_E_INVALID_OPERATION, "Already capturing");
+	++run_;
 	// A session that gave up on its streams still plays: what its sinks
 	// hold must not pass for the new run's.
 	if (cut_ && session_) NErrorSuppress(StopSession());
@@ -625,6 +641,8 @@ NResult MediaFoundationReader::Start()
 		result = FAILED(hr) ? MediaFoundationSetError(hr, u"   at IMFMediaSession::Start")
 							: WaitForSession(u"   at IMFMediaSession::Start");
 	}
+	// The position was gone to: the run's clock tells where the reader stands.
+	if (result >= 0) pendingPosition_ = -1;
 	if (result < 0)
 	{
 		NKeptError kept;
@@ -635,17 +653,38 @@ NResult MediaFoundationReader::Start()
 	return result;
 }
 
-NResult MediaFoundationReader::ReadSample(WmfMediaSink *sink, HNObject *phSample, NLong *pTimeStamp, NLong *pDuration)
+NResult MediaFoundationReader::ReadSample(bool video, HNObject *phSample, NLong *pTimeStamp, NLong *pDuration)
 {
-	if (pTimeStamp) *pTimeStamp = -1;
-	if (pDuration) *pDuration = 0;
-	// A reader made without this stream has no sink for it: nothing to read.
-	if (!sink) return N_OK;
-	// After a read failed because the session gave up on its stream, the
-	// other stream still hands out what it was given, then fails too.
-	if (!running_ && !cut_) return N_OK;
 	HNObject sample = nullptr;
-	N_CHECK(sink->GetSample(&sample, pTimeStamp, pDuration));
+	NComPtr<WmfMediaSink> sink;
+	std::unique_lock<std::recursive_mutex> lock(control_);
+	for (;;)
+	{
+		if (pTimeStamp) *pTimeStamp = -1;
+		if (pDuration) *pDuration = 0;
+		// A reader made without this stream has no sink for it: nothing to read.
+		WmfMediaSink *current = video ? videoSink_ : audioSink_;
+		if (!current) return N_OK;
+		// After a read failed because the session gave up on its stream, the
+		// other stream still hands out what it was given, then fails too.
+		if (!running_ && !cut_) return N_OK;
+		// The sink is held, and waited on without the controls: a stop, a
+		// seek or a release that comes meanwhile ends the wait.
+		sink = NComPtr<WmfMediaSink>::Share(current);
+		const unsigned run = run_;
+		lock.unlock();
+		NResult result = sink->GetSample(&sample, pTimeStamp, pDuration);
+		lock.lock();
+		if (run == run_)
+		{
+			if (result < 0) return result;
+			break;
+		}
+		// What the wait gave belongs to a run that is over: a seek's new run
+		// is read instead, and a stopped reader gives nothing.
+		if (sample) NObjectFree(sample);
+		sample = nullptr;
+	}
 	// Without a known start the time stamps stay as the session gave them.
 	NLong start = startTime_;
 	if (pTimeStamp && *pTimeStamp != -1 && start != -1) *pTimeStamp -= start;
@@ -659,9 +698,9 @@ NResult MediaFoundationReader::ReadSample(WmfMediaSink *sink, HNObject *phSample
 	{
 		// The other stream of a file may still have samples: the last
 		// stream to end, whole or cut, stops the reader.
-		const unsigned video = nmtVideo, audio = nmtAudio;
-		const unsigned stream = sink == videoSink_ ? video : audio;
-		const unsigned streams = (videoSink_ ? video : 0u) | (audioSink_ ? audio : 0u);
+		const unsigned pictures = nmtVideo, sound = nmtAudio;
+		const unsigned stream = video ? pictures : sound;
+		const unsigned streams = (videoSink_ ? pictures : 0u) | (audioSink_ ? sound : 0u);
 		const HRESULT cut = sink->Cut();
 		if (FAILED(cut)) cut_ = true;
 		// A failure of the whole file stops the reader at its first failed
@@ -681,14 +720,14 @@ NResult MediaFoundationReader::ReadImage(HNImage *phImage, NLong *pTimeStamp, NL
 {
 	N_CHECK_NULL(phImage);
 	*phImage = nullptr;
-	return ReadSample(videoSink_, phImage, pTimeStamp, pDuration);
+	return ReadSample(true, phImage, pTimeStamp, pDuration);
 }
 
 NResult MediaFoundationReader::ReadSound(HNSoundBuffer *phSoundBuffer, NLong *pTimeStamp, NLong *pDuration)
 {
 	N_CHECK_NULL(phSoundBuffer);
 	*phSoundBuffer = nullptr;
-	return ReadSample(audioSink_, phSoundBuffer, pTimeStamp, pDuration);
+	return ReadSample(false, phSoundBuffer, pTimeStamp, pDuration);
 }
 
 NResult MediaFoundationReader::StopSession()
@@ -701,6 +740,8 @@ NResult MediaFoundationReader::StopSession()
 
 NResult MediaFoundationReader::Stop()
 {
+	std::lock_guard<std::recursive_mutex> lock(control_);
+	++run_;
 	if ((running_ || cut_) && session_) N_CHECK(StopSession());
 	cut_ = false;
 	running_ = false;

@@ -5,11 +5,14 @@
 #include "WmfMediaSink.h"
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 // Reads a file or a capture device through a media session whose streams
 // end in the kit's own sinks; a second thread hears the session's events
-// and wakes the calls that wait for them.
+// and wakes the calls that wait for them.  Callers on several threads (a
+// reading worker, an interface thread that stops or seeks) take turns at
+// the controls; a read waits for its sample outside them.
 class MediaFoundationReader : public IMediaReader
 {
 public:
@@ -66,6 +69,14 @@ private:
 	std::atomic<HRESULT> sessionStatus_{0};
 	WmfEvent sessionEvent_{false};
 	bool callbackRegistered_ = false;
+	// Held by every slot that starts, stops, seeks, builds or releases the
+	// session or reads what they change, and by a read before and after its
+	// wait for a sample, never during it: a stop or a seek then wakes the
+	// wait by stopping the sink.  Recursive: the slots call one another.
+	std::recursive_mutex control_;
+	// Counts the stops, starts and releases: a read whose wait spanned one
+	// holds a sample of a run that is over.
+	unsigned run_ = 0;
 
 	NResult Init(IMediaSource *pSource);
 	NResult OpenSource();
@@ -82,7 +93,7 @@ private:
 	bool PicksFileSound(NMediaType mediaType, bool file);
 	NResult DeliveredSoundType(IMFMediaType **ppType);
 	bool IsFileSource();
-	NResult ReadSample(WmfMediaSink *sink, HNObject *phSample, NLong *pTimeStamp, NLong *pDuration);
+	NResult ReadSample(bool video, HNObject *phSample, NLong *pTimeStamp, NLong *pDuration);
 	static void OnDeviceRemoved(const NWChar *szDeviceName, void *pParam);
 };
 

@@ -324,10 +324,17 @@ public:
 			break;
 		case StreamOperation::Pause: state_ = StreamState::Paused; break;
 		case StreamOperation::Stop:
+		{
 			state_ = StreamState::Stopped;
+			// What was queued belongs to the run that stops: a start that
+			// follows at once must not hand it out before the stop's work
+			// item would have dropped it.
+			const HRESULT flushed = FlushLocked();
 			// A reader waiting for a sample stops waiting now.
 			sampleArrived_.Set();
+			if (FAILED(flushed)) return flushed;
 			break;
+		}
 		default: return E_INVALIDARG;
 		}
 		return QueueOperation(operation);

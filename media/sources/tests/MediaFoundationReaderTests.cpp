@@ -291,33 +291,8 @@ TEST_F(MediaSinkTest, RealTimeSinksWaitForTheClock)
 	EXPECT_EQ(kept.Get(), clock.Get());
 }
 
-// The frames ffmpeg itself decodes, as RGB24.
-std::vector<std::vector<unsigned char>> ReferenceFrames(const std::string &clip, size_t frameBytes)
-{
-	std::string command = "ffmpeg -v error -nostdin -i '" + clip + "' -sws_flags bicubic -f rawvideo -pix_fmt rgb24 -";
-	FILE *pipe = popen(command.c_str(), "r");
-	std::vector<std::vector<unsigned char>> frames;
-	if (!pipe) return frames;
-	std::vector<unsigned char> frame(frameBytes);
-	while (fread(frame.data(), 1, frameBytes, pipe) == frameBytes) frames.push_back(frame);
-	pclose(pipe);
-	return frames;
-}
-
-// The largest difference of one image from a reference frame.
-int Difference(HNImage image, const std::vector<unsigned char> &reference, UINT32 width, UINT32 height)
-{
-	void *pixels = nullptr;
-	NSizeType stride = 0;
-	if (NImageGetPixels(image, &pixels) < 0 || NImageGetStride(image, &stride) < 0) return 256;
-	int largest = 0;
-	for (UINT32 y = 0; y < height; ++y)
-	{
-		const auto *row = static_cast<const unsigned char *>(pixels) + y * stride;
-		for (UINT32 i = 0; i < width * 3; ++i) largest = std::max(largest, std::abs(row[i] - reference[y * width * 3 + i]));
-	}
-	return largest;
-}
+using MediaSourceTest::Difference;
+using MediaSourceTest::ReferenceFrames;
 
 class MediaFoundationReaderTest : public MediaFoundationTest
 {

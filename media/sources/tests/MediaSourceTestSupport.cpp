@@ -7,6 +7,7 @@
 #include <NMediaBackend.h>
 #include <NPlatformUser32.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,32 @@ std::string ProbeDuration(const std::string &file)
 	pclose(pipe);
 	while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
 	return text;
+}
+
+std::vector<std::vector<unsigned char>> ReferenceFrames(const std::string &clip, size_t frameBytes)
+{
+	std::string command = "ffmpeg -v error -nostdin -i '" + clip + "' -sws_flags bicubic -f rawvideo -pix_fmt rgb24 -";
+	FILE *pipe = popen(command.c_str(), "r");
+	std::vector<std::vector<unsigned char>> frames;
+	if (!pipe) return frames;
+	std::vector<unsigned char> frame(frameBytes);
+	while (fread(frame.data(), 1, frameBytes, pipe) == frameBytes) frames.push_back(frame);
+	pclose(pipe);
+	return frames;
+}
+
+int Difference(HNImage image, const std::vector<unsigned char> &reference, unsigned width, unsigned height)
+{
+	void *pixels = nullptr;
+	NSizeType stride = 0;
+	if (NImageGetPixels(image, &pixels) < 0 || NImageGetStride(image, &stride) < 0) return 256;
+	int largest = 0;
+	for (unsigned y = 0; y < height; ++y)
+	{
+		const auto *row = static_cast<const unsigned char *>(pixels) + y * stride;
+		for (unsigned i = 0; i < width * 3; ++i) largest = std::max(largest, std::abs(row[i] - reference[y * width * 3 + i]));
+	}
+	return largest;
 }
 
 std::string CallSite()

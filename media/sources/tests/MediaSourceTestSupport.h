@@ -80,6 +80,13 @@ void ExpectStarved(IMediaReader &reader, NResult result);
 // with them.
 void ReadWhole(IMediaReader &reader, ReadWay read, size_t &pictures, Sound &sound);
 
+// The frames ffmpeg itself decodes of a clip, as RGB24 rows of frameBytes
+// in all.
+std::vector<std::vector<unsigned char>> ReferenceFrames(const std::string &clip, size_t frameBytes);
+
+// The largest difference of a picture's bytes from a reference frame.
+int Difference(HNImage image, const std::vector<unsigned char> &reference, unsigned width, unsigned height);
+
 // A reader of the file through framework (NULL, the failure recorded in the
 // test, when there is none).
 std::unique_ptr<IMediaReader> OpenFile(IMediaFramework &framework, const std::string &file, NMediaTypes types,

@@ -327,6 +327,9 @@ public:
 	virtual HRESULT ShouldDrawSampleNow(IMediaSample *pSample, REFERENCE_TIME *ptrStart, REFERENCE_TIME *ptrEnd);
 	// Sends EC_COMPLETE while the filter runs.
 	virtual HRESULT EndOfStream();
+	// Why the end of stream that reached the renderer is no whole end (its
+	// file was cut short), as the pins upstream tell; S_OK for a whole end.
+	HRESULT StreamEndFailure();
 	virtual HRESULT BeginFlush();
 	virtual HRESULT EndFlush();
 	// Receives a sample on the streaming thread.

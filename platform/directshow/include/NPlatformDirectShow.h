@@ -187,6 +187,9 @@ typedef struct _FilterInfo
    stream into samples (other than damaged bytes, which are passed over),
    and gave up on the stream. */
 #define VFW_E_STREAM_UNDECODABLE ((HRESULT)0x800403F3)
+/* Also its own: the file ended before what it says it holds (cut short);
+   the file source gave up on every stream after all the file holds. */
+#define VFW_E_FILE_CUT_SHORT ((HRESULT)0x800403F6)
 /* Also its own: the file source was given a file without bytes, or a folder. */
 #define VFW_E_FILE_EMPTY ((HRESULT)0x800403F4)
 #define VFW_E_FILE_IS_FOLDER ((HRESULT)0x800403F5)

@@ -243,7 +243,7 @@ constexpr std::chrono::seconds starvedStall{5};
 // delivers what the splitter queues, so that a stream whose reader waits
 // holds back the file's other streams only once its queue is full, and
 // only while no other stream waits for a packet.
-class SplitterOutputPin final : public CBaseOutputPin, public IStreamReach
+class SplitterOutputPin final : public CBaseOutputPin, public IStreamReach, public IStreamEnd
 {
 public:
 	SplitterOutputPin(CBaseFilter *filter, SplitterQueues &queues, int stream, const CMediaType &type, long bufferSize)
@@ -253,11 +253,16 @@ public:
 	}
 	HRESULT STDMETHODCALLTYPE QueryInterface(const IID &riid, void **ppv) override
 	{
-		if (!ppv || riid != IStreamReach::iid) return CBaseOutputPin::QueryInterface(riid, ppv);
-		*ppv = static_cast<IStreamReach *>(this);
+		if (ppv && riid == IStreamEnd::iid)
+			*ppv = static_cast<IStreamEnd *>(this);
+		else if (ppv && riid == IStreamReach::iid)
+			*ppv = static_cast<IStreamReach *>(this);
+		else
+			return CBaseOutputPin::QueryInterface(riid, ppv);
 		AddRef();
 		return S_OK;
 	}
+	HRESULT EndFailure() override { return endFailure_; }
 	ULONG STDMETHODCALLTYPE AddRef() override { return CBaseOutputPin::AddRef(); }
 	ULONG STDMETHODCALLTYPE Release() override { return CBaseOutputPin::Release(); }
 	void Reached(REFERENCE_TIME end) override
@@ -328,6 +333,7 @@ public:
 		idle_ = false;
 		reached_.reset();
 		heard_ = false;
+		endFailure_ = S_OK;
 		lastTaken_ = std::chrono::steady_clock::now();
 		thread_ = std::thread([this] { DeliverQueued(); });
 	}
@@ -480,7 +486,11 @@ private:
 			queues_.changed.notify_all();
 			if (packet.ends)
 			{
-				if (FAILED(packet.failure)) Failed(packet.failure);
+				// A file cut short ends each stream after what the filters
+				// downstream hold back (a decoder's last pictures): its
+				// renderer then asks why the end is none.
+				if (packet.failure == VFW_E_FILE_CUT_SHORT) endFailure_ = packet.failure;
+				if (FAILED(packet.failure) && packet.failure != VFW_E_FILE_CUT_SHORT) Failed(packet.failure);
 				else DeliverEndOfStream();
 				break;
 			}
@@ -536,6 +546,8 @@ private:
 	// a filter downstream tells it.
 	std::optional<REFERENCE_TIME> reached_;
 	bool heard_ = false;
+	// Why the stream's delivered end is no whole end.
+	std::atomic<HRESULT> endFailure_{S_OK};
 	std::chrono::steady_clock::time_point lastTaken_;
 	std::thread thread_;
 };
@@ -760,11 +772,12 @@ private:
 			if (queuedResult != S_OK && !AnyDelivering()) return;
 		}
 		if (stopping_) return;
-		// A file that cannot be read on cuts every stream where it stands,
-		// after what was read before.
+		// A file that cannot be read on, or that ends before what it says it
+		// holds, cuts every stream where it stands, after what was read before.
 		QueuedPacket end;
 		end.ends = true;
-		if (result != 1) end.failure = result == ENOMEM ? E_OUTOFMEMORY : VFW_E_FILE_DAMAGED;
+		if (result != 1)
+			end.failure = result == ENOMEM ? E_OUTOFMEMORY : result == EPIPE ? VFW_E_FILE_CUT_SHORT : VFW_E_FILE_DAMAGED;
 		for (auto *pin : outputs_)
 			if (pin->IsConnected()) pin->Queue(end);
 	}

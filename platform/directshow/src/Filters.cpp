@@ -1,5 +1,6 @@
 #include "NDirectShowBaseClasses.h"
 #include "Enumerators.h"
+#include "GraphFilters.h"
 
 #include <chrono>
 #include <cstring>
@@ -298,6 +299,11 @@ HRESULT CBaseRenderer::EndOfStream()
 	if (state_ == State_Stopped || endOfStream_.exchange(true)) return S_OK;
 	if (state_ == State_Running) NotifyEvent(EC_COMPLETE, S_OK, 0);
 	return S_OK;
+}
+
+HRESULT CBaseRenderer::StreamEndFailure()
+{
+	return ::StreamEndFailure(pin_ ? pin_->GetConnected() : nullptr);
 }
 
 HRESULT CBaseRenderer::BeginFlush()

@@ -52,6 +52,28 @@ struct IStreamReach : IUnknown
 	virtual void Reached(REFERENCE_TIME end) = 0;
 };
 
+// Why the end of a stream that a pin delivered is no whole end (its file
+// was cut short), asked of the pin upstream by the renderer that the end
+// reaches, after every filter between passed on what it held back (a
+// decoder's last pictures): S_OK for a whole end.  A filter between
+// answers for the pin upstream of it.
+struct IStreamEnd : IUnknown
+{
+	static constexpr IID iid = {0x6A1D63F1, 0x2B61, 0x4C83, {0x9B, 0x0E, 0x5C, 0x41, 0x21, 0x7E, 0x33, 0x12}};
+	virtual HRESULT EndFailure() = 0;
+};
+
+// What the pin upstream answers of its stream's end; S_OK for a pin that
+// does not tell.
+inline HRESULT StreamEndFailure(IPin *upstream)
+{
+	IStreamEnd *end = nullptr;
+	if (!upstream || FAILED(upstream->QueryInterface(IStreamEnd::iid, reinterpret_cast<void **>(&end)))) return S_OK;
+	const HRESULT why = end->EndFailure();
+	end->Release();
+	return why;
+}
+
 // Seeking and position of a filter that can seek (the splitter).
 struct ISeekableFilter : IUnknown
 {

@@ -118,6 +118,9 @@ const char *ErrorText(HRESULT hr)
 	case VFW_E_FILE_IS_FOLDER: return "The file is a folder.";
 	case VFW_E_FILE_DAMAGED:
 		return "The file could not be read on: it is damaged, and its streams cannot be read past this point.";
+	case VFW_E_FILE_CUT_SHORT:
+		return "The file is cut short: it ends before all that it says it holds, and its streams cannot be read past "
+			   "its end.";
 	case VFW_E_STREAM_UNDECODABLE:
 		return "A packet or picture of the stream could not be decoded or converted: the stream cannot be read past "
 			   "it.";

@@ -27,10 +27,15 @@ private:
 	TransformFilter *transform_;
 };
 
-class TransformOutputPin final : public CBaseOutputPin
+class TransformOutputPin final : public CBaseOutputPin, public IStreamEnd
 {
 public:
 	TransformOutputPin(TransformFilter *filter);
+	HRESULT STDMETHODCALLTYPE QueryInterface(const IID &riid, void **ppv) override;
+	ULONG STDMETHODCALLTYPE AddRef() override { return CBaseOutputPin::AddRef(); }
+	ULONG STDMETHODCALLTYPE Release() override { return CBaseOutputPin::Release(); }
+	// What the pin upstream of the filter answers.
+	HRESULT EndFailure() override;
 	HRESULT CheckMediaType(const AM_MEDIA_TYPE *pmt) override;
 	HRESULT GetMediaType(int i, CMediaType *pmt) override;
 	HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pRequest) override;

@@ -94,6 +94,19 @@ TransformOutputPin::TransformOutputPin(TransformFilter *filter)
 {
 }
 
+HRESULT TransformOutputPin::QueryInterface(const IID &riid, void **ppv)
+{
+	if (!ppv || riid != IStreamEnd::iid) return CBaseOutputPin::QueryInterface(riid, ppv);
+	*ppv = static_cast<IStreamEnd *>(this);
+	AddRef();
+	return S_OK;
+}
+
+HRESULT TransformOutputPin::EndFailure()
+{
+	return StreamEndFailure(transform_->input_.GetConnected());
+}
+
 HRESULT TransformOutputPin::CheckMediaType(const AM_MEDIA_TYPE *pmt)
 {
 	CMediaType mine;

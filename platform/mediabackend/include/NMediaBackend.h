@@ -123,7 +123,9 @@ public:
 	// bound (nothing was lost, and the call succeeds once that stream was
 	// read), or why the stream cannot be read on: ERANGE for a picture of
 	// another size (neither stretched nor cut), EIO when the file cannot be
-	// read on (which holds for every stream), ENOMEM, EBADMSG for a packet
+	// read on (which holds for every stream), EPIPE at the end of the stream
+	// when the file ended before what it says it holds (cut short; the
+	// stream gave everything the file holds), ENOMEM, EBADMSG for a packet
 	// or picture that cannot be decoded or converted (damaged bytes are
 	// passed over), EINVAL for a stream not added.
 	virtual int ReadVideo(int streamIndex, uint8_t *firstRow, ptrdiff_t pitch, int64_t &time, int64_t &duration) = 0;

@@ -121,7 +121,8 @@ public:
 	virtual bool Codec(int streamIndex, VideoCodec &codec) const = 0;
 	// False for streams of codecs without a WAVE format tag.
 	virtual bool Codec(int streamIndex, AudioCodec &codec) const = 0;
-	// 0 and the next packet (valid until the next call), 1 at the end; EIO
+	// 0 and the next packet (valid until the next call), 1 at the end; EPIPE
+	// at the end of a file that holds less than it says (cut short); EIO
 	// (ENOMEM) when the file cannot be read on.
 	virtual int Read(Packet &packet) = 0;
 	// To the key frame at or before time.

@@ -111,7 +111,7 @@ public:
 		for (;;)
 		{
 			int error = NextFrame(stream);
-			if (error) return error;
+			if (error) return Ended(error);
 			AVFrame *frame = stream.frame;
 			time = FrameTime(stream);
 			duration = stream.frameDuration ? stream.frameDuration : DurationOf(frame->pkt_duration, stream.stream->time_base);
@@ -141,7 +141,7 @@ public:
 			int error = NextFrame(stream);
 			const AVFrame *frame = error ? nullptr : stream.frame;
 			if (error && error != ENODATA) return error;
-			if (!frame && stream.audio.Drained()) return ENODATA;
+			if (!frame && stream.audio.Drained()) return Ended(ENODATA);
 			error = stream.audio.Convert(frame, frame ? FrameTime(stream) : -1, samples, time);
 			if (error) return error == ENOMEM ? ENOMEM : EBADMSG;
 			if (samples.empty()) continue;
@@ -176,6 +176,7 @@ public:
 			if (stream.codec->codec_type == AVMEDIA_TYPE_AUDIO) stream.audio.Restart(position);
 		}
 		ended_ = false;
+		cutShort_ = false;
 		return 0;
 	}
 
@@ -196,6 +197,15 @@ private:
 	FilePackets packets_;
 	std::map<int, std::unique_ptr<Stream>> streams_;
 	bool ended_ = false;
+	// The file ended before what it says it holds.
+	bool cutShort_ = false;
+
+	// A stream's end is a failure in a file cut short, once the stream
+	// gave everything the file holds.
+	int Ended(int error) const
+	{
+		return error == ENODATA && cutShort_ ? EPIPE : error;
+	}
 
 	int AddStream(int streamIndex, AVMediaType type, Stream *&added)
 	{
@@ -269,6 +279,7 @@ private:
 			if (result == AVERROR_EOF)
 			{
 				ended_ = true;
+				cutShort_ = CutShort(context_);
 				return ENODATA;
 			}
 			if (result < 0) return result == AVERROR(ENOMEM) ? ENOMEM : EIO;

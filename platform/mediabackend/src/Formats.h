@@ -61,6 +61,12 @@ int64_t DurationOf(int64_t value, AVRational base);
 // False for a RIFF file (WAVE, AVI) with a tag or header chunk larger than
 // the whole file; true for every other file.
 bool RiffChunksFit(const std::string &fileName);
+// Whether a RIFF file's sound or picture data declares more bytes than the
+// file holds.
+bool RiffDataPastEnd(const std::string &fileName);
+// Whether a file libavformat read to its end holds less than it says it
+// does: a file cut short.
+bool CutShort(const AVFormatContext *context);
 // Opens a file with the "file" protocol only and reads its stream info.
 int OpenFile(const std::string &fileName, AVFormatContext **context);
 bool DescribeStream(const AVStream *stream, StreamInfo &info);

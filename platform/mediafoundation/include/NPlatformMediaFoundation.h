@@ -57,6 +57,10 @@ typedef LONGLONG MFTIME;
    converted (other than damaged bytes, which are passed over); the session
    gave up on that stream (sent with MEError). */
 #define MF_E_STREAM_UNDECODABLE ((HRESULT)0xC00DFF04)
+/* Also its own: the file ended before what it says it holds (cut short);
+   the session gave up on each stream after all the file holds of it (sent
+   with MEError). */
+#define MF_E_FILE_CUT_SHORT ((HRESULT)0xC00DFF07)
 /* Also its own: a file source named a file without bytes, or a folder. */
 #define MF_E_FILE_EMPTY ((HRESULT)0xC00DFF05)
 #define MF_E_FILE_IS_FOLDER ((HRESULT)0xC00DFF06)

@@ -598,11 +598,13 @@ private:
 			{
 				// Not the end of the stream, which would pass for one read
 				// whole.  A file that cannot be read on fails every stream;
-				// a picture or packet of one stream fails that stream, and
-				// the others play on.
+				// a file cut short fails each stream once it gave all the
+				// file holds of it; a picture or packet of one stream fails
+				// that stream, and the others play on.
 				if (error == EIO) return Cut(MF_E_FILE_DAMAGED);
 				return CutBranch(branch, error == ERANGE ? MF_E_PICTURE_SIZE_CHANGED
 						: error == ENOMEM                 ? E_OUTOFMEMORY
+						: error == EPIPE                  ? MF_E_FILE_CUT_SHORT
 														  : MF_E_STREAM_UNDECODABLE);
 			}
 			--branch.owed;

@@ -39,6 +39,9 @@ const NMESSAGE_TABLE_ENTRY messages[] = {
 	{(DWORD)MF_E_STREAM_UNDECODABLE,
 		u"A packet or picture of the stream could not be decoded or converted: the stream cannot be read past "
 		u"it."},
+	{(DWORD)MF_E_FILE_CUT_SHORT,
+		u"The file is cut short: it ends before all that it says it holds, and its streams cannot be read past its "
+		u"end."},
 	{(DWORD)MF_E_FILE_EMPTY, u"The file is empty."},
 	{(DWORD)MF_E_FILE_IS_FOLDER, u"The file is a folder."},
 	{0xC00D36E3u, u"The platform was started with a version it does not support."},

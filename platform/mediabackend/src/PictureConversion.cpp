@@ -10,6 +10,7 @@
 extern "C"
 {
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -61,6 +62,37 @@ int Allocate(AVFrame *&frame, AVPixelFormat format, int width, int height)
 	// Not kept: a frame of this size without planes would pass for made.
 	av_frame_free(&frame);
 	return ENOMEM;
+}
+
+// A scaler that spreads each picture over the processor's cores in bands of
+// rows, as ffmpeg's own conversion does: on one thread the conversion of a
+// 4:4:4 or 4:2:2 picture takes longer than its decoding.  Each band is
+// converted as the whole picture would be.
+SwsContext *MakeScaler(AVPixelFormat format, int width, int height, int flags)
+{
+	SwsContext *scaler = sws_alloc_context();
+	if (!scaler) return nullptr;
+	if (av_opt_set_int(scaler, "srcw", width, 0) < 0 || av_opt_set_int(scaler, "srch", height, 0) < 0 ||
+		av_opt_set_int(scaler, "src_format", format, 0) < 0 || av_opt_set_int(scaler, "dstw", width, 0) < 0 ||
+		av_opt_set_int(scaler, "dsth", height, 0) < 0 || av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_RGB24, 0) < 0 ||
+		av_opt_set_int(scaler, "sws_flags", flags, 0) < 0 || av_opt_set_int(scaler, "threads", 0, 0) < 0 ||
+		sws_init_context(scaler, nullptr, nullptr) < 0)
+	{
+		sws_freeContext(scaler);
+		return nullptr;
+	}
+	return scaler;
+}
+
+// A picture of the given size over padded planes: their frame's own
+// references, which the scaler takes while it converts.
+AVFrame View(const AVFrame &planes, int width, int height)
+{
+	AVFrame view = planes;
+	view.extended_data = view.data;
+	view.width = width;
+	view.height = height;
+	return view;
 }
 
 void CopyRows(const uint8_t *source, ptrdiff_t sourcePitch, int width, int height, uint8_t *firstRow, ptrdiff_t pitch)
@@ -136,8 +168,7 @@ int PictureConverter::Prepare(AVPixelFormat format, bool fullRange, AVColorSpace
 	{
 		QuietLibav();
 		sws_freeContext(scaler_);
-		scaler_ = sws_getContext(width, height, format, width, height, AV_PIX_FMT_RGB24, flags_, nullptr, nullptr,
-			nullptr);
+		scaler_ = MakeScaler(format, width, height, flags_);
 		if (!scaler_) return EINVAL;
 		const int *coefficients = Coefficients(space);
 		if (sws_setColorspaceDetails(scaler_, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16) <
@@ -168,8 +199,8 @@ int PictureConverter::Convert(const AVFrame &picture, uint8_t *firstRow, ptrdiff
 	}
 	int error = Prepare(format, picture.color_range == AVCOL_RANGE_JPEG, picture.colorspace, width, height);
 	if (error) return error;
-	if (sws_scale(scaler_, picture.data, picture.linesize, 0, height, converted_->data, converted_->linesize) != height)
-		return EINVAL;
+	AVFrame converted = View(*converted_, width, height);
+	if (sws_scale_frame(scaler_, &converted, &picture) < 0) return EINVAL;
 	if (output_ == AV_PIX_FMT_RGB24) CopyRows(converted_->data[0], converted_->linesize[0], width, height, firstRow, pitch);
 	else CopyRowsSwappingRedAndBlue(converted_->data[0], converted_->linesize[0], width, height, firstRow, pitch);
 	return 0;
@@ -191,10 +222,7 @@ int PictureConverter::ConvertRaw(AVPixelFormat format, AVColorRange range, AVCol
 	int error = Allocate(raw_, format, width, height);
 	if (error) return error;
 	av_image_copy(raw_->data, raw_->linesize, const_cast<const uint8_t **>(planes), strides, format, width, height);
-	// A view of the picture's own size over the padded planes.
-	AVFrame picture = *raw_;
-	picture.width = width;
-	picture.height = height;
+	AVFrame picture = View(*raw_, width, height);
 	picture.color_range = range;
 	picture.colorspace = space;
 	return Convert(picture, firstRow, pitch);

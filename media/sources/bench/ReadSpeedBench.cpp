@@ -1,5 +1,5 @@
 // Files of 10 s made at the start from testsrc2 (H.264 1080p and 2160p, HEVC
-// 1080p, VP9 1080p), each read to its end as 24-bit pictures through the
+// 1080p, VP9 1080p in 4:2:0 and 4:4:4, MJPEG 1080p), each read to its end as 24-bit pictures through the
 // handle API, by the media session and by the filter graph, in a new process
 // for every read (this program run again with --read), the caller reading
 // every picture's pixels (one byte in 64 of every row).  Each read comes
@@ -47,15 +47,21 @@ struct Clip
 	const char *name;
 	const char *extension;
 	const char *size;
+	const char *pixelFormat;
 	const char *encoder;
 };
 
 // Encoded fast enough for a bench start; the decoders' cost is what counts.
 const Clip clips[] = {
-	{"H264_1080p", "mp4", "1920x1080", "-c:v libx264 -preset veryfast"},
-	{"H264_2160p", "mp4", "3840x2160", "-c:v libx264 -preset veryfast"},
-	{"HEVC_1080p", "mp4", "1920x1080", "-c:v libx265 -preset veryfast -tag:v hvc1 -x265-params log-level=error"},
-	{"VP9_1080p", "webm", "1920x1080", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1 -b:v 4M"},
+	{"H264_1080p", "mp4", "1920x1080", "yuv420p", "-c:v libx264 -preset veryfast"},
+	{"H264_2160p", "mp4", "3840x2160", "yuv420p", "-c:v libx264 -preset veryfast"},
+	{"HEVC_1080p", "mp4", "1920x1080", "yuv420p",
+		"-c:v libx265 -preset veryfast -tag:v hvc1 -x265-params log-level=error"},
+	{"VP9_1080p", "webm", "1920x1080", "yuv420p",
+		"-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1 -b:v 4M"},
+	{"VP9_444_1080p", "webm", "1920x1080", "yuv444p",
+		"-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1 -b:v 4M"},
+	{"MJPEG_1080p", "avi", "1920x1080", "yuvj420p", "-c:v mjpeg -q:v 3"},
 };
 
 std::string &Folder()
@@ -77,7 +83,7 @@ void MakeFiles()
 	for (const Clip &clip : clips)
 	{
 		const std::string command = std::string("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=") + clip.size +
-			":rate=25 -t 10 -pix_fmt yuv420p " + clip.encoder + " '" + FileOf(clip) + "'";
+			":rate=25 -t 10 -pix_fmt " + clip.pixelFormat + " " + clip.encoder + " '" + FileOf(clip) + "'";
 		if (std::system(command.c_str()) != 0) throw std::runtime_error(std::string("ffmpeg could not make ") + clip.name);
 	}
 }

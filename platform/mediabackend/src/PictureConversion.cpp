@@ -2,6 +2,7 @@
 
 #include "Formats.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 extern "C"
 {
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -21,6 +23,11 @@ namespace
 
 // Room past a row's last pixel for the scaler's widest block writes.
 constexpr int spareColumns = 64;
+
+// Rows converted at a time: they are copied out while the processor's cache
+// still holds them, where a whole picture's rows would have gone to memory
+// and come back.
+constexpr int bandRows = 256;
 
 // The full-range (J) formats are their plain twins with the range set, as
 // ffmpeg's own conversion takes them.
@@ -61,6 +68,45 @@ int Allocate(AVFrame *&frame, AVPixelFormat format, int width, int height)
 	// Not kept: a frame of this size without planes would pass for made.
 	av_frame_free(&frame);
 	return ENOMEM;
+}
+
+// Whether a picture's conversion is spread over the processor's cores, as
+// ffmpeg's own is: on one thread libswscale's general code converts a 4:4:4
+// or 4:2:2 picture more slowly than it is decoded.  8-bit 4:2:0 has vector
+// code of its own that converts a 1080p picture in about a millisecond;
+// there waking a thread per core for each picture costs more than it saves,
+// above all on a busy machine.  Each part is converted as the whole picture
+// would be.
+bool Threaded(AVPixelFormat format)
+{
+	return format != AV_PIX_FMT_YUV420P;
+}
+
+SwsContext *MakeScaler(AVPixelFormat format, int width, int height, int flags)
+{
+	SwsContext *scaler = sws_alloc_context();
+	if (!scaler) return nullptr;
+	if (av_opt_set_int(scaler, "srcw", width, 0) < 0 || av_opt_set_int(scaler, "srch", height, 0) < 0 ||
+		av_opt_set_int(scaler, "src_format", format, 0) < 0 || av_opt_set_int(scaler, "dstw", width, 0) < 0 ||
+		av_opt_set_int(scaler, "dsth", height, 0) < 0 || av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_RGB24, 0) < 0 ||
+		av_opt_set_int(scaler, "sws_flags", flags, 0) < 0 || av_opt_set_int(scaler, "threads", Threaded(format) ? 0 : 1, 0) < 0 ||
+		sws_init_context(scaler, nullptr, nullptr) < 0)
+	{
+		sws_freeContext(scaler);
+		return nullptr;
+	}
+	return scaler;
+}
+
+// A picture of the given size over padded planes: their frame's own
+// references, which the scaler takes while it converts.
+AVFrame View(const AVFrame &planes, int width, int height)
+{
+	AVFrame view = planes;
+	view.extended_data = view.data;
+	view.width = width;
+	view.height = height;
+	return view;
 }
 
 void CopyRows(const uint8_t *source, ptrdiff_t sourcePitch, int width, int height, uint8_t *firstRow, ptrdiff_t pitch)
@@ -136,8 +182,7 @@ int PictureConverter::Prepare(AVPixelFormat format, bool fullRange, AVColorSpace
 	{
 		QuietLibav();
 		sws_freeContext(scaler_);
-		scaler_ = sws_getContext(width, height, format, width, height, AV_PIX_FMT_RGB24, flags_, nullptr, nullptr,
-			nullptr);
+		scaler_ = MakeScaler(format, width, height, flags_);
 		if (!scaler_) return EINVAL;
 		const int *coefficients = Coefficients(space);
 		if (sws_setColorspaceDetails(scaler_, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16) <
@@ -153,7 +198,11 @@ int PictureConverter::Prepare(AVPixelFormat format, bool fullRange, AVColorSpace
 		width_ = width;
 		height_ = height;
 	}
-	return Allocate(converted_, AV_PIX_FMT_RGB24, width, height);
+	// Bands of whole slices the scaler can give; a threaded scaler's threads
+	// meet once for the whole picture.
+	const int alignment = std::max(1, static_cast<int>(sws_receive_slice_alignment(scaler_)));
+	bandRows_ = Threaded(format) ? height : std::min(height, (bandRows + alignment - 1) / alignment * alignment);
+	return Allocate(converted_, AV_PIX_FMT_RGB24, width, bandRows_);
 }
 
 int PictureConverter::Convert(const AVFrame &picture, uint8_t *firstRow, ptrdiff_t pitch)
@@ -168,10 +217,24 @@ int PictureConverter::Convert(const AVFrame &picture, uint8_t *firstRow, ptrdiff
 	}
 	int error = Prepare(format, picture.color_range == AVCOL_RANGE_JPEG, picture.colorspace, width, height);
 	if (error) return error;
-	if (sws_scale(scaler_, picture.data, picture.linesize, 0, height, converted_->data, converted_->linesize) != height)
-		return EINVAL;
-	if (output_ == AV_PIX_FMT_RGB24) CopyRows(converted_->data[0], converted_->linesize[0], width, height, firstRow, pitch);
-	else CopyRowsSwappingRedAndBlue(converted_->data[0], converted_->linesize[0], width, height, firstRow, pitch);
+	const uint8_t *band = converted_->data[0];
+	const ptrdiff_t bandPitch = converted_->linesize[0];
+	for (int top = 0; top < height; top += bandRows_)
+	{
+		const int rows = std::min(bandRows_, height - top);
+		// The scaler writes each row where it lies in the picture: a view
+		// whose row top is the band's first.
+		AVFrame converted = View(*converted_, width, height);
+		converted.data[0] = reinterpret_cast<uint8_t *>(reinterpret_cast<uintptr_t>(band) - top * bandPitch);
+		int result = sws_frame_start(scaler_, &converted, &picture);
+		if (result >= 0) result = sws_send_slice(scaler_, 0, static_cast<unsigned>(height));
+		if (result >= 0) result = sws_receive_slice(scaler_, static_cast<unsigned>(top), static_cast<unsigned>(rows));
+		sws_frame_end(scaler_);
+		if (result < 0) return EINVAL;
+		uint8_t *to = firstRow + top * pitch;
+		if (output_ == AV_PIX_FMT_RGB24) CopyRows(band, bandPitch, width, rows, to, pitch);
+		else CopyRowsSwappingRedAndBlue(band, bandPitch, width, rows, to, pitch);
+	}
 	return 0;
 }
 
@@ -191,10 +254,7 @@ int PictureConverter::ConvertRaw(AVPixelFormat format, AVColorRange range, AVCol
 	int error = Allocate(raw_, format, width, height);
 	if (error) return error;
 	av_image_copy(raw_->data, raw_->linesize, const_cast<const uint8_t **>(planes), strides, format, width, height);
-	// A view of the picture's own size over the padded planes.
-	AVFrame picture = *raw_;
-	picture.width = width;
-	picture.height = height;
+	AVFrame picture = View(*raw_, width, height);
 	picture.color_range = range;
 	picture.colorspace = space;
 	return Convert(picture, firstRow, pitch);

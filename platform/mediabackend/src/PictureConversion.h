@@ -62,7 +62,9 @@ private:
 	AVColorSpace space_ = AVCOL_SPC_UNSPECIFIED;
 	int width_ = 0;
 	int height_ = 0;
+	// The rows of one band of the picture at a time.
 	AVFrame *converted_ = nullptr;
+	int bandRows_ = 0;
 	// Raw pictures are copied into padded planes first, since the scaler
 	// reads past the end of rows as it writes past them.
 	AVFrame *raw_ = nullptr;

@@ -63,12 +63,14 @@ NResult CameraModule::TryPlug(HNModule (*moduleOf)(), const NWChar *szPath, NUIn
 		result = PlugSteps(szPath);
 		if (result >= 0)
 		{
-			result = Refresh(false);
+			result = Refresh(false, true);
 			if (result >= 0) return result;
-			NMonitorEnter(&lock_);
 		}
 	}
 	// A plug that failed leaves nothing behind: the module is as before it.
+	// The module lock was held from the start, so no vendor thread has gone
+	// past it to report (and so to wait for the plug-in lock that this plug
+	// holds): those that wait for it find the module being unplugged.
 	{
 		NKeptError kept;
 		UnplugLocked();
@@ -86,6 +88,7 @@ void CameraModule::Unplug() noexcept
 
 void CameraModule::UnplugLocked() noexcept
 {
+	unplugging_ = true;
 	BeforeDevicesDestroyed();
 	std::vector<CameraDevice *> devices;
 	devices.swap(devices_);
@@ -97,6 +100,7 @@ void CameraModule::UnplugLocked() noexcept
 	interfaceVersion_ = 0;
 	hPlugin_ = nullptr;
 	plugged_ = false;
+	unplugging_ = false;
 }
 
 void CameraModule::RefreshDevicesEntry() noexcept
@@ -146,7 +150,7 @@ NResult CameraModule::Enter(NModuleDeviceHandle hDevice, Hold hold, CameraDevice
 	return N_OK;
 }
 
-NResult CameraModule::Refresh(bool deferLosses) noexcept
+NResult CameraModule::Refresh(bool deferLosses, bool atPlug) noexcept
 {
 	const NDeviceManagerCallbacks *pCallbacks = pCallbacks_;
 	HNPlugin hPlugin = hPlugin_;
@@ -194,6 +198,7 @@ NResult CameraModule::Refresh(bool deferLosses) noexcept
 		result = NSetError(N_E_OUT_OF_MEMORY);
 	}
 	ReleaseCandidates();
+	if (atPlug && result < 0) return result;
 	NMonitorExit(&lock_);
 	if (pCallbacks)
 	{

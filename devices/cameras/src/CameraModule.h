@@ -60,15 +60,20 @@ public:
 	void LeaveModule() noexcept { NMonitorExit(&lock_); }
 	static void LeaveDevice(CameraDevice *pDevice) noexcept { NMonitorExit(&pDevice->lock); }
 
-	// Entered with the module lock held; always returns with it released.
+	// Entered with the module lock held; returns with it released, except
+	// for the plug's own refresh when it fails (atPlug): then it keeps the
+	// lock and reports nothing, and the failed plug destroys what it made.
 	// deferLosses reports losses after the lock is let go too (vendor threads
 	// must never call into the library under the module lock).
-	NResult Refresh(bool deferLosses) noexcept;
+	NResult Refresh(bool deferLosses, bool atPlug = false) noexcept;
 
 	// -7 "<name> is not plugged", recorded.
 	NResult NotPlugged() const noexcept;
 	void LockModule() noexcept { NMonitorEnter(&lock_); }
-	bool IsPlugged() const noexcept { return plugged_; }
+	// Plugged and not being unplugged: a vendor thread that waited for the
+	// module lock while an unplug let it go finds the module gone, so the
+	// unplug's wait for that thread ends.
+	bool IsPlugged() const noexcept { return plugged_ && !unplugging_; }
 
 	// Lets go of the device lock and then, when notify is set, calls the
 	// capturing-changed callback.  The callback and its object are taken
@@ -128,6 +133,7 @@ private:
 	NMonitor lock_{};
 	bool lockCreated_ = false;
 	bool plugged_ = false;
+	bool unplugging_ = false;
 	NUInt32 interfaceVersion_ = 0;
 	const NDeviceManagerCallbacks *pCallbacks_ = nullptr;
 	HNPlugin hPlugin_ = nullptr;

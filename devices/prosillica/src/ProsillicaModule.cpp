@@ -308,9 +308,13 @@ NResult ProbeFormats(ProsillicaDevice &device) noexcept
 	return result;
 }
 
+NInt recordsBeforeFailure = -1; // read and written under the module lock
+
 NResult Prosillica::CreateDevice(const void *pCandidate, CameraDevice **ppDevice) noexcept
 {
-	std::unique_ptr<ProsillicaDevice> device(new (std::nothrow) ProsillicaDevice);
+	const bool refused = recordsBeforeFailure == 0;
+	if (recordsBeforeFailure > 0) --recordsBeforeFailure;
+	std::unique_ptr<ProsillicaDevice> device(refused ? nullptr : new (std::nothrow) ProsillicaDevice);
 	if (!device) return NSetError(N_E_OUT_OF_MEMORY);
 	N_CHECK(NSyncEventCreate(NTrue, NFalse, &device->hFrameEvent));
 	std::memcpy(&device->info, pCandidate, sizeof device->info);
@@ -494,6 +498,13 @@ constexpr NModuleCreateProc ModuleCreate = CameraModuleCreate<Module, VgxProsill
 CameraModule &ProsillicaModule() noexcept
 {
 	return TheModule();
+}
+
+void ProsillicaFailDeviceRecordsAfter(NInt count) noexcept
+{
+	TheModule().LockModule();
+	recordsBeforeFailure = count;
+	TheModule().LeaveModule();
 }
 
 #ifdef VGX_PROSILLICA_PLUGIN

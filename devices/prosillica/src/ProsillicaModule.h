@@ -93,4 +93,8 @@ CameraModule &ProsillicaModule() noexcept;
 // tests shorten it.
 void ProsillicaSetFrameWait(NInt milliseconds) noexcept;
 
+// Tests: the next `count` device records are made and every later one fails
+// as memory that runs out would; a negative count (the default) fails none.
+void ProsillicaFailDeviceRecordsAfter(NInt count) noexcept;
+
 #endif

@@ -28,6 +28,7 @@ void CameraModule::Uninit(NBool flag) noexcept
 		NMonitorDispose(&lock_);
 		lockCreated_ = false;
 	}
+	Uninitialized();
 }
 
 NResult CameraModule::Plug(HNModule (*moduleOf)(), const NWChar *szPath, NUInt32 interfaceVersion,
@@ -50,7 +51,9 @@ NResult CameraModule::TryPlug(HNModule (*moduleOf)(), const NWChar *szPath, NUIn
 	HNModule hModule = moduleOf();
 	if (!hModule) return NSetError(N_E_FAILED, (std::string(name_) + " cannot be registered").c_str());
 	N_CHECK(NModuleCheckInit(hModule, NFalse));
+	N_CHECK(BeforePlug());
 	NMonitorEnter(&lock_);
+	++plugs_;
 	interfaceVersion_ = interfaceVersion;
 	hPlugin_ = hPlugin;
 	plugged_ = true;
@@ -150,10 +153,19 @@ NResult CameraModule::Enter(NModuleDeviceHandle hDevice, Hold hold, CameraDevice
 	return N_OK;
 }
 
+bool CameraModule::StillPlugged(unsigned plug) noexcept
+{
+	NMonitorEnter(&lock_);
+	const bool result = IsPlugged() && plugs_ == plug;
+	NMonitorExit(&lock_);
+	return result;
+}
+
 NResult CameraModule::Refresh(bool deferLosses, bool atPlug) noexcept
 {
 	const NDeviceManagerCallbacks *pCallbacks = pCallbacks_;
 	HNPlugin hPlugin = hPlugin_;
+	const unsigned plug = plugs_;
 	std::vector<CameraDevice *> added, lost;
 	NResult result = N_OK;
 	try
@@ -206,10 +218,15 @@ NResult CameraModule::Refresh(bool deferLosses, bool atPlug) noexcept
 			for (CameraDevice *pDevice : lost) pCallbacks->ReportDeviceLost(pDevice, hPlugin, nullptr);
 	}
 	for (CameraDevice *pDevice : lost) DestroyDevice(pDevice);
+	// A listener that a destruction or a report reached on this thread may
+	// have unplugged the module meanwhile: its unplug reported every device
+	// of its own, and a report now would outlive it.
 	if (pCallbacks)
 	{
-		for (CameraDevice *pDevice : lost) pCallbacks->ReportDeviceRemoved(pDevice, hPlugin, nullptr);
-		for (CameraDevice *pDevice : added) pCallbacks->ReportDeviceAdded(pDevice, hPlugin, nullptr);
+		for (CameraDevice *pDevice : lost)
+			if (StillPlugged(plug)) pCallbacks->ReportDeviceRemoved(pDevice, hPlugin, nullptr);
+		for (CameraDevice *pDevice : added)
+			if (StillPlugged(plug)) pCallbacks->ReportDeviceAdded(pDevice, hPlugin, nullptr);
 	}
 	return result;
 }

@@ -92,6 +92,11 @@ public:
 	NResult IsCapturingEntry(NModuleDeviceHandle hDevice, NBool *pValue, HNDevice hObject) noexcept;
 
 protected:
+	// Run before a plug takes the module lock; a failure fails the plug,
+	// which has changed nothing yet.
+	virtual NResult BeforePlug() noexcept { return N_OK; }
+	// Run at the end of the module's clean-up.
+	virtual void Uninitialized() noexcept {}
 	// Module-wide objects of a plugged module, made after the version check
 	// with the module lock held.  Failures are undone by UnplugSteps.
 	virtual NResult PlugSteps(const NWChar *szPath) noexcept = 0;
@@ -128,12 +133,14 @@ private:
 	void UnplugLocked() noexcept;
 	void DestroyDevice(CameraDevice *pDevice) noexcept;
 	bool Contains(const CameraDevice *pDevice) const noexcept;
+	bool StillPlugged(unsigned plug) noexcept;
 
 	const char *name_;
 	NMonitor lock_{};
 	bool lockCreated_ = false;
 	bool plugged_ = false;
 	bool unplugging_ = false;
+	unsigned plugs_ = 0; // plugs so far: a refresh reports only for its own
 	NUInt32 interfaceVersion_ = 0;
 	const NDeviceManagerCallbacks *pCallbacks_ = nullptr;
 	HNPlugin hPlugin_ = nullptr;

@@ -246,7 +246,7 @@ class ProsillicaFailedPlugTest : public ProsillicaCaptureFixture
 protected:
 	void TearDown() override
 	{
-		ProsillicaFailDeviceRecordsAfter(-1);
+		ProsillicaFailDeviceRecordAfter(-1);
 		ProsillicaCaptureFixture::TearDown();
 	}
 };
@@ -264,7 +264,7 @@ TEST_F(ProsillicaFailedPlugTest, APlugThatFailsAfterListeningMeetsCamerasComingA
 		for (int r = 0; r < rounds * 2; ++r)
 		{
 			SCOPED_TRACE(r);
-			ProsillicaFailDeviceRecordsAfter(9);
+			ProsillicaFailDeviceRecordAfter(9);
 			HNDeviceManager hManager = nullptr;
 			ASSERT_GE(NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hManager), 0) << LastErrorMessage();
 			NPluginState state = 0;
@@ -279,7 +279,7 @@ TEST_F(ProsillicaFailedPlugTest, APlugThatFailsAfterListeningMeetsCamerasComingA
 			NObjectFree(hManager);
 		}
 	}
-	ProsillicaFailDeviceRecordsAfter(-1);
+	ProsillicaFailDeviceRecordAfter(-1);
 	const HNDeviceManager hManager = Manager(ndtCamera, true, false);
 	NInt count = 0;
 	ASSERT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
@@ -291,60 +291,113 @@ void CountCall(HNDevice, void *pParam)
 	++*static_cast<std::atomic<int> *>(pParam);
 }
 
-// A capturing camera goes while its manager is freed and another manager is
-// made at once: the freed object was never told that its capture ends, and
-// the module calls it back as it destroys the camera's device.  A new object
-// that the allocator placed at the freed one's address never started, and
-// hears nothing.
+// Two capturing cameras go in one refresh of the link thread: both are
+// reported lost, then their devices are destroyed one after the other, each
+// ending its capture with a callback.  At the first one's callback its
+// listener frees the manager of the second one's object (which, its camera
+// lost, cannot tell the module that it goes) and has the test's thread make
+// new managers, from whose memory the object came, until a new object takes
+// the freed one's address, or a few.  A manager freed first fills the
+// link thread's cache of freed blocks, which zero-filled allocations never
+// take from, so that the freed object's block goes back where they look.
+struct Replacing
+{
+	std::atomic<bool> armed{false};
+	std::atomic<bool> freed{false};
+	std::atomic<bool> made{false};
+	HNDeviceManager hFilling = nullptr;
+	HNDeviceManager hFreed = nullptr;
+	HNDevice hFreedDevice = nullptr;
+	std::vector<HNDeviceManager> managers;
+	bool reused = false;
+	std::atomic<int> calls{0}; // heard by the new managers' objects
+
+	void MakeManagers()
+	{
+		for (int i = 0; i < 4 && !reused; ++i)
+		{
+			HNDeviceManager hManager = nullptr;
+			if (NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hManager) < 0) return;
+			managers.push_back(hManager);
+			NInt count = 0;
+			NDeviceManagerGetDeviceCount(hManager, &count);
+			for (NInt d = 0; d < count; ++d)
+			{
+				HNDevice hDevice = nullptr;
+				if (NDeviceManagerGetDevice(hManager, d, &hDevice) < 0) continue;
+				NCaptureDeviceAddCapturingChangedCallback(hDevice, CountCall, &calls);
+				reused = reused || hDevice == hFreedDevice;
+			}
+		}
+	}
+};
+
+void ReplaceManager(HNDevice, void *pParam)
+{
+	Replacing &replacing = *static_cast<Replacing *>(pParam);
+	if (!replacing.armed.exchange(false)) return;
+	NObjectFree(replacing.hFilling);
+	NObjectFree(replacing.hFreed);
+	replacing.freed = true;
+	while (!replacing.made) std::this_thread::yield();
+}
+
 class ProsillicaAddressReuseTest : public ProsillicaCaptureFixture
 {
 };
 
 TEST_F(ProsillicaAddressReuseTest, ALateCallbackMissesANewObjectAtAFreedOnesAddress)
 {
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-	constexpr int reuseRounds = 20;
-#else
-	constexpr int reuseRounds = 100;
-#endif
 	KitTest::Watchdog watchdog("late callbacks meeting new objects", std::chrono::seconds(60));
-	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(6999, "Mono8")), ePvErrSuccess);
+	for (tPvUint32 id = 6990; id < 7000; ++id)
+		ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(id, "Mono8")), ePvErrSuccess);
+	constexpr NInt kept = 10;
 	const HNDeviceManager hKeeping = Manager(ndtCamera, true, false);
-	int heard = 0;
-	for (int r = 0; r < reuseRounds; ++r)
+	int heard = 0, reused = 0;
+	for (int r = 0; r < rounds; ++r)
 	{
 		SCOPED_TRACE(r);
-		const tPvUint32 uniqueId = 6000 + static_cast<tPvUint32>(r);
-		ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(uniqueId, "Mono8")), ePvErrSuccess);
-		HNDeviceManager hOld = nullptr;
-		ASSERT_GE(NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hOld), 0) << LastErrorMessage();
+		const tPvUint32 first = 6000 + 2 * static_cast<tPvUint32>(r), second = first + 1;
+		ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(first, "Mono8")), ePvErrSuccess);
+		ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(second, "Mono8")), ePvErrSuccess);
+		ASSERT_GE(NDeviceManagerRefresh(hKeeping), 0) << LastErrorMessage();
+		Replacing replacing;
+		ASSERT_GE(NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &replacing.hFilling), 0) << LastErrorMessage();
+		ASSERT_GE(NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &replacing.hFreed), 0) << LastErrorMessage();
 		NInt count = 0;
-		ASSERT_GE(NDeviceManagerGetDeviceCount(hOld, &count), 0);
-		ASSERT_EQ(count, 2);
-		const HNDevice hCapturing = DeviceAt(hOld, 1); // this round's camera, listed after the kept one
-		ASSERT_GE(NCaptureDeviceStartCapturing(hCapturing), 0) << LastErrorMessage();
-		std::atomic<int> calls{0};
-		HNDeviceManager hNew = nullptr;
-		std::thread remover([&] { EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess); });
-		std::thread replacer([&] {
-			NObjectFree(hOld);
-			EXPECT_GE(NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hNew), 0);
-			NInt newCount = 0;
-			NDeviceManagerGetDeviceCount(hNew, &newCount);
-			for (NInt i = 0; i < newCount; ++i)
-			{
-				HNDevice hDevice = nullptr;
-				if (NDeviceManagerGetDevice(hNew, i, &hDevice) >= 0)
-					NCaptureDeviceAddCapturingChangedCallback(hDevice, CountCall, &calls);
-			}
-		});
-		remover.join();
-		replacer.join();
-		NObjectFree(hNew);
-		if (calls > 0) ++heard;
+		ASSERT_GE(NDeviceManagerGetDeviceCount(replacing.hFreed, &count), 0);
+		ASSERT_EQ(count, kept + 2) << "the kept cameras, then this round's two";
+		const HNDevice hFirst = DeviceAt(hKeeping, kept), hSecond = DeviceAt(replacing.hFreed, kept + 1);
+		ASSERT_GE(NCaptureDeviceStartCapturing(hFirst), 0) << LastErrorMessage();
+		ASSERT_GE(NCaptureDeviceStartCapturing(hSecond), 0) << LastErrorMessage();
+		ASSERT_GE(NCaptureDeviceAddCapturingChangedCallback(hFirst, ReplaceManager, &replacing), 0);
+		replacing.hFreedDevice = hSecond;
+		replacing.armed = true;
+		// The module lock held keeps both link events waiting until both
+		// cameras are gone, so the first refresh that runs finds both.
+		const tPvUint32 present = PvCameraCount();
+		ProsillicaModule().LockModule();
+		std::thread removeFirst([&] { EXPECT_EQ(PvTestRemoveCamera(first), ePvErrSuccess); });
+		std::thread removeSecond([&] { EXPECT_EQ(PvTestRemoveCamera(second), ePvErrSuccess); });
+		while (PvCameraCount() + 2 > present) std::this_thread::yield();
+		ProsillicaModule().LeaveModule();
+		while (!replacing.freed) std::this_thread::yield();
+		replacing.MakeManagers();
+		replacing.made = true;
+		removeFirst.join();
+		removeSecond.join();
+		EXPECT_FALSE(replacing.armed) << "the first camera's capture ended";
+		if (replacing.calls > 0) ++heard;
+		if (replacing.reused) ++reused;
+		for (HNDeviceManager hManager : replacing.managers) NObjectFree(hManager);
+		ASSERT_GE(NDeviceManagerRefresh(hKeeping), 0) << LastErrorMessage();
 	}
 	EXPECT_EQ(heard, 0) << "rounds in which an object that never started heard a capture end";
-	(void)hKeeping;
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+	// The sanitizers' allocators hold freed blocks back; this one does not.
+	EXPECT_GT(reused, 0) << "no new object took a freed one's address";
+#endif
+	std::printf("  rounds with a new object at the freed one's address: %d of %d\n", reused, rounds);
 }
 
 }

@@ -378,7 +378,7 @@ NInt recordsBeforeFailure = -1; // read and written under the module lock
 NResult Prosillica::CreateDevice(const void *pCandidate, CameraDevice **ppDevice) noexcept
 {
 	const bool refused = recordsBeforeFailure == 0;
-	if (recordsBeforeFailure > 0) --recordsBeforeFailure;
+	if (recordsBeforeFailure >= 0) --recordsBeforeFailure;
 	std::unique_ptr<ProsillicaDevice> device(refused ? nullptr : new (std::nothrow) ProsillicaDevice);
 	if (!device) return NSetError(N_E_OUT_OF_MEMORY);
 	N_CHECK(NSyncEventCreate(NTrue, NFalse, &device->hFrameEvent));
@@ -570,7 +570,7 @@ CameraModule &ProsillicaModule() noexcept
 	return TheModule();
 }
 
-void ProsillicaFailDeviceRecordsAfter(NInt count) noexcept
+void ProsillicaFailDeviceRecordAfter(NInt count) noexcept
 {
 	TheModule().LockModule();
 	recordsBeforeFailure = count;

@@ -68,7 +68,10 @@ struct RemovalAtUnplug
 	// The removal, made here when no unplug started it.
 	void Finish()
 	{
-		if (armed.exchange(false)) EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess);
+		if (armed.exchange(false))
+		{
+			EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess);
+		}
 		if (remover.joinable()) remover.join();
 	}
 };

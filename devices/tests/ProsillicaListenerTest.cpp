@@ -188,7 +188,10 @@ TEST_P(ProsillicaListenerTest, CallsIntoTheLibraryWorkOrFailAtOnce)
 		for (const std::string &failure : round.failures) std::printf("  failed at once: %s\n", failure.c_str());
 		round.FreeOwn();
 		NObjectFree(round.hOther);
-		if (event != Event::cameraRemoved) EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess);
+		if (event != Event::cameraRemoved)
+		{
+			EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess);
+		}
 	}
 	// The library still lists what the vendor library has, and captures.
 	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(7999, "Mono8")), ePvErrSuccess);

@@ -22,6 +22,10 @@ N_API void NMonitorDispose(NMonitor *pMonitor) N_NOEXCEPT;
 N_API void NMonitorEnter(NMonitor *pMonitor) N_NOEXCEPT;
 /* Never blocks: nonzero when the monitor was entered. */
 N_API NBool NMonitorTryEnter(NMonitor *pMonitor) N_NOEXCEPT;
+/* Waits for the monitor as NMonitorEnter does, queued with the other
+   waiters, but at most the given number of microseconds: nonzero when the
+   monitor was entered. */
+N_API NBool NMonitorTryEnterFor(NMonitor *pMonitor, NInt32 microseconds) N_NOEXCEPT;
 N_API void NMonitorExit(NMonitor *pMonitor) N_NOEXCEPT;
 
 N_END_C

@@ -8,6 +8,7 @@
 #include "SystemFailureSupport.h"
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace ThreadsCases
@@ -299,6 +300,34 @@ TEST(Monitor, IsReentrantForItsOwner)
 	EXPECT_FALSE(tryFromAnotherThread(&monitor));
 	NMonitorExit(&monitor);
 	EXPECT_TRUE(tryFromAnotherThread(&monitor));
+	NMonitorDispose(&monitor);
+}
+
+// A bounded wait enters as soon as the owner lets go, and gives up while it
+// does not; its owner enters again at once.
+TEST(Monitor, ABoundedWaitEntersWhenLetGoAndGivesUpOtherwise)
+{
+	NMonitor monitor;
+	NMonitorInit(&monitor);
+	NMonitorEnter(&monitor);
+	EXPECT_TRUE(NMonitorTryEnterFor(&monitor, 1000));
+	NMonitorExit(&monitor);
+	std::atomic<int> outcome{-1};
+	std::thread waiter([&] {
+		outcome = NMonitorTryEnterFor(&monitor, 1000) ? 1 : 0;
+	});
+	waiter.join();
+	EXPECT_EQ(outcome, 0) << "held by another thread all the while";
+	std::atomic<bool> waiting{false};
+	std::thread queued([&] {
+		waiting = true;
+		outcome = NMonitorTryEnterFor(&monitor, 60 * 1000 * 1000) ? 1 : 0;
+		if (outcome == 1) NMonitorExit(&monitor);
+	});
+	while (!waiting) std::this_thread::yield();
+	NMonitorExit(&monitor);
+	queued.join();
+	EXPECT_EQ(outcome, 1) << "entered once let go";
 	NMonitorDispose(&monitor);
 }
 

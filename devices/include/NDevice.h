@@ -50,6 +50,18 @@ N_API NResult NCaptureDeviceGetFormats(HNDevice hDevice, HNMediaFormat **parhFor
 N_API NResult NCaptureDeviceGetCurrentFormat(HNDevice hDevice, HNMediaFormat *phFormat) N_NOEXCEPT;
 N_API NResult NCaptureDeviceSetCurrentFormat(HNDevice hDevice, HNMediaFormat hFormat) N_NOEXCEPT;
 N_API NResult NCaptureDeviceGetMediaType(HNDevice hDevice, NMediaType *pValue) N_NOEXCEPT;
+/* Capturing-changed listeners are called as pCallback(hDevice, pParam), in
+   the order they were added, on the thread that starts or stops the capture
+   or on a thread of the device's module when the capture ends by itself (a
+   camera that goes).  They run without any lock of the device library held
+   and may call any function of it: refresh, create or free device managers
+   (the device's own manager included, after which the listener must not
+   touch hDevice again), plug or unplug modules.  A call that cannot be made
+   from there fails at once and says why (a module cannot be plugged again
+   from its own vendor thread while it lets go of its vendor library).
+   Freeing a manager does not wait for its devices' listeners running on
+   other threads: hDevice stays valid until the listener returns, and
+   whatever pParam points to must outlive the listener's last call. */
 N_API NResult NCaptureDeviceAddCapturingChangedCallback(HNDevice hDevice,
 	NCaptureDeviceCapturingChangedCallback pCallback, void *pParam) N_NOEXCEPT;
 N_API NResult NCaptureDeviceRemoveCapturingChangedCallback(HNDevice hDevice,

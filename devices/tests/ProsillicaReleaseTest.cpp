@@ -1,8 +1,12 @@
 // A GigE camera that goes while the program lets go of the Prosillica module
 // in one of its everyday ways: CameraMan released, the last device manager
-// freed, the plug-in unplugged.  Each meets the camera's removal on another
-// thread, round after round, capturing or idle; a round that hangs ends the
-// program through the watchdog instead of blocking the suite.
+// freed, a manager freed while another keeps the module plugged, the plug-in
+// unplugged.  Each meets the camera's removal on another thread, round after
+// round, capturing or idle; every other round the removal starts as the
+// module is about to be unplugged, with the plug-in lock held, so that its
+// link event waits for that lock while the unplug waits for the link event.
+// A round that hangs ends the program through the watchdog instead of
+// blocking the suite.
 
 #include "ProsillicaFixture.h"
 
@@ -40,7 +44,36 @@ enum class Release
 {
 	cameraMan,
 	lastManager,
+	managerBesideAnother,
 	plugIn
+};
+
+// Starts the camera's removal from the plug-in's state-changing listener,
+// which the unplug raises with the plug-in lock held, and lets the link
+// event reach the library before the unplug goes on.
+struct RemovalAtUnplug
+{
+	std::atomic<bool> armed{false};
+	tPvUint32 uniqueId = 0;
+	std::thread remover;
+
+	static void Start(HNPlugin, void *pParam)
+	{
+		RemovalAtUnplug &removal = *static_cast<RemovalAtUnplug *>(pParam);
+		if (!removal.armed.exchange(false)) return;
+		removal.remover = std::thread([&removal] { EXPECT_EQ(PvTestRemoveCamera(removal.uniqueId), ePvErrSuccess); });
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+
+	// The removal, made here when no unplug started it.
+	void Finish()
+	{
+		if (armed.exchange(false))
+		{
+			EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess);
+		}
+		if (remover.joinable()) remover.join();
+	}
 };
 
 // The two threads start their steps together, the one a little behind the
@@ -96,6 +129,18 @@ protected:
 			}
 			return [hManager] { NObjectFree(hManager); };
 		}
+		case Release::managerBesideAnother:
+		{
+			HNDeviceManager hManager = nullptr;
+			EXPECT_GE(NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hManager), 0) << LastErrorMessage();
+			if (capturing)
+			{
+				NInt count = 0;
+				EXPECT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
+				EXPECT_GE(NCaptureDeviceStartCapturing(DeviceAt(hManager, count - 1)), 0) << LastErrorMessage();
+			}
+			return [hManager] { NObjectFree(hManager); };
+		}
 		default:
 			if (capturing)
 			{
@@ -112,7 +157,8 @@ TEST_P(ProsillicaReleaseRaceTest, ACameraThatGoesMeanwhileEndsCleanly)
 	KitTest::Watchdog watchdog("a camera going while the module is let go", std::chrono::seconds(60));
 	// Unplugging needs a manager that keeps the module plugged; its own
 	// objects go with the module.
-	HNDeviceManager hUpdating = release == Release::plugIn ? Manager(ndtCamera, true, true) : nullptr;
+	HNDeviceManager hUpdating =
+		release == Release::plugIn || release == Release::managerBesideAnother ? Manager(ndtCamera, true, true) : nullptr;
 	for (int round = 0; round < rounds; ++round)
 	{
 		SCOPED_TRACE(round);
@@ -120,21 +166,39 @@ TEST_P(ProsillicaReleaseRaceTest, ACameraThatGoesMeanwhileEndsCleanly)
 		ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(uniqueId, "Mono8")), ePvErrSuccess);
 		const std::function<void()> letGo = Hold(release, capturing, hUpdating);
 		if (HasFailure()) return;
-		Meeting meeting;
-		std::thread releaser([&] {
-			meeting.Arrive(std::chrono::microseconds(round % 40 * 30));
+		if (round % 2 == 1)
+		{
+			RemovalAtUnplug removal;
+			removal.uniqueId = uniqueId;
+			ASSERT_GE(NPluginAddStateChangingCallback(hPlugin_, RemovalAtUnplug::Start, &removal), 0);
+			removal.armed = true;
 			letGo();
-		});
-		std::thread remover([&] {
-			meeting.Arrive();
-			EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess);
-		});
-		releaser.join();
-		remover.join();
+			removal.Finish();
+			ASSERT_GE(NPluginRemoveStateChangingCallback(hPlugin_, RemovalAtUnplug::Start, &removal), 0);
+		}
+		else
+		{
+			Meeting meeting;
+			std::thread releaser([&] {
+				meeting.Arrive(std::chrono::microseconds(round / 2 % 40 * 30));
+				letGo();
+			});
+			std::thread remover([&] {
+				meeting.Arrive();
+				EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess);
+			});
+			releaser.join();
+			remover.join();
+		}
 		NInt count = -1;
 		if (release == Release::cameraMan)
 		{
 			EXPECT_EQ(CameraManGetCameraCount(&count), N_E_INVALID_OPERATION);
+		}
+		if (release == Release::managerBesideAnother)
+		{
+			EXPECT_GE(NDeviceManagerGetDeviceCount(hUpdating, &count), 0);
+			EXPECT_EQ(count, 0) << "the camera is gone";
 		}
 		if (release == Release::plugIn)
 		{
@@ -147,12 +211,14 @@ TEST_P(ProsillicaReleaseRaceTest, ACameraThatGoesMeanwhileEndsCleanly)
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<Release, bool>> &info)
 {
-	static const char *const names[] = {"CameraManReleased", "LastManagerFreed", "PlugInUnplugged"};
+	static const char *const names[] = {"CameraManReleased", "LastManagerFreed", "ManagerFreedBesideAnother",
+		"PlugInUnplugged"};
 	return std::string(names[static_cast<int>(std::get<0>(info.param))]) + (std::get<1>(info.param) ? "Capturing" : "Idle");
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, ProsillicaReleaseRaceTest,
-	::testing::Combine(::testing::Values(Release::cameraMan, Release::lastManager, Release::plugIn), ::testing::Bool()),
+	::testing::Combine(::testing::Values(Release::cameraMan, Release::lastManager, Release::managerBesideAnother,
+						   Release::plugIn), ::testing::Bool()),
 	CaseName);
 
 }

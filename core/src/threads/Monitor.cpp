@@ -1,5 +1,6 @@
 #include <NMonitor.h>
 #include <pthread.h>
+#include <time.h>
 
 // The monitor is a recursive pthread mutex placed in the caller's bytes.
 static_assert(sizeof(pthread_mutex_t) == N_MONITOR_SIZE, "N_MONITOR_SIZE must be the platform mutex size");
@@ -32,6 +33,16 @@ void NMonitorEnter(NMonitor *pMonitor) noexcept
 NBool NMonitorTryEnter(NMonitor *pMonitor) noexcept
 {
 	return pthread_mutex_trylock(MutexOf(pMonitor)) == 0 ? NTrue : NFalse;
+}
+
+NBool NMonitorTryEnterFor(NMonitor *pMonitor, NInt32 microseconds) noexcept
+{
+	timespec deadline{};
+	clock_gettime(CLOCK_REALTIME, &deadline);
+	const long nanoseconds = deadline.tv_nsec + static_cast<long>(microseconds > 0 ? microseconds : 0) * 1000L;
+	deadline.tv_sec += nanoseconds / 1000000000L;
+	deadline.tv_nsec = nanoseconds % 1000000000L;
+	return pthread_mutex_timedlock(MutexOf(pMonitor), &deadline) == 0 ? NTrue : NFalse;
 }
 
 void NMonitorExit(NMonitor *pMonitor) noexcept

@@ -28,6 +28,7 @@ void CameraModule::Uninit(NBool flag) noexcept
 		NMonitorDispose(&lock_);
 		lockCreated_ = false;
 	}
+	Uninitialized();
 }
 
 NResult CameraModule::Plug(HNModule (*moduleOf)(), const NWChar *szPath, NUInt32 interfaceVersion,
@@ -50,7 +51,9 @@ NResult CameraModule::TryPlug(HNModule (*moduleOf)(), const NWChar *szPath, NUIn
 	HNModule hModule = moduleOf();
 	if (!hModule) return NSetError(N_E_FAILED, (std::string(name_) + " cannot be registered").c_str());
 	N_CHECK(NModuleCheckInit(hModule, NFalse));
+	N_CHECK(BeforePlug());
 	NMonitorEnter(&lock_);
+	++plugs_;
 	interfaceVersion_ = interfaceVersion;
 	hPlugin_ = hPlugin;
 	plugged_ = true;
@@ -63,12 +66,14 @@ NResult CameraModule::TryPlug(HNModule (*moduleOf)(), const NWChar *szPath, NUIn
 		result = PlugSteps(szPath);
 		if (result >= 0)
 		{
-			result = Refresh(false);
+			result = Refresh(false, true);
 			if (result >= 0) return result;
-			NMonitorEnter(&lock_);
 		}
 	}
 	// A plug that failed leaves nothing behind: the module is as before it.
+	// The module lock was held from the start, so no vendor thread has gone
+	// past it to report (and so to wait for the plug-in lock that this plug
+	// holds): those that wait for it find the module being unplugged.
 	{
 		NKeptError kept;
 		UnplugLocked();
@@ -86,6 +91,7 @@ void CameraModule::Unplug() noexcept
 
 void CameraModule::UnplugLocked() noexcept
 {
+	unplugging_ = true;
 	BeforeDevicesDestroyed();
 	std::vector<CameraDevice *> devices;
 	devices.swap(devices_);
@@ -97,6 +103,7 @@ void CameraModule::UnplugLocked() noexcept
 	interfaceVersion_ = 0;
 	hPlugin_ = nullptr;
 	plugged_ = false;
+	unplugging_ = false;
 }
 
 void CameraModule::RefreshDevicesEntry() noexcept
@@ -146,10 +153,19 @@ NResult CameraModule::Enter(NModuleDeviceHandle hDevice, Hold hold, CameraDevice
 	return N_OK;
 }
 
-NResult CameraModule::Refresh(bool deferLosses) noexcept
+bool CameraModule::StillPlugged(unsigned plug) noexcept
+{
+	NMonitorEnter(&lock_);
+	const bool result = IsPlugged() && plugs_ == plug;
+	NMonitorExit(&lock_);
+	return result;
+}
+
+NResult CameraModule::Refresh(bool deferLosses, bool atPlug) noexcept
 {
 	const NDeviceManagerCallbacks *pCallbacks = pCallbacks_;
 	HNPlugin hPlugin = hPlugin_;
+	const unsigned plug = plugs_;
 	std::vector<CameraDevice *> added, lost;
 	NResult result = N_OK;
 	try
@@ -194,6 +210,7 @@ NResult CameraModule::Refresh(bool deferLosses) noexcept
 		result = NSetError(N_E_OUT_OF_MEMORY);
 	}
 	ReleaseCandidates();
+	if (atPlug && result < 0) return result;
 	NMonitorExit(&lock_);
 	if (pCallbacks)
 	{
@@ -201,10 +218,15 @@ NResult CameraModule::Refresh(bool deferLosses) noexcept
 			for (CameraDevice *pDevice : lost) pCallbacks->ReportDeviceLost(pDevice, hPlugin, nullptr);
 	}
 	for (CameraDevice *pDevice : lost) DestroyDevice(pDevice);
+	// A listener that a destruction or a report reached on this thread may
+	// have unplugged the module meanwhile: its unplug reported every device
+	// of its own, and a report now would outlive it.
 	if (pCallbacks)
 	{
-		for (CameraDevice *pDevice : lost) pCallbacks->ReportDeviceRemoved(pDevice, hPlugin, nullptr);
-		for (CameraDevice *pDevice : added) pCallbacks->ReportDeviceAdded(pDevice, hPlugin, nullptr);
+		for (CameraDevice *pDevice : lost)
+			if (StillPlugged(plug)) pCallbacks->ReportDeviceRemoved(pDevice, hPlugin, nullptr);
+		for (CameraDevice *pDevice : added)
+			if (StillPlugged(plug)) pCallbacks->ReportDeviceAdded(pDevice, hPlugin, nullptr);
 	}
 	return result;
 }

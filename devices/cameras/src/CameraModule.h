@@ -60,15 +60,20 @@ public:
 	void LeaveModule() noexcept { NMonitorExit(&lock_); }
 	static void LeaveDevice(CameraDevice *pDevice) noexcept { NMonitorExit(&pDevice->lock); }
 
-	// Entered with the module lock held; always returns with it released.
+	// Entered with the module lock held; returns with it released, except
+	// for the plug's own refresh when it fails (atPlug): then it keeps the
+	// lock and reports nothing, and the failed plug destroys what it made.
 	// deferLosses reports losses after the lock is let go too (vendor threads
 	// must never call into the library under the module lock).
-	NResult Refresh(bool deferLosses) noexcept;
+	NResult Refresh(bool deferLosses, bool atPlug = false) noexcept;
 
 	// -7 "<name> is not plugged", recorded.
 	NResult NotPlugged() const noexcept;
 	void LockModule() noexcept { NMonitorEnter(&lock_); }
-	bool IsPlugged() const noexcept { return plugged_; }
+	// Plugged and not being unplugged: a vendor thread that waited for the
+	// module lock while an unplug let it go finds the module gone, so the
+	// unplug's wait for that thread ends.
+	bool IsPlugged() const noexcept { return plugged_ && !unplugging_; }
 
 	// Lets go of the device lock and then, when notify is set, calls the
 	// capturing-changed callback.  The callback and its object are taken
@@ -87,6 +92,11 @@ public:
 	NResult IsCapturingEntry(NModuleDeviceHandle hDevice, NBool *pValue, HNDevice hObject) noexcept;
 
 protected:
+	// Run before a plug takes the module lock; a failure fails the plug,
+	// which has changed nothing yet.
+	virtual NResult BeforePlug() noexcept { return N_OK; }
+	// Run at the end of the module's clean-up.
+	virtual void Uninitialized() noexcept {}
 	// Module-wide objects of a plugged module, made after the version check
 	// with the module lock held.  Failures are undone by UnplugSteps.
 	virtual NResult PlugSteps(const NWChar *szPath) noexcept = 0;
@@ -123,11 +133,14 @@ private:
 	void UnplugLocked() noexcept;
 	void DestroyDevice(CameraDevice *pDevice) noexcept;
 	bool Contains(const CameraDevice *pDevice) const noexcept;
+	bool StillPlugged(unsigned plug) noexcept;
 
 	const char *name_;
 	NMonitor lock_{};
 	bool lockCreated_ = false;
 	bool plugged_ = false;
+	bool unplugging_ = false;
+	unsigned plugs_ = 0; // plugs so far: a refresh reports only for its own
 	NUInt32 interfaceVersion_ = 0;
 	const NDeviceManagerCallbacks *pCallbacks_ = nullptr;
 	HNPlugin hPlugin_ = nullptr;

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #ifndef VGX_PROSILLICA_OPTIONS
 #define VGX_PROSILLICA_OPTIONS 0x24
@@ -97,9 +98,11 @@ public:
 	Prosillica() noexcept : CameraModule("VgxProsillica") {}
 
 protected:
+	NResult BeforePlug() noexcept override;
 	NResult PlugSteps(const NWChar *szPath) noexcept override;
 	void BeforeDevicesDestroyed() noexcept override;
 	void UnplugSteps() noexcept override;
+	void Uninitialized() noexcept override { FinishLetGo(); }
 	NResult GatherCandidates(std::vector<const void *> &candidates) noexcept override;
 	bool Matches(const CameraDevice *pDevice, const void *pCandidate) noexcept override;
 	NResult CreateDevice(const void *pCandidate, CameraDevice **ppDevice) noexcept override;
@@ -114,7 +117,15 @@ protected:
 	}
 
 private:
+	void FinishLetGo() noexcept
+	{
+		if (letGo_.joinable()) letGo_.join();
+	}
+
 	HNDynamicBindings hBindings_ = nullptr;
+	// Lets go of the vendor library after an unplug made on the link thread
+	// (see UnplugSteps).
+	std::thread letGo_;
 	bool initialized_ = false;
 	bool linkAddRegistered_ = false;
 	bool linkRemoveRegistered_ = false;
@@ -130,6 +141,10 @@ Prosillica &TheModule() noexcept
 }
 
 HNModule hProsillicaModule;
+
+// Set while this thread runs a link callback: the vendor waits for running
+// link callbacks when it lets them go, so that thread cannot wait for that.
+thread_local bool onLinkThread = false;
 
 constexpr NDynamicBindingsSymbolW pvSymbols[] = {
 	{u"PvInitialize", NFalse}, {u"PvUnInitialize", NFalse}, {u"PvLinkCallbackRegister", NFalse},
@@ -165,6 +180,19 @@ void ReportLeftOutCameras() noexcept
 	}
 }
 
+// An unplug made on the link thread lets go of the vendor library only once
+// that thread has returned; a plug waits for that first, which the link
+// thread itself cannot do.
+NResult Prosillica::BeforePlug() noexcept
+{
+	if (!letGo_.joinable()) return N_OK;
+	if (onLinkThread)
+		return NSetError(N_E_INVALID_OPERATION,
+			"VgxProsillica cannot be plugged again from its own link thread: it lets go of PvAPI once that thread returns");
+	FinishLetGo();
+	return N_OK;
+}
+
 NResult Prosillica::PlugSteps(const NWChar *szPath) noexcept
 {
 	NWChar *szDirectory = nullptr;
@@ -189,6 +217,7 @@ NResult Prosillica::PlugSteps(const NWChar *szPath) noexcept
 // it is let go meanwhile.
 void Prosillica::BeforeDevicesDestroyed() noexcept
 {
+	if (onLinkThread) return; // left to UnplugSteps
 	const bool remove = linkRemoveRegistered_, add = linkAddRegistered_;
 	linkRemoveRegistered_ = linkAddRegistered_ = false;
 	if (!remove && !add) return;
@@ -204,6 +233,42 @@ void Prosillica::BeforeDevicesDestroyed() noexcept
 
 void Prosillica::UnplugSteps() noexcept
 {
+	if (onLinkThread)
+	{
+		// A listener of this thread unplugs the module (or frees the last
+		// device manager): the vendor would wait for this very callback, so
+		// another thread lets go of it once the callback has returned.
+		const bool remove = linkRemoveRegistered_, add = linkAddRegistered_, initialized = initialized_;
+		const PvProcedures pv = thePv;
+		const HNDynamicBindings hBindings = hBindings_;
+		// A plug refused here unplugs again with nothing to let go.
+		if (!hBindings || letGo_.joinable()) return;
+		linkRemoveRegistered_ = linkAddRegistered_ = initialized_ = false;
+		hBindings_ = nullptr;
+		std::memset(&thePv, 0, sizeof thePv);
+		try
+		{
+			letGo_ = std::thread([=] {
+				NKeptError kept;
+				if (remove)
+					if (tPvErr code = pv.LinkCallbackUnRegister(LinkCallback, ePvLinkRemove))
+						NErrorSuppress(ProsillicaError(code, "PvLinkCallbackUnRegister"));
+				if (add)
+					if (tPvErr code = pv.LinkCallbackUnRegister(LinkCallback, ePvLinkAdd))
+						NErrorSuppress(ProsillicaError(code, "PvLinkCallbackUnRegister"));
+				if (initialized) pv.UnInitialize();
+				NObjectFree(hBindings);
+				std::memset(&thePv, 0, sizeof thePv);
+			});
+		}
+		catch (...)
+		{
+			// The vendor stays initialised, its callbacks finding the module
+			// unplugged, rather than waiting for itself here.
+			NErrorSuppress(NSetError(N_E_OUT_OF_MEMORY));
+		}
+		return;
+	}
 	if (initialized_)
 	{
 		initialized_ = false;
@@ -308,9 +373,13 @@ NResult ProbeFormats(ProsillicaDevice &device) noexcept
 	return result;
 }
 
+NInt recordsBeforeFailure = -1; // read and written under the module lock
+
 NResult Prosillica::CreateDevice(const void *pCandidate, CameraDevice **ppDevice) noexcept
 {
-	std::unique_ptr<ProsillicaDevice> device(new (std::nothrow) ProsillicaDevice);
+	const bool refused = recordsBeforeFailure == 0;
+	if (recordsBeforeFailure >= 0) --recordsBeforeFailure;
+	std::unique_ptr<ProsillicaDevice> device(refused ? nullptr : new (std::nothrow) ProsillicaDevice);
 	if (!device) return NSetError(N_E_OUT_OF_MEMORY);
 	N_CHECK(NSyncEventCreate(NTrue, NFalse, &device->hFrameEvent));
 	std::memcpy(&device->info, pCandidate, sizeof device->info);
@@ -328,6 +397,11 @@ NResult Prosillica::CreateDevice(const void *pCandidate, CameraDevice **ppDevice
 void LinkCallback(void *, tPvUint32, tPvLinkEvent event, tPvUint32)
 {
 	NKeptError kept;
+	struct Mark
+	{
+		Mark() noexcept { onLinkThread = true; }
+		~Mark() { onLinkThread = false; }
+	} mark;
 	TheModule().LockModule();
 	if (!TheModule().IsPlugged())
 	{
@@ -494,6 +568,13 @@ constexpr NModuleCreateProc ModuleCreate = CameraModuleCreate<Module, VgxProsill
 CameraModule &ProsillicaModule() noexcept
 {
 	return TheModule();
+}
+
+void ProsillicaFailDeviceRecordAfter(NInt count) noexcept
+{
+	TheModule().LockModule();
+	recordsBeforeFailure = count;
+	TheModule().LeaveModule();
 }
 
 #ifdef VGX_PROSILLICA_PLUGIN

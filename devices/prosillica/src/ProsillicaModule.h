@@ -93,4 +93,9 @@ CameraModule &ProsillicaModule() noexcept;
 // tests shorten it.
 void ProsillicaSetFrameWait(NInt milliseconds) noexcept;
 
+// Tests: after the next `count` device records are made, the one that comes
+// next fails as memory that runs out would; a negative count (the default)
+// fails none.
+void ProsillicaFailDeviceRecordAfter(NInt count) noexcept;
+
 #endif

@@ -5,8 +5,6 @@
 #include "module/DevicesState.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 
 namespace
@@ -15,7 +13,6 @@ namespace
 struct Gate
 {
 	std::mutex mutex;
-	std::condition_variable wake;
 	// The plug-ins being unplugged; more than one only when a module's
 	// Unplug unplugs another.
 	static constexpr int slots = 8;
@@ -39,17 +36,22 @@ bool GivesWay(const Gate &gate, HNPlugin hPlugin) noexcept
 
 }
 
+// How long a report waits for the lock, queued with the lock's other takers,
+// before it looks at the gate again: as long as an unplug of its module
+// takes at most to notice that the report gives way.
+constexpr NInt32 waitSliceMicroseconds = 500;
+
 bool ReportEnterPluginLock(HNPlugin hPlugin) noexcept
 {
 	Gate &gate = TheGate();
 	for (;;)
 	{
 		if (NMonitorTryEnter(&theDevices.pluginLock)) return true;
-		std::unique_lock<std::mutex> held(gate.mutex);
-		if (GivesWay(gate, hPlugin)) return false;
-		// An unplug that begins wakes the wait at once; a lock let go
-		// anywhere else is noticed at the next try.
-		gate.wake.wait_for(held, std::chrono::milliseconds(2));
+		{
+			std::lock_guard<std::mutex> held(gate.mutex);
+			if (GivesWay(gate, hPlugin)) return false;
+		}
+		if (NMonitorTryEnterFor(&theDevices.pluginLock, waitSliceMicroseconds)) return true;
 	}
 }
 
@@ -61,14 +63,11 @@ void ReportExitPluginLock() noexcept
 void ReportGateUnplugBegins(HNPlugin hPlugin) noexcept
 {
 	Gate &gate = TheGate();
-	{
-		std::lock_guard<std::mutex> held(gate.mutex);
-		// Deeper nesting than the slots is not made by any module; such an
-		// unplug only goes without the gate.
-		if (gate.count < Gate::slots) gate.unplugging[gate.count] = hPlugin;
-		++gate.count;
-	}
-	gate.wake.notify_all();
+	std::lock_guard<std::mutex> held(gate.mutex);
+	// Deeper nesting than the slots is not made by any module; such an
+	// unplug only goes without the gate.
+	if (gate.count < Gate::slots) gate.unplugging[gate.count] = hPlugin;
+	++gate.count;
 }
 
 void ReportGateUnplugEnds(HNPlugin) noexcept
@@ -77,13 +76,4 @@ void ReportGateUnplugEnds(HNPlugin) noexcept
 	std::lock_guard<std::mutex> held(gate.mutex);
 	--gate.count;
 	if (gate.count < Gate::slots) gate.unplugging[gate.count] = nullptr;
-}
-
-void ReportGateWakeAll() noexcept
-{
-	Gate &gate = TheGate();
-	{
-		std::lock_guard<std::mutex> held(gate.mutex);
-	}
-	gate.wake.notify_all();
 }

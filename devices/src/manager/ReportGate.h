@@ -5,10 +5,11 @@
 // while the module's Unplug waits for the module's own threads (a vendor
 // library waits for its running link callbacks), and those threads report
 // devices: a report that simply waited for the lock would wait for ever.
-// So a report tries the lock again and again, and gives way as soon as its
-// module is being unplugged or the last manager is shutting the library's
-// machinery down; what it would have reported, the unplug reports itself
-// (every device of the module lost, then removed).
+// So a report waits for the lock in its turn, as a blocking lock would, in
+// short slices, and gives way once a slice ends while its module is being
+// unplugged or the last manager is shutting the library's machinery down;
+// what it would have reported, the unplug reports itself (every device of
+// the module lost, then removed).
 
 #include <NDeviceModule.h>
 
@@ -38,7 +39,5 @@ private:
 // to the other, reports of the module give way.
 void ReportGateUnplugBegins(HNPlugin hPlugin) noexcept;
 void ReportGateUnplugEnds(HNPlugin hPlugin) noexcept;
-// Wakes reports waiting for the lock to see the stopping flag.
-void ReportGateWakeAll() noexcept;
 
 #endif

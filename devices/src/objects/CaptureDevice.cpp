@@ -8,9 +8,7 @@
 
 #include "objects/DeviceObjects.h"
 
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace
 {
@@ -33,21 +31,20 @@ NCaptureDeviceInstance *CaptureDeviceOf(HNDevice hDevice) noexcept
 // while its manager was released ends its capture as its module destroys
 // the device, and the record was unavailable by then, so the object never
 // told the module that it went.  So the callback reaches only listed
-// objects, and an object leaves the list before it is freed, waiting for the
-// callbacks that raise its listeners on other threads meanwhile.
-struct Raising
-{
-	HNDevice hDevice;
-	std::thread::id thread;
-	Raising *pNext;
-};
-
+// objects that started capturing on the device that calls back: an object
+// made later at a freed one's address is no target of the freed one's
+// callbacks.
+//
+// A listener may call anything of the library, free the object's manager
+// included, and the freeing thread may hold the library's locks that the
+// listener of another thread waits for.  So freeing never waits for the
+// listeners: an object freed while its listeners are being raised leaves the
+// list at once and stays in memory, whole, until the last of those raises
+// ends, which frees it.
 struct CallbackTargets
 {
 	std::mutex mutex;
-	std::condition_variable raised;
 	NCaptureDeviceInstance *pFirst = nullptr;
-	Raising *pRaising = nullptr;
 };
 
 CallbackTargets &Targets() noexcept
@@ -56,17 +53,12 @@ CallbackTargets &Targets() noexcept
 	return targets;
 }
 
+NTypeFreeProc baseFree;
+
 bool IsListed(const CallbackTargets &targets, HNDevice hDevice) noexcept
 {
 	for (const NCaptureDeviceInstance *device = targets.pFirst; device; device = device->pNextListed)
 		if (reinterpret_cast<HNDevice>(const_cast<NCaptureDeviceInstance *>(device)) == hDevice) return true;
-	return false;
-}
-
-bool RaisedElsewhere(const CallbackTargets &targets, HNDevice hDevice) noexcept
-{
-	for (const Raising *pRaising = targets.pRaising; pRaising; pRaising = pRaising->pNext)
-		if (pRaising->hDevice == hDevice && pRaising->thread != std::this_thread::get_id()) return true;
 	return false;
 }
 
@@ -79,22 +71,25 @@ NResult CaptureDeviceInit(HNObject hObject) noexcept
 	return N_OK;
 }
 
-void Unlist(HNObject hObject) noexcept
+// Takes the object off the list; true when it may be freed now, false when
+// raises of its listeners are running, the last of which frees it.
+bool Unlist(HNObject hObject) noexcept
 {
 	CallbackTargets &targets = Targets();
-	std::unique_lock<std::mutex> held(targets.mutex);
+	std::lock_guard<std::mutex> held(targets.mutex);
 	for (NCaptureDeviceInstance **ppDevice = &targets.pFirst; *ppDevice; ppDevice = &(*ppDevice)->pNextListed)
 		if (*ppDevice == CaptureDeviceOf(hObject))
 		{
 			*ppDevice = (*ppDevice)->pNextListed;
 			break;
 		}
-	targets.raised.wait(held, [&] { return !RaisedElsewhere(targets, hObject); });
+	CaptureDeviceOf(hObject)->isFreed = NTrue;
+	return CaptureDeviceOf(hObject)->raising == 0;
 }
 
 // A capture device whose record is still available stops capturing when it
 // goes; the module learns of it only through this call.
-void CaptureDeviceDispose(HNObject hObject) noexcept
+void CaptureDeviceFree(HNObject hObject) noexcept
 {
 	NCaptureDeviceInstance *device = CaptureDeviceOf(hObject);
 	if (device->device.pInfo && DeviceInfoIsAvailable(device->device.pInfo))
@@ -106,8 +101,13 @@ void CaptureDeviceDispose(HNObject hObject) noexcept
 		if (N_SUCCEEDED(result)) result = table.pOperations->StopCameraCapturing(hModuleDevice, hObject);
 		if (N_FAILED(result)) NErrorSuppress(result);
 	}
+	if (Unlist(hObject)) baseFree(hObject);
+}
+
+void CaptureDeviceDispose(HNObject hObject) noexcept
+{
 	Unlist(hObject);
-	NCallbackListDispose(&device->capturingChanged);
+	NCallbackListDispose(&CaptureDeviceOf(hObject)->capturingChanged);
 }
 
 NResult RefuseStart(HNDevice) noexcept
@@ -124,6 +124,8 @@ void SetCaptureDeviceSlots(NCaptureDeviceTypeRecord &record) noexcept
 {
 	record.type.pInit = CaptureDeviceInit;
 	record.type.pDispose = CaptureDeviceDispose;
+	baseFree = record.type.pFree;
+	record.type.pFree = CaptureDeviceFree;
 	record.pCheckStart = RefuseStart;
 }
 
@@ -137,42 +139,59 @@ NCallbackList *CapturingChangedListeners(HNDevice hDevice) noexcept
 	return &CaptureDeviceOf(hDevice)->capturingChanged;
 }
 
+// Whether the module's callback reaches a listed object that started on the
+// calling device; counted as raising when it does.
+NResult BeginRaise(NModuleDeviceHandle hModuleDevice, HNDevice hDevice) noexcept
+{
+	if (!hDevice) return NSetError(N_E_NULL_REFERENCE);
+	CallbackTargets &targets = Targets();
+	std::lock_guard<std::mutex> held(targets.mutex);
+	NCaptureDeviceInstance *device = CaptureDeviceOf(hDevice);
+	if (!IsListed(targets, hDevice) || !device->hasStarted || device->device.pInfo->hDevice != hModuleDevice)
+		return NSetError(N_E_INVALID_CAST);
+	++device->raising;
+	return N_OK;
+}
+
+// The next listener to call, read afresh each time so that listeners may add
+// and remove others meanwhile; none once the object was freed.
+bool NextListener(HNDevice hDevice, NInt32 index, NCallbackEntry *pEntry) noexcept
+{
+	CallbackTargets &targets = Targets();
+	std::lock_guard<std::mutex> held(targets.mutex);
+	const NCaptureDeviceInstance *device = CaptureDeviceOf(hDevice);
+	if (device->isFreed) return false;
+	NMonitorLock lock(&hDevice->lock);
+	if (index >= device->capturingChanged.count) return false;
+	*pEntry = device->capturingChanged.entries[index];
+	return true;
+}
+
 // The module's answer to a capturing change: the listeners of the device
 // object, if it is still there.  Anything else is no capture device (-18).
-NResult CapturingChanged(NModuleDeviceHandle, void *pParam) noexcept
+// Listeners run without any lock of the library held.
+NResult CapturingChanged(NModuleDeviceHandle hModuleDevice, void *pParam) noexcept
 {
+	NKeptError keptError;
 	const HNDevice hDevice = static_cast<HNDevice>(pParam);
-	CallbackTargets &targets = Targets();
-	Raising raising{hDevice, std::this_thread::get_id(), nullptr};
-	if (hDevice)
+	const NResult result = BeginRaise(hModuleDevice, hDevice);
+	if (N_FAILED(result))
 	{
+		NErrorSuppress(result);
+		return result;
+	}
+	NCallbackEntry entry;
+	for (NInt32 i = 0; NextListener(hDevice, i, &entry); ++i)
+		reinterpret_cast<NCaptureDeviceCapturingChangedCallback>(entry.pCallback)(hDevice, entry.pParam);
+	bool free;
+	{
+		CallbackTargets &targets = Targets();
 		std::lock_guard<std::mutex> held(targets.mutex);
-		if (!IsListed(targets, hDevice))
-		{
-			NKeptError keptError;
-			const NResult result = NSetError(N_E_INVALID_CAST);
-			NErrorSuppress(result);
-			return result;
-		}
-		raising.pNext = targets.pRaising;
-		targets.pRaising = &raising;
+		NCaptureDeviceInstance *device = CaptureDeviceOf(hDevice);
+		free = --device->raising == 0 && device->isFreed;
 	}
-	const NResult result = DeviceRaiseListeners<NCaptureDeviceCapturingChangedCallback>(hDevice,
-		NCaptureDeviceTypeOf, CapturingChangedListeners);
-	if (hDevice)
-	{
-		{
-			std::lock_guard<std::mutex> held(targets.mutex);
-			for (Raising **ppRaising = &targets.pRaising; *ppRaising; ppRaising = &(*ppRaising)->pNext)
-				if (*ppRaising == &raising)
-				{
-					*ppRaising = raising.pNext;
-					break;
-				}
-		}
-		targets.raised.notify_all();
-	}
-	return result;
+	if (free) baseFree(hDevice);
+	return N_OK;
 }
 
 // A new object the module makes for the caller (a frame, a sound sample);
@@ -226,6 +245,10 @@ NResult NCaptureDeviceStartCapturing(HNDevice hDevice) noexcept
 {
 	N_CHECK_TYPE(hDevice, NCaptureDeviceTypeOf);
 	N_CHECK(reinterpret_cast<const NCaptureDeviceTypeRecord *>(hDevice->hType)->pCheckStart(hDevice));
+	{
+		std::lock_guard<std::mutex> held(Targets().mutex);
+		CaptureDeviceOf(hDevice)->hasStarted = NTrue;
+	}
 	return DeviceWithModule(hDevice, NCaptureDeviceTypeOf, [&](const NDeviceModuleTable &table, NModuleDeviceHandle h) {
 		return table.pOperations->StartCameraCapturing(h, CapturingChanged, hDevice);
 	});

@@ -32,8 +32,13 @@ struct NCaptureDeviceInstance
 {
 	NDeviceInstance device;
 	NCallbackList capturingChanged;
-	// The next object a module may call back (CaptureDevice.cpp).
+	// The next object a module may call back, whether it ever started, the
+	// raises of its listeners running and whether it was freed meanwhile
+	// (CaptureDevice.cpp, under its list's lock).
 	NCaptureDeviceInstance *pNextListed;
+	NBool hasStarted;
+	NInt32 raising;
+	NBool isFreed;
 };
 
 // Capture device types add the check run before capturing starts.

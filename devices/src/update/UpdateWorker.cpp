@@ -10,7 +10,6 @@
 
 #include "contract/DeviceContract.h"
 #include "manager/DeviceManagers.h"
-#include "manager/ReportGate.h"
 #include "module/DevicesState.h"
 #include "update/UpdateWindow.h"
 
@@ -103,7 +102,6 @@ NResult DevicesStartUpdates() noexcept
 void DevicesStopUpdates() noexcept
 {
 	SetDevicesStopping(true);
-	ReportGateWakeAll();
 	if (theDevices.hPluginManager)
 	{
 		const NResult result = NPluginManagerUnplugAll(theDevices.hPluginManager);

@@ -1,0 +1,88 @@
+// How long a module's reports take to reach the library while another
+// thread takes the plug-in lock over and over (a program refreshing a device
+// manager in a loop): a GigE camera added and removed through the simulated
+// vendor library, each call returning once the Prosillica module's link
+// callback has reported it, without and with the busy thread (the argument).
+
+#include <NCore.h>
+#include <NDevices.h>
+#include <NDevice.h>
+#include <NDeviceManager.h>
+#include <NImage.h>
+#include <NMediaFormat.h>
+#include <NPluginManager.h>
+#include <PvApi.h>
+#include <VgxProsillica.h>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+namespace
+{
+
+void PlugProsillicaOnce()
+{
+	static const bool added = []
+	{
+		if (NCoreInit() < 0) throw std::runtime_error("no core");
+		NVideoFormatTypeOf();
+		NImageTypeOf();
+		HNPluginManager hPluginManager = nullptr;
+		HNPlugin hPlugin = nullptr;
+		if (NDeviceManagerGetPluginManager(&hPluginManager) < 0
+			|| NPluginManagerAddModuleW(hPluginManager, VgxProsillicaModuleOf(), u"Cameras/VgxProsillica", &hPlugin) < 0)
+			throw std::runtime_error("the Prosillica module cannot be added");
+		return true;
+	}();
+	(void)added;
+}
+
+tPvTestCamera Camera(tPvUint32 uniqueId)
+{
+	tPvTestCamera camera{};
+	camera.UniqueId = uniqueId;
+	camera.Name = "Bench";
+	camera.Model = "GC650";
+	camera.Serial = "02-2150A";
+	camera.Width = 8;
+	camera.Height = 5;
+	camera.Formats = "Mono8";
+	return camera;
+}
+
+void BM_CameraReportedUnderBusyLock(benchmark::State &state)
+{
+	PlugProsillicaOnce();
+	PvTestReset();
+	HNDeviceManager hManager = nullptr;
+	if (NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hManager) < 0)
+	{
+		state.SkipWithError("no device manager");
+		return;
+	}
+	std::atomic<bool> stop{false};
+	std::thread busy;
+	if (state.range(0))
+		busy = std::thread([&] {
+			while (!stop) NDeviceManagerRefresh(hManager);
+		});
+	tPvUint32 uniqueId = 9000;
+	for (auto _ : state)
+	{
+		const tPvTestCamera camera = Camera(uniqueId);
+		PvTestAddCamera(&camera);
+		PvTestRemoveCamera(uniqueId);
+		++uniqueId;
+	}
+	stop = true;
+	if (busy.joinable()) busy.join();
+	NObjectFree(hManager);
+	PvTestReset();
+}
+
+}
+
+BENCHMARK(BM_CameraReportedUnderBusyLock)->ArgName("busy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1011,9 +1011,12 @@ TEST_F(FrameTest, AFrameOfACutVideoFailsAloneAndStopsPlayback)
 	expectShown(1);
 }
 
-// An MJPEG AVI clip of 120 frames of 160x120 at 30 a second, each showing
-// its number in eight stripes of 20 pixels (bit k, light or dark, in
-// stripe k); the JPEG data of the frame of index damaged is overwritten with
+// ffmpeg's source of 160x120 frames at 30 a second, each showing its number
+// in eight stripes of 20 pixels (bit k, light or dark, in stripe k).
+const std::string StripedFrames = "color=black:size=160x120:rate=30,format=gray,"
+								  "geq=lum='16+219*mod(floor(N/pow(2,floor(X*8/W))),2)'";
+
+// An MJPEG AVI clip of 120 striped frames; the JPEG data of the frame of index damaged is overwritten with
 // zeros, which ffmpeg cannot decode.
 bool MakeClipWithDamagedFrame(const std::string &path, int damaged)
 {
@@ -1033,8 +1036,7 @@ while at + 8 <= len(data):
         frame += 1
     at += 8 + size + (size & 1)
 )";
-	return Capture("ffmpeg -v error -y -f lavfi -i \"color=black:size=160x120:rate=30,format=gray,"
-			   "geq=lum='16+219*mod(floor(N/pow(2,floor(X*8/W))),2)'\" -frames:v 120 -c:v mjpeg -q:v 2 "
+	return Capture("ffmpeg -v error -y -f lavfi -i \"" + StripedFrames + "\" -frames:v 120 -c:v mjpeg -q:v 2 "
 			   "-pix_fmt yuvj420p " + path + " && python3 - " + path + " " + std::to_string(damaged) + " <<'EOF'" +
 			   script + "EOF\n") == "made";
 }
@@ -1147,6 +1149,85 @@ TEST_F(FrameTest, ADamagedFrameOfAVideoSaysSoUnderItsOwnNumber)
 	expectShown(61);
 	Command(LVSampleFrm::ID_STOP);
 }
+
+// Videos whose times are not a grid from 0: B-frames put the first
+// picture after 0, and a phone's recording keeps no fixed rate.  Opened as
+// Video File and stepped through, every frame shows its own picture, as
+// ffmpeg decodes it, and none is said to be damaged.
+struct TimedClip
+{
+	const char *name;
+	const char *file;
+	// ffmpeg's output options for the striped frames.
+	std::string encoding;
+};
+
+void PrintTo(const TimedClip &clip, std::ostream *pOut)
+{
+	*pOut << clip.name;
+}
+
+class VideoTimingTest : public FrameTest, public testing::WithParamInterface<TimedClip>
+{
+};
+
+TEST_P(VideoTimingTest, EveryFrameShowsItsOwnPicture)
+{
+	const TimedClip &clip = GetParam();
+	const std::string path = home_.Path() + "/" + clip.file;
+	ASSERT_EQ(Capture("ffmpeg -v error -y -f lavfi -i \"" + StripedFrames + "\" -frames:v 90 " + clip.encoding +
+					  " -pix_fmt yuv420p " + path + " && echo made"), "made");
+	// What ffmpeg decodes of it: every picture, the first after 0 where
+	// the clip has B-frames.
+	const int pictures = std::stoi(Capture("ffprobe -v quiet -select_streams v -count_frames -show_entries "
+										   "stream=nb_read_frames -of csv=p=0 " + path));
+	ASSERT_EQ(pictures, 90);
+	frame_->GetSourceChoice()->SetSelection(2);
+	frame_->SetSourceFactory([&](int kind) -> std::unique_ptr<ImageLoader> {
+		EXPECT_EQ(kind, 2);
+		return std::make_unique<PickedVideo>(std::vector<std::string>{path});
+	});
+	Command(LVSampleFrm::ID_RECOGNIZE);
+	ASSERT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Recognize"));
+	const int count = frame_->GetSource()->GetCount();
+	ASSERT_GE(count, pictures);
+	LVView &view = *frame_->GetView();
+	for (int number = 1; number <= pictures; ++number)
+	{
+		SCOPED_TRACE(number);
+		if (number > 1) wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectNoDialog().Optional());
+		ASSERT_EQ(frame_->GetFrameIndex(), number - 1);
+		EXPECT_EQ(ShownClipFrame(view), number - 1);
+		EXPECT_EQ(Status(0), wxS("No objects found"));
+		EXPECT_EQ(Status(1), wxString::Format(wxS("(%d / %d) %s"), number, count, path));
+	}
+	// Back and forth across the clip, as jumps and steps back reach them.
+	const auto show = [&](int number)
+	{
+		frame_->GetFrameNumber()->SetValue(wxString::Format(wxS("%d"), number));
+		Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
+	};
+	for (const int number : {45, 3, 88, 61})
+	{
+		SCOPED_TRACE(number);
+		wxTEST_DIALOG(show(number), ExpectNoDialog().Optional());
+		EXPECT_EQ(ShownClipFrame(view), number - 1);
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_PREVIOUS), ExpectNoDialog().Optional());
+		EXPECT_EQ(ShownClipFrame(view), number - 2);
+	}
+}
+
+// The rate of the variable clips swings around 30 a second by up to two
+// thirds of a frame, as a phone's does.
+const std::string PhoneTiming = "-vf \"settb=1/90000,setpts='(N/30+0.012*sin(N*1.7))/TB'\" -fps_mode passthrough "
+								"-enc_time_base 1:90000 ";
+
+INSTANTIATE_TEST_SUITE_P(Clips, VideoTimingTest, testing::Values(
+	TimedClip{"H264AviWithBFrames", "h264.avi", "-c:v libx264 -bf 2 -crf 12"},
+	TimedClip{"Mpeg4AviWithBFrames", "mpeg4.avi", "-c:v mpeg4 -bf 2 -q:v 2"},
+	TimedClip{"VariableRateMp4", "phone.mp4", PhoneTiming + "-c:v libx264 -crf 12"},
+	TimedClip{"VariableRateMkv", "phone.mkv", PhoneTiming + "-c:v libx264 -crf 12"}),
+	[](const testing::TestParamInfo<TimedClip> &info) { return std::string(info.param.name); });
 
 // A file that holds no video, chosen as the video: the message says why,
 // in the kit's words, after its own text, and libav prints nothing.

@@ -1316,6 +1316,12 @@ TEST_F(PagesTest, TheCameraStepShowsWhyTheConfiguredCamerasAreMissing)
 	ASSERT_NE(next, nullptr);
 	ASSERT_TRUE(ListedCameras().empty());
 	EXPECT_TRUE(shownReports().StartsWith(wxS("No cameras found.\n\n"))) << shownReports();
+	// The file, and why it cannot be read, in one report (wrapped to the
+	// page's width).
+	wxString unwrapped = shownReports();
+	unwrapped.Replace(wxS("\n"), wxS(" "));
+	EXPECT_TRUE(unwrapped.Contains(wxS("Cannot read the configured file ") + wxString::FromUTF8(gone) +
+		wxS(": The system cannot find the file specified."))) << unwrapped;
 	EXPECT_FALSE(next->IsEnabled());
 	Click(wxS("Refresh"));
 	EXPECT_TRUE(ListedCameras().empty());
@@ -1693,9 +1699,11 @@ TEST_F(PagesTest, AnUnreadableConfiguredFileIsPrintedOnceInPlainWords)
 		NErrorRemoveReportCallback(CountReport, &reports);
 	}
 	const std::string printed = testing::internal::GetCapturedStderr();
-	const std::string told = "Cannot read the configured file " + gone;
-	EXPECT_TRUE(wxCameraMan::GetListingText().Contains(wxString::FromUTF8(told))) << wxCameraMan::GetListingText();
-	const size_t at = printed.find(told);
+	// The file and why it cannot be read, on one line.
+	const std::string told = "Cannot read the configured file " + gone + ": The system cannot find the file specified.";
+	EXPECT_TRUE(wxCameraMan::GetListingText().Contains(wxString::FromUTF8(told + "\n")) ||
+				wxCameraMan::GetListingText().EndsWith(wxString::FromUTF8(told))) << wxCameraMan::GetListingText();
+	const size_t at = printed.find(told + "\n");
 	ASSERT_NE(at, std::string::npos) << printed;
 	EXPECT_EQ(printed.find("gone.avi", at + told.size()), std::string::npos) << printed;
 	EXPECT_EQ(printed.find(" at "), std::string::npos) << printed;

@@ -1798,6 +1798,52 @@ TEST_F(CaptureTest, AConfiguredFileThatIsMissingIsNamedWhereCamerasAreChosen)
 	EXPECT_EQ(reports, wxString());
 }
 
+// A configured file that cannot be read, and why the kit cannot read it.
+struct UnreadableFile
+{
+	const char *name;
+	// What the file holds; NULL for no file at all.
+	const char *content;
+	const char *reason;
+};
+
+void PrintTo(const UnreadableFile &file, std::ostream *pOut)
+{
+	*pOut << file.name;
+}
+
+class UnreadableCameraFileTest : public CaptureTest, public testing::WithParamInterface<UnreadableFile>
+{
+};
+
+// The reason is told with the file, on one line: printed, beside "No
+// cameras found." and in the camera dialog.
+TEST_P(UnreadableCameraFileTest, TheFileIsNamedWithWhyItCannotBeRead)
+{
+	const UnreadableFile &file = GetParam();
+	const std::string path = home_.Path() + "/" + file.name;
+	if (file.content) std::ofstream(path) << file.content;
+	const wxString line = wxS("Cannot read the configured file ") + wxString::FromUTF8(path) + wxS(": ") + file.reason;
+	testing::internal::CaptureStderr();
+	{
+		const MediaCameras media(home_.Path(), "[Camera]\nFilename=" + path + "\nId=Unreadable\n");
+		SelectSource(3);
+		wxString text;
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectAnyMessage(&text));
+		EXPECT_EQ(text, wxS("No cameras found.\n\n") + line);
+		AddCamera("Rgb24", nullptr, 64, 48);
+		wxString reports;
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectCameraDialog(wxID_CANCEL, -1, &reports));
+		EXPECT_EQ(reports, line);
+	}
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(line.utf8_str()) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableCameraFileTest, testing::Values(
+	UnreadableFile{"gone.avi", nullptr, "The system cannot find the file specified."},
+	UnreadableFile{"notes.avi", "Not a video at all.\n", "The media type of this file is not recognized."}),
+	[](const testing::TestParamInfo<UnreadableFile> &info) { return std::string(info.param.content ? "NotAVideo" : "Missing"); });
+
 // A left-out camera's reason shows whole in the camera dialog however long
 // its path: it wraps in a place of a few lines beneath the formats, and the
 // dialog stays on the screen.  Shrunk as far as it goes, the dialog keeps

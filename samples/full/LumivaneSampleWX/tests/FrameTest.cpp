@@ -1512,6 +1512,12 @@ public:
 		camera_ = camera;
 		return *this;
 	}
+	// *pLine receives the format line selected as the dialog opened.
+	ExpectCameraDialog &Selected(wxString *pLine)
+	{
+		pLine_ = pLine;
+		return *this;
+	}
 
 protected:
 	int OnInvoked(CameraConfigurationDialog *pDialog) const override
@@ -1519,6 +1525,7 @@ protected:
 		EXPECT_EQ(pDialog->GetTitle(), wxS("Camera Configuration"));
 		ExpectContentsShown(*pDialog);
 		EXPECT_EQ(pDialog->GetCameraChoice()->GetStringSelection(), camera_);
+		if (pLine_) *pLine_ = pDialog->GetFormatList()->GetStringSelection();
 		if (format_ >= 0) pDialog->GetFormatList()->SetSelection(format_);
 		if (pReports_) *pReports_ = ReportsShown(*pDialog);
 		if (pCameras_) *pCameras_ = pDialog->GetCameraChoice()->GetCount();
@@ -1530,6 +1537,7 @@ private:
 	int format_;
 	wxString *pReports_;
 	unsigned *pCameras_;
+	wxString *pLine_ = nullptr;
 	wxString camera_ = CameraId;
 };
 
@@ -2027,6 +2035,57 @@ TEST_F(CaptureTest, EitherFormatOfAGreyAndColourCameraRecordsEveryFrame)
 			"rawvideo,512,384," + std::to_string(framesTaken_));
 		ASSERT_TRUE(frame_->LeaveMode(false));
 	}
+}
+
+// The camera the README describes, offering colour and grey at one size:
+// it starts in colour, the first format it lists, so the dialog opens on
+// the colour line and OK learns on colour pictures.
+TEST_F(CaptureTest, TheReadmesCameraStartsInColour)
+{
+	AddCamera("Rgb24,Mono8", (Samples + "box_in_scene.png").c_str());
+	SelectSource(3);
+	wxString line;
+	ExpectCameraDialog dialog;
+	dialog.Selected(&line);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), dialog, ExpectCompressor(0));
+	EXPECT_EQ(line, wxS("512x384 @ 0.00 fps (RGB24)"));
+	ASSERT_NE(frame_->GetCapturer(), nullptr);
+	Pump([&] { return framesTaken_ >= 1; });
+	EXPECT_STREQ(PvTestPixelFormat(uniqueId_), "Rgb24");
+	wxCommandEvent space(wxEVT_BUTTON, LVSampleFrm::ID_FINISH_CAPTURE);
+	frame_->ProcessWindowEvent(space);
+	Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); });
+}
+
+// Return in the camera dialog as it opens is OK: the choice as it stands.
+TEST_F(CaptureTest, ReturnInTheCameraDialogPressesOk)
+{
+	AddCamera("Rgb24,Mono8", nullptr, 64, 48);
+	DeviceManager::wxCameraMan::Initialize();
+	{
+		CameraConfigurationDialog dialog(frame_, wxS("Camera Configuration"), wxSize(246, 193));
+		int pressed = wxID_NONE;
+		dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent &event) {
+			pressed = event.GetId();
+			event.Skip();
+		});
+		dialog.Show();
+		Settle();
+		wxUIActionSimulator keys;
+		// Without a window manager the keyboard follows the pointer.
+		keys.MouseMove(dialog.ClientToScreen(wxPoint(2, 2)));
+		Settle();
+		// The camera box would take Return to open itself.
+		EXPECT_EQ(wxWindow::FindFocus(), dialog.FindWindow(wxID_OK));
+		keys.Char(WXK_RETURN);
+		Settle();
+		EXPECT_EQ(pressed, wxID_OK);
+		EXPECT_FALSE(dialog.IsShown());
+		CameraVideoFormat format{};
+		DeviceManager::wxCamera *pCamera = nullptr;
+		EXPECT_TRUE(dialog.GetSelection(&format, &pCamera));
+	}
+	DeviceManager::wxCameraMan::Uninitialize();
 }
 
 TEST_F(CaptureTest, LiveRecognitionLabelsEveryFrameUntilEscape)

@@ -820,7 +820,8 @@ TEST_F(ProsillicaCaptureTest, AFormatSetWhileCapturingRestartsTheCamera)
 {
 	HNDevice hDevice = OnlyDevice(CameraDescription(1, "Rgb48,Rgb24,Mono8"));
 	ASSERT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage();
-	EXPECT_STREQ(PvTestPixelFormat(1), "Mono8");
+	// It starts in the first format its description lists.
+	EXPECT_STREQ(PvTestPixelFormat(1), "Rgb48");
 	HNMediaFormat *arhFormats = nullptr;
 	NInt count = 0;
 	ASSERT_GE(NCaptureDeviceGetFormats(hDevice, &arhFormats, &count), 0);

@@ -18,6 +18,7 @@
 #include <NStrings.h>
 #include <VgxProsillica.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -337,6 +338,12 @@ NResult ProbeFormats(ProsillicaDevice &device) noexcept
 		if (!code && (code = thePv.CaptureEnd(hCamera))) failed = "PvCaptureEnd";
 		if (failed) result = ProsillicaError(code, failed);
 	}
+	// The format the camera is in before the probe tries each of them: a
+	// camera keeps the one it was set up with, and starts there.
+	char started[32] = "";
+	if (result >= 0 && thePv.AttrEnumGet(hCamera, "PixelFormat", started, sizeof started, nullptr) != ePvErrSuccess)
+		started[0] = '\0';
+	size_t startedAt = SIZE_MAX;
 	for (size_t i = 0; result >= 0 && i < std::size(prosillicaFormats); ++i)
 	{
 		const ProsillicaFormat &row = prosillicaFormats[i];
@@ -354,6 +361,7 @@ NResult ProbeFormats(ProsillicaDevice &device) noexcept
 		if ((result = NVideoFormatSetHeight(format.Get(), static_cast<NInt>(frame.Height))) < 0) break;
 		try
 		{
+			if (std::strcmp(row.name, started) == 0) startedAt = device.formats.size();
 			device.formats.push_back(format.Get());
 			format.Release();
 		}
@@ -363,7 +371,8 @@ NResult ProbeFormats(ProsillicaDevice &device) noexcept
 		}
 	}
 	if (result >= 0 && !device.formats.empty())
-		result = NObjectClone(device.formats.back(), &device.hCurrentFormat);
+		result = NObjectClone(startedAt < device.formats.size() ? device.formats[startedAt] : device.formats.back(),
+			&device.hCurrentFormat);
 	if (tPvErr code = thePv.CameraClose(hCamera))
 	{
 		NKeptError kept;

@@ -145,7 +145,8 @@ PV_API tPvErr PvLeftOutCameraGet(tPvUint32 Index, tPvLeftOutCamera *pCamera);
 
 /* Test control.  A camera as PvApi.ini describes it; Formats is a
    comma-separated list of accepted "PixelFormat" names (of which the
-   library can give Mono8, Mono16, Rgb24 and Rgb48), Fail a
+   library can give Mono8, Mono16, Rgb24 and Rgb48; the camera starts in
+   the first of those it lists), Fail a
    "<function> <code> <n>" rule or NULL.  Rate 0 completes frames only on
    request.  Frames, a comma-separated list of PNG files or NULL: frame k
    shows file k modulo their count instead of the pattern (mono formats take

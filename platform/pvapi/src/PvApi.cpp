@@ -168,7 +168,9 @@ std::shared_ptr<Camera> MakeCamera(const tPvTestCamera &description, const std::
 		fail >> camera->failFunction >> code >> camera->failFrom;
 		camera->failCode = static_cast<tPvErr>(code);
 	}
-	camera->pixelFormat = camera->formats.empty() ? "Mono8" : camera->formats.back();
+	// A camera starts in the first format its description lists, as the
+	// description's reader expects.
+	camera->pixelFormat = *std::find_if(camera->formats.begin(), camera->formats.end(), IsKnownFormat);
 	return camera;
 }
 

@@ -1,6 +1,7 @@
 #include "CameraSelectPage.h"
 #include "CameraHolder.h"
 #include "LiteGlobals.h"
+#include "Wizard.h"
 #include <NParameters.h>
 #include <wxLVEngine.h>
 #include <wxExceptionDlg.h>
@@ -9,6 +10,7 @@
 #include <wx/busyinfo.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
@@ -137,6 +139,50 @@ ResolutionChoices ResolutionChoicesOf(wxCamera &camera)
 		for (const wxString &name : camera.GetVideoFormatSubtypeNames()) grey.push_back(IsGreySubtype(name));
 	return ChooseResolution(formats, static_cast<int>(camera.GetCurrentVideoFormatIndex()),
 		camera.GetVideoFormatDistinctions(formats), grey);
+}
+
+namespace
+{
+
+bool IsGreyLine(const std::vector<wxString> &subtypes, int line)
+{
+	return line >= 0 && static_cast<size_t>(line) < subtypes.size() && IsGreySubtype(subtypes[static_cast<size_t>(line)]);
+}
+
+}
+
+wxString GreyPicturesText(wxCamera *pCamera)
+{
+	// The lines of the camera step that give the camera's pictures in
+	// colour; none when the camera has none or cannot say.
+	std::vector<wxString> lines;
+	if (pCamera)
+		try
+		{
+			const ResolutionChoices choices = ResolutionChoicesOf(*pCamera);
+			const std::vector<wxString> subtypes = pCamera->GetVideoFormatSubtypeNames();
+			for (size_t i = 0; i < choices.texts.size() && i < subtypes.size(); ++i)
+				if (!subtypes[i].empty() && !IsGreySubtype(subtypes[i])) lines.push_back(choices.texts[i]);
+		}
+		catch (wxNException *pException)
+		{
+			// A camera that cannot list its formats now: the text stays
+			// general.
+			delete pException;
+			lines.clear();
+		}
+	wxString text = wxS("The camera gives grey pictures. The object is told from the hand by its colours, so "
+						"nothing can be learned from grey pictures.\n\n");
+	if (lines.empty())
+		text << wxS("Choose a camera and a format that give colour pictures on the 'Choose camera' step.");
+	else
+	{
+		text << wxS("Choose a colour format of this camera on the 'Choose camera' step: ");
+		for (size_t i = 0; i < lines.size(); ++i)
+			text << (i == 0 ? wxS("") : wxS(" or ")) << wxS("\"") << lines[i] << wxS("\"");
+		text << wxS(".");
+	}
+	return text;
 }
 
 CameraSelectPage::CameraSelectPage(wxWindow *parent, wxWindowID id, const wxPoint &pos, const wxSize &size, long style)
@@ -373,9 +419,19 @@ void CameraSelectPageImpl::Next()
 	if (!pCamera) return;
 	// The line, not only its size and rate: formats that differ in their
 	// pixel layout alone are one record to the camera.
-	if (const int resolution = resolutionList_->GetSelection();
-		resolution != wxNOT_FOUND && resolution < pCamera->GetVideoFormats(nullptr))
-		pCamera->SetCurrentVideoFormatAt(resolution);
+	const int resolution = resolutionList_->GetSelection();
+	const bool chosen = resolution != wxNOT_FOUND && resolution < pCamera->GetVideoFormats(nullptr);
+	// Grey pictures would learn the background and the hand and then be
+	// refused by object learning: the user is told before any learning.
+	if (const std::vector<wxString> subtypes = pCamera->GetVideoFormatSubtypeNames();
+		IsGreyLine(subtypes, chosen ? resolution : static_cast<int>(pCamera->GetCurrentVideoFormatIndex())))
+	{
+		const wxString text = GreyPicturesText(pCamera);
+		const PageHold telling(*theWizard);
+		wxMessageBox(text, wxS("Message"), wxOK | wxICON_INFORMATION, this);
+		return;
+	}
+	if (chosen) pCamera->SetCurrentVideoFormatAt(resolution);
 	const wxTextCtrl *boxes[] = {userNameBox_, passwordBox_, channelIdBox_, channelNameBox_};
 	for (size_t i = 0; i < std::size(boxes); ++i) SetTextParameter(*pCamera, ipParameters[i], boxes[i]->GetValue());
 	theCameraHolder->StopCapture();

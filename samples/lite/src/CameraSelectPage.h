@@ -48,6 +48,11 @@ ResolutionChoices ChooseResolution(std::span<const CameraVideoFormat> formats, i
 // V4L2 devices give their codings.
 bool IsGreySubtype(const wxString &name);
 
+// What the user is told of a camera that gives grey pictures, from which
+// no object can be learned: the lines of the camera step that give its
+// pictures in colour, when it has any.  Not while it captures.
+wxString GreyPicturesText(DeviceManager::wxCamera *pCamera);
+
 // The camera's formats and its current one; a failure throws.
 std::vector<CameraVideoFormat> VideoFormatsOf(DeviceManager::wxCamera &camera);
 CameraVideoFormat CurrentVideoFormatOf(DeviceManager::wxCamera &camera);

@@ -27,28 +27,6 @@ std::unique_lock<std::mutex> LockEngine()
 	return std::unique_lock<std::mutex>(EngineLock());
 }
 
-// The lines of the camera step's resolution list that give the camera's
-// pictures in colour; none when the camera has none or cannot say.
-std::vector<wxString> ColourLinesOf(DeviceManager::wxCamera *pCamera)
-{
-	std::vector<wxString> lines;
-	if (!pCamera) return lines;
-	try
-	{
-		const ResolutionChoices choices = ResolutionChoicesOf(*pCamera);
-		const std::vector<wxString> subtypes = pCamera->GetVideoFormatSubtypeNames();
-		for (size_t i = 0; i < choices.texts.size() && i < subtypes.size(); ++i)
-			if (!subtypes[i].empty() && !IsGreySubtype(subtypes[i])) lines.push_back(choices.texts[i]);
-	}
-	catch (wxNException *pException)
-	{
-		// A camera that cannot list its formats now: the text stays general.
-		delete pException;
-		lines.clear();
-	}
-	return lines;
-}
-
 // Segments the frame and shows what is left of it; whether anything is.
 bool Segment(wxNImage *pFrame, wxNImage **ppMask, wxNImage **ppProcessed)
 {
@@ -204,18 +182,7 @@ void LearnObjectPageImpl::TellColourNeeded()
 	// step stops it in any case.
 	DeviceManager::wxCamera *pCamera = theCameraHolder->camera;
 	Gui::RunGuarded([] { theCameraHolder->StopCapture(); });
-	const std::vector<wxString> lines = ColourLinesOf(pCamera);
-	wxString text = wxS("The camera gives grey pictures. The object is told from the hand by its colours, so "
-						"nothing can be learned from grey pictures.\n\n");
-	if (lines.empty())
-		text << wxS("Choose a camera and a format that give colour pictures on the 'Choose camera' step.");
-	else
-	{
-		text << wxS("Choose a colour format of this camera on the 'Choose camera' step: ");
-		for (size_t i = 0; i < lines.size(); ++i)
-			text << (i == 0 ? wxS("") : wxS(" or ")) << wxS("\"") << lines[i] << wxS("\"");
-		text << wxS(".");
-	}
+	const wxString text = GreyPicturesText(pCamera);
 	{
 		const PageHold telling(*theWizard);
 		wxMessageBox(text, wxS("Message"), wxOK | wxICON_INFORMATION, this);

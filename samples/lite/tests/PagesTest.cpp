@@ -1316,6 +1316,12 @@ TEST_F(PagesTest, TheCameraStepShowsWhyTheConfiguredCamerasAreMissing)
 	ASSERT_NE(next, nullptr);
 	ASSERT_TRUE(ListedCameras().empty());
 	EXPECT_TRUE(shownReports().StartsWith(wxS("No cameras found.\n\n"))) << shownReports();
+	// The file, and why it cannot be read, in one report (wrapped to the
+	// page's width).
+	wxString unwrapped = shownReports();
+	unwrapped.Replace(wxS("\n"), wxS(" "));
+	EXPECT_TRUE(unwrapped.Contains(wxS("Cannot read the configured file ") + wxString::FromUTF8(gone) +
+		wxS(": The system cannot find the file specified."))) << unwrapped;
 	EXPECT_FALSE(next->IsEnabled());
 	Click(wxS("Refresh"));
 	EXPECT_TRUE(ListedCameras().empty());
@@ -1475,14 +1481,27 @@ TEST_F(PagesTest, AnUnpluggedCameraLeavesTheListOnRefresh)
 
 // A camera offering Mono8 and Rgb24 of one size: its two formats read
 // apart, the line chosen is the format captured, and learning and
-// recognition take its frames in either: grey ones learn the background
-// and the hand and are searched, but object learning says at once that it
-// needs colour, and which line gives it; colour ones go on to a labelled
-// object.
+// recognition take its frames in either.  The grey line is refused on the
+// camera step, which says which line gives colour; a camera that turns
+// grey after it gives grey frames that learn the background and the hand
+// and are searched, but object learning says at once that it needs colour;
+// colour ones go on to a labelled object.
 TEST_F(PagesTest, EitherFormatOfAGreyAndColourCameraIsCapturedLearnedFromAndSearched)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene("Mono8,Rgb24"));
 	wxWindow *selectPage = dynamic_cast<wxWindow *>(Frame()->GetPage(1));
+	const wxString greyTold = wxS("The camera gives grey pictures. The object is told from the hand by its colours, so "
+								  "nothing can be learned from grey pictures.\n\nChoose a colour format of this camera "
+								  "on the 'Choose camera' step: \"320 x 240 @   0 (RGB24) (recommended)\".");
+	// The holder takes the part's frames in the format of the line.
+	const auto show = [](int part, int line, const char *pixelFormat) {
+		wxCamera *pCamera = SceneCamera(part);
+		theCameraHolder->StopCapture();
+		pCamera->SetCurrentVideoFormatAt(line);
+		theCameraHolder->camera = pCamera;
+		theCameraHolder->StartCapture(pCamera);
+		EXPECT_STREQ(PvTestPixelFormat(FirstCameraId + static_cast<tPvUint32>(part)), pixelFormat);
+	};
 	// Step 1 with the desk's camera on the line, on to the learned
 	// background.
 	const auto learnBackground = [&](int line, const char *pixelFormat) {
@@ -1496,22 +1515,24 @@ TEST_F(PagesTest, EitherFormatOfAGreyAndColourCameraIsCapturedLearnedFromAndSear
 		EXPECT_EQ(resolutions->GetString(1), wxS("320 x 240 @   0 (L8)"));
 		EXPECT_EQ(resolutions->GetSelection(), 0);
 		resolutions->SetSelection(line);
+		if (line == 1)
+		{
+			// Told before any learning, and the wizard stays on the step.
+			wxString text;
+			wxTEST_DIALOG(Click(wxS("&Next")), ExpectInformation(&text));
+			EXPECT_EQ(text, greyTold);
+			ASSERT_EQ(CurrentStep(), 1);
+			EXPECT_FALSE(theCameraHolder->IsCapturing());
+			resolutions->SetSelection(0);
+		}
 		Click(wxS("&Next"));
 		ASSERT_EQ(CurrentStep(), 2);
+		if (line == 1) show(Background, line, pixelFormat);
 		EXPECT_STREQ(PvTestPixelFormat(FirstCameraId + Background), pixelFormat);
 		// No error box: the background is learned from the camera's frames.
 		Frame()->SetStep(4);
 		LearnUntilLeft(4);
 		ASSERT_EQ(CurrentStep(), 5);
-	};
-	// The holder takes the part's frames in the format of the line.
-	const auto show = [](int part, int line, const char *pixelFormat) {
-		wxCamera *pCamera = SceneCamera(part);
-		theCameraHolder->StopCapture();
-		pCamera->SetCurrentVideoFormatAt(line);
-		theCameraHolder->camera = pCamera;
-		theCameraHolder->StartCapture(pCamera);
-		EXPECT_STREQ(PvTestPixelFormat(FirstCameraId + static_cast<tPvUint32>(part)), pixelFormat);
 	};
 	auto *recognition = PageOf<RecognitionPageImpl>(9);
 
@@ -1536,9 +1557,7 @@ TEST_F(PagesTest, EitherFormatOfAGreyAndColourCameraIsCapturedLearnedFromAndSear
 		wxString text;
 		wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() != 8; })), ExpectInformation(&text));
 		EXPECT_EQ(CurrentStep(), 1);
-		EXPECT_EQ(text, wxS("The camera gives grey pictures. The object is told from the hand by its colours, so "
-							"nothing can be learned from grey pictures.\n\nChoose a colour format of this camera on "
-							"the 'Choose camera' step: \"320 x 240 @   0 (RGB24) (recommended)\"."));
+		EXPECT_EQ(text, greyTold);
 		EXPECT_EQ(objectPage->GetFrameCounter(), 0);
 		ASSERT_NE(objectPage->GetModel(), nullptr);
 		EXPECT_TRUE(objectPage->GetModel()->IsEmpty());
@@ -1568,10 +1587,10 @@ TEST_F(PagesTest, EitherFormatOfAGreyAndColourCameraIsCapturedLearnedFromAndSear
 	}
 }
 
-// Whatever grey format a camera gives, object learning says so on its first
-// frame to learn and names the lines of the camera step that give colour,
-// if any.
-TEST_F(PagesTest, ObjectLearningOnGreyFramesNamesTheColourLinesAtOnce)
+// Whatever grey format a camera gives, Next on the camera step says so,
+// before any learning, and names the lines of the step that give colour,
+// if any; the wizard stays on the step and nothing captures.
+TEST_F(PagesTest, AGreyLineIsRefusedOnTheCameraStepWithTheColourLinesNamed)
 {
 	const std::string picture = home.Path() + "/desk.png";
 	Capture("convert -size 320x240 xc:'#a08060' PNG24:" + picture);
@@ -1610,13 +1629,12 @@ TEST_F(PagesTest, ObjectLearningOnGreyFramesNamesTheColourLinesAtOnce)
 			if (listed.EndsWith(wxString(serials[i]))) id = listed;
 		ASSERT_NO_FATAL_FAILURE(SelectCamera(id));
 		ControlsOf<wxListBox>(dynamic_cast<wxWindow *>(Frame()->GetPage(1))).at(1)->SetSelection(cases[i].line);
-		Click(wxS("&Next"));
-		ASSERT_EQ(CurrentStep(), 2);
-		Frame()->SetStep(8);
 		wxString text;
-		wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() != 8; })), ExpectInformation(&text));
+		wxTEST_DIALOG(Click(wxS("&Next")), ExpectInformation(&text));
 		EXPECT_EQ(CurrentStep(), 1);
 		EXPECT_EQ(text, told + cases[i].advice);
+		EXPECT_FALSE(theCameraHolder->IsCapturing());
+		EXPECT_EQ(theCameraHolder->camera, nullptr);
 		EXPECT_EQ(page->GetFrameCounter(), 0);
 	}
 }
@@ -1693,9 +1711,11 @@ TEST_F(PagesTest, AnUnreadableConfiguredFileIsPrintedOnceInPlainWords)
 		NErrorRemoveReportCallback(CountReport, &reports);
 	}
 	const std::string printed = testing::internal::GetCapturedStderr();
-	const std::string told = "Cannot read the configured file " + gone;
-	EXPECT_TRUE(wxCameraMan::GetListingText().Contains(wxString::FromUTF8(told))) << wxCameraMan::GetListingText();
-	const size_t at = printed.find(told);
+	// The file and why it cannot be read, on one line.
+	const std::string told = "Cannot read the configured file " + gone + ": The system cannot find the file specified.";
+	EXPECT_TRUE(wxCameraMan::GetListingText().Contains(wxString::FromUTF8(told + "\n")) ||
+				wxCameraMan::GetListingText().EndsWith(wxString::FromUTF8(told))) << wxCameraMan::GetListingText();
+	const size_t at = printed.find(told + "\n");
 	ASSERT_NE(at, std::string::npos) << printed;
 	EXPECT_EQ(printed.find("gone.avi", at + told.size()), std::string::npos) << printed;
 	EXPECT_EQ(printed.find(" at "), std::string::npos) << printed;

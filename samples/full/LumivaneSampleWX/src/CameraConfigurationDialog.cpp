@@ -48,7 +48,11 @@ CameraConfigurationDialog::CameraConfigurationDialog(wxWindow *pParent, const wx
 	pGrid->Add(formatList_, 1, wxALL | wxEXPAND, 5);
 
 	auto *pButtons = new wxBoxSizer(wxHORIZONTAL);
-	pButtons->Add(new wxButton(this, wxID_OK, wxS("OK")), 0, wxALL, 5);
+	// Return takes the choice as it stands.  The focus starts on OK: the
+	// camera box would take Return to open itself.
+	auto *pOk = new wxButton(this, wxID_OK, wxS("OK"));
+	pOk->SetDefault();
+	pButtons->Add(pOk, 0, wxALL, 5);
 	pButtons->Add(new wxButton(this, wxID_CANCEL, wxS("Cancel")), 0, wxALL, 5);
 
 	auto *pMain = new wxBoxSizer(wxVERTICAL);
@@ -73,6 +77,7 @@ CameraConfigurationDialog::CameraConfigurationDialog(wxWindow *pParent, const wx
 		if (pCameras->GetCount() > 0) cameraChoice_->SetSelection(0);
 	}
 	FillFormats();
+	pOk->SetFocus();
 }
 
 void CameraConfigurationDialog::FillFormats()

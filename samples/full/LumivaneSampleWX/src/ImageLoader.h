@@ -10,6 +10,7 @@
 #include <wx/string.h>
 
 #include <memory>
+#include <vector>
 
 class wxWindow;
 
@@ -98,8 +99,9 @@ private:
 	wxString directory_;
 };
 
-// The frames of a video file, found by their number from the video's frame
-// rate.
+// The frames of a video file: frame n is the n-th picture the file's reader
+// hands out from its start, wherever the file's times place it.  The count
+// comes from the length and the frame rate.
 class VideoLoader : public ImageLoader
 {
 public:
@@ -120,15 +122,36 @@ public:
 	Media::wxNMediaReader *GetReader() const noexcept { return reader_.get(); }
 
 private:
-	// Reads the next picture as the frame of index; throws when the reader
-	// gives a later frame's.
-	Images::wxNImage *ReadFrameAt(int index);
+	static constexpr NLong UnknownTime = -1, MissingPicture = -2;
+
+	// Has the reader hand out the picture of a frame at or before index
+	// next, by a seek to a picture whose time is known or to the start.
+	void MoveTo(int index);
+	// Reads the next picture and files it under its frame (*pFrame): the
+	// frame after the last one read, or a later one when the pictures in
+	// between are missing.  NULL at the end of the video.
+	Images::wxNImage *ReadNext(int *pFrame);
 
 	wxString fileName_;
 	wxString loadFailure_;
 	std::unique_ptr<Media::wxNMediaReader> reader_;
 	NLong length_ = 0;
 	NLong frameDuration_ = 0;
+	// The time the reader gave each frame's picture so far, in frame order;
+	// UnknownTime where it gave none, MissingPicture where the frame's
+	// picture could not be decoded.
+	std::vector<NLong> times_;
+	// The frame whose picture the reader hands out next; -1 when not known.
+	int next_ = -1;
+	// The time the next picture must have after a seek to a known picture;
+	// -1 when no seek waits to be confirmed.
+	NLong expected_ = -1;
+	// Whether a seek to a picture's time has the reader hand out that
+	// picture next: while the times rose and no seek missed.
+	bool seekable_ = true;
+	// Whether every picture so far came one frame duration after the one
+	// before it: only then does a longer gap mean pictures are missing.
+	bool steady_ = true;
 };
 
 }

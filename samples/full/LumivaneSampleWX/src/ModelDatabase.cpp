@@ -25,6 +25,16 @@ const wxString DeleteImages = wxS("DELETE FROM Images");
 
 const int BusyTimeout = 60000;
 
+// SQLite's reason for a failure.  wxSQLite3 puts the text of the failure's
+// code and the code itself before SQLite's message, which for most
+// failures is that text again.
+wxString ReasonOf(const wxSQLite3Exception &e)
+{
+	const wxString message = e.GetMessage();
+	const int at = message.Find(wxS("]: "));
+	return at == wxNOT_FOUND ? message : message.Mid(static_cast<size_t>(at) + 3);
+}
+
 // Records keep the low 32 bits of a row id.
 wxInt32 LowBits(const wxLongLong &rowId)
 {
@@ -69,7 +79,7 @@ void ModelDatabase::Open(const wxString &fileName)
 	{
 		// A file that is no database, or a damaged one, is left as it is:
 		// every later call fails without touching it.
-		failure_ = e.GetMessage();
+		failure_ = ReasonOf(e);
 		CloseQuietly();
 		throw;
 	}
@@ -97,7 +107,7 @@ void ModelDatabase::LoadAll()
 	{
 		// A file whose rows cannot all be read is damaged: writing into it
 		// could lose what is still there.
-		failure_ = e.GetMessage();
+		failure_ = ReasonOf(e);
 		CloseQuietly();
 		throw;
 	}

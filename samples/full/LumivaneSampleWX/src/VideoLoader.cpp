@@ -4,6 +4,9 @@
 #include <wxSampleException.h>
 #include <wx/filedlg.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace Tessivar::Samples
 {
 
@@ -28,12 +31,17 @@ bool VideoLoader::Open(wxWindow *pParent)
 bool VideoLoader::Load()
 {
 	loadFailure_.clear();
+	times_.clear();
+	next_ = -1;
+	expected_ = -1;
+	seekable_ = steady_ = true;
 	try
 	{
 		reader_.reset();
 		reader_ = std::make_unique<Media::wxNMediaReader>(fileName_);
 		length_ = reader_->GetLength();
 		reader_->Start();
+		next_ = 0;
 		const std::unique_ptr<Media::wxNMediaFormat> pFormat(reader_->GetSource()->GetCurrentFormat(nmtVideo));
 		auto *pVideoFormat = dynamic_cast<Media::wxNVideoFormat *>(pFormat.get());
 		if (!pVideoFormat) throw new wxSampleException(wxS("Video format is NULL"));
@@ -59,38 +67,97 @@ int VideoLoader::GetCount()
 	return frameDuration_ > 0 ? static_cast<int>((length_ + frameDuration_ / 2) / frameDuration_) : 0;
 }
 
+// Frames are counted in pictures rather than placed by time: a file with
+// B-frames gives its first picture a time after 0 (and some readers give
+// pictures the times of the packets in decoding order), and a phone's video
+// keeps no fixed rate, so no grid of times finds a frame's own picture.
 Images::wxNImage *VideoLoader::GetImage(int index)
 {
-	const NLong target = index * frameDuration_;
+	if (index < static_cast<int>(times_.size()) && times_[index] == MissingPicture)
+		throw new wxSampleException(wxString::Format(wxS("Frame %d cannot be decoded."), index + 1));
+	MoveTo(index);
+	for (;;)
+	{
+		int frame = -1;
+		std::unique_ptr<Images::wxNImage> pImage(ReadNext(&frame));
+		if (!pImage || frame == index) return pImage.release();
+		// The decoder leaves out a picture it cannot decode and the reader
+		// hands on the next: that picture is another frame's, never shown
+		// under this number.
+		if (frame > index)
+			throw new wxSampleException(wxString::Format(wxS("Frame %d cannot be decoded."), index + 1));
+	}
+}
+
+void VideoLoader::MoveTo(int index)
+{
+	// The nearest picture before the frame whose time a seek can find;
+	// reading on from there is far cheaper than from the start.
+	int from = 0;
+	if (seekable_)
+		for (int frame = std::min(index, static_cast<int>(times_.size()) - 1); frame > 0 && !from; --frame)
+			if (times_[frame] >= 0) from = frame;
 	// A read that failed, or the end of the file, stops the reader, and a
 	// seek then only sets where the next start begins: without a start
 	// every later frame would be missing too.
-	if (!reader_->IsRunning())
-	{
-		reader_->SetPosition(target);
-		reader_->Start();
-	}
-	else
-	{
-		const NLong position = reader_->GetPosition();
-		// Reading on is far cheaper than seeking, and the next frame is the
-		// usual request.
-		if (position < target - frameDuration_ / 2 || position > target + frameDuration_ / 2)
-			reader_->SetPosition(target);
-	}
-	return ReadFrameAt(index);
+	if (reader_->IsRunning() && next_ >= from && next_ <= index) return;
+	reader_->SetPosition(from ? times_[from] : 0);
+	if (!reader_->IsRunning()) reader_->Start();
+	next_ = from;
+	expected_ = from ? times_[from] : -1;
 }
 
-Images::wxNImage *VideoLoader::ReadFrameAt(int index)
+Images::wxNImage *VideoLoader::ReadNext(int *pFrame)
 {
-	NLong timeStamp = -1;
-	std::unique_ptr<Images::wxNImage> pImage(reader_->ReadImage(&timeStamp));
-	// The decoder leaves out a frame it cannot decode, and the reader then
-	// hands on the next one: a picture later than the frame asked for is
-	// another frame's, never shown under this number.
-	if (pImage && timeStamp > index * frameDuration_ + frameDuration_ / 2)
-		throw new wxSampleException(wxString::Format(wxS("Frame %d cannot be decoded."), index + 1));
-	return pImage.release();
+	for (;;)
+	{
+		NLong time = UnknownTime;
+		const int frame = next_;
+		// Until the read comes back the reader stands nowhere known: it may
+		// fail, or end.
+		next_ = -1;
+		std::unique_ptr<Images::wxNImage> pImage(reader_->ReadImage(&time));
+		if (time < 0) time = UnknownTime;
+		if (expected_ >= 0)
+		{
+			const bool landed = pImage && time == expected_;
+			expected_ = -1;
+			if (!landed)
+			{
+				// This file's times do not find its pictures again: count
+				// from the start from now on.
+				seekable_ = false;
+				reader_->SetPosition(0);
+				if (!reader_->IsRunning()) reader_->Start();
+				next_ = 0;
+				continue;
+			}
+		}
+		if (!pImage) return nullptr;
+		int missing = 0;
+		const NLong last = frame > 0 && frame - 1 < static_cast<int>(times_.size()) ? times_[frame - 1] : UnknownTime;
+		if (time >= 0 && last >= 0)
+		{
+			const NLong gap = time - last, frames = (gap + frameDuration_ / 2) / frameDuration_;
+			const bool whole = std::abs(gap - frames * frameDuration_) <= frameDuration_ / 4;
+			if (gap <= 0) seekable_ = steady_ = false;
+			// A gap of whole frames in a file that kept its rate so far is
+			// pictures that could not be decoded; any other gap is the
+			// file's own timing.
+			else if (steady_ && frame >= 2 && frames >= 2 && whole) missing = static_cast<int>(frames - 1);
+			else if (frames != 1 || !whole) steady_ = false;
+		}
+		// Pictures found missing once stay missing, whatever this pass
+		// made of the times.
+		int filed = frame + missing;
+		while (filed < static_cast<int>(times_.size()) && times_[filed] == MissingPicture) ++filed;
+		if (static_cast<int>(times_.size()) <= filed) times_.resize(filed + 1, UnknownTime);
+		std::fill(times_.begin() + frame, times_.begin() + filed, MissingPicture);
+		times_[filed] = time;
+		next_ = filed + 1;
+		*pFrame = filed;
+		return pImage.release();
+	}
 }
 
 wxString VideoLoader::GetName(int)

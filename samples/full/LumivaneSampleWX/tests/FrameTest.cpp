@@ -1011,9 +1011,12 @@ TEST_F(FrameTest, AFrameOfACutVideoFailsAloneAndStopsPlayback)
 	expectShown(1);
 }
 
-// An MJPEG AVI clip of 120 frames of 160x120 at 30 a second, each showing
-// its number in eight stripes of 20 pixels (bit k, light or dark, in
-// stripe k); the JPEG data of the frame of index damaged is overwritten with
+// ffmpeg's source of 160x120 frames at 30 a second, each showing its number
+// in eight stripes of 20 pixels (bit k, light or dark, in stripe k).
+const std::string StripedFrames = "color=black:size=160x120:rate=30,format=gray,"
+								  "geq=lum='16+219*mod(floor(N/pow(2,floor(X*8/W))),2)'";
+
+// An MJPEG AVI clip of 120 striped frames; the JPEG data of the frame of index damaged is overwritten with
 // zeros, which ffmpeg cannot decode.
 bool MakeClipWithDamagedFrame(const std::string &path, int damaged)
 {
@@ -1033,8 +1036,7 @@ while at + 8 <= len(data):
         frame += 1
     at += 8 + size + (size & 1)
 )";
-	return Capture("ffmpeg -v error -y -f lavfi -i \"color=black:size=160x120:rate=30,format=gray,"
-			   "geq=lum='16+219*mod(floor(N/pow(2,floor(X*8/W))),2)'\" -frames:v 120 -c:v mjpeg -q:v 2 "
+	return Capture("ffmpeg -v error -y -f lavfi -i \"" + StripedFrames + "\" -frames:v 120 -c:v mjpeg -q:v 2 "
 			   "-pix_fmt yuvj420p " + path + " && python3 - " + path + " " + std::to_string(damaged) + " <<'EOF'" +
 			   script + "EOF\n") == "made";
 }
@@ -1147,6 +1149,85 @@ TEST_F(FrameTest, ADamagedFrameOfAVideoSaysSoUnderItsOwnNumber)
 	expectShown(61);
 	Command(LVSampleFrm::ID_STOP);
 }
+
+// Videos whose times are not a grid from 0: B-frames put the first
+// picture after 0, and a phone's recording keeps no fixed rate.  Opened as
+// Video File and stepped through, every frame shows its own picture, as
+// ffmpeg decodes it, and none is said to be damaged.
+struct TimedClip
+{
+	const char *name;
+	const char *file;
+	// ffmpeg's output options for the striped frames.
+	std::string encoding;
+};
+
+void PrintTo(const TimedClip &clip, std::ostream *pOut)
+{
+	*pOut << clip.name;
+}
+
+class VideoTimingTest : public FrameTest, public testing::WithParamInterface<TimedClip>
+{
+};
+
+TEST_P(VideoTimingTest, EveryFrameShowsItsOwnPicture)
+{
+	const TimedClip &clip = GetParam();
+	const std::string path = home_.Path() + "/" + clip.file;
+	ASSERT_EQ(Capture("ffmpeg -v error -y -f lavfi -i \"" + StripedFrames + "\" -frames:v 90 " + clip.encoding +
+					  " -pix_fmt yuv420p " + path + " && echo made"), "made");
+	// What ffmpeg decodes of it: every picture, the first after 0 where
+	// the clip has B-frames.
+	const int pictures = std::stoi(Capture("ffprobe -v quiet -select_streams v -count_frames -show_entries "
+										   "stream=nb_read_frames -of csv=p=0 " + path));
+	ASSERT_EQ(pictures, 90);
+	frame_->GetSourceChoice()->SetSelection(2);
+	frame_->SetSourceFactory([&](int kind) -> std::unique_ptr<ImageLoader> {
+		EXPECT_EQ(kind, 2);
+		return std::make_unique<PickedVideo>(std::vector<std::string>{path});
+	});
+	Command(LVSampleFrm::ID_RECOGNIZE);
+	ASSERT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Recognize"));
+	const int count = frame_->GetSource()->GetCount();
+	ASSERT_GE(count, pictures);
+	LVView &view = *frame_->GetView();
+	for (int number = 1; number <= pictures; ++number)
+	{
+		SCOPED_TRACE(number);
+		if (number > 1) wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectNoDialog().Optional());
+		ASSERT_EQ(frame_->GetFrameIndex(), number - 1);
+		EXPECT_EQ(ShownClipFrame(view), number - 1);
+		EXPECT_EQ(Status(0), wxS("No objects found"));
+		EXPECT_EQ(Status(1), wxString::Format(wxS("(%d / %d) %s"), number, count, path));
+	}
+	// Back and forth across the clip, as jumps and steps back reach them.
+	const auto show = [&](int number)
+	{
+		frame_->GetFrameNumber()->SetValue(wxString::Format(wxS("%d"), number));
+		Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
+	};
+	for (const int number : {45, 3, 88, 61})
+	{
+		SCOPED_TRACE(number);
+		wxTEST_DIALOG(show(number), ExpectNoDialog().Optional());
+		EXPECT_EQ(ShownClipFrame(view), number - 1);
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_PREVIOUS), ExpectNoDialog().Optional());
+		EXPECT_EQ(ShownClipFrame(view), number - 2);
+	}
+}
+
+// The rate of the variable clips swings around 30 a second by up to two
+// thirds of a frame, as a phone's does.
+const std::string PhoneTiming = "-vf \"settb=1/90000,setpts='(N/30+0.012*sin(N*1.7))/TB'\" -fps_mode passthrough "
+								"-enc_time_base 1:90000 ";
+
+INSTANTIATE_TEST_SUITE_P(Clips, VideoTimingTest, testing::Values(
+	TimedClip{"H264AviWithBFrames", "h264.avi", "-c:v libx264 -bf 2 -crf 12"},
+	TimedClip{"Mpeg4AviWithBFrames", "mpeg4.avi", "-c:v mpeg4 -bf 2 -q:v 2"},
+	TimedClip{"VariableRateMp4", "phone.mp4", PhoneTiming + "-c:v libx264 -crf 12"},
+	TimedClip{"VariableRateMkv", "phone.mkv", PhoneTiming + "-c:v libx264 -crf 12"}),
+	[](const testing::TestParamInfo<TimedClip> &info) { return std::string(info.param.name); });
 
 // A file that holds no video, chosen as the video: the message says why,
 // in the kit's words, after its own text, and libav prints nothing.
@@ -1431,6 +1512,12 @@ public:
 		camera_ = camera;
 		return *this;
 	}
+	// *pLine receives the format line selected as the dialog opened.
+	ExpectCameraDialog &Selected(wxString *pLine)
+	{
+		pLine_ = pLine;
+		return *this;
+	}
 
 protected:
 	int OnInvoked(CameraConfigurationDialog *pDialog) const override
@@ -1438,6 +1525,7 @@ protected:
 		EXPECT_EQ(pDialog->GetTitle(), wxS("Camera Configuration"));
 		ExpectContentsShown(*pDialog);
 		EXPECT_EQ(pDialog->GetCameraChoice()->GetStringSelection(), camera_);
+		if (pLine_) *pLine_ = pDialog->GetFormatList()->GetStringSelection();
 		if (format_ >= 0) pDialog->GetFormatList()->SetSelection(format_);
 		if (pReports_) *pReports_ = ReportsShown(*pDialog);
 		if (pCameras_) *pCameras_ = pDialog->GetCameraChoice()->GetCount();
@@ -1449,6 +1537,7 @@ private:
 	int format_;
 	wxString *pReports_;
 	unsigned *pCameras_;
+	wxString *pLine_ = nullptr;
 	wxString camera_ = CameraId;
 };
 
@@ -1717,6 +1806,52 @@ TEST_F(CaptureTest, AConfiguredFileThatIsMissingIsNamedWhereCamerasAreChosen)
 	EXPECT_EQ(reports, wxString());
 }
 
+// A configured file that cannot be read, and why the kit cannot read it.
+struct UnreadableFile
+{
+	const char *name;
+	// What the file holds; NULL for no file at all.
+	const char *content;
+	const char *reason;
+};
+
+void PrintTo(const UnreadableFile &file, std::ostream *pOut)
+{
+	*pOut << file.name;
+}
+
+class UnreadableCameraFileTest : public CaptureTest, public testing::WithParamInterface<UnreadableFile>
+{
+};
+
+// The reason is told with the file, on one line: printed, beside "No
+// cameras found." and in the camera dialog.
+TEST_P(UnreadableCameraFileTest, TheFileIsNamedWithWhyItCannotBeRead)
+{
+	const UnreadableFile &file = GetParam();
+	const std::string path = home_.Path() + "/" + file.name;
+	if (file.content) std::ofstream(path) << file.content;
+	const wxString line = wxS("Cannot read the configured file ") + wxString::FromUTF8(path) + wxS(": ") + file.reason;
+	testing::internal::CaptureStderr();
+	{
+		const MediaCameras media(home_.Path(), "[Camera]\nFilename=" + path + "\nId=Unreadable\n");
+		SelectSource(3);
+		wxString text;
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectAnyMessage(&text));
+		EXPECT_EQ(text, wxS("No cameras found.\n\n") + line);
+		AddCamera("Rgb24", nullptr, 64, 48);
+		wxString reports;
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectCameraDialog(wxID_CANCEL, -1, &reports));
+		EXPECT_EQ(reports, line);
+	}
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(line.utf8_str()) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableCameraFileTest, testing::Values(
+	UnreadableFile{"gone.avi", nullptr, "The system cannot find the file specified."},
+	UnreadableFile{"notes.avi", "Not a video at all.\n", "The media type of this file is not recognized."}),
+	[](const testing::TestParamInfo<UnreadableFile> &info) { return std::string(info.param.content ? "NotAVideo" : "Missing"); });
+
 // A left-out camera's reason shows whole in the camera dialog however long
 // its path: it wraps in a place of a few lines beneath the formats, and the
 // dialog stays on the screen.  Shrunk as far as it goes, the dialog keeps
@@ -1900,6 +2035,57 @@ TEST_F(CaptureTest, EitherFormatOfAGreyAndColourCameraRecordsEveryFrame)
 			"rawvideo,512,384," + std::to_string(framesTaken_));
 		ASSERT_TRUE(frame_->LeaveMode(false));
 	}
+}
+
+// The camera the README describes, offering colour and grey at one size:
+// it starts in colour, the first format it lists, so the dialog opens on
+// the colour line and OK learns on colour pictures.
+TEST_F(CaptureTest, TheReadmesCameraStartsInColour)
+{
+	AddCamera("Rgb24,Mono8", (Samples + "box_in_scene.png").c_str());
+	SelectSource(3);
+	wxString line;
+	ExpectCameraDialog dialog;
+	dialog.Selected(&line);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), dialog, ExpectCompressor(0));
+	EXPECT_EQ(line, wxS("512x384 @ 0.00 fps (RGB24)"));
+	ASSERT_NE(frame_->GetCapturer(), nullptr);
+	Pump([&] { return framesTaken_ >= 1; });
+	EXPECT_STREQ(PvTestPixelFormat(uniqueId_), "Rgb24");
+	wxCommandEvent space(wxEVT_BUTTON, LVSampleFrm::ID_FINISH_CAPTURE);
+	frame_->ProcessWindowEvent(space);
+	Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); });
+}
+
+// Return in the camera dialog as it opens is OK: the choice as it stands.
+TEST_F(CaptureTest, ReturnInTheCameraDialogPressesOk)
+{
+	AddCamera("Rgb24,Mono8", nullptr, 64, 48);
+	DeviceManager::wxCameraMan::Initialize();
+	{
+		CameraConfigurationDialog dialog(frame_, wxS("Camera Configuration"), wxSize(246, 193));
+		int pressed = wxID_NONE;
+		dialog.Bind(wxEVT_BUTTON, [&](wxCommandEvent &event) {
+			pressed = event.GetId();
+			event.Skip();
+		});
+		dialog.Show();
+		Settle();
+		wxUIActionSimulator keys;
+		// Without a window manager the keyboard follows the pointer.
+		keys.MouseMove(dialog.ClientToScreen(wxPoint(2, 2)));
+		Settle();
+		// The camera box would take Return to open itself.
+		EXPECT_EQ(wxWindow::FindFocus(), dialog.FindWindow(wxID_OK));
+		keys.Char(WXK_RETURN);
+		Settle();
+		EXPECT_EQ(pressed, wxID_OK);
+		EXPECT_FALSE(dialog.IsShown());
+		CameraVideoFormat format{};
+		DeviceManager::wxCamera *pCamera = nullptr;
+		EXPECT_TRUE(dialog.GetSelection(&format, &pCamera));
+	}
+	DeviceManager::wxCameraMan::Uninitialize();
 }
 
 TEST_F(CaptureTest, LiveRecognitionLabelsEveryFrameUntilEscape)

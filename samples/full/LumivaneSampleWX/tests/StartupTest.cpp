@@ -156,6 +156,10 @@ TEST_F(StartupTest, DamagedDatabaseIsReportedAndLeftAsItIs)
 		EXPECT_GT(shown.find(wxS("\n"), StartupDatabaseMessage(path).length()),
 			StartupDatabaseMessage(path).length()) << shown;
 		EXPECT_TRUE(shown.EndsWith(wxS("start the program again: it will create a new, empty database."))) << shown;
+		// SQLite's reason once, as SQLite itself gives it to Python.
+		const wxString reason = shown.Mid(StartupDatabaseMessage(path).length()).BeforeFirst(wxS('\n'));
+		EXPECT_EQ(reason, wxString::FromUTF8(Capture("python3 -c \"import sqlite3, sys\ntry:\n sqlite3.connect(sys.argv[1])"
+			".execute('SELECT * FROM Templates').fetchall()\nexcept sqlite3.DatabaseError as e:\n print(e)\" " + copy)));
 		// Not a byte changed, and no journal left beside it.
 		EXPECT_EQ(Capture("cmp " + copy + " " + path + " && echo same"), "same");
 		EXPECT_EQ(Capture("ls -d " + path + "*"), path);

@@ -32,20 +32,33 @@ std::vector<wxString> lastListingReports;
 // A program that never lists its cameras keeps no more than these.
 constexpr size_t MaxKeptReports = 16;
 
+bool Contains(const std::vector<wxString> &reports, const wxString &message)
+{
+	return std::find(reports.begin(), reports.end(), message) != reports.end();
+}
+
 // The message of the report: the thread's last error when the report is
-// its, else the code's default message.  May throw only on allocation.
+// its, followed on the same line by each reason under it that says
+// something new (why a configured file cannot be read, under the text that
+// names the file), else the code's default message.  May throw only on
+// allocation.
 wxString ReportMessageOf(NResult code)
 {
 	HNError hError = NErrorGetLast();
 	NResult lastCode = 0;
 	if (hError && NErrorGetCode(hError, &lastCode) >= 0 && lastCode == code)
-		if (wxString message = wxNToString(NErrorGetMessageString(hError)); !message.empty()) return message;
+		if (wxString message = wxNToString(NErrorGetMessageString(hError)); !message.empty())
+		{
+			std::vector<wxString> said{message};
+			for (HNError hInner = NErrorInnerError(hError); hInner; hInner = NErrorInnerError(hInner))
+				if (wxString reason = wxNToString(NErrorGetMessageString(hInner)); !reason.empty() && !Contains(said, reason))
+				{
+					message << wxS(": ") << reason;
+					said.push_back(reason);
+				}
+			return message;
+		}
 	return wxNToString(NErrorGetDefaultMessageString(code));
-}
-
-bool Contains(const std::vector<wxString> &reports, const wxString &message)
-{
-	return std::find(reports.begin(), reports.end(), message) != reports.end();
 }
 
 // A module that tries again (the device library asks every module to look

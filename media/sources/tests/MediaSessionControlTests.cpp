@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <set>
@@ -133,11 +134,15 @@ struct Reading
 
 // Whether a picture may follow the one before: the next one, a picture
 // where a seek put the reader, or, where the reader is stopped and started
-// (which goes on from where it stands, past what it had queued), any later
-// one.
+// (which goes on from where it stands, past what it had queued), a later
+// one, or one within a second after where a seek put it (the pictures
+// from there were queued and dropped by a stop before they were read).
 bool MayFollow(int previous, int frame, const std::set<int> &targets, bool stops)
 {
-	return frame == previous + 1 || targets.count(frame) || (stops && frame > previous);
+	if (frame == previous + 1 || targets.count(frame)) return true;
+	if (!stops) return false;
+	auto target = targets.upper_bound(frame);
+	return frame > previous || (target != targets.begin() && frame - *std::prev(target) <= 25);
 }
 
 TEST_P(MediaSessionControlRaceTest, ReadsStaySaneWhileOtherThreadsControlTheReader)

@@ -405,7 +405,10 @@ TEST_F(ReportCallbacksTest, RefusedBeforeCoreStartUp)
 
 TEST_F(ReportCallbacksTest, ListStartsWithRoomFor4AndGrowsByHalf)
 {
-	// Only growth allocates, so refusing every allocation shows when it grows.
+	// Only growth allocates, so refusing every allocation shows when it grows;
+	// the list starts afresh, since earlier tests may have grown it.
+	NErrorReportCallbacksUninit();
+	ASSERT_EQ(N_OK, NErrorReportCallbacksInit());
 	auto addWithoutMemory = [this](NIntPtr value) {
 		auto failure = KitTest::AllocationFailure::After(0);
 		return Add(Param(value));

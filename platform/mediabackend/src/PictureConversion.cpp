@@ -84,6 +84,9 @@ bool Threaded(AVPixelFormat format)
 
 SwsContext *MakeScaler(AVPixelFormat format, int width, int height, int flags)
 {
+	// A threaded scaler whose set-up fails part way keeps one of its slice
+	// scalers for ever: a format it cannot take is refused before.
+	if (!sws_isSupportedInput(format)) return nullptr;
 	SwsContext *scaler = sws_alloc_context();
 	if (!scaler) return nullptr;
 	if (av_opt_set_int(scaler, "srcw", width, 0) < 0 || av_opt_set_int(scaler, "srch", height, 0) < 0 ||

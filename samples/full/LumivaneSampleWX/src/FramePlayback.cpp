@@ -31,22 +31,32 @@ int LVSampleFrm::NearestZoomLevel(double scale)
 
 void LVSampleFrm::ShowFrame(int index)
 {
-	const int count = task_ && source_ ? source_->GetCount() : 0;
+	int count = task_ && source_ ? source_->GetCount() : 0;
 	if (count > 0)
 	{
-		index = index < 0 ? 0 : (index >= count ? count - 1 : index);
 		// One unreadable file of many is a frame that fails to load, not a
 		// failure of the command: the index still moves past it.
 		std::unique_ptr<Images::wxNImage> pImage;
 		wxString failure;
-		try
+		for (;;)
 		{
-			pImage.reset(source_->GetImage(index));
-		}
-		catch (wxNException *pException)
-		{
-			const std::unique_ptr<wxNException> adopted(pException);
-			failure = adopted->GetMessage();
+			index = index < 0 ? 0 : (index >= count ? count - 1 : index);
+			try
+			{
+				pImage.reset(source_->GetImage(index));
+			}
+			catch (wxNException *pException)
+			{
+				const std::unique_ptr<wxNException> adopted(pException);
+				failure = adopted->GetMessage();
+			}
+			// A video may end before the count its length and rate gave:
+			// the source then counts fewer frames, and the last it holds
+			// shows in place of one it never held.  The task keeps its
+			// larger count; the frames past the end are never shown.
+			const int found = source_->GetCount();
+			if (pImage || !failure.empty() || found <= 0 || found >= count) break;
+			count = found;
 		}
 		view_->SetImage(pImage.get());
 		if (pImage)

@@ -101,7 +101,8 @@ private:
 
 // The frames of a video file: frame n is the n-th picture the file's reader
 // hands out from its start, wherever the file's times place it.  The count
-// comes from the length and the frame rate.
+// comes from the length and the frame rate, until the stream ends before it
+// after frames that all read whole: from then on it is the frames read.
 class VideoLoader : public ImageLoader
 {
 public:
@@ -129,7 +130,8 @@ private:
 	void MoveTo(int index);
 	// Reads the next picture and files it under its frame (*pFrame): the
 	// frame after the last one read, or a later one when the pictures in
-	// between are missing.  NULL at the end of the video.
+	// between are missing.  NULL at the end of the video, with *pFrame the
+	// frame whose picture would have come next.
 	Images::wxNImage *ReadNext(int *pFrame);
 
 	wxString fileName_;
@@ -141,6 +143,9 @@ private:
 	// UnknownTime where it gave none, MissingPicture where the frame's
 	// picture could not be decoded.
 	std::vector<NLong> times_;
+	// The frames the video holds, once its stream ended before the count
+	// its length and rate gave; -1 until then.
+	int foundCount_ = -1;
 	// The frame whose picture the reader hands out next; -1 when not known.
 	int next_ = -1;
 	// The time the next picture must have after a seek to a known picture;

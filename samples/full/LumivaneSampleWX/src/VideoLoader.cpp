@@ -32,6 +32,7 @@ bool VideoLoader::Load()
 {
 	loadFailure_.clear();
 	times_.clear();
+	foundCount_ = -1;
 	next_ = -1;
 	expected_ = -1;
 	seekable_ = steady_ = true;
@@ -64,6 +65,7 @@ int VideoLoader::GetCount()
 	// Rounded: the length and the frame duration are each rounded down on
 	// their own, and a rate such as 65535/2184 would otherwise lose the
 	// last frame.
+	if (foundCount_ >= 0) return foundCount_;
 	return frameDuration_ > 0 ? static_cast<int>((length_ + frameDuration_ / 2) / frameDuration_) : 0;
 }
 
@@ -80,7 +82,19 @@ Images::wxNImage *VideoLoader::GetImage(int index)
 	{
 		int frame = -1;
 		std::unique_ptr<Images::wxNImage> pImage(ReadNext(&frame));
-		if (!pImage || frame == index) return pImage.release();
+		if (!pImage)
+		{
+			// The stream ended (a failed read throws) where frame would
+			// have been.  When every frame before it was read whole, the
+			// length and the rate promised more than the video holds: a
+			// variable rate, or 29.97 a second reported as 30.  The frames
+			// from there on do not exist.
+			if (frame > 0 && frame == static_cast<int>(times_.size()) &&
+				std::find(times_.begin(), times_.end(), MissingPicture) == times_.end())
+				foundCount_ = std::min(GetCount(), frame);
+			return nullptr;
+		}
+		if (frame == index) return pImage.release();
 		// The decoder leaves out a picture it cannot decode and the reader
 		// hands on the next: that picture is another frame's, never shown
 		// under this number.
@@ -133,7 +147,11 @@ Images::wxNImage *VideoLoader::ReadNext(int *pFrame)
 				continue;
 			}
 		}
-		if (!pImage) return nullptr;
+		if (!pImage)
+		{
+			*pFrame = frame;
+			return nullptr;
+		}
 		int missing = 0;
 		const NLong last = frame > 0 && frame - 1 < static_cast<int>(times_.size()) ? times_[frame - 1] : UnknownTime;
 		if (time >= 0 && last >= 0)

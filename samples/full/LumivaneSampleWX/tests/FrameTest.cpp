@@ -1153,7 +1153,10 @@ TEST_F(FrameTest, ADamagedFrameOfAVideoSaysSoUnderItsOwnNumber)
 // Videos whose times are not a grid from 0: B-frames put the first
 // picture after 0, and a phone's recording keeps no fixed rate.  Opened as
 // Video File and stepped through, every frame shows its own picture, as
-// ffmpeg decodes it, and none is said to be damaged.
+// ffmpeg decodes it, and none is said to be damaged.  A length and rate
+// that promise more frames than the video holds give no error either:
+// stepped or jumped onto the last counted frame, the last picture shows
+// under its own number, out of the frames the video holds.
 struct TimedClip
 {
 	const char *name;
@@ -1175,13 +1178,13 @@ TEST_P(VideoTimingTest, EveryFrameShowsItsOwnPicture)
 {
 	const TimedClip &clip = GetParam();
 	const std::string path = home_.Path() + "/" + clip.file;
-	ASSERT_EQ(Capture("ffmpeg -v error -y -f lavfi -i \"" + StripedFrames + "\" -frames:v 90 " + clip.encoding +
+	ASSERT_EQ(Capture("ffmpeg -v error -y -f lavfi -i \"" + StripedFrames + "\" -frames:v 120 " + clip.encoding +
 					  " -pix_fmt yuv420p " + path + " && echo made"), "made");
 	// What ffmpeg decodes of it: every picture, the first after 0 where
 	// the clip has B-frames.
 	const int pictures = std::stoi(Capture("ffprobe -v quiet -select_streams v -count_frames -show_entries "
 										   "stream=nb_read_frames -of csv=p=0 " + path));
-	ASSERT_EQ(pictures, 90);
+	ASSERT_EQ(pictures, 120);
 	frame_->GetSourceChoice()->SetSelection(2);
 	frame_->SetSourceFactory([&](int kind) -> std::unique_ptr<ImageLoader> {
 		EXPECT_EQ(kind, 2);
@@ -1201,6 +1204,21 @@ TEST_P(VideoTimingTest, EveryFrameShowsItsOwnPicture)
 		EXPECT_EQ(Status(0), wxS("No objects found"));
 		EXPECT_EQ(Status(1), wxString::Format(wxS("(%d / %d) %s"), number, count, path));
 	}
+	const auto expectLast = [&]
+	{
+		EXPECT_EQ(frame_->GetFrameIndex(), pictures - 1);
+		EXPECT_EQ(ShownClipFrame(view), pictures - 1);
+		EXPECT_EQ(Status(0), wxS("No objects found"));
+		EXPECT_EQ(Status(1), wxString::Format(wxS("(%d / %d) %s"), pictures, pictures, path));
+		EXPECT_EQ(frame_->GetSource()->GetCount(), pictures);
+	};
+	// Next on to the last counted frame, and once more at the end.
+	for (int number = pictures + 1; number <= count + 1; ++number)
+	{
+		SCOPED_TRACE(number);
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectNoDialog().Optional());
+		expectLast();
+	}
 	// Back and forth across the clip, as jumps and steps back reach them.
 	const auto show = [&](int number)
 	{
@@ -1215,6 +1233,16 @@ TEST_P(VideoTimingTest, EveryFrameShowsItsOwnPicture)
 		wxTEST_DIALOG(Command(LVSampleFrm::ID_PREVIOUS), ExpectNoDialog().Optional());
 		EXPECT_EQ(ShownClipFrame(view), number - 2);
 	}
+
+	// Opened again and jumped straight to the last counted frame.
+	Command(LVSampleFrm::ID_RECOGNIZE);
+	ASSERT_EQ(frame_->GetSource()->GetCount(), count);
+	wxTEST_DIALOG(show(count), ExpectNoDialog().Optional());
+	expectLast();
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_PREVIOUS), ExpectNoDialog().Optional());
+	EXPECT_EQ(ShownClipFrame(view), pictures - 2);
+	wxTEST_DIALOG(show(count), ExpectNoDialog().Optional());
+	expectLast();
 }
 
 // The rate of the variable clips swings around 30 a second by up to two

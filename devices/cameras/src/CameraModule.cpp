@@ -166,7 +166,7 @@ NResult CameraModule::Refresh(bool deferLosses, bool atPlug) noexcept
 	const NDeviceManagerCallbacks *pCallbacks = pCallbacks_;
 	HNPlugin hPlugin = hPlugin_;
 	const unsigned plug = plugs_;
-	std::vector<CameraDevice *> added, lost;
+	std::vector<CameraDevice *> added, lost, going;
 	NResult result = N_OK;
 	try
 	{
@@ -174,13 +174,22 @@ NResult CameraModule::Refresh(bool deferLosses, bool atPlug) noexcept
 		const size_t initialCount = devices_.size();
 		std::vector<bool> present(initialCount, false);
 		result = GatherCandidates(candidates);
+		// Room first: once a device is listed, nothing may keep it from its
+		// announcement, nor a going device from its report.
+		devices_.reserve(initialCount + candidates.size());
+		added.reserve(candidates.size());
+		std::vector<CameraDevice *> kept;
+		kept.reserve(initialCount + candidates.size());
+		lost.reserve(initialCount);
+		going.reserve(initialCount);
+		const auto begin = devices_.begin(), end = begin + static_cast<std::ptrdiff_t>(initialCount);
 		for (size_t c = 0; result >= 0 && c < candidates.size(); ++c)
 		{
-			auto match = std::find_if(devices_.begin(), devices_.begin() + static_cast<std::ptrdiff_t>(initialCount),
-				[&](const CameraDevice *pDevice) { return Matches(pDevice, candidates[c]); });
-			if (match != devices_.begin() + static_cast<std::ptrdiff_t>(initialCount))
+			auto match = std::find_if(begin, end,
+				[&](const CameraDevice *pDevice) { return !pDevice->going && Matches(pDevice, candidates[c]); });
+			if (match != end)
 			{
-				present[static_cast<size_t>(match - devices_.begin())] = true;
+				present[static_cast<size_t>(match - begin)] = true;
 				continue;
 			}
 			CameraDevice *pDevice = nullptr;
@@ -189,21 +198,22 @@ NResult CameraModule::Refresh(bool deferLosses, bool atPlug) noexcept
 			devices_.push_back(pDevice);
 			added.push_back(pDevice);
 		}
-		if (result >= 0)
+		for (size_t i = 0; result >= 0 && i < devices_.size(); ++i)
 		{
-			std::vector<CameraDevice *> kept;
-			for (size_t i = 0; i < devices_.size(); ++i)
+			CameraDevice *pDevice = devices_[i];
+			const bool gone = i < initialCount && !present[i] && !pDevice->going;
+			// A device not announced yet is left to the thread announcing it.
+			if (gone && (deferLosses || !pDevice->announced)) pDevice->going = true;
+			if (gone && pDevice->announced && deferLosses) going.push_back(pDevice);
+			if (!gone || pDevice->going)
 			{
-				if (i >= initialCount || present[i])
-				{
-					kept.push_back(devices_[i]);
-					continue;
-				}
-				if (!deferLosses && pCallbacks) pCallbacks->ReportDeviceLost(devices_[i], hPlugin, nullptr);
-				lost.push_back(devices_[i]);
+				kept.push_back(pDevice);
+				continue;
 			}
-			devices_.swap(kept);
+			if (pCallbacks) pCallbacks->ReportDeviceLost(pDevice, hPlugin, nullptr);
+			lost.push_back(pDevice);
 		}
+		if (result >= 0) devices_.swap(kept);
 	}
 	catch (...)
 	{
@@ -212,30 +222,77 @@ NResult CameraModule::Refresh(bool deferLosses, bool atPlug) noexcept
 	ReleaseCandidates();
 	if (atPlug && result < 0) return result;
 	NMonitorExit(&lock_);
-	if (pCallbacks)
-	{
-		if (deferLosses)
-			for (CameraDevice *pDevice : lost) pCallbacks->ReportDeviceLost(pDevice, hPlugin, nullptr);
-	}
-	for (CameraDevice *pDevice : lost) DestroyDevice(pDevice);
+	for (CameraDevice *pDevice : lost) Retire(pDevice);
 	// A listener that a destruction or a report reached on this thread may
 	// have unplugged the module meanwhile: its unplug reported every device
 	// of its own, and a report now would outlive it.
 	if (pCallbacks)
-	{
 		for (CameraDevice *pDevice : lost)
 			if (StillPlugged(plug)) pCallbacks->ReportDeviceRemoved(pDevice, hPlugin, nullptr);
-		for (CameraDevice *pDevice : added)
-			if (StillPlugged(plug)) pCallbacks->ReportDeviceAdded(pDevice, hPlugin, nullptr);
-	}
+	for (CameraDevice *pDevice : lost) delete pDevice;
+	ReportGone(std::move(going), pCallbacks, hPlugin, plug);
+	Announce(std::move(added), pCallbacks, hPlugin, plug);
 	return result;
 }
 
-void CameraModule::DestroyDevice(CameraDevice *pDevice) noexcept
+bool CameraModule::Owns(const CameraDevice *pDevice, unsigned plug) const noexcept
+{
+	return IsPlugged() && plugs_ == plug && Contains(pDevice);
+}
+
+void CameraModule::ReportGone(std::vector<CameraDevice *> going, const NDeviceManagerCallbacks *pCallbacks,
+	HNPlugin hPlugin, unsigned plug) noexcept
+{
+	if (going.empty()) return;
+	if (pCallbacks)
+		for (CameraDevice *pDevice : going)
+			if (pDevice && StillPlugged(plug)) pCallbacks->ReportDeviceLost(pDevice, hPlugin, nullptr);
+	// An unplug meanwhile destroyed what it found listed.
+	NMonitorEnter(&lock_);
+	for (CameraDevice *&pDevice : going)
+		if (pDevice && Owns(pDevice, plug))
+			devices_.erase(std::find(devices_.begin(), devices_.end(), pDevice));
+		else
+			pDevice = nullptr;
+	NMonitorExit(&lock_);
+	for (CameraDevice *pDevice : going)
+		if (pDevice) Retire(pDevice);
+	if (pCallbacks)
+		for (CameraDevice *pDevice : going)
+			if (pDevice && StillPlugged(plug)) pCallbacks->ReportDeviceRemoved(pDevice, hPlugin, nullptr);
+	for (CameraDevice *pDevice : going) delete pDevice;
+}
+
+void CameraModule::Announce(std::vector<CameraDevice *> added, const NDeviceManagerCallbacks *pCallbacks,
+	HNPlugin hPlugin, unsigned plug) noexcept
+{
+	bool anyGoing = false;
+	for (CameraDevice *&pDevice : added)
+	{
+		if (pCallbacks && StillPlugged(plug)) pCallbacks->ReportDeviceAdded(pDevice, hPlugin, nullptr);
+		NMonitorEnter(&lock_);
+		if (Owns(pDevice, plug))
+			pDevice->announced = true;
+		else
+			pDevice = nullptr;
+		// Found gone by another refresh meanwhile: this thread reports that.
+		if (pDevice && !pDevice->going) pDevice = nullptr;
+		anyGoing = anyGoing || pDevice;
+		NMonitorExit(&lock_);
+	}
+	if (anyGoing) ReportGone(std::move(added), pCallbacks, hPlugin, plug);
+}
+
+void CameraModule::Retire(CameraDevice *pDevice) noexcept
 {
 	NKeptError kept;
 	NMonitorEnter(&pDevice->lock);
 	LeaveDeviceNotifying(pDevice, StopDevice(pDevice));
+}
+
+void CameraModule::DestroyDevice(CameraDevice *pDevice) noexcept
+{
+	Retire(pDevice);
 	delete pDevice;
 }
 

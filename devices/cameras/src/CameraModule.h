@@ -22,6 +22,14 @@
 struct CameraDevice
 {
 	NMonitor lock;
+	// Under the module lock.  A refresh announces a device after letting go
+	// of that lock, so another thread's refresh may meanwhile find its camera
+	// gone: the device is then marked going and left to the announcing
+	// thread, which reports it lost and removed after its addition.  A
+	// device also stays listed, going, until its loss is reported, so that
+	// the library can still name a device whose record is available.
+	bool announced = false;
+	bool going = false;
 	bool capturing = false;
 	NDeviceCapturingChangedProc pCapturingChanged = nullptr;
 	HNDevice hObject = nullptr;
@@ -131,7 +139,22 @@ private:
 	NResult TryPlug(HNModule (*moduleOf)(), const NWChar *szPath, NUInt32 interfaceVersion,
 		const void *pHostInterface, HNPlugin hPlugin) noexcept;
 	void UnplugLocked() noexcept;
+	// Stops the device and calls back; Release frees it.  A refresh frees a
+	// device only after reporting its removal, so that no device made
+	// meanwhile takes its address (the name the library knows it by).
+	void Retire(CameraDevice *pDevice) noexcept;
 	void DestroyDevice(CameraDevice *pDevice) noexcept;
+	// Reports the going devices lost (without the module lock), takes those
+	// still listed out, retires them, reports them removed and frees them;
+	// NULL entries are passed over.
+	void ReportGone(std::vector<CameraDevice *> going, const NDeviceManagerCallbacks *pCallbacks, HNPlugin hPlugin,
+		unsigned plug) noexcept;
+	// Reports each added device, marks it announced, and then reports those
+	// that another refresh found gone meanwhile as ReportGone does.
+	void Announce(std::vector<CameraDevice *> added, const NDeviceManagerCallbacks *pCallbacks, HNPlugin hPlugin,
+		unsigned plug) noexcept;
+	// Still listed by the plug a refresh began under (module lock held).
+	bool Owns(const CameraDevice *pDevice, unsigned plug) const noexcept;
 	bool Contains(const CameraDevice *pDevice) const noexcept;
 	bool StillPlugged(unsigned plug) noexcept;
 

@@ -1,0 +1,163 @@
+// GigE cameras that come and go on several threads at once, each link event
+// on a thread of its own as the vendor library delivers them: an
+// auto-updating manager announces every camera once and its removal once,
+// in that order, and lists nothing once every camera went.  Beside them, a
+// program making and refreshing managers hears no error report: a camera
+// that is going is no error.  A round that hangs ends the program through
+// the watchdog.
+
+#include "ProsillicaFixture.h"
+
+#include <KitWatchdog.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ProsillicaAnnouncementCases
+{
+
+using FakeDevices::DeviceId;
+using FakeDevices::LastErrorMessage;
+using FakeDevices::ReportedErrors;
+using ProsillicaTesting::CameraDescription;
+
+namespace
+{
+
+// Cameras per thread: the races meet a few cameras in a few hundred.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int camerasPerThread = 40;
+#else
+constexpr int camerasPerThread = 250;
+#endif
+
+// A camera of its own serial number, so of its own device identifier.
+struct NumberedCamera
+{
+	explicit NumberedCamera(tPvUint32 uniqueId)
+		: serial("S" + std::to_string(uniqueId)), description(CameraDescription(uniqueId, "Mono8"))
+	{
+		description.Serial = serial.c_str();
+	}
+	std::string Id() const { return "Prosillica GC650 " + serial; }
+	std::string serial;
+	tPvTestCamera description;
+};
+
+// The first identifier of a thread's cameras.
+tPvUint32 FirstOf(int thread)
+{
+	return 9000 + 1000 * static_cast<tPvUint32>(thread);
+}
+
+// Adds a camera, lets it stay a millisecond and removes it, again and
+// again, with identifiers from first on.
+void ComeAndGo(tPvUint32 first, int count)
+{
+	for (int c = 0; c < count; ++c)
+	{
+		const NumberedCamera camera(first + static_cast<tPvUint32>(c));
+		ASSERT_EQ(PvTestAddCamera(&camera.description), ePvErrSuccess);
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		ASSERT_EQ(PvTestRemoveCamera(camera.description.UniqueId), ePvErrSuccess);
+	}
+}
+
+// What an auto-updating manager's listeners heard, per device identifier:
+// the events in order.
+struct Announcements
+{
+	std::mutex mutex;
+	std::map<std::string, std::string> events;
+
+	static void Added(HNDeviceManager, HNDevice hDevice, void *pParam)
+	{
+		static_cast<Announcements *>(pParam)->Hear(hDevice, "+");
+	}
+	static void Removed(HNDeviceManager, HNDevice hDevice, void *pParam)
+	{
+		static_cast<Announcements *>(pParam)->Hear(hDevice, "-");
+	}
+	void Hear(HNDevice hDevice, const char *event)
+	{
+		const std::string id = DeviceId(hDevice);
+		std::lock_guard<std::mutex> lock(mutex);
+		events[id] += event;
+	}
+};
+
+class ProsillicaAnnouncementTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ProsillicaAnnouncementTest, EachCameraIsAnnouncedOnceAndRemovedOnce)
+{
+	const int threadCount = GetParam();
+	KitTest::Watchdog watchdog("cameras coming and going on " + std::to_string(threadCount) + " threads",
+		std::chrono::seconds(120));
+	const HNDeviceManager hManager = Manager(ndtCamera, true, true);
+	Announcements heard;
+	ASSERT_GE(NDeviceManagerAddDeviceAddedCallback(hManager, Announcements::Added, &heard), 0);
+	ASSERT_GE(NDeviceManagerAddDeviceRemovedCallback(hManager, Announcements::Removed, &heard), 0);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < threadCount; ++t)
+		threads.emplace_back(ComeAndGo, FirstOf(t), camerasPerThread);
+	for (std::thread &thread : threads) thread.join();
+
+	std::lock_guard<std::mutex> lock(heard.mutex);
+	int wrong = 0;
+	for (int t = 0; t < threadCount; ++t)
+		for (int c = 0; c < camerasPerThread; ++c)
+		{
+			const std::string id = NumberedCamera(FirstOf(t) + static_cast<tPvUint32>(c)).Id();
+			const auto found = heard.events.find(id);
+			const std::string events = found == heard.events.end() ? "" : found->second;
+			if (events != "+-" && ++wrong <= 5) ADD_FAILURE() << id << " heard \"" << events << "\"";
+		}
+	EXPECT_EQ(wrong, 0) << "of " << threadCount * camerasPerThread << " cameras";
+	EXPECT_EQ(heard.events.size(), static_cast<size_t>(threadCount * camerasPerThread));
+	EXPECT_EQ(FakeDevices::DeviceIds(hManager), std::vector<std::string>{});
+	ReportedErrors reported;
+	const HNDeviceManager hFresh = Manager(ndtCamera, true, false);
+	EXPECT_EQ(FakeDevices::DeviceIds(hFresh), std::vector<std::string>{});
+	EXPECT_EQ(reported.Take().size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ProsillicaAnnouncementTest, ::testing::Values(1, 2, 3, 4),
+	[](const ::testing::TestParamInfo<int> &info) { return std::to_string(info.param) + "Threads"; });
+
+class ProsillicaQuietReportsTest : public ProsillicaCaptureFixture
+{
+};
+
+// One thread adds and removes cameras; this one makes managers (which list
+// the cameras recorded so far) and refreshes one, while an auto-updating
+// manager keeps the module plugged.
+TEST_F(ProsillicaQuietReportsTest, ACameraThatGoesBesideNewManagersIsNoError)
+{
+	KitTest::Watchdog watchdog("managers made beside cameras coming and going", std::chrono::seconds(120));
+	Manager(ndtCamera, true, true);
+	const HNDeviceManager hRefreshed = Manager(ndtCamera, true, false);
+	ReportedErrors reported;
+	std::thread cameras(ComeAndGo, 20000, camerasPerThread);
+	for (int made = 0; made < camerasPerThread * 4; ++made)
+	{
+		HNDeviceManager hManager = nullptr;
+		ASSERT_GE(NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hManager), 0) << LastErrorMessage();
+		ASSERT_GE(NDeviceManagerRefresh(hRefreshed), 0) << LastErrorMessage();
+		NObjectFree(hManager);
+	}
+	cameras.join();
+	const auto errors = reported.Take();
+	for (size_t e = 0; e < errors.size() && e < 5; ++e)
+		ADD_FAILURE() << errors[e].first << " " << errors[e].second;
+	EXPECT_EQ(errors.size(), 0u);
+}
+
+}
+
+} // namespace ProsillicaAnnouncementCases

@@ -30,12 +30,12 @@ TEST_F(DevicesTest, ModulesArePluggedOnlyWhileAManagerWantsThem)
 	HNDeviceManager hManager = Manager(ndtCamera);
 	EXPECT_EQ(cameras.State(), npsPlugged);
 	EXPECT_EQ(microphones.State(), npsPending);
-	EXPECT_NE(theDevices.hWorker, nullptr);
+	EXPECT_NE(theDevices.pWorker, nullptr);
 
 	Free(hManager);
 	EXPECT_NE(cameras.State(), npsPlugged);
 	EXPECT_FALSE(cameras.plugged);
-	EXPECT_EQ(theDevices.hWorker, nullptr);
+	EXPECT_EQ(theDevices.pWorker, nullptr);
 	EXPECT_EQ(theDevices.managerCount, 0);
 
 	// A manager for every kind plugs both; a module another one uses follows it.

@@ -173,7 +173,7 @@ TEST_F(DevicesThreadsTest, ADeviceNodesBroadcastBringsOneRefreshRound)
 	ASSERT_TRUE(NUser32BroadcastDeviceChangeForTesting(DBT_DEVNODES_CHANGED, nullptr));
 	module.WaitUntil([&] { return module.refreshCount >= before + 2; });
 	Free(hManager);
-	EXPECT_EQ(theDevices.hWorker, nullptr);
+	EXPECT_EQ(theDevices.pWorker, nullptr);
 }
 
 }

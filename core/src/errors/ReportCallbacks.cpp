@@ -42,10 +42,13 @@ void NErrorSuppress(NResult code) noexcept
 {
 	if (!isLockInitialized.load(std::memory_order_acquire)) return;
 	NMonitorLock held(&lock);
-	// Callbacks may add or remove callbacks, so the list is read afresh for
-	// every call.
-	for (NInt i = 0; isLockInitialized.load(std::memory_order_relaxed) && i < callbacks.count; ++i)
-		reinterpret_cast<NErrorReportCallback>(callbacks.entries[i].pCallback)(code, callbacks.entries[i].pParam);
+	// Callbacks may add or remove callbacks (themselves included), so the
+	// list is read afresh for every call.
+	NCallbackListBeginRaise(&callbacks);
+	NCallbackEntry entry;
+	for (NInt32 i = 0; isLockInitialized.load(std::memory_order_relaxed) && NCallbackListNext(&callbacks, &i, &entry); ++i)
+		reinterpret_cast<NErrorReportCallback>(entry.pCallback)(code, entry.pParam);
+	NCallbackListEndRaise(&callbacks);
 }
 
 NResult NErrorReportCallbacksInit() noexcept

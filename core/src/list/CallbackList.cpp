@@ -33,11 +33,42 @@ NResult NCallbackListRemove(NCallbackList *pList, void (*pCallback)(), void *pPa
 	for (NInt32 i = pList->count - 1; i >= 0; --i)
 	{
 		if (pList->entries[i].pCallback != pCallback || pList->entries[i].pParam != pParam) continue;
-		for (NInt32 j = i; j < pList->count - 1; ++j) pList->entries[j] = pList->entries[j + 1];
-		--pList->count;
+		if (pList->raising > 0)
+			pList->entries[i] = {};
+		else
+		{
+			for (NInt32 j = i; j < pList->count - 1; ++j) pList->entries[j] = pList->entries[j + 1];
+			--pList->count;
+		}
 		break;
 	}
 	return N_OK;
+}
+
+void NCallbackListBeginRaise(NCallbackList *pList) noexcept
+{
+	++pList->raising;
+}
+
+bool NCallbackListNext(const NCallbackList *pList, NInt32 *pIndex, NCallbackEntry *pEntry) noexcept
+{
+	for (; *pIndex < pList->count; ++*pIndex)
+		if (pList->entries[*pIndex].pCallback)
+		{
+			*pEntry = pList->entries[*pIndex];
+			return true;
+		}
+	return false;
+}
+
+void NCallbackListEndRaise(NCallbackList *pList) noexcept
+{
+	// A list disposed by a procedure meanwhile has nothing left to close.
+	if (pList->raising == 0 || --pList->raising > 0) return;
+	NInt32 kept = 0;
+	for (NInt32 i = 0; i < pList->count; ++i)
+		if (pList->entries[i].pCallback) pList->entries[kept++] = pList->entries[i];
+	pList->count = kept;
 }
 
 void NCallbackListDispose(NCallbackList *pList) noexcept

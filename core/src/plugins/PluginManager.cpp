@@ -185,7 +185,7 @@ NResult NPluginWideCopy(const NWChar *szValue, NWChar **pszCopy) noexcept
 	return result < 0 ? NPassError(result) : N_OK;
 }
 
-void NPluginManagerRaise(HNPluginManager hPluginManager, const NCallbackList &list) noexcept
+void NPluginManagerRaise(HNPluginManager hPluginManager, NCallbackList &list) noexcept
 {
 	NCallbackListRaiseLocked<NPluginManagerCallback>(list, &hPluginManager->lock, hPluginManager);
 }

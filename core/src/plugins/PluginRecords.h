@@ -123,7 +123,7 @@ NResult NPluginManagerBegin(HNPluginManager hPluginManager, NPluginManagerInstan
 	bool clearError = true) noexcept;
 // Raises a list of (manager, parameter) callbacks under the manager's object
 // lock.
-void NPluginManagerRaise(HNPluginManager hPluginManager, const NCallbackList &list) noexcept;
+void NPluginManagerRaise(HNPluginManager hPluginManager, NCallbackList &list) noexcept;
 
 // A copy on the core heap, wide; NULL stays NULL for NPluginCopyText and
 // becomes the empty text for NPluginWideCopy.

@@ -15,7 +15,7 @@
 
 namespace {
 
-void RaiseUnderLock(HNPlugin hPlugin, const NCallbackList &list) noexcept
+void RaiseUnderLock(HNPlugin hPlugin, NCallbackList &list) noexcept
 {
 	NCallbackListRaiseLocked<NPluginStateCallback>(list, &hPlugin->lock, hPlugin);
 }

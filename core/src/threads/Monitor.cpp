@@ -35,14 +35,28 @@ NBool NMonitorTryEnter(NMonitor *pMonitor) noexcept
 	return pthread_mutex_trylock(MutexOf(pMonitor)) == 0 ? NTrue : NFalse;
 }
 
+// Timed on the monotonic clock, so that a step of the system clock neither
+// stretches nor cuts the wait.  ThreadSanitizer knows only the wall-clock
+// form of the bounded lock (it would miss the lock taken otherwise), so its
+// builds wait on that clock.
+#if defined(__SANITIZE_THREAD__)
+constexpr clockid_t lockClock = CLOCK_REALTIME;
+#else
+constexpr clockid_t lockClock = CLOCK_MONOTONIC;
+#endif
+
 NBool NMonitorTryEnterFor(NMonitor *pMonitor, NInt32 microseconds) noexcept
 {
 	timespec deadline{};
-	clock_gettime(CLOCK_REALTIME, &deadline);
+	clock_gettime(lockClock, &deadline);
 	const long nanoseconds = deadline.tv_nsec + static_cast<long>(microseconds > 0 ? microseconds : 0) * 1000L;
 	deadline.tv_sec += nanoseconds / 1000000000L;
 	deadline.tv_nsec = nanoseconds % 1000000000L;
+#if defined(__SANITIZE_THREAD__)
 	return pthread_mutex_timedlock(MutexOf(pMonitor), &deadline) == 0 ? NTrue : NFalse;
+#else
+	return pthread_mutex_clocklock(MutexOf(pMonitor), lockClock, &deadline) == 0 ? NTrue : NFalse;
+#endif
 }
 
 void NMonitorExit(NMonitor *pMonitor) noexcept

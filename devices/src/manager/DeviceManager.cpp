@@ -19,21 +19,17 @@ namespace
 NType deviceManagerTypeRecord;
 HNType hNDeviceManagerType;
 
+NTypeFreeProc baseFree;
+
 NResult DeviceManagerInit(HNObject hObject) noexcept
 {
 	return NListInit(&DeviceManagerOf(hObject)->devices, sizeof(HNDevice));
 }
 
-void Detach(HNDeviceManager hDeviceManager) noexcept;
-
+// A registered manager is detached by its free (DeviceManagerFree).
 void DeviceManagerDispose(HNObject hObject) noexcept
 {
 	NDeviceManagerInstance *manager = DeviceManagerOf(hObject);
-	if (manager->isRegistered)
-	{
-		manager->isRegistered = NFalse;
-		Detach(hObject);
-	}
 	DeviceManagerFreeDevices(hObject);
 	NListDispose(&manager->devices);
 	NCallbackListDispose(&manager->devicesChanging);
@@ -43,21 +39,62 @@ void DeviceManagerDispose(HNObject hObject) noexcept
 	NCallbackListDispose(&manager->devicesRefreshed);
 }
 
+void DeviceManagerFree(HNObject hObject) noexcept;
+
 void SetDeviceManagerSlots(NType &type) noexcept
 {
 	type.pInit = DeviceManagerInit;
 	type.pDispose = DeviceManagerDispose;
+	baseFree = type.pFree;
+	type.pFree = DeviceManagerFree;
 }
 
-void RaiseDeviceListeners(HNDeviceManager hDeviceManager, const NCallbackList &list, HNDevice hDevice) noexcept
+// Listeners run under the plug-in lock (the caller keeps the manager, see
+// NDeviceManagerHold); a manager freed meanwhile calls no more of them.
+void RaiseDeviceListeners(HNDeviceManager hDeviceManager, NCallbackList &list, HNDevice hDevice) noexcept
 {
+	if (DeviceManagerOf(hDeviceManager)->isFreed) return;
 	NCallbackListRaiseLocked<NDeviceManagerDeviceCallback>(list, &hDeviceManager->lock, hDeviceManager, hDevice);
 }
 
-void RaiseListeners(HNDeviceManager hDeviceManager, const NCallbackList &list) noexcept
+void RaiseListeners(HNDeviceManager hDeviceManager, NCallbackList &list) noexcept
 {
+	if (DeviceManagerOf(hDeviceManager)->isFreed) return;
 	NCallbackListRaiseLocked<NDeviceManagerCallback>(list, &hDeviceManager->lock, hDeviceManager);
 }
+
+// The locks of a manager's creation and destruction, in order.  A thread
+// that holds the plug-in lock already (a manager's listener, a report, an
+// unplug) takes that one alone: whoever holds the other two may be waiting
+// for it, and every change they guard is made under it too.  The outer
+// holder joins the workers stopped meanwhile once it has let go of all.
+class LifecycleLocks
+{
+public:
+	LifecycleLocks() noexcept : outer_(!DevicesPluginLockHeldHere())
+	{
+		if (outer_)
+		{
+			NMonitorEnter(&theDevices.lifecycleLock);
+			NMonitorEnter(&theDevices.updateLock);
+		}
+		DevicesEnterPluginLock();
+	}
+	LifecycleLocks(const LifecycleLocks &) = delete;
+	LifecycleLocks &operator=(const LifecycleLocks &) = delete;
+	~LifecycleLocks()
+	{
+		DevicesExitPluginLock();
+		if (!outer_) return;
+		NMonitorExit(&theDevices.updateLock);
+		NMonitorExit(&theDevices.lifecycleLock);
+		NKeptError keptError;
+		DevicesJoinStoppedWorkers();
+	}
+
+private:
+	bool outer_;
+};
 
 // Each manager adds one to the counter of every bit of its mask; the wanted
 // kinds are the bits whose counter is not zero.
@@ -122,18 +159,18 @@ void RemoveFromManagerList(HNDeviceManager hDeviceManager) noexcept
 		}
 }
 
-// What detachment does under the update and plug-in locks; true when the
-// last manager went and the update worker is to be stopped.
-bool DetachLocked(HNDeviceManager hDeviceManager) noexcept
+// What detachment does under the lifecycle locks; the last manager stops
+// the update machinery.
+void DetachLocked(HNDeviceManager hDeviceManager) noexcept
 {
 	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
 	NReportCounter removal(theDevices.removalCount);
+	manager->isRegistered = NFalse;
 	manager->isClosing = NTrue;
 	DeviceManagerFreeDevices(hDeviceManager);
 	CountMask(manager->deviceTypes, -1);
 	--theDevices.managerCount;
-	bool last = theDevices.managerCount == 0;
-	if (last)
+	if (theDevices.managerCount == 0)
 		DevicesStopUpdates();
 	else
 	{
@@ -141,22 +178,37 @@ bool DetachLocked(HNDeviceManager hDeviceManager) noexcept
 		if (N_FAILED(result)) NErrorSuppress(result);
 	}
 	RemoveFromManagerList(hDeviceManager);
-	return last;
 }
 
-void StopWorker() noexcept;
-
-void Detach(HNDeviceManager hDeviceManager) noexcept
+// Detaches a registered manager and frees it, lifecycle locks held.
+void FreeNow(HNDeviceManager hDeviceManager) noexcept
 {
 	NKeptError keptError;
-	NMonitorLock lifecycle(&theDevices.lifecycleLock);
-	bool last;
+	if (DeviceManagerOf(hDeviceManager)->isRegistered) DetachLocked(hDeviceManager);
+	baseFree(hDeviceManager);
+}
+
+// The end of a hold: the last one frees a manager freed meanwhile.
+void LetGo(HNDeviceManager hDeviceManager) noexcept
+{
+	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	if (--manager->holds == 0 && manager->isFreed) FreeNow(hDeviceManager);
+}
+
+// A manager that reports, refreshes or hooks are working on (one of its
+// listeners frees it, or one of another manager's) is only marked; the last
+// of them frees it (NDeviceManagerHold).
+void DeviceManagerFree(HNObject hObject) noexcept
+{
+	LifecycleLocks locks;
+	NDeviceManagerInstance *manager = DeviceManagerOf(hObject);
+	if (manager->holds > 0)
 	{
-		NMonitorLock update(&theDevices.updateLock);
-		NMonitorLock plugins(&theDevices.pluginLock);
-		last = DetachLocked(hDeviceManager);
+		manager->isFreed = NTrue;
+		manager->isClosing = NTrue;
+		return;
 	}
-	if (last) StopWorker();
+	FreeNow(hObject);
 }
 
 // Steps 2 to 6 of attachment; the caller detaches on failure.
@@ -178,17 +230,15 @@ NResult AttachSteps(HNDeviceManager hDeviceManager, NBool plugAll) noexcept
 		N_CHECK(NListAdd(&theDevices.managers, sizeof(HNDeviceManager), &hDeviceManager));
 	}
 	manager->isClosing = NFalse;
+	manager->isRegistered = NTrue;
 	return N_OK;
 }
 
 NResult Attach(HNDeviceManager hDeviceManager, NBool plugAll) noexcept
 {
-	NMonitorLock lifecycle(&theDevices.lifecycleLock);
-	bool last = false;
 	NResult result;
 	{
-		NMonitorLock update(&theDevices.updateLock);
-		NMonitorLock plugins(&theDevices.pluginLock);
+		LifecycleLocks locks;
 		NReportCounter addition(theDevices.additionCount);
 		if (theDevices.managerCount == N_INT32_MAX) return NSetError(N_E_OVERFLOW);
 		++theDevices.managerCount;
@@ -197,34 +247,11 @@ NResult Attach(HNDeviceManager hDeviceManager, NBool plugAll) noexcept
 		if (N_FAILED(result))
 		{
 			HNError hError = NErrorRelease();
-			last = DetachLocked(hDeviceManager);
+			DetachLocked(hDeviceManager);
 			NErrorSetAgain(hError);
 		}
 	}
-	if (last)
-	{
-		NKeptError keptError;
-		StopWorker();
-	}
 	return result < 0 ? NPassError(result) : N_OK;
-}
-
-void StopWorker() noexcept
-{
-	const HNThread hWorker = theDevices.hWorker;
-	theDevices.hWorker = nullptr;
-	if (hWorker)
-	{
-		NResult result = NSyncEventSet(theDevices.hDeviceChanged);
-		if (N_SUCCEEDED(result)) result = NThreadJoin(hWorker);
-		if (N_FAILED(result)) NErrorSuppress(result);
-		NObjectFree(hWorker);
-	}
-	NObjectFree(theDevices.hDeviceChanged);
-	theDevices.hDeviceChanged = nullptr;
-	NObjectFree(theDevices.hWorkerReady);
-	theDevices.hWorkerReady = nullptr;
-	SetDevicesStopping(false);
 }
 
 NResult CheckManager(HNDeviceManager hDeviceManager) noexcept
@@ -312,6 +339,7 @@ NResult Refresh(HNDeviceManager hDeviceManager) noexcept
 	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
 	manager->isClosing = NTrue;
 	RaiseListeners(hDeviceManager, manager->devicesChanging);
+	if (manager->isFreed) return N_OK;
 	const NInt savedCount = DeviceManagerCount(manager);
 	HNDevice *arhSaved = nullptr;
 	NResult result = N_OK;
@@ -335,7 +363,7 @@ NResult Refresh(HNDeviceManager hDeviceManager) noexcept
 		RaiseListeners(hDeviceManager, manager->devicesRefreshed);
 		RaiseListeners(hDeviceManager, manager->devicesChanged);
 	}
-	manager->isClosing = NFalse;
+	manager->isClosing = manager->isFreed;
 	return result;
 }
 
@@ -346,6 +374,34 @@ HNType NDeviceManagerTypeOf(void) noexcept
 	return NTypeDefine<NDeviceManagerInstance>(deviceManagerTypeRecord, {.pModuleOf = NDevicesModuleOf,
 		.pBaseTypeOf = NObjectTypeOf, .szName = u"NDeviceManager", .pSetSlots = SetDeviceManagerSlots,
 		.phGlobal = &hNDeviceManagerType});
+}
+
+NDeviceManagerHold::NDeviceManagerHold(HNDeviceManager hDeviceManager) noexcept : hDeviceManager_(hDeviceManager)
+{
+	++DeviceManagerOf(hDeviceManager)->holds;
+}
+
+NDeviceManagerHold::~NDeviceManagerHold()
+{
+	LetGo(hDeviceManager_);
+}
+
+NHeldManagers::~NHeldManagers()
+{
+	for (NInt i = 0; i < count_; ++i) LetGo(arhManagers_[i]);
+	NFree(arhManagers_);
+}
+
+NResult NHeldManagers::Take() noexcept
+{
+	const NInt count = DevicesManagerCount();
+	if (count == 0) return N_OK;
+	void *pBlock = nullptr;
+	N_CHECK(NCloneRowRaw(theDevices.managers.items, count, sizeof(HNDeviceManager), &pBlock));
+	arhManagers_ = static_cast<HNDeviceManager *>(pBlock);
+	count_ = count;
+	for (NInt i = 0; i < count_; ++i) ++DeviceManagerOf(arhManagers_[i])->holds;
+	return N_OK;
 }
 
 void DeviceManagerRaiseChanging(HNDeviceManager hDeviceManager) noexcept
@@ -411,6 +467,13 @@ NResult DeviceManagerRelinkAll(HNDeviceManager hDeviceManager) noexcept
 	return N_OK;
 }
 
+NInt DeviceManagerFindDevice(const NDeviceManagerInstance *manager, const NDeviceInfo *pInfo) noexcept
+{
+	for (NInt i = DeviceManagerCount(manager) - 1; i >= 0; --i)
+		if (DeviceOf(DeviceManagerDeviceAt(manager, i))->pInfo == pInfo) return i;
+	return -1;
+}
+
 void DeviceManagerFreeDevices(HNDeviceManager hDeviceManager) noexcept
 {
 	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
@@ -463,7 +526,6 @@ NResult NDeviceManagerCreate(NDeviceType deviceTypes, NBool plugAll, NBool autoU
 	manager->isClosing = NTrue;
 	manager->deviceTypes = mask;
 	N_CHECK(Attach(hManager.Get(), plugAll));
-	manager->isRegistered = NTrue;
 	hManager.Release(phDeviceManager);
 	return N_OK;
 }
@@ -497,9 +559,17 @@ NResult NDeviceManagerGetDeviceByIdW(HNDeviceManager hDeviceManager, const NWCha
 NResult NDeviceManagerRefresh(HNDeviceManager hDeviceManager) noexcept
 {
 	N_CHECK(CheckManager(hDeviceManager));
-	if (DeviceManagerOf(hDeviceManager)->autoUpdate) return N_OK;
-	NMonitorLock plugins(&theDevices.pluginLock);
-	N_CHECK(Refresh(hDeviceManager));
+	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	if (manager->autoUpdate) return N_OK;
+	NPluginLockHold plugins;
+	NDeviceManagerHold hold(hDeviceManager);
+	// One of its own listeners: the list it would rebuild is being rebuilt.
+	if (manager->isRefreshing)
+		return NSetError(N_E_INVALID_OPERATION, "The device manager cannot be refreshed from its own refresh's listener");
+	manager->isRefreshing = NTrue;
+	const NResult result = Refresh(hDeviceManager);
+	manager->isRefreshing = NFalse;
+	N_CHECK(result);
 	return N_OK;
 }
 

@@ -24,6 +24,12 @@ struct NDeviceManagerInstance
 	NCallbackList devicesRefreshed;
 	NBool isRegistered;
 	NBool isClosing;
+	NBool isRefreshing;
+	// Reports, refreshes and hooks working on the manager now (they raise its
+	// listeners), and whether it was freed meanwhile: the last of them frees
+	// it (NDeviceManagerHold).
+	NInt32 holds;
+	NBool isFreed;
 };
 
 inline NDeviceManagerInstance *DeviceManagerOf(HNDeviceManager hDeviceManager) noexcept
@@ -43,6 +49,40 @@ inline HNDevice DeviceManagerDeviceAt(const NDeviceManagerInstance *manager, NIn
 
 inline bool DeviceManagerWants(const NDeviceManagerInstance *manager, NDeviceType deviceType) noexcept;
 
+// Keeps a manager in memory while the scope works on it, its listeners
+// included: a listener may free it (or any other manager), and then the end
+// of the last such scope frees it.  Made and ended under the plug-in lock.
+class NDeviceManagerHold
+{
+public:
+	explicit NDeviceManagerHold(HNDeviceManager hDeviceManager) noexcept;
+	NDeviceManagerHold(const NDeviceManagerHold &) = delete;
+	NDeviceManagerHold &operator=(const NDeviceManagerHold &) = delete;
+	~NDeviceManagerHold();
+
+private:
+	HNDeviceManager hDeviceManager_;
+};
+
+// The device managers of the moment, in list order, each kept as by
+// NDeviceManagerHold, so that listeners may make and free managers while a
+// report or hook walks them.  Under the plug-in lock.
+class NHeldManagers
+{
+public:
+	NHeldManagers() noexcept = default;
+	NHeldManagers(const NHeldManagers &) = delete;
+	NHeldManagers &operator=(const NHeldManagers &) = delete;
+	~NHeldManagers();
+	NResult Take() noexcept;
+	NInt Count() const noexcept { return count_; }
+	HNDeviceManager At(NInt index) const noexcept { return arhManagers_[index]; }
+
+private:
+	HNDeviceManager *arhManagers_ = nullptr;
+	NInt count_ = 0;
+};
+
 // Raises the devices-changing or -changed listeners.
 void DeviceManagerRaiseChanging(HNDeviceManager hDeviceManager) noexcept;
 void DeviceManagerRaiseChanged(HNDeviceManager hDeviceManager) noexcept;
@@ -53,6 +93,8 @@ void DeviceManagerRaiseChanged(HNDeviceManager hDeviceManager) noexcept;
 NResult DeviceManagerAddDevice(HNDeviceManager hDeviceManager, NDeviceInfo *pInfo, NBool isPrivate) noexcept;
 // Takes out, unlinks, announces and frees the device object at index.
 void DeviceManagerRemoveDeviceAt(HNDeviceManager hDeviceManager, NInt index) noexcept;
+// The index of the last device object made from the record, or -1.
+NInt DeviceManagerFindDevice(const NDeviceManagerInstance *manager, const NDeviceInfo *pInfo) noexcept;
 // Links every device object with its parent, in list order.
 NResult DeviceManagerRelinkAll(HNDeviceManager hDeviceManager) noexcept;
 // Frees every device object (closing managers only).
@@ -66,9 +108,12 @@ NDeviceInfo *DevicesRecordAt(NInt index) noexcept;
 void DevicesRemoveRecordAt(NInt index) noexcept;
 
 // Starting and stopping the record list and the update machinery with the
-// first and last device manager (update and plug-in lock held).
+// first and last device manager (plug-in lock held).
 NResult DevicesStartUpdates() noexcept;
 void DevicesStopUpdates() noexcept;
+// Waits for the workers stopped so far to end; with no lock of the library
+// held.
+void DevicesJoinStoppedWorkers() noexcept;
 
 // Frees every device manager (module clean-up).
 void DevicesFreeAllManagers() noexcept;

@@ -84,6 +84,33 @@ NInt FindRecord(HNPlugin hPlugin, NModuleDeviceHandle hDevice) noexcept
 	return -1;
 }
 
+// Adds and announces an object for the record, between the changing and
+// changed listeners, unless a changing listener took the record away (an
+// unplug) or freed the manager.
+NResult AddAnnounced(HNDeviceManager hManager, NDeviceInfo *pInfo, NBool isPrivate) noexcept
+{
+	DeviceManagerRaiseChanging(hManager);
+	const NDeviceManagerInstance *manager = DeviceManagerOf(hManager);
+	NResult result = N_OK;
+	if (!manager->isClosing && DeviceInfoIsAvailable(pInfo))
+		result = DeviceManagerAddDevice(hManager, pInfo, isPrivate);
+	DeviceManagerRaiseChanged(hManager);
+	return result;
+}
+
+// Takes out and announces the object at index, between the changing and
+// changed listeners; found again by find after the changing listeners, which
+// may have changed the list.
+template <typename TFind>
+void RemoveAnnounced(HNDeviceManager hManager, TFind find) noexcept
+{
+	DeviceManagerRaiseChanging(hManager);
+	const NDeviceManagerInstance *manager = DeviceManagerOf(hManager);
+	const NInt index = manager->isClosing ? -1 : find(manager);
+	if (index >= 0) DeviceManagerRemoveDeviceAt(hManager, index);
+	DeviceManagerRaiseChanged(hManager);
+}
+
 NResult AddReported(NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceManager hDeviceManager) noexcept
 {
 	NDeviceInfo *pInfo;
@@ -91,26 +118,23 @@ NResult AddReported(NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceManag
 	NResult result = N_OK;
 	if (hDeviceManager)
 	{
+		NDeviceManagerHold hold(hDeviceManager);
 		const NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
 		if (!manager->isClosing && DeviceManagerWants(manager, pInfo->deviceType))
-		{
-			DeviceManagerRaiseChanging(hDeviceManager);
-			result = DeviceManagerAddDevice(hDeviceManager, pInfo, NTrue);
-			DeviceManagerRaiseChanged(hDeviceManager);
-		}
+			result = AddAnnounced(hDeviceManager, pInfo, NTrue);
 	}
 	else
 	{
 		result = NListAdd(&theDevices.records, sizeof(NDeviceInfo *), &pInfo);
 		if (N_SUCCEEDED(result)) DeviceInfoRetain(pInfo);
-		for (NInt i = 0; N_SUCCEEDED(result) && i < DevicesManagerCount(); ++i)
+		NHeldManagers managers;
+		if (N_SUCCEEDED(result)) result = managers.Take();
+		for (NInt i = 0; N_SUCCEEDED(result) && i < managers.Count(); ++i)
 		{
-			const HNDeviceManager hManager = DevicesManagerAt(i);
+			const HNDeviceManager hManager = managers.At(i);
 			const NDeviceManagerInstance *manager = DeviceManagerOf(hManager);
 			if (manager->isClosing || !manager->autoUpdate || !DeviceManagerWants(manager, pInfo->deviceType)) continue;
-			DeviceManagerRaiseChanging(hManager);
-			result = DeviceManagerAddDevice(hManager, pInfo, NFalse);
-			DeviceManagerRaiseChanged(hManager);
+			result = AddAnnounced(hManager, pInfo, NFalse);
 		}
 	}
 	if (N_SUCCEEDED(result))
@@ -147,32 +171,46 @@ NResult RemoveReported(NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceMa
 	N_CHECK(NotifyModules(&NDeviceModuleOperations::DeviceRemoved, true, hDevice, hPlugin, hDeviceManager));
 	if (hDeviceManager)
 	{
+		NDeviceManagerHold hold(hDeviceManager);
 		const NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
-		if (manager->isClosing) return N_OK;
-		const NInt index = FindPrivateDevice(manager, hPlugin, hDevice);
-		if (index < 0) return N_OK;
-		DeviceManagerRaiseChanging(hDeviceManager);
-		DeviceManagerRemoveDeviceAt(hDeviceManager, index);
-		DeviceManagerRaiseChanged(hDeviceManager);
+		if (manager->isClosing || FindPrivateDevice(manager, hPlugin, hDevice) < 0) return N_OK;
+		RemoveAnnounced(hDeviceManager, [&](const NDeviceManagerInstance *candidate) noexcept {
+			return FindPrivateDevice(candidate, hPlugin, hDevice);
+		});
 		return N_OK;
 	}
 	const NInt recordIndex = FindRecord(hPlugin, hDevice);
 	if (recordIndex < 0) return N_OK;
+	// Listeners may unplug the module meanwhile, which drops the record from
+	// the list: it is kept until the end and then taken out if still there.
 	NDeviceInfo *pInfo = DevicesRecordAt(recordIndex);
-	for (NInt m = DevicesManagerCount() - 1; m >= 0; --m)
+	DeviceInfoRetain(pInfo);
 	{
-		const HNDeviceManager hManager = DevicesManagerAt(m);
-		const NDeviceManagerInstance *manager = DeviceManagerOf(hManager);
-		if (manager->isClosing || !DeviceManagerWants(manager, pInfo->deviceType)) continue;
-		NInt index = -1;
-		for (NInt i = DeviceManagerCount(manager) - 1; i >= 0 && index < 0; --i)
-			if (DeviceOf(DeviceManagerDeviceAt(manager, i))->pInfo == pInfo) index = i;
-		if (index < 0 || !manager->autoUpdate) continue;
-		DeviceManagerRaiseChanging(hManager);
-		DeviceManagerRemoveDeviceAt(hManager, index);
-		DeviceManagerRaiseChanged(hManager);
+		NHeldManagers managers;
+		const NResult result = managers.Take();
+		if (N_FAILED(result))
+		{
+			DeviceInfoRelease(pInfo);
+			return result;
+		}
+		for (NInt m = managers.Count() - 1; m >= 0; --m)
+		{
+			const HNDeviceManager hManager = managers.At(m);
+			const NDeviceManagerInstance *manager = DeviceManagerOf(hManager);
+			if (manager->isClosing || !DeviceManagerWants(manager, pInfo->deviceType)) continue;
+			if (DeviceManagerFindDevice(manager, pInfo) < 0 || !manager->autoUpdate) continue;
+			RemoveAnnounced(hManager, [&](const NDeviceManagerInstance *candidate) noexcept {
+				return DeviceManagerFindDevice(candidate, pInfo);
+			});
+		}
 	}
-	DevicesRemoveRecordAt(recordIndex);
+	for (NInt r = DevicesRecordCount() - 1; r >= 0; --r)
+		if (DevicesRecordAt(r) == pInfo)
+		{
+			DevicesRemoveRecordAt(r);
+			break;
+		}
+	DeviceInfoRelease(pInfo);
 	return N_OK;
 }
 

@@ -46,17 +46,20 @@ bool ReportEnterPluginLock(HNPlugin hPlugin) noexcept
 	Gate &gate = TheGate();
 	for (;;)
 	{
-		if (NMonitorTryEnter(&theDevices.pluginLock)) return true;
+		if (NMonitorTryEnter(&theDevices.pluginLock)) break;
 		{
 			std::lock_guard<std::mutex> held(gate.mutex);
 			if (GivesWay(gate, hPlugin)) return false;
 		}
-		if (NMonitorTryEnterFor(&theDevices.pluginLock, waitSliceMicroseconds)) return true;
+		if (NMonitorTryEnterFor(&theDevices.pluginLock, waitSliceMicroseconds)) break;
 	}
+	DevicesCountPluginHold(true);
+	return true;
 }
 
 void ReportExitPluginLock() noexcept
 {
+	DevicesCountPluginHold(false);
 	NMonitorExit(&theDevices.pluginLock);
 }
 

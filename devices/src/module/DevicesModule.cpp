@@ -17,6 +17,35 @@ NDevicesState theDevices;
 namespace
 {
 
+thread_local NInt32 pluginHolds;
+
+}
+
+void DevicesEnterPluginLock() noexcept
+{
+	NMonitorEnter(&theDevices.pluginLock);
+	++pluginHolds;
+}
+
+void DevicesExitPluginLock() noexcept
+{
+	--pluginHolds;
+	NMonitorExit(&theDevices.pluginLock);
+}
+
+void DevicesCountPluginHold(bool entered) noexcept
+{
+	pluginHolds += entered ? 1 : -1;
+}
+
+bool DevicesPluginLockHeldHere() noexcept
+{
+	return pluginHolds > 0;
+}
+
+namespace
+{
+
 HNModule hDevicesModule;
 
 constexpr NInterfaceVersion hostVersions[] = {
@@ -47,6 +76,7 @@ NResult DevicesModuleUninit(NBool flag) noexcept
 	CameraManRelease();
 	IrisCameraManRelease();
 	DevicesFreeAllManagers();
+	DevicesJoinStoppedWorkers();
 	NListDispose(&theDevices.managers);
 	NListDispose(&theDevices.records);
 	NMonitorDispose(&theDevices.managerListLock);

@@ -8,11 +8,14 @@
 // Lock order, whenever more than one is held: lifecycle lock, update lock,
 // plug-in lock, then a manager's or device's object lock or the
 // manager-list lock.  The lifecycle lock serialises device-manager creation
-// and destruction only; the update worker never takes it, so the last
-// manager's destruction can wait for the worker without releasing anything
-// the worker needs.  An unplug holds the plug-in lock while the module waits
-// for its own threads: their reports give way rather than wait for it
-// (manager/ReportGate.h).
+// and destruction only; the update worker never takes it.  Every change the
+// lifecycle and update locks guard is made under the plug-in lock too, so a
+// thread that already holds the plug-in lock (a manager's listener, a
+// module's report) makes and frees managers under that lock alone: the
+// holders of the other two may be waiting for it.  No thread waits for
+// another while it holds any of these locks, except an unplug, which holds
+// the plug-in lock while the module waits for its own threads: their
+// reports give way rather than wait for it (manager/ReportGate.h).
 
 #include <NDeviceModule.h>
 #include <NList.h>
@@ -21,6 +24,7 @@
 #include <NThreads.h>
 
 struct NDeviceInfo;
+struct NUpdateWorker;
 
 struct NDevicesState
 {
@@ -39,13 +43,32 @@ struct NDevicesState
 	NInt32 lossCount;
 	NInt32 removalCount;
 	NInt32 stopping; // read without locks: atomic
-	HNSyncEvent hDeviceChanged;
-	HNSyncEvent hWorkerReady; // set once the worker listens for device changes
-	HNThread hWorker;
+	// The running update worker, and the stopped ones not yet joined
+	// (update/UpdateWorker.cpp; under the plug-in lock).
+	NUpdateWorker *pWorker;
+	NUpdateWorker *pRetiredWorkers;
 	NInt32 refreshPeriodMilliseconds;
 };
 
 extern NDevicesState theDevices;
+
+// The plug-in lock as the library takes it, counted for the thread: whether
+// this thread holds it decides how managers are made and freed.
+void DevicesEnterPluginLock() noexcept;
+void DevicesExitPluginLock() noexcept;
+// Counts a hold of the plug-in lock that the plug-in manager took (its
+// hooks), or a lock entered elsewhere (reports).
+void DevicesCountPluginHold(bool entered) noexcept;
+bool DevicesPluginLockHeldHere() noexcept;
+
+class NPluginLockHold
+{
+public:
+	NPluginLockHold() noexcept { DevicesEnterPluginLock(); }
+	NPluginLockHold(const NPluginLockHold &) = delete;
+	NPluginLockHold &operator=(const NPluginLockHold &) = delete;
+	~NPluginLockHold() { DevicesExitPluginLock(); }
+};
 
 inline bool DevicesStopping() noexcept
 {

@@ -128,6 +128,14 @@ NResult Unplugging(HNPlugin hPlugin) noexcept
 	return result;
 }
 
+// The index of a manager's last object of the module, or -1.
+NInt LastDeviceOf(const NDeviceManagerInstance *manager, HNPlugin hPlugin) noexcept
+{
+	for (NInt i = DeviceManagerCount(manager) - 1; i >= 0; --i)
+		if (DeviceOf(DeviceManagerDeviceAt(manager, i))->pInfo->hPlugin == hPlugin) return i;
+	return -1;
+}
+
 NResult Unplugged(HNPlugin hPlugin) noexcept
 {
 	const NDeviceType supported = KindsToWalk(hPlugin);
@@ -140,24 +148,24 @@ NResult Unplugged(HNPlugin hPlugin) noexcept
 			recordTypes |= DevicesRecordAt(r)->deviceType;
 			hasRecords = true;
 		}
-	for (NInt m = DevicesManagerCount() - 1; hasRecords && m >= 0; --m)
+	// The listeners may change the lists (make and free managers, unplug and
+	// plug): every object is looked for afresh.
+	NHeldManagers managers;
+	const NResult taken = hasRecords ? managers.Take() : N_OK;
+	for (NInt m = managers.Count() - 1; m >= 0; --m)
 	{
-		const HNDeviceManager hManager = DevicesManagerAt(m);
+		const HNDeviceManager hManager = managers.At(m);
 		const NDeviceManagerInstance *manager = DeviceManagerOf(hManager);
 		if (manager->isClosing || !manager->autoUpdate || !DeviceTypeWants(manager->deviceTypes, recordTypes)) continue;
-		bool raised = false;
-		for (NInt i = DeviceManagerCount(manager) - 1; i >= 0; --i)
-		{
-			if (DeviceOf(DeviceManagerDeviceAt(manager, i))->pInfo->hPlugin != hPlugin) continue;
-			if (!raised) DeviceManagerRaiseChanging(hManager);
-			raised = true;
+		if (LastDeviceOf(manager, hPlugin) < 0) continue;
+		DeviceManagerRaiseChanging(hManager);
+		for (NInt i; !manager->isClosing && (i = LastDeviceOf(manager, hPlugin)) >= 0;)
 			DeviceManagerRemoveDeviceAt(hManager, i);
-		}
-		if (raised) DeviceManagerRaiseChanged(hManager);
+		DeviceManagerRaiseChanged(hManager);
 	}
 	for (NInt r = DevicesRecordCount() - 1; r >= 0; --r)
 		if (DevicesRecordAt(r)->hPlugin == hPlugin) DevicesRemoveRecordAt(r);
-	return result;
+	return N_FAILED(result) ? result : taken;
 }
 
 // The plugged and unplugging hooks keep the caller's error record and drop
@@ -209,17 +217,23 @@ NResult DevicesIsPluginWantedHook(HNPlugin hPlugin, NBool *pValue) noexcept
 	return N_OK;
 }
 
+// The plug-in manager calls the hooks with the plug-in lock held; from the
+// unplugging to the unplugged hook that includes the module's Unplug, whose
+// devices end their captures on this thread.
 void DevicesPluggedHook(HNPlugin hPlugin) noexcept
 {
+	DevicesCountPluginHold(true);
 	Quietly([&]() noexcept {
 		NReportCounter addition(theDevices.additionCount);
 		return Plugged(hPlugin);
 	});
+	DevicesCountPluginHold(false);
 }
 
 void DevicesUnpluggingHook(HNPlugin hPlugin) noexcept
 {
 	ReportGateUnplugBegins(hPlugin);
+	DevicesCountPluginHold(true);
 	Quietly([&]() noexcept {
 		NReportCounter loss(theDevices.lossCount);
 		return DevicesStopping() ? N_OK : Unplugging(hPlugin);
@@ -232,5 +246,6 @@ void DevicesUnpluggedHook(HNPlugin hPlugin) noexcept
 		NReportCounter removal(theDevices.removalCount);
 		return DevicesStopping() ? N_OK : Unplugged(hPlugin);
 	});
+	DevicesCountPluginHold(false);
 	ReportGateUnplugEnds(hPlugin);
 }

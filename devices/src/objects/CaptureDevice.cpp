@@ -154,17 +154,26 @@ NResult BeginRaise(NModuleDeviceHandle hModuleDevice, HNDevice hDevice) noexcept
 }
 
 // The next listener to call, read afresh each time so that listeners may add
-// and remove others meanwhile; none once the object was freed.
-bool NextListener(HNDevice hDevice, NInt32 index, NCallbackEntry *pEntry) noexcept
+// and remove others (themselves included) meanwhile; none once the object
+// was freed.
+bool NextListener(HNDevice hDevice, NInt32 *pIndex, NCallbackEntry *pEntry) noexcept
 {
 	CallbackTargets &targets = Targets();
 	std::lock_guard<std::mutex> held(targets.mutex);
 	const NCaptureDeviceInstance *device = CaptureDeviceOf(hDevice);
 	if (device->isFreed) return false;
 	NMonitorLock lock(&hDevice->lock);
-	if (index >= device->capturingChanged.count) return false;
-	*pEntry = device->capturingChanged.entries[index];
-	return true;
+	return NCallbackListNext(&device->capturingChanged, pIndex, pEntry);
+}
+
+// The walk's mark on the list, set and cleared under the object's lock; the
+// object is in memory until the raise ends (BeginRaise).
+void MarkRaising(HNDevice hDevice, bool begin) noexcept
+{
+	NMonitorLock lock(&hDevice->lock);
+	NCallbackList *pList = &CaptureDeviceOf(hDevice)->capturingChanged;
+	if (begin) NCallbackListBeginRaise(pList);
+	else NCallbackListEndRaise(pList);
 }
 
 // The module's answer to a capturing change: the listeners of the device
@@ -180,9 +189,11 @@ NResult CapturingChanged(NModuleDeviceHandle hModuleDevice, void *pParam) noexce
 		NErrorSuppress(result);
 		return result;
 	}
+	MarkRaising(hDevice, true);
 	NCallbackEntry entry;
-	for (NInt32 i = 0; NextListener(hDevice, i, &entry); ++i)
+	for (NInt32 i = 0; NextListener(hDevice, &i, &entry); ++i)
 		reinterpret_cast<NCaptureDeviceCapturingChangedCallback>(entry.pCallback)(hDevice, entry.pParam);
+	MarkRaising(hDevice, false);
 	bool free;
 	{
 		CallbackTargets &targets = Targets();

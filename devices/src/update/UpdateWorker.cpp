@@ -13,18 +13,36 @@
 #include "module/DevicesState.h"
 #include "update/UpdateWindow.h"
 
+// One update worker: its thread, the device-change event it waits on and
+// the stop its thread alone reads (a worker stopped from a listener ends
+// after the listener's thread lets go of the plug-in lock, while a new one
+// may already run).
+struct NUpdateWorker
+{
+	HNThread hThread;
+	HNSyncEvent hDeviceChanged;
+	HNSyncEvent hReady; // set once the worker listens for device changes
+	NInt32 stop; // atomic
+	NUpdateWorker *pNextRetired;
+};
+
 namespace
 {
 
+bool Stopped(const NUpdateWorker *pWorker) noexcept
+{
+	return DevicesStopping() || __atomic_load_n(&pWorker->stop, __ATOMIC_ACQUIRE) != 0;
+}
+
 // One refresh round: every plugged module's RefreshDevices, by index.
-NResult RefreshRound() noexcept
+NResult RefreshRound(const NUpdateWorker *pWorker) noexcept
 {
 	NMonitorLock update(&theDevices.updateLock);
-	if (DevicesStopping()) return N_OK;
-	NMonitorLock plugins(&theDevices.pluginLock);
+	if (Stopped(pWorker)) return N_OK;
+	NPluginLockHold plugins;
 	NInt count = 0;
 	N_CHECK(NPluginManagerGetPluginCount(theDevices.hPluginManager, &count));
-	for (NInt i = 0; i < count && !DevicesStopping(); ++i)
+	for (NInt i = 0; i < count && !Stopped(pWorker); ++i)
 	{
 		HNPlugin hPlugin;
 		N_CHECK(NPluginManagerGetPlugin(theDevices.hPluginManager, i, &hPlugin));
@@ -37,28 +55,29 @@ NResult RefreshRound() noexcept
 	return N_OK;
 }
 
-NResult RunWorker() noexcept
+NResult RunWorker(const NUpdateWorker *pWorker) noexcept
 {
 	for (;;)
 	{
 		NBool signalled = NFalse;
-		N_CHECK(NWaitObjectWaitForEx(theDevices.hDeviceChanged,
+		N_CHECK(NWaitObjectWaitForEx(pWorker->hDeviceChanged,
 			__atomic_load_n(&theDevices.refreshPeriodMilliseconds, __ATOMIC_RELAXED), &signalled));
-		if (DevicesStopping()) return N_OK;
-		N_CHECK(RefreshRound());
+		if (Stopped(pWorker)) return N_OK;
+		N_CHECK(RefreshRound(pWorker));
 	}
 }
 
 // Ends on its first failure; device changes are then noticed no more until
 // the update machinery starts again.
-void *UpdateWorker(void *) noexcept
+void *UpdateWorker(void *pParam) noexcept
 {
+	const NUpdateWorker *pWorker = static_cast<const NUpdateWorker *>(pParam);
 	const NResult initResult = NCoreThreadInit();
 	NUpdateWindow window;
 	NResult result = initResult;
-	if (N_SUCCEEDED(result)) result = UpdateWindowStart(&window, theDevices.hDeviceChanged);
-	const NResult readyResult = NSyncEventSet(theDevices.hWorkerReady);
-	if (N_SUCCEEDED(result)) result = N_SUCCEEDED(readyResult) ? RunWorker() : readyResult;
+	if (N_SUCCEEDED(result)) result = UpdateWindowStart(&window, pWorker->hDeviceChanged);
+	const NResult readyResult = NSyncEventSet(pWorker->hReady);
+	if (N_SUCCEEDED(result)) result = N_SUCCEEDED(readyResult) ? RunWorker(pWorker) : readyResult;
 	if (N_FAILED(result)) NErrorSuppress(result);
 	if (N_SUCCEEDED(initResult))
 	{
@@ -67,6 +86,41 @@ void *UpdateWorker(void *) noexcept
 		NCoreThreadUninit();
 	}
 	return nullptr;
+}
+
+void FreeWorker(NUpdateWorker *pWorker) noexcept
+{
+	NObjectFree(pWorker->hThread);
+	NObjectFree(pWorker->hDeviceChanged);
+	NObjectFree(pWorker->hReady);
+	NFree(pWorker);
+}
+
+// Tells the current worker to stop and keeps it for a join.
+void RetireWorker() noexcept
+{
+	NUpdateWorker *pWorker = theDevices.pWorker;
+	theDevices.pWorker = nullptr;
+	if (!pWorker) return;
+	if (!pWorker->hThread)
+	{
+		FreeWorker(pWorker);
+		return;
+	}
+	__atomic_store_n(&pWorker->stop, 1, __ATOMIC_RELEASE);
+	const NResult result = NSyncEventSet(pWorker->hDeviceChanged);
+	if (N_FAILED(result)) NErrorSuppress(result);
+	pWorker->pNextRetired = theDevices.pRetiredWorkers;
+	theDevices.pRetiredWorkers = pWorker;
+}
+
+NResult StartWorker(NUpdateWorker *pWorker) noexcept
+{
+	N_CHECK(NSyncEventCreate(NFalse, NFalse, &pWorker->hDeviceChanged));
+	N_CHECK(NSyncEventCreate(NTrue, NFalse, &pWorker->hReady));
+	N_CHECK(NThreadCreate(UpdateWorker, pWorker, &pWorker->hThread));
+	N_CHECK(NWaitObjectWaitFor(pWorker->hReady));
+	return N_OK;
 }
 
 }
@@ -89,16 +143,18 @@ void DevicesRemoveRecordAt(NInt index) noexcept
 }
 
 // Returns once the worker listens for device changes (or has given up), so
-// that a change after the first manager's creation is never missed.
+// that a change after the first manager's creation is never missed.  A
+// worker that could not start is retired with the failure.
 NResult DevicesStartUpdates() noexcept
 {
-	N_CHECK(NSyncEventCreate(NFalse, NFalse, &theDevices.hDeviceChanged));
-	N_CHECK(NSyncEventCreate(NTrue, NFalse, &theDevices.hWorkerReady));
-	N_CHECK(NThreadCreate(UpdateWorker, nullptr, &theDevices.hWorker));
-	N_CHECK(NWaitObjectWaitFor(theDevices.hWorkerReady));
-	return N_OK;
+	void *pBlock = nullptr;
+	N_CHECK(NCAlloc(sizeof(NUpdateWorker), &pBlock));
+	theDevices.pWorker = static_cast<NUpdateWorker *>(pBlock);
+	return StartWorker(theDevices.pWorker);
 }
 
+// The worker stops without being waited for here: the caller may hold the
+// plug-in lock for a listener, and the worker may be waiting for that lock.
 void DevicesStopUpdates() noexcept
 {
 	SetDevicesStopping(true);
@@ -108,6 +164,25 @@ void DevicesStopUpdates() noexcept
 		if (N_FAILED(result)) NErrorSuppress(result);
 	}
 	while (DevicesRecordCount() > 0) DevicesRemoveRecordAt(DevicesRecordCount() - 1);
+	RetireWorker();
+	SetDevicesStopping(false);
+}
+
+void DevicesJoinStoppedWorkers() noexcept
+{
+	for (;;)
+	{
+		NUpdateWorker *pWorker;
+		{
+			NPluginLockHold plugins;
+			pWorker = theDevices.pRetiredWorkers;
+			if (!pWorker) return;
+			theDevices.pRetiredWorkers = pWorker->pNextRetired;
+		}
+		const NResult result = NThreadJoin(pWorker->hThread);
+		if (N_FAILED(result)) NErrorSuppress(result);
+		FreeWorker(pWorker);
+	}
 }
 
 void DevicesSetRefreshPeriod(NInt milliseconds) noexcept

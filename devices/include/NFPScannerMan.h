@@ -5,21 +5,42 @@
    fingerprint scanners that follows scanners coming and going, from the
    scanner modules the caller chooses.  Each scanner captures images on a
    thread of its own and tells when a finger is placed or removed.
-   FPScannerMan takes no lock: initialisation and uninitialisation must not
-   race with other calls. */
+   FPScannerMan takes no lock for the program's calls: initialisation and
+   uninitialisation must not race with other calls of the program.  The
+   scanner modules' reports may come on any thread at any time, during
+   either too. */
 
 #include <NTypes.h>
 #include <NMediaHandles.h>
 
 typedef HNObject HFPScanner;
 
-/* Scanner added or removed; they run on the thread that reports the device,
-   under the device library's plug-in lock. */
+/* What every callback of this header may do, as the device library's rule
+   says for all its callbacks: a call from any callback either works or
+   fails at once with a message that says why; it never hangs and never
+   reads freed memory, and no thread of the library waits for another while
+   it holds a lock of the library.
+
+   Scanner added or removed: they run on the thread that reports the device,
+   under the device library's plug-in lock, one report after another.  They
+   may call any function of the library, FPScannerManUninitialize included
+   (the program drops its list when a scanner goes): the last one frees
+   every scanner, the one handed to the callback too, so the callback must
+   not use it afterwards, and the identifier callbacks it clears are not
+   called for that report any more.  The identifier handed to an identifier
+   callback is valid until it returns.  Beware that freeing a capturing
+   scanner waits for its capture thread: a callback of that thread must not
+   then wait for the plug-in lock (by making, refreshing or freeing a device
+   manager, say). */
 typedef void (*FPScannerManScannerCallback)(HFPScanner hScanner, void *pParam);
 typedef void (*FPScannerManScannerIdCallbackA)(const NAChar *szId, void *pParam);
 typedef void (*FPScannerManScannerIdCallbackW)(const NWChar *szId, void *pParam);
 /* Capturing changed, finger placed, finger removed: on the scanner's capture
-   thread or the scanner module's preview thread. */
+   thread or the scanner module's preview thread, with no lock of the library
+   held.  A thread cannot wait for itself to end: there,
+   FPScannerStopCapturing of the same scanner and the last
+   FPScannerManUninitialize fail at once with -7 and their reason, and change
+   nothing; stop the capture from another thread. */
 typedef void (*FPScannerCallback)(HFPScanner hScanner, void *pParam);
 /* On the capture thread; the grayscale image is freed when it returns. */
 typedef void (*FPScannerImageScannedCallback)(HFPScanner hScanner, HNImage hImage, void *pParam);

@@ -12,8 +12,14 @@
 
 typedef HNObject HIrisCamera;
 
-/* Runs on the camera's capture thread; both images are freed when it
-   returns, and either may be NULL. */
+/* Runs on the camera's capture thread, with no lock of the library held;
+   both images are freed when it returns, and either may be NULL.  As for
+   every callback of the device library, a call from it either works or
+   fails at once with a message that says why; it never hangs and never
+   reads freed memory.  A thread cannot wait for itself to end: there,
+   IrisCameraStopCapturing of the same camera and the last
+   IrisCameraManUninitialize fail at once with -7 and their reason, and
+   change nothing; stop the capture from another thread. */
 typedef void (*IrisesAcquiredCallback)(HIrisCamera hIrisCamera, HNImage hLeftIris, HNImage hRightIris, void *pParam);
 
 /* The one parameter, a static read-only String "Dummy". */

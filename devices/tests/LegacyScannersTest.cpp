@@ -7,6 +7,7 @@
 
 #include <KitScratchFolder.h>
 #include <NCheck.h>
+#include <NCore.h>
 #include <NBiometricDevices.h>
 #include <NEAttributes.h>
 #include <NImageFormat.h>
@@ -14,11 +15,16 @@
 #include <NMemory.h>
 #include <NParameters.h>
 
+#include <KitWatchdog.h>
+
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace LegacyScannersCases
@@ -58,6 +64,13 @@ struct ScannerScript
 };
 
 ScannerScript *script = nullptr;
+
+// Rounds of a race: under the sanitizers a round costs many times as much.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int rounds = 150;
+#else
+constexpr int rounds = 1000;
+#endif
 
 // A cancel before the capture starts its sequence would be lost, as with a
 // real scanner: stops wait until the capture waits.
@@ -188,7 +201,16 @@ std::vector<NByte> GrayPixels(HNImage hImage, NUInt32 *pWidth = nullptr, NUInt32
 class LegacyScannersTest : public DevicesTest
 {
 protected:
-	void SetUp() override { script = &script_; }
+	void SetUp() override
+	{
+		script = &script_;
+		// An uninitialisation clears the identifier callbacks only: the
+		// others an earlier test set would outlive their parameters.
+		ASSERT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
+		ASSERT_GE(FPScannerManSetScannerAddedCallback(nullptr, nullptr), 0);
+		ASSERT_GE(FPScannerManSetScannerRemovedCallback(nullptr, nullptr), 0);
+		ASSERT_GE(FPScannerManUninitialize(), 0);
+	}
 	void TearDown() override
 	{
 		DevicesTest::TearDown();
@@ -609,6 +631,204 @@ TEST_F(LegacyScannersTest, FreeingACapturingObjectWaitsForItsThreadWhenTheEndFai
 	for (const auto &[code, message] : reported.Take()) sawFailure = sawFailure || code == N_E_IO;
 	EXPECT_TRUE(sawFailure);
 }
+
+// The scanner module's own thread reports a scanner removed and added again
+// while the program initialises and uninitialises FPScannerMan: the walk of
+// the new list never meets a device object that a report freed meanwhile.
+TEST_F(LegacyScannersTest, InitializationMeetsScannersComingAndGoing)
+{
+	KitTest::Watchdog watchdog("FPScannerMan initialised while scanners come and go", std::chrono::seconds(120));
+	FakeModule &module = ModuleWith(u"Fingers", ndtFingerScanner, {"staying", "coming"});
+	// Keeps the module plugged between the rounds, so that its reports land.
+	Manager(ndtFingerScanner);
+	FakeDevice &coming = module.devices.back();
+	std::atomic<bool> done{false};
+	std::thread reporter([&] {
+		ASSERT_GE(NCoreThreadInit(), 0);
+		while (!done)
+		{
+			module.ReportRemoved(coming);
+			module.ReportAdded(coming);
+		}
+		NCoreThreadUninit();
+	});
+	for (int round = 0; round < rounds; ++round)
+	{
+		ASSERT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
+		ASSERT_GE(FPScannerManUninitialize(), 0) << LastErrorMessage();
+	}
+	done = true;
+	reporter.join();
+	ASSERT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
+	NInt count = 0;
+	ASSERT_GE(FPScannerManGetScannerCount(&count), 0);
+	EXPECT_EQ(count, 2);
+}
+
+enum class ManEvent
+{
+	added,
+	removed
+};
+
+struct Uninitializing
+{
+	NResult result = 1;
+	std::vector<std::string> idCalls;
+
+	static void Uninitialize(HFPScanner, void *pParam)
+	{
+		static_cast<Uninitializing *>(pParam)->result = FPScannerManUninitialize();
+	}
+	static void IdA(const NAChar *szId, void *pParam)
+	{
+		static_cast<Uninitializing *>(pParam)->idCalls.push_back(szId);
+	}
+	static void IdW(const NWChar *szId, void *pParam)
+	{
+		static_cast<Uninitializing *>(pParam)->idCalls.push_back(Narrow(szId));
+	}
+};
+
+class ScannerCallbackTest : public LegacyScannersTest, public ::testing::WithParamInterface<ManEvent>
+{
+};
+
+// The program drops FPScannerMan when a scanner comes or goes (a report of
+// the module's own thread): the uninitialisation works, the scanner the
+// callback was handed is not read after it, and the identifier callbacks it
+// cleared are not called.
+TEST_P(ScannerCallbackTest, ACallbackMayUninitializeFPScannerMan)
+{
+	KitTest::Watchdog watchdog("a scanner callback uninitialising FPScannerMan", std::chrono::seconds(60));
+	const bool added = GetParam() == ManEvent::added;
+	FakeModule &module = ModuleWith(u"Fingers", ndtFingerScanner, {"first"});
+	FakeDevice &second = module.AddDevice("second", ndtFingerScanner);
+	ASSERT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
+	Uninitializing uninitializing;
+	auto setHandle = added ? FPScannerManSetScannerAddedCallback : FPScannerManSetScannerRemovedCallback;
+	auto setA = added ? FPScannerManSetScannerAddedCallbackA : FPScannerManSetScannerRemovedCallbackA;
+	auto setW = added ? FPScannerManSetScannerAddedCallbackW : FPScannerManSetScannerRemovedCallbackW;
+	ASSERT_GE(setHandle(Uninitializing::Uninitialize, &uninitializing), 0);
+	ASSERT_GE(setA(Uninitializing::IdA, &uninitializing), 0);
+	ASSERT_GE(setW(Uninitializing::IdW, &uninitializing), 0);
+	std::thread reporter([&] {
+		ASSERT_GE(NCoreThreadInit(), 0);
+		if (added)
+			module.ReportAdded(second);
+		else
+			module.ReportRemoved(module.devices.front());
+		NCoreThreadUninit();
+	});
+	reporter.join();
+	EXPECT_EQ(uninitializing.result, N_OK) << LastErrorMessage();
+	EXPECT_EQ(uninitializing.idCalls, std::vector<std::string>{});
+	NInt count = 0;
+	EXPECT_EQ(FPScannerManGetScannerCount(&count), N_E_INVALID_OPERATION);
+	// FPScannerMan starts afresh.
+	ASSERT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
+	ASSERT_GE(FPScannerManGetScannerCount(&count), 0);
+	EXPECT_EQ(count, 2); // the module reports both as it is plugged again
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, ScannerCallbackTest, ::testing::Values(ManEvent::added, ManEvent::removed),
+	[](const ::testing::TestParamInfo<ManEvent> &info) {
+		return std::string(info.param == ManEvent::added ? "ScannerAdded" : "ScannerRemoved");
+	});
+
+// What a capture thread's callback asks of the library about its own
+// object, and what it is told: a thread cannot wait for itself, so each of
+// these fails at once with its reason and the object goes on.
+struct OwnThreadCall
+{
+	const char *name;
+	bool iris;
+	NResult (*call)(HNObject hObject);
+	const char *message;
+};
+
+const OwnThreadCall ownThreadCalls[] = {
+	{"IrisCameraManUninitialize", true, [](HNObject) { return IrisCameraManUninitialize(); },
+		"IrisCameraMan cannot be uninitialized on a capture thread of its cameras: freeing a camera waits for its "
+		"thread"},
+	{"IrisCameraStopCapturing", true, IrisCameraStopCapturing,
+		"A capture thread cannot wait for itself to end: stop the capture from another thread"},
+	{"FPScannerManUninitialize", false, [](HNObject) { return FPScannerManUninitialize(); },
+		"FPScannerMan cannot be uninitialized on a capture thread of its scanners: freeing a scanner waits for its "
+		"thread"},
+	{"FPScannerStopCapturing", false, FPScannerStopCapturing,
+		"A capture thread cannot wait for itself to end: stop the capture from another thread"},
+};
+
+struct OwnThreadAnswer
+{
+	const OwnThreadCall *pCall = nullptr;
+	std::mutex mutex;
+	std::condition_variable changed;
+	bool answered = false;
+	NResult result = N_OK;
+	std::string message;
+
+	static void Ask(HNObject hObject, void *pParam)
+	{
+		OwnThreadAnswer &answer = *static_cast<OwnThreadAnswer *>(pParam);
+		const NResult result = answer.pCall->call(hObject);
+		std::lock_guard<std::mutex> lock(answer.mutex);
+		if (answer.answered) return;
+		answer.result = result;
+		answer.message = result < 0 ? LastErrorMessage() : "";
+		answer.answered = true;
+		answer.changed.notify_all();
+	}
+	void Wait()
+	{
+		std::unique_lock<std::mutex> lock(mutex);
+		changed.wait(lock, [&] { return answered; });
+	}
+};
+
+class OwnThreadTest : public LegacyScannersTest, public ::testing::WithParamInterface<OwnThreadCall>
+{
+};
+
+TEST_P(OwnThreadTest, ACaptureThreadCallbackCannotWaitForItsOwnThread)
+{
+	KitTest::Watchdog watchdog(std::string(GetParam().name) + " on its own capture thread", std::chrono::seconds(60));
+	OwnThreadAnswer answer;
+	answer.pCall = &GetParam();
+	HNObject hObject;
+	if (GetParam().iris)
+	{
+		hObject = OnlyIrisCamera();
+		ASSERT_GE(IrisCameraSetIrisesAcquiredCallback(
+					  hObject, [](HIrisCamera h, HNImage, HNImage, void *p) { OwnThreadAnswer::Ask(h, p); }, &answer),
+			0);
+		ASSERT_GE(IrisCameraStartCapturing(hObject), 0) << LastErrorMessage();
+	}
+	else
+	{
+		hObject = OnlyScanner();
+		ASSERT_GE(FPScannerSetIsCapturingChangedCallback(hObject, OwnThreadAnswer::Ask, &answer), 0);
+		ASSERT_GE(FPScannerCapture(hObject), 0) << LastErrorMessage();
+	}
+	answer.Wait();
+	EXPECT_EQ(answer.result, N_E_INVALID_OPERATION);
+	EXPECT_EQ(answer.message, GetParam().message);
+	// The object and its manager are as before: stopped from this thread.
+	if (GetParam().iris)
+	{
+		EXPECT_GE(IrisCameraStopCapturing(hObject), 0) << LastErrorMessage();
+		EXPECT_GE(IrisCameraManUninitialize(), 0) << LastErrorMessage();
+	}
+	else
+	{
+		EXPECT_GE(FPScannerStopCapturing(hObject), 0) << LastErrorMessage();
+		EXPECT_GE(FPScannerManUninitialize(), 0) << LastErrorMessage();
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, OwnThreadTest, ::testing::ValuesIn(ownThreadCalls),
+	[](const ::testing::TestParamInfo<OwnThreadCall> &info) { return std::string(info.param.name); });
 
 }
 

@@ -22,7 +22,7 @@ const NWChar *IdOf(HNObject hCamera) noexcept
 
 NResult BuildList(LegacyList &list, const void *) noexcept
 {
-	N_CHECK(NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &list.hDeviceManager));
+	N_CHECK(LegacyCreateManager(list, ndtCamera, NTrue, NFalse));
 	return LegacyFill(list, CameraCreate);
 }
 

@@ -14,12 +14,14 @@
 #include "legacy/LegacyList.h"
 #include "module/DevicesState.h"
 
+#include <mutex>
 #include <string>
 
 namespace
 {
 
-LegacyList fpScannerMan{"FPScannerMan is not initialized"};
+LegacyList fpScannerMan{"FPScannerMan is not initialized",
+	"FPScannerMan cannot be uninitialized on a capture thread of its scanners: freeing a scanner waits for its thread"};
 
 template <typename TCallback>
 struct ManCallback
@@ -160,61 +162,104 @@ NResult PlugNamed(const std::u16string &modules) noexcept
 	return N_OK;
 }
 
+// A callback as it is set now: the program sets them, and an
+// uninitialisation clears some, while listeners run on other threads.
+template <typename TCallback>
+ManCallback<TCallback> Now(const ManCallback<TCallback> &slot) noexcept
+{
+	std::lock_guard<std::mutex> lock(fpScannerMan.lock);
+	return slot;
+}
+
 template <typename TCallback, typename TValue>
 void Call(const ManCallback<TCallback> &slot, TValue value) noexcept
 {
 	if (slot.pCallback) slot.pCallback(value, slot.pParam);
 }
 
-// The identifier callbacks, narrow then wide.
+// The identifier callbacks, narrow then wide, each as set when it is due.
 NResult CallWithId(const ManCallback<FPScannerManScannerIdCallbackA> &narrow,
 	const ManCallback<FPScannerManScannerIdCallbackW> &wide, const NWChar *szId) noexcept
 {
-	if (narrow.pCallback)
+	const ManCallback<FPScannerManScannerIdCallbackA> narrowNow = Now(narrow);
+	if (narrowNow.pCallback)
 	{
 		NAChar *szNarrow = nullptr;
 		N_CHECK(NStrOrCharsAFromStrOrCharsW(szId, -1, &szNarrow, NTrue));
-		Call(narrow, static_cast<const NAChar *>(szNarrow));
+		Call(narrowNow, static_cast<const NAChar *>(szNarrow));
 		NFree(szNarrow);
 	}
-	Call(wide, szId);
+	Call(Now(wide), szId);
 	return N_OK;
 }
 
-NResult ScannerAdded(HNDevice hDevice) noexcept
+// The scanner made for a device object, or NULL (list's lock held).
+HFPScanner ScannerOf(HNDevice hDevice) noexcept
 {
-	HFPScanner hScanner = nullptr;
-	N_CHECK(FPScannerCreate(hDevice, &hScanner));
-	if (!hScanner) return N_OK;
-	N_CHECK(LegacyAppend(fpScannerMan, hScanner));
-	Call(callbacks.added, hScanner);
-	return CallWithId(callbacks.addedA, callbacks.addedW, IdOf(hScanner));
+	for (NInt i = 0; i < LegacyCount(fpScannerMan); ++i)
+		if (FPScannerOf(LegacyAt(fpScannerMan, i))->hScanner == hDevice) return LegacyAt(fpScannerMan, i);
+	return nullptr;
 }
 
-NResult ScannerRemoved(HNDevice hDevice) noexcept
+// Whether the list follows the manager whose listener runs: a listener of a
+// freed manager may still run, on another thread, after the list went or
+// was built again over another manager (list's lock held).
+bool Follows(HNDeviceManager hDeviceManager) noexcept
 {
-	NWChar *szId = nullptr;
-	N_CHECK(LegacyCopyDeviceId(hDevice, &szId));
+	return fpScannerMan.hasList && fpScannerMan.hDeviceManager == hDeviceManager;
+}
+
+// The callbacks run with no lock held; one may uninitialise FPScannerMan,
+// which frees its scanners, so the identifier is the listener's own copy.
+NResult ScannerAdded(HNDeviceManager hDeviceManager, HNDevice hDevice) noexcept
+{
 	HFPScanner hScanner = nullptr;
-	NResult result = LegacyFindW(fpScannerMan, IdOf, szId, &hScanner);
-	if (N_SUCCEEDED(result) && hScanner && LegacyTakeOut(fpScannerMan, hScanner))
+	NWChar *szId = nullptr;
 	{
-		Call(callbacks.removed, hScanner);
+		std::lock_guard<std::mutex> lock(fpScannerMan.lock);
+		// A scanner the initialisation's walk listed already is passed over.
+		if (!Follows(hDeviceManager) || ScannerOf(hDevice)) return N_OK;
+		N_CHECK(FPScannerCreate(hDevice, &hScanner));
+		if (!hScanner) return N_OK;
+		N_CHECK(LegacyAppend(fpScannerMan, hScanner));
+		N_CHECK(LegacyCopyDeviceId(hDevice, &szId));
+	}
+	Call(Now(callbacks.added), hScanner);
+	const NResult result = CallWithId(callbacks.addedA, callbacks.addedW, szId);
+	NFree(szId);
+	return result;
+}
+
+// The scanner of the very device object: another scanner with the same
+// identifier (a device reported again before this removal) stays.
+NResult ScannerRemoved(HNDeviceManager hDeviceManager, HNDevice hDevice) noexcept
+{
+	HFPScanner hScanner = nullptr;
+	{
+		std::lock_guard<std::mutex> lock(fpScannerMan.lock);
+		if (!Follows(hDeviceManager)) return N_OK;
+		hScanner = ScannerOf(hDevice);
+		if (hScanner) LegacyTakeOut(fpScannerMan, hScanner);
+	}
+	if (hScanner)
+	{
+		Call(Now(callbacks.removed), hScanner);
 		NObjectFreeOwned(hScanner, hScanner);
 	}
-	if (N_SUCCEEDED(result)) result = CallWithId(callbacks.removedA, callbacks.removedW, szId);
+	NWChar *szId = nullptr;
+	N_CHECK(LegacyCopyDeviceId(hDevice, &szId));
+	const NResult result = CallWithId(callbacks.removedA, callbacks.removedW, szId);
 	NFree(szId);
 	return result;
 }
 
 // The listeners run on the reporting thread: failures go to the
-// error-report callbacks.  While the list is being freed they do nothing.
-template <NResult (*handle)(HNDevice)>
-void Listener(HNDeviceManager, HNDevice hDevice, void *) noexcept
+// error-report callbacks.
+template <NResult (*handle)(HNDeviceManager, HNDevice)>
+void Listener(HNDeviceManager hDeviceManager, HNDevice hDevice, void *) noexcept
 {
-	if (!fpScannerMan.hasList) return;
 	NKeptError keptError;
-	const NResult result = handle(hDevice);
+	const NResult result = handle(hDeviceManager, hDevice);
 	if (N_FAILED(result)) NErrorSuppress(result);
 }
 
@@ -235,8 +280,12 @@ NResult BuildList(LegacyList &list, const void *pContext) noexcept
 	}
 	else
 		N_CHECK(AvailableModules(modules));
-	N_CHECK(NDeviceManagerCreate(ndtFingerScanner, NFalse, NTrue, &list.hDeviceManager));
+	N_CHECK(LegacyCreateManager(list, ndtFingerScanner, NFalse, NTrue));
 	N_CHECK(PlugNamed(modules));
+	// Reports change the manager's list under the plug-in lock: with it held
+	// from the walk to the listeners, each scanner is either walked or
+	// announced to them.
+	NPluginLockHold plugins;
 	N_CHECK(LegacyFill(list, FPScannerCreate));
 	N_CHECK(NDeviceManagerAddDeviceAddedCallback(list.hDeviceManager, Listener<ScannerAdded>, nullptr));
 	N_CHECK(NDeviceManagerAddDeviceRemovedCallback(list.hDeviceManager, Listener<ScannerRemoved>, nullptr));
@@ -247,6 +296,7 @@ template <typename TCallback>
 NResult SetCallback(ManCallback<TCallback> &slot, TCallback pCallback, void *pParam) noexcept
 {
 	if (!LegacyIsInitialized(fpScannerMan)) return LegacyNotInitialized(fpScannerMan, false);
+	std::lock_guard<std::mutex> lock(fpScannerMan.lock);
 	slot = {pCallback, pParam};
 	return N_OK;
 }
@@ -254,6 +304,7 @@ NResult SetCallback(ManCallback<TCallback> &slot, TCallback pCallback, void *pPa
 // An uninitialised FPScannerMan forgets its identifier callbacks.
 void ClearIdCallbacks() noexcept
 {
+	std::lock_guard<std::mutex> lock(fpScannerMan.lock);
 	callbacks.addedA = {};
 	callbacks.addedW = {};
 	callbacks.removedA = {};

@@ -13,7 +13,8 @@
 namespace
 {
 
-LegacyList irisCameraMan{"IrisCameraMan is not initialized"};
+LegacyList irisCameraMan{"IrisCameraMan is not initialized",
+	"IrisCameraMan cannot be uninitialized on a capture thread of its cameras: freeing a camera waits for its thread"};
 
 const NWChar *IdOf(HNObject hIrisCamera) noexcept
 {
@@ -22,7 +23,7 @@ const NWChar *IdOf(HNObject hIrisCamera) noexcept
 
 NResult BuildList(LegacyList &list, const void *) noexcept
 {
-	N_CHECK(NDeviceManagerCreate(ndtIrisScanner, NTrue, NFalse, &list.hDeviceManager));
+	N_CHECK(LegacyCreateManager(list, ndtIrisScanner, NTrue, NFalse));
 	return LegacyFill(list, IrisCameraCreate);
 }
 

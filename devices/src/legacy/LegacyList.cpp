@@ -1,6 +1,9 @@
 // The counted object list behind CameraMan, IrisCameraMan and FPScannerMan.
 
 #include "legacy/LegacyList.h"
+#include "legacy/LegacyThread.h"
+
+#include "module/DevicesState.h"
 
 #include <NCheck.h>
 #include <NDevice.h>
@@ -8,12 +11,25 @@
 #include <NObject.h>
 #include <NStrings.h>
 
+#include <utility>
+
 namespace
 {
 
 const HNObject *Items(const LegacyList &list) noexcept
 {
 	return static_cast<const HNObject *>(list.items.items);
+}
+
+// Whether the calling thread is the capture thread of one of the objects.
+bool OnOwnThread(LegacyList &list) noexcept
+{
+	const void *pObject = LegacyThreadCurrentObject();
+	if (!pObject) return false;
+	std::lock_guard<std::mutex> lock(list.lock);
+	for (NInt i = 0; i < LegacyCount(list); ++i)
+		if (Items(list)[i] == pObject) return true;
+	return false;
 }
 
 }
@@ -25,15 +41,26 @@ NResult LegacyNotInitialized(const LegacyList &list, bool ownText) noexcept
 
 void LegacyFreeAll(LegacyList &list) noexcept
 {
-	if (list.hasList)
+	NList items{};
+	bool hadList;
+	HNDeviceManager hDeviceManager;
 	{
-		for (NInt i = list.items.count - 1; i >= 0; --i) NObjectFreeOwned(Items(list)[i], Items(list)[i]);
-		NListDispose(&list.items);
+		std::lock_guard<std::mutex> lock(list.lock);
+		hadList = list.hasList;
+		std::swap(items, list.items);
 		list.hasList = false;
+		hDeviceManager = list.hDeviceManager;
+		list.hDeviceManager = nullptr;
+		list.referenceCount = 0;
 	}
-	NObjectFree(list.hDeviceManager);
-	list.hDeviceManager = nullptr;
-	list.referenceCount = 0;
+	// The objects borrow the manager's devices: they go first.
+	if (hadList)
+	{
+		const HNObject *objects = static_cast<const HNObject *>(items.items);
+		for (NInt i = items.count - 1; i >= 0; --i) NObjectFreeOwned(objects[i], objects[i]);
+		NListDispose(&items);
+	}
+	NObjectFree(hDeviceManager);
 }
 
 NResult LegacyInitialize(LegacyList &list, NResult (*build)(LegacyList &list, const void *pContext),
@@ -59,12 +86,27 @@ NResult LegacyInitialize(LegacyList &list, NResult (*build)(LegacyList &list, co
 NResult LegacyUninitialize(LegacyList &list) noexcept
 {
 	if (list.referenceCount <= 0) return N_OK;
+	if (list.referenceCount == 1 && list.szOnOwnThread && OnOwnThread(list))
+		return NSetError(N_E_INVALID_OPERATION, list.szOnOwnThread);
 	if (--list.referenceCount == 0) LegacyFreeAll(list);
+	return N_OK;
+}
+
+NResult LegacyCreateManager(LegacyList &list, NDeviceType deviceTypes, NBool plugAll, NBool autoUpdate) noexcept
+{
+	HNDeviceManager hDeviceManager = nullptr;
+	N_CHECK(NDeviceManagerCreate(deviceTypes, plugAll, autoUpdate, &hDeviceManager));
+	std::lock_guard<std::mutex> lock(list.lock);
+	list.hDeviceManager = hDeviceManager;
 	return N_OK;
 }
 
 NResult LegacyFill(LegacyList &list, LegacyCreateProc create) noexcept
 {
+	// Reports change a manager's list under the plug-in lock, and free the
+	// device objects they take out.
+	NPluginLockHold plugins;
+	std::lock_guard<std::mutex> lock(list.lock);
 	NInt count = 0;
 	N_CHECK(NDeviceManagerGetDeviceCount(list.hDeviceManager, &count));
 	if (count < 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "capacity is less than zero", "capacity");

@@ -3,19 +3,33 @@
 
 // What the legacy managers share: a process-wide, counted list of objects,
 // one per device of the manager's device manager, each owning itself and
-// keeping a copy of its device's identifier.  The managers take no lock:
-// initialisation and uninitialisation must not race with other calls.
+// keeping a copy of its device's identifier.  The managers take no lock for
+// the program's calls: initialisation and uninitialisation must not race
+// with other calls of the program.  A manager that follows its device
+// manager's reports changes its list on the reporting threads, under the
+// list's lock, which is never held while a callback of the program runs.
 
 #include <NDeviceManager.h>
 #include <NList.h>
 
+#include <mutex>
+
 struct LegacyList
 {
+	explicit LegacyList(const char *szText, const char *szOwnThreadText = nullptr) noexcept
+		: szNotInitialized(szText), szOnOwnThread(szOwnThreadText)
+	{
+	}
+
 	const char *szNotInitialized; // "<manager> is not initialized"
+	// Why the last uninitialisation fails on a capture thread of one of the
+	// list's objects (LegacyThread.h): freeing the object waits for it.
+	const char *szOnOwnThread;
 	NInt32 referenceCount = 0;
 	HNDeviceManager hDeviceManager = nullptr;
 	NList items{}; // HNObject
 	bool hasList = false;
+	std::mutex lock; // the list, its device manager and hasList change under it
 };
 
 // Makes the object of a device; NULL with success for a device of another
@@ -36,17 +50,23 @@ NResult LegacyNotInitialized(const LegacyList &list, bool ownText = true) noexce
 // nothing behind and the manager uninitialised.
 NResult LegacyInitialize(LegacyList &list, NResult (*build)(LegacyList &list, const void *pContext),
 	const void *pContext = nullptr) noexcept;
-// Drops a reference; the last frees everything.
+// Drops a reference; the last frees everything, except on a capture thread
+// of one of the objects, where it fails at once (-7) and changes nothing.
 NResult LegacyUninitialize(LegacyList &list) noexcept;
 // Frees the objects (last first), the list and the device manager; the
 // manager is uninitialised after it, whatever its count was (the module's
 // clean-up ends managers still in use: the next start of the core begins
-// them afresh).
+// them afresh).  The list is taken away under its lock and freed after it,
+// so a listener that comes later finds no list.
 void LegacyFreeAll(LegacyList &list) noexcept;
 
+// Makes the list's device manager.
+NResult LegacyCreateManager(LegacyList &list, NDeviceType deviceTypes, NBool plugAll, NBool autoUpdate) noexcept;
 // One object per device the manager lists now (capacity the device count,
-// at least 16).
+// at least 16), under the plug-in lock (reports change the manager's list)
+// and the list's lock.
 NResult LegacyFill(LegacyList &list, LegacyCreateProc create) noexcept;
+// Append and take out: under the list's lock where listeners run.
 NResult LegacyAppend(LegacyList &list, HNObject hObject) noexcept;
 // Takes the object out of the list (not freed); false when absent.
 bool LegacyTakeOut(LegacyList &list, HNObject hObject) noexcept;

@@ -3,10 +3,31 @@
 #include <NCheck.h>
 #include <NObject.h>
 
+namespace
+{
+
+thread_local const LegacyThread *currentThread = nullptr;
+
+void *RunThread(void *pParam)
+{
+	const LegacyThread *thread = static_cast<const LegacyThread *>(pParam);
+	currentThread = thread;
+	return thread->pStart(thread->pParam);
+}
+
+}
+
 NResult LegacyThreadStart(LegacyThread &thread, NThreadStartProc pStart, void *pParam) noexcept
 {
 	LegacyThreadDispose(thread);
-	return NThreadCreate(pStart, pParam, &thread.hThread);
+	thread.pStart = pStart;
+	thread.pParam = pParam;
+	return NThreadCreate(RunThread, &thread, &thread.hThread);
+}
+
+const void *LegacyThreadCurrentObject() noexcept
+{
+	return currentThread ? currentThread->pParam : nullptr;
 }
 
 void LegacyThreadKeep(LegacyThread &thread, NResult result) noexcept
@@ -19,6 +40,9 @@ void LegacyThreadKeep(LegacyThread &thread, NResult result) noexcept
 NResult LegacyThreadCollect(LegacyThread &thread) noexcept
 {
 	if (!thread.hThread) return N_OK;
+	if (currentThread == &thread)
+		return NSetError(N_E_INVALID_OPERATION,
+			"A capture thread cannot wait for itself to end: stop the capture from another thread");
 	N_CHECK(NThreadJoin(thread.hThread));
 	NObjectFree(thread.hThread);
 	thread.hThread = nullptr;

@@ -12,6 +12,8 @@ struct LegacyThread
 	HNThread hThread;
 	NResult errorCode;
 	HNError hError;
+	NThreadStartProc pStart;
+	void *pParam; // the object whose thread it is
 };
 
 inline bool LegacyThreadExists(const LegacyThread &thread) noexcept
@@ -23,8 +25,12 @@ NResult LegacyThreadStart(LegacyThread &thread, NThreadStartProc pStart, void *p
 // On the thread, as it ends: keeps a failure and the thread's error record.
 void LegacyThreadKeep(LegacyThread &thread, NResult result) noexcept;
 // Waits for the thread and frees it; its kept failure becomes the caller's
-// current error and result.  Without a thread: success.
+// current error and result.  Without a thread: success.  On the thread
+// itself (a callback stopping or freeing its own object) it fails at once
+// with -7: a thread cannot wait for itself to end.
 NResult LegacyThreadCollect(LegacyThread &thread) noexcept;
+// The object whose capture thread calls, or NULL on any other thread.
+const void *LegacyThreadCurrentObject() noexcept;
 // Frees a failure that no stop collected.
 void LegacyThreadDispose(LegacyThread &thread) noexcept;
 

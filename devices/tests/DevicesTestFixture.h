@@ -14,6 +14,17 @@
 
 #include "FakeModules.h"
 
+// Rounds of a race for this build: under the sanitizers a round costs many
+// times as much (and they see a race without its harm in a few rounds).
+constexpr int RoundsForBuild([[maybe_unused]] int sanitized, [[maybe_unused]] int optimised)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+	return sanitized;
+#else
+	return optimised;
+#endif
+}
+
 class DevicesTest : public ::testing::Test
 {
 protected:

@@ -65,12 +65,7 @@ struct ScannerScript
 
 ScannerScript *script = nullptr;
 
-// Rounds of a race: under the sanitizers a round costs many times as much.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr int rounds = 150;
-#else
-constexpr int rounds = 1000;
-#endif
+constexpr int rounds = RoundsForBuild(150, 1000);
 
 // A cancel before the capture starts its sequence would be lost, as with a
 // real scanner: stops wait until the capture waits.

@@ -29,11 +29,7 @@ namespace
 {
 
 // Cameras per thread: the races meet a few cameras in a few hundred.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr int camerasPerThread = 40;
-#else
-constexpr int camerasPerThread = 250;
-#endif
+constexpr int camerasPerThread = RoundsForBuild(40, 250);
 
 // A camera of its own serial number, so of its own device identifier.
 struct NumberedCamera
@@ -108,18 +104,22 @@ TEST_P(ProsillicaAnnouncementTest, EachCameraIsAnnouncedOnceAndRemovedOnce)
 		threads.emplace_back(ComeAndGo, FirstOf(t), camerasPerThread);
 	for (std::thread &thread : threads) thread.join();
 
-	std::lock_guard<std::mutex> lock(heard.mutex);
+	std::map<std::string, std::string> events;
+	{
+		std::lock_guard<std::mutex> lock(heard.mutex);
+		events = heard.events;
+	}
 	int wrong = 0;
 	for (int t = 0; t < threadCount; ++t)
 		for (int c = 0; c < camerasPerThread; ++c)
 		{
 			const std::string id = NumberedCamera(FirstOf(t) + static_cast<tPvUint32>(c)).Id();
-			const auto found = heard.events.find(id);
-			const std::string events = found == heard.events.end() ? "" : found->second;
-			if (events != "+-" && ++wrong <= 5) ADD_FAILURE() << id << " heard \"" << events << "\"";
+			const auto found = events.find(id);
+			const std::string heardThere = found == events.end() ? "" : found->second;
+			if (heardThere != "+-" && ++wrong <= 5) ADD_FAILURE() << id << " heard \"" << heardThere << "\"";
 		}
 	EXPECT_EQ(wrong, 0) << "of " << threadCount * camerasPerThread << " cameras";
-	EXPECT_EQ(heard.events.size(), static_cast<size_t>(threadCount * camerasPerThread));
+	EXPECT_EQ(events.size(), static_cast<size_t>(threadCount * camerasPerThread));
 	EXPECT_EQ(FakeDevices::DeviceIds(hManager), std::vector<std::string>{});
 	ReportedErrors reported;
 	const HNDeviceManager hFresh = Manager(ndtCamera, true, false);

@@ -45,21 +45,22 @@ void LegacyFreeAll(LegacyList &list) noexcept
 	bool hadList;
 	HNDeviceManager hDeviceManager;
 	{
-		std::lock_guard<std::mutex> lock(list.lock);
-		hadList = list.hasList;
-		std::swap(items, list.items);
-		list.hasList = false;
-		hDeviceManager = list.hDeviceManager;
-		list.hDeviceManager = nullptr;
-		list.referenceCount = 0;
-	}
-	// The objects borrow the manager's devices: they go first.
-	if (hadList)
-	{
+		// The objects borrow the manager's devices, which a report frees as
+		// it removes them: none does while the plug-in lock is held.
+		NPluginLockHold plugins;
+		{
+			std::lock_guard<std::mutex> lock(list.lock);
+			hadList = list.hasList;
+			std::swap(items, list.items);
+			list.hasList = false;
+			hDeviceManager = list.hDeviceManager;
+			list.hDeviceManager = nullptr;
+			list.referenceCount = 0;
+		}
 		const HNObject *objects = static_cast<const HNObject *>(items.items);
-		for (NInt i = items.count - 1; i >= 0; --i) NObjectFreeOwned(objects[i], objects[i]);
-		NListDispose(&items);
+		for (NInt i = items.count - 1; hadList && i >= 0; --i) NObjectFreeOwned(objects[i], objects[i]);
 	}
+	if (hadList) NListDispose(&items);
 	NObjectFree(hDeviceManager);
 }
 

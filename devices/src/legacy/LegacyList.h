@@ -56,8 +56,10 @@ NResult LegacyUninitialize(LegacyList &list) noexcept;
 // Frees the objects (last first), the list and the device manager; the
 // manager is uninitialised after it, whatever its count was (the module's
 // clean-up ends managers still in use: the next start of the core begins
-// them afresh).  The list is taken away under its lock and freed after it,
-// so a listener that comes later finds no list.
+// them afresh).  The list is taken away under its lock, so a listener that
+// comes later finds no list, and its objects are freed under the plug-in
+// lock, so that no report frees their devices meanwhile; the manager is
+// freed last, with neither lock held.
 void LegacyFreeAll(LegacyList &list) noexcept;
 
 // Makes the list's device manager.

@@ -25,6 +25,11 @@ NResult LegacyThreadStart(LegacyThread &thread, NThreadStartProc pStart, void *p
 	return NThreadCreate(RunThread, &thread, &thread.hThread);
 }
 
+bool LegacyThreadIsCurrent(const LegacyThread &thread) noexcept
+{
+	return currentThread == &thread;
+}
+
 const void *LegacyThreadCurrentObject() noexcept
 {
 	return currentThread ? currentThread->pParam : nullptr;
@@ -39,10 +44,11 @@ void LegacyThreadKeep(LegacyThread &thread, NResult result) noexcept
 
 NResult LegacyThreadCollect(LegacyThread &thread) noexcept
 {
-	if (!thread.hThread) return N_OK;
-	if (currentThread == &thread)
+	// Asked first: the starting thread may not have stored the handle yet.
+	if (LegacyThreadIsCurrent(thread))
 		return NSetError(N_E_INVALID_OPERATION,
 			"A capture thread cannot wait for itself to end: stop the capture from another thread");
+	if (!thread.hThread) return N_OK;
 	N_CHECK(NThreadJoin(thread.hThread));
 	NObjectFree(thread.hThread);
 	thread.hThread = nullptr;

@@ -16,9 +16,14 @@ struct LegacyThread
 	void *pParam; // the object whose thread it is
 };
 
+// Whether the capture thread is the calling one.
+bool LegacyThreadIsCurrent(const LegacyThread &thread) noexcept;
+
+// On the thread itself without reading the handle, which the starting thread
+// may not have stored yet.
 inline bool LegacyThreadExists(const LegacyThread &thread) noexcept
 {
-	return thread.hThread != nullptr;
+	return LegacyThreadIsCurrent(thread) || thread.hThread != nullptr;
 }
 
 NResult LegacyThreadStart(LegacyThread &thread, NThreadStartProc pStart, void *pParam) noexcept;

@@ -34,8 +34,11 @@ using ProsillicaTesting::CameraDescription;
 namespace
 {
 
+// Rounds of each of the table's 240 rows: one under the sanitizers, which
+// see a freed object read or a lock-order cycle in one round (a round costs
+// them about 0.2 s), more where a hang needs a few rounds to meet.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr int rounds = 2;
+constexpr int rounds = 1;
 #else
 constexpr int rounds = 5;
 #endif
@@ -143,12 +146,12 @@ struct Round
 		NObjectFree(hManager);
 	}
 
-	// The plug-in's failure is read unless the other thread plugs too: its
-	// getters take no lock, and each plug replaces the failure.
+	// The plug-in's failure is read only when no other thread plugs or
+	// unplugs meanwhile: its getters take no lock.
 	void Plug()
 	{
 		Record("NPluginPlug", NPluginPlug(hPlugin));
-		if (meanwhile != Meanwhile::plugs) RecordPlugFailure();
+		if (meanwhile == Meanwhile::nothing) RecordPlugFailure();
 	}
 
 	void Act()

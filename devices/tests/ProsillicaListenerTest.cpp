@@ -96,6 +96,7 @@ struct Round
 {
 	Action action = Action::refreshManager;
 	Meanwhile meanwhile = Meanwhile::nothing;
+	bool capturing = false; // a capture device's listener
 	HNPlugin hPlugin = nullptr;
 	// Refreshed by the listener and keeping the module plugged; none when
 	// the listener frees the last manager.
@@ -111,6 +112,7 @@ struct Round
 	std::atomic<bool> acted{false};
 	std::atomic<bool> triggered{false};
 	std::atomic<int> heardByNext{0};
+	std::atomic<int> plugsStarted{0}; // by the other thread
 	std::mutex mutex;
 	std::vector<std::string> failures; // calls that failed, with their messages
 	std::vector<std::string> silent;   // calls that failed without one
@@ -170,6 +172,15 @@ struct Round
 		case Action::makeAndFreeManager: MakeAndFreeManager(); break;
 		case Action::unplugAndPlug:
 			Record("NPluginUnplug", NPluginUnplug(hPlugin));
+			// The other thread's next plug meets the unplug's aftermath.  A
+			// manager's listener holds the plug-in lock: it must not wait for
+			// another thread that calls the library.
+			if (meanwhile == Meanwhile::plugs && capturing)
+			{
+				const int before = plugsStarted;
+				while (plugsStarted == before) std::this_thread::yield();
+				std::this_thread::sleep_for(std::chrono::milliseconds(5));
+			}
 			if (hOther) Record("NDeviceManagerRefresh", NDeviceManagerRefresh(hOther));
 			Plug();
 			break;
@@ -193,7 +204,10 @@ struct Round
 			case Meanwhile::freesOwnManager: FreeOwn(); break;
 			case Meanwhile::makesAndFreesManagers: MakeAndFreeManager(); break;
 			case Meanwhile::unplugs: Record("NPluginUnplug", NPluginUnplug(hPlugin)); break;
-			default: Record("NPluginPlug", NPluginPlug(hPlugin)); break;
+			default:
+				++plugsStarted;
+				Record("NPluginPlug", NPluginPlug(hPlugin));
+				break;
 			}
 			std::this_thread::yield();
 		} while (!acted && !triggered);
@@ -293,6 +307,7 @@ TEST_P(ProsillicaListenerTest, CallsIntoTheLibraryWorkOrFailAtOnce)
 		Round round;
 		round.action = action;
 		round.meanwhile = meanwhile;
+		round.capturing = IsCapturing(kind);
 		round.hPlugin = hPlugin_;
 		// A capture device's manager and a refreshed one update on request;
 		// the others follow the module's reports.

@@ -1,5 +1,7 @@
 #include <KitMessages.h>
 #include <KitTest.h>
+#include <NCallbackList.hpp>
+#include <NMonitor.h>
 #include <NErrors.h>
 #include <NObject.h>
 #include <string>
@@ -425,6 +427,54 @@ TEST_F(ReportCallbacksTest, ListStartsWithRoomFor4AndGrowsByHalf)
 	EXPECT_EQ(6u, calls.size());
 }
 
+// A callback that removes itself when called, as a program's one-shot
+// listener does.
+void RecordOnce(NResult code, void *pParam)
+{
+	Record(code, pParam);
+	NErrorRemoveReportCallback(RecordOnce, pParam);
+}
+
+TEST_F(ReportCallbacksTest, ACallbackThatRemovesItselfLetsTheNextOneHearTheReport)
+{
+	ASSERT_EQ(N_OK, NErrorAddReportCallback(RecordOnce, Param(1)));
+	ASSERT_EQ(N_OK, Add(Param(2)));
+	NErrorSuppress(N_E_IO);
+	NErrorSuppress(N_E_TIMEOUT);
+	EXPECT_EQ((std::vector<Call>{{N_E_IO, Param(1)}, {N_E_IO, Param(2)}, {N_E_TIMEOUT, Param(2)}}), calls);
+}
+
+// The walk every library's listener lists share: a procedure that removes
+// itself, or one that removes a later one, skips no other.
+struct Walk
+{
+	NCallbackList list{};
+	NMonitor lock{};
+	std::vector<int> heard;
+};
+
+void HearAndRemove(Walk *pWalk, void *pParam)
+{
+	const int id = static_cast<int>(reinterpret_cast<NIntPtr>(pParam));
+	pWalk->heard.push_back(id);
+	NMonitorLock held(&pWalk->lock);
+	NCallbackListRemove(&pWalk->list, HearAndRemove, pParam);
+	if (id == 1) NCallbackListRemove(&pWalk->list, HearAndRemove, reinterpret_cast<void *>(NIntPtr{3}));
+}
+
+TEST(CallbackListTest, AProcedureRemovingItselfOrALaterOneSkipsNoOther)
+{
+	Walk walk;
+	NMonitorInit(&walk.lock);
+	for (NIntPtr id = 1; id <= 4; ++id)
+		ASSERT_EQ(N_OK, NCallbackListAdd(&walk.list, HearAndRemove, reinterpret_cast<void *>(id)));
+	NCallbackListRaiseLocked<void (*)(Walk *, void *)>(walk.list, &walk.lock, &walk);
+	EXPECT_EQ((std::vector<int>{1, 2, 4}), walk.heard);
+	EXPECT_EQ(0, walk.list.count) << "the gaps close when the walk ends";
+	NCallbackListDispose(&walk.list);
+	NMonitorDispose(&walk.lock);
+}
+
 struct CallbackReading
 {
 	NResult getCodeResult = 0;
@@ -460,7 +510,7 @@ TEST_F(ReportCallbacksTest, CallbacksMayAddCallbacksWhileCalled)
 	ASSERT_EQ(N_OK, NErrorAddReportCallback(AddAnotherCallback, nullptr));
 	NErrorSuppress(N_E_IO);
 	NErrorRemoveReportCallback(Record, nullptr);
-	EXPECT_EQ(4u, calls.size()) << "the removed callback's place was taken by the added one";
+	EXPECT_EQ(5u, calls.size()) << "the four, then the one added meanwhile after the one that removed itself";
 	calls.clear();
 	NErrorSuppress(N_E_IO);
 	EXPECT_EQ(4u, calls.size());

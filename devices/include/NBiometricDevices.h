@@ -8,7 +8,11 @@
 
 #include <NDevice.h>
 
-/* A preview listener gets the second to fifth values the module reported. */
+/* A preview listener gets the second to fifth values the module reported,
+   on the thread the module reports from during a capture, without any lock
+   of the device library held; it may call any function of the library but
+   free the scanner's manager: the capture in progress still uses the
+   scanner.  A listener that removes itself lets the others still hear. */
 typedef void (*NBiometricDevicePreviewCallback)(HNDevice hDevice, NIntPtr value2, NIntPtr value3, NIntPtr value4,
 	NIntPtr value5, void *pParam);
 

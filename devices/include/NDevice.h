@@ -54,11 +54,17 @@ N_API NResult NCaptureDeviceGetMediaType(HNDevice hDevice, NMediaType *pValue) N
    the order they were added, on the thread that starts or stops the capture
    or on a thread of the device's module when the capture ends by itself (a
    camera that goes).  They run without any lock of the device library held
-   and may call any function of it: refresh, create or free device managers
-   (the device's own manager included, after which the listener must not
-   touch hDevice again), plug or unplug modules.  A call that cannot be made
-   from there fails at once and says why (a module cannot be plugged again
-   from its own vendor thread while it lets go of its vendor library).
+   (but when an unplug made on their thread ends the capture: then the
+   plug-in lock is held, as for a manager's listeners) and may call any
+   function of it: refresh, create
+   or free device managers (the device's own manager included, after which
+   the listener must not touch hDevice again), plug or unplug modules, add or
+   remove listeners (itself included: the others still hear the change).
+   No thread waits for another while it holds a lock of the library, so the
+   call works or fails at once and says why (a module cannot be plugged
+   again from its own vendor thread, or while its vendor thread still runs
+   the callback that saw it unplugged, until it has let go of its vendor
+   library).
    Freeing a manager does not wait for its devices' listeners running on
    other threads: hDevice stays valid until the listener returns, and
    whatever pParam points to must outlive the listener's last call. */

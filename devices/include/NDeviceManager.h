@@ -7,10 +7,20 @@
    with NObjectFree.
 
    Listeners run on the thread that caused the change (a module's thread,
-   the update worker or the caller), with the library's plug-in lock held:
-   they must not wait for another thread that reports devices.  The getters
-   take no lock: a program that reads a manager while another thread may
-   change it reads inside the devices-changed listener or serialises itself. */
+   the update worker or the caller), in the order they were added, with the
+   library's plug-in lock held, so that each sees the list as the change
+   left it.  No thread waits for another while it holds a lock of the
+   library, so a listener may call any function of it and the call works or
+   fails at once saying why: refresh a manager (its own from one of its own
+   refresh's listeners fails), create or free managers (its own included,
+   after which it must not touch hDeviceManager or hDevice again: the manager
+   is freed once the report or refresh that raised the listener ends), plug
+   or unplug modules, add or remove listeners (itself included: the others
+   of the list still hear the change).  A listener must not wait for another
+   thread that calls the library: that thread may be waiting for the
+   plug-in lock the listener's thread holds.  The getters take no lock: a
+   program that reads a manager while another thread may change it reads
+   inside the devices-changed listener or serialises itself. */
 
 #include <NTypes.h>
 #include <NDeviceModule.h>

@@ -112,7 +112,15 @@ typedef struct NDeviceModuleOperations_
    come from any thread, also from inside RefreshDevices and the Plug
    procedure; hDeviceManager NULL offers the device to every device manager.
    A report returns nothing a module can use: its failures go to the
-   error-report callbacks and the caller's error record is left as it was. */
+   error-report callbacks and the caller's error record is left as it was.
+   A report runs the device managers' listeners on the reporting thread
+   (NDeviceManager.h), which may unplug the reporting module; a report of a
+   module being unplugged returns at once instead of waiting for the
+   library.  So a module calls the library (reports, the capturing-changed
+   callback, whose listeners may call anything) with no lock of its own held
+   that its Unplug takes, and its Unplug, which runs with the library's
+   plug-in lock held, never waits for a thread of its own that may be in
+   such a call: it lets go of that thread's work later instead. */
 typedef struct NDeviceManagerCallbacks_
 {
 	NResult (*IsDeviceDriverLoaded)(const NWChar *szName, NBool *pValue);

@@ -1,11 +1,15 @@
-// A program's capturing-changed listener that calls back into the device
-// library, as a user of the handle API would write it: on the start's event,
-// the stop's event or the link thread's event of a camera that goes, with
-// or without another thread freeing the camera's manager meanwhile.  Every
-// call either works or fails at once with a message; a round that hangs ends
-// the program through the watchdog.  Beside it: a Prosillica plug that fails
-// after it listens for link events while cameras come and go, and a late
-// callback of a freed object meeting a new object at its address.
+// A program's listener that calls back into the device library, as a user
+// of the handle API would write it: every kind of listener (capturing
+// changed on a start, a stop or a camera that goes on the link thread; a
+// self-updating manager's devices changing, changed, device added and
+// removed on the link thread; devices refreshed inside the program's own
+// refresh), each call a listener may make, and another thread doing
+// something meanwhile.  Every call either works or fails at once with a
+// message; a round that hangs ends the program through the watchdog.
+// Beside it: a Prosillica plug that fails after it listens for link events
+// while cameras come and go, a late callback of a freed object meeting a new
+// object at its address, and a program that ends after a link-thread unplug
+// without the core's clean-up.
 
 #include "ProsillicaFixture.h"
 
@@ -13,6 +17,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,11 +34,26 @@ using ProsillicaTesting::CameraDescription;
 namespace
 {
 
+// Rounds of each of the table's 240 rows: one under the sanitizers, which
+// see a freed object read or a lock-order cycle in one round (a round costs
+// them about 0.2 s), more where a hang needs a few rounds to meet.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr int rounds = 3;
+constexpr int rounds = 1;
 #else
-constexpr int rounds = 10;
+constexpr int rounds = 5;
 #endif
+
+enum class Kind
+{
+	capturingOnStart,
+	capturingOnStop,
+	capturingOnCameraRemoved,
+	devicesChanging,
+	devicesChanged,
+	deviceAdded,
+	deviceRemoved,
+	devicesRefreshed
+};
 
 enum class Action
 {
@@ -40,32 +61,58 @@ enum class Action
 	makeAndFreeManager,
 	freeOwnManager,
 	unplugAndPlug,
-	freeLastManager
+	freeLastManager,
+	removeItself
 };
 
-enum class Event
+enum class Meanwhile
 {
-	start,
-	stop,
-	cameraRemoved
+	nothing,
+	freesOwnManager,
+	makesAndFreesManagers,
+	unplugs,
+	plugs
 };
 
-// What one round shares between the listener, the thread that frees the
-// camera's manager meanwhile and the test.
+bool IsCapturing(Kind kind)
+{
+	return kind == Kind::capturingOnStart || kind == Kind::capturingOnStop || kind == Kind::capturingOnCameraRemoved;
+}
+
+// The camera comes after the listener is added (a self-updating manager
+// hears it added), or is there before and goes.
+bool ComesLater(Kind kind)
+{
+	return kind == Kind::devicesChanging || kind == Kind::deviceAdded;
+}
+
+bool Goes(Kind kind)
+{
+	return kind == Kind::capturingOnCameraRemoved || kind == Kind::devicesChanged || kind == Kind::deviceRemoved;
+}
+
+// What one round shares between the listener, the other thread and the test.
 struct Round
 {
 	Action action = Action::refreshManager;
-	bool freedMeanwhile = false;
+	Meanwhile meanwhile = Meanwhile::nothing;
+	bool capturing = false; // a capture device's listener
 	HNPlugin hPlugin = nullptr;
 	// Refreshed by the listener and keeping the module plugged; none when
 	// the listener frees the last manager.
 	HNDeviceManager hOther = nullptr;
-	// The camera's manager, freed by whoever takes it first.
+	// The listener's own manager (the camera's for a capture device), freed
+	// by whoever takes it first.
 	std::atomic<HNDeviceManager> own{nullptr};
+	// Takes the listener off its list (the remove-itself action).
+	std::function<void()> removeListener;
 	std::atomic<bool> armed{false};
 	std::atomic<bool> listening{false};
-	std::atomic<bool> freeing{false};
+	std::atomic<bool> meanwhileStarted{false};
+	std::atomic<bool> acted{false};
 	std::atomic<bool> triggered{false};
+	std::atomic<int> heardByNext{0};
+	std::atomic<int> plugsStarted{0}; // by the other thread
 	std::mutex mutex;
 	std::vector<std::string> failures; // calls that failed, with their messages
 	std::vector<std::string> silent;   // calls that failed without one
@@ -93,43 +140,153 @@ struct Round
 	{
 		if (HNDeviceManager hManager = own.exchange(nullptr)) NObjectFree(hManager);
 	}
-};
 
-void Listener(HNDevice, void *pParam)
-{
-	Round &round = *static_cast<Round *>(pParam);
-	if (!round.armed.exchange(false)) return;
-	round.listening = true;
-	if (round.freedMeanwhile)
-	{
-		// The other thread is freeing the manager while this listener acts.
-		while (!round.freeing) std::this_thread::yield();
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	}
-	switch (round.action)
-	{
-	case Action::refreshManager:
-		round.Record("NDeviceManagerRefresh", NDeviceManagerRefresh(round.hOther));
-		break;
-	case Action::makeAndFreeManager:
+	void MakeAndFreeManager()
 	{
 		HNDeviceManager hManager = nullptr;
-		round.Record("NDeviceManagerCreate", NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hManager));
+		Record("NDeviceManagerCreate", NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hManager));
 		NObjectFree(hManager);
-		break;
 	}
-	case Action::unplugAndPlug:
-		round.Record("NPluginUnplug", NPluginUnplug(round.hPlugin));
-		round.Record("NPluginPlug", NPluginPlug(round.hPlugin));
-		round.RecordPlugFailure();
-		break;
+
+	// The plug-in's failure is read only when no other thread plugs or
+	// unplugs meanwhile: its getters take no lock.
+	void Plug()
+	{
+		Record("NPluginPlug", NPluginPlug(hPlugin));
+		if (meanwhile == Meanwhile::nothing) RecordPlugFailure();
+	}
+
+	void Act()
+	{
+		if (!armed.exchange(false)) return;
+		listening = true;
+		if (meanwhile != Meanwhile::nothing)
+		{
+			// The other thread is at its work while this listener acts.
+			while (!meanwhileStarted) std::this_thread::yield();
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		switch (action)
+		{
+		case Action::refreshManager: Record("NDeviceManagerRefresh", NDeviceManagerRefresh(hOther)); break;
+		case Action::makeAndFreeManager: MakeAndFreeManager(); break;
+		case Action::unplugAndPlug:
+			Record("NPluginUnplug", NPluginUnplug(hPlugin));
+			// The other thread's next plug meets the unplug's aftermath.  A
+			// manager's listener holds the plug-in lock: it must not wait for
+			// another thread that calls the library.
+			if (meanwhile == Meanwhile::plugs && capturing)
+			{
+				const int before = plugsStarted;
+				while (plugsStarted == before) std::this_thread::yield();
+				std::this_thread::sleep_for(std::chrono::milliseconds(5));
+			}
+			if (hOther) Record("NDeviceManagerRefresh", NDeviceManagerRefresh(hOther));
+			Plug();
+			break;
+		case Action::removeItself: removeListener(); break;
+		default: FreeOwn(); break;
+		}
+		acted = true;
+	}
+
+	// The other thread's work, from the listener's start to its end, at
+	// least once.
+	void WorkMeanwhile()
+	{
+		while (!listening && !triggered) std::this_thread::yield();
+		if (!listening) return;
+		do
+		{
+			meanwhileStarted = true;
+			switch (meanwhile)
+			{
+			case Meanwhile::freesOwnManager: FreeOwn(); break;
+			case Meanwhile::makesAndFreesManagers: MakeAndFreeManager(); break;
+			case Meanwhile::unplugs: Record("NPluginUnplug", NPluginUnplug(hPlugin)); break;
+			default:
+				++plugsStarted;
+				Record("NPluginPlug", NPluginPlug(hPlugin));
+				break;
+			}
+			std::this_thread::yield();
+		} while (!acted && !triggered);
+	}
+};
+
+void CaptureListener(HNDevice, void *pParam)
+{
+	static_cast<Round *>(pParam)->Act();
+}
+
+void ManagerListener(HNDeviceManager, void *pParam)
+{
+	static_cast<Round *>(pParam)->Act();
+}
+
+void DeviceListener(HNDeviceManager, HNDevice, void *pParam)
+{
+	static_cast<Round *>(pParam)->Act();
+}
+
+// Added after the acting listener: hears every event that one heard.
+void CaptureNext(HNDevice, void *pParam)
+{
+	++static_cast<Round *>(pParam)->heardByNext;
+}
+
+void ManagerNext(HNDeviceManager, void *pParam)
+{
+	++static_cast<Round *>(pParam)->heardByNext;
+}
+
+void DeviceNext(HNDeviceManager, HNDevice, void *pParam)
+{
+	++static_cast<Round *>(pParam)->heardByNext;
+}
+
+// Adds the acting listener and the next one to the list of the kind, and
+// keeps how the acting one takes itself off.
+NResult Listen(Kind kind, HNDeviceManager hManager, HNDevice hDevice, Round &round)
+{
+	using Add = NResult (*)(HNDeviceManager, NDeviceManagerCallback, void *);
+	using Remove = Add;
+	using AddDevice = NResult (*)(HNDeviceManager, NDeviceManagerDeviceCallback, void *);
+	using RemoveDevice = AddDevice;
+	const auto managerList = [&](Add add, Remove remove) {
+		round.removeListener = [hManager, remove, &round] { round.Record("remove", remove(hManager, ManagerListener, &round)); };
+		const NResult result = add(hManager, ManagerListener, &round);
+		return result < 0 ? result : add(hManager, ManagerNext, &round);
+	};
+	const auto deviceList = [&](AddDevice add, RemoveDevice remove) {
+		round.removeListener = [hManager, remove, &round] { round.Record("remove", remove(hManager, DeviceListener, &round)); };
+		const NResult result = add(hManager, DeviceListener, &round);
+		return result < 0 ? result : add(hManager, DeviceNext, &round);
+	};
+	switch (kind)
+	{
+	case Kind::devicesChanging:
+		return managerList(NDeviceManagerAddDevicesChangingCallback, NDeviceManagerRemoveDevicesChangingCallback);
+	case Kind::devicesChanged:
+		return managerList(NDeviceManagerAddDevicesChangedCallback, NDeviceManagerRemoveDevicesChangedCallback);
+	case Kind::devicesRefreshed:
+		return managerList(NDeviceManagerAddDevicesRefreshedCallback, NDeviceManagerRemoveDevicesRefreshedCallback);
+	case Kind::deviceAdded:
+		return deviceList(NDeviceManagerAddDeviceAddedCallback, NDeviceManagerRemoveDeviceAddedCallback);
+	case Kind::deviceRemoved:
+		return deviceList(NDeviceManagerAddDeviceRemovedCallback, NDeviceManagerRemoveDeviceRemovedCallback);
 	default:
-		round.FreeOwn();
-		break;
+	{
+		round.removeListener = [hDevice, &round] {
+			round.Record("remove", NCaptureDeviceRemoveCapturingChangedCallback(hDevice, CaptureListener, &round));
+		};
+		const NResult result = NCaptureDeviceAddCapturingChangedCallback(hDevice, CaptureListener, &round);
+		return result < 0 ? result : NCaptureDeviceAddCapturingChangedCallback(hDevice, CaptureNext, &round);
+	}
 	}
 }
 
-using Case = std::tuple<Action, Event, bool>;
+using Case = std::tuple<Kind, Action, Meanwhile>;
 
 class ProsillicaListenerTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<Case>
 {
@@ -137,19 +294,26 @@ class ProsillicaListenerTest : public ProsillicaCaptureFixture, public ::testing
 
 TEST_P(ProsillicaListenerTest, CallsIntoTheLibraryWorkOrFailAtOnce)
 {
-	const auto &[action, event, freedMeanwhile] = GetParam();
-	KitTest::Watchdog watchdog("a capturing-changed listener calling into the device library", std::chrono::seconds(60));
+	const auto &[kind, action, meanwhile] = GetParam();
+	KitTest::Watchdog watchdog("a listener calling into the device library", std::chrono::seconds(60));
 	for (int r = 0; r < rounds; ++r)
 	{
 		SCOPED_TRACE(r);
 		const tPvUint32 uniqueId = 7000 + static_cast<tPvUint32>(r);
-		ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(uniqueId, "Mono8")), ePvErrSuccess);
+		if (!ComesLater(kind))
+		{
+			ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(uniqueId, "Mono8")), ePvErrSuccess);
+		}
 		Round round;
 		round.action = action;
-		round.freedMeanwhile = freedMeanwhile;
+		round.meanwhile = meanwhile;
+		round.capturing = IsCapturing(kind);
 		round.hPlugin = hPlugin_;
+		// A capture device's manager and a refreshed one update on request;
+		// the others follow the module's reports.
+		const bool selfUpdating = !IsCapturing(kind) && kind != Kind::devicesRefreshed;
 		HNDeviceManager hOwn = nullptr;
-		ASSERT_GE(NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hOwn), 0) << LastErrorMessage();
+		ASSERT_GE(NDeviceManagerCreate(ndtCamera, NTrue, selfUpdating ? NTrue : NFalse, &hOwn), 0) << LastErrorMessage();
 		round.own = hOwn;
 		if (action != Action::freeLastManager)
 		{
@@ -157,38 +321,40 @@ TEST_P(ProsillicaListenerTest, CallsIntoTheLibraryWorkOrFailAtOnce)
 		}
 		NInt count = 0;
 		ASSERT_GE(NDeviceManagerGetDeviceCount(hOwn, &count), 0);
-		ASSERT_EQ(count, 1) << "only this round's camera is there";
-		const HNDevice hDevice = DeviceAt(hOwn, 0);
-		ASSERT_GE(NCaptureDeviceAddCapturingChangedCallback(hDevice, Listener, &round), 0);
-		if (event != Event::start)
+		ASSERT_EQ(count, ComesLater(kind) ? 0 : 1) << "only this round's camera is there";
+		const HNDevice hDevice = count == 1 ? DeviceAt(hOwn, 0) : nullptr;
+		ASSERT_GE(Listen(kind, hOwn, hDevice, round), 0) << LastErrorMessage();
+		if (kind == Kind::capturingOnStop || kind == Kind::capturingOnCameraRemoved)
 		{
 			ASSERT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage();
 		}
-		std::thread freer;
-		if (freedMeanwhile)
-			freer = std::thread([&round] {
-				while (!round.listening && !round.triggered) std::this_thread::yield();
-				if (!round.listening) return;
-				round.freeing = true;
-				round.FreeOwn();
-			});
+		std::thread other;
+		if (meanwhile != Meanwhile::nothing) other = std::thread([&round] { round.WorkMeanwhile(); });
 		round.armed = true;
-		// The device may be gone once the event returns: the listener or the
-		// other thread freed its manager.
-		switch (event)
-		{
-		case Event::start: EXPECT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage(); break;
-		case Event::stop: EXPECT_GE(NCaptureDeviceStopCapturing(hDevice), 0) << LastErrorMessage(); break;
-		default: EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess); break;
-		}
+		// The device and the manager may be gone once the event returns: the
+		// listener or the other thread freed the manager.
+		if (ComesLater(kind))
+			EXPECT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(uniqueId, "Mono8")), ePvErrSuccess);
+		else if (Goes(kind))
+			EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess);
+		else if (kind == Kind::capturingOnStart)
+			EXPECT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage();
+		else if (kind == Kind::capturingOnStop)
+			EXPECT_GE(NCaptureDeviceStopCapturing(hDevice), 0) << LastErrorMessage();
+		else
+			EXPECT_GE(NDeviceManagerRefresh(hOwn), 0) << LastErrorMessage();
 		round.triggered = true;
-		if (freer.joinable()) freer.join();
+		if (other.joinable()) other.join();
 		EXPECT_FALSE(round.armed) << "the listener heard the event";
+		if (action == Action::removeItself)
+		{
+			EXPECT_GE(round.heardByNext, 1) << "the next listener heard the event too";
+		}
 		EXPECT_TRUE(round.silent.empty()) << round.silent.front();
 		for (const std::string &failure : round.failures) std::printf("  failed at once: %s\n", failure.c_str());
 		round.FreeOwn();
 		NObjectFree(round.hOther);
-		if (event != Event::cameraRemoved)
+		if (!Goes(kind))
 		{
 			EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess);
 		}
@@ -205,19 +371,63 @@ TEST_P(ProsillicaListenerTest, CallsIntoTheLibraryWorkOrFailAtOnce)
 
 std::string CaseName(const ::testing::TestParamInfo<Case> &info)
 {
+	static const char *const kinds[] = {"CapturingOnStart", "CapturingOnStop", "CapturingOnCameraRemoved",
+		"DevicesChanging", "DevicesChanged", "DeviceAdded", "DeviceRemoved", "DevicesRefreshed"};
 	static const char *const actions[] = {"RefreshesAManager", "MakesAndFreesAManager", "FreesItsOwnManager",
-		"UnplugsAndPlugs", "FreesTheLastManager"};
-	static const char *const events[] = {"OnStart", "OnStop", "OnCameraRemoved"};
-	const auto &[action, event, freedMeanwhile] = info.param;
-	return std::string(actions[static_cast<int>(action)]) + events[static_cast<int>(event)] +
-		(freedMeanwhile ? "WhileFreed" : "");
+		"UnplugsAndPlugs", "FreesTheLastManager", "RemovesItself"};
+	static const char *const meanwhiles[] = {"", "WhileItsManagerIsFreed", "WhileManagersComeAndGo",
+		"WhileUnplugged", "WhilePlugged"};
+	const auto &[kind, action, meanwhile] = info.param;
+	return std::string(kinds[static_cast<int>(kind)]) + actions[static_cast<int>(action)] +
+		meanwhiles[static_cast<int>(meanwhile)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Listeners, ProsillicaListenerTest,
-	::testing::Combine(::testing::Values(Action::refreshManager, Action::makeAndFreeManager, Action::freeOwnManager,
-						   Action::unplugAndPlug, Action::freeLastManager),
-		::testing::Values(Event::start, Event::stop, Event::cameraRemoved), ::testing::Bool()),
+	::testing::Combine(::testing::Values(Kind::capturingOnStart, Kind::capturingOnStop, Kind::capturingOnCameraRemoved,
+						   Kind::devicesChanging, Kind::devicesChanged, Kind::deviceAdded, Kind::deviceRemoved,
+						   Kind::devicesRefreshed),
+		::testing::Values(Action::refreshManager, Action::makeAndFreeManager, Action::freeOwnManager,
+			Action::unplugAndPlug, Action::freeLastManager, Action::removeItself),
+		::testing::Values(Meanwhile::nothing, Meanwhile::freesOwnManager, Meanwhile::makesAndFreesManagers,
+			Meanwhile::unplugs, Meanwhile::plugs)),
 	CaseName);
+
+// A capturing camera goes; its listener, on the link thread, frees the last
+// manager or unplugs the plug-in, and the program then ends without the
+// core's clean-up, as most programs end.  It ends normally.
+class ProsillicaExitTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<Action>
+{
+};
+
+TEST_P(ProsillicaExitTest, AProgramEndsNormallyAfterALinkThreadUnplug)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	KitTest::Watchdog watchdog("a program ending after a link-thread unplug", std::chrono::seconds(60));
+	EXPECT_EXIT(
+		{
+			static Round round;
+			round.action = GetParam();
+			round.hPlugin = hPlugin_;
+			if (PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(7000, "Mono8")) != ePvErrSuccess) std::_Exit(10);
+			HNDeviceManager hOwn = nullptr;
+			if (NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hOwn) < 0) std::_Exit(11);
+			round.own = hOwn;
+			HNDevice hDevice = nullptr;
+			if (NDeviceManagerGetDevice(hOwn, 0, &hDevice) < 0) std::_Exit(12);
+			if (Listen(Kind::capturingOnCameraRemoved, hOwn, hDevice, round) < 0) std::_Exit(13);
+			if (NCaptureDeviceStartCapturing(hDevice) < 0) std::_Exit(14);
+			round.armed = true;
+			if (PvTestRemoveCamera(7000) != ePvErrSuccess || round.armed) std::_Exit(15);
+			round.FreeOwn();
+			std::exit(0);
+		},
+		::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, ProsillicaExitTest, ::testing::Values(Action::freeLastManager, Action::unplugAndPlug),
+	[](const ::testing::TestParamInfo<Action> &info) {
+		return std::string(info.param == Action::freeLastManager ? "FreesTheLastManager" : "Unplugs");
+	});
 
 // Cameras added and removed on a thread of their own until stopped.
 class CameraChurn

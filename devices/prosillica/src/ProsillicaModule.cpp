@@ -97,6 +97,15 @@ class Prosillica final : public CameraModule
 {
 public:
 	Prosillica() noexcept : CameraModule("VgxProsillica") {}
+	// A program that ends without the core's clean-up after an unplug made
+	// on the link thread: the helper has let go of the vendor library by
+	// then, or does so while the link thread is still there to return.
+	~Prosillica() override { FinishLetGo(); }
+
+	// The link callbacks past the plugged check, which may call into the
+	// device library (module lock held for both).
+	void LinkRefreshBegins() noexcept { ++linkRefreshes_; }
+	void LinkRefreshEnds() noexcept { --linkRefreshes_; }
 
 protected:
 	NResult BeforePlug() noexcept override;
@@ -124,9 +133,11 @@ private:
 	}
 
 	HNDynamicBindings hBindings_ = nullptr;
-	// Lets go of the vendor library after an unplug made on the link thread
-	// (see UnplugSteps).
+	// Lets go of the vendor library after an unplug made while a link
+	// callback runs (see UnplugSteps); letGoLater_ is that unplug's choice.
 	std::thread letGo_;
+	bool letGoLater_ = false;
+	int linkRefreshes_ = 0;
 	bool initialized_ = false;
 	bool linkAddRegistered_ = false;
 	bool linkRemoveRegistered_ = false;
@@ -181,15 +192,23 @@ void ReportLeftOutCameras() noexcept
 	}
 }
 
-// An unplug made on the link thread lets go of the vendor library only once
-// that thread has returned; a plug waits for that first, which the link
-// thread itself cannot do.
+// An unplug made while a link callback ran lets go of the vendor library
+// only once that callback has returned; a plug waits for that first, unless
+// the callback still runs: the plug holds the device library's plug-in
+// lock, which the callback's listeners may be waiting for.  Once every such
+// callback has returned, the helper waits for nothing of the library.
 NResult Prosillica::BeforePlug() noexcept
 {
 	if (!letGo_.joinable()) return N_OK;
 	if (onLinkThread)
 		return NSetError(N_E_INVALID_OPERATION,
 			"VgxProsillica cannot be plugged again from its own link thread: it lets go of PvAPI once that thread returns");
+	LockModule();
+	const bool linkRefreshing = linkRefreshes_ > 0;
+	LeaveModule();
+	if (linkRefreshing)
+		return NSetError(N_E_INVALID_OPERATION,
+			"VgxProsillica cannot be plugged while a link callback of its last plug runs: it lets go of PvAPI once that callback returns");
 	FinishLetGo();
 	return N_OK;
 }
@@ -214,11 +233,15 @@ NResult Prosillica::PlugSteps(const NWChar *szPath) noexcept
 	return N_OK;
 }
 
-// The vendor waits for running link callbacks, which take the module lock:
-// it is let go meanwhile.
+// The vendor waits for running link callbacks.  Those that have not got
+// past the plugged check take only the module lock, which is let go
+// meanwhile; one that has may be waiting for the device library's plug-in
+// lock, which the unplug holds (on this thread or it is this thread), so
+// then the vendor is let go later (UnplugSteps).
 void Prosillica::BeforeDevicesDestroyed() noexcept
 {
-	if (onLinkThread) return; // left to UnplugSteps
+	letGoLater_ = onLinkThread || linkRefreshes_ > 0;
+	if (letGoLater_) return;
 	const bool remove = linkRemoveRegistered_, add = linkAddRegistered_;
 	linkRemoveRegistered_ = linkAddRegistered_ = false;
 	if (!remove && !add) return;
@@ -234,19 +257,22 @@ void Prosillica::BeforeDevicesDestroyed() noexcept
 
 void Prosillica::UnplugSteps() noexcept
 {
-	if (onLinkThread)
+	if (letGoLater_)
 	{
-		// A listener of this thread unplugs the module (or frees the last
-		// device manager): the vendor would wait for this very callback, so
-		// another thread lets go of it once the callback has returned.
+		// A listener of a link callback unplugs the module (or frees the last
+		// device manager), or another thread does while a callback runs: the
+		// vendor would wait for that callback, so another thread lets go of
+		// it once the callback has returned.
+		letGoLater_ = false;
 		const bool remove = linkRemoveRegistered_, add = linkAddRegistered_, initialized = initialized_;
 		const PvProcedures pv = thePv;
 		const HNDynamicBindings hBindings = hBindings_;
-		// A plug refused here unplugs again with nothing to let go.
+		// A plug refused here unplugs again with nothing to let go.  The
+		// procedures stay in place until the helper is done: the callback
+		// may still stop the cameras it lost.
 		if (!hBindings || letGo_.joinable()) return;
 		linkRemoveRegistered_ = linkAddRegistered_ = initialized_ = false;
 		hBindings_ = nullptr;
-		std::memset(&thePv, 0, sizeof thePv);
 		try
 		{
 			letGo_ = std::thread([=] {
@@ -423,12 +449,17 @@ void LinkCallback(void *, tPvUint32, tPvLinkEvent event, tPvUint32)
 		TheModule().LeaveModule();
 		return;
 	}
-	// Reports from this thread are all made without the module lock: an
-	// unplug waits for this callback with the plug-in lock held (and the
-	// library lets reports of a module being unplugged give way rather than
-	// wait for that lock).
+	// Reports from this thread are all made without the module lock, and
+	// the listeners they reach may call into the device library: an unplug
+	// meanwhile lets go of the vendor only after this callback (and a
+	// report of a module being unplugged gives way rather than wait for the
+	// plug-in lock).
+	TheModule().LinkRefreshBegins();
 	const NResult result = TheModule().Refresh(true);
 	if (result < 0) NErrorSuppress(result);
+	TheModule().LockModule();
+	TheModule().LinkRefreshEnds();
+	TheModule().LeaveModule();
 }
 
 ProsillicaDevice *Device(NModuleDeviceHandle hDevice) noexcept

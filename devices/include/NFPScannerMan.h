@@ -18,8 +18,8 @@ typedef HNObject HFPScanner;
 /* What every callback of this header may do, as the device library's rule
    says for all its callbacks: a call from any callback either works or
    fails at once with a message that says why; it never hangs and never
-   reads freed memory, and no thread of the library waits for another while
-   it holds a lock of the library.
+   reads freed memory.  No thread of the library waits for another while it
+   holds a lock of the library, but for the one wait said below.
 
    Scanner added or removed: they run on the thread that reports the device,
    under the device library's plug-in lock, one report after another.  They
@@ -28,10 +28,12 @@ typedef HNObject HFPScanner;
    every scanner, the one handed to the callback too, so the callback must
    not use it afterwards, and the identifier callbacks it clears are not
    called for that report any more.  The identifier handed to an identifier
-   callback is valid until it returns.  Beware that freeing a capturing
-   scanner waits for its capture thread: a callback of that thread must not
-   then wait for the plug-in lock (by making, refreshing or freeing a device
-   manager, say). */
+   callback is valid until it returns.  The one wait: freeing a capturing
+   scanner (at its removal, or at the last uninitialisation) waits for its
+   capture thread with the plug-in lock held, since that thread works on the
+   scanner's device, which the removal frees right after; a callback of that
+   thread must not then wait for the plug-in lock (by making, refreshing or
+   freeing a device manager, say). */
 typedef void (*FPScannerManScannerCallback)(HFPScanner hScanner, void *pParam);
 typedef void (*FPScannerManScannerIdCallbackA)(const NAChar *szId, void *pParam);
 typedef void (*FPScannerManScannerIdCallbackW)(const NWChar *szId, void *pParam);

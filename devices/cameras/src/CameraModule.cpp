@@ -201,17 +201,22 @@ NResult CameraModule::Refresh(bool deferLosses, bool atPlug) noexcept
 		for (size_t i = 0; result >= 0 && i < devices_.size(); ++i)
 		{
 			CameraDevice *pDevice = devices_[i];
-			const bool gone = i < initialCount && !present[i] && !pDevice->going;
-			// A device not announced yet is left to the thread announcing it.
-			if (gone && (deferLosses || !pDevice->announced)) pDevice->going = true;
-			if (gone && pDevice->announced && deferLosses) going.push_back(pDevice);
-			if (!gone || pDevice->going)
+			// A going device is another thread's, unless left to this refresh.
+			const bool gone = pDevice->going ? pDevice->lossDue : i < initialCount && !present[i];
+			pDevice->lossDue = false;
+			if (gone && (!pDevice->announced || deferLosses))
 			{
-				kept.push_back(pDevice);
+				// Reported later, by the thread announcing it or by this one.
+				pDevice->going = true;
+				if (pDevice->announced) going.push_back(pDevice);
+			}
+			else if (gone)
+			{
+				if (pCallbacks) pCallbacks->ReportDeviceLost(pDevice, hPlugin, nullptr);
+				lost.push_back(pDevice);
 				continue;
 			}
-			if (pCallbacks) pCallbacks->ReportDeviceLost(pDevice, hPlugin, nullptr);
-			lost.push_back(pDevice);
+			kept.push_back(pDevice);
 		}
 		if (result >= 0) devices_.swap(kept);
 	}
@@ -231,7 +236,7 @@ NResult CameraModule::Refresh(bool deferLosses, bool atPlug) noexcept
 			if (StillPlugged(plug)) pCallbacks->ReportDeviceRemoved(pDevice, hPlugin, nullptr);
 	for (CameraDevice *pDevice : lost) delete pDevice;
 	ReportGone(std::move(going), pCallbacks, hPlugin, plug);
-	Announce(std::move(added), pCallbacks, hPlugin, plug);
+	Announce(std::move(added), pCallbacks, hPlugin, plug, atPlug);
 	return result;
 }
 
@@ -264,7 +269,7 @@ void CameraModule::ReportGone(std::vector<CameraDevice *> going, const NDeviceMa
 }
 
 void CameraModule::Announce(std::vector<CameraDevice *> added, const NDeviceManagerCallbacks *pCallbacks,
-	HNPlugin hPlugin, unsigned plug) noexcept
+	HNPlugin hPlugin, unsigned plug, bool atPlug) noexcept
 {
 	bool anyGoing = false;
 	for (CameraDevice *&pDevice : added)
@@ -275,8 +280,12 @@ void CameraModule::Announce(std::vector<CameraDevice *> added, const NDeviceMana
 			pDevice->announced = true;
 		else
 			pDevice = nullptr;
-		// Found gone by another refresh meanwhile: this thread reports that.
-		if (pDevice && !pDevice->going) pDevice = nullptr;
+		// Found gone by another refresh meanwhile: this thread reports that,
+		// except inside a plug, which may run within the library's making
+		// of a manager, where a loss would be refused as a report of
+		// another kind: the next refresh reports it.
+		if (pDevice && pDevice->going && atPlug) pDevice->lossDue = true;
+		if (pDevice && (!pDevice->going || atPlug)) pDevice = nullptr;
 		anyGoing = anyGoing || pDevice;
 		NMonitorExit(&lock_);
 	}

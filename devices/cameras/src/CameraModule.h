@@ -30,6 +30,7 @@ struct CameraDevice
 	// the library can still name a device whose record is available.
 	bool announced = false;
 	bool going = false;
+	bool lossDue = false; // going, its loss left to the next refresh
 	bool capturing = false;
 	NDeviceCapturingChangedProc pCapturingChanged = nullptr;
 	HNDevice hObject = nullptr;
@@ -152,7 +153,7 @@ private:
 	// Reports each added device, marks it announced, and then reports those
 	// that another refresh found gone meanwhile as ReportGone does.
 	void Announce(std::vector<CameraDevice *> added, const NDeviceManagerCallbacks *pCallbacks, HNPlugin hPlugin,
-		unsigned plug) noexcept;
+		unsigned plug, bool atPlug) noexcept;
 	// Still listed by the plug a refresh began under (module lock held).
 	bool Owns(const CameraDevice *pDevice, unsigned plug) const noexcept;
 	bool Contains(const CameraDevice *pDevice) const noexcept;

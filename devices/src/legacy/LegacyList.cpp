@@ -11,6 +11,7 @@
 #include <NObject.h>
 #include <NStrings.h>
 
+#include <optional>
 #include <utility>
 
 namespace
@@ -46,8 +47,13 @@ void LegacyFreeAll(LegacyList &list) noexcept
 	HNDeviceManager hDeviceManager;
 	{
 		// The objects borrow the manager's devices, which a report frees as
-		// it removes them: none does while the plug-in lock is held.
-		NPluginLockHold plugins;
+		// it removes them from a manager that follows the reports: none does
+		// while the plug-in lock is held.
+		NBool followsReports = NFalse;
+		if (list.hDeviceManager && N_FAILED(NDeviceManagerGetAutoUpdate(list.hDeviceManager, &followsReports)))
+			NErrorClear();
+		std::optional<NPluginLockHold> plugins;
+		if (followsReports) plugins.emplace();
 		{
 			std::lock_guard<std::mutex> lock(list.lock);
 			hadList = list.hasList;

@@ -57,9 +57,9 @@ NResult LegacyUninitialize(LegacyList &list) noexcept;
 // manager is uninitialised after it, whatever its count was (the module's
 // clean-up ends managers still in use: the next start of the core begins
 // them afresh).  The list is taken away under its lock, so a listener that
-// comes later finds no list, and its objects are freed under the plug-in
-// lock, so that no report frees their devices meanwhile; the manager is
-// freed last, with neither lock held.
+// comes later finds no list, and the objects of a list that follows the
+// reports are freed under the plug-in lock, so that no report frees their
+// devices meanwhile; the manager is freed last, with neither lock held.
 void LegacyFreeAll(LegacyList &list) noexcept;
 
 // Makes the list's device manager.

@@ -11,6 +11,7 @@
 #include "NPlatformDirectShow.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -293,6 +294,9 @@ public:
 	// or the pin stops (false); a pin that sets stopping wakes it with
 	// WakeStreaming, as Run does.
 	bool WaitUntilRunning(const std::atomic<bool> &stopping);
+	// A streaming thread's pause until a time (a simulated device's pace),
+	// which its pin's stop cuts short (false).
+	bool WaitUntil(std::chrono::steady_clock::time_point time, const std::atomic<bool> &stopping);
 	void WakeStreaming();
 
 protected:

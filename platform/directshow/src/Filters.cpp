@@ -117,6 +117,13 @@ bool CBaseFilter::WaitUntilRunning(const std::atomic<bool> &stopping)
 	return !stopping;
 }
 
+bool CBaseFilter::WaitUntil(std::chrono::steady_clock::time_point time, const std::atomic<bool> &stopping)
+{
+	std::unique_lock<std::mutex> lock(streamingMutex_);
+	streamingWake_.wait_until(lock, time, [&] { return stopping.load(); });
+	return !stopping;
+}
+
 void CBaseFilter::WakeStreaming()
 {
 	{

@@ -108,23 +108,31 @@ struct StreamRead
 	std::string message;
 };
 
-// Reads the pictures of a started reader until one read hands out none;
-// before that, cut (if given) is called once after the first picturesBefore.
-StreamRead ReadPictures(HNMediaReader hReader, int picturesBefore = 0, const std::function<void()> &cut = {})
+// Reads the pictures (or the sound) of a started reader until one read
+// hands out none, counting pictures (or samples); before that, cut (if
+// given) is called once after the first countBefore.
+StreamRead ReadStream(HNMediaReader hReader, bool sound = false, int countBefore = 0,
+	const std::function<void()> &cut = {})
 {
 	StreamRead read;
 	for (;;)
 	{
-		if (cut && read.count == picturesBefore) cut();
-		HNImage hImage = nullptr;
-		read.result = NMediaReaderReadImage(hReader, nullptr, nullptr, &hImage);
-		if (read.result != 0 || !hImage)
+		if (cut && read.count == countBefore) cut();
+		HNObject hSample = nullptr;
+		read.result = sound ? NMediaReaderReadSound(hReader, nullptr, nullptr, &hSample)
+							: NMediaReaderReadImage(hReader, nullptr, nullptr, &hSample);
+		if (read.result != 0 || !hSample)
 		{
 			if (read.result != 0) read.message = KitTest::ErrorMessage(NErrorGetLast());
 			return read;
 		}
-		Held image(hImage);
-		++read.count;
+		Held sample(hSample);
+		NInt count = 1;
+		if (sound)
+		{
+			EXPECT_EQ(NSoundBufferGetLength(hSample, &count), 0);
+		}
+		read.count += count;
 	}
 }
 
@@ -242,7 +250,7 @@ TEST_P(CutFileApiTest, EndsAsWhatTheFileSaysItHolds)
 		<< KitTest::ErrorMessage(NErrorGetLast());
 	Held reader(hReader);
 	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
-	const StreamRead read = ReadPictures(hReader);
+	const StreamRead read = ReadStream(hReader);
 	EXPECT_EQ(read.count, probed);
 	if (c.percent < 100 && c.container->tellsItsLength)
 	{
@@ -295,7 +303,7 @@ TEST_P(TruncatedWhileReadApiTest, FailsAsCutShort)
 		<< KitTest::ErrorMessage(NErrorGetLast());
 	Held reader(hReader);
 	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
-	const StreamRead read = ReadPictures(hReader, 20,
+	const StreamRead read = ReadStream(hReader, false, 20,
 		[&] { std::filesystem::resize_file(file, std::filesystem::file_size(sameCut)); });
 	EXPECT_EQ(read.count, ProbedPictures(sameCut));
 	EXPECT_EQ(read.result, N_E_COM);
@@ -385,26 +393,6 @@ int ProbedSamples(const std::string &file)
 	return samples;
 }
 
-// Reads the sound of a started reader until one read hands out none.
-StreamRead ReadSamples(HNMediaReader hReader)
-{
-	StreamRead read;
-	for (;;)
-	{
-		HNSoundBuffer hBuffer = nullptr;
-		read.result = NMediaReaderReadSound(hReader, nullptr, nullptr, &hBuffer);
-		if (read.result != 0 || !hBuffer)
-		{
-			if (read.result != 0) read.message = KitTest::ErrorMessage(NErrorGetLast());
-			return read;
-		}
-		Held buffer(hBuffer);
-		NInt length = 0;
-		EXPECT_EQ(NSoundBufferGetLength(hBuffer, &length), 0);
-		read.count += length;
-	}
-}
-
 class RiffFileApiTest : public ::testing::TestWithParam<RiffCase>
 {
 };
@@ -424,7 +412,7 @@ TEST_P(RiffFileApiTest, ReadsWhatFfprobeReads)
 		<< KitTest::ErrorMessage(NErrorGetLast());
 	Held reader(hReader);
 	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
-	const StreamRead read = video ? ReadPictures(hReader) : ReadSamples(hReader);
+	const StreamRead read = ReadStream(hReader, !video);
 	EXPECT_EQ(read.count, probed);
 	if (c.change == RiffChange::IndexCut)
 	{

@@ -5,7 +5,9 @@
 #include "WmfMediaSink.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 // Reads a file or a capture device through a media session whose streams
@@ -53,6 +55,11 @@ private:
 	UINT32 aspectNumerator_ = 0, aspectDenominator_ = 0;
 	std::atomic<NLong> startTime_{-1};
 	NLong pendingPosition_ = -1;
+	// Where a stop leaves the reader: the end of the last picture (or, with
+	// no video, sound buffer) handed out, else where the run started.
+	NLong nextPosition_ = -1;
+	// The session was started since it was built.
+	bool sessionStarted_ = false;
 	std::mutex threadErrorLock_;
 	HNError threadError_ = nullptr;
 	NResult threadErrorCode_ = 0;
@@ -77,6 +84,26 @@ private:
 	// Counts the stops, starts and releases: a read whose wait spanned one
 	// holds a sample of a run that is over.
 	unsigned run_ = 0;
+	// Reads take turns with seeks: a seek waits until the reads that were
+	// waiting when it came have got what they waited for, so that seeks
+	// back to back never shut a reader out.  Each read holds a ticket.
+	std::mutex turnLock_;
+	std::condition_variable turnTaken_;
+	unsigned long long nextTicket_ = 0;
+	std::set<unsigned long long> waitingReads_;
+	class ReadTurn
+	{
+	public:
+		explicit ReadTurn(MediaFoundationReader &reader);
+		~ReadTurn();
+		ReadTurn(const ReadTurn &) = delete;
+		ReadTurn &operator=(const ReadTurn &) = delete;
+
+	private:
+		MediaFoundationReader &reader_;
+		unsigned long long ticket_ = 0;
+	};
+	void WaitForWaitingReads();
 
 	NResult Init(IMediaSource *pSource);
 	NResult OpenSource();
@@ -88,6 +115,7 @@ private:
 	static NResult TakeKept(HNError &error, NResult code);
 	NResult TakeThreadError();
 	NResult StopSession();
+	NResult StopRun(bool keepPlace);
 	void ClearThreadError();
 	NResult PickStream(NMediaType mediaType, IMFMediaTypeHandler **ppHandler);
 	bool PicksFileSound(NMediaType mediaType, bool file);

@@ -11,6 +11,7 @@ void WmfEvent::Set()
 {
 	std::lock_guard<std::mutex> lock(mutex_);
 	set_ = true;
+	++sets_;
 	if (manualReset_) changed_.notify_all();
 	else changed_.notify_one();
 }
@@ -24,7 +25,11 @@ void WmfEvent::Reset()
 bool WmfEvent::Wait(DWORD milliseconds)
 {
 	std::unique_lock<std::mutex> lock(mutex_);
-	if (!changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return set_; })) return false;
+	// A set during the wait ends it even when a reset (or another waiter of
+	// an auto-reset event) cleared it before this waiter looked.
+	const unsigned long long setsBefore = sets_;
+	if (!changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return set_ || sets_ != setsBefore; }))
+		return false;
 	if (!manualReset_) set_ = false;
 	return true;
 }

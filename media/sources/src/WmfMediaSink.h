@@ -33,6 +33,8 @@ private:
 	std::condition_variable changed_;
 	bool manualReset_;
 	bool set_ = false;
+	// Counts the sets, so that a wait sees one however soon it is undone.
+	unsigned long long sets_ = 0;
 };
 
 class WmfMediaSink : public NComObject<IMFFinalizableMediaSink, IMFClockStateSink>

@@ -684,8 +684,11 @@ NResult MediaFoundationReader::ReadSample(bool video, HNObject *phSample, NLong 
 		// seek or a release that comes meanwhile ends the wait.
 		sink = NComPtr<WmfMediaSink>::Share(current);
 		const unsigned run = run_;
+		// A stop and a start may both come before the wait takes a sample:
+		// one of the new run is then left for the read that follows.
+		const unsigned sinkRuns = sink->Runs();
 		lock.unlock();
-		NResult result = sink->GetSample(&sample, &time, &duration);
+		NResult result = sink->GetSample(&sample, &time, &duration, &sinkRuns);
 		lock.lock();
 		if (run == run_)
 		{

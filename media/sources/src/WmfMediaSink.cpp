@@ -227,7 +227,18 @@ HRESULT WmfMediaSink::Cut()
 	return stream->Cut();
 }
 
-NResult WmfMediaSink::GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration)
+unsigned WmfMediaSink::Runs()
+{
+	NComPtr<WmfMediaStream> stream;
+	{
+		std::lock_guard<std::recursive_mutex> lock(lock_);
+		if (shutDown_) return 0;
+		stream = NComPtr<WmfMediaStream>::Share(stream_);
+	}
+	return stream->Runs();
+}
+
+NResult WmfMediaSink::GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration, const unsigned *pRuns)
 {
 	if (!phSample) return NSetError(N_E_ARGUMENT_NULL, "phSample is NULL", "phSample");
 	*phSample = nullptr;
@@ -240,7 +251,7 @@ NResult WmfMediaSink::GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pD
 		stream = NComPtr<WmfMediaStream>::Share(stream_);
 	}
 	NComPtr<IMFSample> sample;
-	N_CHECK(stream->WaitForSample(sample.Put()));
+	N_CHECK(stream->WaitForSample(sample.Put(), pRuns));
 	if (!sample) return N_OK;
 	LONGLONG time = -1, duration = 0;
 	HRESULT hr = sample->GetSampleTime(&time);

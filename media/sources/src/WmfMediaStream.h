@@ -315,6 +315,7 @@ public:
 		std::lock_guard<std::recursive_mutex> lock(lock_);
 		if (shutDown_) return MF_E_SHUTDOWN;
 		if (!IsValid(state_, operation)) return MF_E_INVALIDREQUEST;
+		++runs_;
 		switch (operation)
 		{
 		case StreamOperation::Start:
@@ -380,22 +381,32 @@ public:
 		changed_.notify_all();
 	}
 
+	// Counts the stream's starts, pauses and stops.
+	unsigned Runs()
+	{
+		std::lock_guard<std::recursive_mutex> lock(lock_);
+		return runs_;
+	}
+
 	// The next sample, after waiting while the stream runs; none when the
-	// stream pauses, stops, ends, is cut or is shut down.  Not under the
-	// stream's lock, which the wait lets go of.
-	NResult WaitForSample(IMFSample **ppSample)
+	// stream pauses, stops, ends, is cut or is shut down, nor (given pRuns)
+	// once it started or stopped since Runs gave that count: a sample of a
+	// later run is left for a read of that run.  Not under the stream's
+	// lock, which the wait lets go of.
+	NResult WaitForSample(IMFSample **ppSample, const unsigned *pRuns = nullptr)
 	{
 		if (!ppSample) return NSetError(N_E_ARGUMENT_NULL, "ppSample is NULL", "ppSample");
 		*ppSample = nullptr;
 		std::unique_lock<std::recursive_mutex> lock(lock_);
-		NResult result = TakeSample(ppSample);
-		while (result >= 0 && !*ppSample && SUCCEEDED(cut_))
+		auto sameRun = [&] { return !pRuns || *pRuns == runs_; };
+		NResult result = sameRun() ? TakeSample(ppSample) : N_OK;
+		while (result >= 0 && !*ppSample && SUCCEEDED(cut_) && sameRun())
 		{
 			// Everything that ends the wait (a sample, a marker, a state
 			// change, the shut-down) happens under the lock and wakes it, so
 			// the rounds only look again.
 			changed_.wait_for(lock, std::chrono::milliseconds(250));
-			if (shutDown_) break;
+			if (shutDown_ || !sameRun()) break;
 			if (state_ == StreamState::Started) result = TakeSample(ppSample);
 			else if (state_ != StreamState::TypeNotSet && state_ != StreamState::Ready) break;
 		}
@@ -433,6 +444,7 @@ private:
 	NComPtr<IMFMediaEventQueue> events_;
 	std::deque<NComPtr<IUnknown>> queue_;
 	NComPtr<IMFAsyncResult> finalizeResult_;
+	unsigned runs_ = 0;
 	// Told of every change a reader waiting for a sample looks at.
 	std::condition_variable_any changed_;
 	HRESULT cut_ = S_OK;

@@ -64,6 +64,31 @@ bool IsAudio(const AM_MEDIA_TYPE &type)
 	return type.majortype == MEDIATYPE_Audio && type.formattype == FORMAT_WaveFormatEx;
 }
 
+// A read waiting while a control stops the graph and runs it again (a
+// seek, a camera's new format) goes on with the new run's first sample,
+// as it would had the control come a moment earlier; when the graph does
+// not run again, the read wakes with nothing.
+class HeldReads
+{
+public:
+	HeldReads(DirectShowSamplerBase &video, DirectShowSamplerBase &audio) : video_(video), audio_(audio)
+	{
+		video_.HoldConsumer();
+		audio_.HoldConsumer();
+	}
+	~HeldReads()
+	{
+		video_.ReleaseConsumer();
+		audio_.ReleaseConsumer();
+	}
+	HeldReads(const HeldReads &) = delete;
+	HeldReads &operator=(const HeldReads &) = delete;
+
+private:
+	DirectShowSamplerBase &video_;
+	DirectShowSamplerBase &audio_;
+};
+
 }
 
 NResult DirectShowFrameRate(NLong frameDuration, NURational *pRate)
@@ -307,9 +332,11 @@ NResult DirectShowGraph::StopRunning(bool rewind)
 	return N_OK;
 }
 
-NResult DirectShowGraph::Stop(NBool *pRewound)
+NResult DirectShowGraph::Stop(NBool *pRewound, NLong run)
 {
 	*pRewound = NFalse;
+	// Both samplers start together, so either counts the runs.
+	if (run >= 0 && run != static_cast<NLong>(videoSampler_->Run())) return N_OK;
 	completed_ = false;
 	if (state_ != 3) return N_OK;
 	// Every stream ended (its renderer ends its sampler before the graph
@@ -603,6 +630,7 @@ NResult DirectShowGraph::SetCurrentFormat(NMediaType mediaType, HNMediaFormat hF
 	if (mediaType != nmtAudio && mediaType != nmtVideo)
 		return NSetError(N_E_ARGUMENT, "mediaType is invalid", "mediaType");
 	NInt previous = state_;
+	HeldReads held(*videoSampler_, *audioSampler_);
 	NResult result = SetState(1);
 	IAMStreamConfig *config = mediaType == nmtVideo ? videoConfig_.Get() : audioConfig_.Get();
 	if (result >= 0 && !config) result = NSetError(N_E_ARGUMENT, "hMediaFormat is incompatible", "hMediaFormat");
@@ -682,6 +710,7 @@ NResult DirectShowGraph::Seek(NLong position)
 	// reader: it plays on from the new position, as it would have had the
 	// seek come a moment earlier.
 	const bool resume = state_ == 3 || completed_;
+	HeldReads held(*videoSampler_, *audioSampler_);
 	N_CHECK(SetState(2));
 	LONGLONG current = position;
 	HRESULT hr = seeking_->SetPositions(&current, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);

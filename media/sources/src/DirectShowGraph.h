@@ -30,8 +30,10 @@ public:
 	NResult Seek(NLong position);
 	NResult IsRunning(NBool *pValue);
 	// The reader stops: a running graph stops and goes back to the start
-	// (rewound), one that ran to its end stays there.
-	NResult Stop(NBool *pRewound);
+	// (rewound), one that ran to its end stays there.  A stop for the end
+	// of a run (run >= 0, as the samplers count them) leaves a later run
+	// alone: a control started it after the reader saw that end.
+	NResult Stop(NBool *pRewound, NLong run = -1);
 	// The graph's events (message 0x8FFF); failures reach only the
 	// error-report callbacks.  An abort the reads must learn of (a stream
 	// starved by reading in turn, a picture whose size changed) cuts every

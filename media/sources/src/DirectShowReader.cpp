@@ -119,6 +119,8 @@ NResult DirectShowReader::Send(NInt32 opcode, void *argument0, void *argument1, 
 	if (!request) return NSetError(N_E_OUT_OF_MEMORY);
 	request->opcode = opcode;
 	if (opcode == opSetPosition) request->value = *static_cast<NLong *>(argument0);
+	// A read's stop names the run whose end it saw.
+	if (opcode == opStop) request->value = argument1 ? static_cast<NLong>(*static_cast<NUInt32 *>(argument1)) : -1;
 	if (opcode >= opGetFormats && opcode <= opSetCurrentFormat) request->mediaType = *static_cast<NMediaType *>(argument0);
 	if (opcode == opSetCurrentFormat) request->format = *static_cast<HNMediaFormat *>(argument1);
 	DWORD_PTR answer = 0;
@@ -171,7 +173,7 @@ NResult DirectShowReader::Handle(Request &request)
 	switch (request.opcode)
 	{
 	case opStart: return graph_->SetState(3);
-	case opStop: return graph_->Stop(&request.flag);
+	case opStop: return graph_->Stop(&request.flag, request.value);
 	case opGetLength: return graph_->GetLength(&request.value);
 	case opGetPosition: return graph_->GetPosition(&request.value);
 	case opSetPosition: return graph_->Seek(request.value);
@@ -311,15 +313,15 @@ NResult DirectShowReader::GetPosition(NLong *pValue)
 {
 	N_CHECK_NULL(pValue);
 	N_CHECK(Send(opGetPosition, pValue));
-	const NLong taken = taken_;
-	if (*pValue != -1 && taken >= 0) *pValue = taken;
+	std::lock_guard<std::mutex> lock(takenLock_);
+	if (*pValue != -1 && taken_ >= 0) *pValue = taken_;
 	return N_OK;
 }
 
 NResult DirectShowReader::SetPosition(NLong value)
 {
 	N_CHECK(Send(opSetPosition, &value));
-	taken_ = -1;
+	ForgetTaken();
 	return N_OK;
 }
 
@@ -338,12 +340,26 @@ NResult DirectShowReader::Start()
 	return result;
 }
 
+void DirectShowReader::NoteTaken(DirectShowSamplerBase &sampler, NUInt32 run, NLong end)
+{
+	std::lock_guard<std::mutex> lock(takenLock_);
+	// A sample of a run a seek ended says nothing of where the new run stands.
+	if (run == sampler.Run()) taken_ = end;
+}
+
+void DirectShowReader::ForgetTaken()
+{
+	std::lock_guard<std::mutex> lock(takenLock_);
+	taken_ = -1;
+}
+
 NResult DirectShowReader::ReadSample(DirectShowSamplerBase *sampler, HNObject *phSample, NLong *pTimeStamp,
 	NLong *pDuration)
 {
 	NUInt32 flags = 0;
 	NLong timeStamp = -1, duration = 0;
-	N_CHECK(sampler->GetSample(phSample, &timeStamp, &duration, &flags));
+	DirectShowSamplerBase::Outcome outcome;
+	N_CHECK(sampler->GetSample(phSample, &timeStamp, &duration, &flags, &outcome));
 	if (pTimeStamp) *pTimeStamp = timeStamp;
 	if (pDuration) *pDuration = duration;
 	DirectShowSamplerBase *other =
@@ -351,25 +367,33 @@ NResult DirectShowReader::ReadSample(DirectShowSamplerBase *sampler, HNObject *p
 	const bool both = (mediaTypes_ & nmtAudio) && (mediaTypes_ & nmtVideo);
 	if (*phSample)
 	{
-		if (timeStamp >= 0 && (sampler == videoSampler_ || !both)) taken_ = timeStamp + (duration > 0 ? duration : 0);
+		if (timeStamp >= 0 && (sampler == videoSampler_ || !both))
+			NoteTaken(*sampler, outcome.run, timeStamp + (duration > 0 ? duration : 0));
 		return N_OK;
 	}
+	// Nothing because the reader was stopped (by a caller, a lost device)
+	// or never started: it stands still already, and a stop sent now could
+	// only stop a run started since.
+	if (!outcome.ended) return N_OK;
 	// The other stream of a file may still have samples: the last stream to
-	// end, whole or cut, stops the reader.
+	// end, whole or cut, stops the reader, unless a control started a new
+	// run meanwhile.
 	const bool last = !both || !other->IsSampling();
 	// A stream the graph gave up on (a file it could not read on, a picture
 	// it could not decode or that changed size, one starved while the reader
 	// left the other untaken) fails each of its reads once its last sample
 	// was taken, rather than end as if whole.
-	const HRESULT cut = sampler->Failure();
-	if (FAILED(cut))
+	if (FAILED(outcome.failure))
 	{
 		// A graph that gave up was rebuilt at the start, or will be.
-		if (last) taken_ = -1;
-		if (last) DirectShowReport(Send(opStop));
-		return DirectShowSetError(cut, nullptr, u"   at IMediaEventEx::GetEvent");
+		if (last)
+		{
+			ForgetTaken();
+			DirectShowReport(Send(opStop, nullptr, &outcome.run));
+		}
+		return DirectShowSetError(outcome.failure, nullptr, u"   at IMediaEventEx::GetEvent");
 	}
-	return last ? Send(opStop) : N_OK;
+	return last ? Send(opStop, nullptr, &outcome.run) : N_OK;
 }
 
 NResult DirectShowReader::ReadImage(HNImage *phImage, NLong *pTimeStamp, NLong *pDuration)
@@ -396,7 +420,7 @@ NResult DirectShowReader::Stop()
 {
 	NBool rewound = NFalse;
 	N_CHECK(Send(opStop, &rewound));
-	if (rewound) taken_ = -1;
+	if (rewound) ForgetTaken();
 	videoSampler_->ForgetFailure();
 	audioSampler_->ForgetFailure();
 	return N_OK;

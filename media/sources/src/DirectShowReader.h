@@ -12,6 +12,7 @@
 #include <NThreads.h>
 
 #include <atomic>
+#include <mutex>
 
 class DirectShowReader final : public IMediaReader
 {
@@ -48,6 +49,9 @@ private:
 	struct Request;
 	NResult Send(NInt32 opcode, void *argument0 = nullptr, void *argument1 = nullptr, void *argument2 = nullptr);
 	NResult ReadSample(DirectShowSamplerBase *sampler, HNObject *phSample, NLong *pTimeStamp, NLong *pDuration);
+	// A sample of the leading stream that ends at end was handed out in run.
+	void NoteTaken(DirectShowSamplerBase &sampler, NUInt32 run, NLong end);
+	void ForgetTaken();
 	static void *ManagerThread(void *pParam);
 	void RunManager(bool &graphReadySignalled);
 	void StoreThreadError(NResult result);
@@ -69,7 +73,8 @@ private:
 	// The end of the last sample of the leading stream (the pictures, else
 	// the sound) handed out since the reader started or was set to a
 	// position; -1 none.  The graph reads ahead of it.
-	std::atomic<NLong> taken_{-1};
+	std::mutex takenLock_;
+	NLong taken_ = -1;
 };
 
 // The window class every reader's manager window belongs to.

@@ -21,45 +21,36 @@ void FreeHeld(HNObject &hObject)
 
 }
 
-NResult DirectShowSamplerBase::Init()
-{
-	N_CHECK(NSyncEventCreate(NFalse, NFalse, &ready_));
-	N_CHECK(NSyncEventCreate(NFalse, NFalse, &wanted_));
-	return N_OK;
-}
-
 DirectShowSamplerBase::~DirectShowSamplerBase()
 {
 	FreeHeld(held_);
-	if (ready_) NObjectFree(ready_);
-	if (wanted_) NObjectFree(wanted_);
 }
 
 void DirectShowSamplerBase::PutSample(HNObject hSample, NLong timeStamp, NLong duration, NUInt32 flags)
 {
-	bool running;
+	std::unique_lock<std::mutex> lock(dataLock_);
+	const NUInt32 run = run_;
+	changed_.wait(lock, [&] { return !running_ || run_ != run || (wanted_ && !held_); });
+	if (!running_ || run_ != run)
 	{
-		std::lock_guard<std::mutex> lock(dataLock_);
-		running = running_;
-	}
-	if (running) DirectShowReport(NWaitObjectWaitFor(wanted_));
-	std::lock_guard<std::mutex> lock(dataLock_);
-	if (!running_)
-	{
+		lock.unlock();
 		NObjectFree(hSample);
 		return;
 	}
-	FreeHeld(held_);
 	held_ = hSample;
 	timeStamp_ = timeStamp;
 	duration_ = duration;
 	flags_ = flags;
-	DirectShowReport(NSyncEventSet(ready_));
+	wanted_ = false;
+	changed_.notify_all();
 }
 
-NResult DirectShowSamplerBase::GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration, NUInt32 *pFlags)
+NResult DirectShowSamplerBase::GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration, NUInt32 *pFlags,
+	Outcome *pOutcome)
 {
-	N_CHECK(TakeSample(phSample, pTimeStamp, pDuration, pFlags));
+	Outcome outcome;
+	N_CHECK(TakeSample(phSample, pTimeStamp, pDuration, pFlags, outcome));
+	if (pOutcome) *pOutcome = outcome;
 	if (!*phSample) return N_OK;
 	const NResult result = FinishSample(*phSample);
 	if (result < 0)
@@ -70,7 +61,8 @@ NResult DirectShowSamplerBase::GetSample(HNObject *phSample, NLong *pTimeStamp, 
 	return result;
 }
 
-NResult DirectShowSamplerBase::TakeSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration, NUInt32 *pFlags)
+NResult DirectShowSamplerBase::TakeSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration, NUInt32 *pFlags,
+	Outcome &outcome)
 {
 	N_CHECK_NULL(phSample);
 	N_CHECK_NULL(pFlags);
@@ -79,47 +71,65 @@ NResult DirectShowSamplerBase::TakeSample(HNObject *phSample, NLong *pTimeStamp,
 	if (pTimeStamp) *pTimeStamp = 0;
 	if (pDuration) *pDuration = 0;
 	std::lock_guard<std::mutex> consumer(consumerLock_);
-	auto take = [&] {
+	std::unique_lock<std::mutex> lock(dataLock_);
+	// The last sample of a stream stays for its consumer; a sampler that
+	// does not run answers at once.  The wish for a sample is said again
+	// after every wake: a seek's hold drops what was put for it.
+	while (!held_ && (running_ || holding_))
+	{
+		wanted_ = true;
+		changed_.notify_all();
+		changed_.wait(lock);
+	}
+	wanted_ = false;
+	if (held_ && (running_ || ended_))
+	{
 		*phSample = held_;
 		held_ = nullptr;
 		if (pTimeStamp) *pTimeStamp = timeStamp_;
 		if (pDuration) *pDuration = duration_;
 		*pFlags = flags_;
-	};
-	{
-		std::lock_guard<std::mutex> lock(dataLock_);
-		// The last sample of a stream stays for its consumer; a sampler that
-		// does not run answers at once.
-		if (!running_)
-		{
-			if (ended_ && held_) take();
-			return N_OK;
-		}
 	}
-	N_CHECK(NSyncEventSet(wanted_));
-	N_CHECK(NWaitObjectWaitFor(ready_));
-	std::lock_guard<std::mutex> lock(dataLock_);
-	if (held_ && (running_ || ended_)) take();
+	outcome.run = run_;
+	outcome.ended = ended_;
+	outcome.failure = held_ ? S_OK : failure_;
 	return N_OK;
 }
 
 void DirectShowSamplerBase::StartSampling()
 {
 	std::lock_guard<std::mutex> lock(dataLock_);
+	++run_;
 	running_ = true;
+	holding_ = false;
 	ended_ = false;
 	failure_ = S_OK;
 	FreeHeld(held_);
-	DirectShowReport(NSyncEventReset(ready_));
-	DirectShowReport(NSyncEventReset(wanted_));
+	changed_.notify_all();
 }
 
 void DirectShowSamplerBase::StopSampling()
 {
 	std::lock_guard<std::mutex> lock(dataLock_);
 	running_ = false;
-	DirectShowReport(NSyncEventSet(wanted_));
-	DirectShowReport(NSyncEventSet(ready_));
+	changed_.notify_all();
+}
+
+void DirectShowSamplerBase::HoldConsumer()
+{
+	std::lock_guard<std::mutex> lock(dataLock_);
+	if (!running_) return;
+	holding_ = true;
+	running_ = false;
+	FreeHeld(held_);
+	changed_.notify_all();
+}
+
+void DirectShowSamplerBase::ReleaseConsumer()
+{
+	std::lock_guard<std::mutex> lock(dataLock_);
+	holding_ = false;
+	changed_.notify_all();
 }
 
 void DirectShowSamplerBase::EndSampling()
@@ -127,8 +137,7 @@ void DirectShowSamplerBase::EndSampling()
 	std::lock_guard<std::mutex> lock(dataLock_);
 	if (running_) ended_ = true;
 	running_ = false;
-	DirectShowReport(NSyncEventSet(wanted_));
-	DirectShowReport(NSyncEventSet(ready_));
+	changed_.notify_all();
 }
 
 void DirectShowSamplerBase::FailSampling(HRESULT why)
@@ -138,14 +147,7 @@ void DirectShowSamplerBase::FailSampling(HRESULT why)
 	ended_ = true;
 	failure_ = why;
 	running_ = false;
-	DirectShowReport(NSyncEventSet(wanted_));
-	DirectShowReport(NSyncEventSet(ready_));
-}
-
-HRESULT DirectShowSamplerBase::Failure()
-{
-	std::lock_guard<std::mutex> lock(dataLock_);
-	return held_ ? S_OK : failure_;
+	changed_.notify_all();
 }
 
 void DirectShowSamplerBase::ForgetFailure()
@@ -157,7 +159,13 @@ void DirectShowSamplerBase::ForgetFailure()
 bool DirectShowSamplerBase::IsSampling()
 {
 	std::lock_guard<std::mutex> lock(dataLock_);
-	return running_;
+	return running_ || holding_;
+}
+
+NUInt32 DirectShowSamplerBase::Run()
+{
+	std::lock_guard<std::mutex> lock(dataLock_);
+	return run_;
 }
 
 NResult DirectShowSamplerBase::SampleTimes(IMediaSample *pSample, NLong *pTimeStamp, NLong *pDuration)
@@ -197,8 +205,7 @@ NResult DirectShowVideoSamplerCreate(DirectShowVideoSampler **ppSampler)
 	*ppSampler = nullptr;
 	auto *sampler = new (std::nothrow) DirectShowVideoSampler;
 	if (!sampler) return NSetError(N_E_OUT_OF_MEMORY);
-	NResult result = sampler->Init();
-	if (result >= 0) result = PicturePool::Create(&sampler->pictures_);
+	NResult result = PicturePool::Create(&sampler->pictures_);
 	if (result < 0)
 	{
 		delete sampler;
@@ -214,12 +221,6 @@ NResult DirectShowAudioSamplerCreate(DirectShowAudioSampler **ppSampler)
 	*ppSampler = nullptr;
 	auto *sampler = new (std::nothrow) DirectShowAudioSampler;
 	if (!sampler) return NSetError(N_E_OUT_OF_MEMORY);
-	NResult result = sampler->Init();
-	if (result < 0)
-	{
-		delete sampler;
-		return result;
-	}
 	*ppSampler = sampler;
 	return N_OK;
 }

@@ -598,7 +598,12 @@ NResult MediaFoundationReader::GetPosition(NLong *pValue)
 
 NResult MediaFoundationReader::SetPosition(NLong value)
 {
-	WaitForWaitingReads();
+	bool seeks;
+	{
+		std::lock_guard<std::recursive_mutex> lock(control_);
+		seeks = running_ && length_ != -1;
+	}
+	if (seeks) readTurns_.WaitForWaitingReads();
 	std::lock_guard<std::recursive_mutex> lock(control_);
 	NLong length = -1;
 	N_CHECK(GetLength(&length));
@@ -665,7 +670,7 @@ NResult MediaFoundationReader::Start()
 
 NResult MediaFoundationReader::ReadSample(bool video, HNObject *phSample, NLong *pTimeStamp, NLong *pDuration)
 {
-	const ReadTurn turn(*this);
+	const ReadTurns::Turn turn(readTurns_);
 	HNObject sample = nullptr;
 	NComPtr<WmfMediaSink> sink;
 	NLong time = -1, duration = 0;
@@ -780,31 +785,6 @@ NResult MediaFoundationReader::StopRun(bool keepPlace)
 	return N_OK;
 }
 
-MediaFoundationReader::ReadTurn::ReadTurn(MediaFoundationReader &reader) : reader_(reader)
-{
-	std::lock_guard<std::mutex> lock(reader_.turnLock_);
-	ticket_ = reader_.nextTicket_++;
-	reader_.waitingReads_.insert(ticket_);
-}
-
-MediaFoundationReader::ReadTurn::~ReadTurn()
-{
-	std::lock_guard<std::mutex> lock(reader_.turnLock_);
-	reader_.waitingReads_.erase(ticket_);
-	reader_.turnTaken_.notify_all();
-}
-
-void MediaFoundationReader::WaitForWaitingReads()
-{
-	{
-		// Only a running file seeks; reads of a device wait for its pictures.
-		std::lock_guard<std::recursive_mutex> lock(control_);
-		if (!running_ || length_ == -1) return;
-	}
-	std::unique_lock<std::mutex> lock(turnLock_);
-	const unsigned long long arrived = nextTicket_;
-	turnTaken_.wait(lock, [&] { return waitingReads_.empty() || *waitingReads_.begin() >= arrived; });
-}
 
 NResult MediaFoundationReader::IsRunning(NBool *pValue)
 {

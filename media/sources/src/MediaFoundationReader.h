@@ -2,12 +2,11 @@
 #define N_MEDIA_FOUNDATION_READER_H_INCLUDED
 
 #include "MediaFramework.h"
+#include "ReadTurns.h"
 #include "WmfMediaSink.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
-#include <set>
 #include <thread>
 
 // Reads a file or a capture device through a media session whose streams
@@ -84,26 +83,8 @@ private:
 	// Counts the stops, starts and releases: a read whose wait spanned one
 	// holds a sample of a run that is over.
 	unsigned run_ = 0;
-	// Reads take turns with seeks: a seek waits until the reads that were
-	// waiting when it came have got what they waited for, so that seeks
-	// back to back never shut a reader out.  Each read holds a ticket.
-	std::mutex turnLock_;
-	std::condition_variable turnTaken_;
-	unsigned long long nextTicket_ = 0;
-	std::set<unsigned long long> waitingReads_;
-	class ReadTurn
-	{
-	public:
-		explicit ReadTurn(MediaFoundationReader &reader);
-		~ReadTurn();
-		ReadTurn(const ReadTurn &) = delete;
-		ReadTurn &operator=(const ReadTurn &) = delete;
-
-	private:
-		MediaFoundationReader &reader_;
-		unsigned long long ticket_ = 0;
-	};
-	void WaitForWaitingReads();
+	// A seek waits for the reads waiting when it came.
+	ReadTurns readTurns_;
 
 	NResult Init(IMediaSource *pSource);
 	NResult OpenSource();

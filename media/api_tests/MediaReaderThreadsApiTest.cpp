@@ -71,9 +71,11 @@ const char *NameOf(Control control)
 }
 
 // Where the seeks go, by picture: the last lands on landing, ahead of
-// anything the reader reached before.
-constexpr size_t landing = 60;
-constexpr size_t seekBar[] = {20, 75, 5, 50, 90, 30, 10, 85, 40, 70, 15, landing};
+// anything the reader reached before (Pace::readAhead), and none so near
+// the end that the reader could reach it before the next (a seek of a
+// reader that ended does not start it again).
+constexpr size_t landing = 45;
+constexpr size_t seekBar[] = {20, 50, 5, 35, 48, 30, 10, 42, 25, 50, 15, landing};
 
 // The reader starts reading, and the control starts once it read this many.
 constexpr size_t controlAt = 3;

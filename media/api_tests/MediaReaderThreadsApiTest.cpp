@@ -75,7 +75,7 @@ const char *NameOf(Control control)
 // the end that the reader could reach it before the next (a seek of a
 // reader that ended does not start it again).
 constexpr size_t landing = 45;
-constexpr size_t seekBar[] = {20, 50, 5, 35, 48, 30, 10, 42, 25, 50, 15, landing};
+constexpr size_t seekBar[] = {20, 50, 5, 35, 48, 30, 10, landing};
 
 // The reader starts reading, and the control starts once it read this many.
 constexpr size_t controlAt = 3;

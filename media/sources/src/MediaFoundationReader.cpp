@@ -785,7 +785,6 @@ NResult MediaFoundationReader::StopRun(bool keepPlace)
 	return N_OK;
 }
 
-
 NResult MediaFoundationReader::IsRunning(NBool *pValue)
 {
 	N_CHECK_NULL(pValue);

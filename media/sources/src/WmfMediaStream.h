@@ -316,6 +316,9 @@ public:
 		if (shutDown_) return MF_E_SHUTDOWN;
 		if (!IsValid(state_, operation)) return MF_E_INVALIDREQUEST;
 		++runs_;
+		// A waiting read looks again once this is done (it needs the lock):
+		// a pause or a stop ends its wait, a start lets it take what comes.
+		changed_.notify_all();
 		switch (operation)
 		{
 		case StreamOperation::Start:
@@ -335,14 +338,11 @@ public:
 			// follows at once must not hand it out before the stop's work
 			// item would have dropped it.
 			const HRESULT flushed = FlushLocked();
-			changed_.notify_all();
 			if (FAILED(flushed)) return flushed;
 			break;
 		}
 		default: return E_INVALIDARG;
 		}
-		// A pause ends a reader's wait; a start lets it take what is queued.
-		changed_.notify_all();
 		return QueueOperation(operation);
 	}
 

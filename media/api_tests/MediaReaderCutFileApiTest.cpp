@@ -5,11 +5,14 @@
 // file says it holds more than it does (an index, a RIFF or Matroska size
 // past its end) the stream then fails, saying the file is cut short, also
 // when the file is cut while it is read; where nothing says so (MPEG-TS,
-// Matroska written live) it ends as a whole file does.
+// Matroska written live) it ends as a whole file does.  A whole RIFF file
+// (AVI, WAVE) with bytes after its RIFF chunk or with the sizes of a writer
+// that could not go back is read whole, as ffmpeg reads it.
 
 #include <KitTest.h>
 #include <KitOwned.h>
 #include <NMediaReader.h>
+#include <NSoundBuffer.h>
 
 #include "VideoWriterTestSupport.h"
 
@@ -17,6 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,31 +100,39 @@ int ProbedPictures(const std::string &file)
 	return std::atoi(probe.Text().c_str());
 }
 
-// How a path's reading of a file's pictures ended.
-struct PicturesRead
+// How a path's reading of a file's pictures (or sound samples) ended.
+struct StreamRead
 {
-	int pictures = 0;
+	int count = 0; // pictures or samples handed out
 	NResult result = N_OK; // of the read that handed out no picture
 	std::string message;
 };
 
-// Reads the pictures of a started reader until one read hands out none;
-// before that, cut (if given) is called once after the first picturesBefore.
-PicturesRead ReadPictures(HNMediaReader hReader, int picturesBefore = 0, const std::function<void()> &cut = {})
+// Reads the pictures (or the sound) of a started reader until one read
+// hands out none, counting pictures (or samples); before that, cut (if
+// given) is called once after the first countBefore.
+StreamRead ReadStream(HNMediaReader hReader, bool sound = false, int countBefore = 0,
+	const std::function<void()> &cut = {})
 {
-	PicturesRead read;
+	StreamRead read;
 	for (;;)
 	{
-		if (cut && read.pictures == picturesBefore) cut();
-		HNImage hImage = nullptr;
-		read.result = NMediaReaderReadImage(hReader, nullptr, nullptr, &hImage);
-		if (read.result != 0 || !hImage)
+		if (cut && read.count == countBefore) cut();
+		HNObject hSample = nullptr;
+		read.result = sound ? NMediaReaderReadSound(hReader, nullptr, nullptr, &hSample)
+							: NMediaReaderReadImage(hReader, nullptr, nullptr, &hSample);
+		if (read.result != 0 || !hSample)
 		{
 			if (read.result != 0) read.message = KitTest::ErrorMessage(NErrorGetLast());
 			return read;
 		}
-		Held image(hImage);
-		++read.pictures;
+		Held sample(hSample);
+		NInt count = 1;
+		if (sound)
+		{
+			EXPECT_EQ(NSoundBufferGetLength(hSample, &count), 0);
+		}
+		read.count += count;
 	}
 }
 
@@ -205,14 +219,14 @@ struct CutCase
 	NUInt32 sourceFlags; // 1 the media session, 2 the filter graph
 };
 
+VideoTest::ScratchFolder &Folder()
+{
+	static VideoTest::ScratchFolder folder;
+	return folder;
+}
+
 class CutFileApiTest : public ::testing::TestWithParam<CutCase>
 {
-protected:
-	static VideoTest::ScratchFolder &Folder()
-	{
-		static VideoTest::ScratchFolder folder;
-		return folder;
-	}
 };
 
 // Every picture ffmpeg decodes of the file, then, where the file says it
@@ -236,8 +250,8 @@ TEST_P(CutFileApiTest, EndsAsWhatTheFileSaysItHolds)
 		<< KitTest::ErrorMessage(NErrorGetLast());
 	Held reader(hReader);
 	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
-	const PicturesRead read = ReadPictures(hReader);
-	EXPECT_EQ(read.pictures, probed);
+	const StreamRead read = ReadStream(hReader);
+	EXPECT_EQ(read.count, probed);
 	if (c.percent < 100 && c.container->tellsItsLength)
 	{
 		EXPECT_EQ(read.result, N_E_COM);
@@ -289,9 +303,9 @@ TEST_P(TruncatedWhileReadApiTest, FailsAsCutShort)
 		<< KitTest::ErrorMessage(NErrorGetLast());
 	Held reader(hReader);
 	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
-	const PicturesRead read = ReadPictures(hReader, 20,
+	const StreamRead read = ReadStream(hReader, false, 20,
 		[&] { std::filesystem::resize_file(file, std::filesystem::file_size(sameCut)); });
-	EXPECT_EQ(read.pictures, ProbedPictures(sameCut));
+	EXPECT_EQ(read.count, ProbedPictures(sameCut));
 	EXPECT_EQ(read.result, N_E_COM);
 	EXPECT_EQ(read.message, cutShort);
 }
@@ -301,6 +315,135 @@ INSTANTIATE_TEST_SUITE_P(Files, TruncatedWhileReadApiTest,
 		CutCase{&cutContainers[2], 45, 1u}, CutCase{&cutContainers[2], 45, 2u}),
 	[](const auto &info) {
 		return std::string(info.param.container->name) + (info.param.sourceFlags == 1u ? "Session" : "Graph");
+	});
+
+// What tools leave of a whole RIFF file.
+enum class RiffChange
+{
+	Trailer, // 32 bytes after the RIFF chunk
+	TextLine, // a line of text after it
+	SizesZero, // the RIFF and the data (WAVE 'data', AVI 'movi') sizes 0
+	IndexCut // an AVI's index cut off: the RIFF size runs past the end
+};
+
+struct RiffCase
+{
+	const char *name;
+	const char *extension;
+	RiffChange change;
+	NUInt32 sourceFlags; // 1 the media session, 2 the filter graph
+};
+
+void PrintTo(const RiffCase &c, std::ostream *os)
+{
+	*os << c.name << (c.sourceFlags == 1u ? " through the session" : " through the graph");
+}
+
+// Two seconds of Motion JPEG pictures or of 16-bit sound, made once.
+std::string WholeRiffFile(const std::string &extension, VideoTest::ScratchFolder &folder)
+{
+	const std::string file = folder.Path("whole." + extension);
+	if (std::filesystem::exists(file)) return file;
+	const std::string source = extension == "avi" ? "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v mjpeg"
+												  : "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=2";
+	const std::string make = "ffmpeg -v error -nostdin -y " + source + " '" + file + "'";
+	EXPECT_EQ(std::system(make.c_str()), 0) << make;
+	return file;
+}
+
+void PutLittle32(std::string &bytes, size_t at, uint32_t value)
+{
+	for (size_t i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<char>(value >> (8 * i));
+}
+
+// A copy of a whole RIFF file changed as the case says.
+std::string ChangedRiffFile(const RiffCase &c, VideoTest::ScratchFolder &folder)
+{
+	std::ifstream in(WholeRiffFile(c.extension, folder), std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	switch (c.change)
+	{
+	case RiffChange::Trailer:
+		for (int i = 0; i < 32; ++i) bytes.push_back(static_cast<char>(i * 37 + 11));
+		break;
+	case RiffChange::TextLine: bytes += "Downloaded with a tool that appends a line.\n"; break;
+	case RiffChange::SizesZero:
+	{
+		PutLittle32(bytes, 4, 0);
+		const size_t data = c.extension == std::string("avi") ? bytes.find("movi") - 8 : bytes.find("data");
+		PutLittle32(bytes, data + 4, 0);
+		break;
+	}
+	case RiffChange::IndexCut: bytes.resize(bytes.size() - 624); break;
+	}
+	const std::string file = folder.Path(std::string(c.name) + "." + c.extension);
+	std::ofstream(file, std::ios::binary) << bytes;
+	return file;
+}
+
+// How many samples ffprobe decodes of a file's sound.
+int ProbedSamples(const std::string &file)
+{
+	const VideoTest::ToolOutput probe = VideoTest::RunTool("ffprobe -v quiet -select_streams a -show_entries "
+		"frame=nb_samples -of csv=p=0 '" + file + "'");
+	EXPECT_EQ(probe.status, 0) << file;
+	std::istringstream lines(probe.Text());
+	int samples = 0;
+	for (int frame = 0; lines >> frame;) samples += frame;
+	return samples;
+}
+
+class RiffFileApiTest : public ::testing::TestWithParam<RiffCase>
+{
+};
+
+// Every picture or sample ffprobe decodes, then the end of a whole file, or
+// where an AVI's RIFF chunk says it holds more than the file, a failure
+// that says the file is cut short.
+TEST_P(RiffFileApiTest, ReadsWhatFfprobeReads)
+{
+	const RiffCase &c = GetParam();
+	const std::string file = ChangedRiffFile(c, Folder());
+	const bool video = c.extension == std::string("avi");
+	const int probed = video ? ProbedPictures(file) : ProbedSamples(file);
+	EXPECT_EQ(probed, video ? 50 : 16000);
+	HNMediaReader hReader = nullptr;
+	ASSERT_EQ(NMediaReaderCreateFromFileA(file.c_str(), video ? nmtVideo : nmtAudio, 0, c.sourceFlags, &hReader), 0)
+		<< KitTest::ErrorMessage(NErrorGetLast());
+	Held reader(hReader);
+	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	const StreamRead read = ReadStream(hReader, !video);
+	EXPECT_EQ(read.count, probed);
+	if (c.change == RiffChange::IndexCut)
+	{
+		EXPECT_EQ(read.result, N_E_COM);
+		EXPECT_EQ(read.message, cutShort);
+	}
+	else
+	{
+		EXPECT_EQ(read.result, 0) << read.message;
+	}
+}
+
+std::vector<RiffCase> RiffCases()
+{
+	const struct
+	{
+		const char *name, *extension;
+		RiffChange change;
+	} files[] = {{"AviTrailer", "avi", RiffChange::Trailer}, {"AviTextLine", "avi", RiffChange::TextLine},
+		{"AviSizesZero", "avi", RiffChange::SizesZero}, {"AviIndexCut", "avi", RiffChange::IndexCut},
+		{"WavTrailer", "wav", RiffChange::Trailer}, {"WavTextLine", "wav", RiffChange::TextLine},
+		{"WavSizesZero", "wav", RiffChange::SizesZero}};
+	std::vector<RiffCase> cases;
+	for (const auto &f : files)
+		for (NUInt32 sourceFlags : {1u, 2u}) cases.push_back({f.name, f.extension, f.change, sourceFlags});
+	return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RiffFileApiTest, ::testing::ValuesIn(RiffCases()),
+	[](const auto &info) {
+		return std::string(info.param.name) + (info.param.sourceFlags == 1u ? "Session" : "Graph");
 	});
 
 }

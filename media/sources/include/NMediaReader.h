@@ -4,7 +4,59 @@
 /* Reading a media source's pictures and sound.  Reader flags 0 hand out
    every sample in order as fast as they are read; nonzero ones pace them in
    real time.  Times are 100-nanosecond counts, -1 when unknown.  Readers
-   left open are freed when the media module is cleaned up. */
+   left open are freed when the media module is cleaned up.
+
+   A reader reads through one of two paths, chosen by the source flags: the
+   media session (flag 1 keeps to it; the default where it exists) or the
+   filter graph (flag 2).  What follows holds on both unless it says which.
+
+   Threads.  Every function may be called from any thread, and from several
+   at once.  The controls (Start, Stop, SetPosition, GetPosition, the
+   format functions) take turns; a read waits for its sample without
+   keeping them out, and a read waiting meanwhile gets its turn between
+   two controls.  A file's pictures and its sound may be read on two
+   threads, or on one in turn or in time order, and each arrives whole;
+   one left untaken while the other is read on more than 8 s of the file
+   (or 64 MiB) ahead of it makes the reads fail with -92.  While one
+   thread reads:
+   - SetPosition from another: the read waiting, or the next one, hands out
+     the picture the seek lands on and the reader goes on from there; a
+     picture handed out before the seek returned may still come first.
+   - Stop from another: the waiting read returns NULL with success (or,
+     on the media session, when a Start came first, the next picture).
+   - GetPosition and GetState may be asked at any time.
+
+   The end.  After the last picture (or sound buffer) of a stream the next
+   read returns NULL with success, and so does every read after it; once
+   every stream the reader reads has ended the reader stops (state 0).  The
+   position then stands at the end of the last picture handed out.  Start
+   again there stays at the end: the reads give NULL at once and the reader
+   stops again.  A SetPosition after the end moves the reader, and Start
+   reads from there; a SetPosition that comes after the last picture but
+   before a read gave the end goes on without Start.
+
+   Failures of a stream.  A read fails with -92 when its stream cannot go
+   on: a file cut short ("The file is cut short: ..." where the file says
+   it holds more than it does: an index, a RIFF or a Matroska size past its
+   end), a file that cannot be read on, a picture of another size, a
+   stream that cannot be decoded, or one left untaken past the bound
+   above.  Every picture and sound buffer decoded before the failure is
+   handed out first; then every read of that stream fails the same way
+   until Stop or Start.  A file that says nothing of its length (MPEG-TS,
+   Matroska written live) ends as a whole file does.  Bytes after a RIFF
+   file's RIFF chunk are passed over.
+
+   Positions.  SetPosition(t) on a file (0 <= t < length, else -12) makes
+   the next picture the one at or just after t, as ffmpeg decodes the file;
+   sound goes on from t.  With reader flags 0, GetPosition gives the end
+   of the last picture handed out (the next picture's time; of the last
+   sound buffer for a reader without pictures), or where SetPosition put
+   the reader before a picture came.  Stop on the way, then Start:
+   - media session: goes on from the picture after the last one handed
+     out, and GetPosition on the stopped reader names that picture's time;
+   - filter graph: goes back to the start of the file (GetPosition 0).
+   Devices and streams have no position (-1); SetPosition does nothing
+   there on the filter graph and fails with -7 on the media session. */
 
 #include <NImage.h>
 #include <NMediaSource.h>

@@ -72,6 +72,7 @@ public:
 
 	HRESULT FillBuffer(IMediaSample *pSample) override;
 	HRESULT OnThreadCreate() override;
+	HRESULT Inactive() override;
 	HRESULT OnThreadDestroy() override { return S_OK; }
 	HRESULT OnThreadStartPlay() override { return S_OK; }
 	using CSourceStream::GetMediaType;
@@ -240,17 +241,16 @@ void DShowRTSPSourcePin::KeepAlive()
 	lastKeepAlive_ = NowMilliseconds();
 }
 
-// Waits in steps short enough that a stop never waits for the server: a
-// silence of the peer wait, or the deadline, ends the wait.
+// A silence of the peer wait, or the deadline, ends the wait; a stop
+// interrupts it (Inactive), so it never waits for the server.
 NResult DShowRTSPSourcePin::NextPacket(const RtspTimeouts::Deadline &deadline, NByte **ppPacket, NInt *pPacketSize)
 {
-	constexpr NInt stopPoll = 100;
 	const RtspTimeouts::Deadline silence(RtspTimeouts::PeerMilliseconds());
 	for (;;)
 	{
 		if (deadline.Passed()) return NoPictureInTime();
 		const NResult result =
-			RtspGetPacketWithin(rtsp_, std::min({stopPoll, deadline.Wait(), silence.Wait()}), ppPacket, pPacketSize);
+			RtspGetPacketWithin(rtsp_, std::min(deadline.Wait(), silence.Wait()), ppPacket, pPacketSize);
 		if (result != N_E_TIMEOUT || stopping_ || silence.Passed()) return result;
 		NErrorClear();
 	}
@@ -264,6 +264,7 @@ NResult DShowRTSPSourcePin::StartStreaming()
 		N_CHECK(RtspPlay(rtsp_, nullptr));
 		streaming_ = true;
 	}
+	N_CHECK(RtspInterruptWaits(rtsp_, NFalse));
 	lastKeepAlive_ = NowMilliseconds();
 	runningTime_ = 0;
 	previousTimeStamp_ = -1;
@@ -271,6 +272,15 @@ NResult DShowRTSPSourcePin::StartStreaming()
 	carriedWhole_ = false;
 	brokenTimeStamp_ = -1;
 	return N_OK;
+}
+
+// The streaming thread's wait for a packet ends with the stop, not with
+// its next poll.
+HRESULT DShowRTSPSourcePin::Inactive()
+{
+	stopping_ = true;
+	if (rtsp_) DirectShowReport(RtspInterruptWaits(rtsp_, NTrue));
+	return CSourceStream::Inactive();
 }
 
 HRESULT DShowRTSPSourcePin::OnThreadCreate()

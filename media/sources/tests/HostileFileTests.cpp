@@ -165,8 +165,10 @@ std::string AviChangingPictureSize()
 }
 
 // A few samples of 16-bit PCM followed by a LIST/INFO chunk whose one entry
-// declares almost 2 GB; 72 bytes in all.
-std::string WaveWithAHugeInfoEntry()
+// declares almost 2 GB; 72 bytes in all.  Inside the RIFF chunk, whose size
+// then runs past the file too, or after it, where libavformat still looks
+// for a WAVE file's tags.
+std::string WaveWithAHugeInfoEntry(bool afterTheRiffChunk)
 {
 	Bytes bytes;
 	auto text = [&](const char *tag) { bytes.insert(bytes.end(), tag, tag + 4); };
@@ -174,7 +176,7 @@ std::string WaveWithAHugeInfoEntry()
 		for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
 	};
 	text("RIFF");
-	number(0x7FFFFFF0, 4);
+	number(afterTheRiffChunk ? 44 : 0x7FFFFFF0, 4);
 	text("WAVE");
 	text("fmt ");
 	number(16, 4);
@@ -193,7 +195,8 @@ std::string WaveWithAHugeInfoEntry()
 	text("INFO");
 	text("INAM");
 	number(0x7FFFFFD0, 4);
-	const std::string file = (MediaSourceTest::ScratchDirectory() / "huge-info.wav").string();
+	const std::string file =
+		(MediaSourceTest::ScratchDirectory() / (afterTheRiffChunk ? "huge-info-after.wav" : "huge-info.wav")).string();
 	std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 	return file;
 }
@@ -577,16 +580,22 @@ TEST_F(HostileFileThroughSession, TimesNearTheLimitDoNotOverflow)
 // is set aside for it.
 TEST_F(HostileFileThroughGraph, ChunkLargerThanTheFileCostsNothing)
 {
-	Reading reading = Read(Framework(), WaveWithAHugeInfoEntry(), nmtAudio);
-	EXPECT_LT(reading.opened, 0);
-	EXPECT_LT(reading.peak, memoryBound);
+	for (bool after : {false, true})
+	{
+		Reading reading = Read(Framework(), WaveWithAHugeInfoEntry(after), nmtAudio);
+		EXPECT_LT(reading.opened, 0) << after;
+		EXPECT_LT(reading.peak, memoryBound) << after;
+	}
 }
 
 TEST_F(HostileFileThroughSession, ChunkLargerThanTheFileCostsNothing)
 {
-	Reading reading = Read(Framework(), WaveWithAHugeInfoEntry(), nmtAudio);
-	EXPECT_LT(reading.opened, 0);
-	EXPECT_LT(reading.peak, memoryBound);
+	for (bool after : {false, true})
+	{
+		Reading reading = Read(Framework(), WaveWithAHugeInfoEntry(after), nmtAudio);
+		EXPECT_LT(reading.opened, 0) << after;
+		EXPECT_LT(reading.peak, memoryBound) << after;
+	}
 }
 
 TEST_F(HostileFileThroughGraph, PictureSizeIsWhatDecodes)

@@ -11,6 +11,7 @@
 #include "NPlatformDirectShow.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -289,6 +290,14 @@ public:
 	// The clock's time (S_FALSE and 0 without a clock).
 	HRESULT StreamTime(REFERENCE_TIME *pTime);
 	std::recursive_mutex *FilterLock() { return &lock_; }
+	// A streaming thread its pin started waits until the filter runs (true)
+	// or the pin stops (false); a pin that sets stopping wakes it with
+	// WakeStreaming, as Run does.
+	bool WaitUntilRunning(const std::atomic<bool> &stopping);
+	// A streaming thread's pause until a time (a simulated device's pace),
+	// which its pin's stop cuts short (false).
+	bool WaitUntil(std::chrono::steady_clock::time_point time, const std::atomic<bool> &stopping);
+	void WakeStreaming();
 
 protected:
 	std::recursive_mutex lock_;
@@ -305,6 +314,8 @@ protected:
 private:
 	CLSID clsid_;
 	std::atomic<ULONG> references_{1};
+	std::mutex streamingMutex_;
+	std::condition_variable streamingWake_;
 };
 
 // A filter with one input pin that renders each sample it receives.

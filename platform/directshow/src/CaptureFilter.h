@@ -87,7 +87,7 @@ public:
 		try
 		{
 			thread_ = std::thread([this] {
-				if (!WaitUntilRunning()) return;
+				if (!capture_->WaitUntilRunning(stopping_)) return;
 				if (device_.simulated) Play();
 				else Capture();
 			});
@@ -102,6 +102,7 @@ public:
 	HRESULT Inactive() override
 	{
 		stopping_ = true;
+		capture_->WakeStreaming();
 		HRESULT hr = CBaseOutputPin::Inactive();
 		if (thread_.joinable()) thread_.join();
 		return hr;
@@ -164,14 +165,6 @@ protected:
 	std::atomic<bool> stopping_{false};
 
 private:
-	// Samples flow once the graph runs; false when stopped before.
-	bool WaitUntilRunning()
-	{
-		while (!stopping_ && capture_->State() != State_Running)
-			std::this_thread::sleep_for(std::chrono::milliseconds(2));
-		return !stopping_;
-	}
-
 	std::thread thread_;
 };
 

@@ -172,7 +172,7 @@ void CapturePin::Play()
 		if (result == 1 && clip->Seek(0) == 0) continue;
 		if (result != 0) break;
 		if (packet.streamIndex != videoStream) continue;
-		std::this_thread::sleep_until(started + std::chrono::microseconds(next / 10));
+		if (!capture_->WaitUntil(started + std::chrono::microseconds(next / 10), stopping_)) break;
 		IMediaSample *sample = nullptr;
 		if (FAILED(GetDeliveryBuffer(&sample))) break;
 		BYTE *buffer = nullptr;

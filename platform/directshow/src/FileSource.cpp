@@ -458,9 +458,13 @@ private:
 	// at the end of its last packet; a decoder tells where it stands.
 	void PassedOn(const QueuedPacket &packet)
 	{
-		std::lock_guard<std::mutex> lock(queues_.mutex);
-		if (heard_ || !packet.timed) return;
-		reached_ = packet.endTimed ? packet.end : packet.start;
+		{
+			std::lock_guard<std::mutex> lock(queues_.mutex);
+			if (heard_ || !packet.timed) return;
+			reached_ = packet.endTimed ? packet.end : packet.start;
+		}
+		// A full queue held at its bound may grow now.
+		queues_.changed.notify_all();
 	}
 	void DeliverQueued()
 	{

@@ -106,7 +106,30 @@ HRESULT CBaseFilter::Run(REFERENCE_TIME tStart)
 	}
 	start_ = tStart;
 	state_ = State_Running;
+	WakeStreaming();
 	return S_OK;
+}
+
+bool CBaseFilter::WaitUntilRunning(const std::atomic<bool> &stopping)
+{
+	std::unique_lock<std::mutex> lock(streamingMutex_);
+	streamingWake_.wait(lock, [&] { return stopping || state_ == State_Running; });
+	return !stopping;
+}
+
+bool CBaseFilter::WaitUntil(std::chrono::steady_clock::time_point time, const std::atomic<bool> &stopping)
+{
+	std::unique_lock<std::mutex> lock(streamingMutex_);
+	streamingWake_.wait_until(lock, time, [&] { return stopping.load(); });
+	return !stopping;
+}
+
+void CBaseFilter::WakeStreaming()
+{
+	{
+		std::lock_guard<std::mutex> lock(streamingMutex_);
+	}
+	streamingWake_.notify_all();
 }
 
 HRESULT CBaseFilter::GetState(DWORD, FILTER_STATE *State)
@@ -464,6 +487,7 @@ HRESULT CSourceStream::Active()
 HRESULT CSourceStream::Inactive()
 {
 	stopping_ = true;
+	source_->WakeStreaming();
 	HRESULT hr = CBaseOutputPin::Inactive();
 	if (thread_.joinable()) thread_.join();
 	OnThreadDestroy();
@@ -473,8 +497,7 @@ HRESULT CSourceStream::Inactive()
 void CSourceStream::ThreadProc()
 {
 	// Samples flow once the filter runs.
-	while (!stopping_ && source_->State() != State_Running) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-	if (stopping_) return;
+	if (!source_->WaitUntilRunning(stopping_)) return;
 	OnThreadStartPlay();
 	while (!stopping_)
 	{

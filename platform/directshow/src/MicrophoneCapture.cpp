@@ -163,8 +163,10 @@ private:
 			}
 			if (result != 0) break;
 			any = true;
-			std::this_thread::sleep_until(started + std::chrono::microseconds(delivered_ * 1000000 / type.sampleRate));
-			if (!DeliverRun(samples.data(), samples.size())) break;
+			if (!capture_->WaitUntil(started + std::chrono::microseconds(delivered_ * 1000000 / type.sampleRate),
+					stopping_) ||
+				!DeliverRun(samples.data(), samples.size()))
+				break;
 		}
 	}
 	void Capture() override

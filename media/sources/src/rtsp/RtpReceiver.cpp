@@ -39,6 +39,7 @@ public:
 	// Receives on hSocket, bound already; the receiver owns it from now on.
 	NResult Start(HNSocket hSocket, const char *host, NInt serverPort, NByte payloadType);
 	NResult Take(NInt milliseconds, NByte **ppPacket, NInt *pPacketSize);
+	void Interrupt(bool on) noexcept;
 	void Stop() noexcept;
 
 private:
@@ -52,6 +53,7 @@ private:
 	std::condition_variable ready_;
 	std::deque<std::vector<NByte>> queue_;
 	bool stop_ = false, ended_ = false;
+	bool interrupted_ = false;
 	NResult storedCode_ = N_OK;
 	HNError hStoredError_ = nullptr;
 };
@@ -195,8 +197,9 @@ NResult Receiver::Take(NInt milliseconds, NByte **ppPacket, NInt *pPacketSize)
 {
 	std::unique_lock<std::mutex> guard(lock_);
 	const auto wait = std::chrono::milliseconds(std::clamp<NInt>(milliseconds, 0, RtspTimeouts::PeerMilliseconds()));
-	const bool woken = ready_.wait_for(guard, wait, [this] { return stop_ || ended_ || !queue_.empty(); });
-	if (!stop_ && !queue_.empty())
+	const bool woken =
+		ready_.wait_for(guard, wait, [this] { return stop_ || ended_ || interrupted_ || !queue_.empty(); });
+	if (!stop_ && !interrupted_ && !queue_.empty())
 	{
 		std::vector<NByte> &packet = queue_.front();
 		void *pBlock = nullptr;
@@ -215,8 +218,17 @@ NResult Receiver::Take(NInt milliseconds, NByte **ppPacket, NInt *pPacketSize)
 		storedCode_ = N_OK;
 		return NPassError(code);
 	}
-	if (!woken) return NSetError(N_E_TIMEOUT, "No RTP packets received in time");
+	if (!woken || interrupted_) return NSetError(N_E_TIMEOUT, "No RTP packets received in time");
 	return NSetError(N_E_FAILED, "No packets available");
+}
+
+void Receiver::Interrupt(bool on) noexcept
+{
+	{
+		std::lock_guard<std::mutex> guard(lock_);
+		interrupted_ = on;
+	}
+	ready_.notify_all();
 }
 
 void Receiver::Stop() noexcept
@@ -331,4 +343,11 @@ NResult RtpGetPacketWithin(HRtp hRtp, NInt milliseconds, NByte **ppPacket, NInt 
 	*ppPacket = nullptr;
 	*pPacketSize = 0;
 	return reinterpret_cast<RtpInstance *>(hRtp)->pReceiver->Take(milliseconds, ppPacket, pPacketSize);
+}
+
+NResult RtpInterruptWaits(HRtp hRtp, NBool interrupt) noexcept
+{
+	N_CHECK_TYPE(hRtp, RtpTypeOf);
+	reinterpret_cast<RtpInstance *>(hRtp)->pReceiver->Interrupt(interrupt != NFalse);
+	return N_OK;
 }

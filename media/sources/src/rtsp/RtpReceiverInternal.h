@@ -14,5 +14,9 @@ NResult RtpCreateOn(HNSocket hSocket, const NAChar *szHost, NInt serverPort, NBy
 // RtpGetPacket waiting at most milliseconds (and never beyond the peer
 // wait) for the packet.
 NResult RtpGetPacketWithin(HRtp hRtp, NInt milliseconds, NByte **ppPacket, NInt *pPacketSize) noexcept;
+// While interrupted, a wait for a packet (one under way too) ends at once
+// as a wait that timed out: a thread that stops its reader never waits out
+// the wait of the reading thread.
+NResult RtpInterruptWaits(HRtp hRtp, NBool interrupt) noexcept;
 
 #endif

@@ -463,6 +463,13 @@ NResult RtspGetPacketWithin(HRtsp hRtsp, NInt milliseconds, NByte **ppPacket, NI
 	return RtpGetPacketWithin(client.hRtp, milliseconds, ppPacket, pPacketSize);
 }
 
+NResult RtspInterruptWaits(HRtsp hRtsp, NBool interrupt) noexcept
+{
+	N_CHECK_TYPE(hRtsp, RtspTypeOf);
+	Client &client = ClientOf(hRtsp);
+	return client.hRtp ? RtpInterruptWaits(client.hRtp, interrupt) : N_OK;
+}
+
 NResult RtspSendKeepAlive(HRtsp hRtsp) noexcept
 {
 	N_CHECK_TYPE(hRtsp, RtspTypeOf);

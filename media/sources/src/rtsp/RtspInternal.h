@@ -9,6 +9,8 @@
 // RtspGetPacket waiting at most milliseconds (and never beyond the peer
 // wait) for the packet.
 NResult RtspGetPacketWithin(HRtsp hRtsp, NInt milliseconds, NByte **ppPacket, NInt *pPacketSize) noexcept;
+// RtpInterruptWaits on the stream that plays (nothing before it plays).
+NResult RtspInterruptWaits(HRtsp hRtsp, NBool interrupt) noexcept;
 
 // A keep-alive that does not wait for its answer: a server slow to answer
 // cannot hold up the packets.  Answers are read and dropped later.

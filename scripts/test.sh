@@ -30,13 +30,62 @@ cmake --build "$build" "${jobs[@]}"
 # The threaded suites once more under ThreadSanitizer, which cannot share a
 # build with AddressSanitizer: a second build of the core, the device
 # library, the media library, the engine and the test files that start threads (each
-# test program's THREADED list), running only the suites that start threads.
+# test program's THREADED list; the media handle API's program whole), running
+# only the suites that start threads.
 tsan="${KIT_TSAN_BUILD_DIR:-$root/build/tsan}"
-threaded='^(Thread|SyncEvent|Semaphore|Mutex|Monitor|WaitObject|ThreadLocalTest|ErrorThreadsTest|PluginClassesTest|DevicesThreadsTest|ProsillicaModuleTest|ProsillicaCaptureTest|ProsillicaStopRaceTest|Releases/ProsillicaReleaseRaceTest|CoreUninitThreadsTest|DevicesUninitThreadsTest|BiometricDeviceTest|LegacyScannersTest|Events/ScannerCallbackTest|Calls/OwnThreadTest|DirectShowReaderTest|Files/GraphSeekRaceTest|DirectShowRtspSource|Codecs/DirectShowRtspTest|DirectShowSampler|DirectShowSoundTest|Files/DirectShowSoundFileTest|MediaSessionStreamsTest|StreamFailureThroughGraph|StreamFailureThroughSession|ReaderEndThroughGraph|ReaderEndThroughSession|MediaCameraTest|MobotixTest|RecognitionWorkersTest|MediaSessionControlTest|Controls/MediaSessionControlRaceTest|Listeners/ProsillicaListenerTest|Exits/ProsillicaExitTest|ProsillicaFailedPlugTest|ProsillicaAddressReuseTest|Threads/ProsillicaAnnouncementTest|ProsillicaQuietReportsTest)\.|Concurrent|Lock|Interrupted'
+# One suite per line: the suites that start threads.
+threaded_suites=(
+  Thread
+  SyncEvent
+  Semaphore
+  Mutex
+  Monitor
+  WaitObject
+  ThreadLocalTest
+  ErrorThreadsTest
+  PluginClassesTest
+  DevicesThreadsTest
+  ProsillicaModuleTest
+  ProsillicaCaptureTest
+  ProsillicaStopRaceTest
+  Releases/ProsillicaReleaseRaceTest
+  CoreUninitThreadsTest
+  DevicesUninitThreadsTest
+  BiometricDeviceTest
+  LegacyScannersTest
+  Events/ScannerCallbackTest
+  Calls/OwnThreadTest
+  DirectShowReaderTest
+  Files/GraphSeekRaceTest
+  DirectShowRtspSource
+  Codecs/DirectShowRtspTest
+  DirectShowSampler
+  DirectShowSoundTest
+  Files/DirectShowSoundFileTest
+  MediaSessionStreamsTest
+  StreamFailureThroughGraph
+  StreamFailureThroughSession
+  ReaderEndThroughGraph
+  ReaderEndThroughSession
+  MediaCameraTest
+  MobotixTest
+  RecognitionWorkersTest
+  MediaSessionControlTest
+  Controls/MediaSessionControlRaceTest
+  Listeners/ProsillicaListenerTest
+  Exits/ProsillicaExitTest
+  ProsillicaFailedPlugTest
+  ProsillicaAddressReuseTest
+  Table/ReaderThreadsApiTest
+  Ends/ReaderEndDelayApiTest
+  Threads/ProsillicaAnnouncementTest
+  ProsillicaQuietReportsTest
+)
+threaded="^($(IFS='|'; echo "${threaded_suites[*]}"))\\.|Concurrent|Lock|Interrupted"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKIT_TSAN=ON -DKIT_BUILD_TESTS=ON >/dev/null
 cmake --build "$tsan" "${jobs[@]}" --target core_tests core_classes_tests core_lifecycle_tests core_shared_tests devices_tests devices_lifecycle_tests \
-  media_sources_tests engine_tests
+  media_sources_tests media_api_tests engine_tests
 (
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/testing/tsan.supp"
   cd "$tsan"
@@ -50,7 +99,28 @@ cmake --build "$tsan" "${jobs[@]}" --target core_tests core_classes_tests core_l
 # once, so it hides faults that depend on where the next allocation lands.
 # One CTest entry per test, picked by name.
 optimised="${KIT_OPTIMISED_BUILD_DIR:-$root/build/optimised}"
-exact='^(Videos/PictureColourApiTest|Clips/SeekTableTest|Paths/PictureLifetimeApiTest|MxpegDecodeTest|Widths/(Graph|Session)PictureWidthTest|Clips/ReaderClipTest|FaceDetectionPhotos|Releases/ProsillicaReleaseRaceTest|PictureMemoryThroughGraph|PictureMemoryThroughSession|Listeners/ProsillicaListenerTest|ProsillicaAddressReuseTest|Threads/ProsillicaAnnouncementTest|ProsillicaQuietReportsTest|LegacyScannersTest)\.'
+# One suite per line.
+exact_suites=(
+  Videos/PictureColourApiTest
+  Clips/SeekTableTest
+  Paths/PictureLifetimeApiTest
+  MxpegDecodeTest
+  Widths/GraphPictureWidthTest
+  Widths/SessionPictureWidthTest
+  Clips/ReaderClipTest
+  FaceDetectionPhotos
+  Releases/ProsillicaReleaseRaceTest
+  PictureMemoryThroughGraph
+  PictureMemoryThroughSession
+  Listeners/ProsillicaListenerTest
+  ProsillicaAddressReuseTest
+  Table/ReaderThreadsApiTest
+  Ends/ReaderEndDelayApiTest
+  Threads/ProsillicaAnnouncementTest
+  ProsillicaQuietReportsTest
+  LegacyScannersTest
+)
+exact="^($(IFS='|'; echo "${exact_suites[*]}"))\\."
 cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_BUILD_TESTS=ON -DKIT_TEST_SHARDS=0 >/dev/null
 cmake --build "$optimised" "${jobs[@]}" --target media_api_tests media_sources_tests mxpeg_tests \
   biometrics_face_voice_tests devices_tests

@@ -9,13 +9,11 @@
 #include <NMediaReader.h>
 #include <NSoundBuffer.h>
 
-#include "VideoWriterTestSupport.h"
+#include "ClipPictures.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,30 +23,15 @@ namespace MediaReaderSeekApiCases
 namespace
 {
 
+using ClipPictures::Clip;
+using ClipPictures::ClipCase;
+using ClipPictures::MadeClip;
+using ClipPictures::OpenVideo;
+using ClipPictures::Path;
+using ClipPictures::paths;
+using ClipPictures::PictureAtOrAfter;
 using VideoTest::Bytes;
 using VideoTest::Held;
-
-constexpr NUInt32 width = 160, height = 120;
-
-struct Clip
-{
-	std::string path;
-	std::vector<NLong> times; // of each picture, in 100-ns units; -1 unknown
-	std::vector<size_t> keys; // the key pictures' indices
-	Bytes pictures; // every picture as packed RGB
-};
-
-// How a clip is made: ffmpeg's arguments for it (its inputs and options);
-// with cut set, those make an MP4 that a second run of ffmpeg (cutInput
-// before the MP4, cut after it) makes the clip of.  Every clip's pictures
-// are 160x120 at 25/1.
-struct ClipCase
-{
-	const char *name; // its extension says the container
-	const char *make;
-	const char *cutInput = nullptr;
-	const char *cut = nullptr;
-};
 
 // 10 s of H.264 with a key frame each second.
 constexpr const char *h264Seconds = "-f lavfi -i testsrc=size=160x120:rate=25:duration=10 "
@@ -91,91 +74,12 @@ const ClipCase &CaseNamed(const std::string &name)
 	return clipCases[0];
 }
 
-// Runs ffmpeg on arguments and scratch paths.
-void Ffmpeg(const std::string &arguments)
-{
-	const std::string command = "ffmpeg -v error -nostdin -y " + arguments;
-	EXPECT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-// The clip of the case, made once, with its pictures' times (from the
-// file's start, as ffprobe has them) and pixels as ffmpeg decodes them.
-const Clip &MadeClip(const ClipCase &clipCase)
-{
-	static VideoTest::ScratchFolder folder;
-	static std::vector<std::pair<std::string, Clip>> made;
-	for (const auto &entry : made)
-		if (entry.first == clipCase.name) return entry.second;
-	Clip clip;
-	clip.path = folder.Path(clipCase.name);
-	if (clipCase.cut)
-	{
-		const std::string source = folder.Path(std::string(clipCase.name) + ".source.mp4");
-		Ffmpeg(std::string(clipCase.make) + " '" + source + "'");
-		Ffmpeg(std::string(clipCase.cutInput) + " -i '" + source + "' " + clipCase.cut + " '" + clip.path + "'");
-	}
-	else
-	{
-		Ffmpeg(std::string(clipCase.make) + " '" + clip.path + "'");
-	}
-	const VideoTest::ToolOutput start =
-		VideoTest::RunTool("ffprobe -v error -show_entries format=start_time -of csv=p=0 '" + clip.path + "'");
-	EXPECT_EQ(start.status, 0);
-	const double origin = std::strtod(start.Text().c_str(), nullptr);
-	const VideoTest::ToolOutput probe = VideoTest::RunTool("ffprobe -v error -select_streams v:0 -show_entries "
-		"frame=key_frame,best_effort_timestamp_time -of csv=p=0 '" + clip.path + "'");
-	EXPECT_EQ(probe.status, 0);
-	std::istringstream lines(probe.Text());
-	for (std::string line; std::getline(lines, line);)
-	{
-		const size_t comma = line.find(',');
-		if (line.empty() || comma == std::string::npos) continue;
-		if (line[0] == '1') clip.keys.push_back(clip.times.size());
-		// A picture drained from a decoder that reorders may have no time.
-		const bool known = line.compare(comma + 1, 3, "N/A") != 0;
-		clip.times.push_back(known ? std::llround((std::strtod(line.c_str() + comma + 1, nullptr) - origin) * 1e7) : -1);
-	}
-	// libswscale's default conversion, which the kit makes too; every
-	// picture once, none made up for a gap in the times.
-	const VideoTest::ToolOutput decoded = VideoTest::RunTool("ffmpeg -v error -nostdin -i '" + clip.path +
-		"' -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
-	EXPECT_EQ(decoded.status, 0);
-	clip.pictures = decoded.out;
-	EXPECT_GE(clip.times.size(), 100u);
-	EXPECT_EQ(clip.pictures.size(), clip.times.size() * width * height * 3);
-	made.emplace_back(clipCase.name, std::move(clip));
-	return made.back().second;
-}
-
 const Clip &H264Clip(const std::string &name)
 {
 	return MadeClip(CaseNamed(name));
 }
 
-// The index of the picture at or just after time.
-size_t PictureAtOrAfter(const Clip &clip, NLong time)
-{
-	size_t i = 0;
-	while (i < clip.times.size() && clip.times[i] < time && clip.times[i] != -1) ++i;
-	return i;
-}
-
-struct Path
-{
-	const char *name;
-	NUInt32 sourceFlags;
-};
-
-const Path paths[] = {{"session", 1u}, {"graph", 2u}};
 const char *const containers[] = {"seek.mp4", "seek.mkv"};
-
-Held OpenVideo(const std::string &file, NUInt32 sourceFlags)
-{
-	HNMediaReader hReader = nullptr;
-	EXPECT_EQ(NMediaReaderCreateFromFileA(file.c_str(), nmtVideo, 0, sourceFlags, &hReader), 0)
-		<< KitTest::ErrorMessage(NErrorGetLast());
-	return Held(hReader);
-}
 
 // Reads the next picture and checks that it is picture index of the clip,
 // in time and pixels, and that the position then stands at its end.
@@ -193,11 +97,7 @@ void ExpectPicture(HNMediaReader hReader, const Clip &clip, size_t index)
 	{
 		EXPECT_EQ(duration, 400000);
 	}
-	const Bytes pixels = VideoTest::PackedRgb(hImage);
-	const size_t size = static_cast<size_t>(width) * height * 3;
-	ASSERT_EQ(pixels.size(), size);
-	EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), clip.pictures.begin() + static_cast<std::ptrdiff_t>(index * size)))
-		<< "picture " << index;
+	EXPECT_TRUE(ClipPictures::HoldsPicture(clip, index, hImage)) << "picture " << index;
 	NLong position = -1;
 	ASSERT_EQ(NMediaReaderGetPosition(hReader, &position), 0);
 	if (known)

@@ -320,6 +320,12 @@ NResult DirectShowReader::GetPosition(NLong *pValue)
 
 NResult DirectShowReader::SetPosition(NLong value)
 {
+	// Only a file seeks (and its reads are served soon), and only while it
+	// runs do reads wait.
+	NLong length = -1;
+	NBool running = NFalse;
+	if (GetLength(&length) >= 0 && length != -1 && IsRunning(&running) >= 0 && running)
+		readTurns_.WaitForWaitingReads();
 	N_CHECK(Send(opSetPosition, &value));
 	ForgetTaken();
 	return N_OK;
@@ -356,6 +362,7 @@ void DirectShowReader::ForgetTaken()
 NResult DirectShowReader::ReadSample(DirectShowSamplerBase *sampler, HNObject *phSample, NLong *pTimeStamp,
 	NLong *pDuration)
 {
+	const ReadTurns::Turn turn(readTurns_);
 	NUInt32 flags = 0;
 	NLong timeStamp = -1, duration = 0;
 	DirectShowSamplerBase::Outcome outcome;

@@ -7,6 +7,7 @@
 
 #include "DirectShowGraph.h"
 #include "MediaFramework.h"
+#include "ReadTurns.h"
 
 #include <NPlatformUser32.h>
 #include <NThreads.h>
@@ -75,6 +76,8 @@ private:
 	// position; -1 none.  The graph reads ahead of it.
 	std::mutex takenLock_;
 	NLong taken_ = -1;
+	// A seek waits for the reads waiting when it came.
+	ReadTurns readTurns_;
 };
 
 // The window class every reader's manager window belongs to.

@@ -113,7 +113,7 @@ MediaFoundationReader::~MediaFoundationReader()
 {
 	NKeptError kept;
 	std::lock_guard<std::recursive_mutex> lock(control_);
-	NErrorSuppress(Stop());
+	NErrorSuppress(StopRun(false));
 	ReleaseSession();
 	ClearThreadError();
 	delete source_;
@@ -362,6 +362,7 @@ NResult MediaFoundationReader::WaitForSession(const NWChar *szCallSite)
 void MediaFoundationReader::ReleaseSession()
 {
 	++run_;
+	sessionStarted_ = false;
 	if (callbackRegistered_)
 	{
 		NErrorSuppress(MediaFoundationRemoveDeviceRemovedCallback(&OnDeviceRemoved, this));
@@ -522,7 +523,7 @@ NResult MediaFoundationReader::SetCurrentFormat(NMediaType mediaType, HNMediaFor
 	if (!file && session_)
 	{
 		N_CHECK(GetPosition(&position));
-		N_CHECK(Stop());
+		N_CHECK(StopRun(false));
 		ReleaseSession();
 	}
 	N_CHECK(OpenSource());
@@ -597,6 +598,12 @@ NResult MediaFoundationReader::GetPosition(NLong *pValue)
 
 NResult MediaFoundationReader::SetPosition(NLong value)
 {
+	bool seeks;
+	{
+		std::lock_guard<std::recursive_mutex> lock(control_);
+		seeks = running_ && length_ != -1;
+	}
+	if (seeks) readTurns_.WaitForWaitingReads();
 	std::lock_guard<std::recursive_mutex> lock(control_);
 	NLong length = -1;
 	N_CHECK(GetLength(&length));
@@ -607,7 +614,7 @@ NResult MediaFoundationReader::SetPosition(NLong value)
 		pendingPosition_ = value;
 		return N_OK;
 	}
-	N_CHECK(Stop());
+	N_CHECK(StopRun(false));
 	ReleaseSession();
 	pendingPosition_ = value;
 	return Start();
@@ -641,12 +648,20 @@ NResult MediaFoundationReader::Start()
 		result = FAILED(hr) ? MediaFoundationSetError(hr, u"   at IMFMediaSession::Start")
 							: WaitForSession(u"   at IMFMediaSession::Start");
 	}
-	// The position was gone to: the run's clock tells where the reader stands.
-	if (result >= 0) pendingPosition_ = -1;
+	if (result >= 0)
+	{
+		// A stop goes on from here until the reader hands out a picture: a
+		// new session starts at 0, one that stopped without a place (at
+		// its end) where its decoder stands.
+		nextPosition_ = pendingPosition_ != -1 ? pendingPosition_ : sessionStarted_ ? -1 : 0;
+		sessionStarted_ = true;
+		// The position was gone to: the run's clock tells where the reader stands.
+		pendingPosition_ = -1;
+	}
 	if (result < 0)
 	{
 		NKeptError kept;
-		NErrorSuppress(Stop());
+		NErrorSuppress(StopRun(false));
 		running_ = false;
 		ReleaseSession();
 	}
@@ -655,13 +670,15 @@ NResult MediaFoundationReader::Start()
 
 NResult MediaFoundationReader::ReadSample(bool video, HNObject *phSample, NLong *pTimeStamp, NLong *pDuration)
 {
+	const ReadTurns::Turn turn(readTurns_);
 	HNObject sample = nullptr;
 	NComPtr<WmfMediaSink> sink;
+	NLong time = -1, duration = 0;
+	if (pTimeStamp) *pTimeStamp = -1;
+	if (pDuration) *pDuration = 0;
 	std::unique_lock<std::recursive_mutex> lock(control_);
 	for (;;)
 	{
-		if (pTimeStamp) *pTimeStamp = -1;
-		if (pDuration) *pDuration = 0;
 		// A reader made without this stream has no sink for it: nothing to read.
 		WmfMediaSink *current = video ? videoSink_ : audioSink_;
 		if (!current) return N_OK;
@@ -672,8 +689,11 @@ NResult MediaFoundationReader::ReadSample(bool video, HNObject *phSample, NLong 
 		// seek or a release that comes meanwhile ends the wait.
 		sink = NComPtr<WmfMediaSink>::Share(current);
 		const unsigned run = run_;
+		// A stop and a start may both come before the wait takes a sample:
+		// one of the new run is then left for the read that follows.
+		const unsigned sinkRuns = sink->Runs();
 		lock.unlock();
-		NResult result = sink->GetSample(&sample, pTimeStamp, pDuration);
+		NResult result = sink->GetSample(&sample, &time, &duration, &sinkRuns);
 		lock.lock();
 		if (run == run_)
 		{
@@ -687,7 +707,7 @@ NResult MediaFoundationReader::ReadSample(bool video, HNObject *phSample, NLong 
 	}
 	// Without a known start the time stamps stay as the session gave them.
 	NLong start = startTime_;
-	if (pTimeStamp && *pTimeStamp != -1 && start != -1) *pTimeStamp -= start;
+	if (time != -1 && start != -1) time -= start;
 	NResult result = TakeThreadError();
 	if (result < 0)
 	{
@@ -712,7 +732,13 @@ NResult MediaFoundationReader::ReadSample(bool video, HNObject *phSample, NLong 
 		// last sample was taken, until the reader stops or starts again.
 		if (FAILED(cut)) return MediaFoundationSetError(cut, u"   at IMFMediaSession::GetEvent");
 	}
+	// The stream the clock follows places a stop: it goes on after the last
+	// sample handed out.
+	const bool leads = video || !videoSink_;
+	if (sample && leads && time != -1) nextPosition_ = time + duration;
 	*phSample = sample;
+	if (pTimeStamp) *pTimeStamp = time;
+	if (pDuration) *pDuration = duration;
 	return N_OK;
 }
 
@@ -740,13 +766,22 @@ NResult MediaFoundationReader::StopSession()
 
 NResult MediaFoundationReader::Stop()
 {
+	return StopRun(true);
+}
+
+NResult MediaFoundationReader::StopRun(bool keepPlace)
+{
 	std::lock_guard<std::recursive_mutex> lock(control_);
 	++run_;
+	// The stop throws away what the session decoded ahead: a file read on
+	// goes on from the picture after the last one handed out.
+	const bool resumes = keepPlace && running_ && !cut_ && length_ != -1 && nextPosition_ >= 0 &&
+		nextPosition_ < length_;
 	if ((running_ || cut_) && session_) N_CHECK(StopSession());
 	cut_ = false;
 	running_ = false;
 	startTime_ = -1;
-	pendingPosition_ = -1;
+	pendingPosition_ = resumes ? nextPosition_ : -1;
 	return N_OK;
 }
 

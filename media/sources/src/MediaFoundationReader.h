@@ -2,6 +2,7 @@
 #define N_MEDIA_FOUNDATION_READER_H_INCLUDED
 
 #include "MediaFramework.h"
+#include "ReadTurns.h"
 #include "WmfMediaSink.h"
 
 #include <atomic>
@@ -53,6 +54,11 @@ private:
 	UINT32 aspectNumerator_ = 0, aspectDenominator_ = 0;
 	std::atomic<NLong> startTime_{-1};
 	NLong pendingPosition_ = -1;
+	// Where a stop leaves the reader: the end of the last picture (or, with
+	// no video, sound buffer) handed out, else where the run started.
+	NLong nextPosition_ = -1;
+	// The session was started since it was built.
+	bool sessionStarted_ = false;
 	std::mutex threadErrorLock_;
 	HNError threadError_ = nullptr;
 	NResult threadErrorCode_ = 0;
@@ -77,6 +83,8 @@ private:
 	// Counts the stops, starts and releases: a read whose wait spanned one
 	// holds a sample of a run that is over.
 	unsigned run_ = 0;
+	// A seek waits for the reads waiting when it came.
+	ReadTurns readTurns_;
 
 	NResult Init(IMediaSource *pSource);
 	NResult OpenSource();
@@ -88,6 +96,7 @@ private:
 	static NResult TakeKept(HNError &error, NResult code);
 	NResult TakeThreadError();
 	NResult StopSession();
+	NResult StopRun(bool keepPlace);
 	void ClearThreadError();
 	NResult PickStream(NMediaType mediaType, IMFMediaTypeHandler **ppHandler);
 	bool PicksFileSound(NMediaType mediaType, bool file);

@@ -11,6 +11,7 @@ void WmfEvent::Set()
 {
 	std::lock_guard<std::mutex> lock(mutex_);
 	set_ = true;
+	++sets_;
 	if (manualReset_) changed_.notify_all();
 	else changed_.notify_one();
 }
@@ -24,7 +25,11 @@ void WmfEvent::Reset()
 bool WmfEvent::Wait(DWORD milliseconds)
 {
 	std::unique_lock<std::mutex> lock(mutex_);
-	if (!changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return set_; })) return false;
+	// A set during the wait ends it even when a reset (or another waiter of
+	// an auto-reset event) cleared it before this waiter looked.
+	const unsigned long long setsBefore = sets_;
+	if (!changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return set_ || sets_ != setsBefore; }))
+		return false;
 	if (!manualReset_) set_ = false;
 	return true;
 }
@@ -222,7 +227,18 @@ HRESULT WmfMediaSink::Cut()
 	return stream->Cut();
 }
 
-NResult WmfMediaSink::GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration)
+unsigned WmfMediaSink::Runs()
+{
+	NComPtr<WmfMediaStream> stream;
+	{
+		std::lock_guard<std::recursive_mutex> lock(lock_);
+		if (shutDown_) return 0;
+		stream = NComPtr<WmfMediaStream>::Share(stream_);
+	}
+	return stream->Runs();
+}
+
+NResult WmfMediaSink::GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration, const unsigned *pRuns)
 {
 	if (!phSample) return NSetError(N_E_ARGUMENT_NULL, "phSample is NULL", "phSample");
 	*phSample = nullptr;
@@ -235,7 +251,7 @@ NResult WmfMediaSink::GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pD
 		stream = NComPtr<WmfMediaStream>::Share(stream_);
 	}
 	NComPtr<IMFSample> sample;
-	N_CHECK(stream->WaitForSample(sample.Put()));
+	N_CHECK(stream->WaitForSample(sample.Put(), pRuns));
 	if (!sample) return N_OK;
 	LONGLONG time = -1, duration = 0;
 	HRESULT hr = sample->GetSampleTime(&time);

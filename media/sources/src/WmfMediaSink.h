@@ -33,6 +33,8 @@ private:
 	std::condition_variable changed_;
 	bool manualReset_;
 	bool set_ = false;
+	// Counts the sets, so that a wait sees one however soon it is undone.
+	unsigned long long sets_ = 0;
 };
 
 class WmfMediaSink : public NComObject<IMFFinalizableMediaSink, IMFClockStateSink>
@@ -63,8 +65,11 @@ public:
 	// handed out when the clock reaches their time.
 	void SetFlags(NUInt32 flags);
 	// The next sample as a new NImage (video) or NSoundBuffer (audio); none
-	// (time stamp -1, duration 0) once the stream stops.
-	NResult GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration);
+	// (time stamp -1, duration 0) once the stream stops, nor (given pRuns)
+	// once it started or stopped since Runs gave that count.
+	NResult GetSample(HNObject *phSample, NLong *pTimeStamp, NLong *pDuration, const unsigned *pRuns = nullptr);
+	// Counts the stream's starts, pauses and stops.
+	unsigned Runs();
 	// Why the session gave up on the stream, told after its last sample
 	// until the stream starts again; S_OK when it did not.
 	HRESULT Cut();

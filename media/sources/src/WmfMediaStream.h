@@ -11,6 +11,8 @@
 
 #include <NErrors.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <utility>
 
 namespace WmfStream
@@ -196,9 +198,8 @@ public:
 		if (shutDown_) return MF_E_SHUTDOWN;
 		if (!IsValid(state_, StreamOperation::Sample)) return MF_E_INVALIDREQUEST;
 		queue_.push_back(NComPtr<IUnknown>::Share(pSample));
-		HRESULT hr = state_ == StreamState::Paused ? S_OK : QueueOperation(StreamOperation::Sample);
-		sampleArrived_.Set();
-		return hr;
+		changed_.notify_all();
+		return state_ == StreamState::Paused ? S_OK : QueueOperation(StreamOperation::Sample);
 	}
 	HRESULT PlaceMarker(MFSTREAMSINK_MARKER_TYPE eMarkerType, const PROPVARIANT *pvarMarkerValue,
 		const PROPVARIANT *pvarContextValue) override
@@ -211,6 +212,9 @@ public:
 		HRESULT hr = marker->Init(pvarMarkerValue, pvarContextValue);
 		if (FAILED(hr)) return hr;
 		queue_.push_back(NComPtr<IUnknown>(static_cast<IUnknown *>(marker.Detach())));
+		// The reader takes the marker now: at a stream's end it is all that
+		// comes.
+		changed_.notify_all();
 		return state_ == StreamState::Paused ? S_OK : QueueOperation(StreamOperation::Marker);
 	}
 	HRESULT Flush() override
@@ -311,6 +315,10 @@ public:
 		std::lock_guard<std::recursive_mutex> lock(lock_);
 		if (shutDown_) return MF_E_SHUTDOWN;
 		if (!IsValid(state_, operation)) return MF_E_INVALIDREQUEST;
+		++runs_;
+		// A waiting read looks again once this is done (it needs the lock):
+		// a pause or a stop ends its wait, a start lets it take what comes.
+		changed_.notify_all();
 		switch (operation)
 		{
 		case StreamOperation::Start:
@@ -330,8 +338,6 @@ public:
 			// follows at once must not hand it out before the stop's work
 			// item would have dropped it.
 			const HRESULT flushed = FlushLocked();
-			// A reader waiting for a sample stops waiting now.
-			sampleArrived_.Set();
 			if (FAILED(flushed)) return flushed;
 			break;
 		}
@@ -348,6 +354,7 @@ public:
 		HRESULT hr = mfplatProcs.MFCreateAsyncResult(nullptr, callback, state, finalizeResult_.Put());
 		if (FAILED(hr)) return hr;
 		state_ = StreamState::Finalized;
+		changed_.notify_all();
 		return QueueOperation(StreamOperation::Finalize);
 	}
 
@@ -371,29 +378,35 @@ public:
 		currentType_ = NComPtr<IMFMediaType>();
 		finalizeResult_ = NComPtr<IMFAsyncResult>();
 		shutDown_ = true;
-		sampleArrived_.Set();
+		changed_.notify_all();
+	}
+
+	// Counts the stream's starts, pauses and stops.
+	unsigned Runs()
+	{
+		std::lock_guard<std::recursive_mutex> lock(lock_);
+		return runs_;
 	}
 
 	// The next sample, after waiting while the stream runs; none when the
-	// stream pauses, stops, ends, is cut or is shut down.
-	NResult WaitForSample(IMFSample **ppSample)
+	// stream pauses, stops, ends, is cut or is shut down, nor (given pRuns)
+	// once it started or stopped since Runs gave that count: a sample of a
+	// later run is left for a read of that run.  Not under the stream's
+	// lock, which the wait lets go of.
+	NResult WaitForSample(IMFSample **ppSample, const unsigned *pRuns = nullptr)
 	{
 		if (!ppSample) return NSetError(N_E_ARGUMENT_NULL, "ppSample is NULL", "ppSample");
 		*ppSample = nullptr;
-		NResult result;
+		std::unique_lock<std::recursive_mutex> lock(lock_);
+		auto sameRun = [&] { return !pRuns || *pRuns == runs_; };
+		NResult result = sameRun() ? TakeSample(ppSample) : N_OK;
+		while (result >= 0 && !*ppSample && SUCCEEDED(cut_) && sameRun())
 		{
-			std::lock_guard<std::recursive_mutex> lock(lock_);
-			result = TakeSample(ppSample);
-		}
-		while (result >= 0 && !*ppSample)
-		{
-			{
-				std::lock_guard<std::recursive_mutex> lock(lock_);
-				if (FAILED(cut_)) break;
-			}
-			sampleArrived_.Wait(250);
-			std::lock_guard<std::recursive_mutex> lock(lock_);
-			if (shutDown_) break;
+			// Everything that ends the wait (a sample, a marker, a state
+			// change, the shut-down) happens under the lock and wakes it, so
+			// the rounds only look again.
+			changed_.wait_for(lock, std::chrono::milliseconds(250));
+			if (shutDown_ || !sameRun()) break;
 			if (state_ == StreamState::Started) result = TakeSample(ppSample);
 			else if (state_ != StreamState::TypeNotSet && state_ != StreamState::Ready) break;
 		}
@@ -431,7 +444,9 @@ private:
 	NComPtr<IMFMediaEventQueue> events_;
 	std::deque<NComPtr<IUnknown>> queue_;
 	NComPtr<IMFAsyncResult> finalizeResult_;
-	WmfEvent sampleArrived_{false};
+	unsigned runs_ = 0;
+	// Told of every change a reader waiting for a sample looks at.
+	std::condition_variable_any changed_;
 	HRESULT cut_ = S_OK;
 
 	HRESULT QueueOperation(StreamOperation operation)

@@ -6,6 +6,7 @@
 // position tells that position.
 
 #include "MediaSourceTestSupport.h"
+#include "WmfMediaSink.h"
 
 #include <KitOwned.h>
 #include <KitTest.h>
@@ -264,6 +265,24 @@ TEST_P(MediaSessionControlRaceTest, ReadsStaySaneWhileOtherThreadsControlTheRead
 	ExpectFrame(*reader, 75);
 	ExpectFrame(*reader, 76);
 	ASSERT_EQ(reader->Stop(), N_OK);
+}
+
+// A stop and a start at once (the render wait's event set, then reset)
+// end a read's wait for its sample's time, which would otherwise last to
+// that time although the run it belonged to is over.
+TEST_F(MediaSessionControlTest, ASetEndsAWaitThoughAResetFollowsAtOnce)
+{
+	const KitTest::Watchdog watchdog("the event's wait", std::chrono::seconds(60));
+	WmfEvent event(true);
+	bool ended = false;
+	std::thread waiter([&] { ended = event.Wait(30000); });
+	// Time enough for the waiter to wait; were it late, the wait would last
+	// its whole 30 s and fail here.
+	std::this_thread::sleep_for(std::chrono::seconds(1));
+	event.Set();
+	event.Reset();
+	waiter.join();
+	EXPECT_TRUE(ended);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, MediaSessionControlRaceTest,

@@ -1,5 +1,6 @@
 #include "Clock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -53,6 +54,13 @@ struct Command
 	std::shared_ptr<std::promise<void>> reached;
 };
 
+// Whether a command is the caller's (start, stop, ...) rather than a stream
+// sink's event or a catch-up mark.
+bool IsControl(CommandKind kind)
+{
+	return kind != CommandKind::StreamEvent && kind != CommandKind::Barrier;
+}
+
 // What the session thread and the stream sinks' event callbacks share.
 struct Mailbox
 {
@@ -60,14 +68,27 @@ struct Mailbox
 	std::condition_variable changed;
 	std::deque<Command> commands;
 	bool closed = false;
+	// The caller's commands in the queue: the session thread stops decoding
+	// ahead for them.
+	std::atomic<int> controls{0};
 
 	bool Post(Command command)
 	{
 		std::lock_guard<std::mutex> lock(mutex);
 		if (closed) return false;
+		if (IsControl(command.kind)) ++controls;
 		commands.push_back(std::move(command));
 		changed.notify_all();
 		return true;
+	}
+
+	// Under the lock.
+	Command Take()
+	{
+		Command command = std::move(commands.front());
+		commands.pop_front();
+		if (IsControl(command.kind)) --controls;
+		return command;
 	}
 };
 
@@ -145,6 +166,8 @@ struct Branch
 	bool video = false;
 	UINT32 width = 0, height = 0;
 	int requests = 0;
+	// The sink's events before its started event belong to the run before.
+	bool sinkStarted = false;
 	// Requests not answered yet: they wait while another stream's queue is
 	// at its bound.
 	int owed = 0;
@@ -252,6 +275,7 @@ public:
 			std::lock_guard<std::mutex> lock(mailbox_->mutex);
 			if (shutDown_) return MF_E_SHUTDOWN;
 			shutDown_ = true;
+			++mailbox_->controls;
 			mailbox_->commands.push_back(Command(CommandKind::Quit));
 			mailbox_->changed.notify_all();
 		}
@@ -320,8 +344,7 @@ private:
 					Starve();
 					continue;
 				}
-				command = std::move(mailbox_->commands.front());
-				mailbox_->commands.pop_front();
+				command = mailbox_->Take();
 			}
 			switch (command.kind)
 			{
@@ -340,7 +363,16 @@ private:
 			case CommandKind::Barrier: command.reached->set_value(); break;
 			case CommandKind::Quit: Finish(); return;
 			}
+			// Requests that waited for the caller's command are answered
+			// now, unless it ended or paused the run.
+			if (IsControl(command.kind)) FeedAll();
 		}
+	}
+
+	void FeedAll()
+	{
+		if (!running_ || paused_) return;
+		for (Branch &branch : branches_) Feed(branch);
 	}
 
 	void Finish()
@@ -493,6 +525,7 @@ private:
 		for (Branch &branch : branches_)
 		{
 			branch.requests = 0;
+			branch.sinkStarted = false;
 			branch.owed = 0;
 			branch.lastTaken = now;
 			branch.pushedEnds.clear();
@@ -542,6 +575,10 @@ private:
 	{
 		if (command.branch >= branches_.size() || !running_) return;
 		Branch &branch = branches_[command.branch];
+		// A request or a marker answered before the sink started again was
+		// the last run's, whose samples the stop flushed.
+		if (command.eventType == MEStreamSinkStarted) branch.sinkStarted = true;
+		if (!branch.sinkStarted) return;
 		if (command.eventType == MEStreamSinkMarker)
 		{
 			if (FAILED(command.status) || !branch.ended) return;
@@ -585,10 +622,11 @@ private:
 
 	// Answers what the branch's sink asked for: a sample for each request,
 	// then the end marker.  Requests stay owed while another stream's queue
-	// is at its bound.
+	// is at its bound, and while a command of the caller's waits: a stop
+	// throws away what would be decoded for it.
 	void Feed(Branch &branch)
 	{
-		while (branch.owed > 0 && !branch.ended)
+		while (branch.owed > 0 && !branch.ended && mailbox_->controls.load() == 0)
 		{
 			LONGLONG time = 0, duration = 0;
 			NComPtr<IMFSample> sample;

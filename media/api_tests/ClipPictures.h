@@ -1,0 +1,76 @@
+#ifndef CLIP_PICTURES_H_INCLUDED
+#define CLIP_PICTURES_H_INCLUDED
+
+// Clips made with ffmpeg at test time, with every picture's time (as
+// ffprobe has it) and pixels (as ffmpeg decodes them), and readers of them
+// through the handle API on both paths: what the reader tests check the
+// pictures a reader hands out against.
+
+#include <NMediaReader.h>
+
+#include "VideoWriterTestSupport.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace ClipPictures
+{
+
+using VideoTest::Bytes;
+using VideoTest::Held;
+
+// Every clip's pictures are 160x120 at 25/1.
+constexpr NUInt32 width = 160, height = 120;
+constexpr NLong pictureDuration = 400000;
+
+struct Clip
+{
+	std::string path;
+	std::vector<NLong> times; // of each picture, in 100-ns units; -1 unknown
+	std::vector<size_t> keys; // the key pictures' indices
+	Bytes pictures; // every picture as packed RGB
+};
+
+// How a clip is made: ffmpeg's arguments for it (its inputs and options);
+// with cut set, those make an MP4 that a second run of ffmpeg (cutInput
+// before the MP4, cut after it) makes the clip of.
+struct ClipCase
+{
+	const char *name; // its extension says the container; names are unique
+	const char *make;
+	const char *cutInput = nullptr;
+	const char *cut = nullptr;
+};
+
+// Runs ffmpeg on arguments and scratch paths.
+void Ffmpeg(const std::string &arguments);
+
+// Makes the case's file in the process's scratch folder; its path.
+std::string MadeFile(const ClipCase &clipCase);
+
+// The clip of the case, made once in the process (on one thread).
+const Clip &MadeClip(const ClipCase &clipCase);
+
+// The index of the picture at or just after time.
+size_t PictureAtOrAfter(const Clip &clip, NLong time);
+
+// The index of the picture of that time; the picture count when none has it.
+size_t PictureAt(const Clip &clip, NLong time);
+
+// Whether the image holds picture index of the clip, pixel for pixel.
+bool HoldsPicture(const Clip &clip, size_t index, HNImage hImage);
+
+// The two paths of the handle API: the media session and the filter graph.
+struct Path
+{
+	const char *name;
+	NUInt32 sourceFlags;
+};
+inline constexpr Path paths[] = {{"session", 1u}, {"graph", 2u}};
+
+Held OpenVideo(const std::string &file, NUInt32 sourceFlags);
+
+}
+
+#endif

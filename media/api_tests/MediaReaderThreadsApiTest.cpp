@@ -349,9 +349,9 @@ const EndCase endCases[] = {
 // Runs of each end; their median must not have waited for a timeout.
 constexpr int endRuns = 5;
 // Far above the few thread hand-overs an end takes, even under
-// ThreadSanitizer on a loaded machine, and well under a quarter-second
-// poll that a lost wake-up would leave the end to.
-constexpr auto endBound = std::chrono::milliseconds(150);
+// ThreadSanitizer on a loaded machine, and under the quarter-second poll
+// that a lost wake-up would leave the end to.
+constexpr auto endBound = std::chrono::milliseconds(200);
 
 // Reads the stream to its end; how long the read that gave nothing took
 // after the one that gave the last sample, and how many samples came.

@@ -401,6 +401,21 @@ TEST(MediaReaderSeekApi, PcmSoundStartsAtTheTimeAsked)
 		}
 }
 
+// The times of the reader's pictures from the file's packets; *pComplete
+// whether the file held all it says.
+std::vector<NLong> PacketTimes(HNMediaReader hReader, bool *pComplete)
+{
+	NLong *pTimes = nullptr;
+	NInt count = 0;
+	NBool complete = NFalse;
+	EXPECT_EQ(NMediaReaderGetImageTimes(hReader, &pTimes, &count, &complete), 0)
+		<< KitTest::ErrorMessage(NErrorGetLast());
+	const std::vector<NLong> times(pTimes, pTimes + count);
+	NFree(pTimes);
+	*pComplete = complete != NFalse;
+	return times;
+}
+
 // The times a reader gives, read ahead from the file's packets: on both
 // paths, where the file stores when each picture is shown, the times its
 // pictures have as ffmpeg decodes them (none decoded only for what follows
@@ -416,16 +431,11 @@ TEST(MediaReaderSeekApi, PacketsTimeThePicturesAhead)
 			SCOPED_TRACE(std::string(name) + " through the " + path.name);
 			Held reader = OpenVideo(clip.path, path.sourceFlags);
 			ASSERT_TRUE(reader);
-			NLong *pTimes = nullptr;
-			NInt count = 0;
-			NBool complete = NFalse;
-			ASSERT_EQ(NMediaReaderGetImageTimes(reader.get(), &pTimes, &count, &complete), 0)
-				<< KitTest::ErrorMessage(NErrorGetLast());
-			const std::vector<NLong> times(pTimes, pTimes + count);
-			NFree(pTimes);
+			bool complete = false;
+			const std::vector<NLong> times = PacketTimes(reader.get(), &complete);
 			EXPECT_TRUE(complete);
 			if (avi)
-				EXPECT_EQ(std::count(times.begin(), times.end(), -1), count);
+				EXPECT_EQ(static_cast<size_t>(std::count(times.begin(), times.end(), -1)), times.size());
 			else
 				EXPECT_EQ(times, clip.times);
 		}
@@ -480,14 +490,9 @@ TEST(MediaReaderSeekApi, PacketTimesTellGapsFromUndecodablePictures)
 			SCOPED_TRACE(file.path + " through the " + path.name);
 			Held reader = OpenVideo(file.path, path.sourceFlags);
 			ASSERT_TRUE(reader);
-			NLong *pTimes = nullptr;
-			NInt count = 0;
-			NBool complete = NFalse;
-			ASSERT_EQ(NMediaReaderGetImageTimes(reader.get(), &pTimes, &count, &complete), 0)
-				<< KitTest::ErrorMessage(NErrorGetLast());
-			const std::vector<NLong> times(pTimes, pTimes + count);
-			NFree(pTimes);
-			EXPECT_EQ(complete != NFalse, file.complete);
+			bool complete = false;
+			const std::vector<NLong> times = PacketTimes(reader.get(), &complete);
+			EXPECT_EQ(complete, file.complete);
 			EXPECT_EQ(times, file.times);
 			// What the reader hands out: the pictures that decode, each
 			// under a time of the packets.
@@ -511,15 +516,11 @@ TEST(MediaReaderSeekApi, PacketTimesTellGapsFromUndecodablePictures)
 		SCOPED_TRACE(std::string("cut through the ") + path.name);
 		Held reader = OpenVideo(cut, path.sourceFlags);
 		ASSERT_TRUE(reader);
-		NLong *pTimes = nullptr;
-		NInt count = 0;
-		NBool complete = NTrue;
-		ASSERT_EQ(NMediaReaderGetImageTimes(reader.get(), &pTimes, &count, &complete), 0)
-			<< KitTest::ErrorMessage(NErrorGetLast());
-		NFree(pTimes);
+		bool complete = true;
+		const std::vector<NLong> times = PacketTimes(reader.get(), &complete);
 		EXPECT_FALSE(complete);
-		EXPECT_GT(count, 5);
-		EXPECT_LT(count, 50);
+		EXPECT_GT(times.size(), 5u);
+		EXPECT_LT(times.size(), 50u);
 	}
 }
 

@@ -222,6 +222,13 @@ protected:
 		Command(command);
 	}
 
+	// The number typed into the frame-number box, and Enter.
+	void TypeFrameNumber(int number)
+	{
+		frame_->GetFrameNumber()->SetValue(wxString::Format(wxS("%d"), number));
+		Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
+	}
+
 	wxString Status(int field) const { return frame_->GetStatusBar()->GetStatusText(field); }
 	wxString Title() const { return frame_->GetTitle(); }
 
@@ -1014,8 +1021,7 @@ TEST_F(FrameTest, AFrameOfACutVideoFailsAloneAndStopsPlayback)
 	ASSERT_EQ(frame_->GetSource()->GetCount(), 180);
 	const auto show = [&](int number)
 	{
-		frame_->GetFrameNumber()->SetValue(wxString::Format(wxS("%d"), number));
-		Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
+		TypeFrameNumber(number);
 		EXPECT_EQ(frame_->GetFrameIndex(), number - 1);
 	};
 	const auto expectShown = [&](int number)
@@ -1120,8 +1126,7 @@ TEST_F(FrameTest, ADamagedFrameOfAVideoSaysSoUnderItsOwnNumber)
 	LVView &view = *frame_->GetView();
 	const auto show = [&](int number)
 	{
-		frame_->GetFrameNumber()->SetValue(wxString::Format(wxS("%d"), number));
-		Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
+		TypeFrameNumber(number);
 	};
 	const auto expectShown = [&](int number)
 	{
@@ -1259,8 +1264,7 @@ TEST_P(VideoTimingTest, EveryFrameShowsItsOwnPicture)
 	// Back and forth across the clip, as jumps and steps back reach them.
 	const auto show = [&](int number)
 	{
-		frame_->GetFrameNumber()->SetValue(wxString::Format(wxS("%d"), number));
-		Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
+		TypeFrameNumber(number);
 	};
 	for (const int number : {45, 3, 88, 61})
 	{
@@ -1373,8 +1377,7 @@ TEST_F(FrameTest, ALongVideoOpensAtOnceAndJumpsFarByASeek)
 
 	const auto show = [&](int number)
 	{
-		frame_->GetFrameNumber()->SetValue(wxString::Format(wxS("%d"), number));
-		Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
+		TypeFrameNumber(number);
 	};
 	const auto expectShown = [&](int number)
 	{

@@ -1057,25 +1057,34 @@ TEST_F(FrameTest, AFrameOfACutVideoFailsAloneAndStopsPlayback)
 const std::string StripedFrames = "color=black:size=160x120:rate=30,format=gray,"
 								  "geq=lum='16+219*mod(floor(N/pow(2,floor(X*8/W))),2)'";
 
-// An MJPEG AVI clip of 120 striped frames; the JPEG data of the frame of index damaged is overwritten with
-// zeros, which ffmpeg cannot decode.
+// An MJPEG clip of 120 striped frames (AVI, or another container its
+// name says); the JPEG data of the frame of index damaged is overwritten
+// with zeros, which ffmpeg cannot decode.
 bool MakeClipWithDamagedFrame(const std::string &path, int damaged)
 {
 	const std::string script = R"(
-import struct, sys
+import struct, subprocess, sys
 path, damaged = sys.argv[1], int(sys.argv[2])
 data = bytearray(open(path, 'rb').read())
-at, frame = data.find(b'movi') + 4, 0
-while at + 8 <= len(data):
-    chunk, size = data[at:at + 4], struct.unpack('<I', data[at + 4:at + 8])[0]
-    if chunk.endswith(b'dc'):
-        if frame == damaged:
-            data[at + 8:at + 8 + size] = bytes(size)
-            open(path, 'wb').write(data)
-            print('made')
-            break
-        frame += 1
-    at += 8 + size + (size & 1)
+def avi_chunks():
+    at = data.find(b'movi') + 4
+    while at + 8 <= len(data):
+        chunk, size = data[at:at + 4], struct.unpack('<I', data[at + 4:at + 8])[0]
+        if chunk.endswith(b'dc'):
+            yield at + 8, size
+        at += 8 + size + (size & 1)
+def probed_packets():
+    lines = subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v:0', '-show_entries', 'packet=size,pos',
+                            '-of', 'csv=p=0', path], capture_output=True, text=True).stdout.split()
+    for line in lines:
+        size, at = (int(value) for value in line.split(','))
+        yield at, size
+for frame, (at, size) in enumerate(avi_chunks() if path.endswith('.avi') else probed_packets()):
+    if frame == damaged:
+        data[at:at + size] = bytes(size)
+        open(path, 'wb').write(data)
+        print('made')
+        break
 )";
 	return Capture("ffmpeg -v error -y -f lavfi -i \"" + StripedFrames + "\" -frames:v 120 -c:v mjpeg -q:v 2 "
 			   "-pix_fmt yuvj420p " + path + " && python3 - " + path + " " + std::to_string(damaged) + " <<'EOF'" +
@@ -1112,10 +1121,15 @@ int ShownClipFrame(LVView &view, int bits = 8)
 // A damaged frame in the middle of a video: its number says that it cannot
 // be decoded, stepped onto from the frame before, jumped to or played
 // into, and it never shows the next frame's picture; the frames around it
-// show their own.
-TEST_F(FrameTest, ADamagedFrameOfAVideoSaysSoUnderItsOwnNumber)
+// show their own.  In AVI, which times pictures by their place, and in a
+// container that times each (its packets say where the frame was).
+class DamagedVideoTest : public FrameTest, public testing::WithParamInterface<const char *>
 {
-	const std::string clip = home_.Path() + "/damaged.avi";
+};
+
+TEST_P(DamagedVideoTest, ADamagedFrameSaysSoUnderItsOwnNumber)
+{
+	const std::string clip = home_.Path() + "/damaged." + GetParam();
 	ASSERT_TRUE(MakeClipWithDamagedFrame(clip, 59));
 	// ffmpeg drops that frame, and only that one.
 	ASSERT_EQ(Capture("ffprobe -v quiet -select_streams v -count_frames -show_entries stream=nb_read_frames "
@@ -1191,6 +1205,8 @@ TEST_F(FrameTest, ADamagedFrameOfAVideoSaysSoUnderItsOwnNumber)
 	expectShown(61);
 	Command(LVSampleFrm::ID_STOP);
 }
+
+INSTANTIATE_TEST_SUITE_P(Containers, DamagedVideoTest, testing::Values("avi", "mov"));
 
 // Videos whose times are not a grid from 0: B-frames put the first
 // picture after 0, and a phone's recording keeps no fixed rate.  Opened as

@@ -151,15 +151,16 @@ void VideoLoader::MoveTo(int index)
 {
 	// The nearest picture before the frame whose time a seek can find;
 	// reading on from there is far cheaper than from the start.
+	// The reader refuses a seek at or past its length, which a file's last
+	// packets may claim.
 	int from = 0;
 	if (seekable_ || index < scanned_)
 		for (int frame = std::min(index, static_cast<int>(times_.size()) - 1); frame > 0 && !from; --frame)
-			if (times_[frame] >= 0) from = frame;
+			if (times_[frame] >= 0 && (length_ <= 0 || times_[frame] < length_)) from = frame;
 	// A read that failed, or the end of the file, stops the reader, and a
 	// seek then only sets where the next start begins: without a start
-	// every later frame would be missing too.
-	// A few pictures ahead are read on: a seek decodes from the key
-	// picture before the frame.
+	// every later frame would be missing too.  A few pictures ahead are
+	// read on: a seek decodes from the key picture before the frame.
 	if (reader_->IsRunning() && next_ >= 0 && next_ <= index && (next_ >= from || index - next_ <= ReadOnFrames))
 		return;
 	reader_->SetPosition(from ? times_[from] : 0);
@@ -199,7 +200,7 @@ Images::wxNImage *VideoLoader::ReadNext(int *pFrame)
 		std::unique_ptr<Images::wxNImage> pImage(reader_->ReadImage(&time));
 		if (pImage) ++picturesRead_;
 		if (time < 0) time = UnknownTime;
-		if (frame < scanned_)
+		if (frame >= 0 && frame < scanned_)
 		{
 			if (!pImage)
 			{

@@ -6,6 +6,7 @@
 
 #include <KitTest.h>
 #include <KitOwned.h>
+#include <NMemory.h>
 #include <NMediaReader.h>
 #include <NSoundBuffer.h>
 
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -297,6 +300,129 @@ TEST(MediaReaderSeekApi, PcmSoundStartsAtTheTimeAsked)
 				expected.begin() + static_cast<std::ptrdiff_t>(offset + size), static_cast<const uint8_t *>(data)));
 			ASSERT_EQ(NMediaReaderStop(hReader), 0);
 		}
+}
+
+// The times of the reader's pictures from the file's packets; *pComplete
+// whether the file held all it says.
+std::vector<NLong> PacketTimes(HNMediaReader hReader, bool *pComplete)
+{
+	NLong *pTimes = nullptr;
+	NInt count = 0;
+	NBool complete = NFalse;
+	EXPECT_EQ(NMediaReaderGetImageTimes(hReader, &pTimes, &count, &complete), 0)
+		<< KitTest::ErrorMessage(NErrorGetLast());
+	const std::vector<NLong> times(pTimes, pTimes + count);
+	NFree(pTimes);
+	*pComplete = complete != NFalse;
+	return times;
+}
+
+// The times a reader gives, read ahead from the file's packets: on both
+// paths, where the file stores when each picture is shown, the times its
+// pictures have as ffmpeg decodes them (none decoded only for what follows
+// it); where it stores decode times only (AVI), none is known.
+TEST(MediaReaderSeekApi, PacketsTimeThePicturesAhead)
+{
+	for (const char *name : {"seek.mp4", "edit-list.mp4", "mpeg2-late.ts", "sound-first.mkv", "mpeg4-bframes.avi"})
+	{
+		const Clip &clip = H264Clip(name);
+		const bool avi = std::string(name).find(".avi") != std::string::npos;
+		for (const Path &path : paths)
+		{
+			SCOPED_TRACE(std::string(name) + " through the " + path.name);
+			Held reader = OpenVideo(clip.path, path.sourceFlags);
+			ASSERT_TRUE(reader);
+			bool complete = false;
+			const std::vector<NLong> times = PacketTimes(reader.get(), &complete);
+			EXPECT_TRUE(complete);
+			if (avi)
+				EXPECT_EQ(static_cast<size_t>(std::count(times.begin(), times.end(), -1)), times.size());
+			else
+				EXPECT_EQ(times, clip.times);
+		}
+	}
+}
+
+// A picture whose data is in the file keeps its time though it cannot be
+// decoded, and a gap in the times holds no picture; a file cut short says
+// so, with the times of what it still holds.
+TEST(MediaReaderSeekApi, PacketTimesTellGapsFromUndecodablePictures)
+{
+	static VideoTest::ScratchFolder folder;
+	const std::string skipped = folder.Path("skipped.mp4"), damaged = folder.Path("damaged.mov"),
+		cut = folder.Path("cut.mp4");
+	// 50 pictures at 25 a second, one slot skipped after the 20th.
+	Ffmpeg("-f lavfi -i testsrc=size=160x120:rate=25 -frames:v 50 -vf \"setpts='(N+gte(N,20))/(25*TB)'\" "
+		   "-fps_mode passthrough -c:v libx264 -pix_fmt yuv420p -bf 0 -g 10 '" + skipped + "'");
+	std::vector<NLong> skippedTimes;
+	for (NLong i = 0; i < 50; ++i) skippedTimes.push_back((i + (i >= 20)) * 400000);
+	// The 21st picture's bytes overwritten: the decoder passes it over.
+	Ffmpeg("-f lavfi -i testsrc=size=160x120:rate=25 -frames:v 50 -c:v mjpeg -q:v 2 '" + damaged + "'");
+	{
+		const VideoTest::ToolOutput sizes = VideoTest::RunTool("ffprobe -v error -select_streams v:0 -show_entries "
+			"packet=pos,size -of csv=p=0 '" + damaged + "'");
+		std::istringstream lines(sizes.Text());
+		std::string line;
+		for (int i = 0; i <= 20; ++i) std::getline(lines, line);
+		const long size = std::atol(line.c_str()), at = std::atol(line.c_str() + line.find(',') + 1);
+		ASSERT_GT(size, 0);
+		ASSERT_EQ(std::system(("dd if=/dev/zero of='" + damaged + "' bs=1 seek=" + std::to_string(at) + " count=" +
+			std::to_string(size) + " conv=notrunc status=none").c_str()), 0);
+	}
+	std::vector<NLong> damagedTimes;
+	for (NLong i = 0; i < 50; ++i) damagedTimes.push_back(i * 400000);
+	// The first half of an MP4 that keeps its index first.
+	const std::string whole = folder.Path("whole.mp4");
+	Ffmpeg("-f lavfi -i testsrc=size=160x120:rate=25 -frames:v 50 -c:v libx264 -pix_fmt yuv420p -bf 0 "
+		   "-movflags +faststart '" + whole + "'");
+	const auto wholeSize = std::filesystem::file_size(whole);
+	ASSERT_EQ(std::system(("head -c " + std::to_string(wholeSize / 2) + " '" + whole + "' > '" + cut + "'").c_str()), 0);
+	struct Case
+	{
+		std::string path;
+		std::vector<NLong> times; // what the packets say
+		size_t pictures; // what decodes
+		bool complete;
+	};
+	const Case cases[] = {{skipped, skippedTimes, 50, true}, {damaged, damagedTimes, 49, true}};
+	for (const Case &file : cases)
+		for (const Path &path : paths)
+		{
+			SCOPED_TRACE(file.path + " through the " + path.name);
+			Held reader = OpenVideo(file.path, path.sourceFlags);
+			ASSERT_TRUE(reader);
+			bool complete = false;
+			const std::vector<NLong> times = PacketTimes(reader.get(), &complete);
+			EXPECT_EQ(complete, file.complete);
+			EXPECT_EQ(times, file.times);
+			// What the reader hands out: the pictures that decode, each
+			// under a time of the packets.
+			ASSERT_EQ(NMediaReaderStart(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
+			std::vector<NLong> read;
+			for (;;)
+			{
+				HNImage hImage = nullptr;
+				NLong time = -1;
+				ASSERT_EQ(NMediaReaderReadImage(reader.get(), &time, nullptr, &hImage), 0)
+					<< KitTest::ErrorMessage(NErrorGetLast());
+				Held image(hImage);
+				if (!image) break;
+				read.push_back(time);
+			}
+			EXPECT_EQ(read.size(), file.pictures);
+			for (NLong time : read) EXPECT_TRUE(std::binary_search(times.begin(), times.end(), time)) << time;
+		}
+	for (const Path &path : paths)
+	{
+		SCOPED_TRACE(std::string("cut through the ") + path.name);
+		Held reader = OpenVideo(cut, path.sourceFlags);
+		ASSERT_TRUE(reader);
+		bool complete = true;
+		const std::vector<NLong> times = PacketTimes(reader.get(), &complete);
+		EXPECT_FALSE(complete);
+		EXPECT_GT(times.size(), 5u);
+		EXPECT_LT(times.size(), 50u);
+	}
 }
 
 }

@@ -14,6 +14,7 @@ extern "C"
 #include <libavcodec/avcodec.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -48,9 +49,13 @@ Bytes MakeClip(const std::string &encoder, const std::string &extension)
 
 Bytes RtpPacket(uint8_t payloadType, bool marker, uint16_t sequence, const Bytes &payload)
 {
-	Bytes packet = {0x80, static_cast<uint8_t>((marker ? 0x80 : 0) | payloadType), static_cast<uint8_t>(sequence >> 8),
-		static_cast<uint8_t>(sequence), 0, 0, 0, 0, 1, 2, 3, 4};
-	packet.insert(packet.end(), payload.begin(), payload.end());
+	const uint8_t header[12] = {0x80, static_cast<uint8_t>((marker ? 0x80 : 0) | payloadType),
+		static_cast<uint8_t>(sequence >> 8), static_cast<uint8_t>(sequence), 0, 0, 0, 0, 1, 2, 3, 4};
+	// Made at its full size at once: GCC 12 takes the growth of a
+	// 12-byte vector for a copy past its end.
+	Bytes packet(sizeof header + payload.size());
+	std::copy(std::begin(header), std::end(header), packet.begin());
+	std::copy(payload.begin(), payload.end(), packet.begin() + sizeof header);
 	return packet;
 }
 

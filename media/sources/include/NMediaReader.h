@@ -107,6 +107,19 @@ N_API NResult NMediaReaderGetCurrentFormat(HNMediaReader hReader, NMediaType med
 	HNMediaFormat *phMediaFormat) N_NOEXCEPT;
 N_API NResult NMediaReaderSetCurrentFormat(HNMediaReader hReader, NMediaType mediaType,
 	HNMediaFormat hMediaFormat) N_NOEXCEPT;
+/* The times of every picture of a file reader's video stream, read from
+   the file's packets without decoding them, in the order the pictures are
+   shown: the times NMediaReaderReadImage gives them, so that a seek to one
+   finds its picture without reading those before it.  A picture whose
+   packet is in the file but cannot be decoded keeps its time here; a gap
+   in the times holds no picture.  Where the file stores decode times only
+   (AVI) every time is -1, one for each picture's packet.  *pComplete is NFalse when
+   the file ended before what it says it holds or could not be read on:
+   the times are those of the packets read up to there.  The caller frees
+   the array with NFree.  -7 for a reader without video, -6 for a device or
+   a URL. */
+N_API NResult NMediaReaderGetImageTimes(HNMediaReader hReader, NLong **parTimes, NInt *pTimeCount,
+	NBool *pComplete) N_NOEXCEPT;
 
 N_END_C
 

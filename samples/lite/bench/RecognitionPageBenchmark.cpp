@@ -71,7 +71,13 @@ void StartProgram()
 	wxTheApp->SetAppName(wxS("LumivaneSampleLiteWX"));
 	LVSampleApp::StartKit();
 	std::string frames;
-	for (int k = 0; k < SceneFrames; ++k) frames += (k ? "," : "") + SceneFile(k);
+	for (int k = 0; k < SceneFrames; ++k)
+	{
+		// Appended piece by piece: GCC 12 takes a literal prepended to a
+		// string for an overlapping copy.
+		if (k) frames += ',';
+		frames += SceneFile(k);
+	}
 	tPvTestCamera camera{};
 	camera.UniqueId = CameraId;
 	camera.Name = "Bench";

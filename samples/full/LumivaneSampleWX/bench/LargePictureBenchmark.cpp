@@ -5,7 +5,9 @@
 // imread of the same file.  Each reports, next to its time, the peak of the
 // resident memory above what the process held before (peak_MB) and what it
 // still holds after it let the picture go (retained_MB).
-// Next to these, one zoom step on the shown picture.
+// Next to these, one zoom step on the shown picture, and a video's first
+// frame shown as the program opens it: a long video's (7,200 frames, four
+// minutes) next to a short one's (300).
 // Needs a display: run it under testing/gui-test.sh.
 #include "DataDirectory.h"
 #include "ImageLoader.h"
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -70,19 +73,27 @@ private:
 	double before_;
 };
 
+// A folder of the run's files, removed at exit.
+const std::filesystem::path &ScratchFolder()
+{
+	static const std::filesystem::path folder = [] {
+		char pattern[] = "/tmp/large-picture-bench-XXXXXX";
+		if (!mkdtemp(pattern)) std::abort();
+		return std::filesystem::path(pattern);
+	}();
+	// Registered after the path was made, so run before it is destroyed.
+	static const int removal = std::atexit([] { std::filesystem::remove_all(folder); });
+	(void)removal;
+	return folder;
+}
+
 // The picture, written once: a smooth grey landscape with fine noise, as a
 // scanned or photographed page is, so that the PNG is of a usual density.
 const std::string &PictureFile()
 {
 	static const std::string file = []
 	{
-		static const std::filesystem::path folder = [] {
-			char pattern[] = "/tmp/large-picture-bench-XXXXXX";
-			if (!mkdtemp(pattern)) std::abort();
-			return std::filesystem::path(pattern);
-		}();
-		std::atexit([] { std::filesystem::remove_all(folder); });
-		const std::string path = (folder / "grey-8000x6000.png").string();
+		const std::string path = (ScratchFolder() / "grey-8000x6000.png").string();
 		cv::Mat coarse(Height / 100, Width / 100, CV_8UC1), grey, noise(Height, Width, CV_8UC1);
 		cv::randu(coarse, 0, 256);
 		cv::resize(coarse, grey, cv::Size(Width, Height), 0, 0, cv::INTER_CUBIC);
@@ -136,21 +147,46 @@ void WaitForPaint(const int &paints, int before)
 	while (paints == before && std::chrono::steady_clock::now() < limit) wxTheApp->Yield(true);
 }
 
-// A program window whose source is the large picture; paints counts its
+// An H.264 video of 160x90 frames at 30 a second, written once for each
+// length.
+std::string VideoFile(int frames)
+{
+	const std::string path = (ScratchFolder() / ("video-" + std::to_string(frames) + ".mp4")).string();
+	if (std::filesystem::exists(path)) return path;
+	const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc=size=160x90:rate=30 -frames:v " +
+		std::to_string(frames) + " -c:v libx264 -preset ultrafast -pix_fmt yuv420p " + path;
+	if (std::system(command.c_str()) != 0) std::abort();
+	return path;
+}
+
+// The video the user picked, without the native dialog.
+class PickedVideo : public VideoLoader
+{
+public:
+	explicit PickedVideo(const std::string &path) : VideoLoader(wxString(path)) {}
+	bool Open(wxWindow *) override { return true; }
+};
+
+// A program window whose source the factory makes; paints counts its
 // view's paints.
-LVSampleFrm *FrameOnPicture(int &paints)
+LVSampleFrm *FrameOn(int &paints, const std::function<std::unique_ptr<ImageLoader>()> &source)
 {
 	StartProgram();
-	const std::string &file = PictureFile();
 	auto *pFrame = new LVSampleFrm(wxString());
 	pFrame->Show();
 	wxTheApp->Yield(true);
-	pFrame->SetSourceFactory([file](int) -> std::unique_ptr<ImageLoader> { return std::make_unique<PickedFile>(file); });
+	pFrame->SetSourceFactory([source](int) { return source(); });
 	pFrame->GetView()->Bind(wxEVT_PAINT, [&paints](wxPaintEvent &event) {
 		++paints;
 		event.Skip();
 	});
 	return pFrame;
+}
+
+LVSampleFrm *FrameOnPicture(int &paints)
+{
+	const std::string &file = PictureFile();
+	return FrameOn(paints, [file] { return std::make_unique<PickedFile>(file); });
 }
 
 void ProgramFirstDisplay(benchmark::State &state)
@@ -214,6 +250,30 @@ void ProgramZoomStep(benchmark::State &state)
 	wxTheApp->ProcessIdle();
 }
 
+// A video opened for recognition, from the command to the paint of its
+// first frame (the argument: its frames).
+void ProgramVideoFirstFrame(benchmark::State &state)
+{
+	const std::string file = VideoFile(static_cast<int>(state.range(0)));
+	int paints = 0;
+	LVSampleFrm *pFrame = FrameOn(paints, [file] { return std::make_unique<PickedVideo>(file); });
+	pFrame->GetSourceChoice()->SetSelection(2);
+	for (auto _ : state)
+	{
+		const int before = paints;
+		const auto start = std::chrono::steady_clock::now();
+		wxCommandEvent recognize(wxEVT_MENU, LVSampleFrm::ID_RECOGNIZE);
+		pFrame->ProcessWindowEvent(recognize);
+		WaitForPaint(paints, before);
+		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+		if (paints == before || pFrame->GetView()->GetImageWidth() != 160) state.SkipWithError("not shown");
+		pFrame->LeaveMode(true);
+		wxTheApp->Yield(true);
+	}
+	pFrame->Destroy();
+	wxTheApp->ProcessIdle();
+}
+
 void KitLoadImageFile(benchmark::State &state)
 {
 	StartProgram();
@@ -256,5 +316,6 @@ void OpenCvImread(benchmark::State &state)
 BENCHMARK(OpenCvImread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(KitLoadImageFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(ProgramFirstDisplay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(ProgramVideoFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Arg(300)->Arg(7200);
 BENCHMARK(ProgramZoomStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4)->Arg(0)->Arg(1)->Arg(2)->Arg(4);
 BENCHMARK_MAIN();

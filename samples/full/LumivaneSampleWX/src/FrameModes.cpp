@@ -15,6 +15,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 namespace Tessivar::Samples
 {
@@ -118,7 +119,13 @@ bool LVSampleFrm::OpenSource()
 		return false;
 	}
 	source_ = std::move(pLoader);
-	if (!source_->Load())
+	bool loaded = false;
+	{
+		// A video's packets are read through for the times of its pictures.
+		const wxBusyCursor busy;
+		loaded = source_->Load();
+	}
+	if (!loaded)
 	{
 		static const wxString failures[] = {wxS("Failed to load selected image(s)."),
 			wxS("Failed to load images from the selected directory."),

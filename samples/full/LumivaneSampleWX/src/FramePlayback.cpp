@@ -9,12 +9,15 @@
 #include "Task.h"
 
 #include <wx/combobox.h>
+#include <wx/utils.h>
 #include <wx/msgdlg.h>
 #include <wx/toolbar.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace Tessivar::Samples
 {
@@ -38,6 +41,10 @@ void LVSampleFrm::ShowFrame(int index)
 		// failure of the command: the index still moves past it.
 		std::unique_ptr<Images::wxNImage> pImage;
 		wxString failure;
+		// A jump or a step back may decode from a key picture well before
+		// the frame.
+		std::optional<wxBusyCursor> busy;
+		if (index != frameIndex_ + 1) busy.emplace();
 		for (;;)
 		{
 			index = index < 0 ? 0 : (index >= count ? count - 1 : index);
@@ -58,6 +65,7 @@ void LVSampleFrm::ShowFrame(int index)
 			if (pImage || !failure.empty() || found <= 0 || found >= count) break;
 			count = found;
 		}
+		busy.reset();
 		view_->SetImage(pImage.get());
 		if (pImage)
 		{
@@ -105,13 +113,34 @@ void LVSampleFrm::ShowFoundCount(const FrameShapes *pShapes)
 	SetStatusText(found != 0 ? wxString::Format(wxS("Found %d object(s)"), found) : wxS("No objects found"), 0);
 }
 
+std::vector<int> LVSampleFrm::FrameListNumbers(int count)
+{
+	// Steps of 1, 2 and 5 times a power of ten, the first that keeps the
+	// list within its length.
+	int step = 1;
+	for (int power = 1; count / step > FrameListLength; power *= 10)
+		for (int factor : {1, 2, 5})
+			if (count / step > FrameListLength) step = factor * power;
+	std::vector<int> numbers;
+	if (count > 0) numbers.push_back(1);
+	for (int number = step; number <= count; number += step)
+		if (number > 1) numbers.push_back(number);
+	if (count > 1 && numbers.back() != count) numbers.push_back(count);
+	return numbers;
+}
+
 void LVSampleFrm::FillFrameList()
 {
 	frameNumber_->Clear();
 	if (source_)
 	{
 		const int count = source_->GetCount();
-		for (int i = 1; i <= count; ++i) frameNumber_->Append(wxString::Format(wxS("%d"), i));
+		// Each line of the toolkit's list costs more the more it holds (a
+		// long video's would take seconds): a long video lists evenly
+		// spaced numbers, and any other is typed.
+		wxArrayString numbers;
+		for (int number : FrameListNumbers(count)) numbers.Add(wxString::Format(wxS("%d"), number));
+		frameNumber_->Append(numbers);
 		if (count > 0) frameNumber_->SetSelection(0);
 		FitFrameNumber(count);
 	}

@@ -100,9 +100,12 @@ private:
 };
 
 // The frames of a video file: frame n is the n-th picture the file's reader
-// hands out from its start, wherever the file's times place it.  The count
-// comes from the length and the frame rate, until the stream ends before it
-// after frames that all read whole: from then on it is the frames read.
+// hands out from its start, wherever the file's times place it.  Where the
+// file's packets give every picture's time, frame n is the picture of the
+// n-th time, reached by a seek to it, and the count is the pictures the
+// whole file holds.  Otherwise the count comes from the length and the
+// frame rate, until the stream ends before it after frames that all read
+// whole: from then on it is the frames read.
 class VideoLoader : public ImageLoader
 {
 public:
@@ -121,9 +124,25 @@ public:
 	// In 100-nanosecond units.
 	NLong GetFrameDuration() const noexcept { return frameDuration_; }
 	Media::wxNMediaReader *GetReader() const noexcept { return reader_.get(); }
+	// The pictures the reader handed out since Load: what the steps and
+	// jumps cost.
+	int GetPicturesRead() const noexcept { return picturesRead_; }
 
 private:
 	static constexpr NLong UnknownTime = -1, MissingPicture = -2;
+	// How far ahead a frame is read on to rather than sought.
+	static constexpr int ReadOnFrames = 16;
+
+	// Takes the times of every picture from the file's packets, where they
+	// are all known.
+	void LearnPictureTimes();
+	// Back to counting pictures as they are read.
+	void ForgetPictureTimes();
+	// The reader hands out the first picture next.
+	void ReadFromStart();
+	// The frame from first on whose time from the packets is time; -1 when
+	// none is.
+	int ScannedFrameAt(NLong time, int first) const;
 
 	// Has the reader hand out the picture of a frame at or before index
 	// next, by a seek to a picture whose time is known or to the start.
@@ -141,8 +160,11 @@ private:
 	NLong frameDuration_ = 0;
 	// The time the reader gave each frame's picture so far, in frame order;
 	// UnknownTime where it gave none, MissingPicture where the frame's
-	// picture could not be decoded.
+	// picture could not be decoded.  The first scanned_ came from the
+	// file's packets before any was read.
 	std::vector<NLong> times_;
+	int scanned_ = 0;
+	int picturesRead_ = 0;
 	// The frames the video holds, once its stream ended before the count
 	// its length and rate gave; -1 until then.
 	int foundCount_ = -1;

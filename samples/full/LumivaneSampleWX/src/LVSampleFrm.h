@@ -115,6 +115,11 @@ public:
 	static const double ZoomLevels[6];
 	// The frame-number box's width when a frame number needs no more.
 	static constexpr int FrameNumberWidth = 60;
+	// The most numbers the frame list holds.
+	static constexpr int FrameListLength = 500;
+	// The numbers the frame list holds for count frames: every one up to
+	// FrameListLength, else the first, evenly spaced ones and the last.
+	static std::vector<int> FrameListNumbers(int count);
 	static int NearestZoomLevel(double scale);
 
 	// For the tests: what the frame is made of.

@@ -1,5 +1,6 @@
 #include "LVView.h"
 
+#include "LabelPlacement.h"
 #include "SampleImages.h"
 #include "ShapeTools.h"
 #include "FrameShapes.h"
@@ -60,10 +61,22 @@ void LVView::SetTool(Tool *pTool)
 void LVView::OnDraw(wxDC &dc)
 {
 	if (bitmap_) dc.DrawBitmap(*bitmap_, 0, 0, false);
+	labelRects_.clear();
 	if (shapes_)
 	{
 		dc.SetBrush(*wxTRANSPARENT_BRUSH);
-		for (const auto &pItem : shapes_->GetItems()) pItem->Draw(dc, pItem.get() == shapes_->GetCurrent());
+		std::vector<ShapeItem *> labelled;
+		std::vector<wxRect> wanted;
+		for (const auto &pItem : shapes_->GetItems())
+		{
+			pItem->DrawOutline(dc, pItem.get() == shapes_->GetCurrent());
+			if (pItem->GetLabel().empty()) continue;
+			labelled.push_back(pItem.get());
+			wanted.push_back(pItem->GetLabelRect(dc));
+		}
+		// Over every outline, each where it can be read.
+		labelRects_ = PlaceLabels(wanted, wxRect(0, 0, GetImageWidth(), GetImageHeight()));
+		for (size_t i = 0; i < labelled.size(); ++i) labelled[i]->DrawLabel(dc, labelRects_[i].GetTopLeft());
 	}
 	if (tool_) tool_->OnDraw(dc);
 	if (shapes_ && shapes_->IsCleared())

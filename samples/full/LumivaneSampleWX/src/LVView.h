@@ -10,6 +10,7 @@
 #include <wx/bitmap.h>
 
 #include <memory>
+#include <vector>
 
 namespace Tessivar::Samples
 {
@@ -33,6 +34,9 @@ public:
 	void SetTool(Tool *pTool);
 	Tool *GetTool() const noexcept { return tool_; }
 	void SetKeyListener(Task *pTask) noexcept { keyListener_ = pTask; }
+	// Where the last drawing put the outlines' labels, in the picture's
+	// pixels, in the order of the outlines that have one.
+	const std::vector<wxRect> &GetLabelRects() const noexcept { return labelRects_; }
 
 protected:
 	void OnDraw(wxDC &dc) override;
@@ -46,6 +50,7 @@ private:
 	FrameShapes *shapes_ = nullptr;
 	Task *keyListener_ = nullptr;
 	Tool *tool_ = nullptr;
+	std::vector<wxRect> labelRects_;
 	// The mark of a frame whose outlines were all deleted.
 	wxBitmap invalidFrame_;
 

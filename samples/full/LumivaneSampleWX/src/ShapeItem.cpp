@@ -144,6 +144,12 @@ void ShapeItem::RemovePoint(NInt index)
 
 void ShapeItem::Draw(wxDC &dc, bool active)
 {
+	DrawOutline(dc, active);
+	if (!label_.empty()) DrawLabel(dc, GetLabelRect(dc).GetTopLeft());
+}
+
+void ShapeItem::DrawOutline(wxDC &dc, bool active)
+{
 	const wxColour color = active ? ActiveShapeColor() : InactiveShapeColor();
 	const std::vector<wxPoint> points = GetIntegerPoints();
 
@@ -154,16 +160,35 @@ void ShapeItem::Draw(wxDC &dc, bool active)
 	dc.SetBrush(wxBrush(color, wxBRUSHSTYLE_SOLID));
 	dc.SetPen(*wxTRANSPARENT_PEN);
 	for (const wxPoint &point : points) dc.DrawRectangle(point.x - 3, point.y - 3, 7, 7);
+}
 
-	if (label_.empty()) return;
-	dc.SetFont(wxFont(wxFontInfo(8).Bold()));
+namespace
+{
+
+wxFont LabelFont()
+{
+	return wxFont(wxFontInfo(8).Bold());
+}
+
+}
+
+wxRect ShapeItem::GetLabelRect(wxDC &dc)
+{
+	dc.SetFont(LabelFont());
 	wxCoord w = 0, h = 0;
 	dc.GetTextExtent(label_, &w, &h);
 	const wxPoint center = GetCenter();
+	// The shadow lies one pixel right of and below the text.
+	return wxRect(center.x - w / 2, center.y - h / 2, w + 1, h + 1);
+}
+
+void ShapeItem::DrawLabel(wxDC &dc, const wxPoint &at)
+{
+	dc.SetFont(LabelFont());
 	dc.SetTextForeground(*wxBLACK);
-	dc.DrawText(label_, center.x - w / 2 + 1, center.y - h / 2 + 1);
+	dc.DrawText(label_, at.x + 1, at.y + 1);
 	dc.SetTextForeground(ActiveShapeColor());
-	dc.DrawText(label_, center.x - w / 2, center.y - h / 2);
+	dc.DrawText(label_, at.x, at.y);
 }
 
 }

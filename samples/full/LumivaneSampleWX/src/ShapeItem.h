@@ -43,8 +43,15 @@ public:
 	void InsertPoint(NInt index, NDouble x, NDouble y);
 	// Refused while the outline has 3 points or fewer.
 	void RemovePoint(NInt index);
-	// Active: the item is its collection's current item.
+	// Active: the item is its collection's current item.  The label, if
+	// any, is drawn centred on the outline.
 	void Draw(wxDC &dc, bool active);
+	// Draw's parts: the outline with its corner squares, and the label
+	// (with its shadow) at a place of the caller's, whose room at the
+	// centre GetLabelRect gives.
+	void DrawOutline(wxDC &dc, bool active);
+	wxRect GetLabelRect(wxDC &dc);
+	void DrawLabel(wxDC &dc, const wxPoint &at);
 
 	NInt32 GetReferenceId() const noexcept { return referenceId_; }
 	void SetReferenceId(NInt32 value) noexcept { referenceId_ = value; }

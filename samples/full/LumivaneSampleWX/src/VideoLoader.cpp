@@ -5,6 +5,7 @@
 #include <wx/filedlg.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 
 namespace Tessivar::Samples
@@ -31,8 +32,8 @@ bool VideoLoader::Open(wxWindow *pParent)
 bool VideoLoader::Load()
 {
 	loadFailure_.clear();
-	times_.clear();
-	foundCount_ = -1;
+	ForgetPictureTimes();
+	picturesRead_ = 0;
 	next_ = -1;
 	expected_ = -1;
 	seekable_ = steady_ = true;
@@ -41,6 +42,7 @@ bool VideoLoader::Load()
 		reader_.reset();
 		reader_ = std::make_unique<Media::wxNMediaReader>(fileName_);
 		length_ = reader_->GetLength();
+		LearnPictureTimes();
 		reader_->Start();
 		next_ = 0;
 		const std::unique_ptr<Media::wxNMediaFormat> pFormat(reader_->GetSource()->GetCurrentFormat(nmtVideo));
@@ -60,6 +62,37 @@ bool VideoLoader::Load()
 	}
 }
 
+void VideoLoader::LearnPictureTimes()
+{
+	bool complete = false;
+	std::vector<NLong> times;
+	try
+	{
+		times = reader_->GetImageTimes(&complete);
+	}
+	catch (wxNException *pException)
+	{
+		// Counted as the pictures are read, as for a file without times.
+		delete pException;
+		return;
+	}
+	// Only times that are all known and all differ tell the pictures
+	// apart.
+	if (times.empty() || times.front() < 0 ||
+		std::adjacent_find(times.begin(), times.end(), std::greater_equal<NLong>()) != times.end())
+		return;
+	times_ = std::move(times);
+	scanned_ = static_cast<int>(times_.size());
+	if (complete) foundCount_ = scanned_;
+}
+
+void VideoLoader::ForgetPictureTimes()
+{
+	times_.clear();
+	scanned_ = 0;
+	foundCount_ = -1;
+}
+
 int VideoLoader::GetCount()
 {
 	// Rounded: the length and the frame duration are each rounded down on
@@ -69,14 +102,23 @@ int VideoLoader::GetCount()
 	return frameDuration_ > 0 ? static_cast<int>((length_ + frameDuration_ / 2) / frameDuration_) : 0;
 }
 
+namespace
+{
+
+wxSampleException *CannotDecode(int index)
+{
+	return new wxSampleException(wxString::Format(wxS("Frame %d cannot be decoded."), index + 1));
+}
+
+}
+
 // Frames are counted in pictures rather than placed by time: a file with
 // B-frames gives its first picture a time after 0 (and some readers give
 // pictures the times of the packets in decoding order), and a phone's video
 // keeps no fixed rate, so no grid of times finds a frame's own picture.
 Images::wxNImage *VideoLoader::GetImage(int index)
 {
-	if (index < static_cast<int>(times_.size()) && times_[index] == MissingPicture)
-		throw new wxSampleException(wxString::Format(wxS("Frame %d cannot be decoded."), index + 1));
+	if (index < static_cast<int>(times_.size()) && times_[index] == MissingPicture) throw CannotDecode(index);
 	MoveTo(index);
 	for (;;)
 	{
@@ -84,6 +126,9 @@ Images::wxNImage *VideoLoader::GetImage(int index)
 		std::unique_ptr<Images::wxNImage> pImage(ReadNext(&frame));
 		if (!pImage)
 		{
+			// The file holds the frame's packet, but the stream ended
+			// without its picture.
+			if (index < scanned_) throw CannotDecode(index);
 			// The stream ended (a failed read throws) where frame would
 			// have been.  When every frame before it was read whole, the
 			// length and the rate promised more than the video holds: a
@@ -98,8 +143,7 @@ Images::wxNImage *VideoLoader::GetImage(int index)
 		// The decoder leaves out a picture it cannot decode and the reader
 		// hands on the next: that picture is another frame's, never shown
 		// under this number.
-		if (frame > index)
-			throw new wxSampleException(wxString::Format(wxS("Frame %d cannot be decoded."), index + 1));
+		if (frame > index) throw CannotDecode(index);
 	}
 }
 
@@ -107,18 +151,41 @@ void VideoLoader::MoveTo(int index)
 {
 	// The nearest picture before the frame whose time a seek can find;
 	// reading on from there is far cheaper than from the start.
+	// The reader refuses a seek at or past its length, which a file's last
+	// packets may claim.
 	int from = 0;
-	if (seekable_)
+	if (seekable_ || index < scanned_)
 		for (int frame = std::min(index, static_cast<int>(times_.size()) - 1); frame > 0 && !from; --frame)
-			if (times_[frame] >= 0) from = frame;
+			if (times_[frame] >= 0 && (length_ <= 0 || times_[frame] < length_)) from = frame;
 	// A read that failed, or the end of the file, stops the reader, and a
 	// seek then only sets where the next start begins: without a start
-	// every later frame would be missing too.
-	if (reader_->IsRunning() && next_ >= from && next_ <= index) return;
+	// every later frame would be missing too.  A few pictures ahead are
+	// read on: a seek decodes from the key picture before the frame.
+	if (reader_->IsRunning() && next_ >= 0 && next_ <= index && (next_ >= from || index - next_ <= ReadOnFrames))
+		return;
 	reader_->SetPosition(from ? times_[from] : 0);
 	if (!reader_->IsRunning()) reader_->Start();
 	next_ = from;
-	expected_ = from ? times_[from] : -1;
+	// The packets' times are checked as every picture is.
+	expected_ = from && from >= scanned_ ? times_[from] : -1;
+}
+
+void VideoLoader::ReadFromStart()
+{
+	reader_->SetPosition(0);
+	if (!reader_->IsRunning()) reader_->Start();
+	next_ = 0;
+}
+
+int VideoLoader::ScannedFrameAt(NLong time, int first) const
+{
+	if (time < 0) return -1;
+	for (int frame = std::max(first, 0); frame < scanned_; ++frame)
+	{
+		if (times_[frame] == time) return frame;
+		if (times_[frame] > time) break;
+	}
+	return -1;
 }
 
 Images::wxNImage *VideoLoader::ReadNext(int *pFrame)
@@ -131,7 +198,31 @@ Images::wxNImage *VideoLoader::ReadNext(int *pFrame)
 		// fail, or end.
 		next_ = -1;
 		std::unique_ptr<Images::wxNImage> pImage(reader_->ReadImage(&time));
+		if (pImage) ++picturesRead_;
 		if (time < 0) time = UnknownTime;
+		if (frame >= 0 && frame < scanned_)
+		{
+			if (!pImage)
+			{
+				*pFrame = frame;
+				return nullptr;
+			}
+			const int filed = ScannedFrameAt(time, frame);
+			if (filed >= 0)
+			{
+				// The packets before it in the file gave no picture: they
+				// could not be decoded.  A gap in the times is none.
+				std::fill(times_.begin() + frame, times_.begin() + filed, MissingPicture);
+				next_ = filed + 1;
+				*pFrame = filed;
+				return pImage.release();
+			}
+			// The packets' times do not find this file's pictures: count
+			// them from the start.
+			ForgetPictureTimes();
+			ReadFromStart();
+			continue;
+		}
 		if (expected_ >= 0)
 		{
 			const bool landed = pImage && time == expected_;
@@ -141,9 +232,7 @@ Images::wxNImage *VideoLoader::ReadNext(int *pFrame)
 				// This file's times do not find its pictures again: count
 				// from the start from now on.
 				seekable_ = false;
-				reader_->SetPosition(0);
-				if (!reader_->IsRunning()) reader_->Start();
-				next_ = 0;
+				ReadFromStart();
 				continue;
 			}
 		}

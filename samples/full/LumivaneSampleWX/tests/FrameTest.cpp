@@ -52,6 +52,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -219,6 +220,13 @@ protected:
 			return std::make_unique<TLoader>(paths);
 		});
 		Command(command);
+	}
+
+	// The number typed into the frame-number box, and Enter.
+	void TypeFrameNumber(int number)
+	{
+		frame_->GetFrameNumber()->SetValue(wxString::Format(wxS("%d"), number));
+		Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
 	}
 
 	wxString Status(int field) const { return frame_->GetStatusBar()->GetStatusText(field); }
@@ -610,6 +618,40 @@ TEST_F(FrameTest, OutlinedBoxIsStoredFoundUncheckedAndRemoved)
 		ExpectMessage(wxS("There are no models in the database."), wxS("Message"), wxOK, wxID_OK));
 }
 
+// Two models of one object both find it in the scene: each label stands
+// where it can be read, apart from the other and inside the picture.
+TEST_F(FrameTest, TwoModelsOfOneObjectLabelItReadably)
+{
+	for (const wxString identifier : {wxS("cup"), wxS("box")})
+	{
+		wxTEST_DIALOG(Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"}), ExpectNoDialog().Optional());
+		for (const wxPoint &corner : {wxPoint(2, 2), wxPoint(321, 2), wxPoint(321, 220), wxPoint(2, 220), wxPoint(2, 2)})
+			ClickPicture(corner.x, corner.y);
+		ASSERT_EQ(frame_->GetTask()->GetShapes()->GetCount(), 1);
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_ADD_TO_DATABASE), ExpectIdentifier(identifier));
+	}
+	EXPECT_EQ(Rows(), "cup\nbox");
+	wxTEST_DIALOG(Open(LVSampleFrm::ID_RECOGNIZE, {Samples + "box_in_scene.png"}), ExpectNoDialog().Optional());
+	ASSERT_EQ(Status(0), wxS("Found 2 object(s)"));
+	LVView &view = *frame_->GetView();
+	const wxSize client = view.GetClientSize();
+	wxBitmap bitmap(client.x, client.y, 24);
+	{
+		wxMemoryDC dc(bitmap);
+		view.Render(dc);
+	}
+	const std::vector<wxRect> &labels = view.GetLabelRects();
+	ASSERT_EQ(labels.size(), 2u);
+	const wxRect picture(0, 0, view.GetImageWidth(), view.GetImageHeight());
+	for (const wxRect &label : labels)
+	{
+		EXPECT_FALSE(label.IsEmpty());
+		EXPECT_TRUE(picture.Contains(label)) << label.x << "," << label.y;
+	}
+	EXPECT_FALSE(labels[0].Intersects(labels[1]))
+		<< labels[0].x << "," << labels[0].y << " " << labels[1].x << "," << labels[1].y;
+}
+
 // An outline drawn wholly beside the picture holds nothing to learn, and
 // saving says so, not that no shape was drawn; an outline over the picture
 // then saves as ever.
@@ -979,8 +1021,7 @@ TEST_F(FrameTest, AFrameOfACutVideoFailsAloneAndStopsPlayback)
 	ASSERT_EQ(frame_->GetSource()->GetCount(), 180);
 	const auto show = [&](int number)
 	{
-		frame_->GetFrameNumber()->SetValue(wxString::Format(wxS("%d"), number));
-		Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
+		TypeFrameNumber(number);
 		EXPECT_EQ(frame_->GetFrameIndex(), number - 1);
 	};
 	const auto expectShown = [&](int number)
@@ -1016,34 +1057,44 @@ TEST_F(FrameTest, AFrameOfACutVideoFailsAloneAndStopsPlayback)
 const std::string StripedFrames = "color=black:size=160x120:rate=30,format=gray,"
 								  "geq=lum='16+219*mod(floor(N/pow(2,floor(X*8/W))),2)'";
 
-// An MJPEG AVI clip of 120 striped frames; the JPEG data of the frame of index damaged is overwritten with
-// zeros, which ffmpeg cannot decode.
+// An MJPEG clip of 120 striped frames (AVI, or another container its
+// name says); the JPEG data of the frame of index damaged is overwritten
+// with zeros, which ffmpeg cannot decode.
 bool MakeClipWithDamagedFrame(const std::string &path, int damaged)
 {
 	const std::string script = R"(
-import struct, sys
+import struct, subprocess, sys
 path, damaged = sys.argv[1], int(sys.argv[2])
 data = bytearray(open(path, 'rb').read())
-at, frame = data.find(b'movi') + 4, 0
-while at + 8 <= len(data):
-    chunk, size = data[at:at + 4], struct.unpack('<I', data[at + 4:at + 8])[0]
-    if chunk.endswith(b'dc'):
-        if frame == damaged:
-            data[at + 8:at + 8 + size] = bytes(size)
-            open(path, 'wb').write(data)
-            print('made')
-            break
-        frame += 1
-    at += 8 + size + (size & 1)
+def avi_chunks():
+    at = data.find(b'movi') + 4
+    while at + 8 <= len(data):
+        chunk, size = data[at:at + 4], struct.unpack('<I', data[at + 4:at + 8])[0]
+        if chunk.endswith(b'dc'):
+            yield at + 8, size
+        at += 8 + size + (size & 1)
+def probed_packets():
+    lines = subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v:0', '-show_entries', 'packet=size,pos',
+                            '-of', 'csv=p=0', path], capture_output=True, text=True).stdout.split()
+    for line in lines:
+        size, at = (int(value) for value in line.split(','))
+        yield at, size
+for frame, (at, size) in enumerate(avi_chunks() if path.endswith('.avi') else probed_packets()):
+    if frame == damaged:
+        data[at:at + size] = bytes(size)
+        open(path, 'wb').write(data)
+        print('made')
+        break
 )";
 	return Capture("ffmpeg -v error -y -f lavfi -i \"" + StripedFrames + "\" -frames:v 120 -c:v mjpeg -q:v 2 "
 			   "-pix_fmt yuvj420p " + path + " && python3 - " + path + " " + std::to_string(damaged) + " <<'EOF'" +
 			   script + "EOF\n") == "made";
 }
 
-// The number of the frame the view shows, from its stripes; -1 when it
-// shows no picture of the clip.
-int ShownClipFrame(LVView &view)
+// The number of the frame the view shows, from its stripes (bits of them
+// across the picture's 160 pixels); -1 when it shows no picture of the
+// clip.
+int ShownClipFrame(LVView &view, int bits = 8)
 {
 	const wxSize client = view.GetClientSize();
 	wxBitmap bitmap(client.x, client.y, 24);
@@ -1054,10 +1105,11 @@ int ShownClipFrame(LVView &view)
 	const wxImage drawn = bitmap.ConvertToImage();
 	const wxRect picture = view.GetPictureRect();
 	int number = 0;
-	for (int bit = 0; bit < 8; ++bit)
+	const int stripe = 160 / bits;
+	for (int bit = 0; bit < bits; ++bit)
 	{
-		const int x = picture.x + static_cast<int>((20 * bit + 10) * view.GetZoom());
-		const int y = picture.y + static_cast<int>(60 * view.GetZoom());
+		const int x = picture.x + static_cast<int>((stripe * bit + stripe / 2) * view.GetZoom());
+		const int y = picture.y + static_cast<int>(view.GetImageHeight() / 2 * view.GetZoom());
 		if (x >= drawn.GetWidth() || y >= drawn.GetHeight()) return -1;
 		const int grey = drawn.GetGreen(x, y);
 		if (std::abs(grey - 16) > 8 && std::abs(grey - 235) > 8) return -1;
@@ -1069,10 +1121,15 @@ int ShownClipFrame(LVView &view)
 // A damaged frame in the middle of a video: its number says that it cannot
 // be decoded, stepped onto from the frame before, jumped to or played
 // into, and it never shows the next frame's picture; the frames around it
-// show their own.
-TEST_F(FrameTest, ADamagedFrameOfAVideoSaysSoUnderItsOwnNumber)
+// show their own.  In AVI, which times pictures by their place, and in a
+// container that times each (its packets say where the frame was).
+class DamagedVideoTest : public FrameTest, public testing::WithParamInterface<const char *>
 {
-	const std::string clip = home_.Path() + "/damaged.avi";
+};
+
+TEST_P(DamagedVideoTest, ADamagedFrameSaysSoUnderItsOwnNumber)
+{
+	const std::string clip = home_.Path() + "/damaged." + GetParam();
 	ASSERT_TRUE(MakeClipWithDamagedFrame(clip, 59));
 	// ffmpeg drops that frame, and only that one.
 	ASSERT_EQ(Capture("ffprobe -v quiet -select_streams v -count_frames -show_entries stream=nb_read_frames "
@@ -1083,8 +1140,7 @@ TEST_F(FrameTest, ADamagedFrameOfAVideoSaysSoUnderItsOwnNumber)
 	LVView &view = *frame_->GetView();
 	const auto show = [&](int number)
 	{
-		frame_->GetFrameNumber()->SetValue(wxString::Format(wxS("%d"), number));
-		Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
+		TypeFrameNumber(number);
 	};
 	const auto expectShown = [&](int number)
 	{
@@ -1149,6 +1205,8 @@ TEST_F(FrameTest, ADamagedFrameOfAVideoSaysSoUnderItsOwnNumber)
 	expectShown(61);
 	Command(LVSampleFrm::ID_STOP);
 }
+
+INSTANTIATE_TEST_SUITE_P(Containers, DamagedVideoTest, testing::Values("avi", "mov"));
 
 // Videos whose times are not a grid from 0: B-frames put the first
 // picture after 0, and a phone's recording keeps no fixed rate.  Opened as
@@ -1222,8 +1280,7 @@ TEST_P(VideoTimingTest, EveryFrameShowsItsOwnPicture)
 	// Back and forth across the clip, as jumps and steps back reach them.
 	const auto show = [&](int number)
 	{
-		frame_->GetFrameNumber()->SetValue(wxString::Format(wxS("%d"), number));
-		Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
+		TypeFrameNumber(number);
 	};
 	for (const int number : {45, 3, 88, 61})
 	{
@@ -1250,12 +1307,121 @@ TEST_P(VideoTimingTest, EveryFrameShowsItsOwnPicture)
 const std::string PhoneTiming = "-vf \"settb=1/90000,setpts='(N/30+0.012*sin(N*1.7))/TB'\" -fps_mode passthrough "
 								"-enc_time_base 1:90000 ";
 
+// A recorder that drops a repeated picture leaves its time slot empty: here
+// the one after the 59th picture.  The gap holds no frame.
+const std::string SkippedSlot = "-vf \"setpts='(N+gte(N,59))/(30*TB)'\" -fps_mode passthrough ";
+
 INSTANTIATE_TEST_SUITE_P(Clips, VideoTimingTest, testing::Values(
 	TimedClip{"H264AviWithBFrames", "h264.avi", "-c:v libx264 -bf 2 -crf 12"},
 	TimedClip{"Mpeg4AviWithBFrames", "mpeg4.avi", "-c:v mpeg4 -bf 2 -q:v 2"},
 	TimedClip{"VariableRateMp4", "phone.mp4", PhoneTiming + "-c:v libx264 -crf 12"},
-	TimedClip{"VariableRateMkv", "phone.mkv", PhoneTiming + "-c:v libx264 -crf 12"}),
+	TimedClip{"VariableRateMkv", "phone.mkv", PhoneTiming + "-c:v libx264 -crf 12"},
+	TimedClip{"SkippedSlotMp4", "skipped.mp4", SkippedSlot + "-c:v libx264 -crf 12"}),
 	[](const testing::TestParamInfo<TimedClip> &info) { return std::string(info.param.name); });
+
+// A video of frames 160x90 at 30 a second, each showing its number in
+// sixteen stripes of 10 pixels (bit k, light or dark, in stripe k), with a
+// key picture every 250 frames.
+bool MakeLongStripedClip(const std::string &path, int frames)
+{
+	const std::string script = R"(
+import sys
+frames = int(sys.argv[1])
+out = sys.stdout.buffer
+for n in range(frames):
+    row = b''.join((b'\xeb' if (n >> bit) & 1 else b'\x10') * 10 for bit in range(16))
+    out.write(row * 90)
+)";
+	return Capture("python3 - " + std::to_string(frames) + " <<'EOF' | ffmpeg -v error -y -f rawvideo -pix_fmt gray "
+			   "-s 160x90 -r 30 -i - -c:v libx264 -preset ultrafast -crf 10 -g 250 -pix_fmt yuv420p " + path +
+			   " && echo made" + script + "EOF\n") == "made";
+}
+
+// What the user sees of a video while it works: whether the busy cursor
+// showed while it loaded and while each frame was read.
+struct BusyLog
+{
+	bool loading = false;
+	std::map<int, bool> frames;
+};
+
+class WatchedVideo : public PickedVideo
+{
+public:
+	WatchedVideo(const std::string &path, BusyLog &log) : PickedVideo({path}), log_(log) {}
+	bool Load() override
+	{
+		log_.loading = wxIsBusy();
+		return PickedVideo::Load();
+	}
+	Images::wxNImage *GetImage(int index) override
+	{
+		log_.frames[index] = wxIsBusy();
+		return PickedVideo::GetImage(index);
+	}
+
+private:
+	BusyLog &log_;
+};
+
+// A long video (7,200 frames, four minutes) opens on its first frame with
+// a frame list of evenly spaced numbers, not one line a frame (which takes
+// the toolkit seconds); a jump far into it is one seek, not a read of
+// every picture before it; the busy cursor shows meanwhile.
+TEST_F(FrameTest, ALongVideoOpensAtOnceAndJumpsFarByASeek)
+{
+	const std::string path = home_.Path() + "/long.mp4";
+	constexpr int count = 7200;
+	ASSERT_TRUE(MakeLongStripedClip(path, count));
+	BusyLog busy;
+	frame_->GetSourceChoice()->SetSelection(2);
+	frame_->SetSourceFactory([&](int) -> std::unique_ptr<ImageLoader> { return std::make_unique<WatchedVideo>(path, busy); });
+	Command(LVSampleFrm::ID_RECOGNIZE);
+	ASSERT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Recognize"));
+	auto &source = dynamic_cast<VideoLoader &>(*frame_->GetSource());
+	ASSERT_EQ(source.GetCount(), count);
+	LVView &view = *frame_->GetView();
+	EXPECT_EQ(ShownClipFrame(view, 16), 0);
+	EXPECT_EQ(Status(1), wxString::Format(wxS("(1 / %d) %s"), count, path));
+	EXPECT_TRUE(busy.loading);
+	EXPECT_FALSE(wxIsBusy());
+	wxComboBox &list = *frame_->GetFrameNumber();
+	ASSERT_GT(list.GetCount(), 100u);
+	EXPECT_LE(list.GetCount(), static_cast<unsigned>(LVSampleFrm::FrameListLength));
+	EXPECT_EQ(list.GetString(0), wxS("1"));
+	EXPECT_EQ(list.GetString(list.GetCount() - 1), wxString::Format(wxS("%d"), count));
+
+	const auto show = [&](int number)
+	{
+		TypeFrameNumber(number);
+	};
+	const auto expectShown = [&](int number)
+	{
+		SCOPED_TRACE(number);
+		EXPECT_EQ(frame_->GetFrameIndex(), number - 1);
+		EXPECT_EQ(ShownClipFrame(view, 16), number - 1);
+		EXPECT_EQ(Status(1), wxString::Format(wxS("(%d / %d) %s"), number, count, path));
+		EXPECT_EQ(frame_->GetFrameNumber()->GetValue(), wxString::Format(wxS("%d"), number));
+	};
+	int read = source.GetPicturesRead();
+	wxTEST_DIALOG(show(7000), ExpectNoDialog().Optional());
+	expectShown(7000);
+	EXPECT_TRUE(busy.frames[6999]);
+	EXPECT_LE(source.GetPicturesRead() - read, 2);
+	// On from there, and back.
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectNoDialog().Optional());
+	expectShown(7001);
+	read = source.GetPicturesRead();
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_PREVIOUS), ExpectNoDialog().Optional());
+	expectShown(7000);
+	EXPECT_LE(source.GetPicturesRead() - read, 2);
+	// The last frame, and the frame list's choice.
+	wxTEST_DIALOG(show(count), ExpectNoDialog().Optional());
+	expectShown(count);
+	list.SetSelection(1);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_COMBOBOX), ExpectNoDialog().Optional());
+	expectShown(wxAtoi(list.GetString(1)));
+}
 
 // A file that holds no video, chosen as the video: the message says why,
 // in the kit's words, after its own text, and libav prints nothing.

@@ -10,6 +10,8 @@
 #include <NMediaSource.h>
 #include <wxNImages.h>
 
+#include <vector>
+
 namespace Tessivar::Media
 {
 
@@ -81,6 +83,10 @@ public:
 	NLong GetLength();
 	NLong GetPosition();
 	void SetPosition(NLong value);
+	// The time of every picture of the file, in the order shown, from its
+	// packets without decoding (-1 each where the file stores decode times
+	// only); *pComplete false when the file ended before what it holds.
+	std::vector<NLong> GetImageTimes(bool *pComplete);
 
 private:
 	wxNMediaSource *source_ = nullptr;

@@ -1,5 +1,8 @@
+#include <NMemory.h>
 #include <wxNMedia.h>
 #include <wxNText.h>
+
+#include <memory>
 
 namespace Tessivar::Media
 {
@@ -110,6 +113,17 @@ NLong wxNMediaReader::GetLength()
 	NLong value = 0;
 	CheckResult(NMediaReaderGetLength(GetHandle(), &value));
 	return value;
+}
+
+std::vector<NLong> wxNMediaReader::GetImageTimes(bool *pComplete)
+{
+	NLong *pTimes = nullptr;
+	NInt count = 0;
+	NBool complete = NFalse;
+	CheckResult(NMediaReaderGetImageTimes(GetHandle(), &pTimes, &count, &complete));
+	const std::unique_ptr<NLong, decltype(&NFree)> owned(pTimes, NFree);
+	*pComplete = complete != NFalse;
+	return std::vector<NLong>(pTimes, pTimes + count);
 }
 
 NLong wxNMediaReader::GetPosition()

@@ -28,6 +28,7 @@ namespace
 
 using ClipPictures::Clip;
 using ClipPictures::ClipCase;
+using ClipPictures::Ffmpeg;
 using ClipPictures::MadeClip;
 using ClipPictures::OpenVideo;
 using ClipPictures::Path;

@@ -940,7 +940,7 @@ TEST_P(CollectedThreadTest, ACallbackOfACaptureThreadBeingCollectedNeverWaits)
 	if (GetParam().expected < 0)
 	{
 		EXPECT_EQ(answer.message, "The device library cannot be called from a capture thread that a thread holding "
-								  "its plug-in lock waits for: the scanner is being freed");
+								  "its plug-in lock waits for: its scanner is being stopped or freed");
 		NObjectFree(answer.hManager);
 	}
 }

@@ -41,9 +41,9 @@ NResult DevicesEnterLock(NMonitor *pMonitor) noexcept
 	}
 	while (!NMonitorTryEnterFor(pMonitor, giveWaySliceMicroseconds))
 		if (LegacyThreadAwaitedHere())
-			return NSetError(N_E_INVALID_OPERATION, "The device library cannot be called from a capture thread "
-													"that a thread holding its plug-in lock waits for: the "
-													"scanner is being freed");
+			return NSetError(N_E_INVALID_OPERATION,
+				"The device library cannot be called from a capture thread that a thread holding its plug-in lock "
+				"waits for: its scanner is being stopped or freed");
 	return N_OK;
 }
 

@@ -55,6 +55,7 @@ threaded_suites=(
   LegacyScannersTest
   Events/ScannerCallbackTest
   Calls/OwnThreadTest
+  Collections/CollectedThreadTest
   DirectShowReaderTest
   Files/GraphSeekRaceTest
   DirectShowRtspSource

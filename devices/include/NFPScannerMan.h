@@ -31,9 +31,15 @@ typedef HNObject HFPScanner;
    callback is valid until it returns.  The one wait: freeing a capturing
    scanner (at its removal, or at the last uninitialisation) waits for its
    capture thread with the plug-in lock held, since that thread works on the
-   scanner's device, which the removal frees right after; a callback of that
-   thread must not then wait for the plug-in lock (by making, refreshing or
-   freeing a device manager, say). */
+   scanner's device, which the removal frees right after.  Meanwhile that
+   thread's callbacks do not wait for the lock: making or refreshing a
+   device manager and the last FPScannerManUninitialize fail at once with
+   -7 "The device library cannot be called from a capture thread that a
+   thread holding its plug-in lock waits for: its scanner is being stopped
+   or freed", and a device manager freed there is freed once the thread has
+   ended.  The plug-in manager's own calls (plugging and unplugging modules)
+   still wait for that lock: they must not be made from a scanner's capture
+   callbacks. */
 typedef void (*FPScannerManScannerCallback)(HFPScanner hScanner, void *pParam);
 typedef void (*FPScannerManScannerIdCallbackA)(const NAChar *szId, void *pParam);
 typedef void (*FPScannerManScannerIdCallbackW)(const NWChar *szId, void *pParam);

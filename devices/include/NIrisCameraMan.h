@@ -19,7 +19,10 @@ typedef HNObject HIrisCamera;
    reads freed memory.  A thread cannot wait for itself to end: there,
    IrisCameraStopCapturing of the same camera and the last
    IrisCameraManUninitialize fail at once with -7 and their reason, and
-   change nothing; stop the capture from another thread. */
+   change nothing; stop the capture from another thread.  While a thread
+   that holds the device library's plug-in lock (a device manager's
+   listener) stops the camera, the calls that would wait for that lock fail
+   at once with -7, as NFPScannerMan.h says for its scanners. */
 typedef void (*IrisesAcquiredCallback)(HIrisCamera hIrisCamera, HNImage hLeftIris, HNImage hRightIris, void *pParam);
 
 /* The one parameter, a static read-only String "Dummy". */

@@ -61,6 +61,7 @@ struct ScannerScript
 	std::vector<NInt32> capturedPositions;
 	int sequencesStarted = 0;
 	int sequencesEnded = 0;
+	bool scannerGoing = false; // FPScannerMan announced a removal
 };
 
 ScannerScript *script = nullptr;
@@ -825,6 +826,127 @@ TEST_P(OwnThreadTest, ACaptureThreadCallbackCannotWaitForItsOwnThread)
 INSTANTIATE_TEST_SUITE_P(Calls, OwnThreadTest, ::testing::ValuesIn(ownThreadCalls),
 	[](const ::testing::TestParamInfo<OwnThreadCall> &info) { return std::string(info.param.name); });
 
+
+// A capturing scanner is freed, by its removal (a report of the module's
+// own thread) or by FPScannerMan's last uninitialisation, by a thread that
+// holds the plug-in lock and waits for the capture thread; meanwhile that
+// thread's callback calls the library.  What would wait for the lock fails
+// at once with its reason, or (a free) is made once the thread has ended.
+enum class ScannerGoes
+{
+	removed,
+	uninitialized
+};
+
+struct CollectedCall
+{
+	const char *name;
+	ScannerGoes goes;
+	// The callback's call; hManager is a manager the test made for it.
+	NResult (*call)(HNDeviceManager hManager);
+	NResult expected;
+};
+
+NResult MakeAManager(HNDeviceManager)
+{
+	HNDeviceManager hManager = nullptr;
+	const NResult result = NDeviceManagerCreate(ndtFingerScanner, NFalse, NFalse, &hManager);
+	NObjectFree(hManager);
+	return result;
+}
+
+NResult FreeAManager(HNDeviceManager hManager)
+{
+	NObjectFree(hManager);
+	return N_OK;
+}
+
+NResult UninitializeFPScannerMan(HNDeviceManager)
+{
+	return FPScannerManUninitialize();
+}
+
+const CollectedCall collectedCalls[] = {
+	{"RemovedMakesAManager", ScannerGoes::removed, MakeAManager, N_E_INVALID_OPERATION},
+	{"RemovedFreesAManager", ScannerGoes::removed, FreeAManager, N_OK},
+	{"RemovedUninitializesFPScannerMan", ScannerGoes::removed, UninitializeFPScannerMan, N_E_INVALID_OPERATION},
+	{"UninitializedMakesAManager", ScannerGoes::uninitialized, MakeAManager, N_E_INVALID_OPERATION},
+	{"UninitializedFreesAManager", ScannerGoes::uninitialized, FreeAManager, N_OK},
+};
+
+struct CollectedAnswer
+{
+	const CollectedCall *pCall = nullptr;
+	HNDeviceManager hManager = nullptr;
+	bool answered = false; // on the capture thread only
+	NResult result = 1;
+	std::string message;
+
+	// The first raise waits until the scanner is being freed.
+	static void CapturingChanged(HFPScanner, void *pParam)
+	{
+		CollectedAnswer &answer = *static_cast<CollectedAnswer *>(pParam);
+		if (answer.answered) return;
+		answer.answered = true;
+		{
+			std::unique_lock<std::mutex> lock(script->mutex);
+			script->changed.wait(lock, [] { return script->sequencesEnded > 0 || script->scannerGoing; });
+		}
+		answer.result = answer.pCall->call(answer.hManager);
+		answer.message = answer.result < 0 ? LastErrorMessage() : "";
+	}
+	static void Going(HFPScanner, void *)
+	{
+		std::lock_guard<std::mutex> lock(script->mutex);
+		script->scannerGoing = true;
+		script->changed.notify_all();
+	}
+};
+
+class CollectedThreadTest : public LegacyScannersTest, public ::testing::WithParamInterface<CollectedCall>
+{
+};
+
+TEST_P(CollectedThreadTest, ACallbackOfACaptureThreadBeingCollectedNeverWaits)
+{
+	KitTest::Watchdog watchdog(std::string(GetParam().name) + " on a capture thread being collected",
+		std::chrono::seconds(60));
+	script_.imagesLeft = 0;
+	FakeModule &module = ModuleWith(u"Fingers", ndtFingerScanner, {"finger"});
+	ASSERT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
+	HFPScanner hScanner = nullptr;
+	ASSERT_GE(FPScannerManGetScanner(0, &hScanner), 0) << LastErrorMessage();
+	CollectedAnswer answer;
+	answer.pCall = &GetParam();
+	ASSERT_GE(NDeviceManagerCreate(ndtFingerScanner, NFalse, NFalse, &answer.hManager), 0) << LastErrorMessage();
+	ASSERT_GE(FPScannerManSetScannerRemovedCallback(CollectedAnswer::Going, nullptr), 0);
+	ASSERT_GE(FPScannerSetIsCapturingChangedCallback(hScanner, CollectedAnswer::CapturingChanged, &answer), 0);
+	ASSERT_GE(FPScannerStartCapturing(hScanner), 0) << LastErrorMessage();
+	if (GetParam().goes == ScannerGoes::removed)
+	{
+		std::thread reporter([&] {
+			ASSERT_GE(NCoreThreadInit(), 0);
+			module.ReportRemoved(module.devices.front());
+			NCoreThreadUninit();
+		});
+		reporter.join();
+		NInt count = -1;
+		ASSERT_GE(FPScannerManGetScannerCount(&count), 0) << LastErrorMessage();
+		EXPECT_EQ(count, 0);
+	}
+	EXPECT_GE(FPScannerManUninitialize(), 0) << LastErrorMessage();
+	EXPECT_TRUE(answer.answered);
+	EXPECT_EQ(answer.result, GetParam().expected) << answer.message;
+	if (GetParam().expected < 0)
+	{
+		EXPECT_EQ(answer.message, "The device library cannot be called from a capture thread that a thread holding "
+								  "its plug-in lock waits for: its scanner is being stopped or freed");
+		NObjectFree(answer.hManager);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Collections, CollectedThreadTest, ::testing::ValuesIn(collectedCalls),
+	[](const ::testing::TestParamInfo<CollectedCall> &info) { return std::string(info.param.name); });
 }
 
 } // namespace LegacyScannersCases

@@ -13,7 +13,8 @@ namespace
 template <bool kPointer, typename C, typename T>
 NResult ParseInteger(const C *arValue, NInt valueLength, NNumberStyle style, T *pValue, NBool *pResult, bool isTry) noexcept
 {
-	IntegerGrammar grammar;
+	// Read only for a valid style; set whole so that no build sees it unset.
+	IntegerGrammar grammar{};
 	bool styleValid = DecodeIntegerStyle(style, kPointer, &grammar);
 	return ParseEntry(arValue, valueLength, styleValid, pValue, pResult, isTry,
 		[&](const TextArg<C> &text, T *value) { return ParseIntegerText(text, grammar, value); });

@@ -286,6 +286,7 @@ NResult BuildList(LegacyList &list, const void *pContext) noexcept
 	// from the walk to the listeners, each scanner is either walked or
 	// announced to them.
 	NPluginLockHold plugins;
+	N_CHECK(plugins.Result());
 	N_CHECK(LegacyFill(list, FPScannerCreate));
 	N_CHECK(NDeviceManagerAddDeviceAddedCallback(list.hDeviceManager, Listener<ScannerAdded>, nullptr));
 	N_CHECK(NDeviceManagerAddDeviceRemovedCallback(list.hDeviceManager, Listener<ScannerRemoved>, nullptr));

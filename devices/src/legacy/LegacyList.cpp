@@ -40,7 +40,7 @@ NResult LegacyNotInitialized(const LegacyList &list, bool ownText) noexcept
 	return NSetError(N_E_INVALID_OPERATION, ownText ? list.szNotInitialized : nullptr);
 }
 
-void LegacyFreeAll(LegacyList &list) noexcept
+NResult LegacyFreeAll(LegacyList &list) noexcept
 {
 	NList items{};
 	bool hadList;
@@ -54,6 +54,7 @@ void LegacyFreeAll(LegacyList &list) noexcept
 			NErrorClear();
 		std::optional<NPluginLockHold> plugins;
 		if (followsReports) plugins.emplace();
+		if (plugins) N_CHECK(plugins->Result());
 		{
 			std::lock_guard<std::mutex> lock(list.lock);
 			hadList = list.hasList;
@@ -68,6 +69,7 @@ void LegacyFreeAll(LegacyList &list) noexcept
 	}
 	if (hadList) NListDispose(&items);
 	NObjectFree(hDeviceManager);
+	return N_OK;
 }
 
 NResult LegacyInitialize(LegacyList &list, NResult (*build)(LegacyList &list, const void *pContext),
@@ -82,7 +84,7 @@ NResult LegacyInitialize(LegacyList &list, NResult (*build)(LegacyList &list, co
 	if (N_FAILED(result))
 	{
 		HNError hError = NErrorRelease();
-		LegacyFreeAll(list);
+		if (N_FAILED(LegacyFreeAll(list))) NErrorClear();
 		NErrorSetAgain(hError);
 		return result;
 	}
@@ -95,7 +97,8 @@ NResult LegacyUninitialize(LegacyList &list) noexcept
 	if (list.referenceCount <= 0) return N_OK;
 	if (list.referenceCount == 1 && list.szOnOwnThread && OnOwnThread(list))
 		return NSetError(N_E_INVALID_OPERATION, list.szOnOwnThread);
-	if (--list.referenceCount == 0) LegacyFreeAll(list);
+	if (list.referenceCount == 1) return LegacyFreeAll(list);
+	--list.referenceCount;
 	return N_OK;
 }
 
@@ -113,6 +116,7 @@ NResult LegacyFill(LegacyList &list, LegacyCreateProc create) noexcept
 	// Reports change a manager's list under the plug-in lock, and free the
 	// device objects they take out.
 	NPluginLockHold plugins;
+	N_CHECK(plugins.Result());
 	std::lock_guard<std::mutex> lock(list.lock);
 	NInt count = 0;
 	N_CHECK(NDeviceManagerGetDeviceCount(list.hDeviceManager, &count));

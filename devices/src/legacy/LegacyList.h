@@ -51,7 +51,8 @@ NResult LegacyNotInitialized(const LegacyList &list, bool ownText = true) noexce
 NResult LegacyInitialize(LegacyList &list, NResult (*build)(LegacyList &list, const void *pContext),
 	const void *pContext = nullptr) noexcept;
 // Drops a reference; the last frees everything, except on a capture thread
-// of one of the objects, where it fails at once (-7) and changes nothing.
+// of one of the objects, or on one that a holder of the plug-in lock waits
+// for (LegacyThread.h), where it fails at once (-7) and changes nothing.
 NResult LegacyUninitialize(LegacyList &list) noexcept;
 // Frees the objects (last first), the list and the device manager; the
 // manager is uninitialised after it, whatever its count was (the module's
@@ -60,7 +61,8 @@ NResult LegacyUninitialize(LegacyList &list) noexcept;
 // comes later finds no list, and the objects of a list that follows the
 // reports are freed under the plug-in lock, so that no report frees their
 // devices meanwhile; the manager is freed last, with neither lock held.
-void LegacyFreeAll(LegacyList &list) noexcept;
+// Fails, changing nothing, where that lock's wait gives way.
+NResult LegacyFreeAll(LegacyList &list) noexcept;
 
 // Makes the list's device manager.
 NResult LegacyCreateManager(LegacyList &list, NDeviceType deviceTypes, NBool plugAll, NBool autoUpdate) noexcept;

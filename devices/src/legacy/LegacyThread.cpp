@@ -1,16 +1,39 @@
 #include "legacy/LegacyThread.h"
 
+#include "module/DevicesState.h"
+
 #include <NCheck.h>
+#include <NMemory.h>
 #include <NObject.h>
+
+#include <new>
+
+struct LegacyDeferredFree
+{
+	HNObject hObject;
+	void (*pFree)(HNObject);
+	LegacyDeferredFree *pNext;
+};
 
 namespace
 {
 
-thread_local const LegacyThread *currentThread = nullptr;
+thread_local LegacyThread *currentThread = nullptr;
+
+// In the order they were asked for.
+void RunDeferredFrees(LegacyThread &thread) noexcept
+{
+	while (LegacyDeferredFree *pFree = thread.pDeferred)
+	{
+		thread.pDeferred = pFree->pNext;
+		pFree->pFree(pFree->hObject);
+		NFree(pFree);
+	}
+}
 
 void *RunThread(void *pParam)
 {
-	const LegacyThread *thread = static_cast<const LegacyThread *>(pParam);
+	LegacyThread *thread = static_cast<LegacyThread *>(pParam);
 	currentThread = thread;
 	return thread->pStart(thread->pParam);
 }
@@ -35,6 +58,26 @@ const void *LegacyThreadCurrentObject() noexcept
 	return currentThread ? currentThread->pParam : nullptr;
 }
 
+bool LegacyThreadAwaitedHere() noexcept
+{
+	return currentThread && __atomic_load_n(&currentThread->awaitedUnderLock, __ATOMIC_ACQUIRE) != 0;
+}
+
+bool LegacyThreadDeferFree(HNObject hObject, void (*pFree)(HNObject)) noexcept
+{
+	if (!LegacyThreadAwaitedHere()) return false;
+	void *pBlock = nullptr;
+	if (N_FAILED(NAlloc(sizeof(LegacyDeferredFree), &pBlock)))
+	{
+		NErrorClear();
+		return false;
+	}
+	LegacyDeferredFree **ppLast = &currentThread->pDeferred;
+	while (*ppLast) ppLast = &(*ppLast)->pNext;
+	*ppLast = new (pBlock) LegacyDeferredFree{hObject, pFree, nullptr};
+	return true;
+}
+
 void LegacyThreadKeep(LegacyThread &thread, NResult result) noexcept
 {
 	if (N_SUCCEEDED(result)) return;
@@ -49,7 +92,12 @@ NResult LegacyThreadCollect(LegacyThread &thread) noexcept
 		return NSetError(N_E_INVALID_OPERATION,
 			"A capture thread cannot wait for itself to end: stop the capture from another thread");
 	if (!thread.hThread) return N_OK;
-	N_CHECK(NThreadJoin(thread.hThread));
+	const bool underLock = DevicesPluginLockHeldHere();
+	if (underLock) __atomic_store_n(&thread.awaitedUnderLock, NTrue, __ATOMIC_RELEASE);
+	const NResult joined = NThreadJoin(thread.hThread);
+	if (underLock) __atomic_store_n(&thread.awaitedUnderLock, NFalse, __ATOMIC_RELEASE);
+	N_CHECK(joined);
+	RunDeferredFrees(thread);
 	NObjectFree(thread.hThread);
 	thread.hThread = nullptr;
 	const NResult result = thread.errorCode;

@@ -7,6 +7,8 @@
 #include <NErrors.h>
 #include <NThreads.h>
 
+struct LegacyDeferredFree;
+
 struct LegacyThread
 {
 	HNThread hThread;
@@ -14,6 +16,9 @@ struct LegacyThread
 	HNError hError;
 	NThreadStartProc pStart;
 	void *pParam; // the object whose thread it is
+	// Whether a holder of the plug-in lock waits for the thread (atomic).
+	NBool awaitedUnderLock;
+	LegacyDeferredFree *pDeferred; // frees the collector makes after the join
 };
 
 // Whether the capture thread is the calling one.
@@ -32,8 +37,18 @@ void LegacyThreadKeep(LegacyThread &thread, NResult result) noexcept;
 // Waits for the thread and frees it; its kept failure becomes the caller's
 // current error and result.  Without a thread: success.  On the thread
 // itself (a callback stopping or freeing its own object) it fails at once
-// with -7: a thread cannot wait for itself to end.
+// with -7: a thread cannot wait for itself to end.  A thread holding the
+// plug-in lock (a scanner's removal, FPScannerMan's last uninitialisation)
+// marks the thread awaited meanwhile: its waits for the library's locks
+// give way (DevicesEnterLock), so a callback calling the library fails at
+// once instead of waiting for the collector.
 NResult LegacyThreadCollect(LegacyThread &thread) noexcept;
+// Whether the calling thread is a capture thread being collected so.
+bool LegacyThreadAwaitedHere() noexcept;
+// On such a thread: leaves pFree(hObject) to the collector, which makes it
+// once the thread has ended, with the plug-in lock it holds.  False on any
+// other thread, or without memory for it.
+bool LegacyThreadDeferFree(HNObject hObject, void (*pFree)(HNObject)) noexcept;
 // The object whose capture thread calls, or NULL on any other thread.
 const void *LegacyThreadCurrentObject() noexcept;
 // Frees a failure that no stop collected.

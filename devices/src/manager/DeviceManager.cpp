@@ -9,6 +9,7 @@
 #include <NStrings.h>
 #include <NTypeDefinition.h>
 
+#include "legacy/LegacyThread.h"
 #include "manager/DeviceManagers.h"
 #include "module/DevicesState.h"
 #include "objects/DeviceObjects.h"
@@ -67,23 +68,39 @@ void RaiseListeners(HNDeviceManager hDeviceManager, NCallbackList &list) noexcep
 // that holds the plug-in lock already (a manager's listener, a report, an
 // unplug) takes that one alone: whoever holds the other two may be waiting
 // for it, and every change they guard is made under it too.  The outer
-// holder joins the workers stopped meanwhile once it has let go of all.
+// holder joins the workers stopped meanwhile once it has let go of all.  A
+// creation's and a destruction's waits may give way as DevicesEnterLock
+// says (Result()).
 class LifecycleLocks
 {
 public:
-	LifecycleLocks() noexcept : outer_(!DevicesPluginLockHeldHere())
+	explicit LifecycleLocks(bool mayGiveWay) noexcept : outer_(!DevicesPluginLockHeldHere())
 	{
-		if (outer_)
+		if (!mayGiveWay)
 		{
-			NMonitorEnter(&theDevices.lifecycleLock);
-			NMonitorEnter(&theDevices.updateLock);
+			if (outer_)
+			{
+				NMonitorEnter(&theDevices.lifecycleLock);
+				NMonitorEnter(&theDevices.updateLock);
+			}
+			DevicesEnterPluginLock();
+			return;
 		}
-		DevicesEnterPluginLock();
+		if (outer_ && N_FAILED(result_ = DevicesEnterLock(&theDevices.lifecycleLock))) return;
+		if (outer_ && N_FAILED(result_ = DevicesEnterLock(&theDevices.updateLock)))
+		{
+			NMonitorExit(&theDevices.lifecycleLock);
+			return;
+		}
+		if (N_SUCCEEDED(result_ = DevicesTryEnterPluginLock()) || !outer_) return;
+		NMonitorExit(&theDevices.updateLock);
+		NMonitorExit(&theDevices.lifecycleLock);
 	}
 	LifecycleLocks(const LifecycleLocks &) = delete;
 	LifecycleLocks &operator=(const LifecycleLocks &) = delete;
 	~LifecycleLocks()
 	{
+		if (N_FAILED(result_)) return;
 		DevicesExitPluginLock();
 		if (!outer_) return;
 		NMonitorExit(&theDevices.updateLock);
@@ -91,9 +108,11 @@ public:
 		NKeptError keptError;
 		DevicesJoinStoppedWorkers();
 	}
+	NResult Result() const noexcept { return result_; }
 
 private:
 	bool outer_;
+	NResult result_ = N_OK;
 };
 
 // Each manager adds one to the counter of every bit of its mask; the wanted
@@ -198,9 +217,8 @@ void LetGo(HNDeviceManager hDeviceManager) noexcept
 // A manager that reports, refreshes or hooks are working on (one of its
 // listeners frees it, or one of another manager's) is only marked; the last
 // of them frees it (NDeviceManagerHold).
-void DeviceManagerFree(HNObject hObject) noexcept
+void FreeLocked(HNObject hObject) noexcept
 {
-	LifecycleLocks locks;
 	NDeviceManagerInstance *manager = DeviceManagerOf(hObject);
 	if (manager->holds > 0)
 	{
@@ -209,6 +227,25 @@ void DeviceManagerFree(HNObject hObject) noexcept
 		return;
 	}
 	FreeNow(hObject);
+}
+
+// A legacy capture thread that a holder of the plug-in lock waits for
+// cannot wait for the locks: that holder frees the manager once the thread
+// has ended (LegacyThreadDeferFree).
+void DeviceManagerFree(HNObject hObject) noexcept
+{
+	{
+		NKeptError keptError;
+		LifecycleLocks locks(true);
+		if (N_SUCCEEDED(locks.Result()))
+		{
+			FreeLocked(hObject);
+			return;
+		}
+		if (LegacyThreadDeferFree(hObject, DeviceManagerFree)) return;
+	}
+	LifecycleLocks locks(false);
+	FreeLocked(hObject);
 }
 
 // Steps 2 to 6 of attachment; the caller detaches on failure.
@@ -238,7 +275,8 @@ NResult Attach(HNDeviceManager hDeviceManager, NBool plugAll) noexcept
 {
 	NResult result;
 	{
-		LifecycleLocks locks;
+		LifecycleLocks locks(true);
+		N_CHECK(locks.Result());
 		NReportCounter addition(theDevices.additionCount);
 		if (theDevices.managerCount == N_INT32_MAX) return NSetError(N_E_OVERFLOW);
 		++theDevices.managerCount;
@@ -562,6 +600,7 @@ NResult NDeviceManagerRefresh(HNDeviceManager hDeviceManager) noexcept
 	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
 	if (manager->autoUpdate) return N_OK;
 	NPluginLockHold plugins;
+	N_CHECK(plugins.Result());
 	NDeviceManagerHold hold(hDeviceManager);
 	// One of its own listeners: the list it would rebuild is being rebuilt.
 	if (manager->isRefreshing)

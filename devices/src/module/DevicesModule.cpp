@@ -8,6 +8,7 @@
 #include <NObject.h>
 
 #include "contract/DeviceContract.h"
+#include "legacy/LegacyThread.h"
 #include "manager/DeviceManagers.h"
 #include "module/DevicesState.h"
 #include "module/PluginHooks.h"
@@ -25,6 +26,32 @@ void DevicesEnterPluginLock() noexcept
 {
 	NMonitorEnter(&theDevices.pluginLock);
 	++pluginHolds;
+}
+
+// As a report's wait for the plug-in lock (ReportGate.cpp): queued with the
+// lock's other takers, looking between slices whether to give way.
+constexpr NInt32 giveWaySliceMicroseconds = 500;
+
+NResult DevicesEnterLock(NMonitor *pMonitor) noexcept
+{
+	if (!LegacyThreadCurrentObject())
+	{
+		NMonitorEnter(pMonitor);
+		return N_OK;
+	}
+	while (!NMonitorTryEnterFor(pMonitor, giveWaySliceMicroseconds))
+		if (LegacyThreadAwaitedHere())
+			return NSetError(N_E_INVALID_OPERATION,
+				"The device library cannot be called from a capture thread that a thread holding its plug-in lock "
+				"waits for: its scanner is being stopped or freed");
+	return N_OK;
+}
+
+NResult DevicesTryEnterPluginLock() noexcept
+{
+	N_CHECK(DevicesEnterLock(&theDevices.pluginLock));
+	++pluginHolds;
+	return N_OK;
 }
 
 void DevicesExitPluginLock() noexcept

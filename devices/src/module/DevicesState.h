@@ -61,13 +61,29 @@ void DevicesExitPluginLock() noexcept;
 void DevicesCountPluginHold(bool entered) noexcept;
 bool DevicesPluginLockHeldHere() noexcept;
 
+// Enters one of the library's locks.  A legacy capture thread whose
+// collection a holder of the plug-in lock waits for (LegacyThread.h) would
+// wait for ever: its wait gives way and fails at once (-7) instead.
+NResult DevicesEnterLock(NMonitor *pMonitor) noexcept;
+// The plug-in lock, counted, as DevicesEnterLock takes it.
+NResult DevicesTryEnterPluginLock() noexcept;
+
+// The plug-in lock for a scope, unless the calling capture thread's wait
+// gave way (Result() then says why).
 class NPluginLockHold
 {
 public:
-	NPluginLockHold() noexcept { DevicesEnterPluginLock(); }
+	NPluginLockHold() noexcept : result_(DevicesTryEnterPluginLock()) {}
 	NPluginLockHold(const NPluginLockHold &) = delete;
 	NPluginLockHold &operator=(const NPluginLockHold &) = delete;
-	~NPluginLockHold() { DevicesExitPluginLock(); }
+	~NPluginLockHold()
+	{
+		if (N_SUCCEEDED(result_)) DevicesExitPluginLock();
+	}
+	NResult Result() const noexcept { return result_; }
+
+private:
+	NResult result_;
 };
 
 inline bool DevicesStopping() noexcept

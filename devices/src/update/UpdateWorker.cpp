@@ -174,7 +174,10 @@ void DevicesJoinStoppedWorkers() noexcept
 	{
 		NUpdateWorker *pWorker;
 		{
+			// A capture thread whose wait gave way leaves them to a later
+			// holder or to the module's clean-up.
 			NPluginLockHold plugins;
+			if (N_FAILED(plugins.Result())) return;
 			pWorker = theDevices.pRetiredWorkers;
 			if (!pWorker) return;
 			theDevices.pRetiredWorkers = pWorker->pNextRetired;

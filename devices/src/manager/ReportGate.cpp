@@ -36,11 +36,6 @@ bool GivesWay(const Gate &gate, HNPlugin hPlugin) noexcept
 
 }
 
-// How long a report waits for the lock, queued with the lock's other takers,
-// before it looks at the gate again: as long as an unplug of its module
-// takes at most to notice that the report gives way.
-constexpr NInt32 waitSliceMicroseconds = 500;
-
 bool ReportEnterPluginLock(HNPlugin hPlugin) noexcept
 {
 	Gate &gate = TheGate();
@@ -51,7 +46,7 @@ bool ReportEnterPluginLock(HNPlugin hPlugin) noexcept
 			std::lock_guard<std::mutex> held(gate.mutex);
 			if (GivesWay(gate, hPlugin)) return false;
 		}
-		if (NMonitorTryEnterFor(&theDevices.pluginLock, waitSliceMicroseconds)) break;
+		if (NMonitorTryEnterFor(&theDevices.pluginLock, devicesGiveWaySliceMicroseconds)) break;
 	}
 	DevicesCountPluginHold(true);
 	return true;

@@ -28,10 +28,6 @@ void DevicesEnterPluginLock() noexcept
 	++pluginHolds;
 }
 
-// As a report's wait for the plug-in lock (ReportGate.cpp): queued with the
-// lock's other takers, looking between slices whether to give way.
-constexpr NInt32 giveWaySliceMicroseconds = 500;
-
 NResult DevicesEnterLock(NMonitor *pMonitor) noexcept
 {
 	if (!LegacyThreadCurrentObject())
@@ -39,7 +35,7 @@ NResult DevicesEnterLock(NMonitor *pMonitor) noexcept
 		NMonitorEnter(pMonitor);
 		return N_OK;
 	}
-	while (!NMonitorTryEnterFor(pMonitor, giveWaySliceMicroseconds))
+	while (!NMonitorTryEnterFor(pMonitor, devicesGiveWaySliceMicroseconds))
 		if (LegacyThreadAwaitedHere())
 			return NSetError(N_E_INVALID_OPERATION,
 				"The device library cannot be called from a capture thread that a thread holding its plug-in lock "

@@ -61,6 +61,12 @@ void DevicesExitPluginLock() noexcept;
 void DevicesCountPluginHold(bool entered) noexcept;
 bool DevicesPluginLockHeldHere() noexcept;
 
+// How long a wait for a library lock that may have to give way (a report's
+// for the plug-in lock, a capture thread's) stays queued with the lock's
+// other takers before it looks again: as long as the thread it gives way to
+// takes at most to notice.
+constexpr NInt32 devicesGiveWaySliceMicroseconds = 500;
+
 // Enters one of the library's locks.  A legacy capture thread whose
 // collection a holder of the plug-in lock waits for (LegacyThread.h) would
 // wait for ever: its wait gives way and fails at once (-7) instead.

@@ -11,7 +11,6 @@
 #include <NMediaFormat.h>
 #include <NSoundFormat.h>
 #include <NErrors.h>
-#include <NThreads.h>
 
 #include <condition_variable>
 #include <mutex>

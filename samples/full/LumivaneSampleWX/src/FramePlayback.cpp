@@ -9,9 +9,9 @@
 #include "Task.h"
 
 #include <wx/combobox.h>
-#include <wx/utils.h>
 #include <wx/msgdlg.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>

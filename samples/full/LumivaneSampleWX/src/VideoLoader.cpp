@@ -5,8 +5,8 @@
 #include <wx/filedlg.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 
 namespace Tessivar::Samples
 {

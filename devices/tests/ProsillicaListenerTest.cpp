@@ -15,6 +15,7 @@
 
 #include <KitWatchdog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -392,50 +393,177 @@ INSTANTIATE_TEST_SUITE_P(Listeners, ProsillicaListenerTest,
 			Meanwhile::unplugs, Meanwhile::plugs)),
 	CaseName);
 
-// A capturing camera goes; its listener, on the link thread, frees the last
-// manager or unplugs the plug-in, and the program then ends without the
-// core's clean-up, as most programs end.  It ends normally.
-class ProsillicaExitTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<Action>
+// A program ends without the core's clean-up (exit, as a return from main
+// ends it) from where programs end: its main thread, a device listener on
+// the link thread, an error-report callback, a plug-in state callback; with
+// something of the library alive: a manager, a capturing camera, a plug-in
+// that a link-thread listener unplugged (the vendor library not let go
+// yet), or the update worker that freeing the last manager from such a
+// listener stopped.  It ends with status 0, never an abort, never a hang
+// (the child's own watchdog ends a hang with status 1).
+enum class Where
 {
+	main,
+	linkListener,
+	reportCallback,
+	pluginStateCallback
 };
 
-TEST_P(ProsillicaExitTest, AProgramEndsNormallyAfterALinkThreadUnplug)
+enum class Alive
 {
-	GTEST_FLAG_SET(death_test_style, "threadsafe");
-	KitTest::Watchdog watchdog("a program ending after a link-thread unplug", std::chrono::seconds(60));
-	EXPECT_EXIT(
-		{
-			static Round round;
-			round.action = GetParam();
-			round.hPlugin = hPlugin_;
-			if (PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(7000, "Mono8")) != ePvErrSuccess) std::_Exit(10);
-			HNDeviceManager hOwn = nullptr;
-			if (NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hOwn) < 0) std::_Exit(11);
-			round.own = hOwn;
-			HNDevice hDevice = nullptr;
-			if (NDeviceManagerGetDevice(hOwn, 0, &hDevice) < 0) std::_Exit(12);
-			if (Listen(Kind::capturingOnCameraRemoved, hOwn, hDevice, round) < 0) std::_Exit(13);
-			if (NCaptureDeviceStartCapturing(hDevice) < 0) std::_Exit(14);
-			round.armed = true;
-			if (PvTestRemoveCamera(7000) != ePvErrSuccess || round.armed) std::_Exit(15);
-			round.FreeOwn();
-			std::exit(0);
-		},
-		::testing::ExitedWithCode(0), "");
+	manager,
+	capturingCamera,
+	pluginUnpluggedFromListener,
+	stoppedUpdateWorker
+};
+
+using ExitCase = std::tuple<Where, Alive>;
+
+// What the child's listeners share; static: exit leaves it in place.
+struct Ending
+{
+	HNPlugin hPlugin = nullptr;
+	std::atomic<HNDeviceManager> hManager{nullptr};
+	Alive alive = Alive::manager;
+	bool endsThere = false; // the link-thread listener ends the program
+	std::atomic<bool> armed{false}; // past the capture's start
+	std::atomic<bool> acted{false};
+};
+
+Ending ending;
+
+[[noreturn]] void EndProgram()
+{
+	std::exit(0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Exits, ProsillicaExitTest, ::testing::Values(Action::freeLastManager, Action::unplugAndPlug),
-	[](const ::testing::TestParamInfo<Action> &info) {
-		return std::string(info.param == Action::freeLastManager ? "FreesTheLastManager" : "Unplugs");
-	});
+void EndOnDevice(HNDeviceManager, HNDevice, void *)
+{
+	EndProgram();
+}
+
+void EndOnReport(NResult, void *)
+{
+	EndProgram();
+}
+
+void EndOnState(HNPlugin, void *)
+{
+	EndProgram();
+}
+
+// The capturing-changed listener of a camera that goes: unplugs, or frees
+// the last manager, then ends the program or keeps the link thread, so the
+// vendor library is still to be let go when the program ends elsewhere.
+void UnplugOnLoss(HNDevice, void *)
+{
+	if (!ending.armed || ending.acted.exchange(true)) return;
+	if (ending.alive == Alive::pluginUnpluggedFromListener)
+		NPluginUnplug(ending.hPlugin);
+	else if (HNDeviceManager hManager = ending.hManager.exchange(nullptr))
+		NObjectFree(hManager);
+	if (ending.endsThere) EndProgram();
+	for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+class ProsillicaExitTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<ExitCase>
+{
+protected:
+	// Runs in the child: builds what is alive, then gets the program ended
+	// from where the case says.
+	[[noreturn]] void EndFrom(Where where, Alive alive)
+	{
+		// The child's own: a hang at its end fails the case with status 1
+		// (exit leaves it in place, running).
+		new KitTest::Watchdog("a program ending without the core's clean-up", std::chrono::seconds(30));
+		ending.hPlugin = hPlugin_;
+		ending.alive = alive;
+		const bool unplugs = alive == Alive::pluginUnpluggedFromListener || alive == Alive::stoppedUpdateWorker;
+		ending.endsThere = unplugs && where == Where::linkListener;
+		for (tPvUint32 id : {7000u, 7001u})
+			if (PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(id, "Mono8")) != ePvErrSuccess) std::_Exit(10);
+		HNDeviceManager hManager = nullptr;
+		if (NDeviceManagerCreate(ndtCamera, NTrue, NTrue, &hManager) < 0) std::_Exit(11);
+		ending.hManager = hManager;
+		HNDevice hFirst = nullptr, hSecond = nullptr;
+		if (NDeviceManagerGetDevice(hManager, 0, &hFirst) < 0 || NDeviceManagerGetDevice(hManager, 1, &hSecond) < 0)
+			std::_Exit(12);
+		if (alive == Alive::capturingCamera && NCaptureDeviceStartCapturing(hFirst) < 0) std::_Exit(13);
+		if (unplugs)
+		{
+			if (NCaptureDeviceAddCapturingChangedCallback(hSecond, UnplugOnLoss, nullptr) < 0) std::_Exit(14);
+			if (NCaptureDeviceStartCapturing(hSecond) < 0) std::_Exit(15);
+			ending.armed = true;
+			std::thread([] { PvTestRemoveCamera(7001); }).detach();
+			while (!ending.acted || ending.endsThere) std::this_thread::yield();
+			// Past the unplug or the free (the listener's own calls): what
+			// follows meets the module unplugged and its helper waiting.
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+		switch (where)
+		{
+		case Where::main: EndProgram();
+		case Where::linkListener:
+			if (NDeviceManagerAddDeviceAddedCallback(hManager, EndOnDevice, nullptr) < 0) std::_Exit(16);
+			PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(7002, "Mono8"));
+			break;
+		case Where::reportCallback:
+		{
+			if (NErrorAddReportCallback(EndOnReport, nullptr) < 0) std::_Exit(17);
+			// A camera whose open fails: reported on the link thread by a
+			// plugged module, else by the plug of the next manager.
+			PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(7003, "Mono8", "PvCameraOpen 7 1"));
+			HNDeviceManager hNext = nullptr;
+			NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hNext);
+			break;
+		}
+		case Where::pluginStateCallback:
+		{
+			if (NPluginAddStateChangedCallback(hPlugin_, EndOnState, nullptr) < 0) std::_Exit(18);
+			NPluginState state = 0;
+			NPluginGetState(hPlugin_, &state);
+			if (state == npsPlugged)
+				NPluginUnplug(hPlugin_);
+			else
+				NPluginPlug(hPlugin_);
+			break;
+		}
+		}
+		std::_Exit(20); // nothing ended the program
+	}
+};
+
+TEST_P(ProsillicaExitTest, AProgramThatEndsWithoutTheCleanUpEndsNormally)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	const auto [where, alive] = GetParam();
+	EXPECT_EXIT(EndFrom(where, alive), ::testing::ExitedWithCode(0), "");
+}
+
+std::string ExitCaseName(const ::testing::TestParamInfo<ExitCase> &info)
+{
+	static const char *const wheres[] = {"FromMain", "FromALinkThreadListener", "FromAReportCallback",
+		"FromAPluginStateCallback"};
+	static const char *const alives[] = {"WithAManager", "WithACapturingCamera", "WithAPluginUnpluggedFromAListener",
+		"WithTheUpdateWorkerStoppedFromAListener"};
+	const auto [where, alive] = info.param;
+	return std::string(wheres[static_cast<int>(where)]) + alives[static_cast<int>(alive)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, ProsillicaExitTest,
+	::testing::Combine(
+		::testing::Values(Where::main, Where::linkListener, Where::reportCallback, Where::pluginStateCallback),
+		::testing::Values(Alive::manager, Alive::capturingCamera, Alive::pluginUnpluggedFromListener,
+			Alive::stoppedUpdateWorker)),
+	ExitCaseName);
 
 // Cameras added and removed on a thread of their own until stopped.
 class CameraChurn
 {
 public:
-	CameraChurn()
-		: thread_([this] {
-			  for (tPvUint32 id = 8100; !stop_; ++id)
+	explicit CameraChurn(tPvUint32 first = 8100)
+		: thread_([this, first] {
+			  for (tPvUint32 id = first; !stop_; ++id)
 			  {
 				  PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(id, "Mono8"));
 				  PvTestRemoveCamera(id);
@@ -497,6 +625,36 @@ TEST_F(ProsillicaFailedPlugTest, APlugThatFailsAfterListeningMeetsCamerasComingA
 	NInt count = 0;
 	ASSERT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
 	EXPECT_EQ(count, 12);
+}
+
+// A program's rescan: its own thread unplugs and plugs the plug-in while
+// cameras come and go, so that the unplug often meets a link callback that
+// runs.  Each plug leaves the plug-in plugged and the camera that stays
+// listed by the self-updating manager.
+TEST_F(ProsillicaFailedPlugTest, ARescanFromAProgramThreadLeavesThePluginPlugged)
+{
+	KitTest::Watchdog watchdog("a rescan meeting link events", std::chrono::seconds(120));
+	tPvTestCamera staying = CameraDescription(8000, "Mono8");
+	staying.Serial = "Staying";
+	ASSERT_EQ(PvTestAddCamera(&staying), ePvErrSuccess);
+	const HNDeviceManager hManager = Manager(ndtCamera, true, true);
+	int plugged = 0;
+	{
+		CameraChurn churns[] = {CameraChurn(8100), CameraChurn(50100), CameraChurn(90100)};
+		for (int r = 0; r < rounds * 20; ++r)
+		{
+			SCOPED_TRACE(r);
+			ASSERT_GE(NPluginUnplug(hPlugin_), 0) << LastErrorMessage();
+			ASSERT_GE(NPluginPlug(hPlugin_), 0) << LastErrorMessage();
+			NPluginState state = 0;
+			ASSERT_GE(NPluginGetState(hPlugin_, &state), 0);
+			ASSERT_EQ(state, npsPlugged) << FakeDevices::PluginErrorMessage(hPlugin_);
+			const std::vector<std::string> ids = FakeDevices::DeviceIds(hManager);
+			ASSERT_NE(std::find(ids.begin(), ids.end(), "Prosillica GC650 Staying"), ids.end());
+			++plugged;
+		}
+	}
+	EXPECT_EQ(plugged, rounds * 20);
 }
 
 void CountCall(HNDevice, void *pParam)

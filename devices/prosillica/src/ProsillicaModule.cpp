@@ -18,9 +18,11 @@
 #include <NStrings.h>
 #include <VgxProsillica.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -93,19 +95,30 @@ namespace
 
 void LinkCallback(void *pContext, tPvUint32 interfaceId, tPvLinkEvent event, tPvUint32 uniqueId);
 
+// Set while this thread runs a link callback: the vendor waits for running
+// link callbacks when it lets them go, so that thread cannot wait for that.
+thread_local bool onLinkThread = false;
+
 class Prosillica final : public CameraModule
 {
 public:
 	Prosillica() noexcept : CameraModule("VgxProsillica") {}
-	// A program that ends without the core's clean-up after an unplug made
-	// on the link thread: the helper has let go of the vendor library by
-	// then, or does so while the link thread is still there to return.
-	~Prosillica() override { FinishLetGo(); }
 
 	// The link callbacks past the plugged check, which may call into the
 	// device library (module lock held for both).
-	void LinkRefreshBegins() noexcept { ++linkRefreshes_; }
-	void LinkRefreshEnds() noexcept { --linkRefreshes_; }
+	void LinkRefreshBegins() noexcept
+	{
+		std::lock_guard<std::mutex> held(letGoMutex_);
+		++linkRefreshes_;
+	}
+	void LinkRefreshEnds() noexcept
+	{
+		std::lock_guard<std::mutex> held(letGoMutex_);
+		if (--linkRefreshes_ == 0) letGoChanged_.notify_all();
+	}
+
+	// Whether the object may go: no helper is left that uses it.
+	bool MayGo() const noexcept { return !letGo_.joinable(); }
 
 protected:
 	NResult BeforePlug() noexcept override;
@@ -127,9 +140,33 @@ protected:
 	}
 
 private:
+	// What an unplug made while a link callback ran left of the vendor
+	// library: still initialised and listened to, until the helper lets go
+	// of it or the next plug takes it back.
+	struct Kept
+	{
+		bool remove = false, add = false, initialized = false;
+		HNDynamicBindings hBindings = nullptr;
+	};
+	enum class LetGo
+	{
+		none,
+		pending,  // the helper waits for the link callbacks to return
+		underway  // the helper lets go: no plug may take the library back
+	};
+
+	void LetGoOnceCallbacksReturn() noexcept;
+	// Waits for the helper, unless it waits for this thread: a link thread's
+	// callback holds up both its waits.  It is then left to finish alone.
 	void FinishLetGo() noexcept
 	{
-		if (letGo_.joinable()) letGo_.join();
+		if (!letGo_.joinable()) return;
+		if (onLinkThread)
+		{
+			std::lock_guard<std::mutex> held(letGoMutex_);
+			if (letGoState_ != LetGo::none) return;
+		}
+		letGo_.join();
 	}
 
 	HNDynamicBindings hBindings_ = nullptr;
@@ -137,6 +174,12 @@ private:
 	// callback runs (see UnplugSteps); letGoLater_ is that unplug's choice.
 	std::thread letGo_;
 	bool letGoLater_ = false;
+	// Under letGoMutex_, which is taken last and around no call; the
+	// count changes under the module lock as well.
+	std::mutex letGoMutex_;
+	std::condition_variable letGoChanged_;
+	LetGo letGoState_ = LetGo::none;
+	Kept kept_;
 	int linkRefreshes_ = 0;
 	bool initialized_ = false;
 	bool linkAddRegistered_ = false;
@@ -145,18 +188,23 @@ private:
 };
 
 // Made on first use: a plug-in library's load-time registration may come
-// before the library's static objects are built.
+// before the library's static objects are built.  Never destroyed when the
+// program ends: its helper and the vendor's link callbacks may still run
+// then (the program may end on one of them), and neither a running
+// std::thread nor the state they use may be destroyed under them.  Only the
+// plug-in library's unload frees it, once nothing runs (ProsillicaDetach).
+Prosillica *&ModuleSlot() noexcept
+{
+	static Prosillica *pModule = new Prosillica;
+	return pModule;
+}
+
 Prosillica &TheModule() noexcept
 {
-	static Prosillica module;
-	return module;
+	return *ModuleSlot();
 }
 
 HNModule hProsillicaModule;
-
-// Set while this thread runs a link callback: the vendor waits for running
-// link callbacks when it lets them go, so that thread cannot wait for that.
-thread_local bool onLinkThread = false;
 
 constexpr NDynamicBindingsSymbolW pvSymbols[] = {
 	{u"PvInitialize", NFalse}, {u"PvUnInitialize", NFalse}, {u"PvLinkCallbackRegister", NFalse},
@@ -193,22 +241,31 @@ void ReportLeftOutCameras() noexcept
 }
 
 // An unplug made while a link callback ran lets go of the vendor library
-// only once that callback has returned; a plug waits for that first, unless
-// the callback still runs: the plug holds the device library's plug-in
-// lock, which the callback's listeners may be waiting for.  Once every such
-// callback has returned, the helper waits for nothing of the library.
+// only once that callback has returned.  A plug cannot wait for that
+// callback: it holds the device library's plug-in lock, which the
+// callback's listeners and reports may be waiting for.  So until the helper
+// starts letting go, the plug takes the library back as the unplug left it
+// (initialised, listened to) and the helper ends without touching it; once
+// the helper lets go, it waits only for link callbacks that find the module
+// unplugged and return, so the plug waits for it, unless it runs on a link
+// thread: the helper waits for that thread's callback.
 NResult Prosillica::BeforePlug() noexcept
 {
-	if (!letGo_.joinable()) return N_OK;
-	if (onLinkThread)
+	std::unique_lock<std::mutex> held(letGoMutex_);
+	if (letGoState_ == LetGo::pending)
+	{
+		hBindings_ = kept_.hBindings;
+		initialized_ = kept_.initialized;
+		linkAddRegistered_ = kept_.add;
+		linkRemoveRegistered_ = kept_.remove;
+		kept_ = Kept{};
+		letGoState_ = LetGo::none;
+		letGoChanged_.notify_all();
+	}
+	else if (letGoState_ == LetGo::underway && onLinkThread)
 		return NSetError(N_E_INVALID_OPERATION,
 			"VgxProsillica cannot be plugged again from its own link thread: it lets go of PvAPI once that thread returns");
-	LockModule();
-	const bool linkRefreshing = linkRefreshes_ > 0;
-	LeaveModule();
-	if (linkRefreshing)
-		return NSetError(N_E_INVALID_OPERATION,
-			"VgxProsillica cannot be plugged while a link callback of its last plug runs: it lets go of PvAPI once that callback returns");
+	held.unlock();
 	FinishLetGo();
 	return N_OK;
 }
@@ -218,18 +275,30 @@ NResult Prosillica::PlugSteps(const NWChar *szPath) noexcept
 	NWChar *szDirectory = nullptr;
 	if (szPath) N_CHECK(NPathGetDirectoryNameW(szPath, &szDirectory));
 	std::unique_ptr<NWChar, void (*)(void *)> directory(szDirectory, NFree);
-	N_CHECK(NDynamicBindingsCreate(&hBindings_));
-	N_CHECK(NDynamicBindingsAddW(hBindings_, u"PvApi", szDirectory, pvSymbols,
-		static_cast<NInt>(sizeof(pvSymbols) / sizeof(pvSymbols[0])), reinterpret_cast<void **>(&thePv)));
-	if (tPvErr code = thePv.Initialize()) return ProsillicaError(code, "PvInitialize");
-	initialized_ = true;
-	ReportLeftOutCameras();
-	if (tPvErr code = thePv.LinkCallbackRegister(LinkCallback, ePvLinkAdd, nullptr))
-		return ProsillicaError(code, "PvLinkCallbackRegister");
-	linkAddRegistered_ = true;
-	if (tPvErr code = thePv.LinkCallbackRegister(LinkCallback, ePvLinkRemove, nullptr))
-		return ProsillicaError(code, "PvLinkCallbackRegister");
-	linkRemoveRegistered_ = true;
+	// A library taken back from the last plug (BeforePlug) is used as it is.
+	if (!initialized_)
+	{
+		NObjectFree(hBindings_);
+		hBindings_ = nullptr;
+		N_CHECK(NDynamicBindingsCreate(&hBindings_));
+		N_CHECK(NDynamicBindingsAddW(hBindings_, u"PvApi", szDirectory, pvSymbols,
+			static_cast<NInt>(sizeof(pvSymbols) / sizeof(pvSymbols[0])), reinterpret_cast<void **>(&thePv)));
+		if (tPvErr code = thePv.Initialize()) return ProsillicaError(code, "PvInitialize");
+		initialized_ = true;
+		ReportLeftOutCameras();
+	}
+	if (!linkAddRegistered_)
+	{
+		if (tPvErr code = thePv.LinkCallbackRegister(LinkCallback, ePvLinkAdd, nullptr))
+			return ProsillicaError(code, "PvLinkCallbackRegister");
+		linkAddRegistered_ = true;
+	}
+	if (!linkRemoveRegistered_)
+	{
+		if (tPvErr code = thePv.LinkCallbackRegister(LinkCallback, ePvLinkRemove, nullptr))
+			return ProsillicaError(code, "PvLinkCallbackRegister");
+		linkRemoveRegistered_ = true;
+	}
 	return N_OK;
 }
 
@@ -264,34 +333,25 @@ void Prosillica::UnplugSteps() noexcept
 		// vendor would wait for that callback, so another thread lets go of
 		// it once the callback has returned.
 		letGoLater_ = false;
-		const bool remove = linkRemoveRegistered_, add = linkAddRegistered_, initialized = initialized_;
-		const PvProcedures pv = thePv;
-		const HNDynamicBindings hBindings = hBindings_;
 		// A plug refused here unplugs again with nothing to let go.  The
-		// procedures stay in place until the helper is done: the callback
+		// procedures stay in place until the helper lets go: the callback
 		// may still stop the cameras it lost.
-		if (!hBindings || letGo_.joinable()) return;
+		if (!hBindings_ || letGo_.joinable()) return;
+		{
+			std::lock_guard<std::mutex> held(letGoMutex_);
+			kept_ = {linkRemoveRegistered_, linkAddRegistered_, initialized_, hBindings_};
+			letGoState_ = LetGo::pending;
+		}
 		linkRemoveRegistered_ = linkAddRegistered_ = initialized_ = false;
 		hBindings_ = nullptr;
 		try
 		{
-			letGo_ = std::thread([=] {
-				NKeptError kept;
-				if (remove)
-					if (tPvErr code = pv.LinkCallbackUnRegister(LinkCallback, ePvLinkRemove))
-						NErrorSuppress(ProsillicaError(code, "PvLinkCallbackUnRegister"));
-				if (add)
-					if (tPvErr code = pv.LinkCallbackUnRegister(LinkCallback, ePvLinkAdd))
-						NErrorSuppress(ProsillicaError(code, "PvLinkCallbackUnRegister"));
-				if (initialized) pv.UnInitialize();
-				NObjectFree(hBindings);
-				std::memset(&thePv, 0, sizeof thePv);
-			});
+			letGo_ = std::thread([this] { LetGoOnceCallbacksReturn(); });
 		}
 		catch (...)
 		{
 			// The vendor stays initialised, its callbacks finding the module
-			// unplugged, rather than waiting for itself here.
+			// unplugged, until the next plug takes it back.
 			NErrorSuppress(NSetError(N_E_OUT_OF_MEMORY));
 		}
 		return;
@@ -306,6 +366,30 @@ void Prosillica::UnplugSteps() noexcept
 	NObjectFree(hBindings_); // unloads the library and clears the table
 	hBindings_ = nullptr;
 	std::memset(&thePv, 0, sizeof thePv);
+}
+
+void Prosillica::LetGoOnceCallbacksReturn() noexcept
+{
+	std::unique_lock<std::mutex> held(letGoMutex_);
+	letGoChanged_.wait(held, [this] { return linkRefreshes_ == 0 || letGoState_ != LetGo::pending; });
+	if (letGoState_ != LetGo::pending) return; // a plug took the library back
+	letGoState_ = LetGo::underway;
+	const Kept kept = kept_;
+	kept_ = Kept{};
+	held.unlock();
+	const PvProcedures pv = thePv;
+	NKeptError keptError;
+	if (kept.remove)
+		if (tPvErr code = pv.LinkCallbackUnRegister(LinkCallback, ePvLinkRemove))
+			NErrorSuppress(ProsillicaError(code, "PvLinkCallbackUnRegister"));
+	if (kept.add)
+		if (tPvErr code = pv.LinkCallbackUnRegister(LinkCallback, ePvLinkAdd))
+			NErrorSuppress(ProsillicaError(code, "PvLinkCallbackUnRegister"));
+	if (kept.initialized) pv.UnInitialize();
+	NObjectFree(kept.hBindings);
+	std::memset(&thePv, 0, sizeof thePv);
+	held.lock();
+	letGoState_ = LetGo::none;
 }
 
 NResult Prosillica::GatherCandidates(std::vector<const void *> &candidates) noexcept
@@ -632,6 +716,14 @@ __attribute__((constructor)) static void ProsillicaAttach()
 __attribute__((destructor)) static void ProsillicaDetach()
 {
 	if (hProsillicaModule) NModuleUnregister(&hProsillicaModule);
+	// At a program's end the helper may still wait for a link thread; the
+	// object then stays with it.
+	Prosillica *&pModule = ModuleSlot();
+	if (pModule && pModule->MayGo())
+	{
+		delete pModule;
+		pModule = nullptr;
+	}
 }
 #endif
 

@@ -76,17 +76,38 @@ struct LinkRegistration
 	void *pContext;
 };
 
-std::mutex lock;
-std::condition_variable changed;
-bool initialized = false;
-std::vector<std::shared_ptr<Camera>> cameras;
-std::vector<LeftOutCamera> leftOut;
-// Where PvApi.ini is read from when a test chose; else the library's folder.
-std::string iniFolder;
-std::vector<LinkRegistration> links;
-unsigned linkCallsRunning = 0;
-std::thread unplugTimer;
-bool stopTimer = false;
+struct Library
+{
+	std::mutex lock;
+	std::condition_variable changed;
+	bool initialized = false;
+	std::vector<std::shared_ptr<Camera>> cameras;
+	std::vector<LeftOutCamera> leftOut;
+	// Where PvApi.ini is read from when a test chose; else the library's folder.
+	std::string iniFolder;
+	std::vector<LinkRegistration> links;
+	unsigned linkCallsRunning = 0;
+	std::thread unplugTimer;
+	bool stopTimer = false;
+};
+
+// Never destroyed, and the library is never unmapped (-z nodelete): a
+// program may end without PvUnInitialize while the timer, a capture worker
+// or a link callback runs, and those threads go on using this state until
+// the process is gone.  A destroyed std::thread that still runs would end
+// the program with an abort, and a joined one could wait for the very
+// thread that is ending the program.
+Library &library = *new Library;
+std::mutex &lock = library.lock;
+std::condition_variable &changed = library.changed;
+bool &initialized = library.initialized;
+std::vector<std::shared_ptr<Camera>> &cameras = library.cameras;
+std::vector<LeftOutCamera> &leftOut = library.leftOut;
+std::string &iniFolder = library.iniFolder;
+std::vector<LinkRegistration> &links = library.links;
+unsigned &linkCallsRunning = library.linkCallsRunning;
+std::thread &unplugTimer = library.unplugTimer;
+bool &stopTimer = library.stopTimer;
 
 unsigned BytesPerPixel(const std::string &format)
 {
@@ -343,7 +364,7 @@ tPvErr RemoveCamera(tPvUint32 uniqueId, bool raiseEvent)
 std::string LibraryFolder()
 {
 	Dl_info info{};
-	if (!dladdr(reinterpret_cast<const void *>(&changed), &info) || !info.dli_fname) return ".";
+	if (!dladdr(reinterpret_cast<const void *>(&LibraryFolder), &info) || !info.dli_fname) return ".";
 	std::string path = info.dli_fname;
 	const size_t slash = path.rfind('/');
 	return slash == std::string::npos ? "." : path.substr(0, slash);

@@ -120,11 +120,15 @@ exact_suites=(
   Threads/ProsillicaAnnouncementTest
   ProsillicaQuietReportsTest
   LegacyScannersTest
+  Exits/ProsillicaExitTest
+  ProsillicaFailedPlugTest
+  PluginHostTest
+  PluginEarlyLoadTest
 )
 exact="^($(IFS='|'; echo "${exact_suites[*]}"))\\."
 cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_BUILD_TESTS=ON -DKIT_TEST_SHARDS=0 >/dev/null
 cmake --build "$optimised" "${jobs[@]}" --target media_api_tests media_sources_tests mxpeg_tests \
-  biometrics_face_voice_tests devices_tests
+  biometrics_face_voice_tests devices_tests prosillica_plugin_tests
 (
   cd "$optimised"
   ctest --output-on-failure --timeout 300 -j "$test_jobs" -R "$exact"

@@ -519,7 +519,8 @@ protected:
 		}
 		case Where::pluginStateCallback:
 		{
-			if (NPluginAddStateChangedCallback(hPlugin_, EndOnState, nullptr) < 0) std::_Exit(18);
+			// Raised before the change, with the plug or the unplug to come.
+			if (NPluginAddStateChangingCallback(hPlugin_, EndOnState, nullptr) < 0) std::_Exit(18);
 			NPluginState state = 0;
 			NPluginGetState(hPlugin_, &state);
 			if (state == npsPlugged)

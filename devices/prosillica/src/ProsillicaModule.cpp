@@ -7,6 +7,7 @@
 #include <CameraModuleRecord.h>
 
 #include <NCheck.h>
+#include <NCore.h>
 #include <NDll.h>
 #include <NErrors.h>
 #include <NFiles.h>
@@ -702,13 +703,27 @@ void ProsillicaFailDeviceRecordAfter(NInt count) noexcept
 }
 
 #ifdef VGX_PROSILLICA_PLUGIN
+// Whether the core has started: before that no module can be registered,
+// and no error can be recorded to say why.
+static bool CoreStarted() noexcept
+{
+	HNModule *arhModules = nullptr;
+	NInt32 count = 0;
+	if (NCoreGetModules(&arhModules, &count) < 0) return false;
+	NFree(arhModules);
+	return true;
+}
+
 // A plug-in library registers its module when it is loaded and removes it
 // when it is unloaded.  Loading cannot be refused here, so a registration
-// that fails (the core not started yet, say) is printed, and the export
-// registers the module on first use once the core is up.
+// that fails is printed.  A host that loads the library before it starts
+// the core has done nothing wrong: the export registers the module on
+// first use once the core is up, so that load registers nothing and says
+// nothing (a line there could only give the code's bare default text).
 __attribute__((constructor)) static void ProsillicaAttach()
 {
 	NKeptError kept;
+	if (!CoreStarted()) return;
 	const NResult result = NModuleRegister(ModuleCreate, &hProsillicaModule);
 	if (result < 0) NErrorReport(result);
 }

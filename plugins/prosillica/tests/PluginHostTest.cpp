@@ -146,9 +146,12 @@ TEST_F(PluginHostTest, ImportsOnlyTheCoreTheMediaLibraryAndTheRuntime)
 	pclose(pipe);
 	EXPECT_TRUE(needed.count("libNCore.so"));
 	EXPECT_TRUE(needed.count("libNMedia.so"));
+	// The loader is the runtime's too: it hands out the library's
+	// thread-local storage (__tls_get_addr).
 	for (const std::string &name : needed)
 		EXPECT_TRUE(name == "libNCore.so" || name == "libNMedia.so" || name.rfind("libstdc++", 0) == 0 ||
 			name.rfind("libm.", 0) == 0 || name.rfind("libgcc_s", 0) == 0 || name.rfind("libc.", 0) == 0 ||
+			name.rfind("ld-linux", 0) == 0 ||
 			name.rfind("libasan", 0) == 0 || name.rfind("libubsan", 0) == 0 || name.rfind("libtsan", 0) == 0)
 			<< name;
 }
@@ -165,10 +168,10 @@ TEST_F(PluginHostTest, WithoutTheVendorLibraryOrOneOfItsNamesThePlugFails)
 	EXPECT_GE(LoadPlugAndCapture(), 0);
 }
 
-// A host that loads the library before it starts the core: the failed
-// registration is printed, the export gives no module until the core is up
-// and the module from then on.
-TEST(PluginEarlyLoadTest, TheFailedRegistrationIsPrintedAndTheModuleComesWithTheCore)
+// A host that loads the library before it starts the core: nothing is
+// printed (nothing went wrong), the export gives no module until the core
+// is up and the module from then on.
+TEST(PluginEarlyLoadTest, TheLoadPrintsNothingAndTheModuleComesWithTheCore)
 {
 	FILE *pipe = popen("'" PROSILLICA_EARLY_HOST "' '" PROSILLICA_PLUGIN_FILE "' 2>&1", "r");
 	ASSERT_NE(pipe, nullptr);
@@ -176,10 +179,7 @@ TEST(PluginEarlyLoadTest, TheFailedRegistrationIsPrintedAndTheModuleComesWithThe
 	char line[512];
 	while (fgets(line, sizeof line, pipe)) output += line;
 	EXPECT_EQ(pclose(pipe), 0) << output;
-	char message[256] = {};
-	ASSERT_GT(NErrorGetDefaultMessageA(N_E_INVALID_OPERATION, message, sizeof message), 0);
-	EXPECT_NE(output.find(std::string("ERROR: ") + message + ".\n"), std::string::npos) << output;
-	EXPECT_NE(output.find("none module\n"), std::string::npos) << output;
+	EXPECT_EQ(output, "none module\n");
 }
 
 }

@@ -62,9 +62,8 @@ N_API NResult NCaptureDeviceGetMediaType(HNDevice hDevice, NMediaType *pValue) N
    remove listeners (itself included: the others still hear the change).
    No thread waits for another while it holds a lock of the library, so the
    call works or fails at once and says why (a module cannot be plugged
-   again from its own vendor thread, or while its vendor thread still runs
-   the callback that saw it unplugged, until it has let go of its vendor
-   library).
+   again from its own vendor thread while it lets go of its vendor library:
+   the plug-in's state and error say so, and a later plug works).
    Freeing a manager does not wait for its devices' listeners running on
    other threads: hDevice stays valid until the listener returns, and
    whatever pParam points to must outlive the listener's last call. */

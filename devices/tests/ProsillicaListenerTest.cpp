@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -558,14 +559,24 @@ INSTANTIATE_TEST_SUITE_P(Exits, ProsillicaExitTest,
 			Alive::stoppedUpdateWorker)),
 	ExitCaseName);
 
-// Cameras added and removed on a thread of their own until stopped.
+// Cameras added and removed on a thread of their own until stopped; while
+// paused, no link event of its runs (each one has returned when its add or
+// remove does).
 class CameraChurn
 {
 public:
 	explicit CameraChurn(tPvUint32 first = 8100)
 		: thread_([this, first] {
-			  for (tPvUint32 id = first; !stop_; ++id)
+			  for (tPvUint32 id = first;; ++id)
 			  {
+				  {
+					  std::unique_lock<std::mutex> held(mutex_);
+					  idle_ = true;
+					  changed_.notify_all();
+					  changed_.wait(held, [this] { return !paused_ || stop_; });
+					  idle_ = false;
+					  if (stop_) return;
+				  }
 				  PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(id, "Mono8"));
 				  PvTestRemoveCamera(id);
 			  }
@@ -574,12 +585,32 @@ public:
 	}
 	~CameraChurn()
 	{
-		stop_ = true;
+		{
+			std::lock_guard<std::mutex> held(mutex_);
+			stop_ = true;
+		}
+		changed_.notify_all();
 		thread_.join();
+	}
+	void Pause()
+	{
+		std::unique_lock<std::mutex> held(mutex_);
+		paused_ = true;
+		changed_.wait(held, [this] { return idle_; });
+	}
+	void Resume()
+	{
+		{
+			std::lock_guard<std::mutex> held(mutex_);
+			paused_ = false;
+		}
+		changed_.notify_all();
 	}
 
 private:
-	std::atomic<bool> stop_{false};
+	std::mutex mutex_;
+	std::condition_variable changed_;
+	bool stop_ = false, paused_ = false, idle_ = false;
 	std::thread thread_;
 };
 
@@ -650,7 +681,11 @@ TEST_F(ProsillicaFailedPlugTest, ARescanFromAProgramThreadLeavesThePluginPlugged
 			NPluginState state = 0;
 			ASSERT_GE(NPluginGetState(hPlugin_, &state), 0);
 			ASSERT_EQ(state, npsPlugged) << FakeDevices::PluginErrorMessage(hPlugin_);
+			// A manager's getters take no lock: its list is read with no
+			// link event running.
+			for (CameraChurn &churn : churns) churn.Pause();
 			const std::vector<std::string> ids = FakeDevices::DeviceIds(hManager);
+			for (CameraChurn &churn : churns) churn.Resume();
 			ASSERT_NE(std::find(ids.begin(), ids.end(), "Prosillica GC650 Staying"), ids.end());
 			++plugged;
 		}

@@ -87,16 +87,18 @@ struct Library
 	std::string iniFolder;
 	std::vector<LinkRegistration> links;
 	unsigned linkCallsRunning = 0;
-	std::thread unplugTimer;
+	// The timer runs detached: one that has ended is nobody's to join when
+	// a program ends without PvUnInitialize.  Uninitialising waits for it.
+	bool timerRunning = false;
 	bool stopTimer = false;
 };
 
 // Never destroyed, and the library is never unmapped (-z nodelete): a
 // program may end without PvUnInitialize while the timer, a capture worker
-// or a link callback runs, and those threads go on using this state until
-// the process is gone.  A destroyed std::thread that still runs would end
-// the program with an abort, and a joined one could wait for the very
-// thread that is ending the program.
+// or a link callback runs, and those threads go on using this state and
+// this code until the process is gone.  A destroyed std::thread that still
+// runs would end the program with an abort, and a joined one could wait for
+// the very thread that is ending the program.
 Library &library = *new Library;
 std::mutex &lock = library.lock;
 std::condition_variable &changed = library.changed;
@@ -106,7 +108,7 @@ std::vector<LeftOutCamera> &leftOut = library.leftOut;
 std::string &iniFolder = library.iniFolder;
 std::vector<LinkRegistration> &links = library.links;
 unsigned &linkCallsRunning = library.linkCallsRunning;
-std::thread &unplugTimer = library.unplugTimer;
+bool &timerRunning = library.timerRunning;
 bool &stopTimer = library.stopTimer;
 
 unsigned BytesPerPixel(const std::string &format)
@@ -457,10 +459,9 @@ void ReadCamera(std::map<std::string, std::string> &values, const std::string &f
 	cameras.push_back(camera);
 }
 
-void UnplugTimer()
+void UnplugCamerasWhenDue(std::unique_lock<std::mutex> &held)
 {
 	const auto start = std::chrono::steady_clock::now();
-	std::unique_lock<std::mutex> held(lock);
 	for (;;)
 	{
 		double nextSeconds = -1;
@@ -483,6 +484,14 @@ void UnplugTimer()
 	}
 }
 
+void UnplugTimer()
+{
+	std::unique_lock<std::mutex> held(lock);
+	UnplugCamerasWhenDue(held);
+	timerRunning = false;
+	changed.notify_all();
+}
+
 }
 
 extern "C" {
@@ -500,9 +509,18 @@ tPvErr PvInitialize(void)
 	{
 		return ePvErrInternalFault;
 	}
-	initialized = true;
 	stopTimer = false;
-	unplugTimer = std::thread(UnplugTimer);
+	timerRunning = true;
+	try
+	{
+		std::thread(UnplugTimer).detach();
+	}
+	catch (...)
+	{
+		timerRunning = false;
+		return ePvErrResources;
+	}
+	initialized = true;
 	return ePvErrSuccess;
 }
 
@@ -513,10 +531,7 @@ void PvUnInitialize(void)
 	initialized = false;
 	stopTimer = true;
 	changed.notify_all();
-	std::thread timer = std::move(unplugTimer);
-	held.unlock();
-	if (timer.joinable()) timer.join();
-	held.lock();
+	changed.wait(held, [] { return !timerRunning; });
 	for (auto &camera : cameras)
 	{
 		EndCapture(held, *camera);

@@ -7,9 +7,9 @@
 // something meanwhile.  Every call either works or fails at once with a
 // message; a round that hangs ends the program through the watchdog.
 // Beside it: a Prosillica plug that fails after it listens for link events
-// while cameras come and go, a late callback of a freed object meeting a new
-// object at its address, and a program that ends after a link-thread unplug
-// without the core's clean-up.
+// while cameras come and go, a program thread's rescan (unplug, plug) while
+// they do, a late callback of a freed object meeting a new object at its
+// address, and programs that end without the core's clean-up.
 
 #include "ProsillicaFixture.h"
 

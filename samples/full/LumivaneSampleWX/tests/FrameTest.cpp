@@ -1308,7 +1308,8 @@ const std::string PhoneTiming = "-vf \"settb=1/90000,setpts='(N/30+0.012*sin(N*1
 								"-enc_time_base 1:90000 ";
 
 // A recorder that drops a repeated picture leaves its time slot empty: here
-// the one after the 59th picture.  The gap holds no frame.
+// the one after the 59th picture (an empty chunk in AVI).  The gap holds no
+// frame, in any container, with B-frames or without.
 const std::string SkippedSlot = "-vf \"setpts='(N+gte(N,59))/(30*TB)'\" -fps_mode passthrough ";
 
 INSTANTIATE_TEST_SUITE_P(Clips, VideoTimingTest, testing::Values(
@@ -1316,7 +1317,11 @@ INSTANTIATE_TEST_SUITE_P(Clips, VideoTimingTest, testing::Values(
 	TimedClip{"Mpeg4AviWithBFrames", "mpeg4.avi", "-c:v mpeg4 -bf 2 -q:v 2"},
 	TimedClip{"VariableRateMp4", "phone.mp4", PhoneTiming + "-c:v libx264 -crf 12"},
 	TimedClip{"VariableRateMkv", "phone.mkv", PhoneTiming + "-c:v libx264 -crf 12"},
-	TimedClip{"SkippedSlotMp4", "skipped.mp4", SkippedSlot + "-c:v libx264 -crf 12"}),
+	TimedClip{"SkippedSlotMp4", "skipped.mp4", SkippedSlot + "-c:v libx264 -crf 12"},
+	TimedClip{"SkippedSlotMkv", "skipped.mkv", SkippedSlot + "-c:v libx264 -crf 12"},
+	TimedClip{"SkippedSlotMjpegAvi", "skipped-mjpeg.avi", SkippedSlot + "-c:v mjpeg -q:v 2"},
+	TimedClip{"SkippedSlotMpeg4AviWithBFrames", "skipped-mpeg4.avi", SkippedSlot + "-c:v mpeg4 -bf 2 -q:v 2"},
+	TimedClip{"SkippedSlotH264AviWithBFrames", "skipped-h264.avi", SkippedSlot + "-c:v libx264 -bf 2 -crf 12"}),
 	[](const testing::TestParamInfo<TimedClip> &info) { return std::string(info.param.name); });
 
 // A video of frames 160x90 at 30 a second, each showing its number in

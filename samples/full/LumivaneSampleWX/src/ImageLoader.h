@@ -163,9 +163,13 @@ private:
 	// Has the reader hand out the picture of a frame at or before index
 	// next, by a seek to a picture whose time is known or to the start.
 	void MoveTo(int index);
-	// Reads on to frame index, from where MoveTo left the reader, until
-	// *pStop (when given) is set; *pDone (when given) counts the pictures
+	// Whether reading on to frame index from the next picture is a long
 	// read.
+	bool ReadsLong(int index) const;
+	// Reads on to frame index, from where MoveTo left the reader: a long
+	// read (pStop given) until *pStop is set, counting the pictures read
+	// in *pDone; another until it turns long (the reader went back to the
+	// start).  NULL when it stopped.
 	Images::wxNImage *ReadTo(int index, const std::atomic<bool> *pStop, std::atomic<int> *pDone);
 	// Reads the next picture and files it under its frame (*pFrame): the
 	// frame after the last one read, or a later one when the pictures in

@@ -125,12 +125,16 @@ Images::wxNImage *VideoLoader::GetImage(int index)
 {
 	if (index < static_cast<int>(times_.size()) && times_[index] == MissingPicture) throw CannotDecode(index);
 	MoveTo(index);
-	const int ahead = next_ >= 0 ? index - next_ : 0;
-	if (!longReads_ || ahead < LongReadPictures) return ReadTo(index, nullptr, nullptr);
+	if (!ReadsLong(index))
+	{
+		std::unique_ptr<Images::wxNImage> pImage(ReadTo(index, nullptr, nullptr));
+		// A read that had to go back to the start goes on as a long one.
+		if (!ReadsLong(index)) return pImage.release();
+	}
 	std::unique_ptr<Images::wxNImage> pImage;
 	// What the read throws is thrown here, on the caller's thread.
 	std::exception_ptr failure;
-	longReads_(ahead + 1,
+	longReads_(index - next_ + 1,
 		[&](const std::atomic<bool> &stop, std::atomic<int> &done)
 		{
 			try
@@ -146,12 +150,17 @@ Images::wxNImage *VideoLoader::GetImage(int index)
 	return pImage.release();
 }
 
+bool VideoLoader::ReadsLong(int index) const
+{
+	return longReads_ && next_ >= 0 && index - next_ >= LongReadPictures;
+}
+
 Images::wxNImage *VideoLoader::ReadTo(int index, const std::atomic<bool> *pStop, std::atomic<int> *pDone)
 {
 	const int first = next_;
 	for (;;)
 	{
-		if (pStop && *pStop) return nullptr;
+		if (pStop ? pStop->load() : ReadsLong(index)) return nullptr;
 		int frame = -1;
 		std::unique_ptr<Images::wxNImage> pImage(ReadNext(&frame));
 		if (pDone) *pDone = frame - first + 1;

@@ -1347,6 +1347,17 @@ for n in range(frames):
 			   "-s 160x90 -r 30 -i - " + encoding + " " + path + " && echo made" + script + "EOF\n") == "made";
 }
 
+// The frame shows frame number of the long striped clip of count frames
+// at path: its picture, and its number in the status bar and the frame box.
+void ExpectLongClipShown(const LVSampleFrm &frame, int number, int count, const std::string &path)
+{
+	SCOPED_TRACE(number);
+	EXPECT_EQ(frame.GetFrameIndex(), number - 1);
+	EXPECT_EQ(ShownClipFrame(*frame.GetView(), 16), number - 1);
+	EXPECT_EQ(frame.GetStatusBar()->GetStatusText(1), wxString::Format(wxS("(%d / %d) %s"), number, count, path));
+	EXPECT_EQ(frame.GetFrameNumber()->GetValue(), wxString::Format(wxS("%d"), number));
+}
+
 // What the user sees of a video while it works: whether the busy cursor
 // showed while it loaded and while each frame was read.
 struct BusyLog
@@ -1410,14 +1421,7 @@ TEST_P(LongVideoTest, OpensAtOnceAndJumpsFarByASeek)
 	{
 		TypeFrameNumber(number);
 	};
-	const auto expectShown = [&](int number)
-	{
-		SCOPED_TRACE(number);
-		EXPECT_EQ(frame_->GetFrameIndex(), number - 1);
-		EXPECT_EQ(ShownClipFrame(view, 16), number - 1);
-		EXPECT_EQ(Status(1), wxString::Format(wxS("(%d / %d) %s"), number, count, path));
-		EXPECT_EQ(frame_->GetFrameNumber()->GetValue(), wxString::Format(wxS("%d"), number));
-	};
+	const auto expectShown = [&](int number) { ExpectLongClipShown(*frame_, number, count, path); };
 	int read = source.GetPicturesRead();
 	wxTEST_DIALOG(show(7000), ExpectNoDialog().Optional());
 	expectShown(7000);
@@ -1502,14 +1506,7 @@ TEST_F(FrameTest, AFarFrameCountedToShowsProgressAndCancels)
 	// The length and the rate give the count, near the pictures made.
 	ASSERT_GT(count, 900);
 	LVView &view = *frame_->GetView();
-	const auto expectShown = [&](int number)
-	{
-		SCOPED_TRACE(number);
-		EXPECT_EQ(frame_->GetFrameIndex(), number - 1);
-		EXPECT_EQ(ShownClipFrame(view, 16), number - 1);
-		EXPECT_EQ(Status(1), wxString::Format(wxS("(%d / %d) %s"), number, count, path));
-		EXPECT_EQ(frame_->GetFrameNumber()->GetValue(), wxString::Format(wxS("%d"), number));
-	};
+	const auto expectShown = [&](int number) { ExpectLongClipShown(*frame_, number, count, path); };
 	expectShown(1);
 	{
 		ProgressWatch watch(&view, true);

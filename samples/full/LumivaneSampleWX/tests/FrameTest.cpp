@@ -1466,7 +1466,10 @@ public:
 		if (!shown)
 		{
 			shown = true;
+			// Painted now, while the read runs, if the window's thread is
+			// free to paint.
 			pView_->Refresh();
+			pView_->Update();
 		}
 		else if (event.GetEventType() == wxEVT_PAINT && event.GetEventObject() == pView_)
 		{

@@ -103,9 +103,10 @@ private:
 
 // The frames of a video file: frame n is the n-th picture the file's reader
 // hands out from its start, wherever the file's times place it.  Where the
-// file's packets give every picture's time, frame n is the picture of the
-// n-th time, reached by a seek to it, and the count is the pictures the
-// whole file holds.  Otherwise the count comes from the length and the
+// file's packets give every picture's time (but the last few, which a
+// decoder that reorders gives untimed), frame n is the picture of the n-th
+// time, reached by a seek to it, and the count is the pictures the whole
+// file holds.  Otherwise the count comes from the length and the
 // frame rate, until the stream ends before it after frames that all read
 // whole: from then on it is the frames read.
 class VideoLoader : public ImageLoader

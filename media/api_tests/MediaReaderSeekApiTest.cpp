@@ -46,8 +46,8 @@ constexpr const char *h264Seconds = "-f lavfi -i testsrc=size=160x120:rate=25:du
 // a seek index that promises nothing; one whose key frames come at odd
 // times; an edit list that starts between two key frames (the pictures
 // before it are decoded, not shown); AVI with B-frames, which stores decode
-// times only (and PCM sound); a Matroska file whose sound starts before its
-// pictures.
+// times only (and PCM sound), and such AVIs whose muxer left one time slot
+// empty; a Matroska file whose sound starts before its pictures.
 const ClipCase clipCases[] = {
 	{"seek.mp4", h264Seconds},
 	{"seek.mkv", h264Seconds},
@@ -65,6 +65,12 @@ const ClipCase clipCases[] = {
 	{"h264-bframes.avi",
 		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=6 -f lavfi -i sine=frequency=440:sample_rate=16000:duration=6 "
 		"-c:v libx264 -pix_fmt yuv420p -bf 2 -g 25 -c:a pcm_s16le"},
+	{"mpeg4-skipped.avi",
+		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=6 -vf \"setpts='(N+gte(N,70))/(25*TB)'\" "
+		"-fps_mode passthrough -c:v mpeg4 -bf 2 -g 25"},
+	{"h264-skipped.avi",
+		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=6 -vf \"setpts='(N+gte(N,70))/(25*TB)'\" "
+		"-fps_mode passthrough -c:v libx264 -pix_fmt yuv420p -bf 2 -g 25"},
 	{"sound-first.mkv",
 		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=6 -f lavfi -i sine=frequency=440:duration=6 "
 		"-c:v libx264 -pix_fmt yuv420p -g 25 -c:a libopus"},
@@ -319,15 +325,17 @@ std::vector<NLong> PacketTimes(HNMediaReader hReader, bool *pComplete)
 }
 
 // The times a reader gives, read ahead from the file's packets: on both
-// paths, where the file stores when each picture is shown, the times its
-// pictures have as ffmpeg decodes them (none decoded only for what follows
-// it); where it stores decode times only (AVI), none is known.
+// paths, the times its pictures have as ffmpeg decodes them (none decoded
+// only for what follows it), where the file stores when each picture is
+// shown and where it stores decode times only (AVI with B-frames, whose
+// last pictures come out of the decoder untimed), a skipped time slot
+// included.
 TEST(MediaReaderSeekApi, PacketsTimeThePicturesAhead)
 {
-	for (const char *name : {"seek.mp4", "edit-list.mp4", "mpeg2-late.ts", "sound-first.mkv", "mpeg4-bframes.avi"})
+	for (const char *name : {"seek.mp4", "edit-list.mp4", "mpeg2-late.ts", "sound-first.mkv", "mpeg4-bframes.avi",
+			 "h264-bframes.avi", "mpeg4-skipped.avi", "h264-skipped.avi"})
 	{
 		const Clip &clip = H264Clip(name);
-		const bool avi = std::string(name).find(".avi") != std::string::npos;
 		for (const Path &path : paths)
 		{
 			SCOPED_TRACE(std::string(name) + " through the " + path.name);
@@ -336,10 +344,7 @@ TEST(MediaReaderSeekApi, PacketsTimeThePicturesAhead)
 			bool complete = false;
 			const std::vector<NLong> times = PacketTimes(reader.get(), &complete);
 			EXPECT_TRUE(complete);
-			if (avi)
-				EXPECT_EQ(static_cast<size_t>(std::count(times.begin(), times.end(), -1)), times.size());
-			else
-				EXPECT_EQ(times, clip.times);
+			EXPECT_EQ(times, clip.times);
 		}
 	}
 }

@@ -113,9 +113,13 @@ N_API NResult NMediaReaderSetCurrentFormat(HNMediaReader hReader, NMediaType med
    finds its picture without reading those before it.  A picture whose
    packet is in the file but cannot be decoded keeps its time here; a gap
    in the times holds no picture.  Where the file stores decode times only
-   (AVI) every time is -1, one for each picture's packet.  *pComplete is NFalse when
-   the file ended before what it says it holds or could not be read on:
-   the times are those of the packets read up to there.  The caller frees
+   (AVI) a picture's time is the decode time of the packet the decoder's
+   reorder delay places after it, as the decoder gives it, and the last
+   pictures, which the decoder gives untimed, are -1; where the packets'
+   times cannot say that, every time is -1, one for each picture's packet.
+   *pComplete is NFalse when the file ended before what it says it holds or
+   could not be read on: the times are those of the packets read up to
+   there.  The caller frees
    the array with NFree.  -7 for a reader without video, -6 for a device or
    a URL. */
 N_API NResult NMediaReaderGetImageTimes(HNMediaReader hReader, NLong **parTimes, NInt *pTimeCount,

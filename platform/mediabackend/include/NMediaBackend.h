@@ -55,6 +55,9 @@ struct StreamInfo
 	int index = 0;
 	bool video = false;
 	VideoType videoType;
+	// Video: the pictures its decoder holds back to put them in the order
+	// they are shown (B-frames), as the stream's first pictures bear out.
+	uint32_t reorderDelay = 0;
 	AudioType audioType;
 };
 

@@ -456,6 +456,7 @@ bool DescribeStream(const AVStream *stream, StreamInfo &info)
 			type.rateDenominator = static_cast<uint32_t>(rate.den);
 		}
 		type.interlaceMode = InterlaceMode(parameters->field_order);
+		info.reorderDelay = static_cast<uint32_t>(std::max(parameters->video_delay, 0));
 		if (parameters->sample_aspect_ratio.num > 0 && parameters->sample_aspect_ratio.den > 0)
 		{
 			type.aspectNumerator = static_cast<uint32_t>(parameters->sample_aspect_ratio.num);

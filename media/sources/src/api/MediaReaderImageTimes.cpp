@@ -49,9 +49,38 @@ NResult ScanFailure(int error) noexcept
 	return NSetError(N_E_IO, "The file's packets cannot be read");
 }
 
+// What the file's packets say of one picture.
+struct PicturePacket
+{
+	NLong time; // when shown, else when decoded
+	NLong decodeTime;
+	bool decodeTimeOnly;
+};
+
+// The times a decoder gives the pictures of a file that stores decode
+// times only (AVI): each picture comes out, and takes its time, when the
+// packet reorderDelay places after it in the file is fed, so a time
+// skipped in the file (an empty chunk) is skipped in the pictures' times
+// too; the last reorderDelay pictures come out at the end, untimed (-1).
+// All unknown where some packet is timed otherwise or the decode times do
+// not rise.
+std::vector<NLong> DecodeOrderTimes(const std::vector<PicturePacket> &packets, size_t reorderDelay)
+{
+	std::vector<NLong> times(packets.size(), NLong{-1});
+	for (size_t i = 0; i < packets.size(); ++i)
+	{
+		const PicturePacket &packet = packets[i];
+		if (packet.decodeTime < 0 || (!packet.decodeTimeOnly && packet.time != packet.decodeTime) ||
+			(i > 0 && packet.decodeTime <= packets[i - 1].decodeTime))
+			return std::vector<NLong>(packets.size(), NLong{-1});
+	}
+	for (size_t i = reorderDelay; i < packets.size(); ++i) times[i - reorderDelay] = packets[i].decodeTime;
+	return times;
+}
+
 // The shown pictures' times of the file's first video stream, in the
-// order of the file; *pComplete false when the file ended early or could
-// not be read on.
+// order they are shown; *pComplete false when the file ended early or
+// could not be read on.
 NResult ScanPictureTimes(const std::string &fileName, std::vector<NLong> &times, bool *pComplete)
 {
 	std::unique_ptr<NMediaBackend::Demuxer> demuxer;
@@ -61,15 +90,29 @@ NResult ScanPictureTimes(const std::string &fileName, std::vector<NLong> &times,
 	const auto video = std::find_if(streams.begin(), streams.end(), [](const auto &stream) { return stream.video; });
 	if (video == streams.end()) return NSetError(N_E_INVALID_OPERATION, "The file holds no video");
 	NMediaBackend::Packet packet;
+	std::vector<PicturePacket> packets;
 	int result = 0;
 	while ((result = demuxer->Read(packet)) == 0)
 	{
 		// Empty packets and those decoded only for what follows them give
 		// no picture.
 		if (packet.streamIndex != video->index || packet.size == 0 || packet.discard) continue;
-		times.push_back(packet.decodeTimeOnly ? -1 : packet.time);
+		packets.push_back({packet.time, packet.decodeTime, packet.decodeTimeOnly});
 	}
 	*pComplete = result == 1;
+	if (std::none_of(packets.begin(), packets.end(), [](const PicturePacket &picture) { return picture.decodeTimeOnly; }))
+	{
+		for (const PicturePacket &picture : packets) times.push_back(picture.time);
+		// Shown in the order of their times, where all are known.
+		if (std::find(times.begin(), times.end(), NLong{-1}) == times.end())
+			std::sort(times.begin(), times.end());
+		else
+			std::fill(times.begin(), times.end(), NLong{-1});
+	}
+	else
+	{
+		times = DecodeOrderTimes(packets, video->reorderDelay);
+	}
 	return N_OK;
 }
 
@@ -96,13 +139,6 @@ NResult NMediaReaderGetImageTimes(HNMediaReader hReader, NLong **parTimes, NInt 
 		std::vector<NLong> times;
 		bool complete = false;
 		N_CHECK(ScanPictureTimes(fileName, times, &complete));
-		// Shown in the order of their times.  Where some packets say only
-		// when they are decoded (AVI, whose parser times some pictures),
-		// the order shown is not known: no time is.
-		if (std::find(times.begin(), times.end(), NLong{-1}) == times.end())
-			std::sort(times.begin(), times.end());
-		else
-			std::fill(times.begin(), times.end(), NLong{-1});
 		if (times.size() > static_cast<size_t>(N_INT_MAX)) return NSetError(N_E_OVERFLOW);
 		NLong *pTimes = nullptr;
 		if (!times.empty())

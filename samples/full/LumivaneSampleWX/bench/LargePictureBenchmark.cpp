@@ -7,7 +7,10 @@
 // still holds after it let the picture go (retained_MB).
 // Next to these, one zoom step on the shown picture, and a video's first
 // frame shown as the program opens it: a long video's (7,200 frames, four
-// minutes) next to a short one's (300).
+// minutes) next to a short one's (300), and a jump typed far into a long
+// video (to frame 7,000 of 7,200), from the typed number to the paint of
+// the frame: an MPEG-4 AVI with B-frames (whose packets say when each
+// picture is decoded only) next to an MP4, each 160x90 and 1920x1080.
 // Needs a display: run it under testing/gui-test.sh.
 #include "DataDirectory.h"
 #include "ImageLoader.h"
@@ -159,6 +162,20 @@ std::string VideoFile(int frames)
 	return path;
 }
 
+// A video of 7,200 frames at 30 a second, height lines high (16:9), written
+// once for each kind: an MPEG-4 AVI with B-frames, or an MP4.
+std::string FarJumpVideo(int height, bool avi)
+{
+	const std::string name = "far-" + std::to_string(height) + (avi ? ".avi" : ".mp4");
+	const std::string path = (ScratchFolder() / name).string();
+	if (std::filesystem::exists(path)) return path;
+	const std::string encoding = avi ? "-c:v mpeg4 -bf 2 -q:v 4 -g 250" : "-c:v libx264 -preset ultrafast -g 250";
+	const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc=size=" + std::to_string(height * 16 / 9) +
+		"x" + std::to_string(height) + ":rate=30 -frames:v 7200 " + encoding + " -pix_fmt yuv420p " + path;
+	if (std::system(command.c_str()) != 0) std::abort();
+	return path;
+}
+
 // The video the user picked, without the native dialog.
 class PickedVideo : public VideoLoader
 {
@@ -274,6 +291,36 @@ void ProgramVideoFirstFrame(benchmark::State &state)
 	wxTheApp->ProcessIdle();
 }
 
+// A jump typed far into a long video open for recognition, from the
+// typed number to the paint of the frame (the arguments: the height, and 1
+// for the AVI with B-frames, 0 for the MP4).  Each jump starts on the
+// first frame.
+void ProgramVideoFarJump(benchmark::State &state)
+{
+	const std::string file = FarJumpVideo(static_cast<int>(state.range(0)), state.range(1) != 0);
+	int paints = 0;
+	LVSampleFrm *pFrame = FrameOn(paints, [file] { return std::make_unique<PickedVideo>(file); });
+	pFrame->GetSourceChoice()->SetSelection(2);
+	wxCommandEvent recognize(wxEVT_MENU, LVSampleFrm::ID_RECOGNIZE);
+	pFrame->ProcessWindowEvent(recognize);
+	for (auto _ : state)
+	{
+		pFrame->ShowFrame(0);
+		wxTheApp->Yield(true);
+		const int before = paints;
+		const auto start = std::chrono::steady_clock::now();
+		pFrame->GetFrameNumber()->SetValue(wxS("7000"));
+		wxCommandEvent typed(wxEVT_TEXT_ENTER, LVSampleFrm::ID_FRAME_NUMBER);
+		pFrame->ProcessWindowEvent(typed);
+		WaitForPaint(paints, before);
+		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+		if (paints == before || pFrame->GetFrameIndex() != 6999) state.SkipWithError("not shown");
+	}
+	pFrame->LeaveMode(true);
+	pFrame->Destroy();
+	wxTheApp->ProcessIdle();
+}
+
 void KitLoadImageFile(benchmark::State &state)
 {
 	StartProgram();
@@ -317,5 +364,7 @@ BENCHMARK(OpenCvImread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 BENCHMARK(KitLoadImageFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(ProgramFirstDisplay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(ProgramVideoFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Arg(300)->Arg(7200);
+BENCHMARK(ProgramVideoFarJump)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)
+	->Args({90, 1})->Args({90, 0})->Args({1080, 1})->Args({1080, 0});
 BENCHMARK(ProgramZoomStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4)->Arg(0)->Arg(1)->Arg(2)->Arg(4);
 BENCHMARK_MAIN();

@@ -119,6 +119,7 @@ bool LVSampleFrm::OpenSource()
 		return false;
 	}
 	source_ = std::move(pLoader);
+	ReadLongWithProgress();
 	bool loaded = false;
 	{
 		// A video's packets are read through for the times of its pictures.

@@ -5,6 +5,7 @@
 
 #include "FrameCapturer.h"
 #include "LVView.h"
+#include "ProgressRun.h"
 #include "SampleGlobals.h"
 #include "Task.h"
 
@@ -45,6 +46,7 @@ void LVSampleFrm::ShowFrame(int index)
 		// the frame.
 		std::optional<wxBusyCursor> busy;
 		if (index != frameIndex_ + 1) busy.emplace();
+		readCancelled_ = false;
 		for (;;)
 		{
 			index = index < 0 ? 0 : (index >= count ? count - 1 : index);
@@ -66,6 +68,13 @@ void LVSampleFrm::ShowFrame(int index)
 			count = found;
 		}
 		busy.reset();
+		if (readCancelled_)
+		{
+			// The frame shown stays, under its own number.
+			timer_.Stop();
+			frameNumber_->SetValue(wxString::Format(wxS("%d"), frameIndex_ + 1));
+			return;
+		}
 		view_->SetImage(pImage.get());
 		if (pImage)
 		{
@@ -105,6 +114,19 @@ void LVSampleFrm::ShowFrame(int index)
 		SetStatusText(wxS("No images loaded"), 1);
 	}
 	view_->Refresh();
+}
+
+void LVSampleFrm::ReadLongWithProgress()
+{
+	auto *pVideo = dynamic_cast<VideoLoader *>(source_.get());
+	if (!pVideo) return;
+	pVideo->SetLongReads(
+		[this](int pictures, const ProgressWork &read)
+		{
+			readCancelled_ = RunWithProgress(this, wxS("Reading video"),
+				wxS("Reading the video's frames up to the one asked for..."), pictures, read);
+			return readCancelled_;
+		});
 }
 
 void LVSampleFrm::ShowFoundCount(const FrameShapes *pShapes)
@@ -278,6 +300,7 @@ void LVSampleFrm::OnCaptureEvent(CaptureEvent &event)
 		if (pLoader && pLoader->GetCount() == 0) pLoader.reset();
 		LeaveMode(false);
 		source_ = std::move(pLoader);
+		ReadLongWithProgress();
 		if (source_) EnterMode(mode_);
 		// The end of a video used as a camera is no failure: the user is
 		// told over what was recorded.

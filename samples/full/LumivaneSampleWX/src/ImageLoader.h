@@ -9,6 +9,8 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -101,9 +103,10 @@ private:
 
 // The frames of a video file: frame n is the n-th picture the file's reader
 // hands out from its start, wherever the file's times place it.  Where the
-// file's packets give every picture's time, frame n is the picture of the
-// n-th time, reached by a seek to it, and the count is the pictures the
-// whole file holds.  Otherwise the count comes from the length and the
+// file's packets give every picture's time (but the last few, which a
+// decoder that reorders gives untimed), frame n is the picture of the n-th
+// time, reached by a seek to it, and the count is the pictures the whole
+// file holds.  Otherwise the count comes from the length and the
 // frame rate, until the stream ends before it after frames that all read
 // whole: from then on it is the frames read.
 class VideoLoader : public ImageLoader
@@ -128,6 +131,20 @@ public:
 	// jumps cost.
 	int GetPicturesRead() const noexcept { return picturesRead_; }
 
+	// Runs a read of pictures (a number of steps) on another thread until
+	// it ends or is stopped, true when it was stopped; the read sets done
+	// to the pictures read so far and stops between two.
+	using LongReads = std::function<bool(
+		int pictures, const std::function<void(const std::atomic<bool> &stop, std::atomic<int> &done)> &read)>;
+	// Where a frame lies so far on that its pictures are counted through
+	// (a file whose pictures a seek cannot find), GetImage reads them
+	// through longReads; cancelled, it returns NULL and the reader stands
+	// at the last picture read.
+	void SetLongReads(LongReads longReads) { longReads_ = std::move(longReads); }
+	// The fewest pictures read to reach a frame that go through the long
+	// reads.
+	static constexpr int LongReadPictures = 100;
+
 private:
 	static constexpr NLong UnknownTime = -1, MissingPicture = -2;
 	// How far ahead a frame is read on to rather than sought.
@@ -147,6 +164,14 @@ private:
 	// Has the reader hand out the picture of a frame at or before index
 	// next, by a seek to a picture whose time is known or to the start.
 	void MoveTo(int index);
+	// Whether reading on to frame index from the next picture is a long
+	// read.
+	bool ReadsLong(int index) const;
+	// Reads on to frame index, from where MoveTo left the reader: a long
+	// read (pStop given) until *pStop is set, counting the pictures read
+	// in *pDone; another until it turns long (the reader went back to the
+	// start).  NULL when it stopped.
+	Images::wxNImage *ReadTo(int index, const std::atomic<bool> *pStop, std::atomic<int> *pDone);
 	// Reads the next picture and files it under its frame (*pFrame): the
 	// frame after the last one read, or a later one when the pictures in
 	// between are missing.  NULL at the end of the video, with *pFrame the
@@ -179,6 +204,7 @@ private:
 	// Whether every picture so far came one frame duration after the one
 	// before it: only then does a longer gap mean pictures are missing.
 	bool steady_ = true;
+	LongReads longReads_;
 };
 
 }

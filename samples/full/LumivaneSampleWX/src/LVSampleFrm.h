@@ -164,6 +164,9 @@ private:
 	// Clears the view's outlines and shows the current frame again, so
 	// that the task works with the changed models.
 	void ShowFrameAgain();
+	// Makes a video source count the pictures before a far frame off the
+	// window's thread, under a progress dialog with Cancel.
+	void ReadLongWithProgress();
 	// Clears a line's check and takes its model out of recognition.
 	void UncheckModel(int index);
 	// False, after telling the user why and what to do, when the model
@@ -209,6 +212,8 @@ private:
 	wxStatusBar *statusBar_ = nullptr;
 	std::unique_ptr<ImageLoader> source_;
 	int frameIndex_ = -1;
+	// Whether the user cancelled the read of the frame asked for last.
+	bool readCancelled_ = false;
 	std::unique_ptr<PanTool> panTool_;
 	std::unique_ptr<TransformTool> transformTool_;
 	std::unique_ptr<DrawSelectionTool> shapeTool_;

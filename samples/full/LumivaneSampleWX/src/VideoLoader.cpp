@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 
 namespace Tessivar::Samples
@@ -76,10 +77,14 @@ void VideoLoader::LearnPictureTimes()
 		delete pException;
 		return;
 	}
-	// Only times that are all known and all differ tell the pictures
-	// apart.
-	if (times.empty() || times.front() < 0 ||
-		std::adjacent_find(times.begin(), times.end(), std::greater_equal<NLong>()) != times.end())
+	// Only times that rise tell the pictures apart.  A decoder that
+	// reorders pictures gives the last few no time where the file stores
+	// decode times only: those are found by reading on from the last
+	// picture timed.
+	const auto untimed = std::find(times.begin(), times.end(), UnknownTime);
+	const bool timedFirst = untimed != times.begin() && times.front() >= 0;
+	if (!timedFirst || std::count(untimed, times.end(), UnknownTime) != times.end() - untimed ||
+		std::adjacent_find(times.begin(), untimed, std::greater_equal<NLong>()) != untimed)
 		return;
 	times_ = std::move(times);
 	scanned_ = static_cast<int>(times_.size());
@@ -120,10 +125,45 @@ Images::wxNImage *VideoLoader::GetImage(int index)
 {
 	if (index < static_cast<int>(times_.size()) && times_[index] == MissingPicture) throw CannotDecode(index);
 	MoveTo(index);
+	if (!ReadsLong(index))
+	{
+		std::unique_ptr<Images::wxNImage> pImage(ReadTo(index, nullptr, nullptr));
+		// A read that had to go back to the start goes on as a long one.
+		if (!ReadsLong(index)) return pImage.release();
+	}
+	std::unique_ptr<Images::wxNImage> pImage;
+	// What the read throws is thrown here, on the caller's thread.
+	std::exception_ptr failure;
+	longReads_(index - next_ + 1,
+		[&](const std::atomic<bool> &stop, std::atomic<int> &done)
+		{
+			try
+			{
+				pImage.reset(ReadTo(index, &stop, &done));
+			}
+			catch (...)
+			{
+				failure = std::current_exception();
+			}
+		});
+	if (failure) std::rethrow_exception(failure);
+	return pImage.release();
+}
+
+bool VideoLoader::ReadsLong(int index) const
+{
+	return longReads_ && next_ >= 0 && index - next_ >= LongReadPictures;
+}
+
+Images::wxNImage *VideoLoader::ReadTo(int index, const std::atomic<bool> *pStop, std::atomic<int> *pDone)
+{
+	const int first = next_;
 	for (;;)
 	{
+		if (pStop ? pStop->load() : ReadsLong(index)) return nullptr;
 		int frame = -1;
 		std::unique_ptr<Images::wxNImage> pImage(ReadNext(&frame));
+		if (pDone) *pDone = frame - first + 1;
 		if (!pImage)
 		{
 			// The file holds the frame's packet, but the stream ended
@@ -207,7 +247,8 @@ Images::wxNImage *VideoLoader::ReadNext(int *pFrame)
 				*pFrame = frame;
 				return nullptr;
 			}
-			const int filed = ScannedFrameAt(time, frame);
+			// An untimed picture where one is due is the next frame's.
+			const int filed = time == UnknownTime && times_[frame] == UnknownTime ? frame : ScannedFrameAt(time, frame);
 			if (filed >= 0)
 			{
 				// The packets before it in the file gave no picture: they

@@ -39,6 +39,8 @@
 #include <wx/combobox.h>
 #include <wx/config.h>
 #include <wx/dcmemory.h>
+#include <wx/eventfilter.h>
+#include <wx/progdlg.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
 #include <wx/listctrl.h>
@@ -1308,7 +1310,8 @@ const std::string PhoneTiming = "-vf \"settb=1/90000,setpts='(N/30+0.012*sin(N*1
 								"-enc_time_base 1:90000 ";
 
 // A recorder that drops a repeated picture leaves its time slot empty: here
-// the one after the 59th picture.  The gap holds no frame.
+// the one after the 59th picture (an empty chunk in AVI).  The gap holds no
+// frame, in any container, with B-frames or without.
 const std::string SkippedSlot = "-vf \"setpts='(N+gte(N,59))/(30*TB)'\" -fps_mode passthrough ";
 
 INSTANTIATE_TEST_SUITE_P(Clips, VideoTimingTest, testing::Values(
@@ -1316,13 +1319,21 @@ INSTANTIATE_TEST_SUITE_P(Clips, VideoTimingTest, testing::Values(
 	TimedClip{"Mpeg4AviWithBFrames", "mpeg4.avi", "-c:v mpeg4 -bf 2 -q:v 2"},
 	TimedClip{"VariableRateMp4", "phone.mp4", PhoneTiming + "-c:v libx264 -crf 12"},
 	TimedClip{"VariableRateMkv", "phone.mkv", PhoneTiming + "-c:v libx264 -crf 12"},
-	TimedClip{"SkippedSlotMp4", "skipped.mp4", SkippedSlot + "-c:v libx264 -crf 12"}),
+	TimedClip{"SkippedSlotMp4", "skipped.mp4", SkippedSlot + "-c:v libx264 -crf 12"},
+	TimedClip{"SkippedSlotMkv", "skipped.mkv", SkippedSlot + "-c:v libx264 -crf 12"},
+	TimedClip{"SkippedSlotMjpegAvi", "skipped-mjpeg.avi", SkippedSlot + "-c:v mjpeg -q:v 2"},
+	TimedClip{"SkippedSlotMpeg4AviWithBFrames", "skipped-mpeg4.avi", SkippedSlot + "-c:v mpeg4 -bf 2 -q:v 2"},
+	TimedClip{"SkippedSlotH264AviWithBFrames", "skipped-h264.avi", SkippedSlot + "-c:v libx264 -bf 2 -crf 12"}),
 	[](const testing::TestParamInfo<TimedClip> &info) { return std::string(info.param.name); });
 
+// ffmpeg's output options for a long clip: H.264 without B-frames, a key
+// picture every 250 frames.
+const std::string LongH264 = "-c:v libx264 -preset ultrafast -crf 10 -g 250 -pix_fmt yuv420p";
+
 // A video of frames 160x90 at 30 a second, each showing its number in
-// sixteen stripes of 10 pixels (bit k, light or dark, in stripe k), with a
-// key picture every 250 frames.
-bool MakeLongStripedClip(const std::string &path, int frames)
+// sixteen stripes of 10 pixels (bit k, light or dark, in stripe k), made
+// with ffmpeg's output options encoding.
+bool MakeLongStripedClip(const std::string &path, int frames, const std::string &encoding = LongH264)
 {
 	const std::string script = R"(
 import sys
@@ -1333,8 +1344,18 @@ for n in range(frames):
     out.write(row * 90)
 )";
 	return Capture("python3 - " + std::to_string(frames) + " <<'EOF' | ffmpeg -v error -y -f rawvideo -pix_fmt gray "
-			   "-s 160x90 -r 30 -i - -c:v libx264 -preset ultrafast -crf 10 -g 250 -pix_fmt yuv420p " + path +
-			   " && echo made" + script + "EOF\n") == "made";
+			   "-s 160x90 -r 30 -i - " + encoding + " " + path + " && echo made" + script + "EOF\n") == "made";
+}
+
+// The frame shows frame number of the long striped clip of count frames
+// at path: its picture, and its number in the status bar and the frame box.
+void ExpectLongClipShown(const LVSampleFrm &frame, int number, int count, const std::string &path)
+{
+	SCOPED_TRACE(number);
+	EXPECT_EQ(frame.GetFrameIndex(), number - 1);
+	EXPECT_EQ(ShownClipFrame(*frame.GetView(), 16), number - 1);
+	EXPECT_EQ(frame.GetStatusBar()->GetStatusText(1), wxString::Format(wxS("(%d / %d) %s"), number, count, path));
+	EXPECT_EQ(frame.GetFrameNumber()->GetValue(), wxString::Format(wxS("%d"), number));
 }
 
 // What the user sees of a video while it works: whether the busy cursor
@@ -1367,12 +1388,17 @@ private:
 // A long video (7,200 frames, four minutes) opens on its first frame with
 // a frame list of evenly spaced numbers, not one line a frame (which takes
 // the toolkit seconds); a jump far into it is one seek, not a read of
-// every picture before it; the busy cursor shows meanwhile.
-TEST_F(FrameTest, ALongVideoOpensAtOnceAndJumpsFarByASeek)
+// every picture before it, also in an AVI with B-frames, whose packets say
+// when each picture is decoded only; the busy cursor shows meanwhile.
+class LongVideoTest : public FrameTest, public testing::WithParamInterface<TimedClip>
 {
-	const std::string path = home_.Path() + "/long.mp4";
+};
+
+TEST_P(LongVideoTest, OpensAtOnceAndJumpsFarByASeek)
+{
+	const std::string path = home_.Path() + "/" + GetParam().file;
 	constexpr int count = 7200;
-	ASSERT_TRUE(MakeLongStripedClip(path, count));
+	ASSERT_TRUE(MakeLongStripedClip(path, count, GetParam().encoding));
 	BusyLog busy;
 	frame_->GetSourceChoice()->SetSelection(2);
 	frame_->SetSourceFactory([&](int) -> std::unique_ptr<ImageLoader> { return std::make_unique<WatchedVideo>(path, busy); });
@@ -1395,14 +1421,7 @@ TEST_F(FrameTest, ALongVideoOpensAtOnceAndJumpsFarByASeek)
 	{
 		TypeFrameNumber(number);
 	};
-	const auto expectShown = [&](int number)
-	{
-		SCOPED_TRACE(number);
-		EXPECT_EQ(frame_->GetFrameIndex(), number - 1);
-		EXPECT_EQ(ShownClipFrame(view, 16), number - 1);
-		EXPECT_EQ(Status(1), wxString::Format(wxS("(%d / %d) %s"), number, count, path));
-		EXPECT_EQ(frame_->GetFrameNumber()->GetValue(), wxString::Format(wxS("%d"), number));
-	};
+	const auto expectShown = [&](int number) { ExpectLongClipShown(*frame_, number, count, path); };
 	int read = source.GetPicturesRead();
 	wxTEST_DIALOG(show(7000), ExpectNoDialog().Optional());
 	expectShown(7000);
@@ -1421,6 +1440,93 @@ TEST_F(FrameTest, ALongVideoOpensAtOnceAndJumpsFarByASeek)
 	list.SetSelection(1);
 	wxTEST_DIALOG(Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_COMBOBOX), ExpectNoDialog().Optional());
 	expectShown(wxAtoi(list.GetString(1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, LongVideoTest, testing::Values(
+	TimedClip{"Mp4", "long.mp4", LongH264},
+	TimedClip{"Mpeg4AviWithBFrames", "long-mpeg4.avi", "-c:v mpeg4 -bf 2 -q:v 2 -g 250 -pix_fmt yuv420p"},
+	TimedClip{"H264AviWithBFrames", "long-h264.avi", "-c:v libx264 -preset ultrafast -bf 2 -crf 10 -g 250 -pix_fmt yuv420p"}),
+	[](const testing::TestParamInfo<TimedClip> &info) { return std::string(info.param.name); });
+
+// Watches every event while it lives for a progress dialog: whether one
+// showed, whether the view painted while it showed, and, when asked, it
+// presses the dialog's Cancel as soon as it shows.
+class ProgressWatch : public wxEventFilter
+{
+public:
+	ProgressWatch(wxWindow *pView, bool cancel) : pView_(pView), cancel_(cancel) { wxEvtHandler::AddFilter(this); }
+	~ProgressWatch() override { wxEvtHandler::RemoveFilter(this); }
+	int FilterEvent(wxEvent &event) override
+	{
+		wxGenericProgressDialog *pDialog = nullptr;
+		for (wxWindow *pWindow : wxTopLevelWindows)
+			if (auto *pShown = dynamic_cast<wxGenericProgressDialog *>(pWindow); pShown && pShown->IsShown())
+				pDialog = pShown;
+		if (!pDialog) return Event_Skip;
+		if (!shown)
+		{
+			shown = true;
+			// Painted now, while the read runs, if the window's thread is
+			// free to paint.
+			pView_->Refresh();
+			pView_->Update();
+		}
+		else if (event.GetEventType() == wxEVT_PAINT && event.GetEventObject() == pView_)
+		{
+			painted = true;
+		}
+		if (cancel_ && !cancelled)
+		{
+			cancelled = true;
+			wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
+			press.SetEventObject(pDialog);
+			pDialog->ProcessWindowEvent(press);
+		}
+		return Event_Skip;
+	}
+
+	bool shown = false, painted = false, cancelled = false;
+
+private:
+	wxWindow *pView_;
+	bool cancel_;
+};
+
+// A far frame of a video whose pictures a seek cannot find (MPEG-PS with
+// B-frames, whose packets time only some pictures) is counted to off the
+// window's thread: a dialog shows the progress while the view keeps
+// painting, and Cancel leaves the frame shown under its own number; let
+// run, the read shows the frame asked for.
+TEST_F(FrameTest, AFarFrameCountedToShowsProgressAndCancels)
+{
+	const std::string path = home_.Path() + "/counted.mpg";
+	ASSERT_TRUE(MakeLongStripedClip(path, 1000, "-c:v mpeg2video -bf 2 -q:v 2 -f vob"));
+	frame_->GetSourceChoice()->SetSelection(2);
+	frame_->SetSourceFactory([&](int) -> std::unique_ptr<ImageLoader> { return std::make_unique<PickedVideo>(std::vector<std::string>{path}); });
+	Command(LVSampleFrm::ID_RECOGNIZE);
+	ASSERT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Recognize"));
+	const int count = frame_->GetSource()->GetCount();
+	// The length and the rate give the count, near the pictures made.
+	ASSERT_GT(count, 900);
+	LVView &view = *frame_->GetView();
+	const auto expectShown = [&](int number) { ExpectLongClipShown(*frame_, number, count, path); };
+	expectShown(1);
+	{
+		ProgressWatch watch(&view, true);
+		wxTEST_DIALOG(TypeFrameNumber(900), ExpectNoDialog().Optional());
+		EXPECT_TRUE(watch.shown);
+		EXPECT_TRUE(watch.cancelled);
+	}
+	expectShown(1);
+	{
+		ProgressWatch watch(&view, false);
+		wxTEST_DIALOG(TypeFrameNumber(600), ExpectNoDialog().Optional());
+		EXPECT_TRUE(watch.shown);
+		EXPECT_TRUE(watch.painted);
+	}
+	expectShown(600);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectNoDialog().Optional());
+	expectShown(601);
 }
 
 // A file that holds no video, chosen as the video: the message says why,

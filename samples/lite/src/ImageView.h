@@ -12,7 +12,8 @@
 namespace Tessivar::Samples
 {
 
-// A name and a score drawn centred on a point of the picture.
+// A name and a score drawn centred on a point of the picture, or as near
+// to it as the picture and the other labels leave room.
 struct ObjectLabel
 {
 	double x;
@@ -32,7 +33,8 @@ public:
 	// Shows no picture from the next repaint on; the size the base holds
 	// and the labels stay, and nothing is repainted now.
 	void Clear();
-	// Drawn in this order from the next repaint on.
+	// Drawn in this order from the next repaint on, each inside the picture
+	// and clear of those before it where there is room.
 	void SetLabels(const std::vector<ObjectLabel> &labels);
 	// The largest zoom at which the picture and a margin fit the client;
 	// nothing changes while the picture or the client has no size.

@@ -389,6 +389,34 @@ TEST_F(FrameTest, LearnOnThreeFilesStepsPlaysAndJumps)
 	EXPECT_EQ(Status(0), wxS("No objects found"));
 }
 
+// Whatever is typed into the frame box, it ends showing the number of the
+// frame on screen: a number past the count shows the last frame, and text
+// that names no frame puts the current number back.
+TEST_F(FrameTest, TheFrameBoxShowsTheFrameOnScreenWhateverIsTyped)
+{
+	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png", Samples + "box_in_scene.png", Samples + "pic1.png"});
+	const struct
+	{
+		const char *typed;
+		int shown;
+	} cases[] = {
+		{"3000000000", 3}, {"4294967297", 3}, {"2147483648", 3}, {"99999", 3},
+		{"123456789012345678901234567890", 3}, {"0", 2}, {"-5", 2}, {"abc", 2}, {"12x", 2}, {"", 2},
+		{"-4294967295", 2}, {"1", 1},
+	};
+	wxComboBox &box = *frame_->GetFrameNumber();
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.typed);
+		frame_->ShowFrame(1);
+		box.SetValue(wxString::FromUTF8(c.typed));
+		Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
+		EXPECT_EQ(frame_->GetFrameIndex(), c.shown - 1);
+		EXPECT_EQ(box.GetValue(), wxString::Format(wxS("%d"), c.shown));
+		EXPECT_TRUE(Status(1).StartsWith(wxString::Format(wxS("(%d / 3) "), c.shown))) << Status(1);
+	}
+}
+
 TEST_F(FrameTest, ClosingAsksToSaveTheModelBeingLearned)
 {
 	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});

@@ -43,8 +43,8 @@ public:
 	const wxImage &GetImage() const noexcept { return image_; }
 	const std::vector<ObjectLabel> &GetLabels() const noexcept { return labels_; }
 
-	// Where a label's text starts: centred on its point by the extent of
-	// the name alone, so the score runs on to the right.
+	// Where a label's text wants to start: centred on its point by the
+	// extent of the name alone, so the score runs on to the right.
 	static wxPoint LabelOrigin(const ObjectLabel &label, const wxSize &nameExtent);
 
 protected:

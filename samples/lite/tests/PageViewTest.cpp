@@ -11,7 +11,6 @@
 #include <wx/html/htmlwin.h>
 #include <wx/statbmp.h>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -217,36 +216,7 @@ TEST_F(ImageViewTest, ALabelIsCentredOnItsPointByItsNameAloneInsideThePicture)
 	}
 }
 
-// Models found on a picture: how many, the point each label wants (all on
-// one object's centre, or a step apart), and the picture's size.
-struct LabelScene
-{
-	int models;
-	wxPoint centre;
-	wxPoint step;
-	wxSize picture;
-};
-
-void PrintTo(const LabelScene &scene, std::ostream *pOut)
-{
-	*pOut << scene.models << " labels from (" << scene.centre.x << ", " << scene.centre.y << ") on "
-		  << scene.picture.x << " x " << scene.picture.y;
-}
-
-std::vector<LabelScene> LabelScenes()
-{
-	std::vector<LabelScene> scenes;
-	for (const wxSize picture : {wxSize(100, 50), wxSize(640, 480)})
-		for (int models : {2, 3, 8})
-		{
-			for (const wxPoint centre : {wxPoint(picture.x / 2, picture.y / 2), wxPoint(picture.x, picture.y)})
-				scenes.push_back({models, centre, wxPoint(0, 0), picture});
-			scenes.push_back({models, wxPoint(picture.x / 3, picture.y / 3), wxPoint(4, 2), picture});
-		}
-	return scenes;
-}
-
-class LabelSceneTest : public ImageViewTest, public ::testing::WithParamInterface<LabelScene>
+class LabelSceneTest : public ImageViewTest, public ::testing::WithParamInterface<GuiTest::LabelScene>
 {
 };
 
@@ -254,7 +224,7 @@ class LabelSceneTest : public ImageViewTest, public ::testing::WithParamInterfac
 // has room for them all (each text measures 40 x 12).
 TEST_P(LabelSceneTest, DrawnLabelsStayInsideThePictureApart)
 {
-	const LabelScene &scene = GetParam();
+	const GuiTest::LabelScene &scene = GetParam();
 	view_->SetImage(Filled(scene.picture.x, scene.picture.y, *wxRED));
 	std::vector<ObjectLabel> labels;
 	for (int i = 0; i < scene.models; ++i)
@@ -267,17 +237,12 @@ TEST_P(LabelSceneTest, DrawnLabelsStayInsideThePictureApart)
 	view_->Render(dc);
 	const std::vector<DrawnText> &drawn = dc.Impl().drawn;
 	ASSERT_EQ(drawn.size(), labels.size());
-	const wxRect picture(wxPoint(0, 0), scene.picture);
-	for (size_t i = 0; i < drawn.size(); ++i)
-	{
-		const wxRect label(drawn[i].corner, wxSize(40, 12));
-		EXPECT_TRUE(picture.Contains(label)) << i << " at " << label.x << ", " << label.y;
-		for (size_t j = 0; j < i; ++j)
-			EXPECT_FALSE(label.Intersects(wxRect(drawn[j].corner, wxSize(40, 12)))) << i << " over " << j;
-	}
+	std::vector<wxRect> rects;
+	for (const DrawnText &text : drawn) rects.emplace_back(text.corner, wxSize(40, 12));
+	GuiTest::ExpectInsideAndApart(rects, wxRect(wxPoint(0, 0), scene.picture));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, LabelSceneTest, ::testing::ValuesIn(LabelScenes()));
+INSTANTIATE_TEST_SUITE_P(Scenes, LabelSceneTest, ::testing::ValuesIn(GuiTest::LabelScenes({{100, 50}, {640, 480}})));
 
 TEST_F(ImageViewTest, NoLabelsLeaveTheTextColoursAlone)
 {

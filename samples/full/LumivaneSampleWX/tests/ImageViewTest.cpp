@@ -14,7 +14,6 @@
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 #include <memory>
-#include <ostream>
 #include <vector>
 
 namespace ImageViewCases
@@ -419,35 +418,6 @@ TEST_F(ImageViewTest, ScreenShowsTheCurrentOutlineActiveAndTheOthersInactive)
 }
 
 
-// Models found on a picture: how many, the centre of the outline each
-// found (all one object, or a step apart), and the picture's size.
-struct LabelScene
-{
-	int models;
-	wxPoint centre;
-	wxPoint step;
-	wxSize picture;
-};
-
-void PrintTo(const LabelScene &scene, std::ostream *pOut)
-{
-	*pOut << scene.models << " labels from (" << scene.centre.x << ", " << scene.centre.y << ") on "
-		  << scene.picture.x << " x " << scene.picture.y;
-}
-
-std::vector<LabelScene> LabelScenes()
-{
-	std::vector<LabelScene> scenes;
-	for (const wxSize picture : {wxSize(200, 120), wxSize(1280, 720)})
-		for (int models : {2, 3, 8})
-		{
-			for (const wxPoint centre : {wxPoint(picture.x / 2, picture.y / 2), wxPoint(picture.x - 8, picture.y - 8)})
-				scenes.push_back({models, centre, wxPoint(0, 0), picture});
-			scenes.push_back({models, wxPoint(picture.x / 3, picture.y / 3), wxPoint(4, 2), picture});
-		}
-	return scenes;
-}
-
 class LabelSceneTest : public ImageViewTest, public ::testing::WithParamInterface<LabelScene>
 {
 };
@@ -468,18 +438,11 @@ TEST_P(LabelSceneTest, DrawnLabelsStayInsideThePictureApart)
 	}
 	view_->SetShapes(&shapes_);
 	Drawn();
-	const std::vector<wxRect> &labels = view_->GetLabelRects();
-	ASSERT_EQ(labels.size(), static_cast<size_t>(scene.models));
-	const wxRect picture(wxPoint(0, 0), scene.picture);
-	for (size_t i = 0; i < labels.size(); ++i)
-	{
-		EXPECT_FALSE(labels[i].IsEmpty());
-		EXPECT_TRUE(picture.Contains(labels[i])) << i << " at " << labels[i].x << ", " << labels[i].y;
-		for (size_t j = 0; j < i; ++j) EXPECT_FALSE(labels[i].Intersects(labels[j])) << i << " over " << j;
-	}
+	ASSERT_EQ(view_->GetLabelRects().size(), static_cast<size_t>(scene.models));
+	ExpectInsideAndApart(view_->GetLabelRects(), wxRect(wxPoint(0, 0), scene.picture));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, LabelSceneTest, ::testing::ValuesIn(LabelScenes()));
+INSTANTIATE_TEST_SUITE_P(Scenes, LabelSceneTest, ::testing::ValuesIn(LabelScenes({{200, 120}, {1280, 720}})));
 
 }
 

@@ -18,8 +18,11 @@ namespace Tessivar::Samples
 // is kept inside bounds (one wider or taller than bounds starts at its left
 // or top edge) and goes to the nearest place there that no label placed
 // before it covers: a step down is taken before an equal step up, either
-// before a step sideways.  Only where no such place is left does a label
-// share room, with as little of the others as it can.
+// before a step sideways.  Where that leaves a label no free place, the
+// labels go in columns, in their order, about where they want to be on
+// average, when the picture has room for such a block; else the label
+// shares room, with as little of the others as it can.  The work grows
+// with the fourth power of the count: meant for the few a frame labels.
 N_CLASS_EXPORT std::vector<wxRect> PlaceLabels(const std::vector<wxRect> &wanted, const wxRect &bounds);
 
 }

@@ -331,4 +331,33 @@ void WriteTruncatedDatabase(const std::string &path)
 
 const DamagedDatabase DamagedDatabases[2] = {{"random bytes", WriteRandomBytes}, {"truncated", WriteTruncatedDatabase}};
 
+void PrintTo(const LabelScene &scene, std::ostream *pOut)
+{
+	*pOut << scene.models << " labels from (" << scene.centre.x << ", " << scene.centre.y << ") on "
+		  << scene.picture.x << " x " << scene.picture.y;
+}
+
+std::vector<LabelScene> LabelScenes(const std::vector<wxSize> &pictures)
+{
+	std::vector<LabelScene> scenes;
+	for (const wxSize &picture : pictures)
+		for (int models : {2, 3, 8})
+		{
+			for (const wxPoint centre : {wxPoint(picture.x / 2, picture.y / 2), wxPoint(picture.x - 1, picture.y - 1)})
+				scenes.push_back({models, centre, wxPoint(0, 0), picture});
+			scenes.push_back({models, wxPoint(picture.x / 3, picture.y / 3), wxPoint(4, 2), picture});
+		}
+	return scenes;
+}
+
+void ExpectInsideAndApart(const std::vector<wxRect> &labels, const wxRect &picture)
+{
+	for (size_t i = 0; i < labels.size(); ++i)
+	{
+		EXPECT_FALSE(labels[i].IsEmpty()) << i;
+		EXPECT_TRUE(picture.Contains(labels[i])) << i << " at " << labels[i].x << ", " << labels[i].y;
+		for (size_t j = 0; j < i; ++j) EXPECT_FALSE(labels[i].Intersects(labels[j])) << i << " over " << j;
+	}
+}
+
 }

@@ -15,6 +15,7 @@
 #include <wx/modalhook.h>
 #include <wx/string.h>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -318,6 +319,23 @@ struct DamagedDatabase
 };
 // 5000 random bytes; a real database with models, cut to 20,000 bytes.
 extern const DamagedDatabase DamagedDatabases[2];
+
+// Models found on a picture, for both programs' labels: how many, the
+// point each label wants (all on one object, or a step apart), and the
+// picture's size.
+struct LabelScene
+{
+	int models;
+	wxPoint centre;
+	wxPoint step;
+	wxSize picture;
+};
+void PrintTo(const LabelScene &scene, std::ostream *pOut);
+// 2, 3 and 8 models on each picture: all on its middle, all on its far
+// corner, and a diagonal of objects a step apart.
+std::vector<LabelScene> LabelScenes(const std::vector<wxSize> &pictures);
+// Each label inside the picture, none over another.
+void ExpectInsideAndApart(const std::vector<wxRect> &labels, const wxRect &picture);
 
 }
 

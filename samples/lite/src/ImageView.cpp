@@ -1,4 +1,5 @@
 #include "ImageView.h"
+#include <LabelPlacement.h>
 #include <wx/dc.h>
 
 namespace Tessivar::Samples
@@ -51,11 +52,18 @@ void ImageView::OnDraw(wxDC &dc)
 	if (labels_.empty()) return;
 	dc.SetTextForeground(wxColour(0, 0, 0));
 	dc.SetTextBackground(wxColour(204, 204, 204));
+	// Each where it wants to be when it can be read there: models that find
+	// one object label one spot.
+	std::vector<wxString> texts;
+	std::vector<wxRect> wanted;
 	for (const ObjectLabel &label : labels_)
 	{
 		const wxPoint origin = LabelOrigin(label, dc.GetTextExtent(label.name));
-		dc.DrawText(wxString::Format(wxS("%s (%d)"), label.name, label.score), origin);
+		texts.push_back(wxString::Format(wxS("%s (%d)"), label.name, label.score));
+		wanted.emplace_back(origin, dc.GetTextExtent(texts.back()));
 	}
+	const std::vector<wxRect> placed = PlaceLabels(wanted, wxRect(0, 0, GetImageWidth(), GetImageHeight()));
+	for (size_t i = 0; i < texts.size(); ++i) dc.DrawText(texts[i], placed[i].GetTopLeft());
 }
 
 }

@@ -12,7 +12,8 @@
 namespace Tessivar::Samples
 {
 
-// A name and a score drawn centred on a point of the picture.
+// A name and a score drawn centred on a point of the picture, or as near
+// to it as the picture and the other labels leave room.
 struct ObjectLabel
 {
 	double x;
@@ -32,7 +33,8 @@ public:
 	// Shows no picture from the next repaint on; the size the base holds
 	// and the labels stay, and nothing is repainted now.
 	void Clear();
-	// Drawn in this order from the next repaint on.
+	// Drawn in this order from the next repaint on, each inside the picture
+	// and clear of those before it where there is room.
 	void SetLabels(const std::vector<ObjectLabel> &labels);
 	// The largest zoom at which the picture and a margin fit the client;
 	// nothing changes while the picture or the client has no size.
@@ -41,8 +43,8 @@ public:
 	const wxImage &GetImage() const noexcept { return image_; }
 	const std::vector<ObjectLabel> &GetLabels() const noexcept { return labels_; }
 
-	// Where a label's text starts: centred on its point by the extent of
-	// the name alone, so the score runs on to the right.
+	// Where a label's text wants to start: centred on its point by the
+	// extent of the name alone, so the score runs on to the right.
 	static wxPoint LabelOrigin(const ObjectLabel &label, const wxSize &nameExtent);
 
 protected:

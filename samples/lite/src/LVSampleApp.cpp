@@ -92,14 +92,8 @@ void LVSampleApp::Start()
 
 void LVSampleApp::Finish()
 {
-	RunGuarded([]
-	{
-		SaveSettings(CurrentSettings);
-		wxConfigBase *config = wxConfigBase::Get();
-		wxConfigBase::Set(nullptr);
-		config->Flush();
-		delete config;
-	});
+	RunGuarded([] { SaveSettings(CurrentSettings); });
+	SaveConfiguration();
 	// Every wrapper that holds a kit handle goes while the kit is up; the
 	// holder first, whose thread takes frames from the cameras.
 	delete theCameraHolder;

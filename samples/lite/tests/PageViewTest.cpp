@@ -192,27 +192,57 @@ TEST_F(ImageViewTest, WithoutAClientOrAPictureSizeTheZoomStays)
 	EXPECT_EQ(view_->GetZoom(), 0.75);
 }
 
-TEST_F(ImageViewTest, ALabelIsCentredOnItsPointByItsNameAlone)
+TEST_F(ImageViewTest, ALabelIsCentredOnItsPointByItsNameAloneInsideThePicture)
 {
+	view_->SetImage(Filled(200, 100, *wxRED));
 	view_->SetLabels({{100.9, 50.9, 1234, wxS("cup")}, {-3.7, 7.2, -5, wxS("hand")}});
 	wxBitmap target(100, 100);
 	wxMemoryDC memory(target);
 	MeasuringDC dc(memory);
 	view_->Render(dc);
 	MeasuringDCImpl &impl = dc.Impl();
-	EXPECT_EQ(impl.measured, (std::vector<wxString>{wxS("cup"), wxS("hand")}));
+	// The name centres the label; the whole text is what must find room.
+	EXPECT_EQ(impl.measured, (std::vector<wxString>{wxS("cup"), wxS("cup (1234)"), wxS("hand"), wxS("hand (-5)")}));
 	ASSERT_EQ(impl.drawn.size(), 2u);
 	EXPECT_EQ(impl.drawn[0].text, wxS("cup (1234)"));
 	EXPECT_EQ(impl.drawn[0].corner, wxPoint(80, 44));
-	// Cut toward zero, not down.
+	// Cut toward zero, not down, to (-23, 1); then inside the picture.
 	EXPECT_EQ(impl.drawn[1].text, wxS("hand (-5)"));
-	EXPECT_EQ(impl.drawn[1].corner, wxPoint(-23, 1));
+	EXPECT_EQ(impl.drawn[1].corner, wxPoint(0, 1));
 	for (const DrawnText &drawn : impl.drawn)
 	{
 		EXPECT_EQ(drawn.foreground, wxColour(0, 0, 0));
 		EXPECT_EQ(drawn.background, wxColour(204, 204, 204));
 	}
 }
+
+class LabelSceneTest : public ImageViewTest, public ::testing::WithParamInterface<GuiTest::LabelScene>
+{
+};
+
+// Every drawn label inside the picture, none over another: the picture
+// has room for them all (each text measures 40 x 12).
+TEST_P(LabelSceneTest, DrawnLabelsStayInsideThePictureApart)
+{
+	const GuiTest::LabelScene &scene = GetParam();
+	view_->SetImage(Filled(scene.picture.x, scene.picture.y, *wxRED));
+	std::vector<ObjectLabel> labels;
+	for (int i = 0; i < scene.models; ++i)
+		labels.push_back({static_cast<double>(scene.centre.x + scene.step.x * i),
+			static_cast<double>(scene.centre.y + scene.step.y * i), 90, wxString::Format(wxS("model%d"), i)});
+	view_->SetLabels(labels);
+	wxBitmap target(100, 100);
+	wxMemoryDC memory(target);
+	MeasuringDC dc(memory);
+	view_->Render(dc);
+	const std::vector<DrawnText> &drawn = dc.Impl().drawn;
+	ASSERT_EQ(drawn.size(), labels.size());
+	std::vector<wxRect> rects;
+	for (const DrawnText &text : drawn) rects.emplace_back(text.corner, wxSize(40, 12));
+	GuiTest::ExpectInsideAndApart(rects, wxRect(wxPoint(0, 0), scene.picture));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, LabelSceneTest, ::testing::ValuesIn(GuiTest::LabelScenes({{100, 50}, {640, 480}})));
 
 TEST_F(ImageViewTest, NoLabelsLeaveTheTextColoursAlone)
 {

@@ -14,6 +14,7 @@
 #include <wx/testing.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace StartupCases
@@ -164,6 +165,29 @@ TEST_F(StartupTest, AFirstRunShowsTheWelcomeStepAndSavesTheNineDefaultsAtExit)
 		"UseTracking=0\nEnhanceMask=0\nUseAdaptiveSeparationAlgorithm=1\nUseImageCount=0\n"
 		"RecognitionSimilarityThreshold=100000\nLearnHandFramesCount=50\nLearnObjectFramesCount=50\n"
 		"LearnHandSeconds=10\nLearnObjectSeconds=10\n");
+}
+
+// The data folder belongs to another user: the exit names the file that
+// keeps the settings, why it cannot be written and what to do, once; the
+// toolkit's own words, which name no file, are not shown.
+TEST_F(StartupTest, SettingsThisUserCannotWriteAreNamedAtExit)
+{
+	LVSampleApp::Start();
+	ASSERT_NE(Frame(), nullptr);
+	const std::string directory = home.Path() + "/.Kelvarith/LumivaneSampleLite";
+	ASSERT_EQ(chmod(directory.c_str(), 0500), 0);
+	LogCapture log;
+	{
+		ScopedPermissionChecks permissions;
+		Exit();
+	}
+	chmod(directory.c_str(), 0700);
+	ASSERT_EQ(log.records.size(), 1u);
+	EXPECT_EQ(log.records[0].first, wxLOG_Error);
+	EXPECT_EQ(log.records[0].second, wxString("Failed to save settings to " + home.Path() + configPath + ": its "
+		"folder " + directory + " cannot be written: Permission denied. The settings of this session are not kept. "
+		"Give this user permission to write the file and its folder, or run the program as the user who owns them."));
+	EXPECT_EQ(ModeOf(home.Path() + configPath), -1);
 }
 
 TEST_F(StartupTest, StoredValuesReachTheEngineAndAreWrittenBackInTheirForm)

@@ -244,18 +244,12 @@ void LVSampleFrm::OnAddToDatabase(wxCommandEvent &)
 	LeaveMode(false);
 }
 
-bool LVSampleFrm::DatabaseUsable()
-{
-	if (database_.IsOpen()) return true;
-	wxMessageBox(database_.GetUnavailableText(), wxS("Message"), wxOK | wxCENTRE, this);
-	return false;
-}
-
 void LVSampleFrm::OnRemoveFromDatabase(wxCommandEvent &)
 {
-	// As Clear: nothing can be removed from a file that could not be opened,
+	// As Clear: nothing can be removed from a file that could not be opened
+	// or cannot be written,
 	// whatever the list shows.
-	if (!DatabaseUsable()) return;
+	if (!database_.IsUsable(this)) return;
 	const int selection = modelList_->GetSelection();
 	if (selection == wxNOT_FOUND)
 	{
@@ -274,7 +268,7 @@ void LVSampleFrm::OnClearDatabase(wxCommandEvent &)
 {
 	// A file that could not be opened, or read whole, may hold models that
 	// the list does not show: an empty list does not make it empty.
-	if (!DatabaseUsable()) return;
+	if (!database_.IsUsable(this)) return;
 	if (database_.GetCount() == 0)
 	{
 		wxMessageBox(wxS("There are no models in the database."), wxS("Message"), wxOK | wxCENTRE, this);

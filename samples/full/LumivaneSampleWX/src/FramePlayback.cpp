@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -222,9 +223,20 @@ void LVSampleFrm::OnTimer(wxTimerEvent &)
 
 void LVSampleFrm::OnFrameNumber(wxCommandEvent &)
 {
-	long number = 0;
-	if (!frameNumber_->GetValue().ToLong(&number, 10)) return;
-	if (number - 1 >= 0 && number - 1 != frameIndex_) ShowFrame(static_cast<int>(number - 1));
+	// A number past the count, however long, names the last frame; what
+	// names no frame leaves the box showing the frame on screen.
+	const wxString text = frameNumber_->GetValue();
+	long long number = 0;
+	if (!text.ToLongLong(&number, 10))
+		number = !text.empty() && text.find_first_not_of(wxS("0123456789")) == wxString::npos
+			? std::numeric_limits<long long>::max()
+			: 0;
+	const int count = source_ ? source_->GetCount() : 0;
+	const int index = number >= 1 && count > 0 ? static_cast<int>(std::min<long long>(number, count) - 1) : frameIndex_;
+	if (index != frameIndex_)
+		ShowFrame(index);
+	else
+		frameNumber_->SetValue(wxString::Format(wxS("%d"), frameIndex_ + 1));
 }
 
 void LVSampleFrm::OnMarkInvalid(wxCommandEvent &)

@@ -9,7 +9,6 @@
 #include <wxLVEngine.h>
 #include <wxNImages.h>
 #include <wxNStatics.h>
-#include <wx/config.h>
 #include <wx/fs_arc.h>
 #include <wx/image.h>
 #include <wx/wxsqlite3.h>
@@ -93,16 +92,7 @@ bool LVSampleApp::OnInit()
 
 int LVSampleApp::OnExit()
 {
-	RunGuarded([]
-	{
-		wxConfigBase *config = wxConfigBase::Get();
-		wxConfigBase::Set(nullptr);
-		if (config)
-		{
-			config->Flush();
-			delete config;
-		}
-	});
+	SaveConfiguration();
 	// Wrappers that hold kit handles (the engine, the plug-in manager's)
 	// are freed before this, while the kit that frees their handles is up.
 	delete theEngine;

@@ -169,9 +169,6 @@ private:
 	void ReadLongWithProgress();
 	// Clears a line's check and takes its model out of recognition.
 	void UncheckModel(int index);
-	// False, after telling the user why and what to do, when the model
-	// database could not be opened.
-	bool DatabaseUsable();
 	// One message naming the models a recognition task left out, if any.
 	void ReportUnreadableModels(const std::vector<wxString> &unreadable);
 

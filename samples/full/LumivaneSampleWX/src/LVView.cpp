@@ -1,6 +1,6 @@
 #include "LVView.h"
 
-#include "LabelPlacement.h"
+#include <LabelPlacement.h>
 #include "SampleImages.h"
 #include "ShapeTools.h"
 #include "FrameShapes.h"

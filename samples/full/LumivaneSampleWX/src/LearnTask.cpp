@@ -278,13 +278,10 @@ bool LearnTask::Finish(wxWindow *pParent, bool ask)
 		if (answer == wxCANCEL) return false;
 		if (answer == wxNO) return true;
 	}
-	// A database that could not be opened takes nothing: the user learns
-	// why before naming the model, and the mode keeps the model.
-	if (!database_->IsOpen())
-	{
-		wxMessageBox(database_->GetUnavailableText(), wxS("Message"), wxOK | wxCENTRE, pParent);
-		return false;
-	}
+	// A database that could not be opened, or that this user cannot write,
+	// takes nothing: the user learns why before naming the model, and the
+	// mode keeps the model.
+	if (!database_->IsUsable(pParent)) return false;
 	wxString identifier;
 	if (!AskIdentifier(pParent, &identifier)) return false;
 	if (FrameShapes *pShapes = CurrentShapes(); pShapes && currentImage_) UpdateModel(*pShapes);

@@ -2,6 +2,7 @@
 #include "DataDirectory.h"
 #include <wxNExceptions.h>
 #include <wx/filename.h>
+#include <wx/msgdlg.h>
 
 namespace Tessivar::Samples
 {
@@ -119,9 +120,52 @@ wxString ModelDatabase::GetUnavailableText(const wxString &reason) const
 		"removed or cleared.\n\nFile: %s\n"), path_);
 	const wxString &why = reason.empty() ? failure_ : reason;
 	if (!why.empty()) text << wxS("Reason: ") << why << (why.EndsWith(wxS("\n")) ? wxS("") : wxS("\n"));
+	// No file to move: the folder could not take a new one.
+	if (const wxString cannotWrite = GetWriteFailure(path_); !wxFileName::FileExists(path_) && !cannotWrite.empty())
+	{
+		text << wxS("Reason: ") << cannotWrite << wxS("\n\n") << GetWriteAdvice()
+			 << wxS(" Then start the program again: it will create a new, empty database.");
+		return text;
+	}
 	text << wxS("\nClose the program, move this file to another folder (or delete it if its models are not "
 		"needed), then start the program again: it will create a new, empty database.");
 	return text;
+}
+
+wxString ModelDatabase::GetRefusalText()
+{
+	if (!IsOpen()) return GetUnavailableText();
+	wxString why = GetWriteFailure(path_);
+	if (why.empty() && database_.IsReadOnly())
+	{
+		// SQLite opened a file this user could not write for reading only:
+		// the rights given since, the connection opens again to write.
+		try
+		{
+			database_.Close();
+			database_.Open(path_, wxString(), WXSQLITE_OPEN_READWRITE);
+			database_.SetBusyTimeout(BusyTimeout);
+		}
+		catch (const wxSQLite3Exception &e)
+		{
+			failure_ = ReasonOf(e);
+			CloseQuietly();
+			return GetUnavailableText();
+		}
+		if (database_.IsReadOnly()) why = wxS("SQLite opens it for reading only");
+	}
+	if (why.empty()) return wxString();
+	return wxString::Format(wxS("The model database cannot be written, so models cannot be saved, removed or "
+		"cleared.\n\nFile: %s\nReason: %s\n\n%s Then try again."),
+		path_, why, GetWriteAdvice());
+}
+
+bool ModelDatabase::IsUsable(wxWindow *pParent)
+{
+	const wxString refusal = GetRefusalText();
+	if (refusal.empty()) return true;
+	wxMessageBox(refusal, wxS("Message"), wxOK | wxCENTRE, pParent);
+	return false;
 }
 
 void ModelDatabase::Insert(const wxString &identifier, const void *blob, int length)

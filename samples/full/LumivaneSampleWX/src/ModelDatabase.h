@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class wxWindow;
+
 namespace Tessivar::Samples
 {
 
@@ -79,6 +81,14 @@ public:
 	// For the user, when the database is not open: which file failed, why
 	// (reason, or else SQLite's message), and what to do about it.
 	wxString GetUnavailableText(const wxString &reason = wxString()) const;
+	// For the user, when nothing can be stored now: the database is not
+	// open, or this user cannot write its file or folder (which file, why
+	// and what to do).  Empty when models can be stored.  Asks the file
+	// system each time: rights change while the program runs.
+	wxString GetRefusalText();
+	// False, after telling the user in a box over pParent why and what to
+	// do, when nothing can be stored now.
+	bool IsUsable(wxWindow *pParent);
 	// SQLite's message of the failure of Open or LoadAll; empty while the
 	// database is usable.
 	const wxString &GetFailure() const { return failure_; }

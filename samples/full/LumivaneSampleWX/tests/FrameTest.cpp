@@ -46,6 +46,7 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/regex.h>
+#include <sys/stat.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
@@ -391,6 +392,34 @@ TEST_F(FrameTest, LearnOnThreeFilesStepsPlaysAndJumps)
 	EXPECT_EQ(Status(0), wxS("No objects found"));
 }
 
+// Whatever is typed into the frame box, it ends showing the number of the
+// frame on screen: a number past the count shows the last frame, and text
+// that names no frame puts the current number back.
+TEST_F(FrameTest, TheFrameBoxShowsTheFrameOnScreenWhateverIsTyped)
+{
+	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png", Samples + "box_in_scene.png", Samples + "pic1.png"});
+	const struct
+	{
+		const char *typed;
+		int shown;
+	} cases[] = {
+		{"3000000000", 3}, {"4294967297", 3}, {"2147483648", 3}, {"99999", 3},
+		{"123456789012345678901234567890", 3}, {"0", 2}, {"-5", 2}, {"abc", 2}, {"12x", 2}, {"", 2},
+		{"-4294967295", 2}, {"1", 1},
+	};
+	wxComboBox &box = *frame_->GetFrameNumber();
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.typed);
+		frame_->ShowFrame(1);
+		box.SetValue(wxString::FromUTF8(c.typed));
+		Command(LVSampleFrm::ID_FRAME_NUMBER, wxEVT_TEXT_ENTER);
+		EXPECT_EQ(frame_->GetFrameIndex(), c.shown - 1);
+		EXPECT_EQ(box.GetValue(), wxString::Format(wxS("%d"), c.shown));
+		EXPECT_TRUE(Status(1).StartsWith(wxString::Format(wxS("(%d / 3) "), c.shown))) << Status(1);
+	}
+}
+
 TEST_F(FrameTest, ClosingAsksToSaveTheModelBeingLearned)
 {
 	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});
@@ -618,6 +647,54 @@ TEST_F(FrameTest, OutlinedBoxIsStoredFoundUncheckedAndRemoved)
 	EXPECT_EQ(theEngine->GetRecognition()->GetModelIds(nullptr), 0);
 	wxTEST_DIALOG(Command(LVSampleFrm::ID_CLEAR_DATABASE),
 		ExpectMessage(wxS("There are no models in the database."), wxS("Message"), wxOK, wxID_OK));
+}
+
+// The data folder and the database file belong to another user: adding,
+// removing and clearing each say which file cannot be written, why and
+// what to do, and the model being learned stays open.  Once this user may
+// write them, the model goes in without a restart.
+TEST_F(FrameTest, ADatabaseThisUserCannotWriteSaysWhichFileWhyAndWhatToDo)
+{
+	const auto outlineBox = [this]
+	{
+		Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});
+		for (const wxPoint &corner : {wxPoint(2, 2), wxPoint(321, 2), wxPoint(321, 220), wxPoint(2, 220), wxPoint(2, 2)})
+			ClickPicture(corner.x, corner.y);
+		ASSERT_EQ(frame_->GetTask()->GetShapes()->GetCount(), 1);
+	};
+	outlineBox();
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_ADD_TO_DATABASE), ExpectIdentifier(wxS("cup")));
+	const std::string folder(GetDataDirectory().utf8_str()), path = folder + "/Lumivane.db";
+	ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+	ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+	ScopedPermissionChecks permissions;
+	// Opened as the program opens at its start, for reading only.
+	Restart();
+	ASSERT_EQ(frame_->GetModelList()->GetCount(), 1u);
+	const wxString refusal = wxS("The model database cannot be written, so models cannot be saved, removed or "
+		"cleared.\n\nFile: ") + wxString(path) + wxS("\nReason: the file cannot be written: Permission denied\n\n"
+		"Give this user permission to write the file and its folder, or run the program as the user who owns them. "
+		"Then try again.");
+
+	outlineBox();
+	wxString shown;
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_ADD_TO_DATABASE), ExpectAnyMessage(&shown));
+	EXPECT_EQ(shown, refusal);
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
+	EXPECT_EQ(frame_->GetTask()->GetShapes()->GetCount(), 1);
+	frame_->GetModelList()->SetSelection(0);
+	for (int command : {LVSampleFrm::ID_REMOVE_FROM_DATABASE, LVSampleFrm::ID_CLEAR_DATABASE})
+	{
+		shown.clear();
+		wxTEST_DIALOG(Command(command), ExpectAnyMessage(&shown));
+		EXPECT_EQ(shown, refusal) << command;
+	}
+	EXPECT_EQ(Rows(), "cup");
+
+	ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+	ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_ADD_TO_DATABASE), ExpectIdentifier(wxS("box")));
+	EXPECT_EQ(Rows(), "cup\nbox");
 }
 
 // Two models of one object both find it in the scene: each label stands

@@ -417,6 +417,33 @@ TEST_F(ImageViewTest, ScreenShowsTheCurrentOutlineActiveAndTheOthersInactive)
 	EXPECT_EQ(colourAt(wxPoint(100, 150)), "255,255,0");
 }
 
+
+class LabelSceneTest : public ImageViewTest, public ::testing::WithParamInterface<LabelScene>
+{
+};
+
+// The labels the view drew: each inside the picture, none over another,
+// where the picture has room for them all.
+TEST_P(LabelSceneTest, DrawnLabelsStayInsideThePictureApart)
+{
+	const LabelScene &scene = GetParam();
+	image_ = PatternImage(scene.picture.x, scene.picture.y);
+	view_->SetImage(image_.get());
+	for (int i = 0; i < scene.models; ++i)
+	{
+		const wxPoint centre = scene.centre + wxPoint(scene.step.x * i, scene.step.y * i);
+		ShapeItem *pItem = AddItem(shapes_, {centre + wxPoint(-6, -6), centre + wxPoint(6, -6), centre + wxPoint(6, 6),
+			centre + wxPoint(-6, 6)});
+		pItem->SetLabel(wxString::Format(wxS("model%d (%d)"), i + 1, 900 + i));
+	}
+	view_->SetShapes(&shapes_);
+	Drawn();
+	ASSERT_EQ(view_->GetLabelRects().size(), static_cast<size_t>(scene.models));
+	ExpectInsideAndApart(view_->GetLabelRects(), wxRect(wxPoint(0, 0), scene.picture));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, LabelSceneTest, ::testing::ValuesIn(LabelScenes({{200, 120}, {1280, 720}})));
+
 }
 
 } // namespace ImageViewCases

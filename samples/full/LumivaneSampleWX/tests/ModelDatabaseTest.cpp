@@ -7,8 +7,10 @@
 #include <wx/config.h>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 namespace ModelDatabaseCases
 {
@@ -255,6 +257,70 @@ TEST_F(OneModelTest, FailingStatementThrowsAndLeavesTheDatabaseUsable)
 	EXPECT_EQ(database.GetCount(), 2);
 	EXPECT_EQ(listener.counts, std::vector<int>{2});
 }
+
+// Which of the database file and its folder this user may not write, and
+// whether the database was opened before or after the rights were taken.
+struct UnwritableCase
+{
+	const char *name;
+	mode_t file, folder;
+	bool openedAfter;
+	// The reason the box gives, with "%s" for the folder.
+	const char *reason;
+};
+
+void PrintTo(const UnwritableCase &unwritable, std::ostream *pOut)
+{
+	*pOut << unwritable.name;
+}
+
+const UnwritableCase unwritableCases[] = {
+	{"FileAndFolderOpenedAfter", 0444, 0555, true, "the file cannot be written: Permission denied"},
+	{"FileOpenedAfter", 0444, 0700, true, "the file cannot be written: Permission denied"},
+	{"FileOpenedBefore", 0444, 0700, false, "the file cannot be written: Permission denied"},
+	// SQLite writes its journal beside the file.
+	{"FolderOpenedAfter", 0600, 0500, true, "its folder %s cannot be written: Permission denied"},
+	{"FolderOpenedBefore", 0600, 0500, false, "its folder %s cannot be written: Permission denied"},
+};
+
+class UnwritableTest : public ModelDatabaseTest, public ::testing::WithParamInterface<UnwritableCase>
+{
+};
+
+// Nothing is stored, and the text names the file, says why and what to do;
+// once the rights are given, the next model goes in.
+TEST_P(UnwritableTest, TheRefusalNamesTheFileWhyAndWhatToDo)
+{
+	const UnwritableCase &unwritable = GetParam();
+	const std::string folder = home_.Path() + "/.Kelvarith/LumivaneSample";
+	ModelDatabase database;
+	database.Open(wxS("Lumivane.db"));
+	Insert(database, wxS("cup"), "m");
+	EXPECT_EQ(database.GetRefusalText(), wxString());
+	ScopedPermissionChecks permissions;
+	ASSERT_EQ(chmod(DatabasePath().c_str(), unwritable.file), 0);
+	ASSERT_EQ(chmod(folder.c_str(), unwritable.folder), 0);
+	if (unwritable.openedAfter)
+	{
+		database.Open(wxS("Lumivane.db"));
+		database.LoadAll();
+	}
+	EXPECT_EQ(database.GetRefusalText(),
+		wxS("The model database cannot be written, so models cannot be saved, removed or cleared.\n\nFile: ") +
+			wxString(DatabasePath()) + wxS("\nReason: ") + wxString::Format(unwritable.reason, folder) +
+			wxS("\n\nGive this user permission to write the file and its folder, or run the program as the user who "
+				"owns them. Then try again."));
+	EXPECT_EQ(database.GetCount(), 1);
+
+	ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+	ASSERT_EQ(chmod(DatabasePath().c_str(), 0600), 0);
+	EXPECT_EQ(database.GetRefusalText(), wxString());
+	Insert(database, wxS("box"), "m");
+	EXPECT_EQ(Shell("SELECT TemplateId FROM Templates ORDER BY Id"), "cup\nbox");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnwritableTest, ::testing::ValuesIn(unwritableCases),
+	[](const ::testing::TestParamInfo<UnwritableCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ModelDatabaseTest, FileThatIsNoDatabaseFailsToOpen)
 {

@@ -182,6 +182,10 @@ TEST_F(StartupTest, UnwritableHomeAndWorkingDirectoryStillOpenTheFrame)
 		OpenFrame(&shown);
 	}
 	EXPECT_TRUE(shown.StartsWith(StartupDatabaseMessage(working.Path() + "/Lumivane.db"))) << shown;
+	// There is no file to move: the folder is what this user cannot write.
+	EXPECT_TRUE(shown.EndsWith(wxS("\nReason: its folder ") + wxString(working.Path()) + wxS(" cannot be written: "
+		"Permission denied\n\nGive this user permission to write the file and its folder, or run the program as the "
+		"user who owns them. Then start the program again: it will create a new, empty database."))) << shown;
 	EXPECT_EQ(ModeOf(working.Path() + "/Lumivane.db"), -1);
 	// The settings cannot be saved either; the toolkit's complaint goes to
 	// the log captured here.
@@ -212,6 +216,33 @@ TEST_F(StartupTest, StartShowsTheMainFrameAndExitSavesTheSettings)
 	EXPECT_NE(saved.find("\nRecSpeed=256\n"), std::string::npos) << saved;
 }
 
+
+// The data folder belongs to another user: the exit names the file that
+// keeps the settings, why it cannot be written and what to do, once; the
+// toolkit's own words, which name no file, are not shown.
+TEST_F(StartupTest, SettingsThisUserCannotWriteAreNamedAtExit)
+{
+	LVSampleApp &app = static_cast<LVSampleApp &>(*wxTheApp);
+	ASSERT_TRUE(app.OnInit());
+	auto *pFrame = wxDynamicCast(app.GetTopWindow(), wxFrame);
+	ASSERT_TRUE(pFrame);
+	EXPECT_TRUE(pFrame->Close());
+	app.ProcessIdle();
+	const std::string directory = home_.Path() + "/.Kelvarith/LumivaneSample";
+	ASSERT_EQ(chmod(directory.c_str(), 0500), 0);
+	LogCapture log;
+	{
+		ScopedPermissionChecks permissions;
+		app.OnExit();
+	}
+	chmod(directory.c_str(), 0700);
+	ASSERT_EQ(log.records.size(), 1u);
+	EXPECT_EQ(log.records[0].first, wxLOG_Error);
+	EXPECT_EQ(log.records[0].second, wxString("Failed to save settings to " + directory + "/LumivaneSampleWX.cfg: its "
+		"folder " + directory + " cannot be written: Permission denied. The settings of this session are not kept. "
+		"Give this user permission to write the file and its folder, or run the program as the user who owns them."));
+	EXPECT_EQ(ModeOf(directory + "/LumivaneSampleWX.cfg"), -1);
+}
 }
 
 } // namespace StartupCases

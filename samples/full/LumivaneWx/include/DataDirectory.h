@@ -17,6 +17,20 @@ N_CLASS_EXPORT void InitDataDirectory();
 // InitDataDirectory.
 N_CLASS_EXPORT wxString GetDataDirectory();
 
+// Writes the global configuration to its file and frees it.  A file that
+// cannot be written is logged as an error that names it, says why and what
+// to do: the toolkit's own words name neither.  Never throws.
+N_CLASS_EXPORT void SaveConfiguration();
+
+// Why this user cannot write the file at path, as the programs write their
+// files: in place, and through files made beside it in its folder (a
+// database's journal, a configuration's replacement).  Empty when both can
+// be written; a file not there yet needs only its folder.
+N_CLASS_EXPORT wxString GetWriteFailure(const wxString &path);
+
+// What a user does about such a file.
+N_CLASS_EXPORT wxString GetWriteAdvice();
+
 }
 
 #endif

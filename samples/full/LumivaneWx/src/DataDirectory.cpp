@@ -6,8 +6,12 @@
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Tessivar::Samples
 {
@@ -16,6 +20,7 @@ namespace
 {
 
 wxString dataDirectory;
+wxString configurationFile;
 
 // Private to the user: the database and the settings are read back by the
 // engine and the program.
@@ -59,13 +64,65 @@ void InitDataDirectory()
 		dataDirectory = wxGetCwd();
 	}
 	const wxFileName file(dataDirectory, wxString::Format(wxS("%s.cfg"), appName));
-	delete wxConfigBase::Set(new wxFileConfig(appName, wxS("Kelvarith"), file.GetFullPath(), wxString(),
+	configurationFile = file.GetFullPath();
+	delete wxConfigBase::Set(new wxFileConfig(appName, wxS("Kelvarith"), configurationFile, wxString(),
 		wxCONFIG_USE_LOCAL_FILE, wxConvAuto()));
 }
 
 wxString GetDataDirectory()
 {
 	return dataDirectory;
+}
+
+namespace
+{
+
+// The system's reason when this user may not do what mode asks of path;
+// empty when it may.  The thread's own rights decide, as they decide the
+// write that follows.
+wxString AccessFailure(const wxString &path, int mode)
+{
+	if (faccessat(AT_FDCWD, path.fn_str(), mode, AT_EACCESS) == 0) return wxString();
+	return wxString(std::strerror(errno), wxConvLibc);
+}
+
+}
+
+wxString GetWriteFailure(const wxString &path)
+{
+	const wxFileName file(path);
+	if (file.FileExists())
+		if (const wxString why = AccessFailure(path, W_OK); !why.empty())
+			return wxString::Format(wxS("the file cannot be written: %s"), why);
+	const wxString folder = file.GetPath();
+	if (const wxString why = AccessFailure(folder.empty() ? wxString(wxS(".")) : folder, W_OK | X_OK); !why.empty())
+		return wxString::Format(wxS("its folder %s cannot be written: %s"), folder, why);
+	return wxString();
+}
+
+wxString GetWriteAdvice()
+{
+	return wxS("Give this user permission to write the file and its folder, or run the program as the user who "
+		"owns them.");
+}
+
+void SaveConfiguration()
+{
+	wxConfigBase *config = wxConfigBase::Set(nullptr);
+	if (!config) return;
+	bool saved = false;
+	{
+		// The toolkit says only "can't open user configuration file.", and
+		// says it again as the configuration is freed.
+		const wxLogNull quiet;
+		saved = config->Flush();
+		delete config;
+	}
+	if (saved) return;
+	wxString why = GetWriteFailure(configurationFile);
+	if (why.empty()) why = wxS("the file could not be written");
+	wxLogError(wxS("Failed to save settings to %s: %s. The settings of this session are not kept. %s"),
+		configurationFile, why, GetWriteAdvice());
 }
 
 }

@@ -175,8 +175,9 @@ public:
 				NPluginManagerRemoveDisabledPluginW(hPluginManager_, disabledName, nullptr));
 			break;
 		default:
-			EXPECT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(uniqueId, "Mono8", "PvCameraOpen 7 1")),
-				ePvErrSuccess);
+			// The refresh of its link event opens the camera that cannot be
+			// opened first, and then comes to this one.
+			EXPECT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(uniqueId, "Mono8")), ePvErrSuccess);
 			break;
 		}
 	}
@@ -240,7 +241,16 @@ TEST_P(ProsillicaCallbackKindsTest, CallsIntoTheLibraryWorkOrFailAtOnce)
 	for (int r = 0; r < rounds; ++r)
 	{
 		SCOPED_TRACE(r);
-		const tPvUint32 uniqueId = 7100 + static_cast<tPvUint32>(r);
+		// A camera listed beside the round (a manager made meanwhile reads
+		// its names from the module), and for the reports one whose every
+		// open fails.
+		const tPvUint32 uniqueId = 7100 + static_cast<tPvUint32>(r), steady = uniqueId + 50, failing = uniqueId + 70;
+		ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(steady, "Mono8")), ePvErrSuccess);
+		if (kind == Kind::errorReport)
+		{
+			ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(failing, "Mono8", "PvCameraOpen 7 1")),
+				ePvErrSuccess);
+		}
 		Round round;
 		round.action = action;
 		round.meanwhile = meanwhile;
@@ -259,15 +269,17 @@ TEST_P(ProsillicaCallbackKindsTest, CallsIntoTheLibraryWorkOrFailAtOnce)
 		EXPECT_TRUE(round.silent.empty()) << round.silent.front();
 		for (const std::string &failure : round.failures) std::printf("  failed at once: %s\n", failure.c_str());
 		PlugAgain();
-		// A camera that cannot be opened is never listed.
+		// The cameras that can be opened, and only those, are listed.
 		ASSERT_GE(NDeviceManagerRefresh(round.hOther), 0) << LastErrorMessage();
 		NInt count = 0;
 		ASSERT_GE(NDeviceManagerGetDeviceCount(round.hOther, &count), 0);
-		EXPECT_EQ(count, 0);
+		EXPECT_EQ(count, kind == Kind::errorReport ? 2 : 1);
 		NObjectFree(round.hOther);
+		EXPECT_EQ(PvTestRemoveCamera(steady), ePvErrSuccess);
 		if (kind == Kind::errorReport)
 		{
 			EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess);
+			EXPECT_EQ(PvTestRemoveCamera(failing), ePvErrSuccess);
 		}
 	}
 	// The library still follows what the vendor library has.

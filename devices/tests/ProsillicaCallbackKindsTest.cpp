@@ -61,7 +61,7 @@ enum class Meanwhile
 	camerasComeAndGo
 };
 
-struct Round
+struct Round : ProsillicaTesting::CallFailures
 {
 	Action action = Action::makeAndFreeManager;
 	Meanwhile meanwhile = Meanwhile::nothing;
@@ -71,17 +71,6 @@ struct Round
 	std::atomic<bool> acting{false};
 	std::atomic<bool> acted{false};
 	std::atomic<bool> triggered{false};
-	std::mutex mutex;
-	std::vector<std::string> failures;
-	std::vector<std::string> silent;
-
-	void Record(const char *call, NResult result)
-	{
-		if (result >= 0) return;
-		const std::string message = LastErrorMessage();
-		std::lock_guard<std::mutex> held(mutex);
-		(message.empty() ? silent : failures).push_back(std::string(call) + ": " + message);
-	}
 
 	void MakeAndFreeManager()
 	{

@@ -3,6 +3,7 @@
 #include <NMemory.h>
 #include <NMonitor.h>
 #include <NCheck.h>
+#include <NHeldReports.hpp>
 #include "errors/ErrorsInit.h"
 #include "errors/HeldReports.h"
 #include "list/CallbackList.h"
@@ -42,11 +43,13 @@ NResult NErrorRemoveReportCallback(NErrorReportCallback pCallback, void *pParam)
 namespace
 {
 
-// The codes a thread keeps back while it holds a monitor.  Past the room here a code is dropped unreported: a thread
+// The codes a thread keeps back while it holds a monitor or holds its
+// reports.  Past the room here a code is dropped unreported: a thread
 // that drops that many under one lock hold has reported the cause already.
 struct KeptReports
 {
 	NInt32 monitors;
+	NInt32 holds;
 	bool reporting;
 	NInt32 count;
 	struct
@@ -60,7 +63,7 @@ thread_local KeptReports kept;
 
 bool Holding() noexcept
 {
-	return kept.monitors > 0;
+	return kept.monitors > 0 || kept.holds > 0;
 }
 
 // The callbacks run without the lock, each read under it, so that a callback
@@ -119,6 +122,16 @@ void NErrorsMonitorEntered() noexcept
 void NErrorsMonitorLeft() noexcept
 {
 	if (--kept.monitors == 0) ReportKept();
+}
+
+void NErrorHoldReports() noexcept
+{
+	++kept.holds;
+}
+
+void NErrorLetGoReports() noexcept
+{
+	if (--kept.holds == 0) ReportKept();
 }
 
 void NErrorSuppress(NResult code) noexcept

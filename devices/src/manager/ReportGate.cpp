@@ -27,10 +27,12 @@ struct Gate
 	std::condition_variable turnTaken;
 };
 
+// Never destroyed: a thread may still be letting reports go first, waiting
+// on its condition, while the process ends.
 Gate &TheGate() noexcept
 {
-	static Gate gate;
-	return gate;
+	static Gate *const gate = new Gate;
+	return *gate;
 }
 
 bool GivesWay(const Gate &gate, HNPlugin hPlugin) noexcept

@@ -74,6 +74,7 @@ threaded_suites=(
   MediaSessionControlTest
   Controls/MediaSessionControlRaceTest
   Listeners/ProsillicaListenerTest
+  Callbacks/ProsillicaCallbackKindsTest
   Exits/ProsillicaExitTest
   ProsillicaFailedPlugTest
   ProsillicaAddressReuseTest
@@ -114,6 +115,7 @@ exact_suites=(
   PictureMemoryThroughGraph
   PictureMemoryThroughSession
   Listeners/ProsillicaListenerTest
+  Callbacks/ProsillicaCallbackKindsTest
   ProsillicaAddressReuseTest
   Table/ReaderThreadsApiTest
   Ends/ReaderEndDelayApiTest

@@ -50,7 +50,16 @@
 #define N_E_PARAMETER -100
 #define N_E_PARAMETER_READ_ONLY -101
 
-/* Called with every result code that is dropped instead of returned. */
+/* Called with every result code that is dropped instead of returned, on the
+   thread that dropped it, with no lock of the kit held: a code dropped while
+   that thread holds one (a device module refreshing its cameras on a vendor
+   thread, a plug under the plug-in manager's monitor) is kept and reported
+   when the thread lets go of its last lock, in the order dropped.  The
+   callback may call any function of the kit, including the report-callback
+   functions and ones that drop codes of their own (those are reported after
+   it returns when dropped under a lock, else at once, nested).  A callback
+   removed while another thread's report is under way may still be called
+   once by that report. */
 typedef void (*NErrorReportCallback)(NResult code, void *pParam);
 
 N_BEGIN_C

@@ -82,6 +82,11 @@ private:
 	TObject *pObject_;
 };
 
+// Whether the calling thread holds the monitor: for code that a lock's
+// holder may call back (its callbacks) and that would otherwise take locks
+// ordered before it.
+N_CLASS_EXPORT bool NMonitorHeldHere(NMonitor *pMonitor) noexcept;
+
 class NMonitorLock
 {
 public:

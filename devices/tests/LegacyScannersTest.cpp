@@ -732,6 +732,71 @@ INSTANTIATE_TEST_SUITE_P(Events, ScannerCallbackTest, ::testing::Values(ManEvent
 		return std::string(info.param == ManEvent::added ? "ScannerAdded" : "ScannerRemoved");
 	});
 
+enum class RemovedForm
+{
+	handle,
+	narrow,
+	wide
+};
+
+// Rebuilds FPScannerMan from a scanner-removed callback.
+struct Rebuilding
+{
+	NResult uninitialized = 1;
+	NResult initialized = 1;
+
+	void Rebuild()
+	{
+		uninitialized = FPScannerManUninitialize();
+		initialized = FPScannerManInitialize();
+	}
+	static void Handle(HFPScanner, void *pParam) { static_cast<Rebuilding *>(pParam)->Rebuild(); }
+	static void Narrow(const NAChar *, void *pParam) { static_cast<Rebuilding *>(pParam)->Rebuild(); }
+	static void Wide(const NWChar *, void *pParam) { static_cast<Rebuilding *>(pParam)->Rebuild(); }
+};
+
+class ScannerRebuildTest : public LegacyScannersTest, public ::testing::WithParamInterface<RemovedForm>
+{
+};
+
+// The program builds its list afresh when a scanner goes: the new list
+// holds the scanners present, not the one whose removal is under way.
+TEST_P(ScannerRebuildTest, AListRebuiltAtARemovalLacksTheRemovedScanner)
+{
+	KitTest::Watchdog watchdog("FPScannerMan rebuilt in a scanner-removed callback", std::chrono::seconds(60));
+	FakeModule &module = ModuleWith(u"Fingers", ndtFingerScanner, {"first", "second"});
+	ASSERT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
+	Rebuilding rebuilding;
+	switch (GetParam())
+	{
+	case RemovedForm::handle: ASSERT_GE(FPScannerManSetScannerRemovedCallback(Rebuilding::Handle, &rebuilding), 0); break;
+	case RemovedForm::narrow: ASSERT_GE(FPScannerManSetScannerRemovedCallbackA(Rebuilding::Narrow, &rebuilding), 0); break;
+	default: ASSERT_GE(FPScannerManSetScannerRemovedCallbackW(Rebuilding::Wide, &rebuilding), 0); break;
+	}
+	module.ReportRemoved(module.devices.front());
+	EXPECT_EQ(rebuilding.uninitialized, N_OK);
+	EXPECT_EQ(rebuilding.initialized, N_OK) << LastErrorMessage();
+	NInt count = 0;
+	ASSERT_GE(FPScannerManGetScannerCount(&count), 0);
+	EXPECT_EQ(count, 1);
+	HFPScanner hFound = nullptr;
+	FPScannerManGetScannerByIdA("first", &hFound);
+	EXPECT_EQ(hFound, nullptr) << "the removed scanner is listed";
+	ASSERT_GE(FPScannerManGetScannerByIdA("second", &hFound), 0);
+	EXPECT_NE(hFound, nullptr);
+	// The next removal leaves none.
+	module.ReportRemoved(module.devices.back());
+	ASSERT_GE(FPScannerManGetScannerCount(&count), 0);
+	EXPECT_EQ(count, 0);
+	ASSERT_GE(FPScannerManUninitialize(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ScannerRebuildTest,
+	::testing::Values(RemovedForm::handle, RemovedForm::narrow, RemovedForm::wide),
+	[](const ::testing::TestParamInfo<RemovedForm> &info) {
+		return std::string(info.param == RemovedForm::handle ? "Handle" : info.param == RemovedForm::narrow ? "Narrow" : "Wide");
+	});
+
 // What a capture thread's callback asks of the library about its own
 // object, and what it is told: a thread cannot wait for itself, so each of
 // these fails at once with its reason and the object goes on.

@@ -10,6 +10,7 @@
 
 #include <KitWatchdog.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -134,24 +135,53 @@ class ProsillicaQuietReportsTest : public ProsillicaCaptureFixture
 {
 };
 
-// One thread adds and removes cameras; this one makes managers (which list
-// the cameras recorded so far) and refreshes one, while an auto-updating
-// manager keeps the module plugged.
+// A camera goes while the program holds the plug-in lock (a manager's
+// refresh, whose listener makes a manager): the link thread has found the
+// camera gone and waits for that lock to report its loss, and the new
+// manager lists the camera's device, still available, so it reads its names
+// from the module, which must still answer for it.
+struct Meeting
+{
+	tPvUint32 uniqueId = 0;
+	std::atomic<bool> armed{false};
+	std::thread remover;
+	HNDeviceManager hMade = nullptr;
+	NResult made = 1;
+};
+
+void MakeWhileACameraGoes(HNDeviceManager, void *pParam)
+{
+	Meeting &meeting = *static_cast<Meeting *>(pParam);
+	if (!meeting.armed.exchange(false)) return;
+	meeting.remover = std::thread([uniqueId = meeting.uniqueId] { EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess); });
+	// Time for the link thread to find the camera gone and queue for the
+	// lock this listener holds.
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	meeting.made = NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &meeting.hMade);
+}
+
 TEST_F(ProsillicaQuietReportsTest, ACameraThatGoesBesideNewManagersIsNoError)
 {
-	KitTest::Watchdog watchdog("managers made beside cameras coming and going", std::chrono::seconds(120));
+	KitTest::Watchdog watchdog("managers made beside cameras going", std::chrono::seconds(120));
 	Manager(ndtCamera, true, true);
 	const HNDeviceManager hRefreshed = Manager(ndtCamera, true, false);
 	ReportedErrors reported;
-	std::thread cameras(ComeAndGo, 20000, camerasPerThread);
-	for (int made = 0; made < camerasPerThread * 4; ++made)
+	for (int r = 0; r < 3; ++r)
 	{
-		HNDeviceManager hManager = nullptr;
-		ASSERT_GE(NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hManager), 0) << LastErrorMessage();
+		SCOPED_TRACE(r);
+		Meeting meeting;
+		meeting.uniqueId = 20000 + static_cast<tPvUint32>(r);
+		ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)ProsillicaTesting::CameraDescription(meeting.uniqueId, "Mono8")),
+			ePvErrSuccess);
 		ASSERT_GE(NDeviceManagerRefresh(hRefreshed), 0) << LastErrorMessage();
-		NObjectFree(hManager);
+		ASSERT_GE(NDeviceManagerAddDevicesRefreshedCallback(hRefreshed, MakeWhileACameraGoes, &meeting), 0);
+		meeting.armed = true;
+		EXPECT_GE(NDeviceManagerRefresh(hRefreshed), 0) << LastErrorMessage();
+		meeting.remover.join();
+		EXPECT_GE(meeting.made, 0) << LastErrorMessage();
+		NObjectFree(meeting.hMade);
+		ASSERT_GE(NDeviceManagerRemoveDevicesRefreshedCallback(hRefreshed, MakeWhileACameraGoes, &meeting), 0);
 	}
-	cameras.join();
 	const auto errors = reported.Take();
 	for (size_t e = 0; e < errors.size() && e < 5; ++e)
 		ADD_FAILURE() << errors[e].first << " " << errors[e].second;

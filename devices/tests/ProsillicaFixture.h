@@ -17,8 +17,29 @@
 
 #include "ProsillicaModule.h"
 
+#include <mutex>
+#include <string>
+#include <vector>
+
 namespace ProsillicaTesting
 {
+
+// The library calls a test's callbacks and threads made that failed: each
+// with its message, or among the silent ones when it had none.
+struct CallFailures
+{
+	std::mutex mutex;
+	std::vector<std::string> failures;
+	std::vector<std::string> silent;
+
+	void Record(const char *call, NResult result)
+	{
+		if (result >= 0) return;
+		const std::string message = FakeDevices::LastErrorMessage();
+		std::lock_guard<std::mutex> held(mutex);
+		(message.empty() ? silent : failures).push_back(std::string(call) + ": " + message);
+	}
+};
 
 // A camera of 8x5 pixels that completes frames only on request.
 inline tPvTestCamera CameraDescription(tPvUint32 uniqueId, const char *formats, const char *fail = nullptr)

@@ -94,7 +94,7 @@ bool Goes(Kind kind)
 }
 
 // What one round shares between the listener, the other thread and the test.
-struct Round
+struct Round : ProsillicaTesting::CallFailures
 {
 	Action action = Action::refreshManager;
 	Meanwhile meanwhile = Meanwhile::nothing;
@@ -115,17 +115,6 @@ struct Round
 	std::atomic<bool> triggered{false};
 	std::atomic<int> heardByNext{0};
 	std::atomic<int> plugsStarted{0}; // by the other thread
-	std::mutex mutex;
-	std::vector<std::string> failures; // calls that failed, with their messages
-	std::vector<std::string> silent;   // calls that failed without one
-
-	void Record(const char *call, NResult result)
-	{
-		if (result >= 0) return;
-		const std::string message = LastErrorMessage();
-		std::lock_guard<std::mutex> held(mutex);
-		(message.empty() ? silent : failures).push_back(std::string(call) + ": " + message);
-	}
 
 	// A plug that fails is no failure of NPluginPlug: the plug-in keeps it.
 	void RecordPlugFailure()

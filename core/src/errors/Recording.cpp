@@ -2,6 +2,7 @@
 #include <NCheck.h>
 #include "errors/ErrorRecord.h"
 #include "errors/ErrorSlots.h"
+#include "errors/HeldReports.h"
 #include <NMemory.h>
 
 namespace
@@ -140,4 +141,59 @@ void NErrorSetAgain(HNError hError) noexcept
 		}
 	}
 	NObjectFree(hError);
+}
+
+namespace
+{
+
+// Copies of the texts, frames and inner chain; an unowned record or NULL.
+HNError CopyRecord(HNError hError) noexcept
+{
+	const NErrorRecord *pSource = NErrorRecordOf(hError);
+	HNError hInner = pSource->hInnerError ? CopyRecord(pSource->hInnerError) : nullptr;
+	if (pSource->hInnerError && !hInner) return nullptr;
+	HNError hCopy;
+	if (N_FAILED(NObjectCreate(NErrorTypeOf(), &hCopy)))
+	{
+		NObjectFree(hInner);
+		return nullptr;
+	}
+	NErrorRecord *pCopy = NErrorRecordOf(hCopy);
+	if (hInner)
+	{
+		NObjectOwn(hCopy, hInner);
+		pCopy->hInnerError = hInner;
+	}
+	pCopy->code = pSource->code;
+	pCopy->externalError = pSource->externalError;
+	bool copied = N_SUCCEEDED(NErrorCopyText(pSource->szMessage, &pCopy->szMessage))
+		&& N_SUCCEEDED(NErrorCopyText(pSource->szParam, &pCopy->szParam))
+		&& N_SUCCEEDED(NErrorCopyText(pSource->szCallStack, &pCopy->szCallStack));
+	for (NInt i = 0; copied && i < pSource->frames.count; ++i)
+	{
+		const NErrorFrame *pFrame = NErrorFrameAt(pSource, i);
+		NErrorFrame frame = {nullptr, nullptr, pFrame->line};
+		copied = N_SUCCEEDED(NErrorCopyText(pFrame->szFunction, &frame.szFunction))
+			&& N_SUCCEEDED(NErrorCopyText(pFrame->szFile, &frame.szFile))
+			&& N_SUCCEEDED(NListAdd(&pCopy->frames, sizeof(frame), &frame));
+		if (!copied)
+		{
+			NFree(frame.szFunction);
+			NFree(frame.szFile);
+		}
+	}
+	if (copied) return hCopy;
+	NObjectFree(hCopy);
+	return nullptr;
+}
+
+}
+
+HNError NErrorCopyCurrent() noexcept
+{
+	// Held so that a failing copy records nothing over the current error.
+	NErrorGuard guard;
+	if (!guard) return nullptr;
+	HNError hError = NErrorCurrent();
+	return hError ? CopyRecord(hError) : nullptr;
 }

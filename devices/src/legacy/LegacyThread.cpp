@@ -96,7 +96,16 @@ NResult LegacyThreadCollect(LegacyThread &thread) noexcept
 	if (underLock) __atomic_store_n(&thread.awaitedUnderLock, NTrue, __ATOMIC_RELEASE);
 	const NResult joined = NThreadJoin(thread.hThread);
 	if (underLock) __atomic_store_n(&thread.awaitedUnderLock, NFalse, __ATOMIC_RELEASE);
-	N_CHECK(joined);
+	// What the thread deferred is due whether or not the join worked: the
+	// mark is down, so it defers nothing more, and a failed join is not
+	// tried again by anyone who would run them.
+	if (N_FAILED(joined))
+	{
+		const HNError hError = NErrorRelease();
+		RunDeferredFrees(thread);
+		NErrorSetAgain(hError);
+		return joined;
+	}
 	RunDeferredFrees(thread);
 	NObjectFree(thread.hThread);
 	thread.hThread = nullptr;

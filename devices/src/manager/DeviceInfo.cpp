@@ -15,6 +15,7 @@ NResult DeviceInfoCreate(HNPlugin hPlugin, NModuleDeviceHandle hDevice, NDeviceI
 	NDeviceInfo *pInfo = static_cast<NDeviceInfo *>(pBlock);
 	pInfo->referenceCount = 1;
 	pInfo->available = 1;
+	pInfo->removing = 0;
 	pInfo->hPlugin = hPlugin;
 	pInfo->hDevice = hDevice;
 	pInfo->deviceType = description.deviceType;

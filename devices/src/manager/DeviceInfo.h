@@ -12,6 +12,10 @@ struct NDeviceInfo
 {
 	NInt32 referenceCount;
 	NInt32 available;
+	// A removal of the record is under way (under the plug-in lock): its
+	// listeners may make or refresh managers, which must not list a device
+	// that the removal, walking the managers it found, never takes out again.
+	NInt32 removing;
 	HNPlugin hPlugin;
 	NModuleDeviceHandle hDevice;
 	NDeviceType deviceType;
@@ -29,6 +33,13 @@ void DeviceInfoRelease(NDeviceInfo *pInfo) noexcept;
 inline bool DeviceInfoIsAvailable(const NDeviceInfo *pInfo) noexcept
 {
 	return __atomic_load_n(&pInfo->available, __ATOMIC_ACQUIRE) != 0;
+}
+
+// Whether a manager made or refreshed now lists the record's device (under
+// the plug-in lock).
+inline bool DeviceInfoIsListable(const NDeviceInfo *pInfo) noexcept
+{
+	return DeviceInfoIsAvailable(pInfo) && !pInfo->removing;
 }
 
 inline void DeviceInfoSetUnavailable(NDeviceInfo *pInfo) noexcept

@@ -258,7 +258,7 @@ NResult AttachSteps(HNDeviceManager hDeviceManager, NBool plugAll) noexcept
 	for (NInt i = 0; i < DevicesRecordCount(); ++i)
 	{
 		NDeviceInfo *pInfo = DevicesRecordAt(i);
-		if (DeviceInfoIsAvailable(pInfo) && DeviceManagerWants(manager, pInfo->deviceType))
+		if (DeviceInfoIsListable(pInfo) && DeviceManagerWants(manager, pInfo->deviceType))
 			N_CHECK(DeviceManagerAddDevice(hDeviceManager, pInfo, NFalse));
 	}
 	N_CHECK(DeviceManagerRelinkAll(hDeviceManager));
@@ -348,7 +348,7 @@ NResult RebuildList(HNDeviceManager hDeviceManager, HNDevice *arhSaved, NInt sav
 	for (NInt r = 0; r < DevicesRecordCount(); ++r)
 	{
 		NDeviceInfo *pInfo = DevicesRecordAt(r);
-		if (!DeviceInfoIsAvailable(pInfo) || !DeviceManagerWants(manager, pInfo->deviceType)) continue;
+		if (!DeviceInfoIsListable(pInfo) || !DeviceManagerWants(manager, pInfo->deviceType)) continue;
 		NInt found = -1;
 		for (NInt s = 0; s < savedCount && found < 0; ++s)
 			if (arhSaved[s] && DeviceOf(arhSaved[s])->pInfo == pInfo) found = s;

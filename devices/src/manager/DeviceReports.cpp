@@ -185,6 +185,7 @@ NResult RemoveReported(NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceMa
 	// the list: it is kept until the end and then taken out if still there.
 	NDeviceInfo *pInfo = DevicesRecordAt(recordIndex);
 	DeviceInfoRetain(pInfo);
+	pInfo->removing = 1;
 	{
 		NHeldManagers managers;
 		const NResult result = managers.Take();

@@ -5,6 +5,8 @@
 #include "module/DevicesState.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace
@@ -18,12 +20,19 @@ struct Gate
 	static constexpr int slots = 8;
 	HNPlugin unplugging[slots] = {};
 	int count = 0;
+	// Reports waiting for the plug-in lock now, and those that got it so
+	// far: the library's other takers let the waiting ones go first.
+	int waiting = 0;
+	unsigned long served = 0;
+	std::condition_variable turnTaken;
 };
 
+// Never destroyed: a thread may still be letting reports go first, waiting
+// on its condition, while the process ends.
 Gate &TheGate() noexcept
 {
-	static Gate gate;
-	return gate;
+	static Gate *const gate = new Gate;
+	return *gate;
 }
 
 bool GivesWay(const Gate &gate, HNPlugin hPlugin) noexcept
@@ -34,27 +43,57 @@ bool GivesWay(const Gate &gate, HNPlugin hPlugin) noexcept
 	return false;
 }
 
+// Ends a report's wait: a taker letting it go first goes on.
+bool EndWait(Gate &gate, bool held) noexcept
+{
+	{
+		std::lock_guard<std::mutex> lock(gate.mutex);
+		--gate.waiting;
+		if (held) ++gate.served;
+	}
+	gate.turnTaken.notify_all();
+	return held;
+}
+
 }
 
 bool ReportEnterPluginLock(HNPlugin hPlugin) noexcept
 {
+	if (NMonitorTryEnter(&theDevices.pluginLock)) return true;
 	Gate &gate = TheGate();
+	{
+		std::lock_guard<std::mutex> held(gate.mutex);
+		if (GivesWay(gate, hPlugin)) return false;
+		++gate.waiting;
+	}
 	for (;;)
 	{
-		if (NMonitorTryEnter(&theDevices.pluginLock)) break;
+		if (NMonitorTryEnterFor(&theDevices.pluginLock, devicesGiveWaySliceMicroseconds)) return EndWait(gate, true);
+		std::lock_guard<std::mutex> held(gate.mutex);
+		if (GivesWay(gate, hPlugin))
 		{
-			std::lock_guard<std::mutex> held(gate.mutex);
-			if (GivesWay(gate, hPlugin)) return false;
+			--gate.waiting;
+			gate.turnTaken.notify_all();
+			return false;
 		}
-		if (NMonitorTryEnterFor(&theDevices.pluginLock, devicesGiveWaySliceMicroseconds)) break;
 	}
-	DevicesCountPluginHold(true);
-	return true;
+}
+
+void ReportsGoFirst() noexcept
+{
+	if (NMonitorHeldHere(&theDevices.pluginLock)) return;
+	Gate &gate = TheGate();
+	std::unique_lock<std::mutex> lock(gate.mutex);
+	if (gate.waiting == 0) return;
+	const unsigned long turn = gate.served + static_cast<unsigned long>(gate.waiting);
+	// Bounded all the same: the lock's holder may be waiting for a lock this
+	// thread holds, and then no report gets it before this thread queues.
+	gate.turnTaken.wait_for(lock, std::chrono::milliseconds(reportsFirstLimitMilliseconds),
+		[&] { return gate.waiting == 0 || static_cast<long>(gate.served - turn) >= 0; });
 }
 
 void ReportExitPluginLock() noexcept
 {
-	DevicesCountPluginHold(false);
 	NMonitorExit(&theDevices.pluginLock);
 }
 

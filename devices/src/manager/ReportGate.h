@@ -17,6 +17,14 @@
 bool ReportEnterPluginLock(HNPlugin hPlugin) noexcept;
 void ReportExitPluginLock() noexcept;
 
+// A thread about to wait for the plug-in lock (not holding it) lets the
+// reports waiting for it now take it first, as a fair lock would serve them:
+// otherwise a thread that takes the lock again at once (a program refreshing
+// a manager in a loop) wins it over and over while a camera's addition
+// waits.  The wait ends at the latest after the limit.
+void ReportsGoFirst() noexcept;
+constexpr int reportsFirstLimitMilliseconds = 1000;
+
 // The plug-in lock for a report of hPlugin's, held for the scope unless the
 // report gives way.
 class ReportPluginLock

@@ -6,26 +6,21 @@
 #include <NDevices.h>
 #include <NLibraryInfo.hpp>
 #include <NObject.h>
+#include <NScoped.hpp>
 
 #include "contract/DeviceContract.h"
 #include "legacy/LegacyThread.h"
 #include "manager/DeviceManagers.h"
+#include "manager/ReportGate.h"
 #include "module/DevicesState.h"
 #include "module/PluginHooks.h"
 
 NDevicesState theDevices;
 
-namespace
-{
-
-thread_local NInt32 pluginHolds;
-
-}
-
 void DevicesEnterPluginLock() noexcept
 {
+	ReportsGoFirst();
 	NMonitorEnter(&theDevices.pluginLock);
-	++pluginHolds;
 }
 
 NResult DevicesEnterLock(NMonitor *pMonitor) noexcept
@@ -43,27 +38,23 @@ NResult DevicesEnterLock(NMonitor *pMonitor) noexcept
 	return N_OK;
 }
 
+// A capture thread's wait looks at its give-way mark from the start.
 NResult DevicesTryEnterPluginLock() noexcept
 {
-	N_CHECK(DevicesEnterLock(&theDevices.pluginLock));
-	++pluginHolds;
-	return N_OK;
+	if (!LegacyThreadCurrentObject()) ReportsGoFirst();
+	return DevicesEnterLock(&theDevices.pluginLock);
 }
 
 void DevicesExitPluginLock() noexcept
 {
-	--pluginHolds;
 	NMonitorExit(&theDevices.pluginLock);
 }
 
-void DevicesCountPluginHold(bool entered) noexcept
-{
-	pluginHolds += entered ? 1 : -1;
-}
-
+// Whoever took it: the library, or the plug-in manager around a plug, an
+// unplug, a change of the disabled names and every callback those raise.
 bool DevicesPluginLockHeldHere() noexcept
 {
-	return pluginHolds > 0;
+	return NMonitorHeldHere(&theDevices.pluginLock);
 }
 
 namespace

@@ -52,13 +52,10 @@ struct NDevicesState
 
 extern NDevicesState theDevices;
 
-// The plug-in lock as the library takes it, counted for the thread: whether
-// this thread holds it decides how managers are made and freed.
+// The plug-in lock.  Whether this thread holds it, whoever took it, decides
+// how managers are made and freed.
 void DevicesEnterPluginLock() noexcept;
 void DevicesExitPluginLock() noexcept;
-// Counts a hold of the plug-in lock that the plug-in manager took (its
-// hooks), or a lock entered elsewhere (reports).
-void DevicesCountPluginHold(bool entered) noexcept;
 bool DevicesPluginLockHeldHere() noexcept;
 
 // How long a wait for a library lock that may have to give way (a report's
@@ -71,7 +68,7 @@ constexpr NInt32 devicesGiveWaySliceMicroseconds = 500;
 // collection a holder of the plug-in lock waits for (LegacyThread.h) would
 // wait for ever: its wait gives way and fails at once (-7) instead.
 NResult DevicesEnterLock(NMonitor *pMonitor) noexcept;
-// The plug-in lock, counted, as DevicesEnterLock takes it.
+// The plug-in lock as DevicesEnterLock takes it.
 NResult DevicesTryEnterPluginLock() noexcept;
 
 // The plug-in lock for a scope, unless the calling capture thread's wait

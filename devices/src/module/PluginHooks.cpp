@@ -222,18 +222,15 @@ NResult DevicesIsPluginWantedHook(HNPlugin hPlugin, NBool *pValue) noexcept
 // devices end their captures on this thread.
 void DevicesPluggedHook(HNPlugin hPlugin) noexcept
 {
-	DevicesCountPluginHold(true);
 	Quietly([&]() noexcept {
 		NReportCounter addition(theDevices.additionCount);
 		return Plugged(hPlugin);
 	});
-	DevicesCountPluginHold(false);
 }
 
 void DevicesUnpluggingHook(HNPlugin hPlugin) noexcept
 {
 	ReportGateUnplugBegins(hPlugin);
-	DevicesCountPluginHold(true);
 	Quietly([&]() noexcept {
 		NReportCounter loss(theDevices.lossCount);
 		return DevicesStopping() ? N_OK : Unplugging(hPlugin);
@@ -246,6 +243,5 @@ void DevicesUnpluggedHook(HNPlugin hPlugin) noexcept
 		NReportCounter removal(theDevices.removalCount);
 		return DevicesStopping() ? N_OK : Unplugged(hPlugin);
 	});
-	DevicesCountPluginHold(false);
 	ReportGateUnplugEnds(hPlugin);
 }

@@ -2,6 +2,7 @@
 #include "MediaFoundationFramework.h"
 #include "MediaFoundationErrors.h"
 
+#include <NHeldReports.hpp>
 #include <NErrors.h>
 #include <NExternalErrors.h>
 #include <NPlatformUser32.h>
@@ -177,6 +178,7 @@ void MediaFoundationStopDeviceNotification()
 {
 	Monitor &monitor = TheMonitor();
 	{
+		NHeldReports held;
 		std::lock_guard<std::recursive_mutex> lock(monitor.deviceLock);
 		if (monitor.window && !PostMessageW(monitor.window, WM_CLOSE, 0, 0))
 			MediaFoundationReportWin32(GetLastError(), u"   at PostMessageW");

@@ -5,6 +5,7 @@
 #include "MissingStream.h"
 #include "WindowsMediaSourceBase.h"
 
+#include <NHeldReports.hpp>
 #include <NErrors.h>
 #include <NScoped.hpp>
 
@@ -112,6 +113,7 @@ NResult MediaFoundationReader::Init(IMediaSource *pSource)
 MediaFoundationReader::~MediaFoundationReader()
 {
 	NKeptError kept;
+	NHeldReports held;
 	std::lock_guard<std::recursive_mutex> lock(control_);
 	NErrorSuppress(StopRun(false));
 	ReleaseSession();
@@ -622,6 +624,7 @@ NResult MediaFoundationReader::SetPosition(NLong value)
 
 NResult MediaFoundationReader::Start()
 {
+	NHeldReports held;
 	std::lock_guard<std::recursive_mutex> lock(control_);
 	if (running_) return NSetError(N_E_INVALID_OPERATION, "Already capturing");
 	++run_;

@@ -9,6 +9,7 @@
 #include "MediaFoundationErrors.h"
 #include "MediaFoundationFramework.h"
 
+#include <NHeldReports.hpp>
 #include <NErrors.h>
 
 #include <chrono>
@@ -245,6 +246,7 @@ public:
 	HRESULT SetCurrentMediaType(IMFMediaType *pMediaType) override
 	{
 		if (!pMediaType) return E_INVALIDARG;
+		NHeldReports held;
 		std::lock_guard<std::recursive_mutex> lock(lock_);
 		if (shutDown_) return MF_E_SHUTDOWN;
 		if (!IsValid(state_, StreamOperation::SetType)) return MF_E_INVALIDREQUEST;

@@ -1,0 +1,301 @@
+// The callbacks beside the managers' listeners that a program may hand the
+// kit, each calling back into the device library as a program would: the
+// Prosillica plug-in's state-changing and state-changed callbacks (raised
+// inside the program's unplug and plug, plug-in lock held), the device
+// plug-in manager's disabled-plug-ins callbacks (inside a change of the
+// disabled names) and the error-report callbacks (a camera whose first open
+// fails, dropped on the link thread inside the module's refresh), each with
+// what a callback may do, while another thread makes managers or cameras
+// come and go.  Every call either works or fails at once with a message; a
+// round that hangs ends the program through the watchdog.
+
+#include "ProsillicaFixture.h"
+
+#include <KitWatchdog.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace ProsillicaCallbackKindsCases
+{
+
+using FakeDevices::LastErrorMessage;
+using ProsillicaTesting::CameraDescription;
+
+namespace
+{
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int rounds = 1;
+#else
+constexpr int rounds = 3;
+#endif
+
+enum class Kind
+{
+	pluginStateChanging,
+	pluginStateChanged,
+	disabledPluginsChanging,
+	disabledPluginsChanged,
+	errorReport
+};
+
+enum class Action
+{
+	makeAndFreeManager,
+	refreshManager,
+	unplug,
+	plug
+};
+
+enum class Meanwhile
+{
+	nothing,
+	makesAndFreesManagers,
+	camerasComeAndGo
+};
+
+struct Round : ProsillicaTesting::CallFailures
+{
+	Action action = Action::makeAndFreeManager;
+	Meanwhile meanwhile = Meanwhile::nothing;
+	HNPlugin hPlugin = nullptr;
+	HNDeviceManager hOther = nullptr; // refreshed by the callback
+	std::atomic<bool> armed{false};
+	std::atomic<bool> acting{false};
+	std::atomic<bool> acted{false};
+	std::atomic<bool> triggered{false};
+
+	void MakeAndFreeManager()
+	{
+		HNDeviceManager hManager = nullptr;
+		Record("NDeviceManagerCreate", NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hManager));
+		NObjectFree(hManager);
+	}
+
+	void Act()
+	{
+		if (!armed.exchange(false)) return;
+		acting = true;
+		if (meanwhile != Meanwhile::nothing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		switch (action)
+		{
+		case Action::makeAndFreeManager: MakeAndFreeManager(); break;
+		case Action::refreshManager: Record("NDeviceManagerRefresh", NDeviceManagerRefresh(hOther)); break;
+		case Action::unplug: Record("NPluginUnplug", NPluginUnplug(hPlugin)); break;
+		default: Record("NPluginPlug", NPluginPlug(hPlugin)); break;
+		}
+		acted = true;
+	}
+
+	// From the callback's start to its end, at least once.
+	void WorkMeanwhile()
+	{
+		while (!acting && !triggered) std::this_thread::yield();
+		tPvUint32 id = 8500;
+		do
+		{
+			if (meanwhile == Meanwhile::makesAndFreesManagers)
+				MakeAndFreeManager();
+			else
+			{
+				PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(id, "Mono8"));
+				PvTestRemoveCamera(id++);
+			}
+			std::this_thread::yield();
+		} while (!acted && !triggered);
+	}
+};
+
+void StateCallback(HNPlugin, void *pParam)
+{
+	static_cast<Round *>(pParam)->Act();
+}
+
+void ManagerCallback(HNPluginManager, void *pParam)
+{
+	static_cast<Round *>(pParam)->Act();
+}
+
+// Only the failing open's report: managers made meanwhile may report too.
+void ReportCallback(NResult, void *pParam)
+{
+	char szCallStack[256] = {};
+	if (NErrorGetCallStackA(NErrorGetLast(), szCallStack, sizeof szCallStack) < 0) return;
+	if (std::strstr(szCallStack, "PvCameraOpen")) static_cast<Round *>(pParam)->Act();
+}
+
+constexpr NWChar disabledName[] = u"VgxNoSuchModule";
+
+// Adds the callback of the kind and takes it off when the round ends.
+class Listening
+{
+public:
+	Listening(Kind kind, HNPlugin hPlugin, Round &round) : kind_(kind), hPlugin_(hPlugin), round_(round)
+	{
+		EXPECT_GE(NDeviceManagerGetPluginManager(&hPluginManager_), 0);
+		EXPECT_GE(Change(true), 0) << LastErrorMessage();
+	}
+	~Listening() { Change(false); }
+	Listening(const Listening &) = delete;
+	Listening &operator=(const Listening &) = delete;
+
+	// What raises the callback.
+	void Trigger(tPvUint32 uniqueId)
+	{
+		switch (kind_)
+		{
+		case Kind::pluginStateChanging:
+		case Kind::pluginStateChanged:
+			round_.Record("NPluginUnplug", NPluginUnplug(hPlugin_));
+			round_.Record("NPluginPlug", NPluginPlug(hPlugin_));
+			break;
+		case Kind::disabledPluginsChanging:
+		case Kind::disabledPluginsChanged:
+			round_.Record("NPluginManagerAddDisabledPluginW",
+				NPluginManagerAddDisabledPluginW(hPluginManager_, disabledName, nullptr));
+			round_.Record("NPluginManagerRemoveDisabledPluginW",
+				NPluginManagerRemoveDisabledPluginW(hPluginManager_, disabledName, nullptr));
+			break;
+		default:
+			// The refresh of its link event opens the camera that cannot be
+			// opened first, and then comes to this one.
+			EXPECT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(uniqueId, "Mono8")), ePvErrSuccess);
+			break;
+		}
+	}
+
+private:
+	NResult Change(bool add)
+	{
+		void *pParam = &round_;
+		switch (kind_)
+		{
+		case Kind::pluginStateChanging:
+			return add ? NPluginAddStateChangingCallback(hPlugin_, StateCallback, pParam)
+					   : NPluginRemoveStateChangingCallback(hPlugin_, StateCallback, pParam);
+		case Kind::pluginStateChanged:
+			return add ? NPluginAddStateChangedCallback(hPlugin_, StateCallback, pParam)
+					   : NPluginRemoveStateChangedCallback(hPlugin_, StateCallback, pParam);
+		case Kind::disabledPluginsChanging:
+			return add ? NPluginManagerAddDisabledPluginsChangingCallback(hPluginManager_, ManagerCallback, pParam)
+					   : NPluginManagerRemoveDisabledPluginsChangingCallback(hPluginManager_, ManagerCallback, pParam);
+		case Kind::disabledPluginsChanged:
+			return add ? NPluginManagerAddDisabledPluginsChangedCallback(hPluginManager_, ManagerCallback, pParam)
+					   : NPluginManagerRemoveDisabledPluginsChangedCallback(hPluginManager_, ManagerCallback, pParam);
+		default:
+			return add ? NErrorAddReportCallback(ReportCallback, pParam)
+					   : NErrorRemoveReportCallback(ReportCallback, pParam);
+		}
+	}
+
+	Kind kind_;
+	HNPlugin hPlugin_;
+	HNPluginManager hPluginManager_ = nullptr;
+	Round &round_;
+};
+
+using Case = std::tuple<Kind, Action, Meanwhile>;
+
+class ProsillicaCallbackKindsTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<Case>
+{
+protected:
+	// The plug-in plugged again after a callback's unplug; a plug that meets
+	// the unplug's aftermath may fail, and a later one works.
+	void PlugAgain()
+	{
+		for (int tries = 0; tries < 2000; ++tries)
+		{
+			NPluginState state = 0;
+			ASSERT_GE(NPluginGetState(hPlugin_, &state), 0);
+			if (state == npsPlugged) return;
+			NPluginPlug(hPlugin_);
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		FAIL() << "the plug-in stays unplugged: " << FakeDevices::PluginErrorMessage(hPlugin_);
+	}
+};
+
+TEST_P(ProsillicaCallbackKindsTest, CallsIntoTheLibraryWorkOrFailAtOnce)
+{
+	const auto &[kind, action, meanwhile] = GetParam();
+	KitTest::Watchdog watchdog("a plug-in or report callback calling into the device library", std::chrono::seconds(60));
+	const HNDeviceManager hFollowing = Manager(ndtCamera, true, true);
+	for (int r = 0; r < rounds; ++r)
+	{
+		SCOPED_TRACE(r);
+		// A camera listed beside the round (a manager made meanwhile reads
+		// its names from the module), and for the reports one whose every
+		// open fails.
+		const tPvUint32 uniqueId = 7100 + static_cast<tPvUint32>(r), steady = uniqueId + 50, failing = uniqueId + 70;
+		ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(steady, "Mono8")), ePvErrSuccess);
+		if (kind == Kind::errorReport)
+		{
+			ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(failing, "Mono8", "PvCameraOpen 7 1")),
+				ePvErrSuccess);
+		}
+		Round round;
+		round.action = action;
+		round.meanwhile = meanwhile;
+		round.hPlugin = hPlugin_;
+		ASSERT_GE(NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &round.hOther), 0) << LastErrorMessage();
+		{
+			Listening listening(kind, hPlugin_, round);
+			std::thread other;
+			if (meanwhile != Meanwhile::nothing) other = std::thread([&round] { round.WorkMeanwhile(); });
+			round.armed = true;
+			listening.Trigger(uniqueId);
+			round.triggered = true;
+			if (other.joinable()) other.join();
+		}
+		EXPECT_TRUE(round.acted) << "the callback was raised";
+		EXPECT_TRUE(round.silent.empty()) << round.silent.front();
+		for (const std::string &failure : round.failures) std::printf("  failed at once: %s\n", failure.c_str());
+		PlugAgain();
+		// The cameras that can be opened, and only those, are listed.
+		ASSERT_GE(NDeviceManagerRefresh(round.hOther), 0) << LastErrorMessage();
+		NInt count = 0;
+		ASSERT_GE(NDeviceManagerGetDeviceCount(round.hOther, &count), 0);
+		EXPECT_EQ(count, kind == Kind::errorReport ? 2 : 1);
+		NObjectFree(round.hOther);
+		EXPECT_EQ(PvTestRemoveCamera(steady), ePvErrSuccess);
+		if (kind == Kind::errorReport)
+		{
+			EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess);
+			EXPECT_EQ(PvTestRemoveCamera(failing), ePvErrSuccess);
+		}
+	}
+	// The library still follows what the vendor library has.
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(7999, "Mono8")), ePvErrSuccess);
+	NInt count = 0;
+	ASSERT_GE(NDeviceManagerGetDeviceCount(hFollowing, &count), 0);
+	EXPECT_EQ(count, 1);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case> &info)
+{
+	static const char *const kinds[] = {"PluginStateChanging", "PluginStateChanged", "DisabledPluginsChanging",
+		"DisabledPluginsChanged", "ErrorReport"};
+	static const char *const actions[] = {"MakesAndFreesAManager", "RefreshesAManager", "Unplugs", "Plugs"};
+	static const char *const meanwhiles[] = {"", "WhileManagersComeAndGo", "WhileCamerasComeAndGo"};
+	const auto &[kind, action, meanwhile] = info.param;
+	return std::string(kinds[static_cast<int>(kind)]) + actions[static_cast<int>(action)] +
+		meanwhiles[static_cast<int>(meanwhile)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Callbacks, ProsillicaCallbackKindsTest,
+	::testing::Combine(::testing::Values(Kind::pluginStateChanging, Kind::pluginStateChanged,
+						   Kind::disabledPluginsChanging, Kind::disabledPluginsChanged, Kind::errorReport),
+		::testing::Values(Action::makeAndFreeManager, Action::refreshManager, Action::unplug, Action::plug),
+		::testing::Values(Meanwhile::nothing, Meanwhile::makesAndFreesManagers, Meanwhile::camerasComeAndGo)),
+	CaseName);
+
+}
+
+} // namespace ProsillicaCallbackKindsCases

@@ -55,6 +55,10 @@
    - media session: goes on from the picture after the last one handed
      out, and GetPosition on the stopped reader names that picture's time;
    - filter graph: goes back to the start of the file (GetPosition 0).
+   A control repeated changes nothing: Stop on a reader that stands still
+   keeps its place and a position set meanwhile, SetPosition twice is one
+   seek, and Start on a running reader fails with -7 on the media session
+   and does nothing on the filter graph.
    Devices and streams have no position (-1); SetPosition does nothing
    there on the filter graph and fails with -7 on the media session. */
 

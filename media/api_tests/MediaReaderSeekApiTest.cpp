@@ -318,28 +318,51 @@ std::vector<NLong> PacketTimes(HNMediaReader hReader, bool *pComplete)
 	return times;
 }
 
+// AVI files whose packets say when each picture is shown, or do not: MJPEG
+// and MPEG-4 without B-frames show each picture as it is decoded; H.264
+// (even without B-frames) and MPEG-4 with them may show another order.
+const ClipCase aviTimingCases[] = {
+	{"timed-mjpeg.avi", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v mjpeg -pix_fmt yuvj420p -q:v 3"},
+	{"timed-mpeg4.avi", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v mpeg4 -bf 0"},
+	{"untimed-h264.avi", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p -bf 0"},
+};
+
 // The times a reader gives, read ahead from the file's packets: on both
 // paths, where the file stores when each picture is shown, the times its
 // pictures have as ffmpeg decodes them (none decoded only for what follows
-// it); where it stores decode times only (AVI), none is known.
+// it); where it stores decode times only (AVI of pictures that may be shown
+// in another order), none is known.
 TEST(MediaReaderSeekApi, PacketsTimeThePicturesAhead)
 {
-	for (const char *name : {"seek.mp4", "edit-list.mp4", "mpeg2-late.ts", "sound-first.mkv", "mpeg4-bframes.avi"})
+	struct Timing
 	{
-		const Clip &clip = H264Clip(name);
-		const bool avi = std::string(name).find(".avi") != std::string::npos;
+		const ClipCase &clipCase;
+		bool timed;
+	};
+	const Timing timings[] = {{CaseNamed("seek.mp4"), true}, {CaseNamed("edit-list.mp4"), true},
+		{CaseNamed("mpeg2-late.ts"), true}, {CaseNamed("sound-first.mkv"), true},
+		{CaseNamed("mpeg4-bframes.avi"), false}, {CaseNamed("h264-bframes.avi"), false}, {aviTimingCases[0], true},
+		{aviTimingCases[1], true}, {aviTimingCases[2], false}};
+	for (const Timing &timing : timings)
+	{
+		const Clip &clip = MadeClip(timing.clipCase);
 		for (const Path &path : paths)
 		{
-			SCOPED_TRACE(std::string(name) + " through the " + path.name);
+			SCOPED_TRACE(std::string(timing.clipCase.name) + " through the " + path.name);
 			Held reader = OpenVideo(clip.path, path.sourceFlags);
 			ASSERT_TRUE(reader);
 			bool complete = false;
 			const std::vector<NLong> times = PacketTimes(reader.get(), &complete);
 			EXPECT_TRUE(complete);
-			if (avi)
-				EXPECT_EQ(static_cast<size_t>(std::count(times.begin(), times.end(), -1)), times.size());
-			else
+			if (timing.timed)
+			{
 				EXPECT_EQ(times, clip.times);
+			}
+			else
+			{
+				EXPECT_EQ(times.size(), clip.times.size());
+				EXPECT_EQ(static_cast<size_t>(std::count(times.begin(), times.end(), -1)), times.size());
+			}
 		}
 	}
 }

@@ -116,8 +116,12 @@ N_API NResult NMediaReaderSetCurrentFormat(HNMediaReader hReader, NMediaType med
    shown: the times NMediaReaderReadImage gives them, so that a seek to one
    finds its picture without reading those before it.  A picture whose
    packet is in the file but cannot be decoded keeps its time here; a gap
-   in the times holds no picture.  Where the file stores decode times only
-   (AVI) every time is -1, one for each picture's packet.  *pComplete is NFalse when
+   in the times holds no picture.  Where the file stores only when each
+   picture is decoded and the pictures may be shown in another order (AVI
+   of H.264, MPEG-1 or MPEG-2 pictures, or of MPEG-4 pictures with
+   B-frames) every time is -1, one for each picture's packet; an AVI whose
+   pictures are shown as they are decoded (MJPEG, MPEG-4 without B-frames,
+   raw and lossless formats) gives their times.  *pComplete is NFalse when
    the file ended before what it says it holds or could not be read on:
    the times are those of the packets read up to there.  The caller frees
    the array with NFree.  -7 for a reader without video, -6 for a device or

@@ -27,15 +27,15 @@ using ClipPictures::MadeClip;
 using ClipPictures::Path;
 using VideoTest::Held;
 
-// 2 s each (50 pictures): H.264 in Matroska with a key picture each
-// second, H.264 in MP4 with one key picture every 250 (a seek decodes from
-// the first picture), MJPEG in AVI.
+// 1 s each (25 pictures): H.264 in Matroska with a key picture every ten,
+// H.264 in MP4 with one key picture every 250 (a seek decodes from the
+// first picture), MJPEG in AVI.
 const ClipCase controlClips[] = {
-	{"controls.mkv", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p -g 25"},
+	{"controls.mkv", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p -g 10"},
 	{"controls-gop250.mp4",
-		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p "
+		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p "
 		"-g 250 -keyint_min 250 -sc_threshold 0"},
-	{"controls-mjpeg.avi", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v mjpeg -pix_fmt yuvj420p -q:v 3"},
+	{"controls-mjpeg.avi", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v mjpeg -pix_fmt yuvj420p -q:v 3"},
 };
 
 enum class State
@@ -80,7 +80,7 @@ const char *NameOf(Control control)
 
 constexpr size_t readFirst = 3;
 // The seek goes just before this picture, within a group of pictures.
-constexpr size_t seekTo = 40;
+constexpr size_t seekTo = 17;
 constexpr size_t noPicture = SIZE_MAX;
 
 bool IsSession(const Path &path)
@@ -199,7 +199,7 @@ TEST_P(ReaderControlsApiTest, ARepeatedControlChangesNothing)
 {
 	const auto &[path, clipCase, state, control] = GetParam();
 	const Clip &clip = MadeClip(clipCase);
-	ASSERT_EQ(clip.times.size(), 50u);
+	ASSERT_EQ(clip.times.size(), 25u);
 	for (int times : {1, 2})
 	{
 		SCOPED_TRACE(std::to_string(times) + " in a row");

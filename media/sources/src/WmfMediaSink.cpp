@@ -42,6 +42,7 @@ bool WmfEvent::Wait(DWORD milliseconds)
 	}
 	const unsigned long long setsBefore = sets_;
 	++waiters_;
+	++waitsBegun_;
 	changed_.notify_all();
 	// A set during the wait ends it even when a reset cleared it before this
 	// waiter looked; of an auto-reset event, only the one set given to it.
@@ -52,10 +53,10 @@ bool WmfEvent::Wait(DWORD milliseconds)
 	return ended;
 }
 
-void WmfEvent::WaitForWaiters(unsigned count)
+void WmfEvent::WaitForWaits(unsigned count)
 {
 	std::unique_lock<std::mutex> lock(mutex_);
-	changed_.wait(lock, [&] { return waiters_ >= count; });
+	changed_.wait(lock, [&] { return waitsBegun_ >= count; });
 }
 
 WmfMediaSink::WmfMediaSink(WmfMediaStream *pStream) : stream_(pStream)

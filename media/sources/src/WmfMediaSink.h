@@ -27,9 +27,9 @@ public:
 	void Reset();
 	// True when set within milliseconds.
 	bool Wait(DWORD milliseconds);
-	// Returns once count threads wait: a test's way to set the event while
-	// they do.
-	void WaitForWaiters(unsigned count);
+	// Returns once count waits began: a test's way to set the event while
+	// they wait.
+	void WaitForWaits(unsigned count);
 
 private:
 	std::mutex mutex_;
@@ -37,6 +37,7 @@ private:
 	bool manualReset_;
 	bool set_ = false;
 	unsigned waiters_ = 0;
+	unsigned long long waitsBegun_ = 0;
 	// Manual reset: counts the sets, so that every wait under way sees one
 	// however soon a reset undoes it.
 	unsigned long long sets_ = 0;

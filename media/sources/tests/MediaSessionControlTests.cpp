@@ -276,7 +276,7 @@ TEST_F(MediaSessionControlTest, ASetEndsAWaitThoughAResetFollowsAtOnce)
 	WmfEvent event(true);
 	bool ended = false;
 	std::thread waiter([&] { ended = event.Wait(30000); });
-	event.WaitForWaiters(1);
+	event.WaitForWaits(1);
 	event.Set();
 	event.Reset();
 	waiter.join();
@@ -294,7 +294,7 @@ TEST_F(MediaSessionControlTest, ASetOfAnAutoResetEventEndsOneWait)
 	// The wait left over lasts this long, and must then end unset.
 	auto wait = [&] { ended += event.Wait(300) ? 1 : 0; };
 	std::thread first(wait), second(wait);
-	event.WaitForWaiters(2);
+	event.WaitForWaits(2);
 	event.Set();
 	first.join();
 	second.join();

@@ -1,37 +1,64 @@
 #include "ClipPictures.h"
+#include "ClipCache.h"
 
 #include <KitTest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
 namespace ClipPictures
 {
 
-void Ffmpeg(const std::string &arguments)
+bool Ffmpeg(const std::string &arguments)
 {
 	const std::string command = "ffmpeg -v error -nostdin -y " + arguments;
-	EXPECT_EQ(std::system(command.c_str()), 0) << command;
+	const int status = std::system(command.c_str());
+	EXPECT_EQ(status, 0) << command;
+	return status == 0;
+}
+
+namespace
+{
+
+// What a case's file is made from.
+std::string KeyOf(const ClipCase &clipCase)
+{
+	return std::string(clipCase.name) + '\n' + clipCase.make + '\n' + (clipCase.cutInput ? clipCase.cutInput : "-") +
+		'\n' + (clipCase.cut ? clipCase.cut : "-");
+}
+
+// What a tool writes of the case's file, kept with the file.
+Bytes ToolOutputOf(const ClipCase &clipCase, const std::string &command, const char *extension)
+{
+	const std::string cached = ClipCache::Cached(KeyOf(clipCase) + '\n' + command, extension,
+		[&](const std::string &path) {
+			const VideoTest::ToolOutput run = VideoTest::RunTool(command);
+			EXPECT_EQ(run.status, 0) << command;
+			std::ofstream out(path, std::ios::binary);
+			out.write(reinterpret_cast<const char *>(run.out.data()), static_cast<std::streamsize>(run.out.size()));
+			return run.status == 0 && out.flush().good();
+		});
+	std::ifstream in(cached, std::ios::binary);
+	return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }
 
 std::string MadeFile(const ClipCase &clipCase)
 {
-	static VideoTest::ScratchFolder folder;
-	const std::string path = folder.Path(clipCase.name);
-	if (clipCase.cut)
-	{
-		const std::string source = folder.Path(std::string(clipCase.name) + ".source.mp4");
-		Ffmpeg(std::string(clipCase.make) + " '" + source + "'");
-		Ffmpeg(std::string(clipCase.cutInput) + " -i '" + source + "' " + clipCase.cut + " '" + path + "'");
-	}
-	else
-	{
-		Ffmpeg(std::string(clipCase.make) + " '" + path + "'");
-	}
-	return path;
+	const std::string name = clipCase.name;
+	return ClipCache::Cached(KeyOf(clipCase), name.substr(name.rfind('.') + 1), [&](const std::string &path) {
+		if (!clipCase.cut) return Ffmpeg(std::string(clipCase.make) + " '" + path + "'");
+		static VideoTest::ScratchFolder folder;
+		const std::string source = folder.Path(name + ".source.mp4");
+		return Ffmpeg(std::string(clipCase.make) + " '" + source + "'") &&
+			Ffmpeg(std::string(clipCase.cutInput) + " -i '" + source + "' " + clipCase.cut + " '" + path + "'");
+	});
 }
 
 const Clip &MadeClip(const ClipCase &clipCase)
@@ -41,14 +68,12 @@ const Clip &MadeClip(const ClipCase &clipCase)
 		if (entry.first == clipCase.name) return entry.second;
 	Clip clip;
 	clip.path = MadeFile(clipCase);
-	const VideoTest::ToolOutput start =
-		VideoTest::RunTool("ffprobe -v error -show_entries format=start_time -of csv=p=0 '" + clip.path + "'");
-	EXPECT_EQ(start.status, 0);
-	const double origin = std::strtod(start.Text().c_str(), nullptr);
-	const VideoTest::ToolOutput probe = VideoTest::RunTool("ffprobe -v error -select_streams v:0 -show_entries "
-		"frame=key_frame,best_effort_timestamp_time -of csv=p=0 '" + clip.path + "'");
-	EXPECT_EQ(probe.status, 0);
-	std::istringstream lines(probe.Text());
+	const Bytes start = ToolOutputOf(clipCase,
+		"ffprobe -v error -show_entries format=start_time -of csv=p=0 '" + clip.path + "'", "start");
+	const double origin = std::strtod(std::string(start.begin(), start.end()).c_str(), nullptr);
+	const Bytes probe = ToolOutputOf(clipCase, "ffprobe -v error -select_streams v:0 -show_entries "
+		"frame=key_frame,best_effort_timestamp_time -of csv=p=0 '" + clip.path + "'", "frames");
+	std::istringstream lines(std::string(probe.begin(), probe.end()));
 	for (std::string line; std::getline(lines, line);)
 	{
 		const size_t comma = line.find(',');
@@ -60,10 +85,8 @@ const Clip &MadeClip(const ClipCase &clipCase)
 	}
 	// libswscale's default conversion, which the kit makes too; every
 	// picture once, none made up for a gap in the times.
-	const VideoTest::ToolOutput decoded = VideoTest::RunTool("ffmpeg -v error -nostdin -i '" + clip.path +
-		"' -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
-	EXPECT_EQ(decoded.status, 0);
-	clip.pictures = decoded.out;
+	clip.pictures = ToolOutputOf(clipCase, "ffmpeg -v error -nostdin -i '" + clip.path +
+		"' -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -", "rgb");
 	EXPECT_FALSE(clip.times.empty());
 	EXPECT_EQ(clip.pictures.size(), clip.times.size() * width * height * 3);
 	made.emplace_back(clipCase.name, std::move(clip));

@@ -1,7 +1,7 @@
 #ifndef CLIP_PICTURES_H_INCLUDED
 #define CLIP_PICTURES_H_INCLUDED
 
-// Clips made with ffmpeg at test time, with every picture's time (as
+// Clips made with ffmpeg once in a test run, with every picture's time (as
 // ffprobe has it) and pixels (as ffmpeg decodes them), and readers of them
 // through the handle API on both paths: what the reader tests check the
 // pictures a reader hands out against.
@@ -43,13 +43,15 @@ struct ClipCase
 	const char *cut = nullptr;
 };
 
-// Runs ffmpeg on arguments and scratch paths.
-void Ffmpeg(const std::string &arguments);
+// Runs ffmpeg on arguments and scratch paths; whether it succeeded.
+bool Ffmpeg(const std::string &arguments);
 
-// Makes the case's file in the process's scratch folder; its path.
+// The case's file, made once in the test run (ClipCache); its path.  The
+// file is shared: a test that changes it works on a copy.
 std::string MadeFile(const ClipCase &clipCase);
 
-// The clip of the case, made once in the process (on one thread).
+// The clip of the case, made once in the test run and read once in the
+// process (on one thread).
 const Clip &MadeClip(const ClipCase &clipCase);
 
 // The index of the picture at or just after time.

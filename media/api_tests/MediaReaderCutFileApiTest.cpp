@@ -323,7 +323,8 @@ enum class RiffChange
 	Trailer, // 32 bytes after the RIFF chunk
 	TextLine, // a line of text after it
 	SizesZero, // the RIFF and the data (WAVE 'data', AVI 'movi') sizes 0
-	IndexCut // an AVI's index cut off: the RIFF size runs past the end
+	TailCut // what follows the data cut off (an AVI's index, a WAVE file's
+		// chunk after its sound): the RIFF size runs past the end
 };
 
 struct RiffCase
@@ -374,7 +375,17 @@ std::string ChangedRiffFile(const RiffCase &c, VideoTest::ScratchFolder &folder)
 		PutLittle32(bytes, data + 4, 0);
 		break;
 	}
-	case RiffChange::IndexCut: bytes.resize(bytes.size() - 624); break;
+	case RiffChange::TailCut:
+		if (c.extension == std::string("avi"))
+		{
+			bytes.resize(bytes.size() - 624);
+		}
+		else
+		{
+			// A 'LIST' chunk of 624 bytes after the sound, gone.
+			PutLittle32(bytes, 4, static_cast<uint32_t>(bytes.size() - 8 + 624));
+		}
+		break;
 	}
 	const std::string file = folder.Path(std::string(c.name) + "." + c.extension);
 	std::ofstream(file, std::ios::binary) << bytes;
@@ -398,8 +409,8 @@ class RiffFileApiTest : public ::testing::TestWithParam<RiffCase>
 };
 
 // Every picture or sample ffprobe decodes, then the end of a whole file, or
-// where an AVI's RIFF chunk says it holds more than the file, a failure
-// that says the file is cut short.
+// where the RIFF chunk says it holds more than the file, a failure that
+// says the file is cut short.
 TEST_P(RiffFileApiTest, ReadsWhatFfprobeReads)
 {
 	const RiffCase &c = GetParam();
@@ -414,7 +425,7 @@ TEST_P(RiffFileApiTest, ReadsWhatFfprobeReads)
 	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
 	const StreamRead read = ReadStream(hReader, !video);
 	EXPECT_EQ(read.count, probed);
-	if (c.change == RiffChange::IndexCut)
+	if (c.change == RiffChange::TailCut)
 	{
 		EXPECT_EQ(read.result, N_E_COM);
 		EXPECT_EQ(read.message, cutShort);
@@ -432,9 +443,9 @@ std::vector<RiffCase> RiffCases()
 		const char *name, *extension;
 		RiffChange change;
 	} files[] = {{"AviTrailer", "avi", RiffChange::Trailer}, {"AviTextLine", "avi", RiffChange::TextLine},
-		{"AviSizesZero", "avi", RiffChange::SizesZero}, {"AviIndexCut", "avi", RiffChange::IndexCut},
+		{"AviSizesZero", "avi", RiffChange::SizesZero}, {"AviIndexCut", "avi", RiffChange::TailCut},
 		{"WavTrailer", "wav", RiffChange::Trailer}, {"WavTextLine", "wav", RiffChange::TextLine},
-		{"WavSizesZero", "wav", RiffChange::SizesZero}};
+		{"WavSizesZero", "wav", RiffChange::SizesZero}, {"WavTailCut", "wav", RiffChange::TailCut}};
 	std::vector<RiffCase> cases;
 	for (const auto &f : files)
 		for (NUInt32 sourceFlags : {1u, 2u}) cases.push_back({f.name, f.extension, f.change, sourceFlags});

@@ -324,21 +324,33 @@ std::vector<NLong> PacketTimes(HNMediaReader hReader, bool *pComplete)
 	return times;
 }
 
+// AVI files whose pictures are shown in the order they are decoded, beside
+// the clips with B-frames: their decode times are their times.
+const ClipCase aviTimingCases[] = {
+	{"timed-mjpeg.avi", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v mjpeg -pix_fmt yuvj420p -q:v 3"},
+	{"timed-mpeg4.avi", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v mpeg4 -bf 0"},
+	{"h264-no-bframes.avi", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p -bf 0"},
+};
+
 // The times a reader gives, read ahead from the file's packets: on both
 // paths, the times its pictures have as ffmpeg decodes them (none decoded
 // only for what follows it), where the file stores when each picture is
-// shown and where it stores decode times only (AVI with B-frames, whose
-// last pictures come out of the decoder untimed), a skipped time slot
-// included.
+// shown and where it stores decode times only (AVI with or without B-frames,
+// whose last pictures come out of the decoder untimed when it reorders), a
+// skipped time slot included.
 TEST(MediaReaderSeekApi, PacketsTimeThePicturesAhead)
 {
+	std::vector<const ClipCase *> cases;
 	for (const char *name : {"seek.mp4", "edit-list.mp4", "mpeg2-late.ts", "sound-first.mkv", "mpeg4-bframes.avi",
 			 "h264-bframes.avi", "mpeg4-skipped.avi", "h264-skipped.avi"})
+		cases.push_back(&CaseNamed(name));
+	for (const ClipCase &aviCase : aviTimingCases) cases.push_back(&aviCase);
+	for (const ClipCase *clipCase : cases)
 	{
-		const Clip &clip = H264Clip(name);
+		const Clip &clip = MadeClip(*clipCase);
 		for (const Path &path : paths)
 		{
-			SCOPED_TRACE(std::string(name) + " through the " + path.name);
+			SCOPED_TRACE(std::string(clipCase->name) + " through the " + path.name);
 			Held reader = OpenVideo(clip.path, path.sourceFlags);
 			ASSERT_TRUE(reader);
 			bool complete = false;

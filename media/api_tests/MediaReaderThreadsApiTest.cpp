@@ -350,7 +350,10 @@ const EndCase endCases[] = {
 constexpr int endRuns = 5;
 // Far above the few thread hand-overs an end takes, even under
 // ThreadSanitizer on a loaded machine, and under the quarter-second poll
-// that a lost wake-up would leave the end to.
+// that a lost wake-up would leave the end to.  Whether the end comes at
+// all before a read has waited is a matter of timing here; that every
+// change a waiting read looks at wakes it is checked with the sink's
+// rounds an hour long (MediaSinkTest.EveryChangeEndsAWaitingReadAtOnce).
 constexpr auto endBound = std::chrono::milliseconds(200);
 
 // Reads the stream to its end; how long the read that gave nothing took

@@ -170,7 +170,7 @@ TEST(ConversionOracle, SixteenToEightBitsAgreesWithImageMagick)
 	}
 	ImageMagick im;
 	im.Write("in.raw", levels);
-	// The PNG writer scales 16 to 8 bits by rounding, as the Part does.
+	// The PNG writer scales 16 to 8 bits by rounding, as the kit's conversion does.
 	ASSERT_TRUE(ImageMagick::Run("-size 256x256 -depth 16 -endian LSB gray:" + im.Path("in.raw")
 		+ " -define png:bit-depth=8 " + im.Path("out.png")));
 	ASSERT_TRUE(ImageMagick::Run(im.Path("out.png") + " -depth 8 gray:" + im.Path("out.raw")));

@@ -55,6 +55,10 @@
    - media session: goes on from the picture after the last one handed
      out, and GetPosition on the stopped reader names that picture's time;
    - filter graph: goes back to the start of the file (GetPosition 0).
+   A control repeated changes nothing: Stop on a reader that stands still
+   keeps its place and a position set meanwhile, SetPosition twice is one
+   seek, and Start on a running reader fails with -7 on the media session
+   and does nothing on the filter graph.
    Devices and streams have no position (-1); SetPosition does nothing
    there on the filter graph and fails with -7 on the media session. */
 
@@ -119,8 +123,7 @@ N_API NResult NMediaReaderSetCurrentFormat(HNMediaReader hReader, NMediaType med
    times cannot say that, every time is -1, one for each picture's packet.
    *pComplete is NFalse when the file ended before what it says it holds or
    could not be read on: the times are those of the packets read up to
-   there.  The caller frees
-   the array with NFree.  -7 for a reader without video, -6 for a device or
+   there.  The caller frees the array with NFree.  -7 for a reader without video, -6 for a device or
    a URL. */
 N_API NResult NMediaReaderGetImageTimes(HNMediaReader hReader, NLong **parTimes, NInt *pTimeCount,
 	NBool *pComplete) N_NOEXCEPT;

@@ -775,6 +775,10 @@ NResult MediaFoundationReader::Stop()
 NResult MediaFoundationReader::StopRun(bool keepPlace)
 {
 	std::lock_guard<std::recursive_mutex> lock(control_);
+	// A reader that stands still already keeps where it stands and any seek
+	// set meanwhile: a pause pressed twice, or a stop made to be safe before
+	// or after a seek, must not send the next start back elsewhere.
+	if (keepPlace && !running_ && !cut_) return N_OK;
 	++run_;
 	// The stop throws away what the session decoded ahead: a file read on
 	// goes on from the picture after the last one handed out.

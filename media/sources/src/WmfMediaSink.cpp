@@ -10,10 +10,20 @@ using WmfStream::WmfMediaStream;
 void WmfEvent::Set()
 {
 	std::lock_guard<std::mutex> lock(mutex_);
-	set_ = true;
-	++sets_;
-	if (manualReset_) changed_.notify_all();
-	else changed_.notify_one();
+	if (manualReset_)
+	{
+		set_ = true;
+		++sets_;
+	}
+	else if (waiters_ > given_)
+	{
+		++given_;
+	}
+	else
+	{
+		set_ = true;
+	}
+	changed_.notify_all();
 }
 
 void WmfEvent::Reset()
@@ -25,13 +35,28 @@ void WmfEvent::Reset()
 bool WmfEvent::Wait(DWORD milliseconds)
 {
 	std::unique_lock<std::mutex> lock(mutex_);
-	// A set during the wait ends it even when a reset (or another waiter of
-	// an auto-reset event) cleared it before this waiter looked.
+	if (!manualReset_ && set_)
+	{
+		set_ = false;
+		return true;
+	}
 	const unsigned long long setsBefore = sets_;
-	if (!changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return set_ || sets_ != setsBefore; }))
-		return false;
-	if (!manualReset_) set_ = false;
-	return true;
+	++waiters_;
+	++waitsBegun_;
+	changed_.notify_all();
+	// A set during the wait ends it even when a reset cleared it before this
+	// waiter looked; of an auto-reset event, only the one set given to it.
+	const bool ended = changed_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+		[&] { return manualReset_ ? set_ || sets_ != setsBefore : given_ > 0; });
+	if (ended && !manualReset_) --given_;
+	--waiters_;
+	return ended;
+}
+
+void WmfEvent::WaitForWaits(unsigned count)
+{
+	std::unique_lock<std::mutex> lock(mutex_);
+	changed_.wait(lock, [&] { return waitsBegun_ >= count; });
 }
 
 WmfMediaSink::WmfMediaSink(WmfMediaStream *pStream) : stream_(pStream)

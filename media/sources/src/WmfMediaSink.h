@@ -27,14 +27,23 @@ public:
 	void Reset();
 	// True when set within milliseconds.
 	bool Wait(DWORD milliseconds);
+	// Returns once count waits began: a test's way to set the event while
+	// they wait.
+	void WaitForWaits(unsigned count);
 
 private:
 	std::mutex mutex_;
 	std::condition_variable changed_;
 	bool manualReset_;
 	bool set_ = false;
-	// Counts the sets, so that a wait sees one however soon it is undone.
+	unsigned waiters_ = 0;
+	unsigned long long waitsBegun_ = 0;
+	// Manual reset: counts the sets, so that every wait under way sees one
+	// however soon a reset undoes it.
 	unsigned long long sets_ = 0;
+	// Auto reset: sets given to waiters that were waiting when they came,
+	// one waiter each, while the event stays clear; a reset takes none back.
+	unsigned given_ = 0;
 };
 
 class WmfMediaSink : public NComObject<IMFFinalizableMediaSink, IMFClockStateSink>

@@ -12,6 +12,7 @@
 #include <NHeldReports.hpp>
 #include <NErrors.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <utility>
@@ -402,18 +403,43 @@ public:
 		std::unique_lock<std::recursive_mutex> lock(lock_);
 		auto sameRun = [&] { return !pRuns || *pRuns == runs_; };
 		NResult result = sameRun() ? TakeSample(ppSample) : N_OK;
-		while (result >= 0 && !*ppSample && SUCCEEDED(cut_) && sameRun())
+		// A paused, stopped or finalised stream gives nothing: looked at
+		// before each wait, so a change that came first ends the read too.
+		auto mayWait = [&] {
+			return !shutDown_ && (state_ == StreamState::Started || state_ == StreamState::TypeNotSet ||
+				state_ == StreamState::Ready);
+		};
+		while (result >= 0 && !*ppSample && SUCCEEDED(cut_) && sameRun() && mayWait())
 		{
 			// Everything that ends the wait (a sample, a marker, a state
 			// change, the shut-down) happens under the lock and wakes it, so
 			// the rounds only look again.
-			changed_.wait_for(lock, std::chrono::milliseconds(250));
+			++waiting_;
+			readersChanged_.notify_all();
+			changed_.wait_for(lock, std::chrono::milliseconds(IdleRound().load()));
+			--waiting_;
 			if (shutDown_ || !sameRun()) break;
 			if (state_ == StreamState::Started) result = TakeSample(ppSample);
-			else if (state_ != StreamState::TypeNotSet && state_ != StreamState::Ready) break;
 		}
 		if (result < 0) NErrorAppendW("GetSampleFromQueue", nullptr, 0);
 		return result;
+	}
+
+	// How long a wait for a sample waits before it looks again.  A test
+	// makes it long: a change that did not wake the wait then shows as a
+	// read that does not end.
+	static std::atomic<long long> &IdleRound()
+	{
+		static std::atomic<long long> milliseconds{250};
+		return milliseconds;
+	}
+
+	// Returns once count reads wait for a sample: a test's way to change
+	// the stream while they do.
+	void WaitForReaders(unsigned count)
+	{
+		std::unique_lock<std::recursive_mutex> lock(lock_);
+		readersChanged_.wait(lock, [&] { return waiting_ >= count; });
 	}
 
 	// Why the session gave up on the stream, once the reader took every
@@ -449,6 +475,10 @@ private:
 	unsigned runs_ = 0;
 	// Told of every change a reader waiting for a sample looks at.
 	std::condition_variable_any changed_;
+	// The reads waiting for a sample, and their own signal, which wakes no
+	// read.
+	unsigned waiting_ = 0;
+	std::condition_variable_any readersChanged_;
 	HRESULT cut_ = S_OK;
 
 	HRESULT QueueOperation(StreamOperation operation)

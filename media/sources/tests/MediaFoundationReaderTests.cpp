@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <KitTest.h>
+#include <KitWatchdog.h>
 
 #include "MediaFoundationFramework.h"
 #include "MediaSourceTestSupport.h"
 #include "WmfMediaSink.h"
+#include "WmfMediaStream.h"
 
 #include <NMediaBackend.h>
 #include <NMemory.h>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -631,6 +634,60 @@ TEST_F(MediaSinkTest, AStoppingClockEndsTheWaitForASample)
 	ASSERT_EQ(EventsUntil(stream.Get(), MEStreamSinkRequestSample).size(), 1u);
 	ASSERT_EQ(video->OnClockStop(0), S_OK);
 	reader.join();
+}
+
+// Every change a read waiting for a sample looks at wakes it: the stream's
+// end marker (all that comes after the last picture; the read answers it),
+// a sample, a clock stop or pause, the shut-down.  The wait's own rounds are made an hour
+// long, so a change that did not wake it leaves the read waiting, and the
+// watchdog ends the test.
+TEST_F(MediaSinkTest, EveryChangeEndsAWaitingReadAtOnce)
+{
+	struct Change
+	{
+		const char *name;
+		std::function<void(WmfMediaSink *, IMFStreamSink *)> make;
+		bool sample; // the read gets one
+	};
+	const Change changes[] = {
+		// The session stops the sink once the read took the marker.
+		{"end marker",
+			[](WmfMediaSink *sink, IMFStreamSink *stream) {
+				ASSERT_EQ(stream->PlaceMarker(MFSTREAMSINK_MARKER_ENDOFSEGMENT, nullptr, nullptr), S_OK);
+				ASSERT_EQ(EventsUntil(stream, MEStreamSinkMarker).back().first, MEStreamSinkMarker);
+				ASSERT_EQ(sink->OnClockStop(0), S_OK);
+			},
+			false},
+		{"sample",
+			[](WmfMediaSink *, IMFStreamSink *stream) {
+				ASSERT_EQ(stream->ProcessSample(RgbSample(5, 3, false, 0).Get()), S_OK);
+			},
+			true},
+		{"clock stop", [](WmfMediaSink *sink, IMFStreamSink *) { ASSERT_EQ(sink->OnClockStop(0), S_OK); }, false},
+		{"clock pause", [](WmfMediaSink *sink, IMFStreamSink *) { ASSERT_EQ(sink->OnClockPause(0), S_OK); }, false},
+		{"shut-down", [](WmfMediaSink *sink, IMFStreamSink *) { sink->Shutdown(); }, false},
+	};
+	const KitTest::Watchdog watchdog("the waiting reads", std::chrono::seconds(60));
+	auto &round = WmfStream::WmfMediaStream::IdleRound();
+	const long long usual = round.exchange(3600000);
+	for (const Change &change : changes)
+	{
+		SCOPED_TRACE(change.name);
+		WmfMediaSink *video = nullptr;
+		ASSERT_EQ(WmfCreateVideoSink(0, 0, &video), S_OK);
+		Sink sink(video);
+		auto stream = StreamOf(video);
+		ASSERT_EQ(HandlerOf(stream.Get())->SetCurrentMediaType(VideoType(5, 3, 16).Get()), S_OK);
+		ASSERT_EQ(video->OnClockStart(0, 0), S_OK);
+		HNObject object = nullptr;
+		std::thread reader([&] { EXPECT_EQ(video->GetSample(&object, nullptr, nullptr), N_OK); });
+		static_cast<WmfStream::WmfMediaStream *>(stream.Get())->WaitForReaders(1);
+		change.make(video, stream.Get());
+		reader.join();
+		Object got(object);
+		EXPECT_EQ(got != nullptr, change.sample);
+	}
+	round = usual;
 }
 
 TEST_F(MediaFoundationReaderTest, ACameraIsReadLiveUntilItEnds)

@@ -276,13 +276,33 @@ TEST_F(MediaSessionControlTest, ASetEndsAWaitThoughAResetFollowsAtOnce)
 	WmfEvent event(true);
 	bool ended = false;
 	std::thread waiter([&] { ended = event.Wait(30000); });
-	// Time enough for the waiter to wait; were it late, the wait would last
-	// its whole 30 s and fail here.
-	std::this_thread::sleep_for(std::chrono::seconds(1));
+	event.WaitForWaits(1);
 	event.Set();
 	event.Reset();
 	waiter.join();
 	EXPECT_TRUE(ended);
+}
+
+// One set of an auto-reset event ends one wait: a second waiter that wakes
+// after the first took the set waits on, as a request's answer is meant
+// for the one call that waits for it.
+TEST_F(MediaSessionControlTest, ASetOfAnAutoResetEventEndsOneWait)
+{
+	const KitTest::Watchdog watchdog("the event's waits", std::chrono::seconds(60));
+	WmfEvent event(false);
+	std::atomic<int> ended{0};
+	// The wait left over lasts this long, and must then end unset.
+	auto wait = [&] { ended += event.Wait(300) ? 1 : 0; };
+	std::thread first(wait), second(wait);
+	event.WaitForWaits(2);
+	event.Set();
+	first.join();
+	second.join();
+	EXPECT_EQ(ended.load(), 1);
+	// A set while nobody waits is kept for the next wait, and taken by it.
+	event.Set();
+	EXPECT_TRUE(event.Wait(0));
+	EXPECT_FALSE(event.Wait(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, MediaSessionControlRaceTest,

@@ -73,10 +73,11 @@ bool ChunksFit(FILE *file, uint64_t at, uint64_t end, uint64_t riffEnd, uint64_t
 	return true;
 }
 
-// Walks a RIFF file's chunks; other files fit.  An AVI file whose RIFF
-// chunk declares more than the file holds lost its end (its index, at
-// least), as a Matroska segment past the end of its file did; a WAVE
-// file's RIFF size is not relied on, by libavformat either.
+// Walks a RIFF file's chunks; other files fit.  A RIFF chunk that declares
+// more than the file holds lost its end (an AVI's index at least, a WAVE
+// file's chunks after its sound), as a Matroska segment past the end of
+// its file did: though every sample before the cut is read, the reader is
+// told the file is not whole, as it is told of any other RIFF size.
 bool WalkChunks(const std::string &fileName, bool &dataPastEnd)
 {
 	dataPastEnd = false;
@@ -95,7 +96,7 @@ bool WalkChunks(const std::string &fileName, bool &dataPastEnd)
 		const bool sized = IsTag(header, "RIFF") && riffSize != 0 && riffSize != 0xFFFFFFFFu;
 		const uint64_t riffEnd = sized ? std::min(8 + riffSize, fileSize) : fileSize;
 		fit = ChunksFit(file, 12, fileSize, riffEnd, fileSize, 0, dataPastEnd);
-		if (sized && IsTag(header + 8, "AVI ") && 8 + riffSize > fileSize) dataPastEnd = true;
+		if (sized && 8 + riffSize > fileSize) dataPastEnd = true;
 	}
 	std::fclose(file);
 	return fit;

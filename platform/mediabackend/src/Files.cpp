@@ -123,12 +123,11 @@ void ProbeLateSizes(AVFormatContext *context)
 	for (AVCodecContext *&decoder : decoders) avcodec_free_context(&decoder);
 }
 
-// Slice threads one a core.  Frame threads, each holding pictures of its
-// own, four at most (one on one core): with two, decoding is what holds the
-// reading of a 2160p H.264 or a 1080p HEVC file back on an idle machine (to
-// about one and a half times ffmpeg's time), while four keep a reader's peak
-// memory below ffmpeg's for the same file (its pictures go out in pooled
-// memory).
+// Slice threads one a core.  Frame threads as many as libavcodec picks for
+// the machine (one more than its cores, as for ffmpeg): fewer held the
+// reading of HEVC and VP9 files back to a third more than ffmpeg's time,
+// while a reader's peak memory stays below ffmpeg's for the same file even
+// so (its pictures go out in pooled memory, none queued past the reader).
 void SetThreads(AVCodecContext &context, DecoderThreads threads)
 {
 	const int cores = std::max(1, av_cpu_count());
@@ -140,7 +139,7 @@ void SetThreads(AVCodecContext &context, DecoderThreads threads)
 		context.thread_type = FF_THREAD_SLICE;
 		break;
 	case DecoderThreads::Frames:
-		context.thread_count = std::min(cores, 4);
+		context.thread_count = 0;
 		context.thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
 		break;
 	}

@@ -1,17 +1,21 @@
 // Files of 10 s made at the start from testsrc2 (H.264 1080p and 2160p, HEVC
 // 1080p, VP9 1080p in 4:2:0 and 4:4:4, MJPEG 1080p), each read to its end as 24-bit pictures through the
 // handle API, by the media session and by the filter graph, in a new process
-// for every read (this program run again with --read), the caller reading
-// every picture's pixels (one byte in 64 of every row).  Each read comes
-// right after `ffmpeg -i f -pix_fmt bgr24 -f null -` read the same file in a
-// process of its own, so that both share the machine's load of the moment;
-// a read's ratios are against that ffmpeg run.  The counters are the median
-// and the slowest (largest) ratio over the iterations: wall time (x_ffmpeg,
-// x_ffmpeg_slowest), CPU time of the whole process (cpu_x_ffmpeg,
-// cpu_x_ffmpeg_slowest), minor page faults (faults_x_ffmpeg,
-// faults_x_ffmpeg_slowest), peak resident memory (peak_x_ffmpeg), ffmpeg's
-// median wall time (ffmpeg_ms) and the time from asking for the reader to
-// holding its first picture (first_picture_ms).
+// for every read (this program run again with --read).  Two ways of using
+// the pictures, each against ffmpeg doing the like: "touch", where the
+// caller reads one byte in 64 of every row and ffmpeg converts each picture
+// to bgr24 and drops it (`-f null`), and "write", where the caller copies
+// every picture's bytes out and ffmpeg writes every picture as raw bgr24 to
+// /dev/null (`-f rawvideo -`).  Each read comes right after the ffmpeg run
+// on the same file in a process of its own, so that both share the
+// machine's load of the moment; a read's ratios are against that ffmpeg
+// run.  The counters are the median and the slowest (largest) ratio over
+// the iterations: wall time (x_ffmpeg, x_ffmpeg_slowest), CPU time of the
+// whole process (cpu_x_ffmpeg, cpu_x_ffmpeg_slowest), minor page faults
+// (faults_x_ffmpeg, faults_x_ffmpeg_slowest), peak resident memory
+// (peak_x_ffmpeg, peak_x_ffmpeg_largest), ffmpeg's median wall time
+// (ffmpeg_ms) and the time from asking for the reader to holding its first
+// picture (first_picture_ms).
 
 #include <NCore.h>
 #include <NImage.h>
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <stdexcept>
@@ -103,25 +108,70 @@ std::string LastError()
 	return text.c_str();
 }
 
-// What the caller does with each picture: reads one byte in 64 of every row.
-unsigned Touch(HNImage hImage)
+struct Pixels
 {
 	NUInt32 height = 0;
 	NSizeType stride = 0;
-	void *pixels = nullptr;
-	if (NImageGetHeight(hImage, &height) < 0 || NImageGetStride(hImage, &stride) < 0 ||
-		NImageGetPixels(hImage, &pixels) < 0)
+	const NByte *rows = nullptr;
+};
+
+Pixels PixelsOf(HNImage hImage)
+{
+	Pixels pixels;
+	void *rows = nullptr;
+	if (NImageGetHeight(hImage, &pixels.height) < 0 || NImageGetStride(hImage, &pixels.stride) < 0 ||
+		NImageGetPixels(hImage, &rows) < 0)
 		throw std::runtime_error("no pixels: " + LastError());
+	pixels.rows = static_cast<const NByte *>(rows);
+	return pixels;
+}
+
+// One way of using a picture: reads one byte in 64 of every row.
+unsigned Touch(HNImage hImage)
+{
+	const Pixels pixels = PixelsOf(hImage);
 	unsigned sum = 0;
-	const auto *rows = static_cast<const volatile NByte *>(pixels);
-	for (NUInt32 y = 0; y < height; ++y)
-		for (NSizeType x = 0; x < stride; x += 64) sum += rows[y * stride + x];
+	const auto *rows = static_cast<const volatile NByte *>(pixels.rows);
+	for (NUInt32 y = 0; y < pixels.height; ++y)
+		for (NSizeType x = 0; x < pixels.stride; x += 64) sum += rows[y * pixels.stride + x];
 	return sum;
+}
+
+// The other: copies every byte of the picture out, as a program that keeps
+// or writes its pictures does.
+unsigned CopyOut(HNImage hImage)
+{
+	const Pixels pixels = PixelsOf(hImage);
+	static std::vector<NByte> copy;
+	copy.resize(pixels.stride * pixels.height);
+	std::memcpy(copy.data(), pixels.rows, copy.size());
+	const auto *copied = static_cast<const volatile NByte *>(copy.data());
+	return copied[copy.size() / 2];
+}
+
+struct Use
+{
+	const char *name;
+	unsigned (*caller)(HNImage hImage);
+	// What ffmpeg does with its pictures, after the file's name.
+	std::vector<std::string> ffmpegOutput;
+};
+
+const Use uses[] = {
+	{"touch", Touch, {"-pix_fmt", "bgr24", "-f", "null", "-"}},
+	{"write", CopyOut, {"-pix_fmt", "bgr24", "-f", "rawvideo", "-"}},
+};
+
+const Use *UseNamed(const char *name)
+{
+	for (const Use &use : uses)
+		if (std::strcmp(use.name, name) == 0) return &use;
+	return nullptr;
 }
 
 // The reading process: reads the file through one path and prints how many
 // pictures it read, the time to the first and what the pixels summed to.
-int Read(const char *file, const char *path)
+int Read(const char *file, const char *path, const Use &use)
 {
 	if (NCoreInit() < 0) return 2;
 	const NUInt32 flags = std::strcmp(path, "graph") == 0 ? N_COMBINED_NO_MEDIA_FOUNDATION : N_COMBINED_NO_DIRECT_SHOW;
@@ -146,7 +196,7 @@ int Read(const char *file, const char *path)
 		if (!hImage) break;
 		if (frames++ == 0)
 			firstPicture = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-		sum += Touch(hImage);
+		sum += use.caller(hImage);
 		NObjectFree(hImage);
 	}
 	NObjectFree(hReader);
@@ -160,8 +210,9 @@ struct Cost
 	std::string output;
 };
 
-// Runs a program to its end with its standard output caught.
-Cost Run(const std::vector<std::string> &command)
+// Runs a program to its end with its standard output caught, or sent to
+// /dev/null.
+Cost Run(const std::vector<std::string> &command, bool keepOutput = true)
 {
 	std::vector<char *> arguments;
 	for (const std::string &argument : command) arguments.push_back(const_cast<char *>(argument.c_str()));
@@ -170,7 +221,8 @@ Cost Run(const std::vector<std::string> &command)
 	if (pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+	if (keepOutput) posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+	else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
 	const auto started = std::chrono::steady_clock::now();
 	pid_t child = 0;
@@ -209,17 +261,19 @@ double Largest(const std::vector<double> &values)
 	return *std::max_element(values.begin(), values.end());
 }
 
-void ReadToTheEnd(benchmark::State &state, const Clip &clip, const char *path)
+void ReadToTheEnd(benchmark::State &state, const Clip &clip, const char *path, const Use &use)
 {
 	const std::string file = FileOf(clip);
+	std::vector<std::string> ffmpeg{"ffmpeg", "-v", "error", "-nostdin", "-i", file};
+	ffmpeg.insert(ffmpeg.end(), use.ffmpegOutput.begin(), use.ffmpegOutput.end());
 	std::vector<double> wall, cpu, faults, peak, ffmpegWall, firstPicture;
 	for (auto _ : state)
 	{
 		Cost reference, ours;
 		try
 		{
-			reference = Run({"ffmpeg", "-v", "error", "-nostdin", "-i", file, "-pix_fmt", "bgr24", "-f", "null", "-"});
-			ours = Run({"/proc/self/exe", "--read", file, path});
+			reference = Run(ffmpeg, false);
+			ours = Run({"/proc/self/exe", "--read", file, path, use.name});
 		}
 		catch (const std::exception &error)
 		{
@@ -245,6 +299,7 @@ void ReadToTheEnd(benchmark::State &state, const Clip &clip, const char *path)
 	state.counters["faults_x_ffmpeg"] = Median(faults);
 	state.counters["faults_x_ffmpeg_slowest"] = Largest(faults);
 	state.counters["peak_x_ffmpeg"] = Median(peak);
+	state.counters["peak_x_ffmpeg_largest"] = Largest(peak);
 	state.counters["first_picture_ms"] = Median(firstPicture) * 1e3;
 	state.SetItemsProcessed(state.iterations() * frameCount);
 }
@@ -253,16 +308,21 @@ void ReadToTheEnd(benchmark::State &state, const Clip &clip, const char *path)
 
 int main(int argc, char **argv)
 {
-	if (argc == 4 && std::strcmp(argv[1], "--read") == 0) return Read(argv[2], argv[3]);
+	if (argc == 5 && std::strcmp(argv[1], "--read") == 0)
+	{
+		const Use *use = UseNamed(argv[4]);
+		return use ? Read(argv[2], argv[3], *use) : 2;
+	}
 	benchmark::Initialize(&argc, argv);
 	MakeFiles();
-	for (const Clip &clip : clips)
-		for (const char *path : {"session", "graph"})
-			benchmark::RegisterBenchmark((std::string(clip.name) + "/" + path).c_str(),
-				[&clip, path](benchmark::State &state) { ReadToTheEnd(state, clip, path); })
-				->Unit(benchmark::kMillisecond)
-				->UseManualTime()
-				->Iterations(5);
+	for (const Use &use : uses)
+		for (const Clip &clip : clips)
+			for (const char *path : {"session", "graph"})
+				benchmark::RegisterBenchmark((std::string(clip.name) + "/" + path + "/" + use.name).c_str(),
+					[&clip, path, &use](benchmark::State &state) { ReadToTheEnd(state, clip, path, use); })
+					->Unit(benchmark::kMillisecond)
+					->UseManualTime()
+					->Iterations(5);
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
 	return 0;

@@ -123,12 +123,14 @@ void ProbeLateSizes(AVFormatContext *context)
 	for (AVCodecContext *&decoder : decoders) avcodec_free_context(&decoder);
 }
 
-// Slice threads one a core.  Frame threads, each holding pictures of its
-// own, four at most (one on one core): with two, decoding is what holds the
-// reading of a 2160p H.264 or a 1080p HEVC file back on an idle machine (to
-// about one and a half times ffmpeg's time), while four keep a reader's peak
-// memory below ffmpeg's for the same file (its pictures go out in pooled
-// memory).
+// Slice threads one a core.  Frame threads: libavcodec's own count for the
+// machine (one more than its cores, as ffmpeg's), less three, or four where
+// that is more.  Each frame thread holds about one picture more; a reader
+// holds three or four pictures more than ffmpeg does (the samples the
+// session keeps ahead or the graph's decoder buffers, and the image handed
+// out), and with libavcodec's count its peak memory was a tenth above
+// ffmpeg's on a 2160p file.  Four held HEVC and VP9 reading back on eight
+// cores.
 void SetThreads(AVCodecContext &context, DecoderThreads threads)
 {
 	const int cores = std::max(1, av_cpu_count());
@@ -140,7 +142,7 @@ void SetThreads(AVCodecContext &context, DecoderThreads threads)
 		context.thread_type = FF_THREAD_SLICE;
 		break;
 	case DecoderThreads::Frames:
-		context.thread_count = std::min(cores, 4);
+		context.thread_count = std::max(std::min(cores, 4), std::min(cores + 1, 16) - 3);
 		context.thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
 		break;
 	}

@@ -1241,19 +1241,21 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 	Frame()->Move(200, 150);
 	SettledSize(*Frame());
 	// The program's windows by xdotool: the box, and the wizard where the X
-	// server has it as the box shows.
+	// server has it as the box shows.  The box is known by its title, which
+	// the program gives it once the box's own loop has run its idle work: a
+	// look starts a while after the one before it has ended, never on a
+	// clock that a slow look would keep due, which would leave the loop no
+	// idle time and the box no title.
 	wxRect box, wizard;
 	std::string title;
-	int looks = 0;
+	wxRect lastBoxRect;
 	wxTimer timer;
 	timer.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
 		std::istringstream windows(Capture("xdotool search --onlyvisible --pid " + std::to_string(getpid())));
-		std::string boxWindow;
+		std::string boxWindow, boxTitle;
 		wxRect boxRect, wizardRect;
 		for (std::string window; windows >> window;)
 		{
-			// The box is titled once its modal loop runs, a moment after it
-			// is mapped: looked at again on the next tick.
 			const std::string name = Capture("xdotool getwindowname " + window);
 			const wxRect rect = XRectOfWindow(window);
 			if (name.empty() || rect.IsEmpty()) continue;
@@ -1263,28 +1265,33 @@ TEST_F(PagesTest, TheEndOfAVideoIsToldInABoxCentredOnTheWizard)
 			{
 				boxWindow = window;
 				boxRect = rect;
-				title = name;
+				boxTitle = name;
 			}
 		}
-		if (boxWindow.empty() || wizardRect.IsEmpty()) return;
 		// The box may be mapped where the toolkit first puts it and moved
 		// over the wizard a moment later: looked at again until it stands
-		// still centred, or until it has had ample time to get there.
+		// centred, or stands still where it is.
 		const wxPoint boxMiddle(boxRect.x + boxRect.width / 2, boxRect.y + boxRect.height / 2);
 		const wxPoint wizardMiddle(wizardRect.x + wizardRect.width / 2, wizardRect.y + wizardRect.height / 2);
 		const bool centred =
 			std::abs(boxMiddle.x - wizardMiddle.x) <= 2 && std::abs(boxMiddle.y - wizardMiddle.y) <= 2;
-		if (!centred && ++looks < 50) return;
+		const bool stillSince = !boxRect.IsEmpty() && boxRect == lastBoxRect;
+		lastBoxRect = boxRect;
+		if (boxWindow.empty() || wizardRect.IsEmpty() || !(centred || stillSince))
+		{
+			timer.StartOnce(200);
+			return;
+		}
 		box = boxRect;
 		wizard = wizardRect;
-		timer.Stop();
+		title = boxTitle;
 		EXPECT_EQ(system(("xdotool windowfocus --sync " + boxWindow + " key Return").c_str()), 0);
 	});
 	ASSERT_NO_FATAL_FAILURE(SelectCamera(wxS("Clip")));
 	Click(wxS("&Next"));
 	ASSERT_EQ(CurrentStep(), 2);
 	const ScopedShownDialogs shown;
-	timer.Start(200);
+	timer.StartOnce(200);
 	EXPECT_TRUE(PumpUntil([&] { return CurrentStep() == 1 && !box.IsEmpty(); }));
 	timer.Stop();
 	ASSERT_FALSE(box.IsEmpty());

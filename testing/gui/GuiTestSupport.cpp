@@ -337,17 +337,47 @@ void PrintTo(const LabelScene &scene, std::ostream *pOut)
 		  << scene.picture.x << " x " << scene.picture.y;
 }
 
-std::vector<LabelScene> LabelScenes(const std::vector<wxSize> &pictures)
+std::vector<LabelScene> LabelScenes(const std::vector<wxSize> &pictures, const std::vector<int> &counts)
 {
 	std::vector<LabelScene> scenes;
 	for (const wxSize &picture : pictures)
-		for (int models : {2, 3, 8})
+		for (int models : counts)
 		{
 			for (const wxPoint centre : {wxPoint(picture.x / 2, picture.y / 2), wxPoint(picture.x - 1, picture.y - 1)})
 				scenes.push_back({models, centre, wxPoint(0, 0), picture});
 			scenes.push_back({models, wxPoint(picture.x / 3, picture.y / 3), wxPoint(4, 2), picture});
 		}
 	return scenes;
+}
+
+wxString SceneModelName(int i)
+{
+	return wxString::Format(wxS("box%d"), i + 1);
+}
+
+int SceneModelScore(int i)
+{
+	return 637982 - 7919 * i;
+}
+
+bool IsFormOfLabel(const wxString &drawn, const wxString &label)
+{
+	if (drawn == label) return true;
+	const size_t open = label.rfind(wxS(" ("));
+	const wxString name = label.EndsWith(wxS(")")) && open != wxString::npos ? label.Left(open) : label;
+	if (drawn == name) return true;
+	const wxString ellipsis(wxS("\u2026"));
+	return drawn.length() > ellipsis.length() && drawn.EndsWith(ellipsis) &&
+		name.StartsWith(drawn.Left(drawn.length() - ellipsis.length()));
+}
+
+void TextRecordingDCImpl::DoDrawText(const wxString &text, wxCoord x, wxCoord y)
+{
+	// Measured by the context itself, also where a test's context answers
+	// measures of its own.
+	wxCoord width = 0, height = 0;
+	wxGCDCImpl::DoGetTextExtent(text, &width, &height, nullptr, nullptr, nullptr);
+	drawn.push_back({text, wxPoint(x, y), wxSize(width, height), GetTextForeground(), GetTextBackground()});
 }
 
 void ExpectInsideAndApart(const std::vector<wxRect> &labels, const wxRect &picture)

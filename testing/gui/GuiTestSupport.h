@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <wxExceptionDlg.h>
 #include <wx/app.h>
+#include <wx/dcgraph.h>
+#include <wx/dcmemory.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
@@ -331,11 +333,49 @@ struct LabelScene
 	wxSize picture;
 };
 void PrintTo(const LabelScene &scene, std::ostream *pOut);
-// 2, 3 and 8 models on each picture: all on its middle, all on its far
-// corner, and a diagonal of objects a step apart.
-std::vector<LabelScene> LabelScenes(const std::vector<wxSize> &pictures);
+// Each count of models on each picture (2, 3 and 8 unless told): all on
+// its middle, all on its far corner, and a diagonal of objects a step
+// apart.
+std::vector<LabelScene> LabelScenes(const std::vector<wxSize> &pictures, const std::vector<int> &models = {2, 3, 8});
+// The name and the score of model i (from 0) as the programs show them:
+// "box1", "box2", ... and six-figure scores.
+wxString SceneModelName(int i);
+int SceneModelScore(int i);
 // Each label inside the picture, none over another.
 void ExpectInsideAndApart(const std::vector<wxRect> &labels, const wxRect &picture);
+// Whether drawn is label or a shorter form of it: the name alone (without
+// the last " (...)"), or the start of the name with an ellipsis after it.
+bool IsFormOfLabel(const wxString &drawn, const wxString &label);
+
+// A text drawn on a context, with its corner, its extent as the context
+// measures it in the font it was drawn in, and its colours.
+struct DrawnText
+{
+	wxString text;
+	wxPoint corner;
+	wxSize extent;
+	wxColour foreground, background;
+	wxRect Rect() const { return wxRect(corner, extent); }
+};
+
+// A context over a memory context that keeps every text drawn on it (and
+// draws no text).
+class TextRecordingDCImpl : public wxGCDCImpl
+{
+public:
+	TextRecordingDCImpl(wxDC *owner, const wxMemoryDC &target) : wxGCDCImpl(owner, target) {}
+	void DoDrawText(const wxString &text, wxCoord x, wxCoord y) override;
+
+	std::vector<DrawnText> drawn;
+};
+
+class TextRecordingDC : public wxDC
+{
+public:
+	explicit TextRecordingDC(const wxMemoryDC &target) : wxDC(new TextRecordingDCImpl(this, target)) {}
+	explicit TextRecordingDC(TextRecordingDCImpl *pImpl) : wxDC(pImpl) {}
+	const std::vector<DrawnText> &Drawn() { return static_cast<TextRecordingDCImpl &>(*GetImpl()).drawn; }
+};
 
 }
 

@@ -62,8 +62,9 @@ void ImageView::OnDraw(wxDC &dc)
 		texts.push_back(wxString::Format(wxS("%s (%d)"), label.name, label.score));
 		wanted.emplace_back(origin, dc.GetTextExtent(texts.back()));
 	}
-	const std::vector<wxRect> placed = PlaceLabels(wanted, wxRect(0, 0, GetImageWidth(), GetImageHeight()));
-	for (size_t i = 0; i < texts.size(); ++i) dc.DrawText(texts[i], placed[i].GetTopLeft());
+	// Shortened where the picture has no room for them whole.
+	for (const PlacedText &drawn : PlaceLabelTexts(dc, texts, wanted, wxRect(0, 0, GetImageWidth(), GetImageHeight())))
+		if (!drawn.rect.IsEmpty()) dc.DrawText(drawn.text, drawn.rect.GetTopLeft());
 }
 
 }

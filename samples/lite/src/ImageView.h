@@ -34,7 +34,8 @@ public:
 	// and the labels stay, and nothing is repainted now.
 	void Clear();
 	// Drawn in this order from the next repaint on, each inside the picture
-	// and clear of those before it where there is room.
+	// and clear of the others: where the picture has no room for them
+	// whole, shortened, and past what it holds not drawn (PlaceLabels).
 	void SetLabels(const std::vector<ObjectLabel> &labels);
 	// The largest zoom at which the picture and a margin fit the client;
 	// nothing changes while the picture or the client has no size.

@@ -22,20 +22,12 @@ using namespace Tessivar::Samples;
 namespace
 {
 
-// A context whose every text measures 40 x 12 and that keeps what is drawn
-// on it: which texts were measured, and each text drawn with its corner and
-// the text colours it was drawn in.
-struct DrawnText
-{
-	wxString text;
-	wxPoint corner;
-	wxColour foreground, background;
-};
-
-class MeasuringDCImpl : public wxGCDCImpl
+// A context whose every text measures 40 x 12 and that keeps which texts
+// were measured and each text drawn.
+class MeasuringDCImpl : public GuiTest::TextRecordingDCImpl
 {
 public:
-	MeasuringDCImpl(wxDC *owner, const wxMemoryDC &target) : wxGCDCImpl(owner, target) {}
+	using TextRecordingDCImpl::TextRecordingDCImpl;
 
 	void DoGetTextExtent(const wxString &text, wxCoord *x, wxCoord *y, wxCoord *descent, wxCoord *externalLeading,
 		const wxFont *) const override
@@ -47,19 +39,13 @@ public:
 		if (externalLeading) *externalLeading = 0;
 	}
 
-	void DoDrawText(const wxString &text, wxCoord x, wxCoord y) override
-	{
-		drawn.push_back({text, wxPoint(x, y), GetTextForeground(), GetTextBackground()});
-	}
-
 	mutable std::vector<wxString> measured;
-	std::vector<DrawnText> drawn;
 };
 
-class MeasuringDC : public wxDC
+class MeasuringDC : public GuiTest::TextRecordingDC
 {
 public:
-	explicit MeasuringDC(const wxMemoryDC &target) : wxDC(new MeasuringDCImpl(this, target)) {}
+	explicit MeasuringDC(const wxMemoryDC &target) : TextRecordingDC(new MeasuringDCImpl(this, target)) {}
 	MeasuringDCImpl &Impl() { return static_cast<MeasuringDCImpl &>(*GetImpl()); }
 };
 
@@ -209,7 +195,7 @@ TEST_F(ImageViewTest, ALabelIsCentredOnItsPointByItsNameAloneInsideThePicture)
 	// Cut toward zero, not down, to (-23, 1); then inside the picture.
 	EXPECT_EQ(impl.drawn[1].text, wxS("hand (-5)"));
 	EXPECT_EQ(impl.drawn[1].corner, wxPoint(0, 1));
-	for (const DrawnText &drawn : impl.drawn)
+	for (const GuiTest::DrawnText &drawn : impl.drawn)
 	{
 		EXPECT_EQ(drawn.foreground, wxColour(0, 0, 0));
 		EXPECT_EQ(drawn.background, wxColour(204, 204, 204));
@@ -235,14 +221,49 @@ TEST_P(LabelSceneTest, DrawnLabelsStayInsideThePictureApart)
 	wxMemoryDC memory(target);
 	MeasuringDC dc(memory);
 	view_->Render(dc);
-	const std::vector<DrawnText> &drawn = dc.Impl().drawn;
+	const std::vector<GuiTest::DrawnText> &drawn = dc.Impl().drawn;
 	ASSERT_EQ(drawn.size(), labels.size());
 	std::vector<wxRect> rects;
-	for (const DrawnText &text : drawn) rects.emplace_back(text.corner, wxSize(40, 12));
+	for (const GuiTest::DrawnText &text : drawn) rects.emplace_back(text.corner, wxSize(40, 12));
 	GuiTest::ExpectInsideAndApart(rects, wxRect(wxPoint(0, 0), scene.picture));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, LabelSceneTest, ::testing::ValuesIn(GuiTest::LabelScenes({{100, 50}, {640, 480}})));
+
+class CrowdedLabelSceneTest : public ImageViewTest, public ::testing::WithParamInterface<GuiTest::LabelScene>
+{
+};
+
+// Models' names and scores measured in the view's own font, on a picture
+// without room for them all whole: every label drawn, whole or shortened,
+// inside the picture, none over another.
+TEST_P(CrowdedLabelSceneTest, EveryLabelIsDrawnInsideThePictureApart)
+{
+	const GuiTest::LabelScene &scene = GetParam();
+	view_->SetImage(Filled(scene.picture.x, scene.picture.y, *wxRED));
+	std::vector<ObjectLabel> labels;
+	for (int i = 0; i < scene.models; ++i)
+		labels.push_back({static_cast<double>(scene.centre.x + scene.step.x * i),
+			static_cast<double>(scene.centre.y + scene.step.y * i), GuiTest::SceneModelScore(i),
+			GuiTest::SceneModelName(i)});
+	view_->SetLabels(labels);
+	wxBitmap target(scene.picture);
+	wxMemoryDC memory(target);
+	GuiTest::TextRecordingDC dc(memory);
+	view_->Render(dc);
+	const std::vector<GuiTest::DrawnText> &drawn = dc.Drawn();
+	ASSERT_EQ(drawn.size(), labels.size());
+	std::vector<wxRect> rects;
+	for (size_t i = 0; i < drawn.size(); ++i)
+	{
+		const wxString label = wxString::Format(wxS("%s (%d)"), labels[i].name, labels[i].score);
+		EXPECT_TRUE(GuiTest::IsFormOfLabel(drawn[i].text, label)) << drawn[i].text << " for " << label;
+		rects.push_back(drawn[i].Rect());
+	}
+	GuiTest::ExpectInsideAndApart(rects, wxRect(wxPoint(0, 0), scene.picture));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, CrowdedLabelSceneTest, ::testing::ValuesIn(GuiTest::LabelScenes({{160, 90}}, {8, 12})));
 
 TEST_F(ImageViewTest, NoLabelsLeaveTheTextColoursAlone)
 {

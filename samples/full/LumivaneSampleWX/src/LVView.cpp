@@ -1,6 +1,5 @@
 #include "LVView.h"
 
-#include <LabelPlacement.h>
 #include "SampleImages.h"
 #include "ShapeTools.h"
 #include "FrameShapes.h"
@@ -61,22 +60,28 @@ void LVView::SetTool(Tool *pTool)
 void LVView::OnDraw(wxDC &dc)
 {
 	if (bitmap_) dc.DrawBitmap(*bitmap_, 0, 0, false);
-	labelRects_.clear();
+	drawnLabels_.clear();
 	if (shapes_)
 	{
 		dc.SetBrush(*wxTRANSPARENT_BRUSH);
 		std::vector<ShapeItem *> labelled;
+		std::vector<wxString> texts;
 		std::vector<wxRect> wanted;
 		for (const auto &pItem : shapes_->GetItems())
 		{
 			pItem->DrawOutline(dc, pItem.get() == shapes_->GetCurrent());
 			if (pItem->GetLabel().empty()) continue;
 			labelled.push_back(pItem.get());
+			texts.push_back(pItem->GetLabel());
 			wanted.push_back(pItem->GetLabelRect(dc));
 		}
-		// Over every outline, each where it can be read.
-		labelRects_ = PlaceLabels(wanted, wxRect(0, 0, GetImageWidth(), GetImageHeight()));
-		for (size_t i = 0; i < labelled.size(); ++i) labelled[i]->DrawLabel(dc, labelRects_[i].GetTopLeft());
+		// Over every outline, each where it can be read, shortened where
+		// the picture has no room for it whole.
+		dc.SetFont(ShapeItem::LabelFont());
+		drawnLabels_ = PlaceLabelTexts(dc, texts, wanted, wxRect(0, 0, GetImageWidth(), GetImageHeight()));
+		for (size_t i = 0; i < labelled.size(); ++i)
+			if (!drawnLabels_[i].rect.IsEmpty())
+				labelled[i]->DrawLabel(dc, drawnLabels_[i].rect.GetTopLeft(), drawnLabels_[i].text);
 	}
 	if (tool_) tool_->OnDraw(dc);
 	if (shapes_ && shapes_->IsCleared())

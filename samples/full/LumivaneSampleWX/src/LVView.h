@@ -5,6 +5,7 @@
 // and the task that hears the keys the tool leaves.  The frame's outlines,
 // the tool and the task are borrowed.
 
+#include <LabelPlacement.h>
 #include <wxNImages.h>
 #include <wxNView.h>
 #include <wx/bitmap.h>
@@ -34,9 +35,11 @@ public:
 	void SetTool(Tool *pTool);
 	Tool *GetTool() const noexcept { return tool_; }
 	void SetKeyListener(Task *pTask) noexcept { keyListener_ = pTask; }
-	// Where the last drawing put the outlines' labels, in the picture's
-	// pixels, in the order of the outlines that have one.
-	const std::vector<wxRect> &GetLabelRects() const noexcept { return labelRects_; }
+	// What the last drawing made of the outlines' labels, in the order of
+	// the outlines that have one: the text drawn (the label or a shorter
+	// form of it) and where, in the picture's pixels; an empty rectangle
+	// for a label not drawn.
+	const std::vector<PlacedText> &GetDrawnLabels() const noexcept { return drawnLabels_; }
 
 protected:
 	void OnDraw(wxDC &dc) override;
@@ -50,7 +53,7 @@ private:
 	FrameShapes *shapes_ = nullptr;
 	Task *keyListener_ = nullptr;
 	Tool *tool_ = nullptr;
-	std::vector<wxRect> labelRects_;
+	std::vector<PlacedText> drawnLabels_;
 	// The mark of a frame whose outlines were all deleted.
 	wxBitmap invalidFrame_;
 

@@ -145,7 +145,7 @@ void ShapeItem::RemovePoint(NInt index)
 void ShapeItem::Draw(wxDC &dc, bool active)
 {
 	DrawOutline(dc, active);
-	if (!label_.empty()) DrawLabel(dc, GetLabelRect(dc).GetTopLeft());
+	if (!label_.empty()) DrawLabel(dc, GetLabelRect(dc).GetTopLeft(), label_);
 }
 
 void ShapeItem::DrawOutline(wxDC &dc, bool active)
@@ -162,14 +162,9 @@ void ShapeItem::DrawOutline(wxDC &dc, bool active)
 	for (const wxPoint &point : points) dc.DrawRectangle(point.x - 3, point.y - 3, 7, 7);
 }
 
-namespace
-{
-
-wxFont LabelFont()
+wxFont ShapeItem::LabelFont()
 {
 	return wxFont(wxFontInfo(8).Bold());
-}
-
 }
 
 wxRect ShapeItem::GetLabelRect(wxDC &dc)
@@ -182,13 +177,13 @@ wxRect ShapeItem::GetLabelRect(wxDC &dc)
 	return wxRect(center.x - w / 2, center.y - h / 2, w + 1, h + 1);
 }
 
-void ShapeItem::DrawLabel(wxDC &dc, const wxPoint &at)
+void ShapeItem::DrawLabel(wxDC &dc, const wxPoint &at, const wxString &text)
 {
 	dc.SetFont(LabelFont());
 	dc.SetTextForeground(*wxBLACK);
-	dc.DrawText(label_, at.x + 1, at.y + 1);
+	dc.DrawText(text, at.x + 1, at.y + 1);
 	dc.SetTextForeground(ActiveShapeColor());
-	dc.DrawText(label_, at.x, at.y);
+	dc.DrawText(text, at.x, at.y);
 }
 
 }

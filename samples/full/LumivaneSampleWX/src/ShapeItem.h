@@ -48,10 +48,12 @@ public:
 	void Draw(wxDC &dc, bool active);
 	// Draw's parts: the outline with its corner squares, and the label
 	// (with its shadow) at a place of the caller's, whose room at the
-	// centre GetLabelRect gives.
+	// centre GetLabelRect gives; the caller may draw a shorter text in its
+	// place, in the label's font.
 	void DrawOutline(wxDC &dc, bool active);
 	wxRect GetLabelRect(wxDC &dc);
-	void DrawLabel(wxDC &dc, const wxPoint &at);
+	void DrawLabel(wxDC &dc, const wxPoint &at, const wxString &text);
+	static wxFont LabelFont();
 
 	NInt32 GetReferenceId() const noexcept { return referenceId_; }
 	void SetReferenceId(NInt32 value) noexcept { referenceId_ = value; }

@@ -719,16 +719,11 @@ TEST_F(FrameTest, TwoModelsOfOneObjectLabelItReadably)
 		wxMemoryDC dc(bitmap);
 		view.Render(dc);
 	}
-	const std::vector<wxRect> &labels = view.GetLabelRects();
+	const std::vector<PlacedText> &labels = view.GetDrawnLabels();
 	ASSERT_EQ(labels.size(), 2u);
-	const wxRect picture(0, 0, view.GetImageWidth(), view.GetImageHeight());
-	for (const wxRect &label : labels)
-	{
-		EXPECT_FALSE(label.IsEmpty());
-		EXPECT_TRUE(picture.Contains(label)) << label.x << "," << label.y;
-	}
-	EXPECT_FALSE(labels[0].Intersects(labels[1]))
-		<< labels[0].x << "," << labels[0].y << " " << labels[1].x << "," << labels[1].y;
+	EXPECT_TRUE(labels[0].text.StartsWith(wxS("cup (")));
+	EXPECT_TRUE(labels[1].text.StartsWith(wxS("box (")));
+	ExpectInsideAndApart({labels[0].rect, labels[1].rect}, wxRect(0, 0, view.GetImageWidth(), view.GetImageHeight()));
 }
 
 // An outline drawn wholly beside the picture holds nothing to learn, and

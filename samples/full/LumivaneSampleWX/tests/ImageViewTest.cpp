@@ -422,27 +422,47 @@ class LabelSceneTest : public ImageViewTest, public ::testing::WithParamInterfac
 {
 };
 
-// The labels the view drew: each inside the picture, none over another,
-// where the picture has room for them all.
-TEST_P(LabelSceneTest, DrawnLabelsStayInsideThePictureApart)
+// Models' names and scores as the view draws them: every label drawn,
+// whole or (on a picture without room for them all whole) shortened, each
+// inside the picture, none over another.
+TEST_P(LabelSceneTest, EveryLabelIsDrawnInsideThePictureApart)
 {
 	const LabelScene &scene = GetParam();
 	image_ = PatternImage(scene.picture.x, scene.picture.y);
 	view_->SetImage(image_.get());
+	std::vector<wxString> labels;
 	for (int i = 0; i < scene.models; ++i)
 	{
 		const wxPoint centre = scene.centre + wxPoint(scene.step.x * i, scene.step.y * i);
 		ShapeItem *pItem = AddItem(shapes_, {centre + wxPoint(-6, -6), centre + wxPoint(6, -6), centre + wxPoint(6, 6),
 			centre + wxPoint(-6, 6)});
-		pItem->SetLabel(wxString::Format(wxS("model%d (%d)"), i + 1, 900 + i));
+		labels.push_back(wxString::Format(wxS("%s (%d)"), SceneModelName(i), SceneModelScore(i)));
+		pItem->SetLabel(labels.back());
 	}
 	view_->SetShapes(&shapes_);
-	Drawn();
-	ASSERT_EQ(view_->GetLabelRects().size(), static_cast<size_t>(scene.models));
-	ExpectInsideAndApart(view_->GetLabelRects(), wxRect(wxPoint(0, 0), scene.picture));
+	const wxSize client = view_->GetClientSize();
+	wxBitmap bitmap(client.x, client.y, 24);
+	wxMemoryDC memory(bitmap);
+	TextRecordingDC dc(memory);
+	view_->Render(dc);
+	// Each label twice: its shadow a pixel right of and below, then itself.
+	const std::vector<DrawnText> &drawn = dc.Drawn();
+	ASSERT_EQ(drawn.size(), 2 * labels.size());
+	std::vector<wxRect> rects;
+	for (size_t i = 0; i < labels.size(); ++i)
+	{
+		const DrawnText &shadow = drawn[2 * i], &text = drawn[2 * i + 1];
+		EXPECT_EQ(shadow.text, text.text);
+		EXPECT_EQ(shadow.corner, text.corner + wxPoint(1, 1));
+		EXPECT_TRUE(IsFormOfLabel(text.text, labels[i])) << text.text << " for " << labels[i];
+		rects.push_back(text.Rect().Union(shadow.Rect()));
+	}
+	ExpectInsideAndApart(rects, wxRect(wxPoint(0, 0), scene.picture));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, LabelSceneTest, ::testing::ValuesIn(LabelScenes({{200, 120}, {1280, 720}})));
+// Two labels do not fit side by side whole, nor six one above another.
+INSTANTIATE_TEST_SUITE_P(CrowdedScenes, LabelSceneTest, ::testing::ValuesIn(LabelScenes({{160, 90}}, {8, 12})));
 
 }
 

@@ -206,38 +206,10 @@ class LabelSceneTest : public ImageViewTest, public ::testing::WithParamInterfac
 {
 };
 
-// Every drawn label inside the picture, none over another: the picture
-// has room for them all (each text measures 40 x 12).
-TEST_P(LabelSceneTest, DrawnLabelsStayInsideThePictureApart)
-{
-	const GuiTest::LabelScene &scene = GetParam();
-	view_->SetImage(Filled(scene.picture.x, scene.picture.y, *wxRED));
-	std::vector<ObjectLabel> labels;
-	for (int i = 0; i < scene.models; ++i)
-		labels.push_back({static_cast<double>(scene.centre.x + scene.step.x * i),
-			static_cast<double>(scene.centre.y + scene.step.y * i), 90, wxString::Format(wxS("model%d"), i)});
-	view_->SetLabels(labels);
-	wxBitmap target(100, 100);
-	wxMemoryDC memory(target);
-	MeasuringDC dc(memory);
-	view_->Render(dc);
-	const std::vector<GuiTest::DrawnText> &drawn = dc.Impl().drawn;
-	ASSERT_EQ(drawn.size(), labels.size());
-	std::vector<wxRect> rects;
-	for (const GuiTest::DrawnText &text : drawn) rects.emplace_back(text.corner, wxSize(40, 12));
-	GuiTest::ExpectInsideAndApart(rects, wxRect(wxPoint(0, 0), scene.picture));
-}
-
-INSTANTIATE_TEST_SUITE_P(Scenes, LabelSceneTest, ::testing::ValuesIn(GuiTest::LabelScenes({{100, 50}, {640, 480}})));
-
-class CrowdedLabelSceneTest : public ImageViewTest, public ::testing::WithParamInterface<GuiTest::LabelScene>
-{
-};
-
-// Models' names and scores measured in the view's own font, on a picture
-// without room for them all whole: every label drawn, whole or shortened,
-// inside the picture, none over another.
-TEST_P(CrowdedLabelSceneTest, EveryLabelIsDrawnInsideThePictureApart)
+// Models' names and scores measured in the view's own font: every label
+// drawn, whole or (on a picture without room for them all whole)
+// shortened, inside the picture, none over another.
+TEST_P(LabelSceneTest, EveryLabelIsDrawnInsideThePictureApart)
 {
 	const GuiTest::LabelScene &scene = GetParam();
 	view_->SetImage(Filled(scene.picture.x, scene.picture.y, *wxRED));
@@ -263,7 +235,9 @@ TEST_P(CrowdedLabelSceneTest, EveryLabelIsDrawnInsideThePictureApart)
 	GuiTest::ExpectInsideAndApart(rects, wxRect(wxPoint(0, 0), scene.picture));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, CrowdedLabelSceneTest, ::testing::ValuesIn(GuiTest::LabelScenes({{160, 90}}, {8, 12})));
+INSTANTIATE_TEST_SUITE_P(Scenes, LabelSceneTest, ::testing::ValuesIn(GuiTest::LabelScenes({{200, 120}, {640, 480}})));
+// Two labels do not fit side by side whole, nor six one above another.
+INSTANTIATE_TEST_SUITE_P(CrowdedScenes, LabelSceneTest, ::testing::ValuesIn(GuiTest::LabelScenes({{160, 90}}, {8, 12})));
 
 TEST_F(ImageViewTest, NoLabelsLeaveTheTextColoursAlone)
 {

@@ -46,8 +46,8 @@ struct PlacedLabel
 // One wider than bounds takes its longest form that is not (its shortest,
 // at the left edge of bounds, when every form is); one taller starts at
 // the top edge.  Where that leaves a label no free place, the labels go
-// whole in columns, in their order, about where they want to be on
-// average, when bounds have room for such a block.
+// whole in columns (half a label's height apart), in their order, about
+// where they want to be on average, when bounds have room for such a block.
 //
 // Otherwise no label covers another: they go in such columns as narrow as
 // bounds need, each in its longest form that the column's width holds;

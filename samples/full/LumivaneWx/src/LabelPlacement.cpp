@@ -160,6 +160,19 @@ bool PlacedInTurn(const std::vector<wxRect> &wanted, const wxRect &bounds, Label
 	return true;
 }
 
+// Columns stand apart by half a label's height, so that names side by side
+// do not read as one.
+int ColumnGap(int cellHeight)
+{
+	return cellHeight / 2;
+}
+
+// How wide each of columns can be, with their gaps, in room.
+int ColumnWidth(int room, int columns, int gap)
+{
+	return (room - (columns - 1) * gap) / columns;
+}
+
 // The labels in columns of rows cells of height cellHeight, in their order
 // down each column, each centred in a cell of cellWidth, the block centred
 // where the labels want to be on average and kept inside bounds.
@@ -176,7 +189,8 @@ void PlaceInColumns(const std::vector<wxRect> &wanted, const wxRect &bounds, int
 		sumX += label.x + label.width / 2;
 		sumY += label.y + label.height / 2;
 	}
-	const int width = columns * cellWidth, height = rows * cellHeight;
+	const int gap = ColumnGap(cellHeight);
+	const int width = columns * cellWidth + (columns - 1) * gap, height = rows * cellHeight;
 	const wxRect block = KeptInside(
 		wxRect(static_cast<int>(sumX / count) - width / 2, static_cast<int>(sumY / count) - height / 2, width, height),
 		bounds);
@@ -184,7 +198,7 @@ void PlaceInColumns(const std::vector<wxRect> &wanted, const wxRect &bounds, int
 	{
 		PlacedLabel &placed = result[static_cast<size_t>(i)];
 		const int labelWidth = placed.rect.width;
-		placed.rect = wxRect(block.x + (i / rows) * cellWidth + (cellWidth - labelWidth) / 2,
+		placed.rect = wxRect(block.x + (i / rows) * (cellWidth + gap) + (cellWidth - labelWidth) / 2,
 			block.y + (i % rows) * cellHeight, labelWidth, wanted[static_cast<size_t>(i)].height);
 	}
 }
@@ -208,7 +222,7 @@ bool PlacedAsBlock(const std::vector<wxRect> &wanted, const wxRect &bounds, std:
 	const int rows = std::min(count, bounds.height / cellHeight);
 	if (rows == 0) return false;
 	const int columns = (count + rows - 1) / rows;
-	if (static_cast<long long>(columns) * cellWidth > bounds.width) return false;
+	if (cellWidth > ColumnWidth(bounds.width, columns, ColumnGap(cellHeight))) return false;
 	for (int i = 0; i < count; ++i) result[static_cast<size_t>(i)] = {wanted[static_cast<size_t>(i)], 0};
 	PlaceInColumns(wanted, bounds, rows, cellWidth, cellHeight, result);
 	return true;
@@ -228,12 +242,12 @@ void PlacedShortened(const std::vector<wxRect> &wanted, const wxRect &bounds, La
 	{
 		const int shortest = std::max(widestShortest, forms.Shortest(label));
 		const int columns = (static_cast<int>(label) + rowsFit) / rowsFit;
-		if (label > 0 && shortest > bounds.width / columns) break;
+		if (label > 0 && shortest > ColumnWidth(bounds.width, columns, ColumnGap(cellHeight))) break;
 		widestShortest = shortest;
 		++count;
 	}
 	const int columns = (count + rowsFit - 1) / rowsFit;
-	const int columnWidth = bounds.width / columns;
+	const int columnWidth = ColumnWidth(bounds.width, columns, ColumnGap(cellHeight));
 	int cellWidth = 0;
 	std::vector<PlacedLabel> shown(static_cast<size_t>(count));
 	for (size_t label = 0; label < shown.size(); ++label)

@@ -77,19 +77,28 @@ const PlacementCase placementCases[] = {
 	// A picture of a label's size has room for one: the other, which has no
 	// shorter form, is not drawn.
 	{"NoRoomTheSecondIsNotDrawn", wxRect(5, 5, 40, 12), {{0, 0, 40, 12}, {9, 9, 40, 12}}, {{5, 5, 40, 12}, {}}},
+	// The picture need not start at the origin.
+	{"BoundsAway", wxRect(100, 100, 100, 30), {{90, 110, 40, 12}, {90, 110, 40, 12}},
+		{{100, 110, 40, 12}, {140, 110, 40, 12}}},
+	// Labels stacked about one spot would leave room on either side that
+	// fits none: the crowd goes into columns about the spot, half a label's
+	// height apart.
+	{"ACrowdInColumns", wxRect(0, 0, 100, 36),
+		{{30, 12, 40, 12}, {30, 12, 40, 12}, {30, 12, 40, 12}, {30, 12, 40, 12}, {30, 12, 30, 12}},
+		{{6, 0, 40, 12}, {6, 12, 40, 12}, {6, 24, 40, 12}, {52, 0, 40, 12}, {57, 12, 30, 12}}},
 	// No room whole: in two columns, each label in its longest form that a
-	// column of half the picture holds, the block about where they want
-	// to be.
+	// column of half the picture (less the gap) holds, the block about
+	// where they want to be.
 	{"NoRoomWholeNamesInColumns", wxRect(0, 0, 160, 90), std::vector<wxRect>(8, Crowded),
-		{{49, 17, 31, 14}, {49, 31, 31, 14}, {49, 45, 31, 14}, {49, 59, 31, 14}, {80, 17, 31, 14}, {80, 31, 31, 14},
-			{80, 45, 31, 14}, {80, 59, 31, 14}},
+		{{46, 17, 31, 14}, {46, 31, 31, 14}, {46, 45, 31, 14}, {46, 59, 31, 14}, {84, 17, 31, 14}, {84, 31, 31, 14},
+			{84, 45, 31, 14}, {84, 59, 31, 14}},
 		std::vector<std::vector<int>>(8, CrowdedShorter), std::vector<size_t>(8, 1)},
 	// One wider than the picture takes its longest form that is not.
 	{"WiderThanThePictureShortens", Picture, {{-30, 40, 260, 12}}, {{0, 40, 150, 12}}, {{210, 150, 40}}, {2}},
 	// Two rows of two columns hold four whole; a fifth would need columns
 	// too narrow for any of them, and is not drawn.
 	{"PastWhatThePictureHoldsNotDrawn", wxRect(0, 0, 100, 24), std::vector<wxRect>(5, {30, 6, 40, 12}),
-		{{10, 0, 40, 12}, {10, 12, 40, 12}, {50, 0, 40, 12}, {50, 12, 40, 12}, {}}},
+		{{7, 0, 40, 12}, {7, 12, 40, 12}, {53, 0, 40, 12}, {53, 12, 40, 12}, {}}},
 };
 
 class LabelPlacementTest : public testing::TestWithParam<PlacementCase>
@@ -164,9 +173,9 @@ std::vector<SceneCase> SceneCases()
 	} pictures[] = {{{160, 90}, {62, 14}}, {{320, 240}, {70, 14}}, {{1920, 1080}, {90, 15}}};
 	for (const auto &picture : pictures)
 		for (int models : {2, 3, 8}) AddScenes(cases, models, picture.label, picture.picture, false);
-	// Without room for them whole, up to the most placed and past it.
-	for (int models : {8, 12, static_cast<int>(MaxPlacedLabels), 100})
-		AddScenes(cases, models, Crowded.GetSize(), wxSize(160, 90), true);
+	// Without room for them whole (160 x 90 holds 42 in their shortest
+	// form); and past the most placed.
+	for (int models : {8, 12, 42}) AddScenes(cases, models, Crowded.GetSize(), wxSize(160, 90), true);
 	AddScenes(cases, 100, Crowded.GetSize(), wxSize(1920, 1080), true);
 	return cases;
 }

@@ -1013,34 +1013,6 @@ TEST_P(CollectedThreadTest, ACallbackOfACaptureThreadBeingCollectedNeverWaits)
 INSTANTIATE_TEST_SUITE_P(Collections, CollectedThreadTest, ::testing::ValuesIn(collectedCalls),
 	[](const ::testing::TestParamInfo<CollectedCall> &info) { return std::string(info.param.name); });
 
-// The scanner module's own thread takes a scanner away and brings it back
-// until the test has read enough.
-class ScannerChurn
-{
-public:
-	ScannerChurn(FakeModule &module, FakeDevice &device)
-		: thread_([&module, &device, this] {
-			  ASSERT_GE(NCoreThreadInit(), 0);
-			  while (!done_)
-			  {
-				  module.ReportRemoved(device);
-				  module.ReportAdded(device);
-			  }
-			  NCoreThreadUninit();
-		  })
-	{
-	}
-	~ScannerChurn()
-	{
-		done_ = true;
-		thread_.join();
-	}
-
-private:
-	std::atomic<bool> done_{false};
-	std::thread thread_;
-};
-
 // A program thread reads FPScannerMan's list and every scanner in it while
 // the module's thread removes and adds one: each read sees the list whole,
 // with no scanner twice, and every handle read stays readable until the
@@ -1052,7 +1024,11 @@ TEST_F(LegacyScannersTest, ScannerHandlesStayValidWhileScannersComeAndGo)
 	ASSERT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
 	std::set<HFPScanner> seen;
 	{
-		ScannerChurn churn(module, module.devices.back());
+		FakeDevice &coming = module.devices.back();
+		RepeatingThread churn([&] {
+			module.ReportRemoved(coming);
+			module.ReportAdded(coming);
+		});
 		for (int round = 0; round < rounds * 4; ++round)
 		{
 			NInt count = 0;
@@ -1107,7 +1083,10 @@ TEST_F(LegacyScannersTest, IrisCameraHandlesStayValidWhileScannersComeAndGo)
 	ASSERT_GE(IrisCameraManInitialize(), 0) << LastErrorMessage();
 	FakeDevice &coming = module.devices.back();
 	{
-		ScannerChurn churn(module, coming);
+		RepeatingThread churn([&] {
+			module.ReportRemoved(coming);
+			module.ReportAdded(coming);
+		});
 		for (int round = 0; round < rounds; ++round)
 		{
 			NInt count = 0;

@@ -40,28 +40,6 @@ const Traffic traffics[] = {
 	{"ChurnAndRescans", 1, true},
 };
 
-// A thread that repeats work until the scope ends.
-class Repeating
-{
-public:
-	template <typename TWork>
-	explicit Repeating(TWork work)
-		: thread_([this, work] {
-			  while (!done_) work();
-		  })
-	{
-	}
-	~Repeating()
-	{
-		done_ = true;
-		thread_.join();
-	}
-
-private:
-	std::atomic<bool> done_{false};
-	std::thread thread_;
-};
-
 class ProsillicaHandleTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<Traffic>
 {
 protected:
@@ -109,13 +87,13 @@ TEST_P(ProsillicaHandleTest, CamerasReadOnAProgramThreadAnswerWhileTheyGo)
 	const HNDeviceManager hManager = Manager(ndtCamera, true, true);
 	std::vector<HNDevice> read;
 	{
-		Repeating frames([] { PvTestCompleteFrames(stayingId, 1, ePvErrSuccess); });
+		RepeatingThread frames([] { PvTestCompleteFrames(stayingId, 1, ePvErrSuccess); });
 		std::vector<std::unique_ptr<CameraChurn>> churns;
 		for (int t = 0; t < GetParam().churnThreads; ++t)
 			churns.push_back(std::make_unique<CameraChurn>(8100 + 40000 * static_cast<tPvUint32>(t)));
-		std::unique_ptr<Repeating> rescans;
+		std::unique_ptr<RepeatingThread> rescans;
 		if (GetParam().rescans)
-			rescans = std::make_unique<Repeating>([this] {
+			rescans = std::make_unique<RepeatingThread>([this] {
 				NPluginUnplug(hPlugin_);
 				NPluginPlug(hPlugin_);
 			});

@@ -473,7 +473,10 @@ TEST_P(GoneDeviceTest, AGoneDeviceAnswersUntilTheProgramRefreshesItsManager)
 	EXPECT_EQ(count, 0);
 	// An unplug leaves the module's devices unreachable before their objects
 	// go: the module ends their captures itself.
-	if (GetParam() != Going::unplugged) EXPECT_FALSE(camera.capturing) << "the capture ends as the object leaves";
+	if (GetParam() != Going::unplugged)
+	{
+		EXPECT_FALSE(camera.capturing) << "the capture ends as the object leaves";
+	}
 	EXPECT_EQ(DeviceId(hDevice), "going");
 	NBool available = NTrue;
 	ASSERT_GE(NDeviceIsAvailable(hDevice, &available), 0);

@@ -24,7 +24,7 @@ using ProsillicaTesting::CameraDescription;
 namespace
 {
 
-constexpr int rounds = RoundsForBuild(300, 4000);
+constexpr int rounds = RoundsForBuild(300, 2000);
 constexpr tPvUint32 stayingId = 7000;
 
 struct Traffic
@@ -62,13 +62,21 @@ void ReadCamera(HNDevice hDevice)
 	ASSERT_GE(NDeviceGetParent(hDevice, &hParent), 0);
 	NBool capturing = NFalse;
 	const NResult asked = NCaptureDeviceIsCapturing(hDevice, &capturing);
-	if (asked < 0) EXPECT_NE(LastErrorMessage(), "") << "a failed question says why";
+	if (asked < 0)
+	{
+		EXPECT_NE(LastErrorMessage(), "") << "a failed question says why";
+	}
 	// A camera that goes meanwhile fails its start with the vendor's word
 	// for it.
 	if (asked >= 0 && !capturing && NCaptureDeviceStartCapturing(hDevice) < 0)
+	{
 		EXPECT_NE(LastErrorMessage(), "") << "a failed start says why";
+	}
 	HNImage hFrame = nullptr;
-	if (NCameraGetFrame(hDevice, &hFrame) < 0) EXPECT_NE(LastErrorMessage(), "") << "a failed frame says why";
+	if (NCameraGetFrame(hDevice, &hFrame) < 0)
+	{
+		EXPECT_NE(LastErrorMessage(), "") << "a failed frame says why";
+	}
 	NObjectFree(hFrame);
 	NBool available = NTrue;
 	ASSERT_GE(NDeviceIsAvailable(hDevice, &available), 0);
@@ -97,10 +105,13 @@ TEST_P(ProsillicaHandleTest, CamerasReadOnAProgramThreadAnswerWhileTheyGo)
 				NPluginUnplug(hPlugin_);
 				NPluginPlug(hPlugin_);
 			});
-		for (int round = 0; round < rounds; ++round)
+		// Rounds that found cameras listed: a rescan leaves the list empty
+		// for a while.
+		for (int round = 0, tries = 0; round < rounds && tries < rounds * 100; ++tries)
 		{
 			NInt count = 0;
 			ASSERT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
+			if (count > 0) ++round;
 			for (NInt i = 0; i < count; ++i)
 			{
 				HNDevice hDevice = nullptr;

@@ -29,9 +29,9 @@
    frees the manager or refreshes it: a device that leaves the list (its
    device removed, its module unplugged, a refresh that no longer finds it)
    is kept by the manager, gone (NDevice.h), and freed by the manager's
-   free or by the next NDeviceManagerRefresh that returns with no report or
-   refresh of the same manager running further up its thread (a refresh
-   from a listener keeps them for a later one).  So the memory a manager
+   free or by the program's next NDeviceManagerRefresh of it (one made from
+   a listener, while the library may still hand a gone device to other
+   listeners, may leave them to a later refresh).  So the memory a manager
    holds for gone devices grows with the devices that went since the
    program last refreshed it. */
 

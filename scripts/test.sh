@@ -82,6 +82,7 @@ threaded_suites=(
   Ends/ReaderEndDelayApiTest
   Threads/ProsillicaAnnouncementTest
   ProsillicaQuietReportsTest
+  Traffic/ProsillicaHandleTest
 )
 threaded="^($(IFS='|'; echo "${threaded_suites[*]}"))\\.|Concurrent|Lock|Interrupted"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -126,6 +127,7 @@ exact_suites=(
   ProsillicaFailedPlugTest
   PluginHostTest
   PluginEarlyLoadTest
+  Traffic/ProsillicaHandleTest
 )
 exact="^($(IFS='|'; echo "${exact_suites[*]}"))\\."
 cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_BUILD_TESTS=ON -DKIT_TEST_SHARDS=0 >/dev/null

@@ -4,8 +4,11 @@
 /* The simple camera interface: a process-wide, counted list of the cameras
    present at the first initialisation, and per camera its identifier, its
    video formats as plain records, capture and the current frame, mirrored on
-   request.  CameraMan takes no lock: initialisation, uninitialisation and
-   the list functions come from one thread at a time. */
+   request.  Initialisation and uninitialisation must not race with other
+   calls; the getters read the list under its lock on any thread.  The list
+   does not change until the last uninitialisation, which frees every
+   camera: a camera handle stays valid until then.  A camera that goes
+   stays listed; its calls that reach the camera fail with -7. */
 
 #include <NTypes.h>
 #include <NMediaHandles.h>
@@ -48,7 +51,7 @@ N_BEGIN_C
 N_API NResult CameraManInitialize(void) N_NOEXCEPT;
 N_API NResult CameraManUninitialize(void) N_NOEXCEPT;
 N_API NResult CameraManGetCameraCount(NInt *pValue) N_NOEXCEPT;
-/* Still CameraMan's. */
+/* Still CameraMan's: valid until the last uninitialisation. */
 N_API NResult CameraManGetCamera(NInt index, HCamera *pHCamera) N_NOEXCEPT;
 /* The first camera whose identifier equals szId (case counts), or NULL. */
 N_API NResult CameraManGetCameraByIdW(const NWChar *szId, HCamera *pValue) N_NOEXCEPT;

@@ -6,9 +6,17 @@
    camera that is also a microphone) or the plain NDevice.  The identifier
    and display name are read once and stay readable after the device is gone;
    every call that reaches the module fails with -7 "Device is not available"
-   once its module reported the device lost or was unplugged.
+   once its module reported the device lost or removed or was unplugged, and
+   NDeviceIsAvailable then says 0.
 
-   Text getters: with a NULL buffer they return the length; call again with a
+   A device handle, from a manager's getter, a manager's listener or
+   NDeviceGetParent and NDeviceGetChild, may be used on any thread until the
+   program frees that manager or refreshes it (NDeviceManager.h): a device
+   that leaves the list meanwhile stays in memory, gone, and answers as
+   above.  Parent and children are read under the library's own lock; a
+   gone device has neither. */
+
+/* Text getters: with a NULL buffer they return the length; call again with a
    buffer of length + 1 characters. */
 
 #include <NTypes.h>

@@ -18,9 +18,22 @@
    or unplug modules, add or remove listeners (itself included: the others
    of the list still hear the change).  A listener must not wait for another
    thread that calls the library: that thread may be waiting for the
-   plug-in lock the listener's thread holds.  The getters take no lock: a
-   program that reads a manager while another thread may change it reads
-   inside the devices-changed listener or serialises itself. */
+   plug-in lock the listener's thread holds.
+
+   The getters (count, device at an index, device by identifier) may be
+   called on any thread while the list changes on others: each reads the
+   list under the library's own lock, so each sees it whole, before or after
+   a change; an index read from the count may be past the end by the next
+   call (-12).  A device handle that the manager hands out (a getter, a
+   device-added or device-removed listener) stays valid until the program
+   frees the manager or refreshes it: a device that leaves the list (its
+   device removed, its module unplugged, a refresh that no longer finds it)
+   is kept by the manager, gone (NDevice.h), and freed by the manager's
+   free or by the program's next NDeviceManagerRefresh of it (one made from
+   a listener, while the library may still hand a gone device to other
+   listeners, may leave them to a later refresh).  So the memory a manager
+   holds for gone devices grows with the devices that went since the
+   program last refreshed it. */
 
 #include <NTypes.h>
 #include <NDeviceModule.h>
@@ -38,14 +51,15 @@ N_API HNType NDeviceManagerTypeOf(void) N_NOEXCEPT;
 N_API NResult NDeviceManagerCreate(NDeviceType deviceTypes, NBool plugAll, NBool autoUpdate,
 	HNDeviceManager *phDeviceManager) N_NOEXCEPT;
 N_API NResult NDeviceManagerGetDeviceCount(HNDeviceManager hDeviceManager, NInt *pValue) N_NOEXCEPT;
-/* Still owned by the manager. */
+/* Still owned by the manager: valid until its free or next refresh. */
 N_API NResult NDeviceManagerGetDevice(HNDeviceManager hDeviceManager, NInt index, HNDevice *phValue) N_NOEXCEPT;
 /* The first device whose identifier equals szId exactly; none: NULL. */
 N_API NResult NDeviceManagerGetDeviceByIdA(HNDeviceManager hDeviceManager, const NAChar *szId,
 	HNDevice *phValue) N_NOEXCEPT;
 N_API NResult NDeviceManagerGetDeviceByIdW(HNDeviceManager hDeviceManager, const NWChar *szId,
 	HNDevice *phValue) N_NOEXCEPT;
-/* Rebuilds the list of a manager without auto update. */
+/* Rebuilds the list of a manager without auto update; frees the gone
+   devices of either kind of manager, as said above. */
 N_API NResult NDeviceManagerRefresh(HNDeviceManager hDeviceManager) N_NOEXCEPT;
 N_API NResult NDeviceManagerGetDeviceTypes(HNDeviceManager hDeviceManager, NDeviceType *pValue) N_NOEXCEPT;
 N_API NResult NDeviceManagerGetAutoUpdate(HNDeviceManager hDeviceManager, NBool *pValue) N_NOEXCEPT;

@@ -5,10 +5,19 @@
    fingerprint scanners that follows scanners coming and going, from the
    scanner modules the caller chooses.  Each scanner captures images on a
    thread of its own and tells when a finger is placed or removed.
-   FPScannerMan takes no lock for the program's calls: initialisation and
-   uninitialisation must not race with other calls of the program.  The
-   scanner modules' reports may come on any thread at any time, during
-   either too. */
+   Initialisation and uninitialisation must not race with other calls of
+   the program.  The scanner modules' reports may come on any thread at any
+   time, during either too.
+
+   The getters (count, scanner at an index, scanner by identifier) read the
+   list under its lock on any thread while reports change it: each sees the
+   list whole, with every scanner once.  A scanner handle (a getter, the
+   scanner-added and scanner-removed callbacks) stays valid until the last
+   FPScannerManUninitialize: a scanner whose device goes leaves the list
+   but stays in memory, its capture stopped, its identifier readable, and
+   its captures failing with -7; the last uninitialisation frees it.  So the
+   memory held for gone scanners grows with the scanners that went since
+   the first initialisation. */
 
 #include <NTypes.h>
 #include <NMediaHandles.h>
@@ -25,8 +34,8 @@ typedef HNObject HFPScanner;
    under the device library's plug-in lock, one report after another.  They
    may call any function of the library, FPScannerManUninitialize included
    (the program drops its list when a scanner goes): the last one frees
-   every scanner, the one handed to the callback too, so the callback must
-   not use it afterwards, and the identifier callbacks it clears are not
+   every scanner, gone ones and the one handed to the callback too, so the
+   callback must not use it afterwards, and the identifier callbacks it clears are not
    called for that report any more.  The identifier handed to an identifier
    callback is valid until it returns.  The one wait: freeing a capturing
    scanner (at its removal, or at the last uninitialisation) waits for its
@@ -62,7 +71,7 @@ N_API NResult FPScannerManInitializeWithModulesW(const NWChar *szModules) N_NOEX
 N_API NResult FPScannerManInitializeWithModulesA(const NAChar *szModules) N_NOEXCEPT;
 N_API NResult FPScannerManUninitialize(void) N_NOEXCEPT;
 N_API NResult FPScannerManGetScannerCount(NInt *pValue) N_NOEXCEPT;
-/* Still FPScannerMan's. */
+/* Still FPScannerMan's: valid until the last uninitialisation. */
 N_API NResult FPScannerManGetScanner(NInt index, HFPScanner *pValue) N_NOEXCEPT;
 /* The first scanner whose identifier equals szId (case counts), or NULL. */
 N_API NResult FPScannerManGetScannerByIdW(const NWChar *szId, HFPScanner *pValue) N_NOEXCEPT;

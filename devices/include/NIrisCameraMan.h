@@ -3,9 +3,12 @@
 
 /* The simple iris-camera interface: a process-wide, counted list of the
    iris scanners present at the first initialisation, each of which captures
-   both irises in one call or on a thread of its own.  IrisCameraMan takes
-   no lock: initialisation and uninitialisation must not race with other
-   calls. */
+   both irises in one call or on a thread of its own.  Initialisation and
+   uninitialisation must not race with other calls; the getters read the
+   list under its lock on any thread.  The list does not change until the
+   last uninitialisation, which frees every camera: a camera handle stays
+   valid until then.  A camera whose scanner goes stays listed; its
+   captures fail with -7 "Device is not available". */
 
 #include <NTypes.h>
 #include <NMediaHandles.h>
@@ -33,7 +36,7 @@ N_BEGIN_C
 N_API NResult IrisCameraManInitialize(void) N_NOEXCEPT;
 N_API NResult IrisCameraManUninitialize(void) N_NOEXCEPT;
 N_API NResult IrisCameraManGetIrisCameraCount(NInt *pValue) N_NOEXCEPT;
-/* Still IrisCameraMan's. */
+/* Still IrisCameraMan's: valid until the last uninitialisation. */
 N_API NResult IrisCameraManGetIrisCamera(NInt index, HIrisCamera *pHIrisCamera) N_NOEXCEPT;
 /* The first camera whose identifier equals szId (case counts), or NULL. */
 N_API NResult IrisCameraManGetIrisCameraByIdW(const NWChar *szId, HIrisCamera *pValue) N_NOEXCEPT;

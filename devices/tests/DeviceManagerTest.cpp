@@ -436,6 +436,95 @@ TEST_F(DevicesTest, ListenersHearEveryChangeInOrder)
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pCallback is NULL", nullptr);
 }
 
+enum class Going
+{
+	removedForAll,
+	removedForOneManager,
+	unplugged
+};
+
+class GoneDeviceTest : public DevicesTest, public ::testing::WithParamInterface<Going>
+{
+};
+
+// A device handle read from a self-updating manager, or handed to its
+// device-removed listener, outlives the device's leaving the list: the
+// object keeps its identifier and answers -7 (its module may have let go of
+// the device), until the program refreshes the manager.
+TEST_P(GoneDeviceTest, AGoneDeviceAnswersUntilTheProgramRefreshesItsManager)
+{
+	FakeModule &module = Camera();
+	FakeDevice &camera = module.AddDevice("going");
+	HNDeviceManager hManager = Manager(ndtCamera);
+	const bool forOne = GetParam() == Going::removedForOneManager;
+	module.ReportAdded(camera, forOne ? hManager : nullptr);
+	NInt count = 0;
+	ASSERT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
+	ASSERT_EQ(count, 1);
+	const HNDevice hDevice = DeviceAt(hManager, 0);
+	ASSERT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage();
+	switch (GetParam())
+	{
+	case Going::removedForAll: module.ReportRemoved(camera); break;
+	case Going::removedForOneManager: module.ReportRemoved(camera, hManager); break;
+	case Going::unplugged: ASSERT_GE(NPluginUnplug(module.hPlugin), 0); break;
+	}
+	ASSERT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
+	EXPECT_EQ(count, 0);
+	// An unplug leaves the module's devices unreachable before their objects
+	// go: the module ends their captures itself.
+	if (GetParam() != Going::unplugged)
+	{
+		EXPECT_FALSE(camera.capturing) << "the capture ends as the object leaves";
+	}
+	EXPECT_EQ(DeviceId(hDevice), "going");
+	NBool available = NTrue;
+	ASSERT_GE(NDeviceIsAvailable(hDevice, &available), 0);
+	EXPECT_FALSE(available);
+	const int stops = camera.stopCalls;
+	EXPECT_EQ(NCaptureDeviceStartCapturing(hDevice), N_E_INVALID_OPERATION);
+	EXPECT_EQ(LastErrorMessage(), "Device is not available");
+	EXPECT_EQ(NCaptureDeviceStopCapturing(hDevice), N_E_INVALID_OPERATION);
+	HNDevice hParent = hDevice;
+	ASSERT_GE(NDeviceGetParent(hDevice, &hParent), 0);
+	EXPECT_EQ(hParent, nullptr);
+	ASSERT_GE(NDeviceManagerRefresh(hManager), 0) << LastErrorMessage();
+	EXPECT_EQ(camera.stopCalls, stops) << "a gone object never reaches its module again";
+}
+
+std::string GoingName(const ::testing::TestParamInfo<Going> &info)
+{
+	switch (info.param)
+	{
+	case Going::removedForAll: return "RemovedForAll";
+	case Going::removedForOneManager: return "RemovedForOneManager";
+	default: return "Unplugged";
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, GoneDeviceTest,
+	::testing::Values(Going::removedForAll, Going::removedForOneManager, Going::unplugged), GoingName);
+
+// A manager without auto update keeps the object of a removed device
+// listed: it answers -7 from the removal on, the module having been told.
+TEST_F(DevicesTest, AListedObjectOfARemovedDeviceNoLongerReachesItsModule)
+{
+	FakeModule &module = Camera();
+	FakeDevice &camera = module.AddDevice("removed");
+	module.onPlug = [](FakeModule &m) { m.ReportAdded(m.devices.front()); };
+	HNDeviceManager hManager = Manager(ndtCamera, true, false);
+	const HNDevice hDevice = DeviceAt(hManager, 0);
+	module.ReportRemoved(camera);
+	NInt count = 0;
+	ASSERT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
+	EXPECT_EQ(count, 1);
+	EXPECT_EQ(NCaptureDeviceStartCapturing(hDevice), N_E_INVALID_OPERATION);
+	EXPECT_FALSE(camera.capturing);
+	ASSERT_GE(NDeviceManagerRefresh(hManager), 0);
+	ASSERT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
+	EXPECT_EQ(count, 0);
+}
+
 TEST_F(DevicesTest, ManagerHandlesAreChecked)
 {
 	NInt count = 0;

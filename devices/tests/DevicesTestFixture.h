@@ -10,6 +10,8 @@
 #include <NFPScannerMan.h>
 #include <NIrisCameraMan.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "FakeModules.h"
@@ -24,6 +26,30 @@ constexpr int RoundsForBuild([[maybe_unused]] int sanitized, [[maybe_unused]] in
 	return optimised;
 #endif
 }
+
+// A thread that repeats work until the scope ends.
+class RepeatingThread
+{
+public:
+	template <typename TWork>
+	explicit RepeatingThread(TWork work)
+		: thread_([this, work] {
+			  while (!done_) work();
+		  })
+	{
+	}
+	~RepeatingThread()
+	{
+		done_ = true;
+		thread_.join();
+	}
+	RepeatingThread(const RepeatingThread &) = delete;
+	RepeatingThread &operator=(const RepeatingThread &) = delete;
+
+private:
+	std::atomic<bool> done_{false};
+	std::thread thread_;
+};
 
 class DevicesTest : public ::testing::Test
 {

@@ -1012,6 +1012,111 @@ TEST_P(CollectedThreadTest, ACallbackOfACaptureThreadBeingCollectedNeverWaits)
 
 INSTANTIATE_TEST_SUITE_P(Collections, CollectedThreadTest, ::testing::ValuesIn(collectedCalls),
 	[](const ::testing::TestParamInfo<CollectedCall> &info) { return std::string(info.param.name); });
+
+// A program thread reads FPScannerMan's list and every scanner in it while
+// the module's thread removes and adds one: each read sees the list whole,
+// with no scanner twice, and every handle read stays readable until the
+// last uninitialisation; one whose device went fails to capture with -7.
+TEST_F(LegacyScannersTest, ScannerHandlesStayValidWhileScannersComeAndGo)
+{
+	KitTest::Watchdog watchdog("FPScannerMan read while scanners come and go", std::chrono::seconds(120));
+	FakeModule &module = ModuleWith(u"Fingers", ndtFingerScanner, {"staying", "coming"});
+	ASSERT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
+	std::set<HFPScanner> seen;
+	{
+		FakeDevice &coming = module.devices.back();
+		RepeatingThread churn([&] {
+			module.ReportRemoved(coming);
+			module.ReportAdded(coming);
+		});
+		for (int round = 0; round < rounds * 4; ++round)
+		{
+			NInt count = 0;
+			ASSERT_GE(FPScannerManGetScannerCount(&count), 0);
+			ASSERT_LE(count, 2);
+			std::set<HFPScanner> walked;
+			for (NInt i = 0; i < count; ++i)
+			{
+				HFPScanner hScanner = nullptr;
+				if (FPScannerManGetScanner(i, &hScanner) < 0) break; // the list got shorter
+				EXPECT_TRUE(walked.insert(hScanner).second) << "a scanner listed twice";
+				seen.insert(hScanner);
+				const std::string id = Id(hScanner, FPScannerGetIdA);
+				EXPECT_TRUE(id == "staying" || id == "coming") << id;
+				NBool capturing = NTrue;
+				ASSERT_GE(FPScannerIsCapturing(hScanner, &capturing), 0);
+				EXPECT_FALSE(capturing);
+			}
+			HFPScanner hFound = nullptr;
+			ASSERT_GE(FPScannerManGetScannerByIdA("staying", &hFound), 0);
+			EXPECT_NE(hFound, nullptr);
+		}
+	}
+	std::set<HFPScanner> listed;
+	NInt count = 0;
+	ASSERT_GE(FPScannerManGetScannerCount(&count), 0);
+	EXPECT_EQ(count, 2);
+	for (NInt i = 0; i < count; ++i)
+	{
+		HFPScanner hScanner = nullptr;
+		ASSERT_GE(FPScannerManGetScanner(i, &hScanner), 0);
+		listed.insert(hScanner);
+	}
+	EXPECT_EQ(listed.size(), 2u);
+	for (HFPScanner hScanner : seen)
+	{
+		const std::string id = Id(hScanner, FPScannerGetIdA);
+		EXPECT_TRUE(id == "staying" || id == "coming") << id;
+		if (listed.count(hScanner)) continue;
+		EXPECT_EQ(FPScannerStartCapturing(hScanner), N_E_INVALID_OPERATION) << "a gone scanner";
+	}
+	ASSERT_GE(FPScannerManUninitialize(), 0);
+}
+
+// The same for IrisCameraMan, whose list is the one of its initialisation:
+// the camera of the scanner that comes and goes stays listed and readable,
+// and once its scanner went it captures no more (-7).
+TEST_F(LegacyScannersTest, IrisCameraHandlesStayValidWhileScannersComeAndGo)
+{
+	KitTest::Watchdog watchdog("IrisCameraMan read while scanners come and go", std::chrono::seconds(120));
+	FakeModule &module = ModuleWith(u"Irises", ndtIrisScanner, {"staying", "coming"});
+	ASSERT_GE(IrisCameraManInitialize(), 0) << LastErrorMessage();
+	FakeDevice &coming = module.devices.back();
+	{
+		RepeatingThread churn([&] {
+			module.ReportRemoved(coming);
+			module.ReportAdded(coming);
+		});
+		for (int round = 0; round < rounds; ++round)
+		{
+			NInt count = 0;
+			ASSERT_GE(IrisCameraManGetIrisCameraCount(&count), 0);
+			ASSERT_EQ(count, 2);
+			for (NInt i = 0; i < count; ++i)
+			{
+				HIrisCamera hCamera = nullptr;
+				ASSERT_GE(IrisCameraManGetIrisCamera(i, &hCamera), 0);
+				const std::string id = Id(hCamera, IrisCameraGetIdA);
+				NBool capturing = NTrue;
+				ASSERT_GE(IrisCameraIsCapturing(hCamera, &capturing), 0);
+				HNImage hLeft = nullptr, hRight = nullptr;
+				const NResult result = IrisCameraCapture(hCamera, &hLeft, &hRight);
+				if (id == "staying") EXPECT_GE(result, 0) << LastErrorMessage();
+				else EXPECT_TRUE(result >= 0 || result == N_E_INVALID_OPERATION) << result;
+				NObjectFree(hLeft);
+				NObjectFree(hRight);
+			}
+		}
+	}
+	module.ReportRemoved(coming);
+	HIrisCamera hComing = nullptr;
+	ASSERT_GE(IrisCameraManGetIrisCameraByIdA("coming", &hComing), 0);
+	ASSERT_NE(hComing, nullptr);
+	HNImage hLeft = nullptr, hRight = nullptr;
+	EXPECT_EQ(IrisCameraCapture(hComing, &hLeft, &hRight), N_E_INVALID_OPERATION) << "its scanner went";
+	EXPECT_EQ(LastErrorMessage(), "Device is not available");
+	ASSERT_GE(IrisCameraManUninitialize(), 0);
+}
 }
 
 } // namespace LegacyScannersCases

@@ -31,6 +31,7 @@ namespace ProsillicaListenerCases
 {
 
 using FakeDevices::LastErrorMessage;
+using ProsillicaTesting::CameraChurn;
 using ProsillicaTesting::CameraDescription;
 
 namespace
@@ -548,61 +549,6 @@ INSTANTIATE_TEST_SUITE_P(Exits, ProsillicaExitTest,
 			Alive::stoppedUpdateWorker)),
 	ExitCaseName);
 
-// Cameras added and removed on a thread of their own until stopped; while
-// paused, no link event of its runs (each one has returned when its add or
-// remove does).
-class CameraChurn
-{
-public:
-	explicit CameraChurn(tPvUint32 first = 8100)
-		: thread_([this, first] {
-			  for (tPvUint32 id = first;; ++id)
-			  {
-				  {
-					  std::unique_lock<std::mutex> held(mutex_);
-					  idle_ = true;
-					  changed_.notify_all();
-					  changed_.wait(held, [this] { return !paused_ || stop_; });
-					  idle_ = false;
-					  if (stop_) return;
-				  }
-				  PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(id, "Mono8"));
-				  PvTestRemoveCamera(id);
-			  }
-		  })
-	{
-	}
-	~CameraChurn()
-	{
-		{
-			std::lock_guard<std::mutex> held(mutex_);
-			stop_ = true;
-		}
-		changed_.notify_all();
-		thread_.join();
-	}
-	void Pause()
-	{
-		std::unique_lock<std::mutex> held(mutex_);
-		paused_ = true;
-		changed_.wait(held, [this] { return idle_; });
-	}
-	void Resume()
-	{
-		{
-			std::lock_guard<std::mutex> held(mutex_);
-			paused_ = false;
-		}
-		changed_.notify_all();
-	}
-
-private:
-	std::mutex mutex_;
-	std::condition_variable changed_;
-	bool stop_ = false, paused_ = false, idle_ = false;
-	std::thread thread_;
-};
-
 class ProsillicaFailedPlugTest : public ProsillicaCaptureFixture
 {
 protected:
@@ -670,8 +616,8 @@ TEST_F(ProsillicaFailedPlugTest, ARescanFromAProgramThreadLeavesThePluginPlugged
 			NPluginState state = 0;
 			ASSERT_GE(NPluginGetState(hPlugin_, &state), 0);
 			ASSERT_EQ(state, npsPlugged) << FakeDevices::PluginErrorMessage(hPlugin_);
-			// A manager's getters take no lock: its list is read with no
-			// link event running.
+			// The count and each device are read by separate calls: with no
+			// link event between them.
 			for (CameraChurn &churn : churns) churn.Pause();
 			const std::vector<std::string> ids = FakeDevices::DeviceIds(hManager);
 			for (CameraChurn &churn : churns) churn.Resume();

@@ -120,21 +120,10 @@ NResult Stop(FPScannerInstance *scanner, bool waitAlways) noexcept
 	return N_FAILED(ended) ? NPassError(ended) : result;
 }
 
-// A scanner freed while capturing still waits for its thread, whatever the
-// end of the sequence says: the thread works on the scanner.
 void FPScannerDispose(HNObject hObject) noexcept
 {
 	FPScannerInstance *scanner = FPScannerOf(hObject);
-	{
-		NKeptError keptError;
-		NResult result = Stop(scanner, true);
-		if (N_FAILED(result)) NErrorSuppress(result);
-		if (scanner->hScanner)
-		{
-			result = NFScannerRemovePreviewCallback(scanner->hScanner, FingerPresence, hObject);
-			if (N_FAILED(result)) NErrorSuppress(result);
-		}
-	}
+	FPScannerLetGo(hObject);
 	LegacyThreadDispose(scanner->thread);
 	NFree(scanner->szId);
 	scanner->szId = nullptr;
@@ -166,6 +155,21 @@ NResult SetCallback(HFPScanner hScanner, FPScannerCallbackSlot<TCallback> FPScan
 	return N_OK;
 }
 
+}
+
+// A capturing scanner still waits for its thread, whatever the end of the
+// sequence says: the thread works on the scanner.
+void FPScannerLetGo(HFPScanner hScanner) noexcept
+{
+	FPScannerInstance *scanner = FPScannerOf(hScanner);
+	NKeptError keptError;
+	NResult result = Stop(scanner, true);
+	if (N_FAILED(result)) NErrorSuppress(result);
+	if (scanner->hScanner)
+	{
+		result = NFScannerRemovePreviewCallback(scanner->hScanner, FingerPresence, hScanner);
+		if (N_FAILED(result)) NErrorSuppress(result);
+	}
 }
 
 HNType FPScannerTypeOf(void) noexcept

@@ -231,7 +231,9 @@ NResult ScannerAdded(HNDeviceManager hDeviceManager, HNDevice hDevice) noexcept
 }
 
 // The scanner of the very device object: another scanner with the same
-// identifier (a device reported again before this removal) stays.
+// identifier (a device reported again before this removal) stays.  The
+// program may hold the removed one's handle on any thread: it stays in
+// memory, gone, until the last uninitialisation.
 NResult ScannerRemoved(HNDeviceManager hDeviceManager, HNDevice hDevice) noexcept
 {
 	HFPScanner hScanner = nullptr;
@@ -239,12 +241,14 @@ NResult ScannerRemoved(HNDeviceManager hDeviceManager, HNDevice hDevice) noexcep
 		std::lock_guard<std::mutex> lock(fpScannerMan.lock);
 		if (!Follows(hDeviceManager)) return N_OK;
 		hScanner = ScannerOf(hDevice);
-		if (hScanner) LegacyTakeOut(fpScannerMan, hScanner);
+		if (hScanner && !LegacyRetire(fpScannerMan, hScanner)) return NSetError(N_E_OUT_OF_MEMORY);
 	}
+	// Let go before the callback, which may uninitialise FPScannerMan and so
+	// free the scanner.
 	if (hScanner)
 	{
+		FPScannerLetGo(hScanner);
 		Call(Now(callbacks.removed), hScanner);
-		NObjectFreeOwned(hScanner, hScanner);
 	}
 	NWChar *szId = nullptr;
 	N_CHECK(LegacyCopyDeviceId(hDevice, &szId));

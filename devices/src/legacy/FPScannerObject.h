@@ -41,5 +41,10 @@ inline FPScannerInstance *FPScannerOf(HFPScanner hScanner) noexcept
 // A scanner object for a finger or palm scanner (owned by itself: only
 // FPScannerMan frees it); NULL with success for another kind of device.
 NResult FPScannerCreate(HNDevice hDevice, HFPScanner *phFPScanner) noexcept;
+// What a scanner does at its free but the freeing itself, for one whose
+// device went: its capture thread is waited for and the scanner stops
+// listening to its device.  Its handle stays readable; its device answers
+// -7 from then on.
+void FPScannerLetGo(HFPScanner hScanner) noexcept;
 
 #endif

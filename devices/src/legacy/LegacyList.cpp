@@ -43,6 +43,7 @@ NResult LegacyNotInitialized(const LegacyList &list, bool ownText) noexcept
 NResult LegacyFreeAll(LegacyList &list) noexcept
 {
 	NList items{};
+	NList gone{};
 	bool hadList;
 	HNDeviceManager hDeviceManager;
 	{
@@ -59,15 +60,23 @@ NResult LegacyFreeAll(LegacyList &list) noexcept
 			std::lock_guard<std::mutex> lock(list.lock);
 			hadList = list.hasList;
 			std::swap(items, list.items);
+			std::swap(gone, list.gone);
 			list.hasList = false;
 			hDeviceManager = list.hDeviceManager;
 			list.hDeviceManager = nullptr;
 			list.referenceCount = 0;
 		}
-		const HNObject *objects = static_cast<const HNObject *>(items.items);
-		for (NInt i = items.count - 1; hadList && i >= 0; --i) NObjectFreeOwned(objects[i], objects[i]);
+		for (NList *pObjects : {&items, &gone})
+		{
+			const HNObject *objects = static_cast<const HNObject *>(pObjects->items);
+			for (NInt i = pObjects->count - 1; hadList && i >= 0; --i) NObjectFreeOwned(objects[i], objects[i]);
+		}
 	}
-	if (hadList) NListDispose(&items);
+	if (hadList)
+	{
+		NListDispose(&items);
+		NListDispose(&gone);
+	}
 	NObjectFree(hDeviceManager);
 	return N_OK;
 }
@@ -122,6 +131,7 @@ NResult LegacyFill(LegacyList &list, LegacyCreateProc create) noexcept
 	N_CHECK(NDeviceManagerGetDeviceCount(list.hDeviceManager, &count));
 	if (count < 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "capacity is less than zero", "capacity");
 	N_CHECK(NListInit(&list.items, sizeof(HNObject)));
+	N_CHECK(NListInit(&list.gone, sizeof(HNObject)));
 	list.hasList = true;
 	N_CHECK(NListSetCapacity(&list.items, sizeof(HNObject), count < N_LIST_MIN_CAPACITY ? N_LIST_MIN_CAPACITY : count));
 	for (NInt i = 0; i < count; ++i)
@@ -147,10 +157,14 @@ NResult LegacyAppend(LegacyList &list, HNObject hObject) noexcept
 	return N_OK;
 }
 
-bool LegacyTakeOut(LegacyList &list, HNObject hObject) noexcept
+bool LegacyRetire(LegacyList &list, HNObject hObject) noexcept
 {
 	for (NInt i = 0; list.hasList && i < list.items.count; ++i)
-		if (Items(list)[i] == hObject) return N_SUCCEEDED(NListRemoveAt(&list.items, sizeof(HNObject), i));
+		if (Items(list)[i] == hObject)
+		{
+			if (N_FAILED(NListAdd(&list.gone, sizeof(HNObject), &hObject))) return false;
+			return N_SUCCEEDED(NListRemoveAt(&list.items, sizeof(HNObject), i));
+		}
 	return false;
 }
 
@@ -168,6 +182,7 @@ NResult LegacyGetCount(const LegacyList &list, NInt *pValue) noexcept
 {
 	if (!LegacyIsInitialized(list)) return LegacyNotInitialized(list);
 	N_CHECK_NULL(pValue);
+	std::lock_guard<std::mutex> lock(list.lock);
 	*pValue = LegacyCount(list);
 	return N_OK;
 }
@@ -176,6 +191,7 @@ NResult LegacyGet(const LegacyList &list, NInt index, HNObject *phValue, const c
 {
 	if (!LegacyIsInitialized(list) || !list.hasList) return LegacyNotInitialized(list);
 	if (!phValue) return NSetErrorArgNull(szValueName);
+	std::lock_guard<std::mutex> lock(list.lock);
 	void *pItem;
 	N_CHECK(NListGet(&list.items, sizeof(HNObject), index, &pItem));
 	*phValue = *static_cast<HNObject *>(pItem);
@@ -187,6 +203,7 @@ NResult LegacyFindW(const LegacyList &list, LegacyIdProc idOf, const NWChar *szI
 	if (!LegacyIsInitialized(list)) return LegacyNotInitialized(list, false);
 	N_CHECK_NULL(pValue);
 	*pValue = nullptr;
+	std::lock_guard<std::mutex> lock(list.lock);
 	for (NInt i = 0; i < LegacyCount(list); ++i)
 	{
 		NBool equal = NFalse;

@@ -3,11 +3,13 @@
 
 // What the legacy managers share: a process-wide, counted list of objects,
 // one per device of the manager's device manager, each owning itself and
-// keeping a copy of its device's identifier.  The managers take no lock for
-// the program's calls: initialisation and uninitialisation must not race
-// with other calls of the program.  A manager that follows its device
-// manager's reports changes its list on the reporting threads, under the
-// list's lock, which is never held while a callback of the program runs.
+// keeping a copy of its device's identifier.  Initialisation and
+// uninitialisation must not race with other calls of the program.  A
+// manager that follows its device manager's reports changes its list on the
+// reporting threads, under the list's lock, which the getters take too and
+// which is never held while a callback of the program runs.  An object
+// whose device goes leaves the list but not memory: it is kept, gone, until
+// the last uninitialisation frees everything.
 
 #include <NDeviceManager.h>
 #include <NList.h>
@@ -28,8 +30,9 @@ struct LegacyList
 	NInt32 referenceCount = 0;
 	HNDeviceManager hDeviceManager = nullptr;
 	NList items{}; // HNObject
+	NList gone{}; // HNObject, out of the list, freed with it
 	bool hasList = false;
-	std::mutex lock; // the list, its device manager and hasList change under it
+	mutable std::mutex lock; // the lists, the device manager and hasList change under it
 };
 
 // Makes the object of a device; NULL with success for a device of another
@@ -72,8 +75,9 @@ NResult LegacyCreateManager(LegacyList &list, NDeviceType deviceTypes, NBool plu
 NResult LegacyFill(LegacyList &list, LegacyCreateProc create) noexcept;
 // Append and take out: under the list's lock where listeners run.
 NResult LegacyAppend(LegacyList &list, HNObject hObject) noexcept;
-// Takes the object out of the list (not freed); false when absent.
-bool LegacyTakeOut(LegacyList &list, HNObject hObject) noexcept;
+// Moves the object from the list to the gone ones (list's lock held); false
+// when absent, or when no room is left for it, where it stays listed.
+bool LegacyRetire(LegacyList &list, HNObject hObject) noexcept;
 NInt LegacyCount(const LegacyList &list) noexcept;
 HNObject LegacyAt(const LegacyList &list, NInt index) noexcept;
 

@@ -156,14 +156,65 @@ NResult LinkSingle(const NDeviceManagerInstance *manager, HNDevice hDevice) noex
 	return N_OK;
 }
 
+NResult AppendListed(NDeviceManagerInstance *manager, HNDevice hDevice) noexcept
+{
+	std::lock_guard<std::mutex> lists(DeviceListsLock());
+	return NListAdd(&manager->devices, sizeof(HNDevice), &hDevice);
+}
+
+void RemoveListedAt(NDeviceManagerInstance *manager, NInt index) noexcept
+{
+	std::lock_guard<std::mutex> lists(DeviceListsLock());
+	NListRemoveAt(&manager->devices, sizeof(HNDevice), index);
+}
+
 // Takes the object at index out of the list and out of its family: its
 // children lose their parent, its parent loses the child.
 void TakeOut(NDeviceManagerInstance *manager, NInt index) noexcept
 {
 	const HNDevice hDevice = DeviceManagerDeviceAt(manager, index);
-	NListRemoveAt(&manager->devices, sizeof(HNDevice), index);
+	RemoveListedAt(manager, index);
 	DeviceOrphanChildren(hDevice);
 	DeviceDetachFromParent(hDevice);
+}
+
+// An object out of the list joins the manager's gone ones (DeviceManagers.h).
+void Retire(NDeviceManagerInstance *manager, HNDevice hDevice) noexcept
+{
+	DeviceClearLinks(hDevice);
+	DeviceLetGoOfModule(hDevice);
+	DeviceOf(hDevice)->hNextGone = manager->hFirstGone;
+	manager->hFirstGone = hDevice;
+}
+
+// Retires every listed object (a failed refresh).
+void RetireListed(NDeviceManagerInstance *manager) noexcept
+{
+	while (DeviceManagerCount(manager) > 0)
+	{
+		const NInt last = DeviceManagerCount(manager) - 1;
+		const HNDevice hDevice = DeviceManagerDeviceAt(manager, last);
+		RemoveListedAt(manager, last);
+		Retire(manager, hDevice);
+	}
+}
+
+void FreeGone(HNDeviceManager hDeviceManager) noexcept
+{
+	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	while (const HNDevice hDevice = manager->hFirstGone)
+	{
+		manager->hFirstGone = DeviceOf(hDevice)->hNextGone;
+		NObjectFreeOwned(hDeviceManager, hDevice);
+	}
+}
+
+// The program's refresh frees the gone objects, unless a report or refresh
+// of the manager runs further up this thread: its listeners may still be
+// handed one of them.  Under the plug-in lock, with the refresh's own hold.
+void FreeGoneAtRefresh(HNDeviceManager hDeviceManager) noexcept
+{
+	if (DeviceManagerOf(hDeviceManager)->holds == 1) FreeGone(hDeviceManager);
 }
 
 void RemoveFromManagerList(HNDeviceManager hDeviceManager) noexcept
@@ -324,6 +375,7 @@ NResult GetDeviceById(HNDeviceManager hDeviceManager, const TChar *szId, HNDevic
 	if (!phValue) return NSetErrorArgNull("phValue");
 	*phValue = nullptr;
 	const NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	std::lock_guard<std::mutex> lists(DeviceListsLock());
 	for (NInt i = 0; i < DeviceManagerCount(manager); ++i)
 	{
 		const HNDevice hDevice = DeviceManagerDeviceAt(manager, i);
@@ -356,7 +408,7 @@ NResult RebuildList(HNDeviceManager hDeviceManager, HNDevice *arhSaved, NInt sav
 			N_CHECK(DeviceManagerAddDevice(hDeviceManager, pInfo, NFalse));
 		else
 		{
-			N_CHECK(NListAdd(&manager->devices, sizeof(HNDevice), &arhSaved[found]));
+			N_CHECK(AppendListed(manager, arhSaved[found]));
 			arhSaved[found] = nullptr;
 		}
 	}
@@ -364,7 +416,7 @@ NResult RebuildList(HNDeviceManager hDeviceManager, HNDevice *arhSaved, NInt sav
 	{
 		const NDeviceInstance *device = arhSaved[s] ? DeviceOf(arhSaved[s]) : nullptr;
 		if (!device || !device->isPrivate || !DeviceInfoIsAvailable(device->pInfo)) continue;
-		N_CHECK(NListAdd(&manager->devices, sizeof(HNDevice), &arhSaved[s]));
+		N_CHECK(AppendListed(manager, arhSaved[s]));
 		arhSaved[s] = nullptr;
 	}
 	for (NInt i = 0; i < DeviceManagerCount(manager); ++i) DeviceClearLinks(DeviceManagerDeviceAt(manager, i));
@@ -389,11 +441,14 @@ NResult Refresh(HNDeviceManager hDeviceManager) noexcept
 	}
 	if (N_SUCCEEDED(result))
 	{
-		NListSetCount(&manager->devices, sizeof(HNDevice), 0);
+		{
+			std::lock_guard<std::mutex> lists(DeviceListsLock());
+			NListSetCount(&manager->devices, sizeof(HNDevice), 0);
+		}
 		result = RebuildList(hDeviceManager, arhSaved, savedCount);
-		if (N_FAILED(result)) DeviceManagerFreeDevices(hDeviceManager);
+		if (N_FAILED(result)) RetireListed(manager);
 		for (NInt s = 0; s < savedCount; ++s)
-			if (arhSaved[s]) NObjectFreeOwned(hDeviceManager, arhSaved[s]);
+			if (arhSaved[s]) Retire(manager, arhSaved[s]);
 	}
 	NFree(arhSaved);
 	if (N_SUCCEEDED(result))
@@ -460,7 +515,7 @@ NResult DeviceManagerAddDevice(HNDeviceManager hDeviceManager, NDeviceInfo *pInf
 	if (!device.Get()) return N_OK;
 	N_CHECK(NObjectOwn(hDeviceManager, device.Get()));
 	const HNDevice hDevice = device.Get();
-	const NResult result = NListAdd(&manager->devices, sizeof(HNDevice), &hDevice);
+	const NResult result = AppendListed(manager, hDevice);
 	if (N_FAILED(result))
 	{
 		NObjectFreeOwned(hDeviceManager, device.Release());
@@ -471,9 +526,10 @@ NResult DeviceManagerAddDevice(HNDeviceManager hDeviceManager, NDeviceInfo *pInf
 	const NResult linked = LinkSingle(manager, hDevice);
 	if (N_FAILED(linked))
 	{
-		// Unannounced, the object goes again with the links it made.
+		// Unannounced, the object goes again with the links it made; a
+		// program's thread may have read it from the list meanwhile.
 		TakeOut(manager, DeviceManagerCount(manager) - 1);
-		NObjectFreeOwned(hDeviceManager, hDevice);
+		Retire(manager, hDevice);
 		return NPassError(linked);
 	}
 	RaiseDeviceListeners(hDeviceManager, manager->deviceAdded, hDevice);
@@ -484,13 +540,13 @@ void DeviceManagerRemoveDeviceAt(HNDeviceManager hDeviceManager, NInt index) noe
 {
 	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
 	const HNDevice hDevice = DeviceManagerDeviceAt(manager, index);
-	if (manager->isClosing) NListRemoveAt(&manager->devices, sizeof(HNDevice), index);
+	if (manager->isClosing) RemoveListedAt(manager, index);
 	else
 	{
 		TakeOut(manager, index);
 		RaiseDeviceListeners(hDeviceManager, manager->deviceRemoved, hDevice);
 	}
-	NObjectFreeOwned(hDeviceManager, hDevice);
+	Retire(manager, hDevice);
 }
 
 NResult DeviceManagerRelinkAll(HNDeviceManager hDeviceManager) noexcept
@@ -519,9 +575,10 @@ void DeviceManagerFreeDevices(HNDeviceManager hDeviceManager) noexcept
 	{
 		const NInt last = DeviceManagerCount(manager) - 1;
 		const HNDevice hDevice = DeviceManagerDeviceAt(manager, last);
-		NListRemoveAt(&manager->devices, sizeof(HNDevice), last);
+		RemoveListedAt(manager, last);
 		NObjectFreeOwned(hDeviceManager, hDevice);
 	}
+	FreeGone(hDeviceManager);
 }
 
 NInt DevicesManagerCount() noexcept
@@ -570,14 +627,17 @@ NResult NDeviceManagerCreate(NDeviceType deviceTypes, NBool plugAll, NBool autoU
 
 NResult NDeviceManagerGetDeviceCount(HNDeviceManager hDeviceManager, NInt *pValue) noexcept
 {
-	return ReadManager(hDeviceManager, pValue, "pValue",
-		[](const NDeviceManagerInstance *m) noexcept { return DeviceManagerCount(m); });
+	return ReadManager(hDeviceManager, pValue, "pValue", [](const NDeviceManagerInstance *m) noexcept {
+		std::lock_guard<std::mutex> lists(DeviceListsLock());
+		return DeviceManagerCount(m);
+	});
 }
 
 NResult NDeviceManagerGetDevice(HNDeviceManager hDeviceManager, NInt index, HNDevice *phValue) noexcept
 {
 	N_CHECK(CheckManager(hDeviceManager));
 	if (!phValue) return NSetErrorArgNull("phValue");
+	std::lock_guard<std::mutex> lists(DeviceListsLock());
 	void *pItem;
 	N_CHECK(NListGet(&DeviceManagerOf(hDeviceManager)->devices, sizeof(HNDevice), index, &pItem));
 	*phValue = *static_cast<HNDevice *>(pItem);
@@ -598,16 +658,21 @@ NResult NDeviceManagerRefresh(HNDeviceManager hDeviceManager) noexcept
 {
 	N_CHECK(CheckManager(hDeviceManager));
 	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
-	if (manager->autoUpdate) return N_OK;
 	NPluginLockHold plugins;
 	N_CHECK(plugins.Result());
 	NDeviceManagerHold hold(hDeviceManager);
+	if (manager->autoUpdate)
+	{
+		FreeGoneAtRefresh(hDeviceManager);
+		return N_OK;
+	}
 	// One of its own listeners: the list it would rebuild is being rebuilt.
 	if (manager->isRefreshing)
 		return NSetError(N_E_INVALID_OPERATION, "The device manager cannot be refreshed from its own refresh's listener");
 	manager->isRefreshing = NTrue;
 	const NResult result = Refresh(hDeviceManager);
 	manager->isRefreshing = NFalse;
+	if (!manager->isFreed) FreeGoneAtRefresh(hDeviceManager);
 	N_CHECK(result);
 	return N_OK;
 }

@@ -2,7 +2,16 @@
 #define N_DEVICE_MANAGERS_H_INCLUDED
 
 // Device managers as the reports, the plug-in hooks and refresh change them.
-// Everything here runs under the plug-in lock.
+// Everything here runs under the plug-in lock; the device list changes
+// under the device-lists lock too (objects/DeviceObjects.h), which is all
+// the program's getters take.
+//
+// An object that leaves the list (its device removed, its module unplugged,
+// a refresh that no longer finds it) is gone, not freed: the program may
+// hold its handle from a getter or a listener on any thread.  The manager
+// keeps its gone objects until the program refreshes the manager (with no
+// report or refresh of it running further up the refreshing thread, whose
+// listeners may still be handed one of them) or frees it.
 
 #include <NCallbackList.hpp>
 #include <NDeviceManager.h>
@@ -17,6 +26,7 @@ struct NDeviceManagerInstance
 	NDeviceType deviceTypes;
 	NBool autoUpdate;
 	NList devices; // HNDevice, owned
+	HNDevice hFirstGone; // owned, chained through hNextGone
 	NCallbackList devicesChanging;
 	NCallbackList devicesChanged;
 	NCallbackList deviceAdded;
@@ -91,13 +101,13 @@ void DeviceManagerRaiseChanged(HNDeviceManager hDeviceManager) noexcept;
 // cannot name the device); unless the manager is closing it is linked and
 // announced.
 NResult DeviceManagerAddDevice(HNDeviceManager hDeviceManager, NDeviceInfo *pInfo, NBool isPrivate) noexcept;
-// Takes out, unlinks, announces and frees the device object at index.
+// Takes out, unlinks, announces and retires the device object at index.
 void DeviceManagerRemoveDeviceAt(HNDeviceManager hDeviceManager, NInt index) noexcept;
 // The index of the last device object made from the record, or -1.
 NInt DeviceManagerFindDevice(const NDeviceManagerInstance *manager, const NDeviceInfo *pInfo) noexcept;
 // Links every device object with its parent, in list order.
 NResult DeviceManagerRelinkAll(HNDeviceManager hDeviceManager) noexcept;
-// Frees every device object (closing managers only).
+// Frees every device object, listed and gone (detaching managers only).
 void DeviceManagerFreeDevices(HNDeviceManager hDeviceManager) noexcept;
 
 // The process-wide lists.

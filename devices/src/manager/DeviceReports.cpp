@@ -186,14 +186,13 @@ NResult RemoveReported(NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceMa
 	NDeviceInfo *pInfo = DevicesRecordAt(recordIndex);
 	DeviceInfoRetain(pInfo);
 	pInfo->removing = 1;
+	NResult result;
 	{
+		// Without the managers to walk, the removal still ends: the record
+		// leaves the list unavailable, so that no later manager lists the
+		// device and the objects made from it answer as gone.
 		NHeldManagers managers;
-		const NResult result = managers.Take();
-		if (N_FAILED(result))
-		{
-			DeviceInfoRelease(pInfo);
-			return result;
-		}
+		result = managers.Take();
 		for (NInt m = managers.Count() - 1; m >= 0; --m)
 		{
 			const HNDeviceManager hManager = managers.At(m);
@@ -205,6 +204,10 @@ NResult RemoveReported(NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceMa
 			});
 		}
 	}
+	// The module may let go of the device once told: a manager without auto
+	// update keeps its object, which must not reach the module any more.
+	DeviceInfoSetUnavailable(pInfo);
+	pInfo->removing = 0;
 	for (NInt r = DevicesRecordCount() - 1; r >= 0; --r)
 		if (DevicesRecordAt(r) == pInfo)
 		{
@@ -212,7 +215,7 @@ NResult RemoveReported(NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceMa
 			break;
 		}
 	DeviceInfoRelease(pInfo);
-	return N_OK;
+	return result;
 }
 
 NResult Report(ReportKind kind, NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceManager hDeviceManager) noexcept

@@ -7,7 +7,8 @@
 //
 // Lock order, whenever more than one is held: lifecycle lock, update lock,
 // plug-in lock, then a manager's or device's object lock or the
-// manager-list lock.  The lifecycle lock serialises device-manager creation
+// manager-list lock; the device-lists lock (objects/DeviceObjects.h) comes
+// last of all and is held for no call out.  The lifecycle lock serialises device-manager creation
 // and destruction only; the update worker never takes it.  Every change the
 // lifecycle and update locks guard is made under the plug-in lock too, so a
 // thread that already holds the plug-in lock (a manager's listener, a

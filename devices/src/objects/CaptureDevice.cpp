@@ -87,20 +87,9 @@ bool Unlist(HNObject hObject) noexcept
 	return CaptureDeviceOf(hObject)->raising == 0;
 }
 
-// A capture device whose record is still available stops capturing when it
-// goes; the module learns of it only through this call.
 void CaptureDeviceFree(HNObject hObject) noexcept
 {
-	NCaptureDeviceInstance *device = CaptureDeviceOf(hObject);
-	if (device->device.pInfo && DeviceInfoIsAvailable(device->device.pInfo))
-	{
-		NKeptError keptError;
-		NDeviceModuleTable table;
-		NModuleDeviceHandle hModuleDevice;
-		NResult result = DeviceReachModule(hObject, &table, &hModuleDevice);
-		if (N_SUCCEEDED(result)) result = table.pOperations->StopCameraCapturing(hModuleDevice, hObject);
-		if (N_FAILED(result)) NErrorSuppress(result);
-	}
+	CaptureDeviceStopForGood(hObject);
 	if (Unlist(hObject)) baseFree(hObject);
 }
 
@@ -229,6 +218,20 @@ NResult ChangeListeners(HNDevice hDevice, NCaptureDeviceCapturingChangedCallback
 	return DeviceChangeListeners<add>(hDevice, NCaptureDeviceTypeOf, CapturingChangedListeners, pCallback, pParam);
 }
 
+}
+
+// A capture device that still reaches its module stops capturing when it
+// goes; the module learns of it only through this call.
+void CaptureDeviceStopForGood(HNDevice hDevice) noexcept
+{
+	const NDeviceInstance *device = DeviceOf(hDevice);
+	if (!device->pInfo || DeviceIsGone(device) || !DeviceInfoIsAvailable(device->pInfo)) return;
+	NKeptError keptError;
+	NDeviceModuleTable table;
+	NModuleDeviceHandle hModuleDevice;
+	NResult result = DeviceReachModule(hDevice, &table, &hModuleDevice);
+	if (N_SUCCEEDED(result)) result = table.pOperations->StopCameraCapturing(hModuleDevice, hDevice);
+	if (N_FAILED(result)) NErrorSuppress(result);
 }
 
 HNType NCaptureDeviceTypeOf(void) noexcept

@@ -149,10 +149,24 @@ HNType NDeviceTypeOf(void) noexcept
 		.pBaseTypeOf = NObjectTypeOf, .szName = u"NDevice", .pSetSlots = SetDeviceSlots, .phGlobal = &hNDeviceType});
 }
 
+std::mutex &DeviceListsLock() noexcept
+{
+	static std::mutex lock;
+	return lock;
+}
+
+void DeviceLetGoOfModule(HNDevice hDevice) noexcept
+{
+	NBool isCapture = NFalse;
+	if (N_SUCCEEDED(NTypeIsInstance(NCaptureDeviceTypeOf(), hDevice, &isCapture)) && isCapture)
+		CaptureDeviceStopForGood(hDevice);
+	__atomic_store_n(&DeviceOf(hDevice)->isGone, 1, __ATOMIC_RELEASE);
+}
+
 NResult DeviceReachModule(HNDevice hDevice, NDeviceModuleTable *pTable, NModuleDeviceHandle *phModuleDevice) noexcept
 {
 	const NDeviceInfo *pInfo = DeviceOf(hDevice)->pInfo;
-	if (!DeviceInfoIsAvailable(pInfo)) return NSetError(N_E_INVALID_OPERATION, "Device is not available");
+	if (DeviceIsGone(DeviceOf(hDevice)) || !DeviceInfoIsAvailable(pInfo)) return NSetError(N_E_INVALID_OPERATION, "Device is not available");
 	N_CHECK(DeviceModuleTableOf(pInfo->hPlugin, pTable));
 	*phModuleDevice = pInfo->hDevice;
 	return N_OK;
@@ -184,6 +198,7 @@ NResult DeviceObjectCreate(NDeviceInfo *pInfo, NBool isPrivate, HNDevice *phDevi
 
 NResult DeviceAppendChild(HNDevice hParent, HNDevice hChild) noexcept
 {
+	std::lock_guard<std::mutex> lists(DeviceListsLock());
 	N_CHECK(NListAdd(&DeviceOf(hParent)->children, sizeof(HNDevice), &hChild));
 	DeviceOf(hChild)->hParent = hParent;
 	return N_OK;
@@ -192,6 +207,7 @@ NResult DeviceAppendChild(HNDevice hParent, HNDevice hChild) noexcept
 void DeviceDetachFromParent(HNDevice hDevice) noexcept
 {
 	NDeviceInstance *device = DeviceOf(hDevice);
+	std::lock_guard<std::mutex> lists(DeviceListsLock());
 	if (!device->hParent) return;
 	NList &siblings = DeviceOf(device->hParent)->children;
 	const HNDevice *items = static_cast<const HNDevice *>(siblings.items);
@@ -207,6 +223,7 @@ void DeviceDetachFromParent(HNDevice hDevice) noexcept
 void DeviceOrphanChildren(HNDevice hDevice) noexcept
 {
 	NList &children = DeviceOf(hDevice)->children;
+	std::lock_guard<std::mutex> lists(DeviceListsLock());
 	const HNDevice *items = static_cast<const HNDevice *>(children.items);
 	for (NInt i = 0; i < children.count; ++i) DeviceOf(items[i])->hParent = nullptr;
 	NListSetCount(&children, sizeof(HNDevice), 0);
@@ -214,6 +231,7 @@ void DeviceOrphanChildren(HNDevice hDevice) noexcept
 
 void DeviceClearLinks(HNDevice hDevice) noexcept
 {
+	std::lock_guard<std::mutex> lists(DeviceListsLock());
 	DeviceOf(hDevice)->hParent = nullptr;
 	NListSetCount(&DeviceOf(hDevice)->children, sizeof(HNDevice), 0);
 }
@@ -279,7 +297,7 @@ NResult NDeviceGetDeviceType(HNDevice hDevice, NDeviceType *pValue) noexcept
 NResult NDeviceIsAvailable(HNDevice hDevice, NBool *pValue) noexcept
 {
 	return ReadDevice(hDevice, pValue, "pValue",
-		[](const NDeviceInstance *d) noexcept { return DeviceInfoIsAvailable(d->pInfo) ? NTrue : NFalse; });
+		[](const NDeviceInstance *d) noexcept { return !DeviceIsGone(d) && DeviceInfoIsAvailable(d->pInfo) ? NTrue : NFalse; });
 }
 
 NResult NDeviceIsPrivate(HNDevice hDevice, NBool *pValue) noexcept
@@ -289,18 +307,25 @@ NResult NDeviceIsPrivate(HNDevice hDevice, NBool *pValue) noexcept
 
 NResult NDeviceGetParent(HNDevice hDevice, HNDevice *phValue) noexcept
 {
-	return ReadDevice(hDevice, phValue, "phValue", [](const NDeviceInstance *d) noexcept { return d->hParent; });
+	return ReadDevice(hDevice, phValue, "phValue", [](const NDeviceInstance *d) noexcept {
+		std::lock_guard<std::mutex> lists(DeviceListsLock());
+		return d->hParent;
+	});
 }
 
 NResult NDeviceGetChildCount(HNDevice hDevice, NInt *pValue) noexcept
 {
-	return ReadDevice(hDevice, pValue, "pValue", [](const NDeviceInstance *d) noexcept { return d->children.count; });
+	return ReadDevice(hDevice, pValue, "pValue", [](const NDeviceInstance *d) noexcept {
+		std::lock_guard<std::mutex> lists(DeviceListsLock());
+		return d->children.count;
+	});
 }
 
 NResult NDeviceGetChild(HNDevice hDevice, NInt index, HNDevice *phValue) noexcept
 {
 	N_CHECK_TYPE(hDevice, NDeviceTypeOf);
 	N_CHECK_NULL(phValue);
+	std::lock_guard<std::mutex> lists(DeviceListsLock());
 	void *pItem;
 	N_CHECK(NListGet(&DeviceOf(hDevice)->children, sizeof(HNDevice), index, &pItem));
 	*phValue = *static_cast<HNDevice *>(pItem);

@@ -1,9 +1,11 @@
 #ifndef N_DEVICE_OBJECTS_H_INCLUDED
 #define N_DEVICE_OBJECTS_H_INCLUDED
 
-// Device objects as the device manager makes, links and frees them.  Only
-// the parent and the children change after creation, and only under the
-// plug-in lock; the listener lists under the object's own lock.
+// Device objects as the device manager makes, links, retires and frees
+// them.  Only the parent, the children and the gone mark change after
+// creation, and only under the plug-in lock (the links also under the
+// device-lists lock, which readers without the plug-in lock take); the
+// listener lists under the object's own lock.
 
 #include <NCallbackList.hpp>
 #include <NCheck.h>
@@ -11,6 +13,8 @@
 #include <NDevice.h>
 #include <NList.h>
 #include <NObject.h>
+
+#include <mutex>
 
 #include "contract/DeviceContract.h"
 #include "manager/DeviceInfo.h"
@@ -26,6 +30,11 @@ struct NDeviceInstance
 	NWChar *szIdW;
 	NAChar *szDisplayNameA;
 	NWChar *szDisplayNameW;
+	// Set (atomic) once the object left its manager's list: from then on it
+	// reaches its module no more and answers -7.  Its manager keeps it, in
+	// the chain of gone objects, until it frees them (DeviceManagers.h).
+	NInt32 isGone;
+	HNDevice hNextGone;
 };
 
 struct NCaptureDeviceInstance
@@ -106,7 +115,25 @@ NResult DeviceRaiseListeners(HNDevice hDevice, HNType (*typeOf)(void), NCallback
 	return result;
 }
 
-// Linking, under the plug-in lock.
+// Every manager's device list and every object's parent and children: the
+// getters of a program's thread read them under this lock alone; changes are
+// made under the plug-in lock and, around the change itself, this lock.  It
+// is taken last and held for no call out of the library's own code.
+std::mutex &DeviceListsLock() noexcept;
+
+inline bool DeviceIsGone(const NDeviceInstance *device) noexcept
+{
+	return __atomic_load_n(&device->isGone, __ATOMIC_ACQUIRE) != 0;
+}
+
+// The object leaves its module for good (under the plug-in lock, once it is
+// out of its manager's list): a capture device still reaching its module
+// stops capturing, as at its free, and the object is marked gone.
+void DeviceLetGoOfModule(HNDevice hDevice) noexcept;
+// A capture device's part of that, also made by its free.
+void CaptureDeviceStopForGood(HNDevice hDevice) noexcept;
+
+// Linking, under the plug-in lock (each change takes the device-lists lock).
 NResult DeviceAppendChild(HNDevice hParent, HNDevice hChild) noexcept;
 void DeviceDetachFromParent(HNDevice hDevice) noexcept;
 void DeviceOrphanChildren(HNDevice hDevice) noexcept;

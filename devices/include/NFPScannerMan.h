@@ -75,7 +75,8 @@ N_API NResult FPScannerManInitializeWithModulesW(const NWChar *szModules) N_NOEX
 N_API NResult FPScannerManInitializeWithModulesA(const NAChar *szModules) N_NOEXCEPT;
 N_API NResult FPScannerManUninitialize(void) N_NOEXCEPT;
 N_API NResult FPScannerManGetScannerCount(NInt *pValue) N_NOEXCEPT;
-/* Still FPScannerMan's: valid until the last uninitialisation. */
+/* Still FPScannerMan's: valid until the last uninitialisation, or until 64
+   more scanners have gone after this one. */
 N_API NResult FPScannerManGetScanner(NInt index, HFPScanner *pValue) N_NOEXCEPT;
 /* The first scanner whose identifier equals szId (case counts), or NULL. */
 N_API NResult FPScannerManGetScannerByIdW(const NWChar *szId, HFPScanner *pValue) N_NOEXCEPT;

@@ -83,6 +83,8 @@ threaded_suites=(
   Threads/ProsillicaAnnouncementTest
   ProsillicaQuietReportsTest
   Traffic/ProsillicaHandleTest
+  Holders/GoneDevicesBoundTest
+  Plugs/ProsillicaPlugLossTest
 )
 threaded="^($(IFS='|'; echo "${threaded_suites[*]}"))\\.|Concurrent|Lock|Interrupted"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

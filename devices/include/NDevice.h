@@ -11,10 +11,11 @@
 
    A device handle, from a manager's getter, a manager's listener or
    NDeviceGetParent and NDeviceGetChild, may be used on any thread until the
-   program frees that manager or refreshes it (NDeviceManager.h): a device
-   that leaves the list meanwhile stays in memory, gone, and answers as
-   above.  Parent and children are read under the library's own lock; a
-   gone device has neither. */
+   program frees that manager or refreshes it, or until 64 more devices have
+   gone from that manager after this one (NDeviceManager.h): a device that
+   leaves the list meanwhile stays in memory, gone, and answers as above.
+   Parent and children are read under the library's own lock; a gone device
+   has neither. */
 
 /* Text getters: with a NULL buffer they return the length; call again with a
    buffer of length + 1 characters. */

@@ -26,14 +26,18 @@
    a change; an index read from the count may be past the end by the next
    call (-12).  A device handle that the manager hands out (a getter, a
    device-added or device-removed listener) stays valid until the program
-   frees the manager or refreshes it: a device that leaves the list (its
-   device removed, its module unplugged, a refresh that no longer finds it)
-   is kept by the manager, gone (NDevice.h), and freed by the manager's
-   free or by the program's next NDeviceManagerRefresh of it (one made from
-   a listener, while the library may still hand a gone device to other
-   listeners, may leave them to a later refresh).  So the memory a manager
-   holds for gone devices grows with the devices that went since the
-   program last refreshed it. */
+   frees the manager or refreshes it, or until 64 more devices have gone
+   from that manager after it: a device that leaves the list (its device
+   removed, its module unplugged, a refresh that no longer finds it) is kept
+   by the manager, gone (NDevice.h).  The manager keeps the 64 that went
+   last: when one more goes, the oldest gone one is freed.  While a
+   listener of the manager runs, none is freed that way (the listener may
+   hold any of them); once the outermost returns, those past the 64 newest
+   are.  The manager's free frees every gone device, and the program's
+   NDeviceManagerRefresh of it too (one made from a listener, while the
+   library may still hand a gone device to other listeners, leaves them to
+   the rule above).  So a manager holds at most 64 gone devices, more only
+   while its listeners run. */
 
 #include <NTypes.h>
 #include <NDeviceModule.h>
@@ -51,7 +55,8 @@ N_API HNType NDeviceManagerTypeOf(void) N_NOEXCEPT;
 N_API NResult NDeviceManagerCreate(NDeviceType deviceTypes, NBool plugAll, NBool autoUpdate,
 	HNDeviceManager *phDeviceManager) N_NOEXCEPT;
 N_API NResult NDeviceManagerGetDeviceCount(HNDeviceManager hDeviceManager, NInt *pValue) N_NOEXCEPT;
-/* Still owned by the manager: valid until its free or next refresh. */
+/* Still owned by the manager: valid until its free or next refresh, or
+   until 64 more devices have gone from it after this one. */
 N_API NResult NDeviceManagerGetDevice(HNDeviceManager hDeviceManager, NInt index, HNDevice *phValue) N_NOEXCEPT;
 /* The first device whose identifier equals szId exactly; none: NULL. */
 N_API NResult NDeviceManagerGetDeviceByIdA(HNDeviceManager hDeviceManager, const NAChar *szId,

@@ -13,11 +13,15 @@
    list under its lock on any thread while reports change it: each sees the
    list whole, with every scanner once.  A scanner handle (a getter, the
    scanner-added and scanner-removed callbacks) stays valid until the last
-   FPScannerManUninitialize: a scanner whose device goes leaves the list
-   but stays in memory, its capture stopped, its identifier readable, and
-   its captures failing with -7; the last uninitialisation frees it.  So the
-   memory held for gone scanners grows with the scanners that went since
-   the first initialisation. */
+   FPScannerManUninitialize, or until 64 more scanners have gone after this
+   one: a scanner whose device goes leaves the list but stays in memory, its
+   capture stopped, its identifier readable, and its captures failing with
+   -7.  FPScannerMan keeps the 64 scanners that went last, each with its
+   device: when one more goes, the oldest gone one is freed (before the
+   scanner-removed callback of the new one runs).  While a scanner-added or
+   scanner-removed callback runs, none is freed that way (the callback may
+   hold any of them); the next scanner that goes after it returns frees
+   those past the 64 newest.  The last uninitialisation frees them all. */
 
 #include <NTypes.h>
 #include <NMediaHandles.h>
@@ -71,7 +75,8 @@ N_API NResult FPScannerManInitializeWithModulesW(const NWChar *szModules) N_NOEX
 N_API NResult FPScannerManInitializeWithModulesA(const NAChar *szModules) N_NOEXCEPT;
 N_API NResult FPScannerManUninitialize(void) N_NOEXCEPT;
 N_API NResult FPScannerManGetScannerCount(NInt *pValue) N_NOEXCEPT;
-/* Still FPScannerMan's: valid until the last uninitialisation. */
+/* Still FPScannerMan's: valid until the last uninitialisation, or until 64
+   more scanners have gone after this one. */
 N_API NResult FPScannerManGetScanner(NInt index, HFPScanner *pValue) N_NOEXCEPT;
 /* The first scanner whose identifier equals szId (case counts), or NULL. */
 N_API NResult FPScannerManGetScannerByIdW(const NWChar *szId, HFPScanner *pValue) N_NOEXCEPT;

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -1022,7 +1023,12 @@ TEST_F(LegacyScannersTest, ScannerHandlesStayValidWhileScannersComeAndGo)
 	KitTest::Watchdog watchdog("FPScannerMan read while scanners come and go", std::chrono::seconds(120));
 	FakeModule &module = ModuleWith(u"Fingers", ndtFingerScanner, {"staying", "coming"});
 	ASSERT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
-	std::set<HFPScanner> seen;
+	// A handle stays valid until 64 more scanners went: each kept with the
+	// goings counted at its read.
+	static std::atomic<int> goings;
+	goings = 0;
+	ASSERT_GE(FPScannerManSetScannerRemovedCallback([](HFPScanner, void *) { ++goings; }, nullptr), 0);
+	std::map<HFPScanner, int> seen;
 	{
 		FakeDevice &coming = module.devices.back();
 		RepeatingThread churn([&] {
@@ -1038,9 +1044,10 @@ TEST_F(LegacyScannersTest, ScannerHandlesStayValidWhileScannersComeAndGo)
 			for (NInt i = 0; i < count; ++i)
 			{
 				HFPScanner hScanner = nullptr;
+				const int goingsAtRead = goings;
 				if (FPScannerManGetScanner(i, &hScanner) < 0) break; // the list got shorter
 				EXPECT_TRUE(walked.insert(hScanner).second) << "a scanner listed twice";
-				seen.insert(hScanner);
+				seen[hScanner] = goingsAtRead;
 				const std::string id = Id(hScanner, FPScannerGetIdA);
 				EXPECT_TRUE(id == "staying" || id == "coming") << id;
 				NBool capturing = NTrue;
@@ -1063,13 +1070,15 @@ TEST_F(LegacyScannersTest, ScannerHandlesStayValidWhileScannersComeAndGo)
 		listed.insert(hScanner);
 	}
 	EXPECT_EQ(listed.size(), 2u);
-	for (HFPScanner hScanner : seen)
+	for (const auto &[hScanner, goingsAtRead] : seen)
 	{
+		if (goings - goingsAtRead >= 64) continue;
 		const std::string id = Id(hScanner, FPScannerGetIdA);
 		EXPECT_TRUE(id == "staying" || id == "coming") << id;
 		if (listed.count(hScanner)) continue;
 		EXPECT_EQ(FPScannerStartCapturing(hScanner), N_E_INVALID_OPERATION) << "a gone scanner";
 	}
+	ASSERT_GE(FPScannerManSetScannerRemovedCallback(nullptr, nullptr), 0);
 	ASSERT_GE(FPScannerManUninitialize(), 0);
 }
 

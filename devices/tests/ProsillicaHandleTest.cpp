@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ProsillicaHandleCases
@@ -93,7 +94,15 @@ TEST_P(ProsillicaHandleTest, CamerasReadOnAProgramThreadAnswerWhileTheyGo)
 	staying.Serial = "Staying";
 	ASSERT_EQ(PvTestAddCamera(&staying), ePvErrSuccess);
 	const HNDeviceManager hManager = Manager(ndtCamera, true, true);
-	std::vector<HNDevice> read;
+	// A handle stays valid until 64 more devices went from the manager: the
+	// goings so far are counted, and each handle kept with the count at its
+	// read.
+	std::atomic<int> goings{0};
+	ASSERT_GE(NDeviceManagerAddDeviceRemovedCallback(
+				  hManager, [](HNDeviceManager, HNDevice, void *pParam) { ++*static_cast<std::atomic<int> *>(pParam); },
+				  &goings),
+		0);
+	std::vector<std::pair<HNDevice, int>> read;
 	{
 		RepeatingThread frames([] { PvTestCompleteFrames(stayingId, 1, ePvErrSuccess); });
 		std::vector<std::unique_ptr<CameraChurn>> churns;
@@ -121,17 +130,20 @@ TEST_P(ProsillicaHandleTest, CamerasReadOnAProgramThreadAnswerWhileTheyGo)
 					EXPECT_EQ(got, N_E_ARGUMENT_OUT_OF_RANGE) << LastErrorMessage();
 					break;
 				}
+				const int goingsAtRead = goings;
 				ReadCamera(hDevice);
-				if (read.size() < 64) read.push_back(hDevice);
+				read.emplace_back(hDevice, goingsAtRead);
+				if (read.size() > 64) read.erase(read.begin());
 			}
 			HNDevice hFound = nullptr;
 			ASSERT_GE(NDeviceManagerGetDeviceByIdA(hManager, "Prosillica GC650 Staying", &hFound), 0);
 			if (hFound) ReadCamera(hFound);
 		}
 	}
-	// The handles read first, most of whose cameras went long ago, still
-	// answer until the program refreshes the manager.
-	for (HNDevice hDevice : read) ReadCamera(hDevice);
+	// The handles read last, many of whose cameras went meanwhile, still
+	// answer, unless 64 devices went since.
+	for (const auto &[hDevice, goingsAtRead] : read)
+		if (goings - goingsAtRead < 64) ReadCamera(hDevice);
 	ASSERT_GE(NDeviceManagerRefresh(hManager), 0) << LastErrorMessage();
 }
 

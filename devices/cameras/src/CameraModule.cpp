@@ -274,6 +274,7 @@ void CameraModule::Announce(std::vector<CameraDevice *> added, const NDeviceMana
 	bool anyGoing = false;
 	for (CameraDevice *&pDevice : added)
 	{
+		CameraDevice *const device = pDevice;
 		if (pCallbacks && StillPlugged(plug)) pCallbacks->ReportDeviceAdded(pDevice, hPlugin, nullptr);
 		NMonitorEnter(&lock_);
 		if (Owns(pDevice, plug))
@@ -283,11 +284,15 @@ void CameraModule::Announce(std::vector<CameraDevice *> added, const NDeviceMana
 		// Found gone by another refresh meanwhile: this thread reports that,
 		// except inside a plug, which may run within the library's making
 		// of a manager, where a loss would be refused as a report of
-		// another kind: the next refresh reports it.
-		if (pDevice && pDevice->going && atPlug) pDevice->lossDue = true;
+		// another kind: the next refresh reports it again, with the
+		// removal.  The loss is told now all the same, so that the library
+		// marks the device unavailable at once.
+		const bool lossDue = pDevice && pDevice->going && atPlug;
+		if (lossDue) pDevice->lossDue = true;
 		if (pDevice && (!pDevice->going || atPlug)) pDevice = nullptr;
 		anyGoing = anyGoing || pDevice;
 		NMonitorExit(&lock_);
+		if (lossDue && pCallbacks && StillPlugged(plug)) pCallbacks->ReportDeviceLost(device, hPlugin, nullptr);
 	}
 	if (anyGoing) ReportGone(std::move(added), pCallbacks, hPlugin, plug);
 }

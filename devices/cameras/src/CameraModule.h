@@ -30,7 +30,7 @@ struct CameraDevice
 	// the library can still name a device whose record is available.
 	bool announced = false;
 	bool going = false;
-	bool lossDue = false; // going, its loss left to the next refresh
+	bool lossDue = false; // going, its loss told again with its removal at the next refresh
 	bool capturing = false;
 	NDeviceCapturingChangedProc pCapturingChanged = nullptr;
 	HNDevice hObject = nullptr;

@@ -233,7 +233,9 @@ NResult ScannerAdded(HNDeviceManager hDeviceManager, HNDevice hDevice) noexcept
 // The scanner of the very device object: another scanner with the same
 // identifier (a device reported again before this removal) stays.  The
 // program may hold the removed one's handle on any thread: it stays in
-// memory, gone, until the last uninitialisation.
+// memory, gone, until the last uninitialisation or until devicesGoneKept
+// more scanners went: the gone ones past them are freed here, before the
+// callbacks.
 NResult ScannerRemoved(HNDeviceManager hDeviceManager, HNDevice hDevice) noexcept
 {
 	HFPScanner hScanner = nullptr;
@@ -243,6 +245,7 @@ NResult ScannerRemoved(HNDeviceManager hDeviceManager, HNDevice hDevice) noexcep
 		hScanner = ScannerOf(hDevice);
 		if (hScanner && !LegacyRetire(fpScannerMan, hScanner)) return NSetError(N_E_OUT_OF_MEMORY);
 	}
+	LegacyFreeOldestGone(fpScannerMan, hDeviceManager, [](HNObject hGone) noexcept { return FPScannerOf(hGone)->hScanner; });
 	// Let go before the callback, which may uninitialise FPScannerMan and so
 	// free the scanner.
 	if (hScanner)

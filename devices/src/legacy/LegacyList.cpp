@@ -3,6 +3,7 @@
 #include "legacy/LegacyList.h"
 #include "legacy/LegacyThread.h"
 
+#include "manager/DeviceManagers.h"
 #include "module/DevicesState.h"
 
 #include <NCheck.h>
@@ -128,6 +129,8 @@ NResult LegacyFill(LegacyList &list, LegacyCreateProc create) noexcept
 	N_CHECK(plugins.Result());
 	std::lock_guard<std::mutex> lock(list.lock);
 	NInt count = 0;
+	// Before any object borrows a device: the list frees the gone ones.
+	DeviceManagerKeepAllGone(list.hDeviceManager);
 	N_CHECK(NDeviceManagerGetDeviceCount(list.hDeviceManager, &count));
 	if (count < 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "capacity is less than zero", "capacity");
 	N_CHECK(NListInit(&list.items, sizeof(HNObject)));
@@ -166,6 +169,24 @@ bool LegacyRetire(LegacyList &list, HNObject hObject) noexcept
 			return N_SUCCEEDED(NListRemoveAt(&list.items, sizeof(HNObject), i));
 		}
 	return false;
+}
+
+void LegacyFreeOldestGone(LegacyList &list, HNDeviceManager hDeviceManager, LegacyDeviceProc deviceOf) noexcept
+{
+	if (DeviceManagerOf(hDeviceManager)->raising > 1) return;
+	for (;;)
+	{
+		HNObject hOldest;
+		{
+			std::lock_guard<std::mutex> lock(list.lock);
+			if (!list.hasList || list.hDeviceManager != hDeviceManager || list.gone.count <= devicesGoneKept) return;
+			hOldest = static_cast<const HNObject *>(list.gone.items)[0];
+			NListRemoveAt(&list.gone, sizeof(HNObject), 0);
+		}
+		const HNDevice hDevice = deviceOf(hOldest);
+		NObjectFreeOwned(hOldest, hOldest);
+		DeviceManagerFreeGoneDevice(hDeviceManager, hDevice);
+	}
 }
 
 NInt LegacyCount(const LegacyList &list) noexcept

@@ -9,7 +9,8 @@
 // reporting threads, under the list's lock, which the getters take too and
 // which is never held while a callback of the program runs.  An object
 // whose device goes leaves the list but not memory: it is kept, gone, until
-// the last uninitialisation frees everything.
+// the last uninitialisation frees everything, or until devicesGoneKept more
+// have gone after it.
 
 #include <NDeviceManager.h>
 #include <NList.h>
@@ -78,6 +79,14 @@ NResult LegacyAppend(LegacyList &list, HNObject hObject) noexcept;
 // Moves the object from the list to the gone ones (list's lock held); false
 // when absent, or when no room is left for it, where it stays listed.
 bool LegacyRetire(LegacyList &list, HNObject hObject) noexcept;
+// The device a gone object borrowed from the list's manager.
+using LegacyDeviceProc = HNDevice (*)(HNObject hObject);
+// From a listener of the list's manager, under the plug-in lock (which keeps
+// LegacyFreeAll away, as its frees): frees the gone objects past the newest
+// devicesGoneKept (manager/DeviceManagers.h), oldest first, each before the
+// device it borrowed.  Nothing while the listener runs inside another of the
+// manager's (a program's callback further up may hold any of them).
+void LegacyFreeOldestGone(LegacyList &list, HNDeviceManager hDeviceManager, LegacyDeviceProc deviceOf) noexcept;
 NInt LegacyCount(const LegacyList &list) noexcept;
 HNObject LegacyAt(const LegacyList &list, NInt index) noexcept;
 

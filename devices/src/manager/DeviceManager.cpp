@@ -52,16 +52,28 @@ void SetDeviceManagerSlots(NType &type) noexcept
 
 // Listeners run under the plug-in lock (the caller keeps the manager, see
 // NDeviceManagerHold); a manager freed meanwhile calls no more of them.
+void TrimGone(HNDeviceManager hDeviceManager) noexcept;
+
+// While they run the manager frees no gone object (TrimGone).
+template <typename TProc, typename... TArgs>
+void Raise(HNDeviceManager hDeviceManager, NCallbackList &list, TArgs... args) noexcept
+{
+	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	if (manager->isFreed) return;
+	++manager->raising;
+	NCallbackListRaiseLocked<TProc>(list, &hDeviceManager->lock, hDeviceManager, args...);
+	--manager->raising;
+	TrimGone(hDeviceManager);
+}
+
 void RaiseDeviceListeners(HNDeviceManager hDeviceManager, NCallbackList &list, HNDevice hDevice) noexcept
 {
-	if (DeviceManagerOf(hDeviceManager)->isFreed) return;
-	NCallbackListRaiseLocked<NDeviceManagerDeviceCallback>(list, &hDeviceManager->lock, hDeviceManager, hDevice);
+	Raise<NDeviceManagerDeviceCallback>(hDeviceManager, list, hDevice);
 }
 
 void RaiseListeners(HNDeviceManager hDeviceManager, NCallbackList &list) noexcept
 {
-	if (DeviceManagerOf(hDeviceManager)->isFreed) return;
-	NCallbackListRaiseLocked<NDeviceManagerCallback>(list, &hDeviceManager->lock, hDeviceManager);
+	Raise<NDeviceManagerCallback>(hDeviceManager, list);
 }
 
 // The locks of a manager's creation and destruction, in order.  A thread
@@ -178,35 +190,58 @@ void TakeOut(NDeviceManagerInstance *manager, NInt index) noexcept
 	DeviceDetachFromParent(hDevice);
 }
 
-// An object out of the list joins the manager's gone ones (DeviceManagers.h).
-void Retire(NDeviceManagerInstance *manager, HNDevice hDevice) noexcept
+// Frees the gone objects that follow *pLink in the chain.
+void FreeGoneAfter(HNDeviceManager hDeviceManager, HNDevice *pLink) noexcept
 {
+	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	while (const HNDevice hDevice = *pLink)
+	{
+		*pLink = DeviceOf(hDevice)->hNextGone;
+		--manager->goneCount;
+		NObjectFreeOwned(hDeviceManager, hDevice);
+	}
+}
+
+// The gone objects past the newest devicesGoneKept are freed, unless a
+// listener of the manager runs (DeviceManagers.h).  The newest is never
+// among them, so the object a listener is about to be handed stays.
+void TrimGone(HNDeviceManager hDeviceManager) noexcept
+{
+	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	if (manager->keepsAllGone || manager->raising > 0 || manager->goneCount <= devicesGoneKept) return;
+	HNDevice *pLink = &manager->hFirstGone;
+	for (NInt kept = 0; kept < devicesGoneKept; ++kept) pLink = &DeviceOf(*pLink)->hNextGone;
+	FreeGoneAfter(hDeviceManager, pLink);
+}
+
+// An object out of the list joins the manager's gone ones (DeviceManagers.h).
+void Retire(HNDeviceManager hDeviceManager, HNDevice hDevice) noexcept
+{
+	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
 	DeviceClearLinks(hDevice);
 	DeviceLetGoOfModule(hDevice);
 	DeviceOf(hDevice)->hNextGone = manager->hFirstGone;
 	manager->hFirstGone = hDevice;
+	++manager->goneCount;
+	TrimGone(hDeviceManager);
 }
 
 // Retires every listed object (a failed refresh).
-void RetireListed(NDeviceManagerInstance *manager) noexcept
+void RetireListed(HNDeviceManager hDeviceManager) noexcept
 {
+	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
 	while (DeviceManagerCount(manager) > 0)
 	{
 		const NInt last = DeviceManagerCount(manager) - 1;
 		const HNDevice hDevice = DeviceManagerDeviceAt(manager, last);
 		RemoveListedAt(manager, last);
-		Retire(manager, hDevice);
+		Retire(hDeviceManager, hDevice);
 	}
 }
 
 void FreeGone(HNDeviceManager hDeviceManager) noexcept
 {
-	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
-	while (const HNDevice hDevice = manager->hFirstGone)
-	{
-		manager->hFirstGone = DeviceOf(hDevice)->hNextGone;
-		NObjectFreeOwned(hDeviceManager, hDevice);
-	}
+	FreeGoneAfter(hDeviceManager, &DeviceManagerOf(hDeviceManager)->hFirstGone);
 }
 
 // The program's refresh frees the gone objects, unless a report or refresh
@@ -446,9 +481,9 @@ NResult Refresh(HNDeviceManager hDeviceManager) noexcept
 			NListSetCount(&manager->devices, sizeof(HNDevice), 0);
 		}
 		result = RebuildList(hDeviceManager, arhSaved, savedCount);
-		if (N_FAILED(result)) RetireListed(manager);
+		if (N_FAILED(result)) RetireListed(hDeviceManager);
 		for (NInt s = 0; s < savedCount; ++s)
-			if (arhSaved[s]) Retire(manager, arhSaved[s]);
+			if (arhSaved[s]) Retire(hDeviceManager, arhSaved[s]);
 	}
 	NFree(arhSaved);
 	if (N_SUCCEEDED(result))
@@ -529,7 +564,7 @@ NResult DeviceManagerAddDevice(HNDeviceManager hDeviceManager, NDeviceInfo *pInf
 		// Unannounced, the object goes again with the links it made; a
 		// program's thread may have read it from the list meanwhile.
 		TakeOut(manager, DeviceManagerCount(manager) - 1);
-		Retire(manager, hDevice);
+		Retire(hDeviceManager, hDevice);
 		return NPassError(linked);
 	}
 	RaiseDeviceListeners(hDeviceManager, manager->deviceAdded, hDevice);
@@ -546,7 +581,7 @@ void DeviceManagerRemoveDeviceAt(HNDeviceManager hDeviceManager, NInt index) noe
 		TakeOut(manager, index);
 		RaiseDeviceListeners(hDeviceManager, manager->deviceRemoved, hDevice);
 	}
-	Retire(manager, hDevice);
+	Retire(hDeviceManager, hDevice);
 }
 
 NResult DeviceManagerRelinkAll(HNDeviceManager hDeviceManager) noexcept
@@ -579,6 +614,24 @@ void DeviceManagerFreeDevices(HNDeviceManager hDeviceManager) noexcept
 		NObjectFreeOwned(hDeviceManager, hDevice);
 	}
 	FreeGone(hDeviceManager);
+}
+
+void DeviceManagerKeepAllGone(HNDeviceManager hDeviceManager) noexcept
+{
+	DeviceManagerOf(hDeviceManager)->keepsAllGone = NTrue;
+}
+
+void DeviceManagerFreeGoneDevice(HNDeviceManager hDeviceManager, HNDevice hDevice) noexcept
+{
+	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
+	for (HNDevice *pLink = &manager->hFirstGone; *pLink; pLink = &DeviceOf(*pLink)->hNextGone)
+		if (*pLink == hDevice)
+		{
+			*pLink = DeviceOf(hDevice)->hNextGone;
+			--manager->goneCount;
+			NObjectFreeOwned(hDeviceManager, hDevice);
+			return;
+		}
 }
 
 NInt DevicesManagerCount() noexcept

@@ -11,7 +11,13 @@
 // hold its handle from a getter or a listener on any thread.  The manager
 // keeps its gone objects until the program refreshes the manager (with no
 // report or refresh of it running further up the refreshing thread, whose
-// listeners may still be handed one of them) or frees it.
+// listeners may still be handed one of them) or frees it, and at most
+// devicesGoneKept of them meanwhile: when one more goes, the oldest is
+// freed.  A listener of the manager may hold any of its objects, so none is
+// freed for that bound while one runs; the bound holds again once the
+// outermost listener returns.  A legacy list's manager keeps every gone
+// object: the list's own gone objects borrow them, and the list bounds
+// those the same way, freeing each device after its object.
 
 #include <NCallbackList.hpp>
 #include <NDeviceManager.h>
@@ -26,7 +32,10 @@ struct NDeviceManagerInstance
 	NDeviceType deviceTypes;
 	NBool autoUpdate;
 	NList devices; // HNDevice, owned
-	HNDevice hFirstGone; // owned, chained through hNextGone
+	HNDevice hFirstGone; // owned, newest first, chained through hNextGone
+	NInt goneCount;
+	NBool keepsAllGone; // a legacy list's: it frees them itself
+	NInt32 raising; // listeners of the manager running now
 	NCallbackList devicesChanging;
 	NCallbackList devicesChanged;
 	NCallbackList deviceAdded;
@@ -109,6 +118,17 @@ NInt DeviceManagerFindDevice(const NDeviceManagerInstance *manager, const NDevic
 NResult DeviceManagerRelinkAll(HNDeviceManager hDeviceManager) noexcept;
 // Frees every device object, listed and gone (detaching managers only).
 void DeviceManagerFreeDevices(HNDeviceManager hDeviceManager) noexcept;
+
+// How many gone devices a manager keeps at most.  A program that reads a
+// handle on one thread while devices go on another needs it to outlive the
+// goings between its read and its use: 64 is far beyond what real devices
+// do meanwhile, and a gone object costs a few hundred bytes.
+constexpr NInt devicesGoneKept = 64;
+// For a legacy list's manager: it keeps every gone object until the list
+// frees each with DeviceManagerFreeGoneDevice, or the manager's free.
+void DeviceManagerKeepAllGone(HNDeviceManager hDeviceManager) noexcept;
+// Frees one gone object of the manager; one not among them is left alone.
+void DeviceManagerFreeGoneDevice(HNDeviceManager hDeviceManager, HNDevice hDevice) noexcept;
 
 // The process-wide lists.
 NInt DevicesManagerCount() noexcept;

@@ -230,7 +230,20 @@ NResult Report(ReportKind kind, NModuleDeviceHandle hDevice, HNPlugin hPlugin, H
 	if (DevicesStopping()) return N_OK;
 	ReportPluginLock plugins(hPlugin);
 	if (!plugins.Held() || DevicesStopping() || theDevices.managerCount == 0) return N_OK;
-	N_CHECK(RefuseInside(kind));
+	const NResult refused = RefuseInside(kind);
+	if (N_FAILED(refused))
+	{
+		// A loss during an addition (a module plugged by the making of a
+		// manager, or from an addition's listener, finds a camera gone) still
+		// leaves the record unavailable, so that no manager lists the device
+		// as available until the module reports it again with its removal.
+		if (kind == ReportKind::loss && !hDeviceManager)
+		{
+			const NInt index = FindRecord(hPlugin, hDevice);
+			if (index >= 0) DeviceInfoSetUnavailable(DevicesRecordAt(index));
+		}
+		return refused;
+	}
 	NReportCounter counter(CounterOf(kind));
 	switch (kind)
 	{

@@ -37,14 +37,16 @@
 
    Failures of a stream.  A read fails with -92 when its stream cannot go
    on: a file cut short ("The file is cut short: ..." where the file says
-   it holds more than it does: an index, a RIFF or a Matroska size past its
+   it holds more than it does: an index, a RIFF size of any RIFF form
+   (RIFX, RF64's and BW64's ds64 sizes, Wave64) or a Matroska size past its
    end), a file that cannot be read on, a picture of another size, a
    stream that cannot be decoded, or one left untaken past the bound
    above.  Every picture and sound buffer decoded before the failure is
    handed out first; then every read of that stream fails the same way
    until Stop or Start.  A file that says nothing of its length (MPEG-TS,
-   Matroska written live) ends as a whole file does.  Bytes after a RIFF
-   file's RIFF chunk are passed over.
+   Matroska written live, a RIFF form whose sizes are a writer's
+   placeholders, 0 or all ones) ends as a whole file does.  Bytes after a
+   RIFF file's RIFF chunk are passed over.
 
    Positions.  SetPosition(t) on a file (0 <= t < length, else -12) makes
    the next picture the one at or just after t, as ffmpeg decodes the file;

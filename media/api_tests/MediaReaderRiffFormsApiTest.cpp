@@ -15,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@ namespace
 {
 
 using ClipPictures::ClipCase;
+using ClipPictures::ProbedSamples;
 using VideoTest::Held;
 
 // Two seconds of 16-bit sound at 8 kHz (32,000 bytes) in each form.
@@ -104,17 +104,6 @@ std::string ChangedFile(const FormCase &c)
 	return file;
 }
 
-// How many samples ffprobe decodes of a file's sound.
-int ProbedSamples(const std::string &file)
-{
-	const VideoTest::ToolOutput probe = VideoTest::RunTool("ffprobe -v quiet -select_streams a -show_entries "
-		"frame=nb_samples -of csv=p=0 '" + file + "'");
-	EXPECT_EQ(probe.status, 0) << file;
-	std::istringstream lines(probe.Text());
-	int samples = 0;
-	for (int frame = 0; lines >> frame;) samples += frame;
-	return samples;
-}
 
 void PrintTo(const FormCase &c, std::ostream *os)
 {

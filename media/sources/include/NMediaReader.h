@@ -5,13 +5,14 @@
    every sample in order as fast as they are read; nonzero ones (any value)
    pace them in real time from the Start: a sample is handed over no
    sooner than its time.  On the media session that is all: a sample that
-   is late comes at once, and none is lost.  On the filter graph a picture
-   that is ready only after its end (its time plus its duration; a picture
-   without a duration ends as it begins) is dropped, unless none was
-   handed over in the second before, so that a reader falling behind (a
-   slow decode, a loaded machine, a caller taking a picture later than the
-   next one's end) catches up with the clock; sound is never dropped.  A
-   reader whose pictures are ready in time loses none on either path.
+   is late comes at once, and none is lost.  On the filter graph a sample
+   (picture or sound buffer) that is ready only after its end (its time
+   plus its duration; one without a duration ends as it begins) is
+   dropped, unless none of its stream was handed over in the second
+   before, so that a reader falling behind (a slow decode, a loaded
+   machine, a caller taking a sample later than the next one's end)
+   catches up with the clock.  A reader whose samples are ready in time
+   loses none on either path.
    Times are 100-nanosecond counts, -1 when unknown.  Readers left open are
    freed when the media module is cleaned up.
 
@@ -55,9 +56,10 @@
    until Stop or Start.  A file whose stream failed cannot be read on from
    where it failed: once the reader stopped there (GetPosition 0), Stop
    and Start, or Start alone, read it again from its beginning, or from
-   where a SetPosition meanwhile put it.  A file that says nothing of its length (MPEG-TS,
-   Matroska written live, a RIFF form whose sizes are a writer's
-   placeholders, 0 or all ones) ends as a whole file does.  Bytes after a
+   where a SetPosition meanwhile put it.  A file that says nothing of its
+   length (MPEG-TS, MPEG-PS, Ogg, FLV, Matroska written live, a RIFF form
+   whose sizes are a writer's placeholders, 0 or all ones) ends as a whole
+   file does.  Bytes after a
    RIFF file's RIFF chunk are passed over.
 
    Positions.  SetPosition(t) on a file (0 <= t < length, else -12) makes
@@ -67,7 +69,8 @@
    sound buffer for a reader without pictures), or where SetPosition put
    the reader before a picture came.  A picture handed out without a time
    (the last ones of an AVI with B-frames, of an MPEG file cut short)
-   leaves the position at the end of the last one that had one.  Stop on the way, then Start:
+   leaves the position at the end of the last one that had one.  Stop on
+   the way, then Start:
    - media session: goes on from the picture after the last one handed
      out, and GetPosition on the stopped reader names that picture's time;
    - filter graph: goes back to the start of the file (GetPosition 0).

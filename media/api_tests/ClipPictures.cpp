@@ -61,6 +61,18 @@ std::string MadeFile(const ClipCase &clipCase)
 	});
 }
 
+// How many samples ffprobe decodes of a file's sound.
+int ProbedSamples(const std::string &file)
+{
+	const VideoTest::ToolOutput probe = VideoTest::RunTool("ffprobe -v quiet -select_streams a -show_entries "
+		"frame=nb_samples -of csv=p=0 '" + file + "'");
+	EXPECT_EQ(probe.status, 0) << file;
+	std::istringstream lines(probe.Text());
+	int samples = 0;
+	for (int frame = 0; lines >> frame;) samples += frame;
+	return samples;
+}
+
 const Clip &MadeClip(const ClipCase &clipCase)
 {
 	static std::vector<std::pair<std::string, Clip>> made;

@@ -54,6 +54,9 @@ std::string MadeFile(const ClipCase &clipCase);
 // process (on one thread).
 const Clip &MadeClip(const ClipCase &clipCase);
 
+// How many samples ffprobe decodes of a file's sound.
+int ProbedSamples(const std::string &file);
+
 // The index of the picture at or just after time.
 size_t PictureAtOrAfter(const Clip &clip, NLong time);
 

@@ -14,6 +14,7 @@
 #include <NMediaReader.h>
 #include <NSoundBuffer.h>
 
+#include "ClipPictures.h"
 #include "VideoWriterTestSupport.h"
 
 #include <cstdlib>
@@ -32,6 +33,7 @@ namespace MediaReaderCutFileApiCases
 namespace
 {
 
+using ClipPictures::ProbedSamples;
 using VideoTest::Held;
 
 // 180 pictures of constant-rate H.264 with the index first, cut after
@@ -392,17 +394,6 @@ std::string ChangedRiffFile(const RiffCase &c, VideoTest::ScratchFolder &folder)
 	return file;
 }
 
-// How many samples ffprobe decodes of a file's sound.
-int ProbedSamples(const std::string &file)
-{
-	const VideoTest::ToolOutput probe = VideoTest::RunTool("ffprobe -v quiet -select_streams a -show_entries "
-		"frame=nb_samples -of csv=p=0 '" + file + "'");
-	EXPECT_EQ(probe.status, 0) << file;
-	std::istringstream lines(probe.Text());
-	int samples = 0;
-	for (int frame = 0; lines >> frame;) samples += frame;
-	return samples;
-}
 
 class RiffFileApiTest : public ::testing::TestWithParam<RiffCase>
 {

@@ -14,8 +14,11 @@
 // whole process (cpu_x_ffmpeg, cpu_x_ffmpeg_slowest), minor page faults
 // (faults_x_ffmpeg, faults_x_ffmpeg_slowest), peak resident memory
 // (peak_x_ffmpeg, peak_x_ffmpeg_largest), ffmpeg's median wall time
-// (ffmpeg_ms) and the time from asking for the reader to holding its first
-// picture (first_picture_ms).
+// (ffmpeg_ms), the time from asking for the reader to holding its first
+// picture (first_picture_ms), and the machine the figures were measured
+// on: the processors the program may run on (cores; run it under
+// `taskset -c` to count on fewer: the decoders' frame threads follow
+// them) and the load average over the last minute at the end (load_avg).
 
 #include <NCore.h>
 #include <NImage.h>
@@ -31,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <filesystem>
 #include <spawn.h>
 #include <stdexcept>
@@ -249,6 +253,20 @@ Cost Run(const std::vector<std::string> &command, bool keepOutput = true)
 	return cost;
 }
 
+// The processors this process may run on, as the decoders count them.
+double Cores()
+{
+	cpu_set_t set;
+	CPU_ZERO(&set);
+	return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+double LoadAverage()
+{
+	double load = 0;
+	return getloadavg(&load, 1) == 1 ? load : -1;
+}
+
 double Median(std::vector<double> values)
 {
 	std::sort(values.begin(), values.end());
@@ -301,6 +319,8 @@ void ReadToTheEnd(benchmark::State &state, const Clip &clip, const char *path, c
 	state.counters["peak_x_ffmpeg"] = Median(peak);
 	state.counters["peak_x_ffmpeg_largest"] = Largest(peak);
 	state.counters["first_picture_ms"] = Median(firstPicture) * 1e3;
+	state.counters["cores"] = Cores();
+	state.counters["load_avg"] = LoadAverage();
 	state.SetItemsProcessed(state.iterations() * frameCount);
 }
 

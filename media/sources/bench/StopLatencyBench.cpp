@@ -4,7 +4,9 @@
 // with as many spinning threads as processors twice over beside it.  The
 // stop comes once the reader took ten pictures; the reported time is the
 // stop's (manual time), and the counters are its median (stop_ms) and
-// slowest (stop_ms_slowest) over the iterations.  A stop should cost about
+// slowest (stop_ms_slowest) over the iterations, with the load average
+// over the last minute at the end (load_avg; run the program under
+// `taskset -c` to count on fewer processors).  A stop should cost about
 // one picture's decoding, whatever the reader still had coming.
 
 #include <NCore.h>
@@ -124,6 +126,9 @@ void StopWhileReading(benchmark::State &state, NUInt32 combinedFlags)
 	}
 	state.counters["stop_ms"] = Median(stops) * 1e3;
 	state.counters["stop_ms_slowest"] = *std::max_element(stops.begin(), stops.end()) * 1e3;
+	double loadAverage = -1;
+	getloadavg(&loadAverage, 1);
+	state.counters["load_avg"] = loadAverage;
 }
 
 void ThroughTheSession(benchmark::State &state)

@@ -2,9 +2,19 @@
 #define N_MEDIA_READER_H_INCLUDED
 
 /* Reading a media source's pictures and sound.  Reader flags 0 hand out
-   every sample in order as fast as they are read; nonzero ones pace them in
-   real time.  Times are 100-nanosecond counts, -1 when unknown.  Readers
-   left open are freed when the media module is cleaned up.
+   every sample in order as fast as they are read; nonzero ones (any value)
+   pace them in real time from the Start: a sample is handed over no
+   sooner than its time.  On the media session that is all: a sample that
+   is late comes at once, and none is lost.  On the filter graph a sample
+   (picture or sound buffer) that is ready only after its end (its time
+   plus its duration; one without a duration ends as it begins) is
+   dropped, unless none of its stream was handed over in the second
+   before, so that a reader falling behind (a slow decode, a loaded
+   machine, a caller taking a sample later than the next one's end)
+   catches up with the clock.  A reader whose samples are ready in time
+   loses none on either path.
+   Times are 100-nanosecond counts, -1 when unknown.  Readers left open are
+   freed when the media module is cleaned up.
 
    A reader reads through one of two paths, chosen by the source flags: the
    media session (flag 1 keeps to it; the default where it exists) or the
@@ -37,21 +47,30 @@
 
    Failures of a stream.  A read fails with -92 when its stream cannot go
    on: a file cut short ("The file is cut short: ..." where the file says
-   it holds more than it does: an index, a RIFF or a Matroska size past its
+   it holds more than it does: an index, a RIFF size of any RIFF form
+   (RIFX, RF64's and BW64's ds64 sizes, Wave64) or a Matroska size past its
    end), a file that cannot be read on, a picture of another size, a
    stream that cannot be decoded, or one left untaken past the bound
    above.  Every picture and sound buffer decoded before the failure is
    handed out first; then every read of that stream fails the same way
-   until Stop or Start.  A file that says nothing of its length (MPEG-TS,
-   Matroska written live) ends as a whole file does.  Bytes after a RIFF
-   file's RIFF chunk are passed over.
+   until Stop or Start.  A file whose stream failed cannot be read on from
+   where it failed: once the reader stopped there (GetPosition 0), Stop
+   and Start, or Start alone, read it again from its beginning, or from
+   where a SetPosition meanwhile put it.  A file that says nothing of its
+   length (MPEG-TS, MPEG-PS, Ogg, FLV, Matroska written live, a RIFF form
+   whose sizes are a writer's placeholders, 0 or all ones) ends as a whole
+   file does.  Bytes after a
+   RIFF file's RIFF chunk are passed over.
 
    Positions.  SetPosition(t) on a file (0 <= t < length, else -12) makes
    the next picture the one at or just after t, as ffmpeg decodes the file;
    sound goes on from t.  With reader flags 0, GetPosition gives the end
    of the last picture handed out (the next picture's time; of the last
    sound buffer for a reader without pictures), or where SetPosition put
-   the reader before a picture came.  Stop on the way, then Start:
+   the reader before a picture came.  A picture handed out without a time
+   (the last ones of an AVI with B-frames, of an MPEG file cut short)
+   leaves the position at the end of the last one that had one.  Stop on
+   the way, then Start:
    - media session: goes on from the picture after the last one handed
      out, and GetPosition on the stopped reader names that picture's time;
    - filter graph: goes back to the start of the file (GetPosition 0).
@@ -90,6 +109,9 @@ N_API NResult NMediaReaderGetMediaTypes(HNMediaReader hReader, NMediaType *pValu
 N_API NResult NMediaReaderGetFlags(HNMediaReader hReader, NUInt32 *pValue) N_NOEXCEPT;
 N_API NResult NMediaReaderStart(HNMediaReader hReader) N_NOEXCEPT;
 N_API NResult NMediaReaderStop(HNMediaReader hReader) N_NOEXCEPT;
+/* No reader pauses: after checking the handle this always fails with -5
+   (not implemented), whatever the reader's state and path, and changes
+   nothing.  Stop on the media session keeps the reader's place. */
 N_API NResult NMediaReaderPause(HNMediaReader hReader) N_NOEXCEPT;
 /* The next sample; NULL with success when the reader is not running or the
    stream ended.  The time stamp and duration may be NULL.  These two keep

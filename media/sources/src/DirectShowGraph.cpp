@@ -332,6 +332,13 @@ NResult DirectShowGraph::StopRunning(bool rewind)
 	return N_OK;
 }
 
+// Where a stream failed, the file cannot be read on from where it stands:
+// a start reads it from its beginning, as after a stop on the way.
+bool DirectShowGraph::StreamFailed()
+{
+	return videoSampler_->HasFailed() || audioSampler_->HasFailed();
+}
+
 NResult DirectShowGraph::Stop(NBool *pRewound, NLong run)
 {
 	*pRewound = NFalse;
@@ -348,9 +355,11 @@ NResult DirectShowGraph::Stop(NBool *pRewound, NLong run)
 		*pRewound = NTrue;
 		return SetState(2);
 	}
-	const NResult result = StopRunning(false);
+	const bool failed = StreamFailed();
+	const NResult result = StopRunning(failed);
 	if (result < 0) TearDown();
 	else state_ = 2;
+	*pRewound = failed ? NTrue : NFalse;
 	return result;
 }
 
@@ -745,7 +754,7 @@ void DirectShowGraph::HandleEvents()
 			// goes on from: it ends at once.
 			if (state_ > 2)
 			{
-				const NResult result = StopRunning(false);
+				const NResult result = StopRunning(StreamFailed());
 				DirectShowReport(result);
 				if (result >= 0)
 				{

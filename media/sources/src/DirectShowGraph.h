@@ -59,6 +59,7 @@ private:
 	// Stops the samplers and the graph, which goes on from the start when
 	// rewound, else from where it stands.
 	NResult StopRunning(bool rewind);
+	bool StreamFailed();
 	NResult AtLeastBuilt(NMediaType mediaType);
 
 	NInt state_ = 0;

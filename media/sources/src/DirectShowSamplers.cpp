@@ -156,6 +156,12 @@ void DirectShowSamplerBase::ForgetFailure()
 	failure_ = S_OK;
 }
 
+bool DirectShowSamplerBase::HasFailed()
+{
+	std::lock_guard<std::mutex> lock(dataLock_);
+	return FAILED(failure_);
+}
+
 bool DirectShowSamplerBase::IsSampling()
 {
 	std::lock_guard<std::mutex> lock(dataLock_);

@@ -68,6 +68,9 @@ public:
 	// A cut stream's failure (its outcome's) lasts until the sampler starts
 	// again or the failure is forgotten.
 	void ForgetFailure();
+	// Whether the graph gave up on the stream (and the failure is not
+	// forgotten).
+	bool HasFailed();
 	// Whether samples are still to come: started (or held) and neither
 	// stopped nor ended.
 	bool IsSampling();

@@ -733,7 +733,14 @@ NResult MediaFoundationReader::ReadSample(bool video, HNObject *phSample, NLong 
 			running_ = false;
 		// A stream the session gave up on fails each of its reads once its
 		// last sample was taken, until the reader stops or starts again.
-		if (FAILED(cut)) return MediaFoundationSetError(cut, u"   at IMFMediaSession::GetEvent");
+		if (FAILED(cut))
+		{
+			// A file whose stream failed cannot go on from where it stands:
+			// the next start reads it from its beginning, as the filter
+			// graph's does.
+			if (!running_ && length_ != -1 && pendingPosition_ == -1) pendingPosition_ = 0;
+			return MediaFoundationSetError(cut, u"   at IMFMediaSession::GetEvent");
+		}
 	}
 	// The stream the clock follows places a stop: it goes on after the last
 	// sample handed out.
@@ -784,11 +791,14 @@ NResult MediaFoundationReader::StopRun(bool keepPlace)
 	// goes on from the picture after the last one handed out.
 	const bool resumes = keepPlace && running_ && !cut_ && length_ != -1 && nextPosition_ >= 0 &&
 		nextPosition_ < length_;
+	// After a stream failed a file goes back to its beginning, or where a
+	// seek set it meanwhile.
+	const NLong restart = cut_ && length_ != -1 ? (pendingPosition_ != -1 ? pendingPosition_ : 0) : -1;
 	if ((running_ || cut_) && session_) N_CHECK(StopSession());
 	cut_ = false;
 	running_ = false;
 	startTime_ = -1;
-	pendingPosition_ = resumes ? nextPosition_ : -1;
+	pendingPosition_ = resumes ? nextPosition_ : restart;
 	return N_OK;
 }
 

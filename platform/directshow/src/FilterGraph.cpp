@@ -368,8 +368,10 @@ private:
 		return ordered;
 	}
 
-	// A completion that was not fetched before the graph stopped belongs
-	// to a run that is over.
+	// A completion, a stream's failure or an abort that was not fetched
+	// before the graph stopped belongs to a run that is over: told to the
+	// next run, it would end that one at once (a decoder and the source
+	// may both tell of one cut).
 	HRESULT StopAll()
 	{
 		HRESULT result = S_OK;
@@ -380,7 +382,11 @@ private:
 		}
 		state_ = State_Stopped;
 		std::lock_guard<std::mutex> lock(eventMutex_);
-		events_.erase(std::remove_if(events_.begin(), events_.end(), [](const Event &e) { return e.code == EC_COMPLETE; }),
+		events_.erase(std::remove_if(events_.begin(), events_.end(),
+						  [](const Event &e) {
+							  return e.code == EC_COMPLETE || e.code == EC_STREAM_ERROR_STOPPED ||
+								  e.code == EC_ERRORABORT || e.code == EC_USERABORT;
+						  }),
 			events_.end());
 		return result;
 	}

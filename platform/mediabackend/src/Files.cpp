@@ -123,14 +123,19 @@ void ProbeLateSizes(AVFormatContext *context)
 	for (AVCodecContext *&decoder : decoders) avcodec_free_context(&decoder);
 }
 
-// Slice threads one a core.  Frame threads: libavcodec's own count for the
-// machine (one more than its cores, as ffmpeg's), less three, or four where
-// that is more.  Each frame thread holds about one picture more; a reader
-// holds three or four pictures more than ffmpeg does (the samples the
-// session keeps ahead or the graph's decoder buffers, and the image handed
-// out), and with libavcodec's count its peak memory was a tenth above
-// ffmpeg's on a 2160p file.  Four held HEVC and VP9 reading back on eight
-// cores.
+// Slice threads one a core.  Frame threads: half the cores and one more,
+// four at most, never more than the cores: 1 on one core, 2 on two or
+// three, 3 on four or five, 4 on six and more.  Each frame thread holds
+// about one picture more, and a reader holds three or four pictures more
+// than ffmpeg does (the samples the session keeps ahead or the graph's
+// decoder buffers, and the image handed out).  Measured against ffmpeg
+// side by side (its own count, one more than the cores) reading H.264
+// 1080p and 2160p: on eight cores four threads read as fast as six and
+// three, with less CPU time than six and peak memory an eighth below six's;
+// on four, four threads took more memory than ffmpeg at 2160p and were no
+// faster than three; on two, three and four threads were slower and took
+// more memory than two.  ReadSpeedBench under `taskset -c` gives the
+// figures (README).
 void SetThreads(AVCodecContext &context, DecoderThreads threads)
 {
 	const int cores = std::max(1, av_cpu_count());
@@ -142,7 +147,7 @@ void SetThreads(AVCodecContext &context, DecoderThreads threads)
 		context.thread_type = FF_THREAD_SLICE;
 		break;
 	case DecoderThreads::Frames:
-		context.thread_count = std::max(std::min(cores, 4), std::min(cores + 1, 16) - 3);
+		context.thread_count = std::min({cores, cores / 2 + 1, 4});
 		context.thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
 		break;
 	}

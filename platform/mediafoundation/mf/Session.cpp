@@ -173,7 +173,10 @@ struct Branch
 	int owed = 0;
 	// When the sink's reader last took a sample (or the start).
 	std::chrono::steady_clock::time_point lastTaken;
+	// Where each sample pushed and not yet taken ends, and where the last
+	// timed one did (-1: none yet).
 	std::deque<LONGLONG> pushedEnds;
+	LONGLONG timedEnd = -1;
 	bool ended = false;
 	bool markerAnswered = false;
 	// The picture buffers made for the stream, used again once nobody but
@@ -529,6 +532,7 @@ private:
 			branch.owed = 0;
 			branch.lastTaken = now;
 			branch.pushedEnds.clear();
+			branch.timedEnd = -1;
 			branch.ended = false;
 			branch.markerAnswered = false;
 		}
@@ -583,7 +587,7 @@ private:
 		{
 			if (FAILED(command.status) || !branch.ended) return;
 			branch.markerAnswered = true;
-			if (command.branch == LeadBranch() && !branch.pushedEnds.empty())
+			if (command.branch == LeadBranch() && !branch.pushedEnds.empty() && branch.pushedEnds.back() != -1)
 				clock_->SetRatelessTime(branch.pushedEnds.back());
 			branch.pushedEnds.clear();
 			for (const Branch &other : branches_)
@@ -607,9 +611,13 @@ private:
 			branch.lastTaken = std::chrono::steady_clock::now();
 			if (!branch.pushedEnds.empty())
 			{
-				if (command.branch == LeadBranch()) clock_->SetRatelessTime(branch.pushedEnds.front());
-				decoder_->Taken(branch.streamIndex, branch.pushedEnds.front());
+				const LONGLONG end = branch.pushedEnds.front();
 				branch.pushedEnds.pop_front();
+				if (end != -1)
+				{
+					if (command.branch == LeadBranch()) clock_->SetRatelessTime(end);
+					decoder_->Taken(branch.streamIndex, end);
+				}
 			}
 		}
 		if (branch.ended) return;
@@ -648,7 +656,11 @@ private:
 			--branch.owed;
 			if (!error)
 			{
-				branch.pushedEnds.push_back(time + duration);
+				// A sample without a time (the last pictures of an AVI with
+				// B-frames, of an MPEG file cut short) ends where the one
+				// before it did: the clock and the stream's place stay.
+				if (time != -1) branch.timedEnd = time + duration;
+				branch.pushedEnds.push_back(branch.timedEnd);
 				if (SUCCEEDED(branch.sink->ProcessSample(sample.Get()))) continue;
 			}
 			// The end of the stream (or a sink that takes no more).

@@ -1,6 +1,7 @@
 #include "manager/ReportGate.h"
 
 #include <NMonitor.h>
+#include <NScoped.hpp>
 
 #include "module/DevicesState.h"
 

@@ -82,6 +82,10 @@ threaded_suites=(
   Ends/ReaderEndDelayApiTest
   Threads/ProsillicaAnnouncementTest
   ProsillicaQuietReportsTest
+  Holds/HeldReportsTest
+  MonitorHeldHereTest
+  Reports/ProsillicaReportRescanTest
+  ProsillicaUnusableCameraTest
 )
 threaded="^($(IFS='|'; echo "${threaded_suites[*]}"))\\.|Concurrent|Lock|Interrupted"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -124,6 +128,8 @@ exact_suites=(
   LegacyScannersTest
   Exits/ProsillicaExitTest
   ProsillicaFailedPlugTest
+  Reports/ProsillicaReportRescanTest
+  ProsillicaUnusableCameraTest
   PluginHostTest
   PluginEarlyLoadTest
 )

@@ -123,12 +123,20 @@ void ManagerCallback(HNPluginManager, void *pParam)
 	static_cast<Round *>(pParam)->Act();
 }
 
-// Only the failing open's report: managers made meanwhile may report too.
+// Only the failing open's report (the vendor's failure inside the one that
+// names the camera): managers made meanwhile may report too.
 void ReportCallback(NResult, void *pParam)
 {
-	char szCallStack[256] = {};
-	if (NErrorGetCallStackA(NErrorGetLast(), szCallStack, sizeof szCallStack) < 0) return;
-	if (std::strstr(szCallStack, "PvCameraOpen")) static_cast<Round *>(pParam)->Act();
+	for (HNError hError = NErrorGetLast(); hError; hError = NErrorInnerError(hError))
+	{
+		char szCallStack[256] = {};
+		if (NErrorGetCallStackA(hError, szCallStack, sizeof szCallStack) < 0) return;
+		if (std::strstr(szCallStack, "PvCameraOpen"))
+		{
+			static_cast<Round *>(pParam)->Act();
+			return;
+		}
+	}
 }
 
 constexpr NWChar disabledName[] = u"VgxNoSuchModule";

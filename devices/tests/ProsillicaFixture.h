@@ -17,8 +17,10 @@
 
 #include "ProsillicaModule.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ProsillicaTesting
@@ -55,6 +57,62 @@ inline tPvTestCamera CameraDescription(tPvUint32 uniqueId, const char *formats, 
 	camera.Fail = fail;
 	return camera;
 }
+
+// Cameras added and removed on a thread of their own until stopped; while
+// paused, no link event of its runs (each one has returned when its add or
+// remove does).
+class CameraChurn
+{
+public:
+	explicit CameraChurn(tPvUint32 first = 8100)
+		: thread_([this, first] {
+			  for (tPvUint32 id = first;; ++id)
+			  {
+				  {
+					  std::unique_lock<std::mutex> held(mutex_);
+					  idle_ = true;
+					  changed_.notify_all();
+					  changed_.wait(held, [this] { return !paused_ || stop_; });
+					  idle_ = false;
+					  if (stop_) return;
+				  }
+				  const tPvTestCamera camera = CameraDescription(id, "Mono8");
+				  PvTestAddCamera(&camera);
+				  PvTestRemoveCamera(id);
+			  }
+		  })
+	{
+	}
+	~CameraChurn()
+	{
+		{
+			std::lock_guard<std::mutex> held(mutex_);
+			stop_ = true;
+		}
+		changed_.notify_all();
+		thread_.join();
+	}
+	void Pause()
+	{
+		std::unique_lock<std::mutex> held(mutex_);
+		paused_ = true;
+		changed_.wait(held, [this] { return idle_; });
+	}
+	void Resume()
+	{
+		{
+			std::lock_guard<std::mutex> held(mutex_);
+			paused_ = false;
+		}
+		changed_.notify_all();
+	}
+
+private:
+	std::mutex mutex_;
+	std::condition_variable changed_;
+	bool stop_ = false, paused_ = false, idle_ = false;
+	std::thread thread_;
+};
 
 }
 

@@ -31,6 +31,7 @@ namespace ProsillicaListenerCases
 {
 
 using FakeDevices::LastErrorMessage;
+using ProsillicaTesting::CameraChurn;
 using ProsillicaTesting::CameraDescription;
 
 namespace
@@ -547,61 +548,6 @@ INSTANTIATE_TEST_SUITE_P(Exits, ProsillicaExitTest,
 		::testing::Values(Alive::manager, Alive::capturingCamera, Alive::pluginUnpluggedFromListener,
 			Alive::stoppedUpdateWorker)),
 	ExitCaseName);
-
-// Cameras added and removed on a thread of their own until stopped; while
-// paused, no link event of its runs (each one has returned when its add or
-// remove does).
-class CameraChurn
-{
-public:
-	explicit CameraChurn(tPvUint32 first = 8100)
-		: thread_([this, first] {
-			  for (tPvUint32 id = first;; ++id)
-			  {
-				  {
-					  std::unique_lock<std::mutex> held(mutex_);
-					  idle_ = true;
-					  changed_.notify_all();
-					  changed_.wait(held, [this] { return !paused_ || stop_; });
-					  idle_ = false;
-					  if (stop_) return;
-				  }
-				  PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(id, "Mono8"));
-				  PvTestRemoveCamera(id);
-			  }
-		  })
-	{
-	}
-	~CameraChurn()
-	{
-		{
-			std::lock_guard<std::mutex> held(mutex_);
-			stop_ = true;
-		}
-		changed_.notify_all();
-		thread_.join();
-	}
-	void Pause()
-	{
-		std::unique_lock<std::mutex> held(mutex_);
-		paused_ = true;
-		changed_.wait(held, [this] { return idle_; });
-	}
-	void Resume()
-	{
-		{
-			std::lock_guard<std::mutex> held(mutex_);
-			paused_ = false;
-		}
-		changed_.notify_all();
-	}
-
-private:
-	std::mutex mutex_;
-	std::condition_variable changed_;
-	bool stop_ = false, paused_ = false, idle_ = false;
-	std::thread thread_;
-};
 
 class ProsillicaFailedPlugTest : public ProsillicaCaptureFixture
 {

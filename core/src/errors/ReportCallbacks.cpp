@@ -178,6 +178,11 @@ bool NMonitorHeldHere(NMonitor *pMonitor) noexcept
 	return false;
 }
 
+bool NMonitorAnyHeldHere() noexcept
+{
+	return kept.monitors.count > 0 || kept.unlisted > 0;
+}
+
 void NErrorHoldReports() noexcept
 {
 	++kept.holds;

@@ -2,6 +2,8 @@
 // Prosillica module over the simulated vendor library listing two cameras:
 // each iteration makes a manager that plugs every module and frees it, so
 // the threads meet on the library's lifecycle, update and plug-in locks.
+// The argument: whether the managers update themselves (each first one
+// starts the update worker, each last one stops it).
 // Besides the mean, the counters give the median and the 99th percentile of
 // one make-and-free, in milliseconds, averaged over the threads.
 
@@ -71,7 +73,7 @@ void BM_ManagerMadeAndFreed(benchmark::State &state)
 	{
 		const auto start = std::chrono::steady_clock::now();
 		HNDeviceManager hManager = nullptr;
-		if (NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hManager) < 0)
+		if (NDeviceManagerCreate(ndtCamera, NTrue, state.range(0) ? NTrue : NFalse, &hManager) < 0)
 		{
 			state.SkipWithError("no device manager");
 			break;
@@ -86,4 +88,8 @@ void BM_ManagerMadeAndFreed(benchmark::State &state)
 
 }
 
-BENCHMARK(BM_ManagerMadeAndFreed)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ManagerMadeAndFreed)
+	->ArgName("auto_update")
+	->Arg(0)
+	->Arg(1)
+	->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

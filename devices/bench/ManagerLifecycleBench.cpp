@@ -7,20 +7,12 @@
 // Besides the mean, the counters give the median and the 99th percentile of
 // one make-and-free, in milliseconds, averaged over the threads.
 
-#include <NCore.h>
-#include <NDeviceManager.h>
-#include <NDevices.h>
-#include <NImage.h>
-#include <NMediaFormat.h>
-#include <NPluginManager.h>
-#include <PvApi.h>
-#include <VgxProsillica.h>
+#include "ProsillicaBench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <stdexcept>
 #include <vector>
 
 namespace
@@ -30,25 +22,12 @@ void PlugProsillicaWithTwoCameras()
 {
 	static const bool added = []
 	{
-		if (NCoreInit() < 0) throw std::runtime_error("no core");
-		NVideoFormatTypeOf();
-		NImageTypeOf();
-		HNPluginManager hPluginManager = nullptr;
-		HNPlugin hPlugin = nullptr;
-		if (NDeviceManagerGetPluginManager(&hPluginManager) < 0
-			|| NPluginManagerAddModuleW(hPluginManager, VgxProsillicaModuleOf(), u"Cameras/VgxProsillica", &hPlugin) < 0)
-			throw std::runtime_error("the Prosillica module cannot be added");
+		PlugProsillicaOnce();
 		PvTestReset();
-		for (tPvUint32 uniqueId : {7001u, 7002u})
+		tPvUint32 uniqueId = 7001;
+		for (const char *serial : {"Left", "Right"})
 		{
-			tPvTestCamera camera{};
-			camera.UniqueId = uniqueId;
-			camera.Name = "Bench";
-			camera.Model = "GC650";
-			camera.Serial = uniqueId == 7001 ? "Left" : "Right";
-			camera.Width = 8;
-			camera.Height = 5;
-			camera.Formats = "Mono8";
+			const tPvTestCamera camera = BenchCamera(uniqueId++, serial);
 			PvTestAddCamera(&camera);
 		}
 		return true;

@@ -27,6 +27,14 @@ cmake --build "$build" "${jobs[@]}"
   ctest --output-on-failure --timeout 300 -j "$test_jobs" "$@"
 )
 
+# The core and the device library once more file by file (KIT_UNITY=OFF),
+# compiled only and without optimisation: a file that leans on a header
+# that only its batch neighbours include compiles in a batch and fails
+# alone.
+nonunity="${KIT_NONUNITY_BUILD_DIR:-$root/build/nonunity}"
+cmake -S "$root" -B "$nonunity" -G Ninja -DCMAKE_BUILD_TYPE= -DKIT_UNITY=OFF >/dev/null
+cmake --build "$nonunity" "${jobs[@]}" --target ncore_objects ndevices_objects
+
 # The threaded suites once more under ThreadSanitizer, which cannot share a
 # build with AddressSanitizer: a second build of the core, the device
 # library, the media library, the engine and the test files that start threads (each
@@ -85,6 +93,10 @@ threaded_suites=(
   Traffic/ProsillicaHandleTest
   Holders/GoneDevicesBoundTest
   Plugs/ProsillicaPlugLossTest
+  Holds/HeldReportsTest
+  MonitorHeldHereTest
+  Reports/ProsillicaReportRescanTest
+  ProsillicaUnusableCameraTest
 )
 threaded="^($(IFS='|'; echo "${threaded_suites[*]}"))\\.|Concurrent|Lock|Interrupted"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -127,6 +139,8 @@ exact_suites=(
   LegacyScannersTest
   Exits/ProsillicaExitTest
   ProsillicaFailedPlugTest
+  Reports/ProsillicaReportRescanTest
+  ProsillicaUnusableCameraTest
   PluginHostTest
   PluginEarlyLoadTest
   Traffic/ProsillicaHandleTest

@@ -54,7 +54,11 @@
    thread that dropped it, with no lock of the kit held: a code dropped while
    that thread holds one (a device module refreshing its cameras on a vendor
    thread, a plug under the plug-in manager's monitor) is kept and reported
-   when the thread lets go of its last lock, in the order dropped.  The
+   when the thread lets go of its last lock, in the order dropped, however
+   many there are.  A vendor thread of a device module that the kit waits
+   for under a lock cannot report on its own: its report is raised, with
+   its record, by the thread that waited once that one holds no lock, or
+   by the module's next plug, vendor call-back or clean-up.  The
    callback may call any function of the kit, including the report-callback
    functions and ones that drop codes of their own (those are reported after
    it returns when dropped under a lock, else at once, nested).  A callback

@@ -7,7 +7,13 @@
    its structures or a static).  It holds the platform's recursive mutex in
    place, so N_MONITOR_SIZE is exactly that mutex's size; core start-up
    verifies it.  A monitor is usable between NMonitorInit and
-   NMonitorDispose; every enter needs a matching exit on the same thread. */
+   NMonitorDispose; every enter needs a matching exit on the same thread.
+
+   While a thread holds a monitor, the result codes it drops (NErrorSuppress,
+   by the program or by the kit) do not reach the error-report callbacks at
+   once: each is kept, with the thread's error record as it stood, and all
+   are raised on that thread, in the order dropped, when it lets go of its
+   last monitor.  None is lost, however many are dropped under one hold. */
 #define N_MONITOR_SIZE 40
 
 typedef struct NMonitor_

@@ -86,6 +86,9 @@ private:
 // holder may call back (its callbacks) and that would otherwise take locks
 // ordered before it.
 N_CLASS_EXPORT bool NMonitorHeldHere(NMonitor *pMonitor) noexcept;
+// Whether the calling thread holds any monitor at all: a thread that is
+// about to wait for others must not, or they may be waiting for it.
+N_CLASS_EXPORT bool NMonitorAnyHeldHere() noexcept;
 
 class NMonitorLock
 {

@@ -3,7 +3,10 @@
 #include <NCallbackList.hpp>
 #include <NMonitor.h>
 #include <NErrors.h>
+#include <NHeldReports.hpp>
 #include <NObject.h>
+#include <NScoped.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -514,6 +517,141 @@ TEST_F(ReportCallbacksTest, CallbacksMayAddCallbacksWhileCalled)
 	calls.clear();
 	NErrorSuppress(N_E_IO);
 	EXPECT_EQ(4u, calls.size());
+}
+
+// A report as the callbacks see it: its code and the message of the record
+// current while they run.
+struct HeardReport
+{
+	NResult code;
+	std::string message;
+	bool operator==(const HeardReport &) const = default;
+};
+
+void PrintTo(const HeardReport &report, std::ostream *pOut)
+{
+	*pOut << report.code << " \"" << report.message << '"';
+}
+
+void Hear(NResult code, void *pParam)
+{
+	char message[64] = "";
+	NErrorGetMessageA(NErrorGetLast(), message, sizeof message);
+	static_cast<std::vector<HeardReport> *>(pParam)->push_back({code, message});
+}
+
+// The ways a thread holds its reports back: a program's monitor, the same
+// monitor entered twice, two monitors let go in the order taken, and the
+// kit's hold for locks of other kinds.
+enum class Hold
+{
+	monitor,
+	monitorTwice,
+	twoMonitors,
+	heldReports
+};
+
+class HeldReportsTest : public ErrorsTest, public ::testing::WithParamInterface<Hold>
+{
+protected:
+	void SetUp() override
+	{
+		ErrorsTest::SetUp();
+		NMonitorInit(&first_);
+		NMonitorInit(&second_);
+		ASSERT_EQ(N_OK, NErrorAddReportCallback(Hear, &heard_));
+	}
+
+	void TearDown() override
+	{
+		NErrorRemoveReportCallback(Hear, &heard_);
+		NMonitorDispose(&second_);
+		NMonitorDispose(&first_);
+		ErrorsTest::TearDown();
+	}
+
+	// Drops count codes, each with a record of its own, under the hold;
+	// what was heard before the hold's end is in heardUnderHold.
+	void DropUnderHold(int count, std::vector<HeardReport> &heardUnderHold)
+	{
+		std::optional<NHeldReports> reports;
+		switch (GetParam())
+		{
+		case Hold::monitor: NMonitorEnter(&first_); break;
+		case Hold::monitorTwice: NMonitorEnter(&first_); NMonitorEnter(&first_); break;
+		case Hold::twoMonitors: NMonitorEnter(&first_); NMonitorEnter(&second_); break;
+		case Hold::heldReports: reports.emplace(); break;
+		}
+		for (int i = 0; i < count; ++i)
+			NErrorSuppress(NErrorSetLastA(i % 2 ? N_E_IO : N_E_FAILED, std::to_string(i).c_str(), nullptr, 0, nullptr, NFalse));
+		NErrorSetLastA(N_E_TIMEOUT, "the dropper's own", nullptr, 0, nullptr, NFalse);
+		switch (GetParam())
+		{
+		case Hold::monitor: NMonitorExit(&first_); break;
+		case Hold::monitorTwice:
+			NMonitorExit(&first_);
+			heardUnderHold = heard_;
+			NMonitorExit(&first_);
+			break;
+		case Hold::twoMonitors:
+			NMonitorExit(&first_);
+			heardUnderHold = heard_;
+			NMonitorExit(&second_);
+			break;
+		case Hold::heldReports: reports.reset(); break;
+		}
+	}
+
+	NMonitor first_{};
+	NMonitor second_{};
+	std::vector<HeardReport> heard_;
+};
+
+TEST_P(HeldReportsTest, HundredsOfCodesDroppedUnderOneHoldAllReachTheCallbacksInOrderAtItsEnd)
+{
+	constexpr int count = 300;
+	std::vector<HeardReport> heardUnderHold;
+	DropUnderHold(count, heardUnderHold);
+	EXPECT_TRUE(heardUnderHold.empty()) << "raised while a monitor was still held";
+	std::vector<HeardReport> expected;
+	for (int i = 0; i < count; ++i) expected.push_back({i % 2 ? N_E_IO : N_E_FAILED, std::to_string(i)});
+	ASSERT_EQ(expected.size(), heard_.size());
+	EXPECT_EQ(expected, heard_);
+	EXPECT_LAST_ERROR(N_E_TIMEOUT, "the dropper's own", nullptr);
+
+	heard_.clear();
+	DropUnderHold(2, heardUnderHold);
+	EXPECT_EQ(2u, heard_.size()) << "a second hold on the same thread reports its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, HeldReportsTest,
+	::testing::Values(Hold::monitor, Hold::monitorTwice, Hold::twoMonitors, Hold::heldReports));
+
+TEST(MonitorHeldHereTest, TellsWhetherThisThreadHoldsTheMonitor)
+{
+	NMonitor first{}, second{};
+	NMonitorInit(&first);
+	NMonitorInit(&second);
+	EXPECT_FALSE(NMonitorHeldHere(&first));
+	NMonitorEnter(&first);
+	NMonitorEnter(&second);
+	NMonitorEnter(&first);
+	EXPECT_TRUE(NMonitorHeldHere(&first));
+	bool heldThere = true;
+	std::thread([&] { heldThere = NMonitorHeldHere(&first); }).join();
+	EXPECT_FALSE(heldThere) << "another thread's hold";
+	NMonitorExit(&first);
+	EXPECT_TRUE(NMonitorHeldHere(&first)) << "entered twice, let go once";
+	NMonitorExit(&first);
+	EXPECT_FALSE(NMonitorHeldHere(&first));
+	EXPECT_TRUE(NMonitorHeldHere(&second));
+	NMonitorExit(&second);
+	EXPECT_FALSE(NMonitorHeldHere(&second));
+	EXPECT_TRUE(NMonitorTryEnter(&first));
+	EXPECT_TRUE(NMonitorHeldHere(&first));
+	NMonitorExit(&first);
+	NMonitorDispose(&second);
+	NMonitorDispose(&first);
 }
 
 class PrintTest : public ErrorsTest

@@ -7,55 +7,18 @@
 // device-added listener while the refreshing thread's devices-changed
 // listener takes 10 or 100 ms (the argument), under the plug-in lock.
 
-#include <NCore.h>
-#include <NDevices.h>
+#include "ProsillicaBench.h"
+
 #include <NDevice.h>
-#include <NDeviceManager.h>
-#include <NImage.h>
-#include <NMediaFormat.h>
-#include <NPluginManager.h>
-#include <PvApi.h>
-#include <VgxProsillica.h>
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
-#include <stdexcept>
 #include <thread>
 
 namespace
 {
-
-void PlugProsillicaOnce()
-{
-	static const bool added = []
-	{
-		if (NCoreInit() < 0) throw std::runtime_error("no core");
-		NVideoFormatTypeOf();
-		NImageTypeOf();
-		HNPluginManager hPluginManager = nullptr;
-		HNPlugin hPlugin = nullptr;
-		if (NDeviceManagerGetPluginManager(&hPluginManager) < 0
-			|| NPluginManagerAddModuleW(hPluginManager, VgxProsillicaModuleOf(), u"Cameras/VgxProsillica", &hPlugin) < 0)
-			throw std::runtime_error("the Prosillica module cannot be added");
-		return true;
-	}();
-	(void)added;
-}
-
-tPvTestCamera Camera(tPvUint32 uniqueId)
-{
-	tPvTestCamera camera{};
-	camera.UniqueId = uniqueId;
-	camera.Name = "Bench";
-	camera.Model = "GC650";
-	camera.Serial = "02-2150A";
-	camera.Width = 8;
-	camera.Height = 5;
-	camera.Formats = "Mono8";
-	return camera;
-}
 
 void BM_CameraReportedUnderBusyLock(benchmark::State &state)
 {
@@ -76,7 +39,7 @@ void BM_CameraReportedUnderBusyLock(benchmark::State &state)
 	tPvUint32 uniqueId = 9000;
 	for (auto _ : state)
 	{
-		const tPvTestCamera camera = Camera(uniqueId);
+		const tPvTestCamera camera = BenchCamera(uniqueId);
 		PvTestAddCamera(&camera);
 		PvTestRemoveCamera(uniqueId);
 		++uniqueId;
@@ -119,7 +82,7 @@ void BM_CameraAddedBehindSlowRefresher(benchmark::State &state)
 	tPvUint32 uniqueId = 9500;
 	for (auto _ : state)
 	{
-		const tPvTestCamera camera = Camera(uniqueId);
+		const tPvTestCamera camera = BenchCamera(uniqueId);
 		const auto added = std::chrono::steady_clock::now();
 		PvTestAddCamera(&camera);
 		state.SetIterationTime(std::chrono::duration<double>(heard.load() - added).count());

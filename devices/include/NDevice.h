@@ -69,10 +69,19 @@ N_API NResult NCaptureDeviceGetMediaType(HNDevice hDevice, NMediaType *pValue) N
    or free device managers (the device's own manager included, after which
    the listener must not touch hDevice again), plug or unplug modules, add or
    remove listeners (itself included: the others still hear the change).
-   No thread waits for another while it holds a lock of the library, so the
-   call works or fails at once and says why (a module cannot be plugged
-   again from its own vendor thread while it lets go of its vendor library:
-   the plug-in's state and error say so, and a later plug works).
+   A thread holding a lock of the library waits for another only where that
+   one never waits for the library: an unplug holds the plug-in lock while
+   the module ends its own threads, whose reports give way to it; a plug of
+   a module that still lets go of its vendor library after an earlier unplug
+   (VgxProsillica) holds it while that ends, which waits only for vendor
+   callbacks that find the module unplugged and return without calling the
+   library; and FPScannerMan.h names the one wait of its scanners.  Before
+   it takes the library's locks, a thread that holds no lock of the kit lets
+   the reports then waiting for the plug-in lock take it first, waiting at
+   most 1 s.  So the call works or fails at once and says why (a module
+   cannot be plugged again from its own vendor thread while it lets go of
+   its vendor library: the plug-in's state and error say so, and a later
+   plug works).
    Freeing a manager does not wait for its devices' listeners running on
    other threads: hDevice stays valid until the listener returns, and
    whatever pParam points to must outlive the listener's last call. */

@@ -123,15 +123,29 @@ void ManagerCallback(HNPluginManager, void *pParam)
 	static_cast<Round *>(pParam)->Act();
 }
 
-// Only the failing open's report: managers made meanwhile may report too.
+// Only the failing open's report (the vendor's failure inside the one that
+// names the camera): managers made meanwhile may report too.
 void ReportCallback(NResult, void *pParam)
 {
-	char szCallStack[256] = {};
-	if (NErrorGetCallStackA(NErrorGetLast(), szCallStack, sizeof szCallStack) < 0) return;
-	if (std::strstr(szCallStack, "PvCameraOpen")) static_cast<Round *>(pParam)->Act();
+	for (HNError hError = NErrorGetLast(); hError; hError = NErrorInnerError(hError))
+	{
+		char szCallStack[256] = {};
+		if (NErrorGetCallStackA(hError, szCallStack, sizeof szCallStack) < 0) return;
+		if (std::strstr(szCallStack, "PvCameraOpen"))
+		{
+			static_cast<Round *>(pParam)->Act();
+			return;
+		}
+	}
 }
 
 constexpr NWChar disabledName[] = u"VgxNoSuchModule";
+
+// For the reports: a camera whose every open fails, beside the round's.
+tPvUint32 FailingId(tPvUint32 uniqueId)
+{
+	return uniqueId + 70;
+}
 
 // Adds the callback of the kind and takes it off when the round ends.
 class Listening
@@ -164,8 +178,11 @@ public:
 				NPluginManagerRemoveDisabledPluginW(hPluginManager_, disabledName, nullptr));
 			break;
 		default:
-			// The refresh of its link event opens the camera that cannot be
-			// opened first, and then comes to this one.
+			// The refresh of its link event reports the camera that cannot be
+			// opened (once for the plug), and then comes to this one.
+			EXPECT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(FailingId(uniqueId), "Mono8",
+						  "PvCameraOpen 7 1")),
+				ePvErrSuccess);
 			EXPECT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(uniqueId, "Mono8")), ePvErrSuccess);
 			break;
 		}
@@ -231,15 +248,9 @@ TEST_P(ProsillicaCallbackKindsTest, CallsIntoTheLibraryWorkOrFailAtOnce)
 	{
 		SCOPED_TRACE(r);
 		// A camera listed beside the round (a manager made meanwhile reads
-		// its names from the module), and for the reports one whose every
-		// open fails.
-		const tPvUint32 uniqueId = 7100 + static_cast<tPvUint32>(r), steady = uniqueId + 50, failing = uniqueId + 70;
+		// its names from the module).
+		const tPvUint32 uniqueId = 7100 + static_cast<tPvUint32>(r), steady = uniqueId + 50;
 		ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(steady, "Mono8")), ePvErrSuccess);
-		if (kind == Kind::errorReport)
-		{
-			ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(failing, "Mono8", "PvCameraOpen 7 1")),
-				ePvErrSuccess);
-		}
 		Round round;
 		round.action = action;
 		round.meanwhile = meanwhile;
@@ -268,7 +279,7 @@ TEST_P(ProsillicaCallbackKindsTest, CallsIntoTheLibraryWorkOrFailAtOnce)
 		if (kind == Kind::errorReport)
 		{
 			EXPECT_EQ(PvTestRemoveCamera(uniqueId), ePvErrSuccess);
-			EXPECT_EQ(PvTestRemoveCamera(failing), ePvErrSuccess);
+			EXPECT_EQ(PvTestRemoveCamera(FailingId(uniqueId)), ePvErrSuccess);
 		}
 	}
 	// The library still follows what the vendor library has.

@@ -76,7 +76,8 @@ public:
 					  idle_ = false;
 					  if (stop_) return;
 				  }
-				  PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(id, "Mono8"));
+				  const tPvTestCamera camera = CameraDescription(id, "Mono8");
+				  PvTestAddCamera(&camera);
 				  PvTestRemoveCamera(id);
 			  }
 		  })

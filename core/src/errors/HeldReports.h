@@ -10,8 +10,10 @@
 
 #include <NErrors.h>
 
-void NErrorsMonitorEntered() noexcept;
-void NErrorsMonitorLeft() noexcept;
+#include <NMonitor.h>
+
+void NErrorsMonitorEntered(NMonitor *pMonitor) noexcept;
+void NErrorsMonitorLeft(NMonitor *pMonitor) noexcept;
 
 // A copy of the thread's current error, unowned, for a kept report: the
 // callbacks read the record of the code they are given (NULL when there is

@@ -9,6 +9,8 @@
 #include "list/CallbackList.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -43,27 +45,62 @@ NResult NErrorRemoveReportCallback(NErrorReportCallback pCallback, void *pParam)
 namespace
 {
 
-// The codes a thread keeps back while it holds a monitor or holds its
-// reports.  Past the room here a code is dropped unreported: a thread
-// that drops that many under one lock hold has reported the cause already.
+// What a thread keeps for itself: the monitors it holds, innermost last
+// (a recursive enter is listed again), its report holds, and the codes
+// dropped meanwhile, in the order dropped.  Both lists grow as needed, so
+// that no code dropped under a hold is lost however many there are.  Plain
+// data without a destructor: a monitor may still be let go by a thread's
+// later clean-up, after a destructor here would have run.
+struct KeptReport
+{
+	NResult code;
+	HNError hError; // the record when it was dropped
+};
+
+template <typename TItem, NInt32 inlineCount>
+struct GrowingList
+{
+	TItem inlineItems[inlineCount];
+	TItem *pItems; // inlineItems until more are needed
+	NInt32 capacity;
+	NInt32 count;
+
+	TItem *Items() noexcept { return pItems ? pItems : inlineItems; }
+	bool Add(const TItem &item) noexcept
+	{
+		if (capacity == 0) capacity = inlineCount;
+		if (count == capacity)
+		{
+			const NInt32 grown = capacity * 2;
+			TItem *pGrown = static_cast<TItem *>(std::malloc(sizeof(TItem) * static_cast<size_t>(grown)));
+			if (!pGrown) return false;
+			std::memcpy(pGrown, Items(), sizeof(TItem) * static_cast<size_t>(count));
+			std::free(pItems);
+			pItems = pGrown;
+			capacity = grown;
+		}
+		Items()[count++] = item;
+		return true;
+	}
+};
+
 struct KeptReports
 {
-	NInt32 monitors;
+	GrowingList<NMonitor *, 16> monitors;
+	// An enter whose listing found no memory: counted, so that the reports
+	// still wait for it, though NMonitorHeldHere no longer knows it.
+	NInt32 unlisted;
 	NInt32 holds;
 	bool reporting;
-	NInt32 count;
-	struct
-	{
-		NResult code;
-		HNError hError; // the record when it was dropped
-	} reports[32];
+	GrowingList<KeptReport, 32> reports;
+	NInt32 next; // the first report not yet raised
 };
 
 thread_local KeptReports kept;
 
 bool Holding() noexcept
 {
-	return kept.monitors > 0 || kept.holds > 0;
+	return kept.monitors.count > 0 || kept.unlisted > 0 || kept.holds > 0;
 }
 
 // The callbacks run without the lock, each read under it, so that a callback
@@ -97,31 +134,53 @@ void Raise(NResult code) noexcept
 // own join the queue rather than start a raise inside this one.
 void ReportKept() noexcept
 {
-	if (kept.reporting || kept.count == 0 || Holding()) return;
+	if (kept.reporting || kept.reports.count == 0 || Holding()) return;
 	kept.reporting = true;
-	while (kept.count > 0 && !Holding())
+	while (kept.next < kept.reports.count && !Holding())
 	{
-		const auto report = kept.reports[0];
-		--kept.count;
-		for (NInt32 i = 0; i < kept.count; ++i) kept.reports[i] = kept.reports[i + 1];
+		const KeptReport report = kept.reports.Items()[kept.next++];
 		const HNError hCurrent = NErrorRelease();
 		NErrorSetAgain(report.hError);
 		Raise(report.code);
 		NErrorSetAgain(hCurrent);
 	}
+	if (kept.next == kept.reports.count) kept.reports.count = kept.next = 0;
 	kept.reporting = false;
 }
 
 }
 
-void NErrorsMonitorEntered() noexcept
+void NErrorsMonitorEntered(NMonitor *pMonitor) noexcept
 {
-	++kept.monitors;
+	if (!kept.monitors.Add(pMonitor)) ++kept.unlisted;
 }
 
-void NErrorsMonitorLeft() noexcept
+void NErrorsMonitorLeft(NMonitor *pMonitor) noexcept
 {
-	if (--kept.monitors == 0) ReportKept();
+	NMonitor **pItems = kept.monitors.Items();
+	NInt32 i = kept.monitors.count;
+	while (i > 0 && pItems[i - 1] != pMonitor) --i;
+	if (i > 0)
+	{
+		std::memmove(pItems + i - 1, pItems + i, sizeof(NMonitor *) * static_cast<size_t>(kept.monitors.count - i));
+		--kept.monitors.count;
+	}
+	else if (kept.unlisted > 0)
+		--kept.unlisted;
+	ReportKept();
+}
+
+bool NMonitorHeldHere(NMonitor *pMonitor) noexcept
+{
+	NMonitor **pItems = kept.monitors.Items();
+	for (NInt32 i = kept.monitors.count; i > 0; --i)
+		if (pItems[i - 1] == pMonitor) return true;
+	return false;
+}
+
+bool NMonitorAnyHeldHere() noexcept
+{
+	return kept.monitors.count > 0 || kept.unlisted > 0;
 }
 
 void NErrorHoldReports() noexcept
@@ -142,8 +201,10 @@ void NErrorSuppress(NResult code) noexcept
 		Raise(code);
 		return;
 	}
-	if (kept.count < static_cast<NInt32>(sizeof kept.reports / sizeof kept.reports[0]))
-		kept.reports[kept.count++] = {code, NErrorCopyCurrent()};
+	const KeptReport report = {code, NErrorCopyCurrent()};
+	// Only a thread out of memory loses a report, and then it can record
+	// nothing to say so.
+	if (!kept.reports.Add(report)) NObjectFree(report.hError);
 }
 
 NResult NErrorReportCallbacksInit() noexcept

@@ -2,7 +2,6 @@
 #include <NScoped.hpp>
 #include <pthread.h>
 #include <time.h>
-#include <unistd.h>
 
 #include "errors/HeldReports.h"
 
@@ -29,22 +28,22 @@ void NMonitorDispose(NMonitor *pMonitor) noexcept
 	pthread_mutex_destroy(MutexOf(pMonitor));
 }
 
-// Every hold is counted for the thread (errors/HeldReports.h).
-static NBool Entered(int result) noexcept
+// Every hold is counted and listed for the thread (errors/HeldReports.h).
+static NBool Entered(NMonitor *pMonitor, int result) noexcept
 {
 	if (result != 0) return NFalse;
-	NErrorsMonitorEntered();
+	NErrorsMonitorEntered(pMonitor);
 	return NTrue;
 }
 
 void NMonitorEnter(NMonitor *pMonitor) noexcept
 {
-	Entered(pthread_mutex_lock(MutexOf(pMonitor)));
+	Entered(pMonitor, pthread_mutex_lock(MutexOf(pMonitor)));
 }
 
 NBool NMonitorTryEnter(NMonitor *pMonitor) noexcept
 {
-	return Entered(pthread_mutex_trylock(MutexOf(pMonitor)));
+	return Entered(pMonitor, pthread_mutex_trylock(MutexOf(pMonitor)));
 }
 
 // Timed on the monotonic clock, so that a step of the system clock neither
@@ -65,21 +64,14 @@ NBool NMonitorTryEnterFor(NMonitor *pMonitor, NInt32 microseconds) noexcept
 	deadline.tv_sec += nanoseconds / 1000000000L;
 	deadline.tv_nsec = nanoseconds % 1000000000L;
 #if defined(__SANITIZE_THREAD__)
-	return Entered(pthread_mutex_timedlock(MutexOf(pMonitor), &deadline));
+	return Entered(pMonitor, pthread_mutex_timedlock(MutexOf(pMonitor), &deadline));
 #else
-	return Entered(pthread_mutex_clocklock(MutexOf(pMonitor), lockClock, &deadline));
+	return Entered(pMonitor, pthread_mutex_clocklock(MutexOf(pMonitor), lockClock, &deadline));
 #endif
 }
 
 void NMonitorExit(NMonitor *pMonitor) noexcept
 {
 	pthread_mutex_unlock(MutexOf(pMonitor));
-	NErrorsMonitorLeft();
-}
-
-// The owner a recursive mutex keeps: set by its holder alone, so another
-// thread's lock or unlock never makes it read as this thread's.
-bool NMonitorHeldHere(NMonitor *pMonitor) noexcept
-{
-	return __atomic_load_n(&MutexOf(pMonitor)->__data.__owner, __ATOMIC_RELAXED) == gettid();
+	NErrorsMonitorLeft(pMonitor);
 }

@@ -5,7 +5,13 @@
    PvApi, loaded from the folder of the plug path when plugged.  Programs
    add it to the device manager's plug-in manager with the file name
    "Cameras/VgxProsillica"; the plug-in library VgxProsillica exports the
-   same function. */
+   same function.
+
+   A listed camera that cannot be opened and probed is left out and tried
+   again at every later refresh; the error-report callbacks hear of it once
+   per plug, with a message that names it ("The GigE camera <unique id>
+   (<name>) cannot be used and is left out") and the vendor's failure as its
+   inner error. */
 
 #include <NTypes.h>
 

@@ -19,6 +19,7 @@
 #include <NStrings.h>
 #include <VgxProsillica.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -100,22 +101,94 @@ void LinkCallback(void *pContext, tPvUint32 interfaceId, tPvLinkEvent event, tPv
 // link callbacks when it lets them go, so that thread cannot wait for that.
 thread_local bool onLinkThread = false;
 
+// A report a link callback handed over rather than raise on its thread: the
+// code and the record it went with.
+struct HeldOverReport
+{
+	NResult code;
+	HNError hError;
+};
+
+class HeldOverReports
+{
+public:
+	HeldOverReports() = default;
+	HeldOverReports(const HeldOverReports &) = delete;
+	HeldOverReports &operator=(const HeldOverReports &) = delete;
+	~HeldOverReports()
+	{
+		for (const HeldOverReport &report : reports_) NObjectFree(report.hError);
+	}
+
+	// Takes the thread's current error with the code.
+	void Add(NResult code) noexcept
+	{
+		const HNError hError = NErrorRelease();
+		try
+		{
+			reports_.push_back({code, hError});
+		}
+		catch (...)
+		{
+			NObjectFree(hError); // out of memory: that report cannot be kept
+		}
+	}
+	void TakeAll(std::vector<HeldOverReport> &reports) noexcept { reports.swap(reports_); }
+
+private:
+	std::vector<HeldOverReport> reports_;
+};
+
+// Raises the reports in the order they were handed over, each with its
+// record current; the caller's error is kept.
+void RaiseHeldOver(std::vector<HeldOverReport> &reports) noexcept
+{
+	if (reports.empty()) return;
+	NKeptError kept;
+	for (const HeldOverReport &report : reports)
+	{
+		NErrorSetAgain(report.hError);
+		NErrorSuppress(report.code);
+	}
+	reports.clear();
+}
+
 class Prosillica final : public CameraModule
 {
 public:
 	Prosillica() noexcept : CameraModule("VgxProsillica") {}
 
-	// The link callbacks past the plugged check, which may call into the
-	// device library (module lock held for both).
-	void LinkRefreshBegins() noexcept
+	// Every running link callback is counted from the moment it holds the
+	// module lock until it returns (both under letGoMutex_), so that an
+	// unplug sees, under the module lock, whether one may be reporting: such
+	// a callback may call into the device library from a report or a
+	// listener, and so wait for the plug-in lock that the unplug holds.
+	//
+	// While an unplug or the helper waits in the vendor for the link
+	// callbacks to return, one that finds the module not plugged must not
+	// report on its thread: its report callbacks could wait for the plug-in
+	// lock whose holder waits (or waits for the helper that waits) for this
+	// callback.  It hands its report over instead and returns; the held-over
+	// reports are raised by the unplugging thread once it holds no lock, or
+	// by the next plug, the next link callback or the module's clean-up.
+	// Returns whether the report was handed over; otherwise the callback is
+	// counted, and takes the reports held over so far to raise them itself.
+	bool HandOverOrBegin(NResult code, std::vector<HeldOverReport> &toRaise) noexcept
 	{
 		std::lock_guard<std::mutex> held(letGoMutex_);
-		++linkRefreshes_;
+		if (code < 0 && vendorWaits_)
+		{
+			heldOver_.Add(code);
+			return true;
+		}
+		++linkCallbacks_;
+		heldOver_.TakeAll(toRaise);
+		return false;
 	}
-	void LinkRefreshEnds() noexcept
+	void LinkCallbackEnds() noexcept
 	{
 		std::lock_guard<std::mutex> held(letGoMutex_);
-		if (--linkRefreshes_ == 0) letGoChanged_.notify_all();
+		if (--linkCallbacks_ == 0) letGoChanged_.notify_all();
 	}
 
 	// Whether the object may go: no helper is left that uses it.
@@ -126,7 +199,11 @@ protected:
 	NResult PlugSteps(const NWChar *szPath) noexcept override;
 	void BeforeDevicesDestroyed() noexcept override;
 	void UnplugSteps() noexcept override;
-	void Uninitialized() noexcept override { FinishLetGo(); }
+	void Uninitialized() noexcept override
+	{
+		FinishLetGo();
+		RaiseHeldOverNow();
+	}
 	NResult GatherCandidates(std::vector<const void *> &candidates) noexcept override;
 	bool Matches(const CameraDevice *pDevice, const void *pCandidate) noexcept override;
 	NResult CreateDevice(const void *pCandidate, CameraDevice **ppDevice) noexcept override;
@@ -157,6 +234,17 @@ private:
 	};
 
 	void LetGoOnceCallbacksReturn() noexcept;
+	// Raises the reports held over so far on this thread (kept while it
+	// holds a lock).
+	void RaiseHeldOverNow() noexcept
+	{
+		std::vector<HeldOverReport> reports;
+		{
+			std::lock_guard<std::mutex> held(letGoMutex_);
+			heldOver_.TakeAll(reports);
+		}
+		RaiseHeldOver(reports);
+	}
 	// Waits for the helper, unless it waits for this thread: a link thread's
 	// callback holds up both its waits.  It is then left to finish alone.
 	void FinishLetGo() noexcept
@@ -175,17 +263,22 @@ private:
 	// callback runs (see UnplugSteps); letGoLater_ is that unplug's choice.
 	std::thread letGo_;
 	bool letGoLater_ = false;
-	// Under letGoMutex_, which is taken last and around no call; the
-	// count changes under the module lock as well.
+	// Under letGoMutex_, which is taken last and around no call; the count
+	// goes up under the module lock as well.
 	std::mutex letGoMutex_;
 	std::condition_variable letGoChanged_;
 	LetGo letGoState_ = LetGo::none;
 	Kept kept_;
-	int linkRefreshes_ = 0;
+	int linkCallbacks_ = 0;
+	// An unplug or the helper waits in the vendor for the link callbacks.
+	bool vendorWaits_ = false;
+	HeldOverReports heldOver_;
 	bool initialized_ = false;
 	bool linkAddRegistered_ = false;
 	bool linkRemoveRegistered_ = false;
 	std::vector<tPvCameraInfoEx> candidates_;
+	// The cameras reported unusable since the last plug (module lock held).
+	std::vector<tPvUint32> unusable_;
 };
 
 // Made on first use: a plug-in library's load-time registration may come
@@ -268,11 +361,13 @@ NResult Prosillica::BeforePlug() noexcept
 			"VgxProsillica cannot be plugged again from its own link thread: it lets go of PvAPI once that thread returns");
 	held.unlock();
 	FinishLetGo();
+	RaiseHeldOverNow();
 	return N_OK;
 }
 
 NResult Prosillica::PlugSteps(const NWChar *szPath) noexcept
 {
+	unusable_.clear();
 	NWChar *szDirectory = nullptr;
 	if (szPath) N_CHECK(NPathGetDirectoryNameW(szPath, &szDirectory));
 	std::unique_ptr<NWChar, void (*)(void *)> directory(szDirectory, NFree);
@@ -303,14 +398,18 @@ NResult Prosillica::PlugSteps(const NWChar *szPath) noexcept
 	return N_OK;
 }
 
-// The vendor waits for running link callbacks.  Those that have not got
-// past the plugged check take only the module lock, which is let go
-// meanwhile; one that has may be waiting for the device library's plug-in
-// lock, which the unplug holds (on this thread or it is this thread), so
-// then the vendor is let go later (UnplugSteps).
+// The vendor waits for running link callbacks.  One that runs now may be
+// waiting for the device library's plug-in lock, which the unplug holds (on
+// this thread or it is this thread), so then the vendor is let go later
+// (UnplugSteps).  Those that start from now on find the module unplugging
+// and hand their report over while the vendor waits for them.
 void Prosillica::BeforeDevicesDestroyed() noexcept
 {
-	letGoLater_ = onLinkThread || linkRefreshes_ > 0;
+	{
+		std::lock_guard<std::mutex> held(letGoMutex_);
+		letGoLater_ = onLinkThread || linkCallbacks_ > 0;
+		vendorWaits_ = !letGoLater_;
+	}
 	if (letGoLater_) return;
 	const bool remove = linkRemoveRegistered_, add = linkAddRegistered_;
 	linkRemoveRegistered_ = linkAddRegistered_ = false;
@@ -367,14 +466,21 @@ void Prosillica::UnplugSteps() noexcept
 	NObjectFree(hBindings_); // unloads the library and clears the table
 	hBindings_ = nullptr;
 	std::memset(&thePv, 0, sizeof thePv);
+	{
+		std::lock_guard<std::mutex> held(letGoMutex_);
+		vendorWaits_ = false;
+	}
+	// Kept until this thread holds no lock.
+	RaiseHeldOverNow();
 }
 
 void Prosillica::LetGoOnceCallbacksReturn() noexcept
 {
 	std::unique_lock<std::mutex> held(letGoMutex_);
-	letGoChanged_.wait(held, [this] { return linkRefreshes_ == 0 || letGoState_ != LetGo::pending; });
+	letGoChanged_.wait(held, [this] { return linkCallbacks_ == 0 || letGoState_ != LetGo::pending; });
 	if (letGoState_ != LetGo::pending) return; // a plug took the library back
 	letGoState_ = LetGo::underway;
+	vendorWaits_ = true;
 	const Kept kept = kept_;
 	kept_ = Kept{};
 	held.unlock();
@@ -391,6 +497,10 @@ void Prosillica::LetGoOnceCallbacksReturn() noexcept
 	std::memset(&thePv, 0, sizeof thePv);
 	held.lock();
 	letGoState_ = LetGo::none;
+	vendorWaits_ = false;
+	// The reports held over meanwhile wait for the next plug, link callback
+	// or clean-up: a plug may be waiting for this thread under the plug-in
+	// lock, which their callbacks may take.
 }
 
 NResult Prosillica::GatherCandidates(std::vector<const void *> &candidates) noexcept
@@ -504,13 +614,29 @@ NResult Prosillica::CreateDevice(const void *pCandidate, CameraDevice **ppDevice
 	N_CHECK(NSyncEventCreate(NTrue, NFalse, &device->hFrameEvent));
 	std::memcpy(&device->info, pCandidate, sizeof device->info);
 	const NResult result = ProbeFormats(*device);
-	if (result < 0)
+	const tPvUint32 uniqueId = device->info.UniqueId;
+	const auto reported = std::find(unusable_.begin(), unusable_.end(), uniqueId);
+	if (result >= 0)
 	{
-		// Tried again at the next refresh.
-		NErrorSuppress(result);
+		if (reported != unusable_.end()) unusable_.erase(reported);
+		*ppDevice = device.release();
 		return N_OK;
 	}
-	*ppDevice = device.release();
+	// Tried again at every refresh, but told once per plug: the report is
+	// the only way the user learns why the camera is missing, and every
+	// link event would repeat it.
+	if (reported != unusable_.end()) return N_OK;
+	try
+	{
+		unusable_.push_back(uniqueId);
+	}
+	catch (...)
+	{
+	}
+	const std::string message = "The GigE camera " + std::to_string(uniqueId) + " (" +
+		std::string(device->info.CameraName, strnlen(device->info.CameraName, sizeof device->info.CameraName)) +
+		") cannot be used and is left out";
+	NErrorSuppress(NErrorSetLastA(result, message.c_str(), nullptr, 0, nullptr, NTrue));
 	return N_OK;
 }
 
@@ -522,29 +648,29 @@ void LinkCallback(void *, tPvUint32, tPvLinkEvent event, tPvUint32)
 		Mark() noexcept { onLinkThread = true; }
 		~Mark() { onLinkThread = false; }
 	} mark;
-	TheModule().LockModule();
-	if (!TheModule().IsPlugged())
+	Prosillica &module = TheModule();
+	module.LockModule();
+	const bool plugged = module.IsPlugged();
+	const NResult notPlugged = plugged ? N_OK : module.NotPlugged();
+	std::vector<HeldOverReport> heldOver;
+	if (module.HandOverOrBegin(notPlugged, heldOver))
 	{
-		TheModule().LeaveModule();
-		NErrorSuppress(TheModule().NotPlugged());
-		return;
-	}
-	if (event != ePvLinkAdd && event != ePvLinkRemove)
-	{
-		TheModule().LeaveModule();
+		module.LeaveModule();
 		return;
 	}
 	// Reports from this thread are all made without the module lock, and
-	// the listeners they reach may call into the device library: an unplug
-	// meanwhile lets go of the vendor only after this callback (and a
-	// report of a module being unplugged gives way rather than wait for the
-	// plug-in lock).
-	TheModule().LinkRefreshBegins();
-	const NResult result = TheModule().Refresh(true);
+	// the listeners and report callbacks they reach may call into the
+	// device library: an unplug meanwhile lets go of the vendor only after
+	// this callback (and a report of a module being unplugged gives way
+	// rather than wait for the plug-in lock).
+	NResult result = notPlugged;
+	if (plugged && (event == ePvLinkAdd || event == ePvLinkRemove))
+		result = module.Refresh(true);
+	else
+		module.LeaveModule();
+	RaiseHeldOver(heldOver);
 	if (result < 0) NErrorSuppress(result);
-	TheModule().LockModule();
-	TheModule().LinkRefreshEnds();
-	TheModule().LeaveModule();
+	module.LinkCallbackEnds();
 }
 
 ProsillicaDevice *Device(NModuleDeviceHandle hDevice) noexcept

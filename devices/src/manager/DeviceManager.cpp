@@ -11,6 +11,7 @@
 
 #include "legacy/LegacyThread.h"
 #include "manager/DeviceManagers.h"
+#include "manager/ReportGate.h"
 #include "module/DevicesState.h"
 #include "objects/DeviceObjects.h"
 
@@ -88,6 +89,8 @@ class LifecycleLocks
 public:
 	explicit LifecycleLocks(bool mayGiveWay) noexcept : outer_(!DevicesPluginLockHeldHere())
 	{
+		// Before the first lock: none is held while the reports go first.
+		if (outer_) ReportsGoFirst();
 		if (!mayGiveWay)
 		{
 			if (outer_)

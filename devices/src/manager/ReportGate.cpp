@@ -1,6 +1,7 @@
 #include "manager/ReportGate.h"
 
 #include <NMonitor.h>
+#include <NScoped.hpp>
 
 #include "module/DevicesState.h"
 
@@ -81,13 +82,13 @@ bool ReportEnterPluginLock(HNPlugin hPlugin) noexcept
 
 void ReportsGoFirst() noexcept
 {
-	if (NMonitorHeldHere(&theDevices.pluginLock)) return;
+	if (NMonitorAnyHeldHere()) return;
 	Gate &gate = TheGate();
 	std::unique_lock<std::mutex> lock(gate.mutex);
 	if (gate.waiting == 0) return;
 	const unsigned long turn = gate.served + static_cast<unsigned long>(gate.waiting);
-	// Bounded all the same: the lock's holder may be waiting for a lock this
-	// thread holds, and then no report gets it before this thread queues.
+	// Bounded all the same: a report's wait may outlast any turn (its
+	// module's unplug makes it give way only in its next slice).
 	gate.turnTaken.wait_for(lock, std::chrono::milliseconds(reportsFirstLimitMilliseconds),
 		[&] { return gate.waiting == 0 || static_cast<long>(gate.served - turn) >= 0; });
 }

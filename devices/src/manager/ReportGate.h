@@ -17,11 +17,13 @@
 bool ReportEnterPluginLock(HNPlugin hPlugin) noexcept;
 void ReportExitPluginLock() noexcept;
 
-// A thread about to wait for the plug-in lock (not holding it) lets the
-// reports waiting for it now take it first, as a fair lock would serve them:
+// A thread about to take the library's locks lets the reports waiting for
+// the plug-in lock now take it first, as a fair lock would serve them:
 // otherwise a thread that takes the lock again at once (a program refreshing
 // a manager in a loop) wins it over and over while a camera's addition
-// waits.  The wait ends at the latest after the limit.
+// waits.  Only a thread that holds no monitor of the kit waits so, and so
+// nobody waits for it meanwhile; the wait ends at the latest after the
+// limit.  Elsewhere it does nothing.
 void ReportsGoFirst() noexcept;
 constexpr int reportsFirstLimitMilliseconds = 1000;
 

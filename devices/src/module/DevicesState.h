@@ -16,7 +16,10 @@
 // holders of the other two may be waiting for it.  No thread waits for
 // another while it holds any of these locks, except an unplug, which holds
 // the plug-in lock while the module waits for its own threads: their
-// reports give way rather than wait for it (manager/ReportGate.h).
+// reports give way rather than wait for it (manager/ReportGate.h); and a
+// plug, which holds it while its module's earlier unplug ends in the same
+// way.  Reports go first (ReportsGoFirst) only for a thread that holds
+// none.
 
 #include <NDeviceModule.h>
 #include <NList.h>

@@ -10,6 +10,7 @@
 
 #include "contract/DeviceContract.h"
 #include "manager/DeviceManagers.h"
+#include "manager/ReportGate.h"
 #include "module/DevicesState.h"
 #include "update/UpdateWindow.h"
 
@@ -37,6 +38,7 @@ bool Stopped(const NUpdateWorker *pWorker) noexcept
 // One refresh round: every plugged module's RefreshDevices, by index.
 NResult RefreshRound(const NUpdateWorker *pWorker) noexcept
 {
+	ReportsGoFirst();
 	NMonitorLock update(&theDevices.updateLock);
 	if (Stopped(pWorker)) return N_OK;
 	NPluginLockHold plugins;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -17,9 +18,14 @@ namespace ClipPictures
 bool Ffmpeg(const std::string &arguments)
 {
 	const std::string command = "ffmpeg -v error -nostdin -y " + arguments;
-	const int status = std::system(command.c_str());
-	EXPECT_EQ(status, 0) << command;
-	return status == 0;
+	// Its messages (the output goes to a file), to say why it failed.
+	const VideoTest::ToolOutput run = VideoTest::RunTool("(" + command + " 2>&1)");
+	if (run.status == 0) return true;
+	constexpr size_t tail = 2000;
+	const std::string messages = run.Text();
+	ADD_FAILURE() << "ffmpeg failed (exit status " << run.status << "): " << command << "\n"
+				  << (messages.size() > tail ? "..." + messages.substr(messages.size() - tail) : messages);
+	return false;
 }
 
 namespace
@@ -63,11 +69,13 @@ std::string MadeFile(const ClipCase &clipCase)
 
 const Clip &MadeClip(const ClipCase &clipCase)
 {
-	static std::vector<std::pair<std::string, Clip>> made;
+	// A deque: a clip handed out stays where it is when more are made.
+	static std::deque<std::pair<std::string, Clip>> made;
 	for (const auto &entry : made)
 		if (entry.first == clipCase.name) return entry.second;
 	Clip clip;
 	clip.path = MadeFile(clipCase);
+	if (clip.path.empty()) return made.emplace_back(clipCase.name, std::move(clip)).second;
 	const Bytes start = ToolOutputOf(clipCase,
 		"ffprobe -v error -show_entries format=start_time -of csv=p=0 '" + clip.path + "'", "start");
 	const double origin = std::strtod(std::string(start.begin(), start.end()).c_str(), nullptr);

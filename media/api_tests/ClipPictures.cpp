@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -49,8 +49,14 @@ Bytes ToolOutputOf(const ClipCase &clipCase, const std::string &command, const c
 			out.write(reinterpret_cast<const char *>(run.out.data()), static_cast<std::streamsize>(run.out.size()));
 			return run.status == 0 && out.flush().good();
 		});
+	// In one read: a clip's pictures are megabytes, which a byte at a time
+	// through the unoptimised test code takes seconds to copy.
+	std::error_code error;
+	Bytes bytes(cached.empty() ? 0 : static_cast<size_t>(std::filesystem::file_size(cached, error)));
 	std::ifstream in(cached, std::ios::binary);
-	return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+	EXPECT_TRUE(!error && in.gcount() == static_cast<std::streamsize>(bytes.size())) << "reading " << cached;
+	return bytes;
 }
 
 }

@@ -112,6 +112,7 @@ exact_suites=(
   Clips/ReaderClipTest
   FaceDetectionPhotos
   IrisBoundaries
+  MediaSessionStreamsTest
   Releases/ProsillicaReleaseRaceTest
   PictureMemoryThroughGraph
   PictureMemoryThroughSession

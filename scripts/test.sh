@@ -126,6 +126,8 @@ exact_suites=(
   Widths/SessionPictureWidthTest
   Clips/ReaderClipTest
   FaceDetectionPhotos
+  IrisBoundaries
+  MediaSessionStreamsTest
   Releases/ProsillicaReleaseRaceTest
   PictureMemoryThroughGraph
   PictureMemoryThroughSession
@@ -148,7 +150,7 @@ exact_suites=(
 exact="^($(IFS='|'; echo "${exact_suites[*]}"))\\."
 cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_BUILD_TESTS=ON -DKIT_TEST_SHARDS=0 >/dev/null
 cmake --build "$optimised" "${jobs[@]}" --target media_api_tests media_sources_tests mxpeg_tests \
-  biometrics_face_voice_tests devices_tests prosillica_plugin_tests
+  biometrics_face_voice_tests biometrics_fingerprint_tests devices_tests prosillica_plugin_tests
 (
   cd "$optimised"
   ctest --output-on-failure --timeout 300 -j "$test_jobs" -R "$exact"

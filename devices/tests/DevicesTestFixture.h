@@ -16,16 +16,7 @@
 
 #include "FakeModules.h"
 
-// Rounds of a race for this build: under the sanitizers a round costs many
-// times as much (and they see a race without its harm in a few rounds).
-constexpr int RoundsForBuild([[maybe_unused]] int sanitized, [[maybe_unused]] int optimised)
-{
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-	return sanitized;
-#else
-	return optimised;
-#endif
-}
+using KitTest::RoundsForBuild;
 
 // A thread that repeats work until the scope ends.
 class RepeatingThread

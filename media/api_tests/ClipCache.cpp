@@ -67,9 +67,10 @@ std::string Cached(const std::string &key, const std::string &extension,
 		std::to_string(made++) + "." + extension)).string();
 	// A link never replaces a file another process published first: what
 	// was read of it stays true.
-	if (make(temporary)) std::filesystem::create_hard_link(temporary, path, error);
+	const bool published = make(temporary);
+	if (published) std::filesystem::create_hard_link(temporary, path, error);
 	std::filesystem::remove(temporary, error);
-	return path;
+	return published ? path : std::string();
 }
 
 }

@@ -17,7 +17,8 @@ namespace ClipCache
 
 // The run's file for key, with the extension given (ffmpeg tells formats
 // by it).  When there is none yet, make writes it at the path it is given;
-// false from make publishes nothing.
+// false from make publishes nothing and gives an empty path (make fails the
+// test, saying why), so that no caller reads a file that was never made.
 std::string Cached(const std::string &key, const std::string &extension,
 	const std::function<bool(const std::string &path)> &make);
 

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -17,9 +18,14 @@ namespace ClipPictures
 bool Ffmpeg(const std::string &arguments)
 {
 	const std::string command = "ffmpeg -v error -nostdin -y " + arguments;
-	const int status = std::system(command.c_str());
-	EXPECT_EQ(status, 0) << command;
-	return status == 0;
+	// Its messages (the output goes to a file), to say why it failed.
+	const VideoTest::ToolOutput run = VideoTest::RunTool("(" + command + " 2>&1)");
+	if (run.status == 0) return true;
+	constexpr size_t tail = 2000;
+	const std::string messages = run.Text();
+	ADD_FAILURE() << "ffmpeg failed (exit status " << run.status << "): " << command << "\n"
+				  << (messages.size() > tail ? "..." + messages.substr(messages.size() - tail) : messages);
+	return false;
 }
 
 namespace
@@ -43,8 +49,14 @@ Bytes ToolOutputOf(const ClipCase &clipCase, const std::string &command, const c
 			out.write(reinterpret_cast<const char *>(run.out.data()), static_cast<std::streamsize>(run.out.size()));
 			return run.status == 0 && out.flush().good();
 		});
+	// In one read: a clip's pictures are megabytes, which a byte at a time
+	// through the unoptimised test code takes seconds to copy.
+	std::error_code error;
+	Bytes bytes(cached.empty() ? 0 : static_cast<size_t>(std::filesystem::file_size(cached, error)));
 	std::ifstream in(cached, std::ios::binary);
-	return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+	EXPECT_TRUE(!error && in.gcount() == static_cast<std::streamsize>(bytes.size())) << "reading " << cached;
+	return bytes;
 }
 
 }
@@ -75,11 +87,13 @@ int ProbedSamples(const std::string &file)
 
 const Clip &MadeClip(const ClipCase &clipCase)
 {
-	static std::vector<std::pair<std::string, Clip>> made;
+	// A deque: a clip handed out stays where it is when more are made.
+	static std::deque<std::pair<std::string, Clip>> made;
 	for (const auto &entry : made)
 		if (entry.first == clipCase.name) return entry.second;
 	Clip clip;
 	clip.path = MadeFile(clipCase);
+	if (clip.path.empty()) return made.emplace_back(clipCase.name, std::move(clip)).second;
 	const Bytes start = ToolOutputOf(clipCase,
 		"ffprobe -v error -show_entries format=start_time -of csv=p=0 '" + clip.path + "'", "start");
 	const double origin = std::strtod(std::string(start.begin(), start.end()).c_str(), nullptr);

@@ -43,15 +43,18 @@ struct ClipCase
 	const char *cut = nullptr;
 };
 
-// Runs ffmpeg on arguments and scratch paths; whether it succeeded.
+// Runs ffmpeg on arguments and scratch paths; whether it succeeded.  When
+// it fails, so does the test, with ffmpeg's command and its last messages.
 bool Ffmpeg(const std::string &arguments);
 
-// The case's file, made once in the test run (ClipCache); its path.  The
-// file is shared: a test that changes it works on a copy.
+// The case's file, made once in the test run (ClipCache); its path, empty
+// when ffmpeg could not make it.  The file is shared: a test that changes it
+// works on a copy.
 std::string MadeFile(const ClipCase &clipCase);
 
 // The clip of the case, made once in the test run and read once in the
-// process (on one thread).
+// process (on one thread); without path, times or pictures when ffmpeg
+// could not make it.
 const Clip &MadeClip(const ClipCase &clipCase);
 
 // How many samples ffprobe decodes of a file's sound.

@@ -16,8 +16,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace MediaReaderSeekApiCases
@@ -148,7 +150,9 @@ std::vector<NLong> AskedTimes(const Clip &clip, NLong length)
 	return asked;
 }
 
-class SeekTableTest : public ::testing::TestWithParam<ClipCase>
+// A path and a clip: each entry a process's share of work that stays
+// small on a loaded machine.
+class SeekTableTest : public ::testing::TestWithParam<std::tuple<Path, ClipCase>>
 {
 };
 
@@ -157,15 +161,15 @@ class SeekTableTest : public ::testing::TestWithParam<ClipCase>
 // container; at or past the last picture the stream ends after it.
 TEST_P(SeekTableTest, LandsOnThePictureAtOrAfterTheTime)
 {
-	const Clip &clip = MadeClip(GetParam());
+	const auto &[path, clipCase] = GetParam();
+	const Clip &clip = MadeClip(clipCase);
 	ASSERT_GT(clip.times.size(), 37u);
-	for (const Path &path : paths)
 	{
 		NLong length = 0;
 		{
 			// Read whole, the reader gives ffmpeg's pictures with ffprobe's
 			// times, and no more.
-			SCOPED_TRACE(std::string(GetParam().name) + " read whole through the " + path.name);
+			SCOPED_TRACE(std::string(clipCase.name) + " read whole through the " + path.name);
 			Held reader = OpenVideo(clip.path, path.sourceFlags);
 			ASSERT_TRUE(reader);
 			ASSERT_EQ(NMediaReaderGetLength(reader.get(), &length), 0);
@@ -179,7 +183,7 @@ TEST_P(SeekTableTest, LandsOnThePictureAtOrAfterTheTime)
 		}
 		for (NLong time : AskedTimes(clip, length))
 		{
-			SCOPED_TRACE(std::string(GetParam().name) + " through the " + path.name + " at " + std::to_string(time));
+			SCOPED_TRACE(std::string(clipCase.name) + " through the " + path.name + " at " + std::to_string(time));
 			Held reader = OpenVideo(clip.path, path.sourceFlags);
 			ASSERT_TRUE(reader);
 			ASSERT_EQ(NMediaReaderSetPosition(reader.get(), time), 0) << KitTest::ErrorMessage(NErrorGetLast());
@@ -206,13 +210,16 @@ TEST_P(SeekTableTest, LandsOnThePictureAtOrAfterTheTime)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, SeekTableTest, ::testing::ValuesIn(clipCases),
-	[](const auto &info)
-	{
-		std::string name = info.param.name;
-		std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-		return name;
-	});
+// A clip's name as a test's.
+std::string ClipName(const ClipCase &clipCase)
+{
+	std::string name = clipCase.name;
+	std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+	return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, SeekTableTest, ::testing::Combine(::testing::ValuesIn(paths), ::testing::ValuesIn(clipCases)),
+	[](const auto &info) { return std::string(std::get<0>(info.param).name) + "_" + ClipName(std::get<1>(info.param)); });
 
 // The last picture is found, and the reader ends after it.
 TEST(MediaReaderSeekApi, TheLastPictureEndsTheStream)
@@ -332,34 +339,45 @@ const ClipCase aviTimingCases[] = {
 	{"h264-no-bframes.avi", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p -bf 0"},
 };
 
+// The clips whose pictures' times are read ahead: where the file stores
+// when each picture is shown and where it stores decode times only.
+std::vector<ClipCase> PacketTimingCases()
+{
+	std::vector<ClipCase> cases;
+	for (const char *name : {"seek.mp4", "edit-list.mp4", "mpeg2-late.ts", "sound-first.mkv", "mpeg4-bframes.avi",
+			 "h264-bframes.avi", "mpeg4-skipped.avi", "h264-skipped.avi"})
+		cases.push_back(CaseNamed(name));
+	cases.insert(cases.end(), std::begin(aviTimingCases), std::end(aviTimingCases));
+	return cases;
+}
+
+class PacketTimesApiTest : public ::testing::TestWithParam<ClipCase>
+{
+};
+
 // The times a reader gives, read ahead from the file's packets: on both
 // paths, the times its pictures have as ffmpeg decodes them (none decoded
 // only for what follows it), where the file stores when each picture is
 // shown and where it stores decode times only (AVI with or without B-frames,
 // whose last pictures come out of the decoder untimed when it reorders), a
 // skipped time slot included.
-TEST(MediaReaderSeekApi, PacketsTimeThePicturesAhead)
+TEST_P(PacketTimesApiTest, TimeThePicturesAhead)
 {
-	std::vector<const ClipCase *> cases;
-	for (const char *name : {"seek.mp4", "edit-list.mp4", "mpeg2-late.ts", "sound-first.mkv", "mpeg4-bframes.avi",
-			 "h264-bframes.avi", "mpeg4-skipped.avi", "h264-skipped.avi"})
-		cases.push_back(&CaseNamed(name));
-	for (const ClipCase &aviCase : aviTimingCases) cases.push_back(&aviCase);
-	for (const ClipCase *clipCase : cases)
+	const Clip &clip = MadeClip(GetParam());
+	for (const Path &path : paths)
 	{
-		const Clip &clip = MadeClip(*clipCase);
-		for (const Path &path : paths)
-		{
-			SCOPED_TRACE(std::string(clipCase->name) + " through the " + path.name);
-			Held reader = OpenVideo(clip.path, path.sourceFlags);
-			ASSERT_TRUE(reader);
-			bool complete = false;
-			const std::vector<NLong> times = PacketTimes(reader.get(), &complete);
-			EXPECT_TRUE(complete);
-			EXPECT_EQ(times, clip.times);
-		}
+		SCOPED_TRACE(std::string(GetParam().name) + " through the " + path.name);
+		Held reader = OpenVideo(clip.path, path.sourceFlags);
+		ASSERT_TRUE(reader);
+		bool complete = false;
+		const std::vector<NLong> times = PacketTimes(reader.get(), &complete);
+		EXPECT_TRUE(complete);
+		EXPECT_EQ(times, clip.times);
 	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Clips, PacketTimesApiTest, ::testing::ValuesIn(PacketTimingCases()),
+	[](const auto &info) { return ClipName(info.param); });
 
 // A picture whose data is in the file keeps its time though it cannot be
 // decoded, and a gap in the times holds no picture; a file cut short says

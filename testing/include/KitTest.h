@@ -11,6 +11,17 @@
 namespace KitTest
 {
 
+// Rounds of a race for this build: under the sanitizers a round costs many
+// times as much (and they see a race without its harm in a few rounds).
+constexpr int RoundsForBuild([[maybe_unused]] int sanitized, [[maybe_unused]] int optimised)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+	return sanitized;
+#else
+	return optimised;
+#endif
+}
+
 // Whether the calling thread's current error has this code, message (UTF-8;
 // nullptr: the code's default message) and parameter name (nullptr: none).
 ::testing::AssertionResult LastErrorIs(NResult code, const char *message, const char *param);

@@ -290,17 +290,24 @@ TEST(IrisBoundaries, BoundaryOffsetsIgnoreTheEyelidSectorsForTheFit)
 }
 
 // Generated eyes with eyelids, lashes, highlights, blur and noise, half of
-// them interlaced and deinterlaced: the boundaries within 3 pixels on at
-// least 38 of 40, and on no fewer eyes than OpenCV's Hough circles find.
+// them interlaced and deinterlaced: the boundaries within 3 pixels on every
+// eye, and on no fewer eyes than OpenCV's Hough circles find.  Forty take
+// minutes under AddressSanitizer on a loaded machine: there the first eight
+// are checked, and the forty in the optimised stage of the test command.
 TEST(IrisBoundaries, GeneratedEyesAgainstHoughCircles)
 {
+#ifdef __SANITIZE_ADDRESS__
+	const uint64_t eyes = 8;
+#else
+	const uint64_t eyes = 40;
+#endif
 	IrisSegmentParameters segment = DefaultSegment();
 	segment.InnerBoundaryFrom = 20;
 	segment.InnerBoundaryTo = 50;
 	segment.OuterBoundaryFrom = 70;
 	segment.OuterBoundaryTo = 130;
 	int ours = 0, hough = 0;
-	for (uint64_t seed = 1; seed <= 40; ++seed)
+	for (uint64_t seed = 1; seed <= eyes; ++seed)
 	{
 		const bool deinterlace = seed % 2 == 0;
 		EyeSynth::Scene scene = EyeSynth::RandomScene(seed, true);
@@ -334,8 +341,9 @@ TEST(IrisBoundaries, GeneratedEyesAgainstHoughCircles)
 	}
 	RecordProperty("boundaries", ours);
 	RecordProperty("hough", hough);
-	std::printf("boundaries within 3 px: %d of 40; OpenCV Hough circles: %d of 40\n", ours, hough);
-	EXPECT_GE(ours, 38);
+	std::printf("boundaries within 3 px: %d of %d; OpenCV Hough circles: %d of %d\n", ours, int(eyes), hough,
+		int(eyes));
+	EXPECT_EQ(ours, int(eyes));
 	EXPECT_GE(ours, hough);
 }
 

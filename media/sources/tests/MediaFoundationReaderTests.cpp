@@ -636,11 +636,13 @@ TEST_F(MediaSinkTest, AStoppingClockEndsTheWaitForASample)
 	reader.join();
 }
 
-// Every change a read waiting for a sample looks at wakes it: the stream's
-// end marker (all that comes after the last picture; the read answers it),
-// a sample, a clock stop or pause, the shut-down.  The wait's own rounds are made an hour
-// long, so a change that did not wake it leaves the read waiting, and the
-// watchdog ends the test.
+// Every change a read waiting for a sample looks at ends it, whether it
+// came while the read waited (and woke it) or before the read began (and
+// the read never waits): the stream's end marker (all that comes after the
+// last picture; the read answers it, so it can only come while the read
+// waits), a sample, a clock stop or pause, the shut-down.  The wait's own
+// rounds are made an hour long, so a change that did not end the read
+// leaves it waiting, and the watchdog ends the test.
 TEST_F(MediaSinkTest, EveryChangeEndsAWaitingReadAtOnce)
 {
 	struct Change
@@ -648,6 +650,7 @@ TEST_F(MediaSinkTest, EveryChangeEndsAWaitingReadAtOnce)
 		const char *name;
 		std::function<void(WmfMediaSink *, IMFStreamSink *)> make;
 		bool sample; // the read gets one
+		bool onlyWhileWaiting;
 	};
 	const Change changes[] = {
 		// The session stops the sink once the read took the marker.
@@ -657,36 +660,44 @@ TEST_F(MediaSinkTest, EveryChangeEndsAWaitingReadAtOnce)
 				ASSERT_EQ(EventsUntil(stream, MEStreamSinkMarker).back().first, MEStreamSinkMarker);
 				ASSERT_EQ(sink->OnClockStop(0), S_OK);
 			},
-			false},
+			false, true},
 		{"sample",
 			[](WmfMediaSink *, IMFStreamSink *stream) {
 				ASSERT_EQ(stream->ProcessSample(RgbSample(5, 3, false, 0).Get()), S_OK);
 			},
-			true},
-		{"clock stop", [](WmfMediaSink *sink, IMFStreamSink *) { ASSERT_EQ(sink->OnClockStop(0), S_OK); }, false},
-		{"clock pause", [](WmfMediaSink *sink, IMFStreamSink *) { ASSERT_EQ(sink->OnClockPause(0), S_OK); }, false},
-		{"shut-down", [](WmfMediaSink *sink, IMFStreamSink *) { sink->Shutdown(); }, false},
+			true, false},
+		{"clock stop", [](WmfMediaSink *sink, IMFStreamSink *) { ASSERT_EQ(sink->OnClockStop(0), S_OK); }, false,
+			false},
+		{"clock pause", [](WmfMediaSink *sink, IMFStreamSink *) { ASSERT_EQ(sink->OnClockPause(0), S_OK); }, false,
+			false},
+		{"shut-down", [](WmfMediaSink *sink, IMFStreamSink *) { sink->Shutdown(); }, false, false},
 	};
 	const KitTest::Watchdog watchdog("the waiting reads", std::chrono::seconds(60));
 	auto &round = WmfStream::WmfMediaStream::IdleRound();
 	const long long usual = round.exchange(3600000);
 	for (const Change &change : changes)
-	{
-		SCOPED_TRACE(change.name);
-		WmfMediaSink *video = nullptr;
-		ASSERT_EQ(WmfCreateVideoSink(0, 0, &video), S_OK);
-		Sink sink(video);
-		auto stream = StreamOf(video);
-		ASSERT_EQ(HandlerOf(stream.Get())->SetCurrentMediaType(VideoType(5, 3, 16).Get()), S_OK);
-		ASSERT_EQ(video->OnClockStart(0, 0), S_OK);
-		HNObject object = nullptr;
-		std::thread reader([&] { EXPECT_EQ(video->GetSample(&object, nullptr, nullptr), N_OK); });
-		static_cast<WmfStream::WmfMediaStream *>(stream.Get())->WaitForReaders(1);
-		change.make(video, stream.Get());
-		reader.join();
-		Object got(object);
-		EXPECT_EQ(got != nullptr, change.sample);
-	}
+		for (const bool whileWaiting : {true, false})
+		{
+			if (!whileWaiting && change.onlyWhileWaiting) continue;
+			SCOPED_TRACE(std::string(change.name) + (whileWaiting ? " while the read waits" : " before the read"));
+			WmfMediaSink *video = nullptr;
+			ASSERT_EQ(WmfCreateVideoSink(0, 0, &video), S_OK);
+			Sink sink(video);
+			auto stream = StreamOf(video);
+			ASSERT_EQ(HandlerOf(stream.Get())->SetCurrentMediaType(VideoType(5, 3, 16).Get()), S_OK);
+			ASSERT_EQ(video->OnClockStart(0, 0), S_OK);
+			if (!whileWaiting) change.make(video, stream.Get());
+			HNObject object = nullptr;
+			std::thread reader([&] { EXPECT_EQ(video->GetSample(&object, nullptr, nullptr), N_OK); });
+			if (whileWaiting)
+			{
+				static_cast<WmfStream::WmfMediaStream *>(stream.Get())->WaitForReaders(1);
+				change.make(video, stream.Get());
+			}
+			reader.join();
+			Object got(object);
+			EXPECT_EQ(got != nullptr, change.sample);
+		}
 	round = usual;
 }
 

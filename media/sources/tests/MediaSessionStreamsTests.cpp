@@ -8,6 +8,7 @@
 #include "VideoWriterTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <KitTest.h>
 
 #include <cstdlib>
 #include <string>
@@ -38,7 +39,9 @@ class MediaSessionStreamsTest : public MediaFoundationFixture
 // An H.264 and AAC file of 2.6 s: every reading order gets each of its 78
 // pictures and every sample ffmpeg decodes, run after run (the two threads
 // race each other and the session's thread), and the reader stops only when
-// both streams ended.
+// both streams ended.  Under the sanitizers fewer runs (all of them took
+// 222 s under ThreadSanitizer on a loaded machine); all in the optimised
+// stage.
 TEST_F(MediaSessionStreamsTest, EveryPictureAndSampleInEveryReadingOrder)
 {
 	const std::string file = Clip("session-streams.mp4",
@@ -55,9 +58,12 @@ TEST_F(MediaSessionStreamsTest, EveryPictureAndSampleInEveryReadingOrder)
 		ReadWay read;
 		int runs;
 		NUInt32 flags;
-	} ways[] = {{"two threads", ReadOnTwoThreads, 20, 0}, {"two threads in real time", ReadOnTwoThreads, 1, 1},
-		{"in turn", ReadInTurn, 5, 0}, {"in time order", ReadInTimeOrder, 5, 0},
-		{"pictures first", ReadPicturesFirst, 3, 0}, {"sound first", ReadSoundFirst, 3, 0}};
+	} ways[] = {{"two threads", ReadOnTwoThreads, KitTest::RoundsForBuild(5, 20), 0},
+		{"two threads in real time", ReadOnTwoThreads, 1, 1},
+		{"in turn", ReadInTurn, KitTest::RoundsForBuild(2, 5), 0},
+		{"in time order", ReadInTimeOrder, KitTest::RoundsForBuild(2, 5), 0},
+		{"pictures first", ReadPicturesFirst, KitTest::RoundsForBuild(1, 3), 0},
+		{"sound first", ReadSoundFirst, KitTest::RoundsForBuild(1, 3), 0}};
 	for (const auto &way : ways)
 		for (int run = 0; run < way.runs; ++run)
 		{

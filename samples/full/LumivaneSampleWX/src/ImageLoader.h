@@ -102,13 +102,18 @@ private:
 };
 
 // The frames of a video file: frame n is the n-th picture the file's reader
-// hands out from its start, wherever the file's times place it.  Where the
-// file's packets give every picture's time (but the last few, which a
-// decoder that reorders gives untimed), frame n is the picture of the n-th
-// time, reached by a seek to it, and the count is the pictures the whole
-// file holds.  Otherwise the count comes from the length and the
-// frame rate, until the stream ends before it after frames that all read
-// whole: from then on it is the frames read.
+// hands out from its start, in the order shown, however the file's times
+// space them: a skipped time slot holds no frame, two pictures of one time
+// are two frames, and a frame "cannot be decoded" only where the file holds
+// a picture's packet, timed, that gives no picture.  Where the file's
+// packets list its pictures, the count is the pictures they list, and a
+// frame whose packet is timed is a seek to that time away; an untimed one
+// (packets that time only some pictures, as MPEG program streams have, or
+// the last few of an AVI with B-frames) is read on to from the last timed
+// picture before it.  Otherwise the count comes from the length and the
+// frame rate.  Either count gives way to the frames read when the stream
+// ends before it after frames that all read whole (where no timed packet
+// was left without its picture).
 class VideoLoader : public ImageLoader
 {
 public:
@@ -150,8 +155,8 @@ private:
 	// How far ahead a frame is read on to rather than sought.
 	static constexpr int ReadOnFrames = 16;
 
-	// Takes the times of every picture from the file's packets, where they
-	// are all known.
+	// Takes the list of the file's pictures, and the times of those its
+	// packets time, from the packets.
 	void LearnPictureTimes();
 	// Back to counting pictures as they are read.
 	void ForgetPictureTimes();
@@ -160,6 +165,11 @@ private:
 	// The frame from first on whose time from the packets is time; -1 when
 	// none is.
 	int ScannedFrameAt(NLong time, int first) const;
+	// The time of the frame's picture, from the packets or else as the
+	// reader gave it; -1 when neither is known.
+	NLong KnownTime(int frame) const;
+	// The time a seek finds the frame's picture at; -1 when none does.
+	NLong SeekTime(int frame) const;
 
 	// Has the reader hand out the picture of a frame at or before index
 	// next, by a seek to a picture whose time is known or to the start.
@@ -173,9 +183,9 @@ private:
 	// start).  NULL when it stopped.
 	Images::wxNImage *ReadTo(int index, const std::atomic<bool> *pStop, std::atomic<int> *pDone);
 	// Reads the next picture and files it under its frame (*pFrame): the
-	// frame after the last one read, or a later one when the pictures in
-	// between are missing.  NULL at the end of the video, with *pFrame the
-	// frame whose picture would have come next.
+	// frame after the last one read, or a later one when the packets
+	// between them gave no picture.  NULL at the end of the video, with
+	// *pFrame the frame whose picture would have come next.
 	Images::wxNImage *ReadNext(int *pFrame);
 
 	wxString fileName_;
@@ -183,15 +193,17 @@ private:
 	std::unique_ptr<Media::wxNMediaReader> reader_;
 	NLong length_ = 0;
 	NLong frameDuration_ = 0;
-	// The time the reader gave each frame's picture so far, in frame order;
-	// UnknownTime where it gave none, MissingPicture where the frame's
-	// picture could not be decoded.  The first scanned_ came from the
-	// file's packets before any was read.
+	// One entry for each picture the file's packets hold, in the order
+	// shown: its time, UnknownTime where the packets do not time it, or
+	// MissingPicture once its packet was found to give no picture.  Empty
+	// where the packets could not be read.
 	std::vector<NLong> times_;
-	int scanned_ = 0;
+	// The times the reader gave the pictures of the frames read that the
+	// packets do not time; UnknownTime where it gave none.
+	std::vector<NLong> seen_;
 	int picturesRead_ = 0;
-	// The frames the video holds, once its stream ended before the count
-	// its length and rate gave; -1 until then.
+	// The frames the video holds, once the packets listed them all or its
+	// stream ended before the count; -1 until then.
 	int foundCount_ = -1;
 	// The frame whose picture the reader hands out next; -1 when not known.
 	int next_ = -1;
@@ -199,11 +211,10 @@ private:
 	// -1 when no seek waits to be confirmed.
 	NLong expected_ = -1;
 	// Whether a seek to a picture's time has the reader hand out that
-	// picture next: while the times rose and no seek missed.
+	// picture next: for the times from the packets, while no seek missed;
+	// for the times the reader gave, while they rose and no seek missed.
+	bool scannedSeeks_ = true;
 	bool seekable_ = true;
-	// Whether every picture so far came one frame duration after the one
-	// before it: only then does a longer gap mean pictures are missing.
-	bool steady_ = true;
 	LongReads longReads_;
 };
 

@@ -37,7 +37,7 @@ bool VideoLoader::Load()
 	picturesRead_ = 0;
 	next_ = -1;
 	expected_ = -1;
-	seekable_ = steady_ = true;
+	seekable_ = scannedSeeks_ = true;
 	try
 	{
 		reader_.reset();
@@ -77,24 +77,27 @@ void VideoLoader::LearnPictureTimes()
 		delete pException;
 		return;
 	}
-	// Only times that rise tell the pictures apart.  A decoder that
-	// reorders pictures gives the last few no time where the file stores
-	// decode times only: those are found by reading on from the last
-	// picture timed.
-	const auto untimed = std::find(times.begin(), times.end(), UnknownTime);
-	const bool timedFirst = untimed != times.begin() && times.front() >= 0;
-	if (!timedFirst || std::count(untimed, times.end(), UnknownTime) != times.end() - untimed ||
-		std::adjacent_find(times.begin(), untimed, std::greater_equal<NLong>()) != untimed)
-		return;
+	// One time for each picture's packet, in the order shown: a time that
+	// falls would find another picture than its own.  Two pictures may
+	// share a time.  An unknown time (a file whose packets time only some
+	// pictures, or the last few of an AVI with B-frames) still counts its
+	// picture.
+	NLong last = UnknownTime;
+	for (const NLong time : times)
+	{
+		if (time < 0) continue;
+		if (time < last) return;
+		last = time;
+	}
+	if (times.empty()) return;
 	times_ = std::move(times);
-	scanned_ = static_cast<int>(times_.size());
-	if (complete) foundCount_ = scanned_;
+	if (complete) foundCount_ = static_cast<int>(times_.size());
 }
 
 void VideoLoader::ForgetPictureTimes()
 {
 	times_.clear();
-	scanned_ = 0;
+	seen_.clear();
 	foundCount_ = -1;
 }
 
@@ -166,16 +169,18 @@ Images::wxNImage *VideoLoader::ReadTo(int index, const std::atomic<bool> *pStop,
 		if (pDone) *pDone = frame - first + 1;
 		if (!pImage)
 		{
-			// The file holds the frame's packet, but the stream ended
-			// without its picture.
-			if (index < scanned_) throw CannotDecode(index);
+			const int scanned = static_cast<int>(times_.size());
+			// The file holds the packet of a picture it timed, but the
+			// stream ended without that picture.
+			if (index < scanned && frame < scanned && times_[frame] != UnknownTime) throw CannotDecode(index);
 			// The stream ended (a failed read throws) where frame would
 			// have been.  When every frame before it was read whole, the
-			// length and the rate promised more than the video holds: a
-			// variable rate, or 29.97 a second reported as 30.  The frames
-			// from there on do not exist.
-			if (frame > 0 && frame == static_cast<int>(times_.size()) &&
-				std::find(times_.begin(), times_.end(), MissingPicture) == times_.end())
+			// count promised more than the video holds: a length and a rate
+			// that round up, 29.97 a second reported as 30, or untimed
+			// packets that hold no picture of their own.  The frames from
+			// there on do not exist.
+			const auto before = times_.begin() + std::min(frame, scanned);
+			if (frame > 0 && std::find(times_.begin(), before, MissingPicture) == before)
 				foundCount_ = std::min(GetCount(), frame);
 			return nullptr;
 		}
@@ -187,27 +192,45 @@ Images::wxNImage *VideoLoader::ReadTo(int index, const std::atomic<bool> *pStop,
 	}
 }
 
+NLong VideoLoader::KnownTime(int frame) const
+{
+	if (frame < 0) return UnknownTime;
+	if (frame < static_cast<int>(times_.size()) && times_[frame] != UnknownTime) return times_[frame];
+	return frame < static_cast<int>(seen_.size()) ? seen_[frame] : UnknownTime;
+}
+
+NLong VideoLoader::SeekTime(int frame) const
+{
+	const bool fromPackets = frame < static_cast<int>(times_.size()) && times_[frame] != UnknownTime;
+	const NLong time = KnownTime(frame);
+	// The reader refuses a seek at or past its length, which a file's last
+	// packets may claim.
+	if (time < 0 || (length_ > 0 && time >= length_) || !(fromPackets ? scannedSeeks_ : seekable_)) return -1;
+	return time;
+}
+
 void VideoLoader::MoveTo(int index)
 {
 	// The nearest picture before the frame whose time a seek can find;
 	// reading on from there is far cheaper than from the start.
-	// The reader refuses a seek at or past its length, which a file's last
-	// packets may claim.
 	int from = 0;
-	if (seekable_ || index < scanned_)
-		for (int frame = std::min(index, static_cast<int>(times_.size()) - 1); frame > 0 && !from; --frame)
-			if (times_[frame] >= 0 && (length_ <= 0 || times_[frame] < length_)) from = frame;
+	NLong time = -1;
+	const int last = std::min(index, static_cast<int>(std::max(times_.size(), seen_.size())) - 1);
+	for (int frame = last; frame > 0 && !from; --frame)
+		if ((time = SeekTime(frame)) >= 0) from = frame;
+	// A seek to a time two pictures share finds the first of them.
+	while (from > 0 && SeekTime(from - 1) == time) --from;
 	// A read that failed, or the end of the file, stops the reader, and a
 	// seek then only sets where the next start begins: without a start
 	// every later frame would be missing too.  A few pictures ahead are
 	// read on: a seek decodes from the key picture before the frame.
 	if (reader_->IsRunning() && next_ >= 0 && next_ <= index && (next_ >= from || index - next_ <= ReadOnFrames))
 		return;
-	reader_->SetPosition(from ? times_[from] : 0);
+	reader_->SetPosition(from ? time : 0);
 	if (!reader_->IsRunning()) reader_->Start();
 	next_ = from;
-	// The packets' times are checked as every picture is.
-	expected_ = from && from >= scanned_ ? times_[from] : -1;
+	// Where the seek landed is checked on the first picture.
+	expected_ = from ? time : -1;
 }
 
 void VideoLoader::ReadFromStart()
@@ -220,7 +243,7 @@ void VideoLoader::ReadFromStart()
 int VideoLoader::ScannedFrameAt(NLong time, int first) const
 {
 	if (time < 0) return -1;
-	for (int frame = std::max(first, 0); frame < scanned_; ++frame)
+	for (int frame = std::max(first, 0); frame < static_cast<int>(times_.size()); ++frame)
 	{
 		if (times_[frame] == time) return frame;
 		if (times_[frame] > time) break;
@@ -240,68 +263,43 @@ Images::wxNImage *VideoLoader::ReadNext(int *pFrame)
 		std::unique_ptr<Images::wxNImage> pImage(reader_->ReadImage(&time));
 		if (pImage) ++picturesRead_;
 		if (time < 0) time = UnknownTime;
-		if (frame >= 0 && frame < scanned_)
+		// A picture whose packet is timed is found by that time, from the
+		// frame due on: the packets before it gave no picture.  (One due
+		// that gave none before is passed over so.)
+		const bool timed = frame < static_cast<int>(times_.size()) && times_[frame] != UnknownTime;
+		int filed = pImage && timed ? ScannedFrameAt(time, frame) : frame;
+		const NLong expected = expected_;
+		expected_ = -1;
+		// After a seek to a packet's time an end is that frame's to tell;
+		// after one to a time the reader gave, it is a miss.
+		if (expected >= 0 && (timed ? pImage && filed < 0 : !pImage || time != expected))
 		{
-			if (!pImage)
-			{
-				*pFrame = frame;
-				return nullptr;
-			}
-			// An untimed picture where one is due is the next frame's.
-			const int filed = time == UnknownTime && times_[frame] == UnknownTime ? frame : ScannedFrameAt(time, frame);
-			if (filed >= 0)
-			{
-				// The packets before it in the file gave no picture: they
-				// could not be decoded.  A gap in the times is none.
-				std::fill(times_.begin() + frame, times_.begin() + filed, MissingPicture);
-				next_ = filed + 1;
-				*pFrame = filed;
-				return pImage.release();
-			}
-			// The packets' times do not find this file's pictures: count
-			// them from the start.
-			ForgetPictureTimes();
+			// The seek found another picture than the one asked for: seeks
+			// to times of this kind are not made again, and the frames are
+			// counted from the start.
+			(timed ? scannedSeeks_ : seekable_) = false;
 			ReadFromStart();
 			continue;
-		}
-		if (expected_ >= 0)
-		{
-			const bool landed = pImage && time == expected_;
-			expected_ = -1;
-			if (!landed)
-			{
-				// This file's times do not find its pictures again: count
-				// from the start from now on.
-				seekable_ = false;
-				ReadFromStart();
-				continue;
-			}
 		}
 		if (!pImage)
 		{
 			*pFrame = frame;
 			return nullptr;
 		}
-		int missing = 0;
-		const NLong last = frame > 0 && frame - 1 < static_cast<int>(times_.size()) ? times_[frame - 1] : UnknownTime;
-		if (time >= 0 && last >= 0)
+		// Read on, a picture that the decoder times otherwise than its
+		// packet (its best guess where two pictures share a time) is the
+		// one due.
+		if (filed < 0) filed = frame;
+		if (timed) std::fill(times_.begin() + frame, times_.begin() + filed, MissingPicture);
+		if (filed >= static_cast<int>(times_.size()) || times_[filed] == UnknownTime)
 		{
-			const NLong gap = time - last, frames = (gap + frameDuration_ / 2) / frameDuration_;
-			const bool whole = std::abs(gap - frames * frameDuration_) <= frameDuration_ / 4;
-			if (gap <= 0) seekable_ = steady_ = false;
-			// A gap of whole frames in a file that kept its rate so far is
-			// pictures that could not be decoded; any other gap is the
-			// file's own timing.
-			else if (steady_ && frame >= 2 && frames >= 2 && whole) missing = static_cast<int>(frames - 1);
-			else if (frames != 1 || !whole) steady_ = false;
+			// Where the packets do not time it, the reader's time finds it
+			// again, as long as the times rise.
+			const NLong before = KnownTime(filed - 1);
+			if (time != UnknownTime && before >= 0 && time <= before) seekable_ = false;
+			if (static_cast<int>(seen_.size()) <= filed) seen_.resize(filed + 1, UnknownTime);
+			seen_[filed] = time;
 		}
-		// Pictures found missing once stay missing, whatever this pass
-		// made of the times.
-		int filed = frame + missing;
-		while (filed < static_cast<int>(times_.size()) && times_[filed] == MissingPicture) ++filed;
-		if (static_cast<int>(times_.size()) <= filed) times_.resize(filed + 1, UnknownTime);
-		std::fill(times_.begin() + frame, times_.begin() + filed, MissingPicture);
-		times_[filed] = time;
 		next_ = filed + 1;
 		*pFrame = filed;
 		return pImage.release();

@@ -1283,12 +1283,12 @@ TEST_P(DamagedVideoTest, ADamagedFrameSaysSoUnderItsOwnNumber)
 INSTANTIATE_TEST_SUITE_P(Containers, DamagedVideoTest, testing::Values("avi", "mov"));
 
 // Videos whose times are not a grid from 0: B-frames put the first
-// picture after 0, and a phone's recording keeps no fixed rate.  Opened as
-// Video File and stepped through, every frame shows its own picture, as
-// ffmpeg decodes it, and none is said to be damaged.  A length and rate
-// that promise more frames than the video holds give no error either:
-// stepped or jumped onto the last counted frame, the last picture shows
-// under its own number, out of the frames the video holds.
+// picture after 0, a phone's recording keeps no fixed rate, a recorder
+// skips time slots, two pictures share a time, an MPEG program stream times
+// only some pictures.  Opened as Video File, the count is the pictures
+// ffmpeg decodes, and stepped through, every frame shows its own picture,
+// as ffmpeg decodes it, and none is said to be damaged.  Stepped or jumped
+// onto the last frame, the last picture shows under its own number.
 struct TimedClip
 {
 	const char *name;
@@ -1325,7 +1325,7 @@ TEST_P(VideoTimingTest, EveryFrameShowsItsOwnPicture)
 	Command(LVSampleFrm::ID_RECOGNIZE);
 	ASSERT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Recognize"));
 	const int count = frame_->GetSource()->GetCount();
-	ASSERT_GE(count, pictures);
+	ASSERT_EQ(count, pictures);
 	LVView &view = *frame_->GetView();
 	for (int number = 1; number <= pictures; ++number)
 	{
@@ -1356,7 +1356,7 @@ TEST_P(VideoTimingTest, EveryFrameShowsItsOwnPicture)
 	{
 		TypeFrameNumber(number);
 	};
-	for (const int number : {45, 3, 88, 61})
+	for (const int number : {44, 3, 118, 61})
 	{
 		SCOPED_TRACE(number);
 		wxTEST_DIALOG(show(number), ExpectNoDialog().Optional());
@@ -1386,6 +1386,19 @@ const std::string PhoneTiming = "-vf \"settb=1/90000,setpts='(N/30+0.012*sin(N*1
 // frame, in any container, with B-frames or without.
 const std::string SkippedSlot = "-vf \"setpts='(N+gte(N,59))/(30*TB)'\" -fps_mode passthrough ";
 
+// A variable-rate source written as it came: a time slot skipped every 14
+// or 15 pictures, across the order of three B-frames (the encoder then gives
+// pictures 117 and 118 one time).
+const std::string RepeatedGaps = "-vf \"setpts='(N+floor(N/7)*0.5)/30/TB'\" -fps_mode passthrough ";
+
+// Pictures 43 and 44 share a time, after an empty slot, as ffmpeg's muxer
+// writes them.
+const std::string SharedTime = "-vf \"setpts='(N+eq(N,42))/(30*TB)'\" -fps_mode passthrough ";
+
+// MPEG-2 in an MPEG program stream, whose packets time only some pictures;
+// small pictures share a packet of the stream.
+const std::string MpegPs = "-c:v mpeg2video -bf 2 -q:v 2 -f vob";
+
 INSTANTIATE_TEST_SUITE_P(Clips, VideoTimingTest, testing::Values(
 	TimedClip{"H264AviWithBFrames", "h264.avi", "-c:v libx264 -bf 2 -crf 12"},
 	TimedClip{"Mpeg4AviWithBFrames", "mpeg4.avi", "-c:v mpeg4 -bf 2 -q:v 2"},
@@ -1395,7 +1408,12 @@ INSTANTIATE_TEST_SUITE_P(Clips, VideoTimingTest, testing::Values(
 	TimedClip{"SkippedSlotMkv", "skipped.mkv", SkippedSlot + "-c:v libx264 -crf 12"},
 	TimedClip{"SkippedSlotMjpegAvi", "skipped-mjpeg.avi", SkippedSlot + "-c:v mjpeg -q:v 2"},
 	TimedClip{"SkippedSlotMpeg4AviWithBFrames", "skipped-mpeg4.avi", SkippedSlot + "-c:v mpeg4 -bf 2 -q:v 2"},
-	TimedClip{"SkippedSlotH264AviWithBFrames", "skipped-h264.avi", SkippedSlot + "-c:v libx264 -bf 2 -crf 12"}),
+	TimedClip{"SkippedSlotH264AviWithBFrames", "skipped-h264.avi", SkippedSlot + "-c:v libx264 -bf 2 -crf 12"},
+	TimedClip{"RepeatedGapsMp4WithBFrames", "gaps.mp4", RepeatedGaps + "-c:v libx264 -bf 3 -crf 12"},
+	TimedClip{"RepeatedGapsMkvWithBFrames", "gaps.mkv", RepeatedGaps + "-c:v libx264 -bf 3 -crf 12"},
+	TimedClip{"SharedTimeMkv", "shared.mkv", SharedTime + "-c:v libx264 -crf 12"},
+	TimedClip{"SkippedSlotMpegPsWithBFrames", "skipped.mpg", SkippedSlot + MpegPs},
+	TimedClip{"SmallPicturesMpegPsWithBFrames", "small.mpg", "-s 160x90 " + MpegPs}),
 	[](const testing::TestParamInfo<TimedClip> &info) { return std::string(info.param.name); });
 
 // ffmpeg's output options for a long clip: H.264 without B-frames, a key

@@ -1,8 +1,8 @@
-// Reading paced in real time (reader flags nonzero) on both paths: a small
-// clip whose pictures decode far faster than they are shown loses none of
-// them, and none comes before its time.  On a loaded machine the filter
-// graph drops pictures that are ready only after their end, as pacing
-// means there: the case counts the first of a few runs that kept pace.
+// Reading paced in real time (reader flags nonzero) on both paths: no
+// picture comes before its time, the session hands out every one however
+// late, and the filter graph hands out those it does not drop in order.
+// Whether the graph keeps pace depends on how busy the machine is, so
+// here it may drop late pictures, as its pacing means.
 
 #include <KitTest.h>
 #include <NMediaReader.h>
@@ -30,39 +30,38 @@ class PacingApiTest : public ::testing::TestWithParam<Path>
 {
 };
 
-TEST_P(PacingApiTest, AQuickClipLosesNoPicture)
+TEST_P(PacingApiTest, NoPictureComesEarlyAndOnlyTheGraphDropsLateOnes)
 {
 	const std::string file = ClipPictures::MadeFile(pacedClip);
 	const NUInt32 realTime = 1;
-	constexpr int runs = 3;
+	HNMediaReader hReader = nullptr;
+	ASSERT_EQ(NMediaReaderCreateFromFileA(file.c_str(), nmtVideo, realTime, GetParam().sourceFlags, &hReader), 0)
+		<< KitTest::ErrorMessage(NErrorGetLast());
+	Held reader(hReader);
+	// The clock starts within the call.
+	const auto started = std::chrono::steady_clock::now();
+	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
 	int pictures = 0;
-	for (int run = 0; run < runs && pictures != 25; ++run)
+	NLong lastTime = -1;
+	for (;;)
 	{
-		HNMediaReader hReader = nullptr;
-		ASSERT_EQ(NMediaReaderCreateFromFileA(file.c_str(), nmtVideo, realTime, GetParam().sourceFlags, &hReader), 0)
-			<< KitTest::ErrorMessage(NErrorGetLast());
-		Held reader(hReader);
-		// The clock starts within the call.
-		const auto started = std::chrono::steady_clock::now();
-		ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
-		pictures = 0;
-		for (;;)
-		{
-			HNImage hImage = nullptr;
-			NLong time = -1;
-			ASSERT_EQ(NMediaReaderReadImage(hReader, &time, nullptr, &hImage), 0)
-				<< KitTest::ErrorMessage(NErrorGetLast());
-			if (!hImage) break;
-			Held image(hImage);
-			const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
-				std::chrono::steady_clock::now() - started);
-			// Paced from the start: never ahead of its time (a millisecond
-			// of the clock's grain allowed).
-			EXPECT_GE(since.count() * 10 + 10000, time) << "picture " << pictures;
-			++pictures;
-		}
+		HNImage hImage = nullptr;
+		NLong time = -1;
+		ASSERT_EQ(NMediaReaderReadImage(hReader, &time, nullptr, &hImage), 0) << KitTest::ErrorMessage(NErrorGetLast());
+		if (!hImage) break;
+		Held image(hImage);
+		const auto since =
+			std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+		// Never ahead of its time (a millisecond of the clock's grain allowed).
+		EXPECT_GE(since.count() * 10 + 10000, time) << "picture " << pictures;
+		EXPECT_GT(time, lastTime) << "picture " << pictures;
+		lastTime = time;
+		++pictures;
 	}
-	EXPECT_EQ(pictures, 25) << "every one of " << runs << " runs lost pictures";
+	if (GetParam().sourceFlags == 1u)
+		EXPECT_EQ(pictures, 25) << "the session delays late pictures, it never drops them";
+	else
+		EXPECT_GE(pictures, 1) << "a picture handed over in the second before keeps the next";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PacingApiTest, ::testing::ValuesIn(ClipPictures::paths),

@@ -518,8 +518,10 @@ TEST(FaceExtractorPhotos, AlteredCopiesMatchTheirOriginalsAndOthersDoNot)
 {
 	Owned extractor = PhotoExtractor();
 	KitTest::ScratchFolder scratch;
+	// ImageMagick's noise is new at every run unless seeded: a copy that
+	// differs from run to run would make the test pass or fail by chance.
 	const char *const options[] = {"-modulate 85", "-modulate 115", "-resize 90%", "-resize 110%", "-rotate 5",
-		"-quality 50 jpg:- | convert jpg:- ", "-attenuate 0.3 +noise Gaussian"};
+		"-quality 50 jpg:- | convert jpg:- ", "-seed 5 -attenuate 0.3 +noise Gaussian"};
 	std::vector<Owned> originals;
 	std::ostringstream ranges;
 	for (const char *file : {"opencv4/html/227943776_1.jpg", "opencv4/html/230501201_1.jpg", "opencv4/html/faceDetection.png"})

@@ -92,14 +92,15 @@ TEST(ProgramTest, HelpPaneFollowsTheSettingAndAltFXCloses)
 		const std::string window = StartProgram(home, &program);
 		ASSERT_FALSE(window.empty());
 		// Grabs until the toolkit has painted the window (its toolbars are
-		// light) and, with help, the help page.
+		// light) and the strip: the help page, or the black view.  On a busy
+		// machine the toolbars come well before the view's first paint.
 		const std::string shot = home.Path() + "/window.png";
 		double grey = 0;
 		for (int attempt = 0; attempt < 100; ++attempt)
 		{
 			ASSERT_EQ(system(("import -window " + window + " " + shot).c_str()), 0);
 			grey = MeanGrey(shot, "400x100+250+620");
-			if (MeanGrey(shot, "200x20+20+35") > 0.5 && (!showHelp || grey > 0.7)) break;
+			if (MeanGrey(shot, "200x20+20+35") > 0.5 && (showHelp ? grey > 0.7 : grey < 0.1)) break;
 			Capture("sleep 0.2");
 		}
 		if (showHelp)

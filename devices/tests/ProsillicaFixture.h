@@ -58,6 +58,14 @@ inline tPvTestCamera CameraDescription(tPvUint32 uniqueId, const char *formats, 
 	return camera;
 }
 
+// The camera that stays present while the churns' cameras come and go.
+inline tPvTestCamera StayingCamera(tPvUint32 uniqueId)
+{
+	tPvTestCamera camera = CameraDescription(uniqueId, "Mono8");
+	camera.Serial = "Staying";
+	return camera;
+}
+
 // Cameras added and removed on a thread of their own until stopped; while
 // paused, no link event of its runs (each one has returned when its add or
 // remove does).

@@ -20,7 +20,7 @@ namespace ProsillicaHandleCases
 
 using FakeDevices::LastErrorMessage;
 using ProsillicaTesting::CameraChurn;
-using ProsillicaTesting::CameraDescription;
+using ProsillicaTesting::StayingCamera;
 
 namespace
 {
@@ -90,8 +90,7 @@ void ReadCamera(HNDevice hDevice)
 TEST_P(ProsillicaHandleTest, CamerasReadOnAProgramThreadAnswerWhileTheyGo)
 {
 	KitTest::Watchdog watchdog("a program reading cameras while they come and go", std::chrono::seconds(240));
-	tPvTestCamera staying = CameraDescription(stayingId, "Mono8");
-	staying.Serial = "Staying";
+	tPvTestCamera staying = StayingCamera(stayingId);
 	ASSERT_EQ(PvTestAddCamera(&staying), ePvErrSuccess);
 	const HNDeviceManager hManager = Manager(ndtCamera, true, true);
 	// A handle stays valid until 64 more devices went from the manager: the

@@ -33,6 +33,7 @@ namespace ProsillicaListenerCases
 using FakeDevices::LastErrorMessage;
 using ProsillicaTesting::CameraChurn;
 using ProsillicaTesting::CameraDescription;
+using ProsillicaTesting::StayingCamera;
 
 namespace
 {
@@ -601,8 +602,7 @@ TEST_F(ProsillicaFailedPlugTest, APlugThatFailsAfterListeningMeetsCamerasComingA
 TEST_F(ProsillicaFailedPlugTest, ARescanFromAProgramThreadLeavesThePluginPlugged)
 {
 	KitTest::Watchdog watchdog("a rescan meeting link events", std::chrono::seconds(120));
-	tPvTestCamera staying = CameraDescription(8000, "Mono8");
-	staying.Serial = "Staying";
+	tPvTestCamera staying = StayingCamera(8000);
 	ASSERT_EQ(PvTestAddCamera(&staying), ePvErrSuccess);
 	const HNDeviceManager hManager = Manager(ndtCamera, true, true);
 	int plugged = 0;

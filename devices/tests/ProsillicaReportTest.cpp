@@ -22,6 +22,7 @@ using FakeDevices::LastErrorMessage;
 using FakeDevices::ReportedErrors;
 using ProsillicaTesting::CameraChurn;
 using ProsillicaTesting::CameraDescription;
+using ProsillicaTesting::StayingCamera;
 
 namespace
 {
@@ -76,8 +77,7 @@ class ProsillicaReportRescanTest : public ProsillicaCaptureFixture, public ::tes
 TEST_P(ProsillicaReportRescanTest, AReportCallbackCallingTheLibraryDuringRescansEnds)
 {
 	KitTest::Watchdog watchdog("a report callback calling the device library during rescans", std::chrono::seconds(120));
-	tPvTestCamera staying = CameraDescription(8000, "Mono8");
-	staying.Serial = "Staying";
+	tPvTestCamera staying = StayingCamera(8000);
 	ASSERT_EQ(PvTestAddCamera(&staying), ePvErrSuccess);
 	const HNDeviceManager hManager = Manager(ndtCamera, true, true);
 	CallingBack callingBack;

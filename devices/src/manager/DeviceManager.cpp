@@ -183,6 +183,16 @@ void RemoveListedAt(NDeviceManagerInstance *manager, NInt index) noexcept
 	NListRemoveAt(&manager->devices, sizeof(HNDevice), index);
 }
 
+// Takes the last listed object out of the list for the caller to retire
+// or free: emptying a whole list needs no family links undone first.
+HNDevice TakeLastListed(NDeviceManagerInstance *manager) noexcept
+{
+	const NInt last = DeviceManagerCount(manager) - 1;
+	const HNDevice hDevice = DeviceManagerDeviceAt(manager, last);
+	RemoveListedAt(manager, last);
+	return hDevice;
+}
+
 // Takes the object at index out of the list and out of its family: its
 // children lose their parent, its parent loses the child.
 void TakeOut(NDeviceManagerInstance *manager, NInt index) noexcept
@@ -233,13 +243,7 @@ void Retire(HNDeviceManager hDeviceManager, HNDevice hDevice) noexcept
 void RetireListed(HNDeviceManager hDeviceManager) noexcept
 {
 	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
-	while (DeviceManagerCount(manager) > 0)
-	{
-		const NInt last = DeviceManagerCount(manager) - 1;
-		const HNDevice hDevice = DeviceManagerDeviceAt(manager, last);
-		RemoveListedAt(manager, last);
-		Retire(hDeviceManager, hDevice);
-	}
+	while (DeviceManagerCount(manager) > 0) Retire(hDeviceManager, TakeLastListed(manager));
 }
 
 void FreeGone(HNDeviceManager hDeviceManager) noexcept
@@ -609,13 +613,7 @@ NInt DeviceManagerFindDevice(const NDeviceManagerInstance *manager, const NDevic
 void DeviceManagerFreeDevices(HNDeviceManager hDeviceManager) noexcept
 {
 	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
-	while (DeviceManagerCount(manager) > 0)
-	{
-		const NInt last = DeviceManagerCount(manager) - 1;
-		const HNDevice hDevice = DeviceManagerDeviceAt(manager, last);
-		RemoveListedAt(manager, last);
-		NObjectFreeOwned(hDeviceManager, hDevice);
-	}
+	while (DeviceManagerCount(manager) > 0) NObjectFreeOwned(hDeviceManager, TakeLastListed(manager));
 	FreeGone(hDeviceManager);
 }
 

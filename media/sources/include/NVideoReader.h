@@ -2,8 +2,15 @@
 #define N_VIDEO_READER_H_INCLUDED
 
 /* A video file as numbered frames: its count, size and rate, and any frame
-   by its index (the file seeks only when it is not already there).  A
-   format without a usable rate counts as 30 frames a second. */
+   by its index (the file seeks only when frame i is not the next picture).
+   Frame i is the file's i-th picture as ffmpeg decodes it: the one at or
+   just after the first picture's time plus i frame durations, whatever
+   that first time (a file storing decode times only, AVI with B-frames,
+   times it one or two frames after 0); the last pictures of such a file,
+   which have no time, are read on to from the last frame a seek reaches.
+   The count is the media reader's length (which covers the last picture,
+   NMediaReader.h) divided by the frame duration.  A format without a
+   usable rate counts as 30 frames a second. */
 
 #include <NMediaReader.h>
 
@@ -14,8 +21,9 @@ N_BEGIN_C
 N_API HNType NVideoReaderTypeOf(void) N_NOEXCEPT;
 N_API NResult NVideoReaderCreateFromFile(const NWChar *szFileName, HNVideoReader *phReader) N_NOEXCEPT;
 N_API NResult NVideoReaderCreateFromFileA(const NAChar *szFileName, HNVideoReader *phReader) N_NOEXCEPT;
-/* Starts hMediaReader, which the video reader owns from then on; it must
-   have a length (-1 for live sources). */
+/* Starts hMediaReader, which the video reader owns from then on, and
+   reads its first picture for that picture's time; it must have a length
+   (-1 for live sources). */
 N_API NResult NVideoReaderCreateFromMediaReader(HNMediaReader hMediaReader, HNVideoReader *phReader) N_NOEXCEPT;
 N_API NResult NVideoReaderGetFrameCount(HNVideoReader hReader, NInt *pValue) N_NOEXCEPT;
 N_API NResult NVideoReaderGetWidth(HNVideoReader hReader, NInt *pValue) N_NOEXCEPT;

@@ -63,7 +63,8 @@ struct StreamInfo
 
 struct FileInfo
 {
-	// -1 when unknown.
+	// Where the last picture or sound ends, as the file's packets say where
+	// its container does not (see FileLength); -1 when unknown.
 	int64_t duration = -1;
 	std::vector<StreamInfo> streams;
 };

@@ -50,7 +50,7 @@ public:
 		packets_.emplace(context_);
 		packet_ = av_packet_alloc();
 		if (!packet_) return ENOMEM;
-		info_.duration = context_->duration == AV_NOPTS_VALUE ? -1 : context_->duration * 10;
+		info_.duration = FileLength(fileName, *context_);
 		for (unsigned i = 0; i < context_->nb_streams; ++i)
 		{
 			StreamInfo stream;

@@ -257,6 +257,87 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 	return 0;
 }
 
+namespace
+{
+
+// How much of the end of a file whose length libavformat guessed from
+// packet times is read again for the end of its pictures.
+constexpr int64_t lengthTailBytes = 16 << 20;
+
+// Where the packets read from here on end, as FileLength has it; -1 when
+// none has a time.
+int64_t PacketsEnd(AVFormatContext *context)
+{
+	struct Untimed
+	{
+		int64_t lead = 0; // of a picture's time over its decode time
+		int64_t lastDecode = AV_NOPTS_VALUE; // of a picture without a time
+	};
+	std::vector<Untimed> streams(context->nb_streams);
+	AVPacket *packet = av_packet_alloc();
+	if (!packet) return -1;
+	const auto frameDuration = [](const AVStream &stream)
+	{
+		const AVRational rate = stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0 ?
+			stream.avg_frame_rate : stream.r_frame_rate;
+		return stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0 ?
+			av_rescale(10000000, rate.den, rate.num) : 0;
+	};
+	int64_t end = -1;
+	while (av_read_frame(context, packet) >= 0)
+	{
+		const auto index = static_cast<unsigned>(packet->stream_index);
+		const AVStream *stream = index < context->nb_streams ? context->streams[index] : nullptr;
+		if (stream && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+		{
+			const int64_t frame = frameDuration(*stream);
+			const int64_t duration = frame ? frame : DurationOf(packet->duration, stream->time_base);
+			Untimed &untimed = streams[index];
+			if (packet->pts != AV_NOPTS_VALUE)
+			{
+				const int64_t shown = FileTime(*context, *stream, packet->pts);
+				if (shown >= 0) end = std::max(end, shown + duration);
+				if (packet->dts != AV_NOPTS_VALUE && packet->pts > packet->dts)
+					untimed.lead = std::max(untimed.lead, packet->pts - packet->dts);
+			}
+			else if (packet->dts != AV_NOPTS_VALUE && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+			{
+				untimed.lastDecode = untimed.lastDecode == AV_NOPTS_VALUE ? packet->dts :
+					std::max(untimed.lastDecode, packet->dts);
+			}
+		}
+		av_packet_unref(packet);
+	}
+	av_packet_free(&packet);
+	// The leads are known only once every timed picture was read.
+	for (unsigned i = 0; i < context->nb_streams; ++i)
+	{
+		const Untimed &untimed = streams[i];
+		int64_t decode;
+		if (untimed.lastDecode == AV_NOPTS_VALUE || __builtin_add_overflow(untimed.lastDecode, untimed.lead, &decode))
+			continue;
+		const int64_t shown = FileTime(*context, *context->streams[i], decode);
+		if (shown >= 0) end = std::max(end, shown + frameDuration(*context->streams[i]));
+	}
+	return end;
+}
+
+}
+
+int64_t FileLength(const std::string &fileName, const AVFormatContext &context)
+{
+	const int64_t stated = context.duration == AV_NOPTS_VALUE ? -1 : DurationOf(context.duration, AV_TIME_BASE_Q);
+	const bool guessed = context.duration_estimation_method == AVFMT_DURATION_FROM_PTS;
+	if (stated > 0 && !guessed && context.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) return stated;
+	AVFormatContext *again = nullptr;
+	if (OpenFile(fileName, &again) != 0) return guessed ? stated : -1;
+	const int64_t size = again->pb ? avio_size(again->pb) : -1;
+	if (guessed && size > lengthTailBytes) av_seek_frame(again, -1, size - lengthTailBytes, AVSEEK_FLAG_BYTE);
+	const int64_t end = PacketsEnd(again);
+	avformat_close_input(&again);
+	return guessed ? std::max(stated, end) : end;
+}
+
 int FilePackets::Read(AVPacket *packet)
 {
 	while (!ahead_.empty())
@@ -491,7 +572,7 @@ int ProbeFile(const std::string &fileName, FileInfo &info)
 	int result = OpenFile(fileName, &context);
 	if (result != 0) return result;
 	info = FileInfo();
-	info.duration = context->duration == AV_NOPTS_VALUE ? -1 : context->duration * 10;
+	info.duration = FileLength(fileName, *context);
 	for (unsigned i = 0; i < context->nb_streams; ++i)
 	{
 		StreamInfo stream;

@@ -69,6 +69,19 @@ bool RiffDataPastEnd(const std::string &fileName);
 bool CutShort(const AVFormatContext *context);
 // Opens a file with the "file" protocol only and reads its stream info.
 int OpenFile(const std::string &fileName, AVFormatContext **context);
+// The length of an open file (100-ns units from its start; -1 unknown): the
+// end of its last picture or sound.  A length the container states is
+// believed; one libavformat guessed from packet times (MPEG-PS, MPEG-TS)
+// misses the last pictures where they have no time, and one it guessed
+// from the bit rate, or none (Matroska or AVI written to a pipe, without
+// a length or index), is no length: the file's packets, read again
+// without decoding (the last 16 MiB, or all of a file that gives none),
+// say where they end.  A packet's end is its time and its duration (a
+// picture's frame duration where the stream has a rate), and a picture
+// without a time is shown at its decode time plus the largest lead of a
+// timed picture's time over its decode time in the stream (the decoder's
+// reorder delay); a guess from packet times is never shortened.
+int64_t FileLength(const std::string &fileName, const AVFormatContext &context);
 bool DescribeStream(const AVStream *stream, StreamInfo &info);
 // The packets of an open file in the order libavformat reads them, and the
 // seeks that move where they come from.  A seek reads on to see where it

@@ -1,6 +1,8 @@
 // NVideoReader: a started media reader of a file's video, read by frame
-// index.  Frame i starts at i frame durations; the reader seeks only when
-// its position is more than half a frame away from there.
+// index.  Frame i is the file's i-th picture: the one at or just after the
+// first picture's time plus i frame durations (a file that stores decode
+// times only, AVI with B-frames, times its first picture one or two frames
+// after 0).  The reader seeks only when frame i is not the next picture.
 
 #include <NCheck.h>
 #include <NMedia.h>
@@ -23,6 +25,9 @@ struct NVideoReaderInstance
 	NInt32 width, height;
 	NDouble frameRate;
 	NInt32 frameDuration; // 100-ns units
+	NLong length;
+	NLong firstTime; // of the file's first picture, frame 0
+	NInt32 nextFrame; // what the next read hands out; -1 unknown
 };
 
 NType videoReaderTypeRecord;
@@ -59,6 +64,29 @@ NResult ReadVideoFormat(NVideoReaderInstance &reader, HNMediaReader hMediaReader
 	const VideoFrameTiming timing = VideoFrameTimingOf(rate);
 	reader.frameRate = timing.frameRate;
 	reader.frameDuration = timing.frameDuration;
+	return N_OK;
+}
+
+// Reads the first picture for its time, which frame 0 stands at.
+NResult ReadFirstTime(NVideoReaderInstance &reader) noexcept
+{
+	HNImage hImage = nullptr;
+	NLong time = -1;
+	N_CHECK(NMediaReaderReadImage(reader.hMediaReader, &time, nullptr, &hImage));
+	NObjectFree(hImage);
+	reader.firstTime = time > 0 ? time : 0;
+	reader.nextFrame = hImage ? 1 : -1;
+	return N_OK;
+}
+
+// Moves the reader to time and has it run.  A reader that came to the end
+// stopped, and a seek alone leaves it standing.
+NResult SeekTo(const NVideoReaderInstance &reader, NLong time) noexcept
+{
+	N_CHECK(NMediaReaderSetPosition(reader.hMediaReader, time));
+	NInt state = 0;
+	N_CHECK(NMediaReaderGetState(reader.hMediaReader, &state));
+	if (state == 0) N_CHECK(NMediaReaderStart(reader.hMediaReader));
 	return N_OK;
 }
 
@@ -134,8 +162,10 @@ NResult NVideoReaderCreateFromMediaReader(HNMediaReader hMediaReader, HNVideoRea
 	N_CHECK(ReadVideoFormat(reader, hMediaReader));
 	const NLong frameCount = length / reader.frameDuration;
 	reader.frameCount = static_cast<NInt32>(frameCount > INT32_MAX ? INT32_MAX : frameCount);
+	reader.length = length;
 	N_CHECK(NObjectOwn(object.Get(), hMediaReader));
 	reader.hMediaReader = hMediaReader;
+	N_CHECK(ReadFirstTime(reader));
 	object.Release(phReader);
 	return N_OK;
 }
@@ -165,16 +195,32 @@ NResult NVideoReaderReadFrame(HNVideoReader hReader, NInt frameIndex, HNImage *p
 	NErrorClear();
 	if (phFrame) *phFrame = nullptr;
 	N_CHECK_TYPE(hReader, NVideoReaderTypeOf);
-	const NVideoReaderInstance &reader = InstanceOf(hReader);
+	NVideoReaderInstance &reader = InstanceOf(hReader);
 	if (frameIndex < 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "frameIndex is less than zero", "frameIndex");
 	if (frameIndex >= reader.frameCount)
 		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "frameIndex is greater than frame count", "frameIndex");
 	N_CHECK_NULL(phFrame);
-	const NLong target = NLong(frameIndex) * reader.frameDuration;
-	const NLong halfFrame = reader.frameDuration / 2;
-	NLong position = 0;
-	N_CHECK(NMediaReaderGetPosition(reader.hMediaReader, &position));
-	if (position < target - halfFrame || position > target + halfFrame)
-		N_CHECK(NMediaReaderSetPosition(reader.hMediaReader, target));
-	return NMediaReaderReadImage(reader.hMediaReader, nullptr, nullptr, phFrame);
+	if (frameIndex != reader.nextFrame)
+	{
+		// The last pictures of a file that stores decode times only have
+		// none: the reader reads on to them from the last frame a seek
+		// reaches, which lies within the length.
+		reader.nextFrame = -1;
+		const NLong target = reader.firstTime + NLong(frameIndex) * reader.frameDuration;
+		const NLong reachable = reader.length > reader.firstTime ?
+			(reader.length - 1 - reader.firstTime) / reader.frameDuration : 0;
+		const NLong from = target < reader.length ? frameIndex : reachable;
+		N_CHECK(SeekTo(reader, reader.firstTime + from * reader.frameDuration));
+		for (NLong skipped = from; skipped < frameIndex; ++skipped)
+		{
+			HNImage hSkipped = nullptr;
+			N_CHECK(NMediaReaderReadImage(reader.hMediaReader, nullptr, nullptr, &hSkipped));
+			if (!hSkipped) return N_OK;
+			NObjectFree(hSkipped);
+		}
+	}
+	reader.nextFrame = -1;
+	N_CHECK(NMediaReaderReadImage(reader.hMediaReader, nullptr, nullptr, phFrame));
+	if (*phFrame) reader.nextFrame = frameIndex + 1;
+	return N_OK;
 }

@@ -45,7 +45,7 @@ const ClipCase frameClips[] = {
 	// What a recorder writing to a stream leaves: no length in the header,
 	// no index.
 	{"frames-live.mkv", FOUR_SECONDS "-c:v libx264 -pix_fmt yuv420p -bf 2", "", "-c copy -f matroska - >"},
-	{"frames-live.avi", FOUR_SECONDS "-c:v mpeg4 -bf 0", "", "-c copy -f avi - >"},
+	{"frames-live.avi", FOUR_SECONDS "-c:v libx264 -pix_fmt yuv420p", "", "-c:v mpeg4 -bf 2 -f avi - >"},
 };
 
 #undef FOUR_SECONDS

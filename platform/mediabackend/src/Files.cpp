@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -322,13 +323,32 @@ int64_t PacketsEnd(AVFormatContext *context)
 	return end;
 }
 
+// An AVI's header is completed only with its index, at the end of the
+// recording: one without its index (a video stream's index holding fewer
+// entries than the frames the header says it has) states what the
+// recorder had not written yet, or a writer's placeholder.
+bool AviIndexMissing(const AVFormatContext &context)
+{
+	if (!context.iformat || std::strcmp(context.iformat->name, "avi") != 0) return false;
+	for (unsigned i = 0; i < context.nb_streams; ++i)
+	{
+		AVStream *stream = context.streams[i];
+		if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+			stream->nb_frames > avformat_index_get_entries_count(stream))
+			return true;
+	}
+	return false;
+}
+
 }
 
 int64_t FileLength(const std::string &fileName, const AVFormatContext &context)
 {
 	const int64_t stated = context.duration == AV_NOPTS_VALUE ? -1 : DurationOf(context.duration, AV_TIME_BASE_Q);
 	const bool guessed = context.duration_estimation_method == AVFMT_DURATION_FROM_PTS;
-	if (stated > 0 && !guessed && context.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) return stated;
+	if (stated > 0 && !guessed && context.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+		!AviIndexMissing(context))
+		return stated;
 	AVFormatContext *again = nullptr;
 	if (OpenFile(fileName, &again) != 0) return guessed ? stated : -1;
 	const int64_t size = again->pb ? avio_size(again->pb) : -1;

@@ -73,8 +73,9 @@ int OpenFile(const std::string &fileName, AVFormatContext **context);
 // end of its last picture or sound.  A length the container states is
 // believed; one libavformat guessed from packet times (MPEG-PS, MPEG-TS)
 // misses the last pictures where they have no time, and one it guessed
-// from the bit rate, or none (Matroska or AVI written to a pipe, without
-// a length or index), is no length: the file's packets, read again
+// from the bit rate, or none, and an AVI's header without the index
+// written with it (Matroska or AVI written to a pipe, a recording stopped
+// before its index), is no length: the file's packets, read again
 // without decoding (the last 16 MiB, or all of a file that gives none),
 // say where they end.  A packet's end is its time and its duration (a
 // picture's frame duration where the stream has a rate), and a picture

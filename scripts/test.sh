@@ -125,6 +125,7 @@ exact_suites=(
   Widths/GraphPictureWidthTest
   Widths/SessionPictureWidthTest
   Clips/ReaderClipTest
+  Clips/VideoReaderFramesTest
   FaceDetectionPhotos
   IrisBoundaries
   MediaSessionStreamsTest

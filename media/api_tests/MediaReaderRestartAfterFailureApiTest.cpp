@@ -1,5 +1,6 @@
 // A reader whose stream failed (a file cut short at its index or in the
-// middle of a packet, a file damaged past reading on), on both paths: after the failure it
+// middle of a packet, a file damaged past reading on, a stream left
+// untaken in a file without a length in its header), on both paths: after the failure it
 // stands at the start of the file (GetPosition 0), stopped or not, and a
 // Stop and Start, or a Start alone, read the file again from its first
 // picture to the same failure.
@@ -53,6 +54,15 @@ const FailedFile failedFiles[] = {
 		"import sys; d = open(sys.argv[1], 'rb').read(); i = d.find(b'OggS', len(d) // 2); "
 		"open(sys.argv[2], 'wb').write(d[:i] + bytes(70000) + d[i:])",
 		nmtVideo},
+	// Written to a pipe, so without a length in its header, and read for
+	// its pictures alone while the reader reads its sound too: the sound
+	// left untaken fails the pictures' stream after 8 s.
+	{"LiveMatroskaSoundUntaken",
+		{"restart-live.mkv",
+			"-f lavfi -i testsrc2=size=160x120:rate=25:duration=10 -f lavfi -i sine=frequency=440:duration=10 "
+			"-c:v libx264 -pix_fmt yuv420p -c:a libopus",
+			"", "-c copy -f matroska - >"},
+		"import sys; open(sys.argv[2], 'wb').write(open(sys.argv[1], 'rb').read())", static_cast<NMediaType>(nmtVideo | nmtAudio)},
 };
 
 VideoTest::ScratchFolder &Folder()

@@ -49,7 +49,8 @@ constexpr const char *h264Seconds = "-f lavfi -i testsrc=size=160x120:rate=25:du
 // times; an edit list that starts between two key frames (the pictures
 // before it are decoded, not shown); AVI with B-frames, which stores decode
 // times only (and PCM sound), and such AVIs whose muxer left one time slot
-// empty; a Matroska file whose sound starts before its pictures.
+// empty; a Matroska file whose sound starts before its pictures; one
+// written to a pipe, without a length or an index.
 const ClipCase clipCases[] = {
 	{"seek.mp4", h264Seconds},
 	{"seek.mkv", h264Seconds},
@@ -76,6 +77,7 @@ const ClipCase clipCases[] = {
 	{"sound-first.mkv",
 		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=6 -f lavfi -i sine=frequency=440:duration=6 "
 		"-c:v libx264 -pix_fmt yuv420p -g 25 -c:a libopus"},
+	{"seek-live.mkv", h264Seconds, "", "-c copy -f matroska - >"},
 };
 
 const ClipCase &CaseNamed(const std::string &name)

@@ -62,6 +62,15 @@
    file does.  Bytes after a
    RIFF file's RIFF chunk are passed over.
 
+   Length.  GetLength of a file is where its last picture or sound ends,
+   the same on both paths: the length its container states, or, where it
+   states none or one a writer could not complete (Matroska written to a
+   pipe, an AVI whose recording stopped before its index) or where the
+   length is only guessed from packet times (MPEG-PS, MPEG-TS), where the
+   file's packets end, a last picture without a time ending one frame
+   after the one before.  Such a file has a position and seeks as any
+   other.  A video reader counts its frames by the length.
+
    Positions.  SetPosition(t) on a file (0 <= t < length, else -12) makes
    the next picture the one at or just after t, as ffmpeg decodes the file;
    sound goes on from t.  With reader flags 0, GetPosition gives the end

@@ -56,13 +56,15 @@ const FailedFile failedFiles[] = {
 		nmtVideo},
 	// Written to a pipe, so without a length in its header, and read for
 	// its pictures alone while the reader reads its sound too: the sound
-	// left untaken fails the pictures' stream after 8 s.
+	// left untaken fails the pictures' stream after 8 s (each failure after
+	// a stall of 5 s: a quiet wait, not work).
 	{"LiveMatroskaSoundUntaken",
 		{"restart-live.mkv",
 			"-f lavfi -i testsrc2=size=160x120:rate=25:duration=10 -f lavfi -i sine=frequency=440:duration=10 "
 			"-c:v libx264 -pix_fmt yuv420p -c:a libopus",
 			"", "-c copy -f matroska - >"},
-		"import sys; open(sys.argv[2], 'wb').write(open(sys.argv[1], 'rb').read())", static_cast<NMediaType>(nmtVideo | nmtAudio)},
+		"import sys; open(sys.argv[2], 'wb').write(open(sys.argv[1], 'rb').read())",
+		static_cast<NMediaType>(nmtVideo | nmtAudio)},
 };
 
 VideoTest::ScratchFolder &Folder()

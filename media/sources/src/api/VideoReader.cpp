@@ -73,9 +73,9 @@ NResult ReadFirstTime(NVideoReaderInstance &reader) noexcept
 	HNImage hImage = nullptr;
 	NLong time = -1;
 	N_CHECK(NMediaReaderReadImage(reader.hMediaReader, &time, nullptr, &hImage));
-	NObjectFree(hImage);
 	reader.firstTime = time > 0 ? time : 0;
 	reader.nextFrame = hImage ? 1 : -1;
+	NObjectFree(hImage);
 	return N_OK;
 }
 

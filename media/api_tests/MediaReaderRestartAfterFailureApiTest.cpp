@@ -1,6 +1,6 @@
 // A reader whose stream failed (a file cut short at its index or in the
-// middle of a packet, a file damaged past reading on, a stream left
-// untaken in a file without a length in its header), on both paths: after the failure it
+// middle of a packet, a file damaged past reading on, one without a
+// length in its header whose pictures change size), on both paths: after the failure it
 // stands at the start of the file (GetPosition 0), stopped or not, and a
 // Stop and Start, or a Start alone, read the file again from its first
 // picture to the same failure.
@@ -54,17 +54,17 @@ const FailedFile failedFiles[] = {
 		"import sys; d = open(sys.argv[1], 'rb').read(); i = d.find(b'OggS', len(d) // 2); "
 		"open(sys.argv[2], 'wb').write(d[:i] + bytes(70000) + d[i:])",
 		nmtVideo},
-	// Written to a pipe, so without a length in its header, and read for
-	// its pictures alone while the reader reads its sound too: the sound
-	// left untaken fails the pictures' stream after 8 s (each failure after
-	// a stall of 5 s: a quiet wait, not work).
-	{"LiveMatroskaSoundUntaken",
+	// Written to a pipe, so without a length in its header, its pictures
+	// from the middle on declaring a quarter of the size: a picture of
+	// another size fails the stream.
+	{"LiveMatroskaResized",
 		{"restart-live.mkv",
-			"-f lavfi -i testsrc2=size=160x120:rate=25:duration=10 -f lavfi -i sine=frequency=440:duration=10 "
-			"-c:v libx264 -pix_fmt yuv420p -c:a libopus",
-			"", "-c copy -f matroska - >"},
-		"import sys; open(sys.argv[2], 'wb').write(open(sys.argv[1], 'rb').read())",
-		static_cast<NMediaType>(nmtVideo | nmtAudio)},
+			"-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v mjpeg -pix_fmt yuvj420p", "",
+			"-c copy -f matroska - >"},
+		"import sys; d = open(sys.argv[1], 'rb').read(); h = len(d) // 2; "
+		"s = b'\\xff\\xc0\\x00\\x11\\x08'; "
+		"open(sys.argv[2], 'wb').write(d[:h] + d[h:].replace(s + b'\\x00\\x78\\x00\\xa0', s + b'\\x00\\x3c\\x00\\x50'))",
+		nmtVideo},
 };
 
 VideoTest::ScratchFolder &Folder()

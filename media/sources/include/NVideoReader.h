@@ -10,7 +10,8 @@
    which have no time, are read on to from the last frame a seek reaches.
    The count is the media reader's length (which covers the last picture,
    NMediaReader.h) divided by the frame duration.  A format without a
-   usable rate counts as 30 frames a second. */
+   usable rate counts as 30 frames a second.  A video reader remembers
+   which frame comes next: one thread at a time reads its frames. */
 
 #include <NMediaReader.h>
 

@@ -48,8 +48,9 @@
    Failures of a stream.  A read fails with -92 when its stream cannot go
    on: a file cut short ("The file is cut short: ..." where the file says
    it holds more than it does: an index, a RIFF size of any RIFF form
-   (RIFX, RF64's and BW64's ds64 sizes, Wave64) or a Matroska size past its
-   end), a file that cannot be read on, a picture of another size, a
+   (RIFX, RF64's and BW64's ds64 sizes, Wave64), an AIFF or AIFF-C FORM or
+   'SSND' size, an AU header's data size, a CAF 'data' size or a Matroska
+   size past its end), a file that cannot be read on, a picture of another size, a
    stream that cannot be decoded, or one left untaken past the bound
    above.  Every picture and sound buffer decoded before the failure is
    handed out first; then every read of that stream fails the same way
@@ -57,9 +58,9 @@
    where it failed: once the reader stopped there (GetPosition 0), Stop
    and Start, or Start alone, read it again from its beginning, or from
    where a SetPosition meanwhile put it.  A file that says nothing of its
-   length (MPEG-TS, MPEG-PS, Ogg, FLV, Matroska written live, a RIFF form
-   whose sizes are a writer's placeholders, 0 or all ones) ends as a whole
-   file does.  Bytes after a
+   length (MPEG-TS, MPEG-PS, Ogg, FLV, Matroska written live, a RIFF,
+   AIFF, AU or CAF file whose sizes are a writer's placeholders, 0 or all
+   ones) ends as a whole file does.  Bytes after a
    RIFF file's RIFF chunk are passed over.
 
    Positions.  SetPosition(t) on a file (0 <= t < length, else -12) makes
@@ -114,7 +115,10 @@ N_API NResult NMediaReaderStop(HNMediaReader hReader) N_NOEXCEPT;
    nothing.  Stop on the media session keeps the reader's place. */
 N_API NResult NMediaReaderPause(HNMediaReader hReader) N_NOEXCEPT;
 /* The next sample; NULL with success when the reader is not running or the
-   stream ended.  The time stamp and duration may be NULL.  These two keep
+   stream ended.  Plain sound hands out the samples a plain WAV file of the
+   same samples gives, on both paths, whatever byte order and sign its form
+   stores them in (RIFX, AIFF, AIFF-C, AU and CAF: big-endian; 8-bit AIFF,
+   AU and CAF: signed).  The time stamp and duration may be NULL.  These two keep
    the thread's error record as it was unless they fail. */
 N_API NResult NMediaReaderReadSound(HNMediaReader hReader, NLong *pTimeStamp, NLong *pDuration,
 	HNSoundBuffer *phSoundBuffer) N_NOEXCEPT;

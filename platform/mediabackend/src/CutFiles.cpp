@@ -2,7 +2,8 @@
 // file still being written, a file truncated while it is read) as it ends a
 // whole one.  Where the file says how much it holds (an index listing its
 // samples, the sizes of a RIFF file's data or of a Matroska segment and its
-// elements) the two are told apart at its end; a file that says nothing of
+// elements, the sample data's size in AIFF, AU and CAF) the two are told
+// apart at its end; a file that says nothing of
 // its length (MPEG-TS, Matroska written live) ends as if whole.
 
 #include "Formats.h"
@@ -136,6 +137,74 @@ bool MatroskaPastEnd(const std::string &fileName, uint64_t fileSize)
 	return pastEnd;
 }
 
+// The sizes of the sound forms besides RIFF's, all big-endian: AIFF and
+// AIFF-C (a FORM chunk of chunks, the samples in 'SSND'), AU (a header
+// that gives the samples' offset and size) and CAF (64-bit chunk sizes
+// after an 8-byte header, the samples in 'data').  Each may leave its
+// size unknown (a writer to a pipe): AU and CAF say so with all ones, AIFF
+// writers leave 0 or all ones.
+uint64_t BigEndian(const unsigned char *bytes, int count)
+{
+	uint64_t value = 0;
+	for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
+	return value;
+}
+
+bool ReadBytes(FILE *file, uint64_t at, unsigned char *bytes, size_t count)
+{
+	return fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0 && std::fread(bytes, 1, count, file) == count;
+}
+
+// Whether the chunks from at on (tags of 4 bytes, sizes of sizeBytes)
+// hold one of the tag that runs past the end of the file.
+bool ChunkPastEnd(FILE *file, uint64_t at, int sizeBytes, const char *tag, uint64_t fileSize)
+{
+	const uint64_t unknown = sizeBytes == 8 ? ~uint64_t(0) : 0xFFFFFFFFu;
+	unsigned char header[12];
+	const auto headerSize = static_cast<uint64_t>(4 + sizeBytes);
+	// (A file of a billion chunks is no sound file.)
+	for (int chunks = 0; chunks < 4096 && at + headerSize <= fileSize &&
+		 ReadBytes(file, at, header, static_cast<size_t>(headerSize));
+		 ++chunks)
+	{
+		const uint64_t size = BigEndian(header + 4, sizeBytes), body = at + headerSize;
+		const bool known = size != unknown && size != 0;
+		if (std::memcmp(header, tag, 4) == 0) return known && size > fileSize - body;
+		if (size > fileSize - body) return false;
+		at = body + size + (sizeBytes == 4 ? (size & 1) : 0);
+	}
+	return false;
+}
+
+bool SoundDataPastEnd(const std::string &fileName, uint64_t fileSize)
+{
+	FILE *file = std::fopen(fileName.c_str(), "rb");
+	if (!file) return false;
+	unsigned char header[12];
+	bool pastEnd = false;
+	if (fileSize >= 12 && ReadBytes(file, 0, header, sizeof header))
+	{
+		if (std::memcmp(header, "FORM", 4) == 0 &&
+			(std::memcmp(header + 8, "AIFF", 4) == 0 || std::memcmp(header + 8, "AIFC", 4) == 0))
+		{
+			const uint64_t formSize = BigEndian(header + 4, 4);
+			pastEnd = (formSize != 0 && formSize != 0xFFFFFFFFu && formSize > fileSize - 8) ||
+				ChunkPastEnd(file, 12, 4, "SSND", fileSize);
+		}
+		else if (std::memcmp(header, ".snd", 4) == 0)
+		{
+			const uint64_t offset = BigEndian(header + 4, 4), size = BigEndian(header + 8, 4);
+			pastEnd = size != 0xFFFFFFFFu && offset + size > fileSize;
+		}
+		else if (std::memcmp(header, "caff", 4) == 0)
+		{
+			pastEnd = ChunkPastEnd(file, 8, 8, "data", fileSize);
+		}
+	}
+	std::fclose(file);
+	return pastEnd;
+}
+
 }
 
 bool CutShort(const AVFormatContext *context)
@@ -147,7 +216,8 @@ bool CutShort(const AVFormatContext *context)
 	if (stat(fileName.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
 	const int64_t fileSize = static_cast<int64_t>(status.st_size);
 	return IndexPastEnd(context, fileSize) || RiffDataPastEnd(fileName) ||
-		MatroskaPastEnd(fileName, static_cast<uint64_t>(fileSize));
+		MatroskaPastEnd(fileName, static_cast<uint64_t>(fileSize)) ||
+		SoundDataPastEnd(fileName, static_cast<uint64_t>(fileSize));
 }
 
 }

@@ -184,6 +184,14 @@ int OpenFileOnce(const std::string &fileName, AVFormatContext **context, Declare
 		avformat_close_input(context);
 		return EINVAL;
 	}
+	// libavformat reads a RIFX file's samples as a WAVE file's, little-endian.
+	if (RiffBigEndian(fileName))
+		for (unsigned i = 0; i < (*context)->nb_streams; ++i)
+		{
+			AVCodecParameters *parameters = (*context)->streams[i]->codecpar;
+			if (const AVCodecID bigEndian = BigEndianPcm(parameters->codec_id); bigEndian != AV_CODEC_ID_NONE)
+				parameters->codec_id = bigEndian;
+		}
 	return 0;
 }
 

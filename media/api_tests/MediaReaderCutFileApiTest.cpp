@@ -285,6 +285,67 @@ INSTANTIATE_TEST_SUITE_P(Files, CutFileApiTest, ::testing::ValuesIn(CutCases()),
 			(info.param.sourceFlags == 1u ? "Session" : "Graph");
 	});
 
+// A file cut before its first whole picture, as a recording stopped at once
+// or a download just begun leaves it: where nothing says how much it holds
+// (MPEG-TS: its tables and the start of its first picture) the end of a
+// whole file with no picture, as ffmpeg reads it; an MP4 whose index was
+// to come at its end, after the cut, is refused as cut short, not as a
+// type nobody reads.
+struct EarlyCutCase
+{
+	const char *name;
+	const char *extension;
+	const char *arguments; // ffmpeg's for 200 pictures (and sound)
+	long bytes; // kept; 0 half the file
+	NUInt32 sourceFlags; // 1 the media session, 2 the filter graph
+};
+
+void PrintTo(const EarlyCutCase &c, std::ostream *os)
+{
+	*os << c.name << (c.sourceFlags == 1u ? " through the session" : " through the graph");
+}
+
+class EarlyCutApiTest : public ::testing::TestWithParam<EarlyCutCase>
+{
+};
+
+TEST_P(EarlyCutApiTest, EndsWithNoPictureOrIsRefusedAsCutShort)
+{
+	const EarlyCutCase &c = GetParam();
+	const Container container{c.name, c.extension, c.arguments, false};
+	const std::string whole = WholeFile(container, Folder());
+	const std::string file = Folder().Path(std::string("early-") + c.name + (c.sourceFlags == 1u ? "-session." : "-graph.") +
+		c.extension);
+	std::filesystem::copy_file(whole, file, std::filesystem::copy_options::overwrite_existing);
+	std::filesystem::resize_file(file, c.bytes ? static_cast<uintmax_t>(c.bytes) : std::filesystem::file_size(whole) / 2);
+	HNMediaReader hReader = nullptr;
+	const NResult created = NMediaReaderCreateFromFileA(file.c_str(), nmtVideo, 0, c.sourceFlags, &hReader);
+	Held reader(hReader);
+	if (c.bytes == 0)
+	{
+		// Refused when it is made, or when it starts.
+		const NResult started = created == N_OK ? NMediaReaderStart(hReader) : created;
+		EXPECT_EQ(started, N_E_COM);
+		EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), cutShort);
+		return;
+	}
+	ASSERT_EQ(created, 0) << KitTest::ErrorMessage(NErrorGetLast());
+	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	EXPECT_EQ(ProbedPictures(file), 0);
+	const StreamRead read = ReadStream(hReader);
+	EXPECT_EQ(read.count, 0);
+	EXPECT_EQ(read.result, 0) << read.message;
+}
+
+const char h264Ts[] = "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac";
+
+INSTANTIATE_TEST_SUITE_P(Files, EarlyCutApiTest,
+	::testing::Values(EarlyCutCase{"H264TsAt564", "ts", h264Ts, 564, 1u}, EarlyCutCase{"H264TsAt564", "ts", h264Ts, 564, 2u},
+		EarlyCutCase{"H264TsAt1000", "ts", h264Ts, 1000, 1u}, EarlyCutCase{"H264TsAt1000", "ts", h264Ts, 1000, 2u},
+		EarlyCutCase{"Mp4IndexAtEnd", "mp4", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", 0, 1u},
+		EarlyCutCase{"Mp4IndexAtEnd", "mp4", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", 0, 2u}),
+	[](const auto &info) { return std::string(info.param.name) + (info.param.sourceFlags == 1u ? "Session" : "Graph"); });
+
 // A file cut while it is read, as a file being replaced or a disk that
 // filled up leaves it: the pictures it still holds, then the failure.
 class TruncatedWhileReadApiTest : public CutFileApiTest

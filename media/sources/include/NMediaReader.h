@@ -60,8 +60,11 @@
    where a SetPosition meanwhile put it.  A file that says nothing of its
    length (MPEG-TS, MPEG-PS, Ogg, FLV, Matroska written live, a RIFF,
    AIFF, AU or CAF file whose sizes are a writer's placeholders, 0 or all
-   ones) ends as a whole file does.  Bytes after a
-   RIFF file's RIFF chunk are passed over.
+   ones) ends as a whole file does; one cut before its first whole picture
+   hands out no picture.  A file cut short that cannot be opened without
+   what it lost (an MP4 whose index was to come after the cut) is refused
+   with -92 and the same "The file is cut short: ..." when the reader is
+   made.  Bytes after a RIFF file's RIFF chunk are passed over.
 
    Positions.  SetPosition(t) on a file (0 <= t < length, else -12) makes
    the next picture the one at or just after t, as ffmpeg decodes the file;

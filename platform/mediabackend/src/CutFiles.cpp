@@ -207,6 +207,45 @@ bool SoundDataPastEnd(const std::string &fileName, uint64_t fileSize)
 
 }
 
+bool BoxesPastEnd(const std::string &fileName)
+{
+	FILE *file = std::fopen(fileName.c_str(), "rb");
+	if (!file) return false;
+	struct stat status;
+	const uint64_t fileSize = fstat(fileno(file), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+	unsigned char header[16];
+	bool pastEnd = false;
+	// An MP4 or QuickTime file opens with its 'ftyp' box (some QuickTime
+	// files with 'wide', 'mdat' or 'moov').
+	bool first = true;
+	for (uint64_t at = 0; !pastEnd && at + 8 <= fileSize && ReadBytes(file, at, header, 8);)
+	{
+		if (first && std::memcmp(header + 4, "ftyp", 4) != 0 && std::memcmp(header + 4, "wide", 4) != 0 &&
+			std::memcmp(header + 4, "mdat", 4) != 0 && std::memcmp(header + 4, "moov", 4) != 0)
+			break;
+		first = false;
+		uint64_t size = BigEndian(header, 4);
+		if (size == 1)
+		{
+			if (at + 16 > fileSize || !ReadBytes(file, at + 8, header + 8, 8)) break;
+			size = BigEndian(header + 8, 8);
+			if (size < 16) break;
+		}
+		else if (size == 0) // to the end of the file
+		{
+			break;
+		}
+		else if (size < 8)
+		{
+			break;
+		}
+		pastEnd = size > fileSize - at;
+		at += size;
+	}
+	std::fclose(file);
+	return pastEnd;
+}
+
 bool CutShort(const AVFormatContext *context)
 {
 	// libavformat was given the file as "file:" and its name.

@@ -123,7 +123,7 @@ public:
 			// Stretching a picture of another size to the stream's would
 			// make each one cost what the stream's size costs, whatever its
 			// own; cutting it would lose part of it.
-			if (frame->width != stream.width || frame->height != stream.height) return ERANGE;
+			if (frame->width != stream.width || frame->height != stream.height || !firstRow) return ERANGE;
 			error = stream.pictures.Convert(*frame, firstRow, pitch);
 			if (error) return error == ENOMEM ? ENOMEM : EBADMSG;
 			Given(stream, time, duration);

@@ -79,7 +79,11 @@ bool RiffDataPastEnd(const std::string &fileName);
 // Whether a file libavformat read to its end holds less than it says it
 // does: a file cut short.
 bool CutShort(const AVFormatContext *context);
-// Opens a file with the "file" protocol only and reads its stream info.
+// Whether an MP4 or QuickTime file's top-level boxes run past its end: a
+// file cut short, whose index may be lost with its end.
+bool BoxesPastEnd(const std::string &fileName);
+// Opens a file with the "file" protocol only and reads its stream info;
+// EPIPE for a file cut short that cannot be read without what it lost.
 int OpenFile(const std::string &fileName, AVFormatContext **context);
 bool DescribeStream(const AVStream *stream, StreamInfo &info);
 // The packets of an open file in the order libavformat reads them, and the

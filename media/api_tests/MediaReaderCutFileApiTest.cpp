@@ -3,9 +3,10 @@
 // ffmpeg decodes before the cut, however many frame threads decode it (they
 // tell of the damaged packets only when their pictures are due).  Where the
 // file says it holds more than it does (an index, a RIFF or Matroska size
-// past its end) the stream then fails, saying the file is cut short, also
-// when the file is cut while it is read; where nothing says so (MPEG-TS,
-// Matroska written live) it ends as a whole file does.  A whole RIFF file
+// past its end, an FLV's stated size) the stream then fails, saying the
+// file is cut short, also when the file is cut while it is read; where
+// nothing says so (MPEG-TS, Matroska or FLV written live) it ends as a
+// whole file does.  A whole RIFF file
 // (AVI, WAVE) with bytes after its RIFF chunk or with the sizes of a writer
 // that could not go back is read whole, as ffmpeg reads it.
 
@@ -179,13 +180,25 @@ while i < len(d):
 open(sys.argv[1], 'wb').write(d)
 )";
 
+// An FLV file's onMetaData duration and file size made 0, as a writer to a
+// pipe leaves them.
+const char unsizedFlv[] = R"(import sys
+d = bytearray(open(sys.argv[1], 'rb').read())
+for key in (b'duration', b'filesize'):
+    at = d.find(b'\x00' + bytes([len(key)]) + key + b'\x00') + len(key) + 3
+    d[at:at + 8] = bytes(8)
+open(sys.argv[1], 'wb').write(d)
+)";
+
 const Container cutContainers[] = {
 	{"Mp4", "mp4", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -movflags +faststart", true},
 	{"Avi", "avi", "-c:v mjpeg -c:a pcm_s16le", true},
 	{"Mkv", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", true},
 	{"Ts", "ts", "-c:v mpeg2video -g 15 -c:a mp2", false},
 	{"WebM", "webm", "-c:v libvpx -deadline realtime -cpu-used 8 -g 25 -c:a libopus", true},
-	{"MkvWrittenLive", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", false, unsizedMatroska}};
+	{"MkvWrittenLive", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", false, unsizedMatroska},
+	{"Flv", "flv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -ar 44100", true},
+	{"FlvWrittenLive", "flv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -ar 44100", false, unsizedFlv}};
 
 // A whole file of the container, made once.
 std::string WholeFile(const Container &container, VideoTest::ScratchFolder &folder)

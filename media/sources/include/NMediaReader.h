@@ -49,16 +49,16 @@
    on: a file cut short ("The file is cut short: ..." where the file says
    it holds more than it does: an index, a RIFF size of any RIFF form
    (RIFX, RF64's and BW64's ds64 sizes, Wave64), an AIFF or AIFF-C FORM or
-   'SSND' size, an AU header's data size, a CAF 'data' size or a Matroska
-   size past its end), a file that cannot be read on, a picture of another size, a
-   stream that cannot be decoded, or one left untaken past the bound
-   above.  Every picture and sound buffer decoded before the failure is
+   'SSND' size, an AU header's data size, a CAF 'data' size, the file size
+   an FLV's onMetaData gives or a Matroska size past its end), a file that
+   cannot be read on, a picture of another size, a stream that cannot be
+   decoded, or one left untaken past the bound above.  Every picture and sound buffer decoded before the failure is
    handed out first; then every read of that stream fails the same way
    until Stop or Start.  A file whose stream failed cannot be read on from
    where it failed: once the reader stopped there (GetPosition 0), Stop
    and Start, or Start alone, read it again from its beginning, or from
    where a SetPosition meanwhile put it.  A file that says nothing of its
-   length (MPEG-TS, MPEG-PS, Ogg, FLV, Matroska written live, a RIFF,
+   length (MPEG-TS, MPEG-PS, Ogg, FLV or Matroska written live, a RIFF,
    AIFF, AU or CAF file whose sizes are a writer's placeholders, 0 or all
    ones) ends as a whole file does; one cut before its first whole picture
    hands out no picture.  A file cut short that cannot be opened without

@@ -2,12 +2,14 @@
 // file still being written, a file truncated while it is read) as it ends a
 // whole one.  Where the file says how much it holds (an index listing its
 // samples, the sizes of a RIFF file's data or of a Matroska segment and its
-// elements, the sample data's size in AIFF, AU and CAF) the two are told
-// apart at its end; a file that says nothing of
-// its length (MPEG-TS, Matroska written live) ends as if whole.
+// elements, the sample data's size in AIFF, AU and CAF, the file size an
+// FLV's onMetaData gives) the two are told apart at its end; a file that
+// says nothing of its length (MPEG-TS, Matroska or FLV written live) ends
+// as if whole.
 
 #include "Formats.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -205,6 +207,46 @@ bool SoundDataPastEnd(const std::string &fileName, uint64_t fileSize)
 	return pastEnd;
 }
 
+// What an FLV file states of its size: the "filesize" of its onMetaData,
+// which a writer that could go back fills in (0 when it could not); -1 for
+// a file that is no FLV.  libavformat indexes an FLV's packets as it reads
+// them, so its index says nothing the file states.
+constexpr uint32_t flvScriptBytes = 1u << 16;
+
+double FlvStatedSize(const std::string &fileName)
+{
+	FILE *file = std::fopen(fileName.c_str(), "rb");
+	if (!file) return -1;
+	unsigned char header[9 + 4 + 11];
+	double stated = -1;
+	if (ReadBytes(file, 0, header, 9) && std::memcmp(header, "FLV", 3) == 0)
+	{
+		stated = 0;
+		// The first tag, after the header and the previous tag's size (0).
+		const uint64_t tagAt = BigEndian(header + 5, 4) + 4;
+		if (ReadBytes(file, tagAt, header, 11) && header[0] == 18)
+		{
+			const auto size = static_cast<uint32_t>(std::min<uint64_t>(BigEndian(header + 1, 3), flvScriptBytes));
+			std::string script(size, '\0');
+			if (ReadBytes(file, tagAt + 11, reinterpret_cast<unsigned char *>(script.data()), size))
+			{
+				// The key, then a number: its type 0 and 8 bytes.
+				static const char key[] = "\x00\x08" "filesize" "\x00";
+				const size_t at = script.find(std::string(key, sizeof key - 1));
+				if (at != std::string::npos && at + sizeof key - 1 + 8 <= script.size())
+				{
+					const uint64_t bits =
+						BigEndian(reinterpret_cast<const unsigned char *>(script.data()) + at + sizeof key - 1, 8);
+					std::memcpy(&stated, &bits, sizeof stated);
+					if (!(stated > 0)) stated = 0;
+				}
+			}
+		}
+	}
+	std::fclose(file);
+	return stated;
+}
+
 }
 
 bool BoxesPastEnd(const std::string &fileName)
@@ -254,6 +296,7 @@ bool CutShort(const AVFormatContext *context)
 	struct stat status;
 	if (stat(fileName.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
 	const int64_t fileSize = static_cast<int64_t>(status.st_size);
+	if (const double stated = FlvStatedSize(fileName); stated >= 0) return stated > static_cast<double>(fileSize);
 	return IndexPastEnd(context, fileSize) || RiffDataPastEnd(fileName) ||
 		MatroskaPastEnd(fileName, static_cast<uint64_t>(fileSize)) ||
 		SoundDataPastEnd(fileName, static_cast<uint64_t>(fileSize));

@@ -68,7 +68,8 @@
 
    Positions.  SetPosition(t) on a file (0 <= t < length, else -12) makes
    the next picture the one at or just after t, as ffmpeg decodes the file;
-   sound goes on from t.  With reader flags 0, GetPosition gives the end
+   sound goes on from t.  Sound read again from 0 (SetPosition(0), then
+   Start) is, sample for sample, what its first read gave.  With reader flags 0, GetPosition gives the end
    of the last picture handed out (the next picture's time; of the last
    sound buffer for a reader without pictures), or where SetPosition put
    the reader before a picture came.  A picture handed out without a time

@@ -355,7 +355,11 @@ bool FilePackets::Seek(int64_t time)
 	// key frame cannot be decoded: the file goes further back until its
 	// first key frame from there comes in time, once before its start for a
 	// time at or before its first picture, and then to its start.
-	int64_t target = wanted;
+	// A seek to the start goes before it first, as for a time before the
+	// first picture: a sound encoder's priming packet (AAC's) comes before
+	// time 0, and what comes at 0 decodes as the first read decoded it
+	// only after it.
+	int64_t target = time == 0 ? start - AV_TIME_BASE : wanted;
 	for (int64_t back = AV_TIME_BASE;; back *= 2)
 	{
 		const int result = av_seek_frame(context_, -1, target, AVSEEK_FLAG_BACKWARD);

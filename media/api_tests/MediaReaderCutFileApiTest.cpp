@@ -3,9 +3,10 @@
 // ffmpeg decodes before the cut, however many frame threads decode it (they
 // tell of the damaged packets only when their pictures are due).  Where the
 // file says it holds more than it does (an index, a RIFF or Matroska size
-// past its end) the stream then fails, saying the file is cut short, also
-// when the file is cut while it is read; where nothing says so (MPEG-TS,
-// Matroska written live) it ends as a whole file does.  A whole RIFF file
+// past its end, an FLV's stated size) the stream then fails, saying the
+// file is cut short, also when the file is cut while it is read; where
+// nothing says so (MPEG-TS, Matroska or FLV written live) it ends as a
+// whole file does.  A whole RIFF file
 // (AVI, WAVE) with bytes after its RIFF chunk or with the sizes of a writer
 // that could not go back is read whole, as ffmpeg reads it.
 
@@ -179,13 +180,25 @@ while i < len(d):
 open(sys.argv[1], 'wb').write(d)
 )";
 
+// An FLV file's onMetaData duration and file size made 0, as a writer to a
+// pipe leaves them.
+const char unsizedFlv[] = R"(import sys
+d = bytearray(open(sys.argv[1], 'rb').read())
+for key in (b'duration', b'filesize'):
+    at = d.find(b'\x00' + bytes([len(key)]) + key + b'\x00') + len(key) + 3
+    d[at:at + 8] = bytes(8)
+open(sys.argv[1], 'wb').write(d)
+)";
+
 const Container cutContainers[] = {
 	{"Mp4", "mp4", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -movflags +faststart", true},
 	{"Avi", "avi", "-c:v mjpeg -c:a pcm_s16le", true},
 	{"Mkv", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", true},
 	{"Ts", "ts", "-c:v mpeg2video -g 15 -c:a mp2", false},
 	{"WebM", "webm", "-c:v libvpx -deadline realtime -cpu-used 8 -g 25 -c:a libopus", true},
-	{"MkvWrittenLive", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", false, unsizedMatroska}};
+	{"MkvWrittenLive", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", false, unsizedMatroska},
+	{"Flv", "flv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -ar 44100", true},
+	{"FlvWrittenLive", "flv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -ar 44100", false, unsizedFlv}};
 
 // A whole file of the container, made once.
 std::string WholeFile(const Container &container, VideoTest::ScratchFolder &folder)
@@ -284,6 +297,67 @@ INSTANTIATE_TEST_SUITE_P(Files, CutFileApiTest, ::testing::ValuesIn(CutCases()),
 			(info.param.percent == 100 ? std::string("Whole") : "CutAt" + std::to_string(info.param.percent)) +
 			(info.param.sourceFlags == 1u ? "Session" : "Graph");
 	});
+
+// A file cut before its first whole picture, as a recording stopped at once
+// or a download just begun leaves it: where nothing says how much it holds
+// (MPEG-TS: its tables and the start of its first picture) the end of a
+// whole file with no picture, as ffmpeg reads it; an MP4 whose index was
+// to come at its end, after the cut, is refused as cut short, not as a
+// type nobody reads.
+struct EarlyCutCase
+{
+	const char *name;
+	const char *extension;
+	const char *arguments; // ffmpeg's for 200 pictures (and sound)
+	long bytes; // kept; 0 half the file
+	NUInt32 sourceFlags; // 1 the media session, 2 the filter graph
+};
+
+void PrintTo(const EarlyCutCase &c, std::ostream *os)
+{
+	*os << c.name << (c.sourceFlags == 1u ? " through the session" : " through the graph");
+}
+
+class EarlyCutApiTest : public ::testing::TestWithParam<EarlyCutCase>
+{
+};
+
+TEST_P(EarlyCutApiTest, EndsWithNoPictureOrIsRefusedAsCutShort)
+{
+	const EarlyCutCase &c = GetParam();
+	const Container container{c.name, c.extension, c.arguments, false};
+	const std::string whole = WholeFile(container, Folder());
+	const std::string file = Folder().Path(std::string("early-") + c.name + (c.sourceFlags == 1u ? "-session." : "-graph.") +
+		c.extension);
+	std::filesystem::copy_file(whole, file, std::filesystem::copy_options::overwrite_existing);
+	std::filesystem::resize_file(file, c.bytes ? static_cast<uintmax_t>(c.bytes) : std::filesystem::file_size(whole) / 2);
+	HNMediaReader hReader = nullptr;
+	const NResult created = NMediaReaderCreateFromFileA(file.c_str(), nmtVideo, 0, c.sourceFlags, &hReader);
+	Held reader(hReader);
+	if (c.bytes == 0)
+	{
+		// Refused when it is made, or when it starts.
+		const NResult started = created == N_OK ? NMediaReaderStart(hReader) : created;
+		EXPECT_EQ(started, N_E_COM);
+		EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), cutShort);
+		return;
+	}
+	ASSERT_EQ(created, 0) << KitTest::ErrorMessage(NErrorGetLast());
+	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	EXPECT_EQ(ProbedPictures(file), 0);
+	const StreamRead read = ReadStream(hReader);
+	EXPECT_EQ(read.count, 0);
+	EXPECT_EQ(read.result, 0) << read.message;
+}
+
+const char h264Ts[] = "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac";
+
+INSTANTIATE_TEST_SUITE_P(Files, EarlyCutApiTest,
+	::testing::Values(EarlyCutCase{"H264TsAt564", "ts", h264Ts, 564, 1u}, EarlyCutCase{"H264TsAt564", "ts", h264Ts, 564, 2u},
+		EarlyCutCase{"H264TsAt1000", "ts", h264Ts, 1000, 1u}, EarlyCutCase{"H264TsAt1000", "ts", h264Ts, 1000, 2u},
+		EarlyCutCase{"Mp4IndexAtEnd", "mp4", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", 0, 1u},
+		EarlyCutCase{"Mp4IndexAtEnd", "mp4", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", 0, 2u}),
+	[](const auto &info) { return std::string(info.param.name) + (info.param.sourceFlags == 1u ? "Session" : "Graph"); });
 
 // A file cut while it is read, as a file being replaced or a disk that
 // filled up leaves it: the pictures it still holds, then the failure.

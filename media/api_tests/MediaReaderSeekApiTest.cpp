@@ -318,6 +318,74 @@ TEST(MediaReaderSeekApi, PcmSoundStartsAtTheTimeAsked)
 		}
 }
 
+// Compressed sound read again from the start after a seek back to 0 is
+// what its first read gave, sample for sample, on both paths: the decoder
+// starts over as it started the first time (an encoder's priming dropped
+// again, no state kept from the end of the first read).
+const ClipCase soundAgainCases[] = {
+	{"again-aac.m4a", "-f lavfi -i sine=frequency=440:duration=3 -c:a aac"},
+	{"again-aac-stereo.mp4", "-f lavfi -i sine=frequency=440:duration=3 -ac 2 -c:a aac"},
+	{"again.mp3", "-f lavfi -i sine=frequency=440:duration=3 -c:a libmp3lame"},
+	{"again-opus.mkv", "-f lavfi -i sine=frequency=440:duration=3 -c:a libopus"},
+	{"again-vorbis.ogg", "-f lavfi -i sine=frequency=440:duration=3 -c:a libvorbis"},
+	{"again-mp2.ts", "-f lavfi -i sine=frequency=440:duration=3 -c:a mp2"},
+	{"again-ac3.mkv", "-f lavfi -i sine=frequency=440:duration=3 -c:a ac3"},
+};
+
+// Every sample a started reader hands out, as bytes.
+std::string ReadAllSound(HNMediaReader hReader)
+{
+	std::string bytes;
+	for (;;)
+	{
+		HNSoundBuffer hSound = nullptr;
+		const NResult result = NMediaReaderReadSound(hReader, nullptr, nullptr, &hSound);
+		EXPECT_EQ(result, 0) << KitTest::ErrorMessage(NErrorGetLast());
+		if (result != 0 || !hSound) return bytes;
+		Held sound(hSound);
+		void *data = nullptr;
+		NSizeType size = 0;
+		EXPECT_EQ(NSoundBufferGetSamples(hSound, &data), 0);
+		EXPECT_EQ(NSoundBufferGetSamplesSize(hSound, &size), 0);
+		bytes.append(static_cast<const char *>(data), size);
+	}
+}
+
+class SoundAgainApiTest : public ::testing::TestWithParam<std::tuple<ClipCase, Path>>
+{
+};
+
+TEST_P(SoundAgainApiTest, ReadAgainFromTheStartIsTheFirstRead)
+{
+	const auto &[clipCase, path] = GetParam();
+	const std::string file = ClipPictures::MadeFile(clipCase);
+	ASSERT_FALSE(file.empty());
+	HNMediaReader hReader = nullptr;
+	ASSERT_EQ(NMediaReaderCreateFromFileA(file.c_str(), nmtAudio, 0, path.sourceFlags, &hReader), 0)
+		<< KitTest::ErrorMessage(NErrorGetLast());
+	Held reader(hReader);
+	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	const std::string first = ReadAllSound(hReader);
+	ASSERT_GT(first.size(), 0u);
+	ASSERT_EQ(NMediaReaderSetPosition(hReader, 0), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	const std::string again = ReadAllSound(hReader);
+	EXPECT_EQ(again.size(), first.size());
+	const size_t common = std::min(first.size(), again.size());
+	const auto differ = std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(common), again.begin());
+	EXPECT_TRUE(differ.first == first.begin() + static_cast<std::ptrdiff_t>(common))
+		<< "the second read differs from byte " << (differ.first - first.begin()) << " on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SoundAgainApiTest,
+	::testing::Combine(::testing::ValuesIn(soundAgainCases), ::testing::ValuesIn(paths)),
+	[](const auto &info) {
+		std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+		for (char &c : name)
+			if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+		return name;
+	});
+
 // The times of the reader's pictures from the file's packets; *pComplete
 // whether the file held all it says.
 std::vector<NLong> PacketTimes(HNMediaReader hReader, bool *pComplete)

@@ -48,19 +48,23 @@
    Failures of a stream.  A read fails with -92 when its stream cannot go
    on: a file cut short ("The file is cut short: ..." where the file says
    it holds more than it does: an index, a RIFF size of any RIFF form
-   (RIFX, RF64's and BW64's ds64 sizes, Wave64) or a Matroska size past its
-   end), a file that cannot be read on, a picture of another size, a
-   stream that cannot be decoded, or one left untaken past the bound
-   above.  Every picture and sound buffer decoded before the failure is
+   (RIFX, RF64's and BW64's ds64 sizes, Wave64), an AIFF or AIFF-C FORM or
+   'SSND' size, an AU header's data size, a CAF 'data' size, the file size
+   an FLV's onMetaData gives or a Matroska size past its end), a file that
+   cannot be read on, a picture of another size, a stream that cannot be
+   decoded, or one left untaken past the bound above.  Every picture and sound buffer decoded before the failure is
    handed out first; then every read of that stream fails the same way
    until Stop or Start.  A file whose stream failed cannot be read on from
    where it failed: once the reader stopped there (GetPosition 0), Stop
    and Start, or Start alone, read it again from its beginning, or from
    where a SetPosition meanwhile put it.  A file that says nothing of its
-   length (MPEG-TS, MPEG-PS, Ogg, FLV, Matroska written live, a RIFF form
-   whose sizes are a writer's placeholders, 0 or all ones) ends as a whole
-   file does.  Bytes after a
-   RIFF file's RIFF chunk are passed over.
+   length (MPEG-TS, MPEG-PS, Ogg, FLV or Matroska written live, a RIFF,
+   AIFF, AU or CAF file whose sizes are a writer's placeholders, 0 or all
+   ones) ends as a whole file does; one cut before its first whole picture
+   hands out no picture.  A file cut short that cannot be opened without
+   what it lost (an MP4 whose index was to come after the cut) is refused
+   with -92 and the same "The file is cut short: ..." when the reader is
+   made.  Bytes after a RIFF file's RIFF chunk are passed over.
 
    Length.  GetLength of a file is where its last picture or sound ends,
    the same on both paths: the length its container states, or, where it
@@ -73,7 +77,8 @@
 
    Positions.  SetPosition(t) on a file (0 <= t < length, else -12) makes
    the next picture the one at or just after t, as ffmpeg decodes the file;
-   sound goes on from t.  With reader flags 0, GetPosition gives the end
+   sound goes on from t.  Sound read again from 0 (SetPosition(0), then
+   Start) is, sample for sample, what its first read gave.  With reader flags 0, GetPosition gives the end
    of the last picture handed out (the next picture's time; of the last
    sound buffer for a reader without pictures), or where SetPosition put
    the reader before a picture came.  A picture handed out without a time
@@ -123,7 +128,10 @@ N_API NResult NMediaReaderStop(HNMediaReader hReader) N_NOEXCEPT;
    nothing.  Stop on the media session keeps the reader's place. */
 N_API NResult NMediaReaderPause(HNMediaReader hReader) N_NOEXCEPT;
 /* The next sample; NULL with success when the reader is not running or the
-   stream ended.  The time stamp and duration may be NULL.  These two keep
+   stream ended.  Plain sound hands out the samples a plain WAV file of the
+   same samples gives, on both paths, whatever byte order and sign its form
+   stores them in (RIFX, AIFF, AIFF-C, AU and CAF: big-endian; 8-bit AIFF,
+   AU and CAF: signed).  The time stamp and duration may be NULL.  These two keep
    the thread's error record as it was unless they fail. */
 N_API NResult NMediaReaderReadSound(HNMediaReader hReader, NLong *pTimeStamp, NLong *pDuration,
 	HNSoundBuffer *phSoundBuffer) N_NOEXCEPT;

@@ -188,7 +188,9 @@ typedef struct _FilterInfo
    and gave up on the stream. */
 #define VFW_E_STREAM_UNDECODABLE ((HRESULT)0x800403F3)
 /* Also its own: the file ended before what it says it holds (cut short);
-   the file source gave up on every stream after all the file holds. */
+   the file source gave up on every stream after all the file holds, or
+   could not open the file without what it lost (an MP4 whose index was to
+   come after the cut). */
 #define VFW_E_FILE_CUT_SHORT ((HRESULT)0x800403F6)
 /* Also its own: the file source was given a file without bytes, or a folder. */
 #define VFW_E_FILE_EMPTY ((HRESULT)0x800403F4)

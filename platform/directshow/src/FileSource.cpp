@@ -47,6 +47,7 @@ HRESULT FromErrno(int error)
 	case ENOMEM: return E_OUTOFMEMORY;
 	case ENODATA: return VFW_E_FILE_EMPTY;
 	case EISDIR: return VFW_E_FILE_IS_FOLDER;
+	case EPIPE: return VFW_E_FILE_CUT_SHORT;
 	default: return VFW_E_UNKNOWN_FILE_TYPE;
 	}
 }

@@ -70,8 +70,10 @@ struct FileInfo
 };
 
 // 0 on success, else an errno value (ENOENT for a missing file, EISDIR for
-// a folder, ENODATA for a file without bytes, EINVAL for bytes that are no
-// media file FFmpeg knows).
+// a folder, ENODATA for a file without bytes, EPIPE for a file cut short
+// that cannot be opened without what it lost (an MP4 whose index was to
+// come after the cut), EINVAL for bytes that are no media file FFmpeg
+// knows).
 N_MEDIA_BACKEND_API int ProbeFile(const std::string &fileName, FileInfo &info);
 
 struct Device
@@ -131,7 +133,9 @@ public:
 	// when the file ended before what it says it holds (cut short; the
 	// stream gave everything the file holds), ENOMEM, EBADMSG for a packet
 	// or picture that cannot be decoded or converted (damaged bytes are
-	// passed over), EINVAL for a stream not added.
+	// passed over), EINVAL for a stream not added.  A stream of no size
+	// (none of its pictures decoded when the file was opened) is read with
+	// firstRow NULL: its end, or ERANGE for any picture.
 	virtual int ReadVideo(int streamIndex, uint8_t *firstRow, ptrdiff_t pitch, int64_t &time, int64_t &duration) = 0;
 	// The next run of samples (replacing what samples holds); the results
 	// are those of ReadVideo.

@@ -33,16 +33,8 @@ public:
 		packet_ = av_packet_alloc();
 		frame_ = av_frame_alloc();
 		if (!packet_ || !frame_) return ENOMEM;
-		int error = OpenStreamCodec(id, AVMEDIA_TYPE_AUDIO, codec.extradata,
-			[&](AVCodecParameters &parameters)
-			{
-				av_channel_layout_default(&parameters.ch_layout, static_cast<int>(type.channels));
-				parameters.sample_rate = static_cast<int>(type.sampleRate);
-				parameters.block_align = static_cast<int>(codec.blockAlign);
-				parameters.bit_rate = static_cast<int64_t>(codec.bytesPerSecond) * 8;
-				parameters.bits_per_coded_sample = static_cast<int>(type.bitsPerSample);
-			},
-			&context_);
+		codec_ = codec;
+		int error = OpenContext(id, &context_);
 		if (error) return error;
 		// What the codec says before decoding becomes the output type for
 		// good: frames of another rate or layout are converted to it.
@@ -77,15 +69,44 @@ public:
 		skipStart_ = skipStart;
 		discardEnd_ = discardEnd;
 	}
+	// The decoder starts over as it first started (a flush leaves state
+	// behind: AAC's window shapes, AC-3's), so that sound read again from
+	// a time is what its first read gave.
 	void Flush() override
 	{
 		skipStart_ = discardEnd_ = 0;
-		avcodec_flush_buffers(context_);
+		AVCodecContext *fresh = nullptr;
+		if (OpenContext(context_->codec_id, &fresh) == 0)
+		{
+			avcodec_free_context(&context_);
+			context_ = fresh;
+		}
+		else
+		{
+			avcodec_free_context(&fresh);
+			avcodec_flush_buffers(context_);
+		}
 		runs_.Restart(0);
 	}
 	void DropBefore(int64_t time) override { runs_.Restart(time > 0 ? time : 0); }
 
 private:
+	int OpenContext(AVCodecID id, AVCodecContext **context) const
+	{
+		const AudioType &type = codec_.type;
+		return OpenStreamCodec(id, AVMEDIA_TYPE_AUDIO, codec_.extradata,
+			[&](AVCodecParameters &parameters)
+			{
+				av_channel_layout_default(&parameters.ch_layout, static_cast<int>(type.channels));
+				parameters.sample_rate = static_cast<int>(type.sampleRate);
+				parameters.block_align = static_cast<int>(codec_.blockAlign);
+				parameters.bit_rate = static_cast<int64_t>(codec_.bytesPerSecond) * 8;
+				parameters.bits_per_coded_sample = static_cast<int>(type.bitsPerSample);
+			},
+			context);
+	}
+
+	AudioCodec codec_;
 	AVCodecContext *context_ = nullptr;
 	AVPacket *packet_ = nullptr;
 	AVFrame *frame_ = nullptr;

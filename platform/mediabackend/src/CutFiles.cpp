@@ -2,11 +2,14 @@
 // file still being written, a file truncated while it is read) as it ends a
 // whole one.  Where the file says how much it holds (an index listing its
 // samples, the sizes of a RIFF file's data or of a Matroska segment and its
-// elements) the two are told apart at its end; a file that says nothing of
-// its length (MPEG-TS, Matroska written live) ends as if whole.
+// elements, the sample data's size in AIFF, AU and CAF, the file size an
+// FLV's onMetaData gives) the two are told apart at its end; a file that
+// says nothing of its length (MPEG-TS, Matroska or FLV written live) ends
+// as if whole.
 
 #include "Formats.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -136,6 +139,153 @@ bool MatroskaPastEnd(const std::string &fileName, uint64_t fileSize)
 	return pastEnd;
 }
 
+// The sizes of the sound forms besides RIFF's, all big-endian: AIFF and
+// AIFF-C (a FORM chunk of chunks, the samples in 'SSND'), AU (a header
+// that gives the samples' offset and size) and CAF (64-bit chunk sizes
+// after an 8-byte header, the samples in 'data').  Each may leave its
+// size unknown (a writer to a pipe): AU and CAF say so with all ones, AIFF
+// writers leave 0 or all ones.
+uint64_t BigEndian(const unsigned char *bytes, int count)
+{
+	uint64_t value = 0;
+	for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
+	return value;
+}
+
+bool ReadBytes(FILE *file, uint64_t at, unsigned char *bytes, size_t count)
+{
+	return fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0 && std::fread(bytes, 1, count, file) == count;
+}
+
+// Whether the chunks from at on (tags of 4 bytes, sizes of sizeBytes)
+// hold one of the tag that runs past the end of the file.
+bool ChunkPastEnd(FILE *file, uint64_t at, int sizeBytes, const char *tag, uint64_t fileSize)
+{
+	const uint64_t unknown = sizeBytes == 8 ? ~uint64_t(0) : 0xFFFFFFFFu;
+	unsigned char header[12];
+	const auto headerSize = static_cast<uint64_t>(4 + sizeBytes);
+	// (A file of a billion chunks is no sound file.)
+	for (int chunks = 0; chunks < 4096 && at + headerSize <= fileSize &&
+		 ReadBytes(file, at, header, static_cast<size_t>(headerSize));
+		 ++chunks)
+	{
+		const uint64_t size = BigEndian(header + 4, sizeBytes), body = at + headerSize;
+		const bool known = size != unknown && size != 0;
+		if (std::memcmp(header, tag, 4) == 0) return known && size > fileSize - body;
+		if (size > fileSize - body) return false;
+		at = body + size + (sizeBytes == 4 ? (size & 1) : 0);
+	}
+	return false;
+}
+
+bool SoundDataPastEnd(const std::string &fileName, uint64_t fileSize)
+{
+	FILE *file = std::fopen(fileName.c_str(), "rb");
+	if (!file) return false;
+	unsigned char header[12];
+	bool pastEnd = false;
+	if (fileSize >= 12 && ReadBytes(file, 0, header, sizeof header))
+	{
+		if (std::memcmp(header, "FORM", 4) == 0 &&
+			(std::memcmp(header + 8, "AIFF", 4) == 0 || std::memcmp(header + 8, "AIFC", 4) == 0))
+		{
+			const uint64_t formSize = BigEndian(header + 4, 4);
+			pastEnd = (formSize != 0 && formSize != 0xFFFFFFFFu && formSize > fileSize - 8) ||
+				ChunkPastEnd(file, 12, 4, "SSND", fileSize);
+		}
+		else if (std::memcmp(header, ".snd", 4) == 0)
+		{
+			const uint64_t offset = BigEndian(header + 4, 4), size = BigEndian(header + 8, 4);
+			pastEnd = size != 0xFFFFFFFFu && offset + size > fileSize;
+		}
+		else if (std::memcmp(header, "caff", 4) == 0)
+		{
+			pastEnd = ChunkPastEnd(file, 8, 8, "data", fileSize);
+		}
+	}
+	std::fclose(file);
+	return pastEnd;
+}
+
+// What an FLV file states of its size: the "filesize" of its onMetaData,
+// which a writer that could go back fills in (0 when it could not); -1 for
+// a file that is no FLV.  libavformat indexes an FLV's packets as it reads
+// them, so its index says nothing the file states.
+constexpr uint32_t flvScriptBytes = 1u << 16;
+
+double FlvStatedSize(const std::string &fileName)
+{
+	FILE *file = std::fopen(fileName.c_str(), "rb");
+	if (!file) return -1;
+	unsigned char header[9 + 4 + 11];
+	double stated = -1;
+	if (ReadBytes(file, 0, header, 9) && std::memcmp(header, "FLV", 3) == 0)
+	{
+		stated = 0;
+		// The first tag, after the header and the previous tag's size (0).
+		const uint64_t tagAt = BigEndian(header + 5, 4) + 4;
+		if (ReadBytes(file, tagAt, header, 11) && header[0] == 18)
+		{
+			const auto size = static_cast<uint32_t>(std::min<uint64_t>(BigEndian(header + 1, 3), flvScriptBytes));
+			std::string script(size, '\0');
+			if (ReadBytes(file, tagAt + 11, reinterpret_cast<unsigned char *>(script.data()), size))
+			{
+				// The key, then a number: its type 0 and 8 bytes.
+				static const char key[] = "\x00\x08" "filesize" "\x00";
+				const size_t at = script.find(std::string(key, sizeof key - 1));
+				if (at != std::string::npos && at + sizeof key - 1 + 8 <= script.size())
+				{
+					const uint64_t bits =
+						BigEndian(reinterpret_cast<const unsigned char *>(script.data()) + at + sizeof key - 1, 8);
+					std::memcpy(&stated, &bits, sizeof stated);
+					if (!(stated > 0)) stated = 0;
+				}
+			}
+		}
+	}
+	std::fclose(file);
+	return stated;
+}
+
+}
+
+bool BoxesPastEnd(const std::string &fileName)
+{
+	FILE *file = std::fopen(fileName.c_str(), "rb");
+	if (!file) return false;
+	struct stat status;
+	const uint64_t fileSize = fstat(fileno(file), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+	unsigned char header[16];
+	bool pastEnd = false;
+	// An MP4 or QuickTime file opens with its 'ftyp' box (some QuickTime
+	// files with 'wide', 'mdat' or 'moov').
+	bool first = true;
+	for (uint64_t at = 0; !pastEnd && at + 8 <= fileSize && ReadBytes(file, at, header, 8);)
+	{
+		if (first && std::memcmp(header + 4, "ftyp", 4) != 0 && std::memcmp(header + 4, "wide", 4) != 0 &&
+			std::memcmp(header + 4, "mdat", 4) != 0 && std::memcmp(header + 4, "moov", 4) != 0)
+			break;
+		first = false;
+		uint64_t size = BigEndian(header, 4);
+		if (size == 1)
+		{
+			if (at + 16 > fileSize || !ReadBytes(file, at + 8, header + 8, 8)) break;
+			size = BigEndian(header + 8, 8);
+			if (size < 16) break;
+		}
+		else if (size == 0) // to the end of the file
+		{
+			break;
+		}
+		else if (size < 8)
+		{
+			break;
+		}
+		pastEnd = size > fileSize - at;
+		at += size;
+	}
+	std::fclose(file);
+	return pastEnd;
 }
 
 bool CutShort(const AVFormatContext *context)
@@ -146,8 +296,10 @@ bool CutShort(const AVFormatContext *context)
 	struct stat status;
 	if (stat(fileName.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
 	const int64_t fileSize = static_cast<int64_t>(status.st_size);
+	if (const double stated = FlvStatedSize(fileName); stated >= 0) return stated > static_cast<double>(fileSize);
 	return IndexPastEnd(context, fileSize) || RiffDataPastEnd(fileName) ||
-		MatroskaPastEnd(fileName, static_cast<uint64_t>(fileSize));
+		MatroskaPastEnd(fileName, static_cast<uint64_t>(fileSize)) ||
+		SoundDataPastEnd(fileName, static_cast<uint64_t>(fileSize));
 }
 
 }

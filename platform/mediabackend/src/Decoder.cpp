@@ -123,7 +123,7 @@ public:
 			// Stretching a picture of another size to the stream's would
 			// make each one cost what the stream's size costs, whatever its
 			// own; cutting it would lose part of it.
-			if (frame->width != stream.width || frame->height != stream.height) return ERANGE;
+			if (frame->width != stream.width || frame->height != stream.height || !firstRow) return ERANGE;
 			error = stream.pictures.Convert(*frame, firstRow, pitch);
 			if (error) return error == ENOMEM ? ENOMEM : EBADMSG;
 			Given(stream, time, duration);
@@ -168,7 +168,7 @@ public:
 			Stream &stream = *entry.second;
 			stream.packets.clear();
 			stream.queuedBytes = 0;
-			avcodec_flush_buffers(stream.codec);
+			RestartCodec(stream);
 			stream.flushed = false;
 			stream.dropBefore = position;
 			stream.dropped = false;
@@ -205,6 +205,25 @@ private:
 	int Ended(int error) const
 	{
 		return error == ENODATA && cutShort_ ? EPIPE : error;
+	}
+
+	// A sound decoder starts over as it first started: a flush leaves
+	// state behind (AAC's window shapes, AC-3's), and sound read again
+	// from a time would differ from its first read.  Pictures need no more
+	// than the flush.
+	static void RestartCodec(Stream &stream)
+	{
+		AVCodecContext *fresh = nullptr;
+		const AVStream &avStream = *stream.stream;
+		if (stream.codec->codec_type == AVMEDIA_TYPE_AUDIO &&
+			OpenCodec(avStream.codecpar->codec_id, *avStream.codecpar, avStream.time_base, &fresh) == 0)
+		{
+			avcodec_free_context(&stream.codec);
+			stream.codec = fresh;
+			return;
+		}
+		avcodec_free_context(&fresh);
+		avcodec_flush_buffers(stream.codec);
 	}
 
 	int AddStream(int streamIndex, AVMediaType type, Stream *&added)

@@ -92,8 +92,13 @@ public:
 		if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= context_->nb_streams) return false;
 		const AVStream *stream = context_->streams[streamIndex];
 		StreamInfo info;
-		if (!DescribeStream(stream, info) || info.video || info.audioType.subtype == 0) return false;
 		const AVCodecParameters *parameters = stream->codecpar;
+		if (!DescribeStream(stream, info) || info.video) return false;
+		// Plain samples stored otherwise go out as a WAVE file's (Read
+		// turns them so).
+		if (const AVCodecID wave = WavePcm(parameters->codec_id); wave != AV_CODEC_ID_NONE)
+			info.audioType.subtype = AudioSubtype(wave);
+		if (info.audioType.subtype == 0) return false;
 		codec.type = info.audioType;
 		codec.blockAlign = static_cast<uint32_t>(parameters->block_align > 0 ? parameters->block_align : 0);
 		codec.bytesPerSecond =
@@ -111,6 +116,12 @@ public:
 		packet.streamIndex = packet_->stream_index;
 		packet.data = packet_->data;
 		packet.size = static_cast<size_t>(packet_->size);
+		if (WavePcm(stream->codecpar->codec_id) != AV_CODEC_ID_NONE)
+		{
+			if (av_packet_make_writable(packet_) < 0) return ENOMEM;
+			packet.data = packet_->data;
+			packet.size = ToWavePcm(stream->codecpar->codec_id, packet_->data, packet.size);
+		}
 		// Counted from the file's start, as seeks count.
 		packet.time = FileTime(*context_, *stream, packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts);
 		packet.decodeTime = packet_->dts == AV_NOPTS_VALUE ? -1 : FileTime(*context_, *stream, packet_->dts);

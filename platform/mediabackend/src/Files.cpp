@@ -185,6 +185,14 @@ int OpenFileOnce(const std::string &fileName, AVFormatContext **context, Declare
 		avformat_close_input(context);
 		return EINVAL;
 	}
+	// libavformat reads a RIFX file's samples as a WAVE file's, little-endian.
+	if (RiffBigEndian(fileName))
+		for (unsigned i = 0; i < (*context)->nb_streams; ++i)
+		{
+			AVCodecParameters *parameters = (*context)->streams[i]->codecpar;
+			if (const AVCodecID bigEndian = BigEndianPcm(parameters->codec_id); bigEndian != AV_CODEC_ID_NONE)
+				parameters->codec_id = bigEndian;
+		}
 	return 0;
 }
 
@@ -237,6 +245,8 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 	if (!RiffChunksFit(fileName)) return EINVAL;
 	DeclaredSizes declared;
 	int result = OpenFileOnce(fileName, context, declared);
+	// An MP4 whose index was to come after the cut.
+	if (result == EINVAL && BoxesPastEnd(fileName)) return EPIPE;
 	if (result != 0 || !SizesMissing(*context)) return result;
 	// The probe read the file on: it is opened again at its start, with the
 	// sizes the probe found.
@@ -446,7 +456,11 @@ bool FilePackets::Seek(int64_t time)
 	// key frame cannot be decoded: the file goes further back until its
 	// first key frame from there comes in time, once before its start for a
 	// time at or before its first picture, and then to its start.
-	int64_t target = wanted;
+	// A seek to the start goes before it first, as for a time before the
+	// first picture: a sound encoder's priming packet (AAC's) comes before
+	// time 0, and what comes at 0 decodes as the first read decoded it
+	// only after it.
+	int64_t target = time == 0 ? start - AV_TIME_BASE : wanted;
 	for (int64_t back = AV_TIME_BASE;; back *= 2)
 	{
 		const int result = av_seek_frame(context_, -1, target, AVSEEK_FLAG_BACKWARD);

@@ -1,5 +1,7 @@
 #include "Formats.h"
 
+#include <algorithm>
+
 #include <linux/videodev2.h>
 
 namespace NMediaBackend
@@ -111,6 +113,55 @@ AVCodecID AudioCodecOfSubtype(uint32_t tag, uint32_t bitsPerSample)
 	for (const AudioTag &entry : audioTags)
 		if (entry.tag == tag && (entry.bits == 0 || entry.bits == bitsPerSample)) return entry.codec;
 	return AV_CODEC_ID_NONE;
+}
+
+namespace
+{
+
+// Plain PCM codecs whose samples a WAVE file stores otherwise (big-endian
+// in AIFF, AU, CAF and RIFX; 8-bit signed in AIFF, AU and CAF), and the
+// WAVE file's codec of the same samples.
+struct StoredPcm
+{
+	AVCodecID stored, wave;
+	size_t width;
+};
+
+const StoredPcm storedPcm[] = {{AV_CODEC_ID_PCM_S16BE, AV_CODEC_ID_PCM_S16LE, 2},
+	{AV_CODEC_ID_PCM_S24BE, AV_CODEC_ID_PCM_S24LE, 3}, {AV_CODEC_ID_PCM_S32BE, AV_CODEC_ID_PCM_S32LE, 4},
+	{AV_CODEC_ID_PCM_F32BE, AV_CODEC_ID_PCM_F32LE, 4}, {AV_CODEC_ID_PCM_F64BE, AV_CODEC_ID_PCM_F64LE, 8},
+	{AV_CODEC_ID_PCM_S8, AV_CODEC_ID_PCM_U8, 1}};
+
+}
+
+AVCodecID WavePcm(AVCodecID stored)
+{
+	for (const StoredPcm &entry : storedPcm)
+		if (entry.stored == stored) return entry.wave;
+	return AV_CODEC_ID_NONE;
+}
+
+AVCodecID BigEndianPcm(AVCodecID wave)
+{
+	for (const StoredPcm &entry : storedPcm)
+		if (entry.wave == wave && entry.width > 1) return entry.stored;
+	return AV_CODEC_ID_NONE;
+}
+
+size_t ToWavePcm(AVCodecID stored, uint8_t *data, size_t size)
+{
+	for (const StoredPcm &entry : storedPcm)
+	{
+		if (entry.stored != stored) continue;
+		size -= size % entry.width;
+		for (uint8_t *sample = data; sample < data + size; sample += entry.width)
+		{
+			if (entry.width == 1) *sample ^= 0x80;
+			else std::reverse(sample, sample + entry.width);
+		}
+		return size;
+	}
+	return size;
 }
 
 ColourDetails ColourOf(const AVCodecParameters &parameters)

@@ -38,6 +38,15 @@ uint32_t VideoSubtypeOfV4l2(uint32_t pixelFormat);
 // float tags need the sample size.
 uint32_t AudioSubtype(AVCodecID codec);
 AVCodecID AudioCodecOfSubtype(uint32_t tag, uint32_t bitsPerSample);
+// The WAVE file's PCM codec of the samples of a PCM codec that stores them
+// otherwise (big-endian, 8-bit signed), AV_CODEC_ID_NONE for others; the
+// big-endian codec of a WAVE file's PCM codec of more than 8 bits (a RIFX
+// file's samples), AV_CODEC_ID_NONE for others; and the samples of a
+// stored codec turned into the WAVE codec's in place, the size of the whole
+// samples among them returned.
+AVCodecID WavePcm(AVCodecID stored);
+AVCodecID BigEndianPcm(AVCodecID wave);
+size_t ToWavePcm(AVCodecID stored, uint8_t *data, size_t size);
 uint32_t InterlaceMode(AVFieldOrder order);
 // The colour details a stream's parameters declare, and libavutil's values
 // for details (those left unspecified for unknown ones).  Matrices without a
@@ -61,13 +70,20 @@ int64_t DurationOf(int64_t value, AVRational base);
 // False for a RIFF file (WAVE, AVI) with a tag or header chunk larger than
 // the whole file; true for every other file.
 bool RiffChunksFit(const std::string &fileName);
+// Whether a file is RIFX, the big-endian RIFF form: its samples too are
+// big-endian, though libavformat names them by the WAVE codecs.
+bool RiffBigEndian(const std::string &fileName);
 // Whether a RIFF file's sound or picture data declares more bytes than the
 // file holds.
 bool RiffDataPastEnd(const std::string &fileName);
 // Whether a file libavformat read to its end holds less than it says it
 // does: a file cut short.
 bool CutShort(const AVFormatContext *context);
-// Opens a file with the "file" protocol only and reads its stream info.
+// Whether an MP4 or QuickTime file's top-level boxes run past its end: a
+// file cut short, whose index may be lost with its end.
+bool BoxesPastEnd(const std::string &fileName);
+// Opens a file with the "file" protocol only and reads its stream info;
+// EPIPE for a file cut short that cannot be read without what it lost.
 int OpenFile(const std::string &fileName, AVFormatContext **context);
 // The length of an open file (100-ns units from its start; -1 unknown): the
 // end of its last picture or sound.  A length the container states is

@@ -178,6 +178,16 @@ bool RiffChunksFit(const std::string &fileName)
 	return WalkChunks(fileName, dataPastEnd);
 }
 
+bool RiffBigEndian(const std::string &fileName)
+{
+	FILE *file = std::fopen(fileName.c_str(), "rb");
+	if (!file) return false;
+	unsigned char tag[4];
+	const bool rifx = ReadAt(file, 0, tag, sizeof tag) && IsTag(tag, "RIFX");
+	std::fclose(file);
+	return rifx;
+}
+
 bool RiffDataPastEnd(const std::string &fileName)
 {
 	bool dataPastEnd;

@@ -66,12 +66,13 @@ TEST(LibavLogTest, DamagedFilesPrintNothing)
 		{"probing a file without its index (moov atom not found)",
 			[&] {
 				NMediaBackend::FileInfo info;
-				EXPECT_EQ(NMediaBackend::ProbeFile(noIndex, info), EINVAL);
+				// Cut short before its index: refused as cut short.
+				EXPECT_EQ(NMediaBackend::ProbeFile(noIndex, info), EPIPE);
 			}},
 		{"demuxing it",
 			[&] {
 				std::unique_ptr<NMediaBackend::Demuxer> demuxer;
-				EXPECT_EQ(NMediaBackend::Demuxer::Open(noIndex, demuxer), EINVAL);
+				EXPECT_EQ(NMediaBackend::Demuxer::Open(noIndex, demuxer), EPIPE);
 			}},
 		{"decoding one whose data is cut (invalid NAL unit size)", [&] { DecodeAll(dataCut); }},
 	};

@@ -59,7 +59,8 @@ typedef LONGLONG MFTIME;
 #define MF_E_STREAM_UNDECODABLE ((HRESULT)0xC00DFF04)
 /* Also its own: the file ended before what it says it holds (cut short);
    the session gave up on each stream after all the file holds of it (sent
-   with MEError). */
+   with MEError); or, from the source resolver, the file cannot be opened
+   without what it lost (an MP4 whose index was to come after the cut). */
 #define MF_E_FILE_CUT_SHORT ((HRESULT)0xC00DFF07)
 /* Also its own: a file source named a file without bytes, or a folder. */
 #define MF_E_FILE_EMPTY ((HRESULT)0xC00DFF05)

@@ -742,6 +742,15 @@ private:
 	int Decode(Branch &branch, NComPtr<IMFSample> &sample, LONGLONG &time, LONGLONG &duration)
 	{
 		NComPtr<IMFMediaBuffer> buffer;
+		if (branch.video && (branch.width == 0 || branch.height == 0))
+		{
+			// No picture of the stream decoded when the file was opened (an
+			// MPEG-TS cut before its first whole picture): there is no size
+			// to make a picture of, and any picture that decodes later is
+			// one of another size than the stream's.
+			const int error = decoder_->ReadVideo(branch.streamIndex, nullptr, 0, time, duration);
+			return error ? error : ERANGE;
+		}
 		if (branch.video)
 		{
 			if (!NextPictureBuffer(branch, buffer)) return ENOMEM;

@@ -227,6 +227,7 @@ HRESULT CreateFileMediaSource(const std::string &fileName, IMFMediaSource **ppSo
 	if (error == EACCES) return E_ACCESSDENIED;
 	if (error == ENODATA) return MF_E_FILE_EMPTY;
 	if (error == EISDIR) return MF_E_FILE_IS_FOLDER;
+	if (error == EPIPE) return MF_E_FILE_CUT_SHORT;
 	if (error != 0) return MF_E_UNSUPPORTED_BYTESTREAM_TYPE;
 	NComPtr<PresentationDescriptor> descriptor(new (std::nothrow) PresentationDescriptor);
 	if (!descriptor) return E_OUTOFMEMORY;

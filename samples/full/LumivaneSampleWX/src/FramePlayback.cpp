@@ -42,7 +42,7 @@ void LVSampleFrm::ShowFrame(int index)
 		// One unreadable file of many is a frame that fails to load, not a
 		// failure of the command: the index still moves past it.
 		std::unique_ptr<Images::wxNImage> pImage;
-		wxString failure;
+		wxString failure, cutFailure;
 		// A jump or a step back may decode from a key picture well before
 		// the frame.
 		std::optional<wxBusyCursor> busy;
@@ -63,9 +63,19 @@ void LVSampleFrm::ShowFrame(int index)
 			// A video may end before the count its length and rate gave:
 			// the source then counts fewer frames, and the last it holds
 			// shows in place of one it never held.  The task keeps its
-			// larger count; the frames past the end are never shown.
+			// larger count; the frames past the end are never shown.  So
+			// too where the read failed because the file is cut short
+			// there, whose failure is still told, once.
 			const int found = source_->GetCount();
-			if (pImage || !failure.empty() || found <= 0 || found >= count) break;
+			if (!pImage && !failure.empty() && found > 0 && found < count && index >= found)
+			{
+				cutFailure = failure;
+				failure.clear();
+			}
+			else if (pImage || !failure.empty() || found <= 0 || found >= count)
+			{
+				break;
+			}
 			count = found;
 		}
 		busy.reset();
@@ -96,11 +106,12 @@ void LVSampleFrm::ShowFrame(int index)
 		frameIndex_ = index;
 		SetStatusText(wxString::Format(wxS("(%d / %d) %s"), frameIndex_ + 1, count, source_->GetName(index)), 1);
 		frameNumber_->SetValue(wxString::Format(wxS("%d"), frameIndex_ + 1));
-		if (!pImage)
+		if (!pImage || !cutFailure.empty())
 		{
 			// Playback ends at the first frame that fails: a damaged file
 			// fails on every frame from there, one box a tick.
 			timer_.Stop();
+			if (failure.empty()) failure = cutFailure;
 			wxString text = wxS("Failed to load frame. Most likely the file was not found or format is invalid.");
 			text << wxS("\n\n") << source_->GetName(index);
 			if (!failure.empty()) text << wxS(": ") << failure;

@@ -113,7 +113,8 @@ private:
 // picture before it.  Otherwise the count comes from the length and the
 // frame rate.  Either count gives way to the frames read when the stream
 // ends before it after frames that all read whole (where no timed packet
-// was left without its picture).
+// was left without its picture), or fails there because the file is cut
+// short (the read still throws).
 class VideoLoader : public ImageLoader
 {
 public:
@@ -187,6 +188,10 @@ private:
 	// between them gave no picture.  NULL at the end of the video, with
 	// *pFrame the frame whose picture would have come next.
 	Images::wxNImage *ReadNext(int *pFrame);
+	// The video holds no picture from frame on (its stream ended, or the
+	// file is cut short there): the count becomes the frames before it
+	// where every one of them read whole.
+	void EndsAt(int frame);
 
 	wxString fileName_;
 	wxString loadFailure_;

@@ -118,6 +118,12 @@ wxSampleException *CannotDecode(int index)
 	return new wxSampleException(wxString::Format(wxS("Frame %d cannot be decoded."), index + 1));
 }
 
+// The reader's failure after the last picture of a file cut short.
+bool CutShort(const wxNException &exception)
+{
+	return exception.GetCode() == N_E_COM && exception.GetMessage().StartsWith(wxS("The file is cut short:"));
+}
+
 }
 
 // Frames are counted in pictures rather than placed by time: a file with
@@ -179,9 +185,7 @@ Images::wxNImage *VideoLoader::ReadTo(int index, const std::atomic<bool> *pStop,
 			// that round up, 29.97 a second reported as 30, or untimed
 			// packets that hold no picture of their own.  The frames from
 			// there on do not exist.
-			const auto before = times_.begin() + std::min(frame, scanned);
-			if (frame > 0 && std::find(times_.begin(), before, MissingPicture) == before)
-				foundCount_ = std::min(GetCount(), frame);
+			EndsAt(frame);
 			return nullptr;
 		}
 		if (frame == index) return pImage.release();
@@ -190,6 +194,12 @@ Images::wxNImage *VideoLoader::ReadTo(int index, const std::atomic<bool> *pStop,
 		// under this number.
 		if (frame > index) throw CannotDecode(index);
 	}
+}
+
+void VideoLoader::EndsAt(int frame)
+{
+	const auto before = times_.begin() + std::min(frame, static_cast<int>(times_.size()));
+	if (frame > 0 && std::find(times_.begin(), before, MissingPicture) == before) foundCount_ = std::min(GetCount(), frame);
 }
 
 NLong VideoLoader::KnownTime(int frame) const
@@ -260,7 +270,27 @@ Images::wxNImage *VideoLoader::ReadNext(int *pFrame)
 		// Until the read comes back the reader stands nowhere known: it may
 		// fail, or end.
 		next_ = -1;
-		std::unique_ptr<Images::wxNImage> pImage(reader_->ReadImage(&time));
+		std::unique_ptr<Images::wxNImage> pImage;
+		try
+		{
+			pImage.reset(reader_->ReadImage(&time));
+		}
+		catch (wxNException *pException)
+		{
+			// The reader hands out every picture before the cut first: the
+			// frame due is the first the file does not hold.  After a seek
+			// that says only that the file holds none from the frame sought
+			// on: the frames are counted from the start.
+			if (CutShort(*pException) && expected_ >= 0)
+			{
+				delete pException;
+				expected_ = -1;
+				ReadFromStart();
+				continue;
+			}
+			if (CutShort(*pException)) EndsAt(frame);
+			throw;
+		}
 		if (pImage) ++picturesRead_;
 		if (time < 0) time = UnknownTime;
 		// A picture whose packet is timed is found by that time, from the

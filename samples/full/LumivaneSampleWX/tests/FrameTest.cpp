@@ -1062,7 +1062,8 @@ TEST_F(FrameTest, AnUnreadableFileAmongOthersIsSteppedPlayedAndJumpedPast)
 // each, its index before its data or after it, cut after size bytes.
 bool MakeCutClip(const std::string &path, int frames, bool indexFirst, int size)
 {
-	const std::string whole = path + ".whole.mp4";
+	// ffmpeg tells the container by the name's extension.
+	const std::string whole = path + ".whole" + path.substr(path.rfind('.'));
 	return Capture("ffmpeg -v error -y -f lavfi -i testsrc=size=640x480:rate=30 -frames:v " + std::to_string(frames) +
 			   " -c:v libx264 -pix_fmt yuv420p -b:v 1M -minrate 1M -maxrate 1M -bufsize 500k -x264-params nal-hrd=cbr " +
 			   (indexFirst ? "-movflags +faststart " : "") + whole + " && head -c " + std::to_string(size) + " " +
@@ -1077,54 +1078,84 @@ public:
 	bool Open(wxWindow *) override { return true; }
 };
 
-// An MP4 file cut short, as a download that stopped gives: its index still
-// lists all 180 frames, its data ends among them.  A frame past the end
-// fails alone: the frames before it still show, before and after it, and
-// playback stops at the first that fails, with one message.
-TEST_F(FrameTest, AFrameOfACutVideoFailsAloneAndStopsPlayback)
+// A video cut short, as a download that stopped gives: an MP4 whose index
+// still lists all 180 frames, a Matroska file whose length still says 180,
+// its data ending among them.  The frames before the cut still show,
+// before and after it.  The first frame past the end, reached by a step, by
+// playback or by a jump, tells once that the file is cut short, and
+// playback stops there; from then on the count is the frames the file
+// holds, in the source and in the status bar, and the last of them shows.
+class CutVideoTest : public FrameTest, public testing::WithParamInterface<const char *>
 {
-	const std::string cut = home_.Path() + "/cut.mp4";
+};
+
+TEST_P(CutVideoTest, CountsTheFramesTheFileHoldsOnceItSaidItIsCutShort)
+{
+	const std::string cut = home_.Path() + "/cut." + GetParam();
 	ASSERT_TRUE(MakeCutClip(cut, 180, true, 370000));
 	// What ffmpeg decodes of it: the frames before the cut.
 	const int decoded = std::stoi(Capture("ffprobe -v quiet -select_streams v -count_frames -show_entries "
 										  "stream=nb_read_frames -of csv=p=0 " + cut));
 	ASSERT_GT(decoded, 60);
 	ASSERT_LT(decoded, 110);
-	Open<PickedVideo>(LVSampleFrm::ID_RECOGNIZE, {cut});
-	ASSERT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Recognize"));
-	ASSERT_EQ(frame_->GetSource()->GetCount(), 180);
 	const auto show = [&](int number)
 	{
 		TypeFrameNumber(number);
 		EXPECT_EQ(frame_->GetFrameIndex(), number - 1);
 	};
-	const auto expectShown = [&](int number)
+	const auto expectShown = [&](int number, int count)
 	{
 		SCOPED_TRACE(number);
 		wxTEST_DIALOG(show(number), ExpectNoDialog().Optional());
 		EXPECT_EQ(frame_->GetView()->GetImageWidth(), 640);
 		EXPECT_EQ(Status(0), wxS("No objects found"));
+		EXPECT_EQ(Status(1), wxString::Format(wxS("(%d / %d) %s"), number, count, cut));
 	};
-	for (const int number : {51, 1, 2}) expectShown(number);
-	const wxString failure = LoadFailure + wxS("\n\n") + wxString(cut);
-	wxTEST_DIALOG(show(121), ExpectLoadFailure(frame_, failure));
-	EXPECT_EQ(Status(0), wxS("Error while loading frame."));
-	for (const int number : {51, 1, 2, decoded}) expectShown(number);
-
-	// Played from the last frames that decode: one message at the first
-	// that does not, and playback stops there.
-	show(decoded - 1);
-	Command(LVSampleFrm::ID_PLAY);
+	// Where the file ends: the last frame it holds shows, under the count
+	// of the frames it holds, and playback stopped.
+	const auto expectEnd = [&]
+	{
+		EXPECT_EQ(frame_->GetFrameIndex(), decoded - 1);
+		EXPECT_EQ(frame_->GetSource()->GetCount(), decoded);
+		EXPECT_EQ(frame_->GetView()->GetImageWidth(), 640);
+		EXPECT_EQ(Status(1), wxString::Format(wxS("(%d / %d) %s"), decoded, decoded, cut));
+		EXPECT_FALSE(frame_->GetTimer().IsRunning());
+	};
+	const wxString failure = LoadFailure + wxS("\n\n") + wxString(cut) + wxS(": The file is cut short: ");
 	wxTimerEvent tick(frame_->GetTimer());
+
+	// A step past the end.
+	Open<PickedVideo>(LVSampleFrm::ID_RECOGNIZE, {cut});
+	ASSERT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Recognize"));
+	ASSERT_EQ(frame_->GetSource()->GetCount(), 180);
+	for (const int number : {51, 1, 2, decoded}) expectShown(number, 180);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectLoadFailure(frame_, failure));
+	expectEnd();
+	for (const int number : {51, 1, decoded}) expectShown(number, decoded);
+
+	// Played on to the end: one message, and playback stops.
+	Open<PickedVideo>(LVSampleFrm::ID_RECOGNIZE, {cut});
+	ASSERT_EQ(frame_->GetSource()->GetCount(), 180);
+	expectShown(decoded - 1, 180);
+	Command(LVSampleFrm::ID_PLAY);
 	wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectNoDialog().Optional());
 	EXPECT_EQ(frame_->GetFrameIndex(), decoded - 1);
-	wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectLoadFailure(frame_, failure));
-	EXPECT_EQ(frame_->GetFrameIndex(), decoded);
-	EXPECT_FALSE(frame_->GetTimer().IsRunning());
+	bool runningAtMessage = true;
+	wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectLoadFailure(frame_, failure, &runningAtMessage));
+	EXPECT_FALSE(runningAtMessage);
+	expectEnd();
 	for (int i = 0; i < 3; ++i) wxTEST_DIALOG(frame_->ProcessWindowEvent(tick), ExpectNoDialog().Optional());
-	EXPECT_EQ(frame_->GetFrameIndex(), decoded);
-	expectShown(1);
+	expectEnd();
+
+	// A jump past the end.
+	Open<PickedVideo>(LVSampleFrm::ID_RECOGNIZE, {cut});
+	ASSERT_EQ(frame_->GetSource()->GetCount(), 180);
+	wxTEST_DIALOG(TypeFrameNumber(121), ExpectLoadFailure(frame_, failure));
+	expectEnd();
+	expectShown(1, decoded);
 }
+
+INSTANTIATE_TEST_SUITE_P(Containers, CutVideoTest, testing::Values("mp4", "mkv"));
 
 // ffmpeg's source of 160x120 frames at 30 a second, each showing its number
 // in eight stripes of 20 pixels (bit k, light or dark, in stripe k).

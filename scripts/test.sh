@@ -84,6 +84,7 @@ threaded_suites=(
   DirectShowSoundTest
   Files/DirectShowSoundFileTest
   MediaSessionStreamsTest
+  Starved/MediaSessionStarvedStreamTest
   StreamFailureThroughGraph
   StreamFailureThroughSession
   ReaderEndThroughGraph
@@ -140,6 +141,7 @@ exact_suites=(
   FaceDetectionPhotos
   IrisBoundaries
   MediaSessionStreamsTest
+  Starved/MediaSessionStarvedStreamTest
   Releases/ProsillicaReleaseRaceTest
   PictureMemoryThroughGraph
   PictureMemoryThroughSession

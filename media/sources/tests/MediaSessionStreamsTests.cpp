@@ -139,7 +139,6 @@ INSTANTIATE_TEST_SUITE_P(Starved, MediaSessionStarvedStreamTest,
 		StarvedCase{"both_streams_pictures_first", false, nmtVideo, 60},
 		StarvedCase{"both_streams_sound_first", false, nmtAudio, 60}),
 	[](const ::testing::TestParamInfo<StarvedCase> &info) { return std::string(info.param.name); });
-}
 
 }
 

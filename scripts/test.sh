@@ -39,11 +39,11 @@ cmake --build "$build" "${jobs[@]}"
 # a batch and fails alone.  Compiled only (every object file, nothing
 # linked), without optimisation or debug information: the build type
 # CompileOnly has just those flags (an empty build type would become
-# RelWithDebInfo, -O2 -g).
+# RelWithDebInfo, -O2 -g).  Any compiler warning fails this stage.
 nonunity="${KIT_NONUNITY_BUILD_DIR:-$root/build/nonunity}"
 cmake -S "$root" -B "$nonunity" -G Ninja -DCMAKE_BUILD_TYPE=CompileOnly \
       -DCMAKE_C_FLAGS_COMPILEONLY="-O0 -g0" -DCMAKE_CXX_FLAGS_COMPILEONLY="-O0 -g0" \
-      -DKIT_UNITY=OFF -DKIT_BUILD_TESTS=OFF >/dev/null
+      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DKIT_UNITY=OFF -DKIT_BUILD_TESTS=OFF >/dev/null
 mapfile -t objects < <(cd "$nonunity" && ninja -t targets all | sed -n 's/^\([^:]*\.o\): CX*_COMPILER_.*/\1/p')
 cmake --build "$nonunity" "${jobs[@]}" --target "${objects[@]}"
 
@@ -160,6 +160,7 @@ exact_suites=(
   PluginHostTest
   PluginEarlyLoadTest
   Traffic/ProsillicaHandleTest
+  MobotixTest
 )
 exact="^($(IFS='|'; echo "${exact_suites[*]}"))\\."
 cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_BUILD_TESTS=ON -DKIT_TEST_SHARDS=0 >/dev/null

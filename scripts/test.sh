@@ -23,7 +23,9 @@ test_jobs="${KIT_JOBS:-$(nproc)}"
 # per test inside every test program instead (KIT_TEST_TIME_LIMIT seconds a
 # test, 600 by default; testing/include/KitWatchdog.h), from its start-up to
 # its exit, and the GUI runner bounds its X server's start the same way.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Every build here turns compiler warnings into errors, so the kit stays
+# free of them in every configuration.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
       -DKIT_SANITIZE=ON -DKIT_BUILD_TESTS=ON -DKIT_TEST_SHARDS=8 >/dev/null
 cmake --build "$build" "${jobs[@]}"
 
@@ -39,7 +41,7 @@ cmake --build "$build" "${jobs[@]}"
 # a batch and fails alone.  Compiled only (every object file, nothing
 # linked), without optimisation or debug information: the build type
 # CompileOnly has just those flags (an empty build type would become
-# RelWithDebInfo, -O2 -g).  Any compiler warning fails this stage.
+# RelWithDebInfo, -O2 -g).
 nonunity="${KIT_NONUNITY_BUILD_DIR:-$root/build/nonunity}"
 cmake -S "$root" -B "$nonunity" -G Ninja -DCMAKE_BUILD_TYPE=CompileOnly \
       -DCMAKE_C_FLAGS_COMPILEONLY="-O0 -g0" -DCMAKE_CXX_FLAGS_COMPILEONLY="-O0 -g0" \
@@ -112,7 +114,7 @@ threaded_suites=(
   ProsillicaUnusableCameraTest
 )
 threaded="^($(IFS='|'; echo "${threaded_suites[*]}"))\\.|Concurrent|Lock|Interrupted"
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
       -DKIT_TSAN=ON -DKIT_BUILD_TESTS=ON >/dev/null
 cmake --build "$tsan" "${jobs[@]}" --target core_tests core_classes_tests core_lifecycle_tests core_shared_tests devices_tests devices_lifecycle_tests \
   media_sources_tests media_api_tests engine_tests
@@ -163,7 +165,8 @@ exact_suites=(
   MobotixTest
 )
 exact="^($(IFS='|'; echo "${exact_suites[*]}"))\\."
-cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_BUILD_TESTS=ON -DKIT_TEST_SHARDS=0 >/dev/null
+cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+      -DKIT_BUILD_TESTS=ON -DKIT_TEST_SHARDS=0 >/dev/null
 cmake --build "$optimised" "${jobs[@]}" --target media_api_tests media_sources_tests mxpeg_tests \
   biometrics_face_voice_tests biometrics_fingerprint_tests devices_tests prosillica_plugin_tests
 (

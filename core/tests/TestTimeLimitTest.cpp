@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -48,6 +49,11 @@ struct HangCase
 	const char *filter;
 	const char *report; // what the program says before it ends
 };
+
+void PrintTo(const HangCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
 
 class TestTimeLimit : public ::testing::TestWithParam<HangCase>
 {

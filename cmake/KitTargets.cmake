@@ -185,8 +185,11 @@ endfunction()
 # program runs as N processes, each taking every Nth test: a sanitizer
 # process costs more to start than most tests take, so the full suite runs
 # several times faster this way.  A program whose suites take several times
-# as long as most (WEIGHT n) runs as n times as many shards, so that each
-# shard stays far inside CTest's time limit on a loaded machine.
+# as long as most (WEIGHT n) runs as n times as many shards, so that its
+# shards spread over the processors instead of finishing last.  No entry has
+# a CTest time limit: a shard is a batch that grows with the program's tables
+# and with the machine's load, and every test program guards each of its
+# tests itself (KitTest::WatchEveryTest, testing/include/KitWatchdog.h).
 set(KIT_TEST_SHARDS 0 CACHE STRING "Run each test program as this many CTest entries (0: one entry per test)")
 
 # kit_register_tests(<name> [WEIGHT <n>]) and kit_register_gui_tests(<name>

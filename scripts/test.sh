@@ -16,7 +16,16 @@ test_jobs="${KIT_JOBS:-$(nproc)}"
 # Each test program runs as a few shards rather than one process per test:
 # sanitizer start-up would otherwise cost more than the tests.  Pick single
 # tests with the program's own --gtest_filter.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+#
+# CTest puts no time limit on an entry: an entry is a batch of tests that
+# grows with every table row and runs slower on a busy machine, and a limit
+# on the batch would fail a slow shard that hangs nowhere.  Hangs are caught
+# per test inside every test program instead (KIT_TEST_TIME_LIMIT seconds a
+# test, 600 by default; testing/include/KitWatchdog.h), from its start-up to
+# its exit, and the GUI runner bounds its X server's start the same way.
+# Every build here turns compiler warnings into errors, so the kit stays
+# free of them in every configuration.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
       -DKIT_SANITIZE=ON -DKIT_BUILD_TESTS=ON -DKIT_TEST_SHARDS=8 >/dev/null
 cmake --build "$build" "${jobs[@]}"
 
@@ -24,16 +33,21 @@ cmake --build "$build" "${jobs[@]}"
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   cd "$build"
-  ctest --output-on-failure --timeout 300 -j "$test_jobs" "$@"
+  ctest --output-on-failure -j "$test_jobs" "$@"
 )
 
-# The core and the device library once more file by file (KIT_UNITY=OFF),
-# compiled only and without optimisation: a file that leans on a header
-# that only its batch neighbours include compiles in a batch and fails
-# alone.
+# Every library and program once more file by file (KIT_UNITY=OFF): a file
+# that leans on a header that only its batch neighbours include compiles in
+# a batch and fails alone.  Compiled only (every object file, nothing
+# linked), without optimisation or debug information: the build type
+# CompileOnly has just those flags (an empty build type would become
+# RelWithDebInfo, -O2 -g).
 nonunity="${KIT_NONUNITY_BUILD_DIR:-$root/build/nonunity}"
-cmake -S "$root" -B "$nonunity" -G Ninja -DCMAKE_BUILD_TYPE= -DKIT_UNITY=OFF >/dev/null
-cmake --build "$nonunity" "${jobs[@]}" --target ncore_objects ndevices_objects
+cmake -S "$root" -B "$nonunity" -G Ninja -DCMAKE_BUILD_TYPE=CompileOnly \
+      -DCMAKE_C_FLAGS_COMPILEONLY="-O0 -g0" -DCMAKE_CXX_FLAGS_COMPILEONLY="-O0 -g0" \
+      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DKIT_UNITY=OFF -DKIT_BUILD_TESTS=OFF >/dev/null
+mapfile -t objects < <(cd "$nonunity" && ninja -t targets all | sed -n 's/^\([^:]*\.o\): CX*_COMPILER_.*/\1/p')
+cmake --build "$nonunity" "${jobs[@]}" --target "${objects[@]}"
 
 # The threaded suites once more under ThreadSanitizer, which cannot share a
 # build with AddressSanitizer: a second build of the core, the device
@@ -72,6 +86,7 @@ threaded_suites=(
   DirectShowSoundTest
   Files/DirectShowSoundFileTest
   MediaSessionStreamsTest
+  Starved/MediaSessionStarvedStreamTest
   StreamFailureThroughGraph
   StreamFailureThroughSession
   ReaderEndThroughGraph
@@ -99,14 +114,14 @@ threaded_suites=(
   ProsillicaUnusableCameraTest
 )
 threaded="^($(IFS='|'; echo "${threaded_suites[*]}"))\\.|Concurrent|Lock|Interrupted"
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
       -DKIT_TSAN=ON -DKIT_BUILD_TESTS=ON >/dev/null
 cmake --build "$tsan" "${jobs[@]}" --target core_tests core_classes_tests core_lifecycle_tests core_shared_tests devices_tests devices_lifecycle_tests \
   media_sources_tests media_api_tests engine_tests
 (
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/testing/tsan.supp"
   cd "$tsan"
-  ctest --output-on-failure --timeout 300 -j "$test_jobs" -R "$threaded"
+  ctest --output-on-failure -j "$test_jobs" -R "$threaded"
 )
 
 # The picture-exactness tests once more, the data-set checks that take
@@ -129,6 +144,7 @@ exact_suites=(
   FaceDetectionPhotos
   IrisBoundaries
   MediaSessionStreamsTest
+  Starved/MediaSessionStarvedStreamTest
   Releases/ProsillicaReleaseRaceTest
   PictureMemoryThroughGraph
   PictureMemoryThroughSession
@@ -147,12 +163,14 @@ exact_suites=(
   PluginHostTest
   PluginEarlyLoadTest
   Traffic/ProsillicaHandleTest
+  MobotixTest
 )
 exact="^($(IFS='|'; echo "${exact_suites[*]}"))\\."
-cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_BUILD_TESTS=ON -DKIT_TEST_SHARDS=0 >/dev/null
+cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+      -DKIT_BUILD_TESTS=ON -DKIT_TEST_SHARDS=0 >/dev/null
 cmake --build "$optimised" "${jobs[@]}" --target media_api_tests media_sources_tests mxpeg_tests \
   biometrics_face_voice_tests biometrics_fingerprint_tests devices_tests prosillica_plugin_tests
 (
   cd "$optimised"
-  ctest --output-on-failure --timeout 300 -j "$test_jobs" -R "$exact"
+  ctest --output-on-failure -j "$test_jobs" -R "$exact"
 )

@@ -4,13 +4,28 @@
 # Xvfb picks a free display and reports it when it is ready (-displayfd);
 # the program gets a fresh HOME, LANG=C.UTF-8 and the leak suppressions for
 # the system libraries the toolkit loads.  The server ends with the program.
+# CTest puts no time limit on the run: the program guards each of its tests
+# itself, and the server's start and end here get the same per-test limit
+# (KIT_TEST_TIME_LIMIT seconds, 600 by default), so a hung server fails the
+# run instead of blocking it.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+limit="${KIT_TEST_TIME_LIMIT:-600}"
+[[ "$limit" =~ ^[1-9][0-9]*$ ]] || limit=600
 work="$(mktemp -d)"
 xvfb=
 cleanup() {
   if [[ -n "$xvfb" ]]; then
     kill "$xvfb" 2>/dev/null || true
+    local waited=0
+    while kill -0 "$xvfb" 2>/dev/null && ((waited < limit)); do
+      sleep 1
+      waited=$((waited + 1))
+    done
+    if kill -0 "$xvfb" 2>/dev/null; then
+      echo "Xvfb did not end within $limit s; it is killed" >&2
+      kill -KILL "$xvfb" 2>/dev/null || true
+    fi
     wait "$xvfb" 2>/dev/null || true
   fi
   rm -rf "$work"
@@ -22,9 +37,9 @@ mkfifo "$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 display=
-read -r display <"$work/display" || true
+read -r -t "$limit" display <"$work/display" || true
 if [[ -z "$display" ]]; then
-  echo "Xvfb did not start:" >&2
+  echo "Xvfb reported no display within $limit s:" >&2
   cat "$work/xvfb.log" >&2
   exit 1
 fi

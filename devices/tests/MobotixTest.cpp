@@ -265,7 +265,8 @@ TEST_F(MobotixTest, StartsThatCannotGetAPictureLeaveTheDeviceIdle)
 
 // A camera that follows two pictures with one of a few hundred bytes that
 // claims 8192 x 8192 pixels, sent over and over while the reader stalls
-// for 20 s.  Each would decode to 200 MB; they are refused undecoded, the
+// for 20 s (8 s under the sanitizers, which still sees thousands of them;
+// the full stall in the optimised stage).  Each would decode to 200 MB; they are refused undecoded, the
 // process stays small, and once the two pictures are taken every take
 // answers at once with the refusal instead of waiting for a frame.
 TEST_F(MobotixTest, PicturesClaimingMoreThanTheirBytesAreRefused)
@@ -278,7 +279,7 @@ TEST_F(MobotixTest, PicturesClaimingMoreThanTheirBytesAreRefused)
 	const size_t before = KitTest::ResidentBytes();
 	ASSERT_GE(ops.StartCameraCapturing(added[0], CountChange, Object()), 0) << LastErrorMessage();
 	size_t peak = before;
-	for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(KitTest::RoundsForBuild(8, 20));
 		 std::chrono::steady_clock::now() < end;)
 	{
 		std::this_thread::sleep_for(std::chrono::milliseconds(250));

@@ -1,6 +1,7 @@
 #include "GuiTestMain.h"
 #include "GuiTestSupport.h"
 #include <gtest/gtest.h>
+#include <KitWatchdog.h>
 #include <wx/init.h>
 
 namespace GuiTest
@@ -21,6 +22,7 @@ void FailOnAssert(const wxString &file, int line, const wxString &function, cons
 int RunGuiTests(int argc, char **argv, wxApp *pApp, const GuiTestProgram &program)
 {
 	::testing::InitGoogleTest(&argc, argv);
+	KitTest::WatchEveryTest();
 	wxApp::SetInstance(pApp);
 	if (!wxEntryStart(argc, argv)) return 1;
 	wxSetAssertHandler(FailOnAssert);

@@ -4,6 +4,19 @@
 // Ends the test program with a failure when a scope is not left in time: a
 // test of a hang fails instead of blocking the suite.  The limit is only a
 // bound for a hang, far above the scope's normal run time.
+//
+// Every test program's main calls WatchEveryTest, which guards each test the
+// same way: one limit per test, whatever the number of tests in the program
+// or in one CTest entry, so a slow machine makes a test slower but never
+// fails it.  The limit is KIT_TEST_TIME_LIMIT seconds from the environment,
+// 600 by default: far above what any single test takes under the sanitizers
+// on a machine busy three times over (a test that needs more than a small
+// part of it is split into table rows, or runs fewer rounds under the
+// sanitizers).  The program's start-up before its first test, the gaps
+// between tests (suite set-up and teardown) and its end after the last test
+// (environment teardown, static destructors, exit) are guarded by the same
+// limit.  A guard that expires names the test or phase that hung and ends
+// the program with a failure status.
 
 #include <chrono>
 #include <condition_variable>
@@ -28,6 +41,13 @@ private:
 	bool done_ = false;
 	std::thread thread_;
 };
+
+// The per-test limit (KIT_TEST_TIME_LIMIT, 600 s by default).
+std::chrono::seconds TestTimeLimit();
+
+// Installs the per-test guard; call right after InitGoogleTest.  From then
+// on until the process exits every phase of the program is guarded.
+void WatchEveryTest();
 
 }
 

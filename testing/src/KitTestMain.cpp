@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <KitWatchdog.h>
 #include <NCore.h>
 #include <NErrors.h>
 
@@ -27,6 +28,7 @@ public:
 int main(int argc, char **argv)
 {
 	::testing::InitGoogleTest(&argc, argv);
+	KitTest::WatchEveryTest();
 	::testing::AddGlobalTestEnvironment(new CoreEnvironment);
 	return RUN_ALL_TESTS();
 }

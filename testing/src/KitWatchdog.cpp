@@ -4,22 +4,101 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace KitTest
 {
+
+namespace
+{
+
+// The stuck threads cannot be ended one by one: the whole program goes.
+[[noreturn]] void EndHungProgram(const std::string &what, std::chrono::seconds limit)
+{
+	std::fprintf(stderr, "%s did not finish within %lld s; the program is ended\n", what.c_str(),
+		static_cast<long long>(limit.count()));
+	std::fflush(stderr);
+	std::_Exit(EXIT_FAILURE);
+}
+
+std::string CurrentTestName()
+{
+	const ::testing::TestInfo *pTest = ::testing::UnitTest::GetInstance()->current_test_info();
+	return pTest ? std::string(pTest->test_suite_name()) + "." + pTest->name() : std::string();
+}
+
+// One thread for the program's whole life, re-armed at every phase: a
+// thread per test would cost thousands of threads in a large program.  The
+// clock and its thread are never stopped or freed: the guard of the
+// program's end must outlive every static destructor (GoogleTest's, which
+// delete the listener, among them), and the process's exit takes the thread
+// with it.
+class PhaseClock
+{
+public:
+	explicit PhaseClock(std::chrono::seconds limit) : limit_(limit)
+	{
+		Arm("the program's start-up before its first test");
+		std::thread([this] { Watch(); }).detach();
+	}
+
+	void Arm(std::string phase)
+	{
+		{
+			std::lock_guard<std::mutex> held(mutex_);
+			phase_ = std::move(phase);
+			deadline_ = std::chrono::steady_clock::now() + limit_;
+		}
+		rearmed_.notify_all();
+	}
+
+private:
+	[[noreturn]] void Watch()
+	{
+		std::unique_lock<std::mutex> held(mutex_);
+		while (std::chrono::steady_clock::now() < deadline_) rearmed_.wait_until(held, deadline_);
+		EndHungProgram(phase_, limit_);
+	}
+
+	const std::chrono::seconds limit_;
+	std::mutex mutex_;
+	std::condition_variable rearmed_;
+	std::string phase_;
+	std::chrono::steady_clock::time_point deadline_;
+};
+
+// Reachable to the end, so the leak check does not count it.
+PhaseClock *g_pPhaseClock = nullptr;
+
+class PhaseListener : public ::testing::EmptyTestEventListener
+{
+public:
+	explicit PhaseListener(PhaseClock &clock) : clock_(clock) {}
+
+	void OnTestStart(const ::testing::TestInfo &test) override
+	{
+		clock_.Arm(std::string("test ") + test.test_suite_name() + "." + test.name());
+	}
+
+	void OnTestEnd(const ::testing::TestInfo &test) override
+	{
+		clock_.Arm(std::string("what follows test ") + test.test_suite_name() + "." + test.name() +
+			" (the next suite's set-up or this one's teardown, or the program's teardown and exit)");
+	}
+
+private:
+	PhaseClock &clock_;
+};
+
+}
 
 Watchdog::Watchdog(std::string what, std::chrono::seconds limit)
 {
 	thread_ = std::thread([this, what = std::move(what), limit] {
 		std::unique_lock<std::mutex> held(mutex_);
 		if (left_.wait_for(held, limit, [this] { return done_; })) return;
-		// The stuck threads cannot be ended one by one: the whole program goes.
-		const ::testing::TestInfo *pTest = ::testing::UnitTest::GetInstance()->current_test_info();
-		std::fprintf(stderr, "%s%s%s: %s did not finish within %lld s; the program is ended\n",
-			pTest ? pTest->test_suite_name() : "", pTest ? "." : "", pTest ? pTest->name() : "", what.c_str(),
-			static_cast<long long>(limit.count()));
-		std::fflush(stderr);
-		std::_Exit(EXIT_FAILURE);
+		const std::string test = CurrentTestName();
+		EndHungProgram(test.empty() ? what : test + ": " + what, limit);
 	});
 }
 
@@ -31,6 +110,25 @@ Watchdog::~Watchdog()
 	}
 	left_.notify_all();
 	thread_.join();
+}
+
+std::chrono::seconds TestTimeLimit()
+{
+	constexpr long long defaultLimit = 600;
+	const char *szValue = std::getenv("KIT_TEST_TIME_LIMIT");
+	if (!szValue || !*szValue) return std::chrono::seconds(defaultLimit);
+	char *pEnd = nullptr;
+	const long long value = std::strtoll(szValue, &pEnd, 10);
+	if (*pEnd || value <= 0) return std::chrono::seconds(defaultLimit);
+	return std::chrono::seconds(value);
+}
+
+void WatchEveryTest()
+{
+	if (g_pPhaseClock) return;
+	g_pPhaseClock = new PhaseClock(TestTimeLimit());
+	// GoogleTest owns the listener.
+	::testing::UnitTest::GetInstance()->listeners().Append(new PhaseListener(*g_pPhaseClock));
 }
 
 }

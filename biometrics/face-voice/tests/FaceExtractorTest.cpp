@@ -24,6 +24,7 @@
 #include <opencv2/objdetect.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -514,40 +515,65 @@ TEST(FaceExtractorPhotos, CompressionKeepsLeadingBlocks)
 	EXPECT_EQ(failed.tmpl.get(), nullptr);
 }
 
-TEST(FaceExtractorPhotos, AlteredCopiesMatchTheirOriginalsAndOthersDoNot)
+// One row per photo: its seven altered copies are each a detection and an
+// extraction, a few seconds a photo under the sanitizers.
+class FaceExtractorAlteredPhotos : public ::testing::TestWithParam<const char *>
 {
+};
+
+TEST_P(FaceExtractorAlteredPhotos, AlteredCopiesMatchTheirOriginal)
+{
+	const char *const file = GetParam();
 	Owned extractor = PhotoExtractor();
 	KitTest::ScratchFolder scratch;
 	// ImageMagick's noise is new at every run unless seeded: a copy that
 	// differs from run to run would make the test pass or fail by chance.
 	const char *const options[] = {"-modulate 85", "-modulate 115", "-resize 90%", "-resize 110%", "-rotate 5",
 		"-quality 50 jpg:- | convert jpg:- ", "-seed 5 -attenuate 0.3 +noise Gaussian"};
+	Gray photo = ReadGray(docs + file);
+	Extraction original = DetectAndExtract(extractor.get(), photo);
+	ASSERT_EQ(original.status, 1);
+	NInt32 lowest = INT32_MAX;
+	for (const char *option : options)
+	{
+		Gray copy = Altered(docs + file, option, scratch);
+		Extraction altered = DetectAndExtract(extractor.get(), copy);
+		ASSERT_EQ(altered.status, 1) << option;
+		const NInt32 score = FaceScore(RecordOf(original.tmpl.get()), RecordOf(altered.tmpl.get()));
+		EXPECT_GE(score, 48) << option;
+		lowest = std::min(lowest, score);
+	}
+	RecordProperty("lowest_altered_score", lowest);
+	std::cout << file << " altered >= " << lowest << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, FaceExtractorAlteredPhotos,
+	::testing::Values("opencv4/html/227943776_1.jpg", "opencv4/html/230501201_1.jpg", "opencv4/html/faceDetection.png"),
+	[](const ::testing::TestParamInfo<const char *> &info) {
+		std::string name;
+		for (const char *p = std::strrchr(info.param, '/') + 1; *p && *p != '.'; ++p)
+			name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+		return name;
+	});
+
+// Two portraits of different people score below the threshold that every
+// altered copy of one photo reaches (FaceExtractorAlteredPhotos).
+TEST(FaceExtractorPhotos, DifferentPeopleDoNotMatch)
+{
+	Owned extractor = PhotoExtractor();
 	std::vector<Owned> originals;
-	std::ostringstream ranges;
-	for (const char *file : {"opencv4/html/227943776_1.jpg", "opencv4/html/230501201_1.jpg", "opencv4/html/faceDetection.png"})
+	for (const char *file : {"opencv4/html/227943776_1.jpg", "opencv4/html/230501201_1.jpg"})
 	{
 		SCOPED_TRACE(file);
 		Gray photo = ReadGray(docs + file);
 		Extraction original = DetectAndExtract(extractor.get(), photo);
 		ASSERT_EQ(original.status, 1);
-		NInt32 lowest = INT32_MAX;
-		for (const char *option : options)
-		{
-			Gray copy = Altered(docs + file, option, scratch);
-			Extraction altered = DetectAndExtract(extractor.get(), copy);
-			ASSERT_EQ(altered.status, 1) << option;
-			const NInt32 score = FaceScore(RecordOf(original.tmpl.get()), RecordOf(altered.tmpl.get()));
-			EXPECT_GE(score, 48) << option;
-			lowest = std::min(lowest, score);
-		}
-		ranges << file << " altered >= " << lowest << "; ";
 		originals.push_back(std::move(original.tmpl));
 	}
 	const NInt32 portraits = FaceScore(RecordOf(originals[0].get()), RecordOf(originals[1].get()));
 	EXPECT_LT(portraits, 48);
-	ranges << "portraits " << portraits;
-	RecordProperty("scores", ranges.str());
-	std::cout << ranges.str() << std::endl;
+	RecordProperty("portraits", portraits);
+	std::cout << "portraits " << portraits << std::endl;
 }
 
 TEST(FaceGeneralization, WardLinkageAndCutMatchScipy)

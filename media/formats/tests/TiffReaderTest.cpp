@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,20 +237,32 @@ protected:
 	ScratchFolder folder_;
 };
 
-TEST_F(TiffCorpus, EveryLayoutAndCodingReadsAsLibtiffDecodesIt)
+// One row per sample layout, each with every coding of it: a layout's
+// dozen tool runs and decodes are a few seconds under the sanitizers, the
+// whole corpus minutes on a busy machine.
+class TiffCorpusLayout : public TiffCorpus, public ::testing::WithParamInterface<size_t>
 {
-	for (const CorpusCase &c : kCorpus)
+};
+
+TEST_P(TiffCorpusLayout, EveryCodingReadsAsLibtiffDecodesIt)
+{
+	const CorpusCase &c = kCorpus[GetParam()];
+	ASSERT_TRUE(RunTool("convert " + SampleImage(kBase) + " -compress none" + c.convert + " " + Path("source.tif")));
+	for (const Variant &variant : c.variants)
 	{
-		SCOPED_TRACE(c.name);
-		ASSERT_TRUE(RunTool("convert " + SampleImage(kBase) + " -compress none" + c.convert + " " + Path("source.tif")));
-		for (const Variant &variant : c.variants)
-		{
-			SCOPED_TRACE(variant.name);
-			ASSERT_TRUE(MakeVariant("source.tif", c, variant, "variant.tif"));
-			CheckPages("variant.tif", c.pages);
-		}
+		SCOPED_TRACE(variant.name);
+		ASSERT_TRUE(MakeVariant("source.tif", c, variant, "variant.tif"));
+		CheckPages("variant.tif", c.pages);
 	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TiffCorpusLayout, ::testing::Range(size_t{0}, std::size(kCorpus)),
+	[](const ::testing::TestParamInfo<size_t> &info) {
+		std::string name;
+		for (const char *p = kCorpus[info.param].name; *p; ++p)
+			name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+		return name;
+	});
 
 TEST_F(TiffCorpus, MultiPageFilesYieldEveryPageThenNoImage)
 {

@@ -1,5 +1,6 @@
 #include "MissingStream.h"
 
+#include <NCheck.h>
 #include <NErrors.h>
 
 NResult MediaSetMissingStreamError(NMediaType mediaType)

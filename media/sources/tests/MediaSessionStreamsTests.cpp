@@ -85,50 +85,60 @@ TEST_F(MediaSessionStreamsTest, EveryPictureAndSampleInEveryReadingOrder)
 // then takes nothing for 5 s the waiting read fails with the error the
 // filter graph gives.  Twelve seconds of sound before the first picture
 // starve the first picture; a file read one stream whole before the other
-// starves the second.  On two threads each file reads whole.
-TEST_F(MediaSessionStreamsTest, AStreamStarvedByOneThreadFailsTheRead)
+// starves the second.  On two threads each file reads whole.  One row per
+// file and stream: each waits out the 5 s.
+struct StarvedCase
 {
-	const std::string soundFirst = Clip("session-sound-first.mkv",
-		"-f lavfi -i sine=frequency=440:sample_rate=8000:duration=14 -itsoffset 12 "
-		"-f lavfi -i testsrc=size=64x48:rate=5:duration=2 -c:v mjpeg -c:a pcm_s16le");
-	const std::string both = Clip("session-both-12s.mkv",
-		"-f lavfi -i testsrc=size=64x48:rate=5:duration=12 -f lavfi -i sine=frequency=440:sample_rate=8000:duration=12 "
-		"-c:v mjpeg -c:a pcm_s16le");
-	ASSERT_FALSE(soundFirst.empty());
-	ASSERT_FALSE(both.empty());
-	const struct
+	const char *name;
+	bool soundFirstFile; // else the file of both streams throughout
+	NMediaType first;    // the stream one thread reads until it fails
+	size_t pictures;
+};
+
+class MediaSessionStarvedStreamTest : public MediaSessionStreamsTest, public ::testing::WithParamInterface<StarvedCase>
+{
+};
+
+TEST_P(MediaSessionStarvedStreamTest, AStreamStarvedByOneThreadFailsTheRead)
+{
+	const StarvedCase &c = GetParam();
+	const std::string file = c.soundFirstFile
+		? Clip("session-sound-first.mkv",
+			  "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=14 -itsoffset 12 "
+			  "-f lavfi -i testsrc=size=64x48:rate=5:duration=2 -c:v mjpeg -c:a pcm_s16le")
+		: Clip("session-both-12s.mkv",
+			  "-f lavfi -i testsrc=size=64x48:rate=5:duration=12 -f lavfi -i sine=frequency=440:sample_rate=8000:duration=12 "
+			  "-c:v mjpeg -c:a pcm_s16le");
+	ASSERT_FALSE(file.empty());
 	{
-		const std::string &file;
-		NMediaType first; // the stream one thread reads until it fails
-		size_t pictures;
-	} cases[] = {{soundFirst, nmtVideo, 10}, {both, nmtVideo, 60}, {both, nmtAudio, 60}};
-	for (const auto &c : cases)
-	{
-		SCOPED_TRACE(c.file + (c.first == nmtVideo ? ", pictures first" : ", sound first"));
-		{
-			auto reader = Open(c.file, nmtVideo | nmtAudio);
-			ASSERT_TRUE(reader);
-			ASSERT_EQ(reader->Start(), N_OK);
-			NResult result;
-			for (;;)
-			{
-				HNObject hSample = nullptr;
-				result = c.first == nmtVideo ? reader->ReadImage(reinterpret_cast<HNImage *>(&hSample), nullptr, nullptr)
-											 : reader->ReadSound(reinterpret_cast<HNSoundBuffer *>(&hSample), nullptr, nullptr);
-				if (result < 0 || !hSample) break;
-				NObjectFree(hSample);
-			}
-			ExpectStarved(*reader, result);
-		}
-		auto reader = Open(c.file, nmtVideo | nmtAudio);
+		auto reader = Open(file, nmtVideo | nmtAudio);
 		ASSERT_TRUE(reader);
-		size_t pictures = 0;
-		Sound sound;
-		ASSERT_NO_FATAL_FAILURE(ReadWhole(*reader, ReadOnTwoThreads, pictures, sound));
-		EXPECT_EQ(pictures, c.pictures);
-		EXPECT_TRUE(AsShorts(sound) == FfmpegSamples(c.file));
+		ASSERT_EQ(reader->Start(), N_OK);
+		NResult result;
+		for (;;)
+		{
+			HNObject hSample = nullptr;
+			result = c.first == nmtVideo ? reader->ReadImage(reinterpret_cast<HNImage *>(&hSample), nullptr, nullptr)
+										 : reader->ReadSound(reinterpret_cast<HNSoundBuffer *>(&hSample), nullptr, nullptr);
+			if (result < 0 || !hSample) break;
+			NObjectFree(hSample);
+		}
+		ExpectStarved(*reader, result);
 	}
+	auto reader = Open(file, nmtVideo | nmtAudio);
+	ASSERT_TRUE(reader);
+	size_t pictures = 0;
+	Sound sound;
+	ASSERT_NO_FATAL_FAILURE(ReadWhole(*reader, ReadOnTwoThreads, pictures, sound));
+	EXPECT_EQ(pictures, c.pictures);
+	EXPECT_TRUE(AsShorts(sound) == FfmpegSamples(file));
 }
+
+INSTANTIATE_TEST_SUITE_P(Starved, MediaSessionStarvedStreamTest,
+	::testing::Values(StarvedCase{"sound_first_file_pictures_first", true, nmtVideo, 10},
+		StarvedCase{"both_streams_pictures_first", false, nmtVideo, 60},
+		StarvedCase{"both_streams_sound_first", false, nmtAudio, 60}),
+	[](const ::testing::TestParamInfo<StarvedCase> &info) { return std::string(info.param.name); });
 
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace PictureRowsCases
@@ -121,39 +122,46 @@ std::vector<uint8_t> JpegPicture(uint32_t width, uint32_t height, const char *pi
 	return bytes;
 }
 
-TEST(VideoDecoderRows, EveryWidthWritesItsRowsOnly)
+// One row per pixel layout and width: each picture costs an ffmpeg run and
+// a decode, which under the sanitizers on a busy machine add up to minutes
+// for the whole table.
+class VideoDecoderRows : public ::testing::TestWithParam<std::tuple<const char *, uint32_t>>
 {
-	for (const char *pixelFormat : {"yuvj420p", "yuvj422p"})
-	{
-		for (uint32_t width : widths)
-		{
-			const uint32_t height = 9;
-			SCOPED_TRACE(std::string(pixelFormat) + " " + std::to_string(width) + "x" + std::to_string(height));
-			const std::vector<uint8_t> jpeg = JpegPicture(width, height, pixelFormat);
-			ASSERT_FALSE(jpeg.empty());
-			NMediaBackend::VideoCodec codec;
-			codec.fourcc = FourCC("MJPG");
-			codec.width = width;
-			codec.height = height;
-			std::unique_ptr<NMediaBackend::VideoDecoder> decoder;
-			ASSERT_EQ(NMediaBackend::VideoDecoder::Open(codec, decoder), 0);
-			ASSERT_EQ(decoder->OutputSize(), Stride(width) * height);
-			Guarded rows(decoder->OutputSize());
-			ASSERT_TRUE(rows.Data());
-			std::memset(rows.Data(), untouched, decoder->OutputSize());
-			int pictures = 0;
-			auto deliver = [&](int64_t, const std::function<int(uint8_t *)> &pack) {
-				EXPECT_EQ(pack(rows.Data()), 0);
-				++pictures;
-				return 0;
-			};
-			ASSERT_EQ(decoder->Decode(jpeg.data(), jpeg.size(), 0, deliver), 0);
-			ASSERT_EQ(decoder->Decode(nullptr, 0, -1, deliver), 0);
-			ASSERT_EQ(pictures, 1);
-			ExpectPaddingUntouched(rows.Data(), width, height);
-		}
-	}
+};
+
+TEST_P(VideoDecoderRows, EveryWidthWritesItsRowsOnly)
+{
+	const auto [pixelFormat, width] = GetParam();
+	const uint32_t height = 9;
+	const std::vector<uint8_t> jpeg = JpegPicture(width, height, pixelFormat);
+	ASSERT_FALSE(jpeg.empty());
+	NMediaBackend::VideoCodec codec;
+	codec.fourcc = FourCC("MJPG");
+	codec.width = width;
+	codec.height = height;
+	std::unique_ptr<NMediaBackend::VideoDecoder> decoder;
+	ASSERT_EQ(NMediaBackend::VideoDecoder::Open(codec, decoder), 0);
+	ASSERT_EQ(decoder->OutputSize(), Stride(width) * height);
+	Guarded rows(decoder->OutputSize());
+	ASSERT_TRUE(rows.Data());
+	std::memset(rows.Data(), untouched, decoder->OutputSize());
+	int pictures = 0;
+	auto deliver = [&](int64_t, const std::function<int(uint8_t *)> &pack) {
+		EXPECT_EQ(pack(rows.Data()), 0);
+		++pictures;
+		return 0;
+	};
+	ASSERT_EQ(decoder->Decode(jpeg.data(), jpeg.size(), 0, deliver), 0);
+	ASSERT_EQ(decoder->Decode(nullptr, 0, -1, deliver), 0);
+	ASSERT_EQ(pictures, 1);
+	ExpectPaddingUntouched(rows.Data(), width, height);
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, VideoDecoderRows,
+	::testing::Combine(::testing::Values("yuvj420p", "yuvj422p"), ::testing::ValuesIn(widths)),
+	[](const ::testing::TestParamInfo<std::tuple<const char *, uint32_t>> &info) {
+		return std::string(std::get<0>(info.param)) + "_" + std::to_string(std::get<1>(info.param));
+	});
 
 }
 

@@ -4,6 +4,7 @@
 #include "CameraHolder.h"
 #include "GuiTestSupport.h"
 #include <KitTest.h>
+#include <KitWatchdog.h>
 #include <NCameraMan.h>
 #include <NCore.h>
 #include <NMediaFormat.h>
@@ -419,6 +420,7 @@ int main(int argc, char **argv)
 {
 	using namespace CameraHolderCases;
 	::testing::InitGoogleTest(&argc, argv);
+	KitTest::WatchEveryTest();
 	wxInitializer toolkit;
 	if (!toolkit) return 1;
 	wxNStaticsInit();

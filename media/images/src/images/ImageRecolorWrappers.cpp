@@ -69,7 +69,7 @@ NResult CanRecolor(const NImageInstance &source, NPixelFormat pixelFormat, const
 		|| NSampleFormatGetChannelFormat(sourceFormat) != ncfUnsigned
 		|| NSampleFormatGetBitsPerChannel(sourceFormat) != bitsPerIndex)
 		return N_OK;
-	bool minIsMin, maxIsMax, minIsMax, maxIsMin;
+	bool minIsMin = false, maxIsMax = false, minIsMax = false, maxIsMin = false;
 	N_CHECK(IsDefault(source.minValue, source.minValueSize, sourceFormat, true, &minIsMin));
 	N_CHECK(IsDefault(source.maxValue, source.maxValueSize, sourceFormat, false, &maxIsMax));
 	N_CHECK(IsDefault(source.minValue, source.minValueSize, sourceFormat, false, &minIsMax));

@@ -2548,9 +2548,21 @@ TEST_F(CaptureTest, LiveRecognitionLabelsEveryFrameUntilEscape)
 // A row whose model cannot be read beside a good one: damaged bytes, an
 // empty blob or a text.  Recognition, on files and live, goes on with the
 // good model, and one message names the row and says why; its check box
-// can be cleared and set again.
-TEST_F(CaptureTest, AModelThatCannotBeReadIsNamedOnceAndLeftOut)
+// can be cleared and set again.  One test per damage: each restarts the
+// frame and recognises on files and live.
+struct ModelDamage
 {
+	const char *name;
+	const char *blob; // SQL for the row's template
+};
+
+class UnreadableModelTest : public CaptureTest, public ::testing::WithParamInterface<ModelDamage>
+{
+};
+
+TEST_P(UnreadableModelTest, IsNamedOnceAndLeftOut)
+{
+	const ModelDamage &damage = GetParam();
 	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png"});
 	for (const wxPoint &corner : {wxPoint(2, 2), wxPoint(321, 2), wxPoint(321, 220), wxPoint(2, 220), wxPoint(2, 2)})
 		ClickPicture(corner.x, corner.y);
@@ -2558,61 +2570,56 @@ TEST_F(CaptureTest, AModelThatCannotBeReadIsNamedOnceAndLeftOut)
 	ASSERT_EQ(Rows(), "cup");
 	const std::string database = std::string(frame_->GetDatabase().GetPath().utf8_str());
 	AddCamera("Rgb24", (Samples + "box_in_scene.png").c_str());
-	const struct
-	{
-		const char *name;
-		const char *blob;
-	} damages[] = {{"random bytes", "randomblob(3000)"}, {"empty", "zeroblob(0)"},
-		{"text", "CAST('a model, once' AS BLOB)"}};
-	for (const auto &damage : damages)
-	{
-		SCOPED_TRACE(damage.name);
-		Sqlite(database, std::string("DELETE FROM Templates WHERE TemplateId = 'broken'; INSERT INTO "
-									 "Templates(TemplateId, Template) VALUES('broken', ") + damage.blob + ");");
-		const std::string row = Sqlite(database, "SELECT Id FROM Templates WHERE TemplateId = 'broken'");
-		Restart();
-		const wxString named = wxString::Format(wxS("\"broken\" (row %s): "), row);
+	Sqlite(database, std::string("DELETE FROM Templates WHERE TemplateId = 'broken'; INSERT INTO "
+								 "Templates(TemplateId, Template) VALUES('broken', ") + damage.blob + ");");
+	const std::string row = Sqlite(database, "SELECT Id FROM Templates WHERE TemplateId = 'broken'");
+	Restart();
+	const wxString named = wxString::Format(wxS("\"broken\" (row %s): "), row);
 
-		wxString shown;
-		wxTEST_DIALOG(Open(LVSampleFrm::ID_RECOGNIZE, {Samples + "box_in_scene.png", Samples + "box_in_scene.png"}),
-			ExpectAnyMessage(&shown));
-		EXPECT_NE(shown.find(named), wxString::npos) << shown;
-		EXPECT_EQ(shown.find(wxS("cup")), wxString::npos) << shown;
-		EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Recognize"));
-		EXPECT_EQ(Enabled(), RecognizeCommands);
+	wxString shown;
+	wxTEST_DIALOG(Open(LVSampleFrm::ID_RECOGNIZE, {Samples + "box_in_scene.png", Samples + "box_in_scene.png"}),
+		ExpectAnyMessage(&shown));
+	EXPECT_NE(shown.find(named), wxString::npos) << shown;
+	EXPECT_EQ(shown.find(wxS("cup")), wxString::npos) << shown;
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Recognize"));
+	EXPECT_EQ(Enabled(), RecognizeCommands);
+	EXPECT_EQ(Status(0), wxS("Found 1 object(s)"));
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectNoDialog().Optional());
+	EXPECT_EQ(Status(0), wxS("Found 1 object(s)"));
+	// Its check box, cleared and set again, changes nothing.
+	wxCheckListBox &models = *frame_->GetModelList();
+	ASSERT_EQ(models.GetString(1), wxS("broken"));
+	for (const bool checked : {false, true})
+	{
+		models.Check(1, checked);
+		wxCommandEvent toggled(wxEVT_CHECKLISTBOX, LVSampleFrm::ID_MODEL_LIST);
+		toggled.SetInt(1);
+		toggled.SetEventObject(&models);
+		wxTEST_DIALOG(models.ProcessWindowEvent(toggled), ExpectNoDialog().Optional());
 		EXPECT_EQ(Status(0), wxS("Found 1 object(s)"));
-		wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectNoDialog().Optional());
-		EXPECT_EQ(Status(0), wxS("Found 1 object(s)"));
-		// Its check box, cleared and set again, changes nothing.
-		wxCheckListBox &models = *frame_->GetModelList();
-		ASSERT_EQ(models.GetString(1), wxS("broken"));
-		for (const bool checked : {false, true})
-		{
-			models.Check(1, checked);
-			wxCommandEvent toggled(wxEVT_CHECKLISTBOX, LVSampleFrm::ID_MODEL_LIST);
-			toggled.SetInt(1);
-			toggled.SetEventObject(&models);
-			wxTEST_DIALOG(models.ProcessWindowEvent(toggled), ExpectNoDialog().Optional());
-			EXPECT_EQ(Status(0), wxS("Found 1 object(s)"));
-		}
-
-		// Live: the same message, before the camera is chosen.
-		framesTaken_ = finished_ = 0;
-		wxString live;
-		wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectAnyMessage(&live), ExpectCameraDialog());
-		EXPECT_EQ(live, shown);
-		ASSERT_NE(frame_->GetCapturer(), nullptr);
-		Pump([&] { return framesTaken_ >= 2; });
-		FrameShapes *pShapes = frame_->GetView()->GetShapes();
-		ASSERT_NE(pShapes, nullptr);
-		ASSERT_EQ(pShapes->GetCount(), 1);
-		EXPECT_TRUE(pShapes->GetFirst()->GetLabel().StartsWith(wxS("cup"))) << pShapes->GetFirst()->GetLabel();
-		wxKeyEvent escape(wxEVT_KEY_DOWN);
-		escape.m_keyCode = WXK_ESCAPE;
-		EXPECT_TRUE(frame_->GetCapturer()->OnKey(escape));
-		Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); });
 	}
+
+	// Live: the same message, before the camera is chosen.
+	framesTaken_ = finished_ = 0;
+	wxString live;
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectAnyMessage(&live), ExpectCameraDialog());
+	EXPECT_EQ(live, shown);
+	ASSERT_NE(frame_->GetCapturer(), nullptr);
+	Pump([&] { return framesTaken_ >= 2; });
+	FrameShapes *pShapes = frame_->GetView()->GetShapes();
+	ASSERT_NE(pShapes, nullptr);
+	ASSERT_EQ(pShapes->GetCount(), 1);
+	EXPECT_TRUE(pShapes->GetFirst()->GetLabel().StartsWith(wxS("cup"))) << pShapes->GetFirst()->GetLabel();
+	wxKeyEvent escape(wxEVT_KEY_DOWN);
+	escape.m_keyCode = WXK_ESCAPE;
+	EXPECT_TRUE(frame_->GetCapturer()->OnKey(escape));
+	Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); });
 }
+
+INSTANTIATE_TEST_SUITE_P(Damages, UnreadableModelTest,
+	::testing::Values(ModelDamage{"random_bytes", "randomblob(3000)"}, ModelDamage{"empty", "zeroblob(0)"},
+		ModelDamage{"text", "CAST('a model, once' AS BLOB)"}),
+	[](const ::testing::TestParamInfo<ModelDamage> &info) { return std::string(info.param.name); });
 
 // A model that can be read but not recognised with (one never learned)
 // stops Recognize with the task's error: the frame stays idle, its

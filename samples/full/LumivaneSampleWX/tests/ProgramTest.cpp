@@ -1,6 +1,7 @@
 // The built program and the run script, driven from outside.
 #include "GuiTestSupport.h"
 #include <stdlib.h>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -149,65 +150,74 @@ TEST(ProgramTest, ToolkitMessagesAreTitledWithTheProgramName)
 
 // A file that is no database or a damaged one: the program tells which
 // and opens its window, and the file stays as it was.
-TEST(ProgramTest, DamagedDatabaseIsReportedAndTheWindowStillOpens)
+// One row per damage: each starts the program and answers its boxes.
+class DamagedDatabaseProgramTest : public ::testing::TestWithParam<DamagedDatabase>
 {
-	for (const DamagedDatabase &damage : DamagedDatabases)
+};
+
+TEST_P(DamagedDatabaseProgramTest, IsReportedAndTheWindowStillOpens)
+{
+	const DamagedDatabase &damage = GetParam();
+	TempDir home;
+	const std::string directory = home.Path() + "/.Kelvarith/LumivaneSample";
+	ASSERT_EQ(system(("mkdir -p -m 700 " + directory).c_str()), 0);
+	const std::string database = directory + "/Lumivane.db", copy = home.Path() + "/before.db";
+	damage.make(database);
+	ASSERT_EQ(system(("cp " + database + " " + copy).c_str()), 0);
+	Process program = Start({LUMIVANE_SAMPLE_WX}, {"HOME=" + home.Path()});
+	ASSERT_GT(program.pid, 0);
+	const std::string box = Capture("timeout 120 " + WindowSearch(program.pid, "^Message$", true));
+	EXPECT_FALSE(box.empty());
+	if (!box.empty())
 	{
-		SCOPED_TRACE(damage.name);
-		TempDir home;
-		const std::string directory = home.Path() + "/.Kelvarith/LumivaneSample";
-		ASSERT_EQ(system(("mkdir -p -m 700 " + directory).c_str()), 0);
-		const std::string database = directory + "/Lumivane.db", copy = home.Path() + "/before.db";
-		damage.make(database);
-		ASSERT_EQ(system(("cp " + database + " " + copy).c_str()), 0);
-		Process program = Start({LUMIVANE_SAMPLE_WX}, {"HOME=" + home.Path()});
-		ASSERT_GT(program.pid, 0);
-		const std::string box = Capture("timeout 120 " + WindowSearch(program.pid, "^Message$", true));
-		EXPECT_FALSE(box.empty());
-		if (!box.empty())
-		{
-			// OK, then until the box is gone: its window may still answer
-			// a search for a while.
-			EXPECT_EQ(system(("xdotool windowfocus --sync " + box + " key Return").c_str()), 0);
-			EXPECT_EQ(system(("for i in $(seq 600); do xdotool getwindowname " + box +
-				" >/dev/null 2>&1 || exit 0; sleep 0.1; done; exit 1").c_str()), 0);
-		}
-		const std::string window = Capture("timeout 120 " + WindowSearch(program.pid, MainWindowName, true));
-		EXPECT_FALSE(window.empty());
-		// A box over the shown window carries its caption as well: Database,
-		// then Clear database or Remove from database, each of which says
-		// the database could not be opened.
-		for (const char *item : {"c", "r"})
-		{
-			if (window.empty()) break;
-			SCOPED_TRACE(item);
-			EXPECT_EQ(system(("xdotool windowfocus --sync " + window + " key alt+d sleep 0.5 key " + item).c_str()), 0);
-			const std::string shown = Capture("timeout 120 " + WindowSearch(program.pid, "^Message$", true));
-			EXPECT_FALSE(shown.empty());
-			if (shown.empty()) continue;
-			const std::string text = CopiedText(shown);
-			EXPECT_EQ(text.rfind("The model database could not be opened, so models cannot be saved, removed or "
-								 "cleared.\n\nFile: " + database + "\nReason: ", 0),
-				0u)
-				<< text;
-			EXPECT_NE(text.find("move this file to another folder"), std::string::npos) << text;
-			// The label has the focus: Escape answers the box.
-			EXPECT_EQ(system(("xdotool windowfocus --sync " + shown + " key Escape").c_str()), 0);
-			EXPECT_EQ(system(("for i in $(seq 600); do xdotool getwindowname " + shown +
-								 " >/dev/null 2>&1 || exit 0; sleep 0.1; done; exit 1").c_str()),
-				0);
-		}
-		if (window.empty() ||
-			system(("python3 " + SourceDir() + "/testing/x11_close_window.py " + window).c_str()) != 0)
-		{
-			ADD_FAILURE() << "the window did not close";
-			kill(program.pid, SIGTERM);
-		}
-		const auto [code, output] = Finish(program);
-		EXPECT_EQ(code, 0) << output;
-		EXPECT_EQ(Capture("cmp " + copy + " " + database + " && echo same"), "same");
+		// OK, then until the box is gone: its window may still answer
+		// a search for a while.
+		EXPECT_EQ(system(("xdotool windowfocus --sync " + box + " key Return").c_str()), 0);
+		EXPECT_EQ(system(("for i in $(seq 600); do xdotool getwindowname " + box +
+			" >/dev/null 2>&1 || exit 0; sleep 0.1; done; exit 1").c_str()), 0);
 	}
+	const std::string window = Capture("timeout 120 " + WindowSearch(program.pid, MainWindowName, true));
+	EXPECT_FALSE(window.empty());
+	// A box over the shown window carries its caption as well: Database,
+	// then Clear database or Remove from database, each of which says
+	// the database could not be opened.
+	for (const char *item : {"c", "r"})
+	{
+		if (window.empty()) break;
+		SCOPED_TRACE(item);
+		EXPECT_EQ(system(("xdotool windowfocus --sync " + window + " key alt+d sleep 0.5 key " + item).c_str()), 0);
+		const std::string shown = Capture("timeout 120 " + WindowSearch(program.pid, "^Message$", true));
+		EXPECT_FALSE(shown.empty());
+		if (shown.empty()) continue;
+		const std::string text = CopiedText(shown);
+		EXPECT_EQ(text.rfind("The model database could not be opened, so models cannot be saved, removed or "
+							 "cleared.\n\nFile: " + database + "\nReason: ", 0),
+			0u)
+			<< text;
+		EXPECT_NE(text.find("move this file to another folder"), std::string::npos) << text;
+		// The label has the focus: Escape answers the box.
+		EXPECT_EQ(system(("xdotool windowfocus --sync " + shown + " key Escape").c_str()), 0);
+		EXPECT_EQ(system(("for i in $(seq 600); do xdotool getwindowname " + shown +
+							 " >/dev/null 2>&1 || exit 0; sleep 0.1; done; exit 1").c_str()),
+			0);
+	}
+	if (window.empty() ||
+		system(("python3 " + SourceDir() + "/testing/x11_close_window.py " + window).c_str()) != 0)
+	{
+		ADD_FAILURE() << "the window did not close";
+		kill(program.pid, SIGTERM);
+	}
+	const auto [code, output] = Finish(program);
+	EXPECT_EQ(code, 0) << output;
+	EXPECT_EQ(Capture("cmp " + copy + " " + database + " && echo same"), "same");
 }
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedDatabaseProgramTest, ::testing::ValuesIn(DamagedDatabases),
+	[](const ::testing::TestParamInfo<DamagedDatabase> &info) {
+		std::string name;
+		for (const char *p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+		return name;
+	});
 
 // The default outline colour and one the user chose come back exactly on
 // every later start: each run saves again what it read.

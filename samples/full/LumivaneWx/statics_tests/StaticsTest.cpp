@@ -3,6 +3,7 @@
 // because the table runs once in a process.
 
 #include <gtest/gtest.h>
+#include <KitWatchdog.h>
 
 #include <LVEngine.h>
 #include <LVModel.h>
@@ -111,3 +112,11 @@ TEST(WxStaticsTest, TheTableBringsEveryLibraryUpBeforeTheKitStarts)
 }
 
 } // namespace StaticsCases
+
+// No environment starts the core here: the table runs before it.
+int main(int argc, char **argv)
+{
+	::testing::InitGoogleTest(&argc, argv);
+	KitTest::WatchEveryTest();
+	return RUN_ALL_TESTS();
+}

@@ -94,6 +94,7 @@ threaded_suites=(
   Holders/GoneDevicesBoundTest
   Plugs/ProsillicaPlugLossTest
   Holds/HeldReportsTest
+  Threads/HeldReportsThreadEndTest
   MonitorHeldHereTest
   Reports/ProsillicaReportRescanTest
   ProsillicaUnusableCameraTest

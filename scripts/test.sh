@@ -61,6 +61,7 @@ threaded_suites=(
   DevicesUninitThreadsTest
   BiometricDeviceTest
   LegacyScannersTest
+  Contenders/CapturingRaceTest
   Events/ScannerCallbackTest
   Calls/OwnThreadTest
   Collections/CollectedThreadTest
@@ -140,6 +141,7 @@ exact_suites=(
   Threads/ProsillicaAnnouncementTest
   ProsillicaQuietReportsTest
   LegacyScannersTest
+  Contenders/CapturingRaceTest
   Exits/ProsillicaExitTest
   ProsillicaFailedPlugTest
   Reports/ProsillicaReportRescanTest

@@ -1014,6 +1014,90 @@ TEST_P(CollectedThreadTest, ACallbackOfACaptureThreadBeingCollectedNeverWaits)
 INSTANTIATE_TEST_SUITE_P(Collections, CollectedThreadTest, ::testing::ValuesIn(collectedCalls),
 	[](const ::testing::TestParamInfo<CollectedCall> &info) { return std::string(info.param.name); });
 
+// Callers on two threads at once: one asks whether the object captures, or
+// captures too, while the other starts and stops it or captures.
+enum class Contender
+{
+	fpScannerAsks,
+	irisCameraAsks,
+	irisCameraCaptures
+};
+
+struct CapturingRace
+{
+	const char *name;
+	Contender contender;
+};
+
+class CapturingRaceTest : public LegacyScannersTest, public ::testing::WithParamInterface<CapturingRace>
+{
+};
+
+TEST_P(CapturingRaceTest, EveryCallSeesTheObjectCapturingOrNot)
+{
+	KitTest::Watchdog watchdog(std::string(GetParam().name) + " while another thread captures", std::chrono::seconds(60));
+	const bool fingers = GetParam().contender == Contender::fpScannerAsks;
+	const HFPScanner hScanner = fingers ? OnlyScanner() : nullptr;
+	const HIrisCamera hIrisCamera = fingers ? nullptr : OnlyIrisCamera();
+	if (hIrisCamera)
+	{
+		ASSERT_GE(IrisCameraSetIrisesAcquiredCallback(hIrisCamera, [](HIrisCamera, HNImage, HNImage, void *) {}, nullptr), 0);
+	}
+	std::atomic<bool> done{false};
+	std::vector<NResult> contended;
+	std::thread contender([&] {
+		ASSERT_GE(NCoreThreadInit(), 0);
+		while (!done)
+		{
+			NBool capturing = NFalse;
+			HNImage hLeft = nullptr, hRight = nullptr;
+			switch (GetParam().contender)
+			{
+			case Contender::fpScannerAsks: contended.push_back(FPScannerIsCapturing(hScanner, &capturing)); break;
+			case Contender::irisCameraAsks: contended.push_back(IrisCameraIsCapturing(hIrisCamera, &capturing)); break;
+			case Contender::irisCameraCaptures:
+				contended.push_back(IrisCameraCapture(hIrisCamera, &hLeft, &hRight));
+				NObjectFree(hLeft);
+				NObjectFree(hRight);
+				break;
+			}
+		}
+		NCoreThreadUninit();
+	});
+	for (int round = 0; round < RoundsForBuild(30, 300); ++round)
+	{
+		HNImage hLeft = nullptr, hRight = nullptr;
+		NResult result = N_OK;
+		switch (GetParam().contender)
+		{
+		case Contender::fpScannerAsks:
+			if ((result = FPScannerStartCapturing(hScanner)) >= 0) result = FPScannerStopCapturing(hScanner);
+			break;
+		case Contender::irisCameraAsks:
+			if ((result = IrisCameraStartCapturing(hIrisCamera)) >= 0) result = IrisCameraStopCapturing(hIrisCamera);
+			break;
+		case Contender::irisCameraCaptures:
+			result = IrisCameraCapture(hIrisCamera, &hLeft, &hRight);
+			NObjectFree(hLeft);
+			NObjectFree(hRight);
+			if (result == N_E_INVALID_OPERATION) result = N_OK; // the other thread's capture was under way
+			break;
+		}
+		ASSERT_GE(result, 0) << LastErrorMessage();
+	}
+	done = true;
+	contender.join();
+	for (NResult result : contended)
+		EXPECT_TRUE(result >= 0 || (GetParam().contender == Contender::irisCameraCaptures && result == N_E_INVALID_OPERATION))
+			<< result;
+}
+
+INSTANTIATE_TEST_SUITE_P(Contenders, CapturingRaceTest,
+	::testing::Values(CapturingRace{"FPScannerAsksWhileStartedAndStopped", Contender::fpScannerAsks},
+		CapturingRace{"IrisCameraAsksWhileStartedAndStopped", Contender::irisCameraAsks},
+		CapturingRace{"IrisCameraCapturesOnTwoThreads", Contender::irisCameraCaptures}),
+	[](const ::testing::TestParamInfo<CapturingRace> &info) { return std::string(info.param.name); });
+
 // A program thread reads FPScannerMan's list and every scanner in it while
 // the module's thread removes and adds one: each read sees the list whole,
 // with no scanner twice, and every handle read stays readable until the

@@ -3,6 +3,7 @@
 #include <NMonitor.h>
 #include <NScoped.hpp>
 
+#include "legacy/LegacyThread.h"
 #include "module/DevicesState.h"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ bool ReportEnterPluginLock(HNPlugin hPlugin) noexcept
 
 void ReportsGoFirst() noexcept
 {
-	if (NMonitorAnyHeldHere()) return;
+	if (NMonitorAnyHeldHere() || LegacyThreadCurrentObject()) return;
 	Gate &gate = TheGate();
 	std::unique_lock<std::mutex> lock(gate.mutex);
 	if (gate.waiting == 0) return;

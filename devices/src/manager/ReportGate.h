@@ -22,8 +22,9 @@ void ReportExitPluginLock() noexcept;
 // otherwise a thread that takes the lock again at once (a program refreshing
 // a manager in a loop) wins it over and over while a camera's addition
 // waits.  Only a thread that holds no monitor of the kit waits so, and so
-// nobody waits for it meanwhile; the wait ends at the latest after the
-// limit.  Elsewhere it does nothing.
+// nobody waits for it meanwhile; and no legacy capture thread, which a
+// holder of the plug-in lock may be waiting for (a scanner's stop or free).
+// The wait ends at the latest after the limit.  Elsewhere it does nothing.
 void ReportsGoFirst() noexcept;
 constexpr int reportsFirstLimitMilliseconds = 1000;
 

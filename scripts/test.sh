@@ -93,6 +93,7 @@ threaded_suites=(
   ProsillicaQuietReportsTest
   Traffic/ProsillicaHandleTest
   Holders/GoneDevicesBoundTest
+  Listeners/NestedGoingsBoundTest
   Plugs/ProsillicaPlugLossTest
   Holds/HeldReportsTest
   Threads/HeldReportsThreadEndTest

@@ -30,7 +30,9 @@
    from that manager after it: a device that leaves the list (its device
    removed, its module unplugged, a refresh that no longer finds it) is kept
    by the manager, gone (NDevice.h).  The manager keeps the 64 that went
-   last: when one more goes, the oldest gone one is freed.  While a
+   last, in the order its device-removed listeners are told of them (one
+   whose listener makes more go, by an unplug say, went before those): when
+   one more goes, the oldest gone one is freed.  While a
    listener of the manager runs, none is freed that way (the listener may
    hold any of them); once the outermost returns, those past the 64 newest
    are.  The manager's free frees every gone device, and the program's

@@ -503,15 +503,20 @@ void Prosillica::LetGoOnceCallbacksReturn() noexcept
 	// lock, which their callbacks may take.
 }
 
+// The cameras the vendor lists now; throws without memory.
+void ListCameras(std::vector<tPvCameraInfoEx> &listed)
+{
+	const tPvUint32 count = thePv.CameraCount();
+	listed.assign(count, tPvCameraInfoEx{});
+	const tPvUint32 filled = count ? thePv.CameraListEx(listed.data(), count, nullptr, sizeof(tPvCameraInfoEx)) : 0;
+	listed.resize(filled < count ? filled : count);
+}
+
 NResult Prosillica::GatherCandidates(std::vector<const void *> &candidates) noexcept
 {
 	try
 	{
-		const tPvUint32 count = thePv.CameraCount();
-		candidates_.assign(count, tPvCameraInfoEx{});
-		const tPvUint32 filled =
-			count ? thePv.CameraListEx(candidates_.data(), count, nullptr, sizeof(tPvCameraInfoEx)) : 0;
-		candidates_.resize(filled < count ? filled : count);
+		ListCameras(candidates_);
 		for (const tPvCameraInfoEx &info : candidates_) candidates.push_back(&info);
 	}
 	catch (...)
@@ -538,10 +543,8 @@ bool VendorLists(tPvUint32 uniqueId) noexcept
 {
 	try
 	{
-		std::vector<tPvCameraInfoEx> listed(thePv.CameraCount());
-		listed.resize(listed.empty() ? 0
-									 : thePv.CameraListEx(listed.data(), static_cast<tPvUint32>(listed.size()), nullptr,
-										   sizeof(tPvCameraInfoEx)));
+		std::vector<tPvCameraInfoEx> listed;
+		ListCameras(listed);
 		return std::any_of(listed.begin(), listed.end(),
 			[uniqueId](const tPvCameraInfoEx &info) { return info.UniqueId == uniqueId; });
 	}

@@ -1108,19 +1108,21 @@ TEST_F(LegacyScannersTest, ScannerHandlesStayValidWhileScannersComeAndGo)
 	FakeModule &module = ModuleWith(u"Fingers", ndtFingerScanner, {"staying", "coming"});
 	ASSERT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
 	// A handle stays valid until 64 more scanners went: each kept with the
-	// goings counted at its read.
-	static std::atomic<int> goings;
-	goings = 0;
-	ASSERT_GE(FPScannerManSetScannerRemovedCallback([](HFPScanner, void *) { ++goings; }, nullptr), 0);
+	// goings counted at its read, and the churn kept within pace.
+	GoingsPace pace;
+	ASSERT_GE(FPScannerManSetScannerRemovedCallback([](HFPScanner, void *p) { static_cast<GoingsPace *>(p)->Went(); }, &pace), 0);
 	std::map<HFPScanner, int> seen;
 	{
 		FakeDevice &coming = module.devices.back();
-		RepeatingThread churn([&] {
-			module.ReportRemoved(coming);
-			module.ReportAdded(coming);
-		});
+		RepeatingThread churn(
+			[&] {
+				module.ReportRemoved(coming);
+				module.ReportAdded(coming);
+			},
+			&pace);
 		for (int round = 0; round < rounds * 4; ++round)
 		{
+			pace.RoundBegins();
 			NInt count = 0;
 			ASSERT_GE(FPScannerManGetScannerCount(&count), 0);
 			ASSERT_LE(count, 2);
@@ -1128,7 +1130,7 @@ TEST_F(LegacyScannersTest, ScannerHandlesStayValidWhileScannersComeAndGo)
 			for (NInt i = 0; i < count; ++i)
 			{
 				HFPScanner hScanner = nullptr;
-				const int goingsAtRead = goings;
+				const int goingsAtRead = pace.Goings();
 				if (FPScannerManGetScanner(i, &hScanner) < 0) break; // the list got shorter
 				EXPECT_TRUE(walked.insert(hScanner).second) << "a scanner listed twice";
 				seen[hScanner] = goingsAtRead;
@@ -1156,7 +1158,7 @@ TEST_F(LegacyScannersTest, ScannerHandlesStayValidWhileScannersComeAndGo)
 	EXPECT_EQ(listed.size(), 2u);
 	for (const auto &[hScanner, goingsAtRead] : seen)
 	{
-		if (goings - goingsAtRead >= 64) continue;
+		if (pace.Goings() - goingsAtRead >= 64) continue;
 		const std::string id = Id(hScanner, FPScannerGetIdA);
 		EXPECT_TRUE(id == "staying" || id == "coming") << id;
 		if (listed.count(hScanner)) continue;

@@ -94,6 +94,7 @@ threaded_suites=(
   Traffic/ProsillicaHandleTest
   Holders/GoneDevicesBoundTest
   Listeners/NestedGoingsBoundTest
+  Callers/ReportsFirstTest
   Plugs/ProsillicaPlugLossTest
   Holds/HeldReportsTest
   Threads/HeldReportsThreadEndTest

@@ -29,6 +29,8 @@ struct Gate
 	std::condition_variable turnTaken;
 };
 
+thread_local std::atomic<unsigned> waitsHere{0};
+
 // Never destroyed: a thread may still be letting reports go first, waiting
 // on its condition, while the process ends.
 Gate &TheGate() noexcept
@@ -87,11 +89,24 @@ void ReportsGoFirst() noexcept
 	Gate &gate = TheGate();
 	std::unique_lock<std::mutex> lock(gate.mutex);
 	if (gate.waiting == 0) return;
+	waitsHere.fetch_add(1, std::memory_order_relaxed);
 	const unsigned long turn = gate.served + static_cast<unsigned long>(gate.waiting);
 	// Bounded all the same: a report's wait may outlast any turn (its
 	// module's unplug makes it give way only in its next slice).
 	gate.turnTaken.wait_for(lock, std::chrono::milliseconds(reportsFirstLimitMilliseconds),
 		[&] { return gate.waiting == 0 || static_cast<long>(gate.served - turn) >= 0; });
+}
+
+int ReportsWaitingForPluginLock() noexcept
+{
+	Gate &gate = TheGate();
+	std::lock_guard<std::mutex> held(gate.mutex);
+	return gate.waiting;
+}
+
+const std::atomic<unsigned> &ReportsFirstWaitsHere() noexcept
+{
+	return waitsHere;
 }
 
 void ReportExitPluginLock() noexcept

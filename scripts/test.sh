@@ -75,6 +75,7 @@ threaded_suites=(
   DevicesUninitThreadsTest
   BiometricDeviceTest
   LegacyScannersTest
+  Contenders/CapturingRaceTest
   Events/ScannerCallbackTest
   Calls/OwnThreadTest
   Collections/CollectedThreadTest
@@ -107,8 +108,11 @@ threaded_suites=(
   ProsillicaQuietReportsTest
   Traffic/ProsillicaHandleTest
   Holders/GoneDevicesBoundTest
+  Listeners/NestedGoingsBoundTest
+  Callers/ReportsFirstTest
   Plugs/ProsillicaPlugLossTest
   Holds/HeldReportsTest
+  Threads/HeldReportsThreadEndTest
   MonitorHeldHereTest
   Reports/ProsillicaReportRescanTest
   ProsillicaUnusableCameraTest
@@ -156,6 +160,7 @@ exact_suites=(
   Threads/ProsillicaAnnouncementTest
   ProsillicaQuietReportsTest
   LegacyScannersTest
+  Contenders/CapturingRaceTest
   Exits/ProsillicaExitTest
   ProsillicaFailedPlugTest
   Reports/ProsillicaReportRescanTest

@@ -5,6 +5,8 @@
 // the kit (NErrors.h): the kit's monitors count themselves, and code that
 // drops a code under a lock of another kind (a standard mutex) holds the
 // reports around that lock, so that they are raised after its release.
+// However many codes a thread kept and monitors it held, what it kept them
+// in is given back when the thread ends.
 
 #include <NTypes.h>
 

@@ -12,6 +12,10 @@
 #include <vector>
 #include "errors/ErrorsInit.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ErrorsCases
 {
 
@@ -626,6 +630,43 @@ TEST_P(HeldReportsTest, HundredsOfCodesDroppedUnderOneHoldAllReachTheCallbacksIn
 
 INSTANTIATE_TEST_SUITE_P(Holds, HeldReportsTest,
 	::testing::Values(Hold::monitor, Hold::monitorTwice, Hold::twoMonitors, Hold::heldReports));
+
+// What a thread keeps under its holds, beyond the room it starts with: the
+// codes dropped under a monitor and the monitors held at once.
+struct KeptOnThread
+{
+	const char *name;
+	int codes;
+	int monitors;
+};
+
+class HeldReportsThreadEndTest : public ErrorsTest, public ::testing::WithParamInterface<KeptOnThread>
+{
+};
+
+TEST_P(HeldReportsThreadEndTest, AThreadThatKeptMoreThanFitsLeavesNothingBehindWhenItEnds)
+{
+#ifndef __SANITIZE_ADDRESS__
+	GTEST_SKIP() << "LeakSanitizer tells what an ended thread left";
+#else
+	NMonitor monitor{};
+	NMonitorInit(&monitor);
+	std::thread([&] {
+		// One monitor entered again is listed again.
+		for (int i = 0; i < GetParam().monitors; ++i) NMonitorEnter(&monitor);
+		for (int i = 0; i < GetParam().codes; ++i) NErrorSuppress(NErrorSetLastA(N_E_FAILED, "kept", nullptr, 0, nullptr, NFalse));
+		for (int i = 0; i < GetParam().monitors; ++i) NMonitorExit(&monitor);
+		NErrorClear();
+	}).join();
+	NMonitorDispose(&monitor);
+	EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, HeldReportsThreadEndTest,
+	::testing::Values(KeptOnThread{"ThirtyThreeCodes", 33, 1}, KeptOnThread{"SeventeenMonitors", 0, 17},
+		KeptOnThread{"HundredsOfBoth", 300, 100}),
+	[](const ::testing::TestParamInfo<KeptOnThread> &info) { return std::string(info.param.name); });
 
 TEST(MonitorHeldHereTest, TellsWhetherThisThreadHoldsTheMonitor)
 {

@@ -14,7 +14,11 @@
    fails at once saying why: refresh a manager (its own from one of its own
    refresh's listeners fails), create or free managers (its own included,
    after which it must not touch hDeviceManager or hDevice again: the manager
-   is freed once the report or refresh that raised the listener ends), plug
+   is freed once the report or refresh that raised the listener ends; on
+   each of its lists alike, device added, device removed, devices changing
+   and devices changed, the listeners after it on that list still hear the
+   change in progress, and no listener of the manager hears anything after
+   it, the devices-changed that would end that change included), plug
    or unplug modules, add or remove listeners (itself included: the others
    of the list still hear the change).  A listener must not wait for another
    thread that calls the library: that thread may be waiting for the
@@ -30,7 +34,9 @@
    from that manager after it: a device that leaves the list (its device
    removed, its module unplugged, a refresh that no longer finds it) is kept
    by the manager, gone (NDevice.h).  The manager keeps the 64 that went
-   last: when one more goes, the oldest gone one is freed.  While a
+   last, in the order its device-removed listeners are told of them (one
+   whose listener makes more go, by an unplug say, went before those): when
+   one more goes, the oldest gone one is freed.  While a
    listener of the manager runs, none is freed that way (the listener may
    hold any of them); once the outermost returns, those past the 64 newest
    are.  The manager's free frees every gone device, and the program's

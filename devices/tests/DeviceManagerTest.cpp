@@ -436,6 +436,109 @@ TEST_F(DevicesTest, ListenersHearEveryChangeInOrder)
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pCallback is NULL", nullptr);
 }
 
+// The four lists of a manager's listeners.  On one, a first listener frees
+// its own manager; a second listener on every list writes down what it
+// hears.
+enum class ListenerList
+{
+	deviceAdded,
+	deviceRemoved,
+	devicesChanging,
+	devicesChanged
+};
+
+struct FreeingListeners
+{
+	HNDeviceManager hManager = nullptr;
+	std::vector<std::string> heard;
+
+	static FreeingListeners &Of(void *pParam) { return *static_cast<FreeingListeners *>(pParam); }
+	static void Frees(HNDeviceManager, void *pParam)
+	{
+		NObjectFree(Of(pParam).hManager);
+		Of(pParam).hManager = nullptr;
+	}
+	static void FreesOnDevice(HNDeviceManager, HNDevice, void *pParam) { Frees(nullptr, pParam); }
+	static void Changing(HNDeviceManager, void *pParam) { Of(pParam).heard.push_back("changing"); }
+	static void Changed(HNDeviceManager, void *pParam) { Of(pParam).heard.push_back("changed"); }
+	static void Added(HNDeviceManager, HNDevice, void *pParam) { Of(pParam).heard.push_back("added"); }
+	static void Removed(HNDeviceManager, HNDevice, void *pParam) { Of(pParam).heard.push_back("removed"); }
+};
+
+struct OwnManagerFreed
+{
+	const char *name;
+	ListenerList freedOn;
+	bool byRefresh; // the program's refresh of a manager without auto update, else a report
+	std::vector<std::string> heard; // by the second listeners
+};
+
+class OwnManagerFreedTest : public DevicesTest, public ::testing::WithParamInterface<OwnManagerFreed>
+{
+};
+
+// Every list the same way: the other listeners of the list still hear the
+// change in progress, and no listener of the manager hears anything after.
+TEST_P(OwnManagerFreedTest, TheChangeInProgressReachesTheRestOfTheListAndNoMore)
+{
+	FakeModule &module = Camera();
+	FakeDevice &camera = module.AddDevice("cam");
+	FreeingListeners listeners;
+	ASSERT_GE(NDeviceManagerCreate(ndtCamera, NTrue, GetParam().byRefresh ? NFalse : NTrue, &listeners.hManager), 0)
+		<< LastErrorMessage();
+	const HNDeviceManager hManager = listeners.hManager;
+	const ListenerList freedOn = GetParam().freedOn;
+	const bool removal = freedOn == ListenerList::deviceRemoved;
+	if (removal) module.ReportAdded(camera);
+	void *const p = &listeners;
+	const bool refreshed = GetParam().byRefresh;
+	if (refreshed)
+	{
+		ASSERT_GE(NDeviceManagerRefresh(hManager), 0) << LastErrorMessage();
+	}
+	// The freeing listener first on its list, then the one that writes down.
+	const auto listen = [&](ListenerList list, auto add, auto frees, auto writes) {
+		if (freedOn == list)
+		{
+			ASSERT_GE(add(hManager, frees, p), 0);
+		}
+		ASSERT_GE(add(hManager, writes, p), 0);
+	};
+	listen(ListenerList::devicesChanging, NDeviceManagerAddDevicesChangingCallback, FreeingListeners::Frees,
+		FreeingListeners::Changing);
+	listen(ListenerList::deviceAdded, NDeviceManagerAddDeviceAddedCallback, FreeingListeners::FreesOnDevice,
+		FreeingListeners::Added);
+	listen(ListenerList::deviceRemoved, NDeviceManagerAddDeviceRemovedCallback, FreeingListeners::FreesOnDevice,
+		FreeingListeners::Removed);
+	listen(ListenerList::devicesChanged, NDeviceManagerAddDevicesChangedCallback, FreeingListeners::Frees,
+		FreeingListeners::Changed);
+	if (HasFatalFailure()) return;
+	if (removal)
+		module.ReportRemoved(camera);
+	else
+		module.ReportAdded(camera);
+	if (refreshed)
+	{
+		ASSERT_GE(NDeviceManagerRefresh(hManager), 0) << LastErrorMessage();
+	}
+	EXPECT_EQ(listeners.hManager, nullptr) << "the first listener freed the manager";
+	EXPECT_EQ(listeners.heard, GetParam().heard);
+	// Another change reaches no listener of the freed manager.
+	FakeDevice &another = module.AddDevice("another");
+	module.ReportAdded(another);
+	EXPECT_EQ(listeners.heard, GetParam().heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, OwnManagerFreedTest,
+	::testing::Values(OwnManagerFreed{"DeviceAddedReported", ListenerList::deviceAdded, false, {"changing", "added"}},
+		OwnManagerFreed{"DeviceRemovedReported", ListenerList::deviceRemoved, false, {"changing", "removed"}},
+		OwnManagerFreed{"DevicesChangingReported", ListenerList::devicesChanging, false, {"changing"}},
+		OwnManagerFreed{"DevicesChangedReported", ListenerList::devicesChanged, false, {"changing", "added", "changed"}},
+		// A refresh tells no single additions or removals.
+		OwnManagerFreed{"DevicesChangingRefreshed", ListenerList::devicesChanging, true, {"changing"}},
+		OwnManagerFreed{"DevicesChangedRefreshed", ListenerList::devicesChanged, true, {"changing", "changed"}}),
+	[](const ::testing::TestParamInfo<OwnManagerFreed> &info) { return std::string(info.param.name); });
+
 enum class Going
 {
 	removedForAll,

@@ -11,6 +11,8 @@
 #include <NIrisCameraMan.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -18,20 +20,84 @@
 
 using KitTest::RoundsForBuild;
 
-// A thread that repeats work until the scope ends.
+// A handle the library hands out stays valid only until 64 more devices
+// (scanners) went after it.  A thread that makes them go in a loop outruns a
+// reader that the machine preempts between reading a handle and using it
+// (hundreds of goings in one time slice on a busy machine), and the test
+// itself would read freed memory.  So the churn keeps pace with the reader:
+// the test's device-removed listener counts the goings, the reader marks
+// the start of each round, and a churn waits before each step while the
+// goings since that mark reach `ahead`.  A step makes only a few go, so a
+// handle of the reader's round sees well under 64 goings while it is used.
+// The waits end when the reader is done (or the churn stops).
+class GoingsPace
+{
+public:
+	static constexpr int ahead = 32;
+
+	void Went()
+	{
+		std::lock_guard<std::mutex> held(mutex_);
+		++goings_;
+	}
+	int Goings()
+	{
+		std::lock_guard<std::mutex> held(mutex_);
+		return goings_;
+	}
+	// The reader, before each round; it uses no handle of an earlier round
+	// until the churns stopped, but for those the 64 goings since allow.
+	void RoundBegins()
+	{
+		{
+			std::lock_guard<std::mutex> held(mutex_);
+			mark_ = goings_;
+		}
+		changed_.notify_all();
+	}
+	// A churn, before each step.
+	void WaitForReader()
+	{
+		std::unique_lock<std::mutex> held(mutex_);
+		changed_.wait(held, [this] { return done_ || goings_ - mark_ < ahead; });
+	}
+	void ReaderDone()
+	{
+		{
+			std::lock_guard<std::mutex> held(mutex_);
+			done_ = true;
+		}
+		changed_.notify_all();
+	}
+
+private:
+	std::mutex mutex_;
+	std::condition_variable changed_;
+	int goings_ = 0;
+	int mark_ = 0;
+	bool done_ = false;
+};
+
+// A thread that repeats work until the scope ends; with a pace, each round
+// keeps pace with the reader.
 class RepeatingThread
 {
 public:
 	template <typename TWork>
-	explicit RepeatingThread(TWork work)
-		: thread_([this, work] {
-			  while (!done_) work();
+	explicit RepeatingThread(TWork work, GoingsPace *pPace = nullptr)
+		: pPace_(pPace), thread_([this, work] {
+			  while (!done_)
+			  {
+				  if (pPace_) pPace_->WaitForReader();
+				  if (!done_) work();
+			  }
 		  })
 	{
 	}
 	~RepeatingThread()
 	{
 		done_ = true;
+		if (pPace_) pPace_->ReaderDone();
 		thread_.join();
 	}
 	RepeatingThread(const RepeatingThread &) = delete;
@@ -39,6 +105,7 @@ public:
 
 private:
 	std::atomic<bool> done_{false};
+	GoingsPace *const pPace_;
 	std::thread thread_;
 };
 

@@ -9,7 +9,9 @@
 #include <NFPScannerMan.h>
 
 #include <deque>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace GoneDevicesBoundCases
 {
@@ -183,5 +185,79 @@ TEST_P(GoneDevicesBoundTest, AtMost64GoneObjectsAreKeptAndTheNewestStillAnswer)
 
 INSTANTIATE_TEST_SUITE_P(Holders, GoneDevicesBoundTest, ::testing::ValuesIn(holders),
 	[](const ::testing::TestParamInfo<Holder> &info) { return std::string(info.param.name); });
+
+namespace
+{
+
+// A device-removed listener told of the first device's going makes the
+// others go from inside it.
+enum class NestedGoing
+{
+	unplugsTheModule,
+	reportsTheOthersRemoved
+};
+
+struct NestedGoings
+{
+	FakeModule *pModule = nullptr;
+	NestedGoing how = NestedGoing::unplugsTheModule;
+	std::vector<HNDevice> told; // in the order the listener was told
+	std::set<HNObject> freed;
+	bool inside = false;
+
+	static void Freed(HNObject hObject, void *pParam) { static_cast<NestedGoings *>(pParam)->freed.insert(hObject); }
+	static void Removed(HNDeviceManager, HNDevice hDevice, void *pParam)
+	{
+		NestedGoings &goings = *static_cast<NestedGoings *>(pParam);
+		goings.told.push_back(hDevice);
+		if (goings.inside) return;
+		goings.inside = true;
+		if (goings.how == NestedGoing::unplugsTheModule)
+			EXPECT_GE(NPluginUnplug(goings.pModule->hPlugin), 0) << LastErrorMessage();
+		else
+			for (size_t i = 1; i < goings.pModule->devices.size(); ++i) goings.pModule->ReportRemoved(goings.pModule->devices[i]);
+		goings.inside = false;
+	}
+};
+
+class NestedGoingsBoundTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<NestedGoing>
+{
+};
+
+TEST_P(NestedGoingsBoundTest, TheGoneKeptAreTheNewestInTheOrderTheListenersWereTold)
+{
+	constexpr size_t devices = kept + 16;
+	FakeModule &module = FakeDevices::NewModule(u"Many", ndtCamera);
+	for (size_t i = 0; i < devices; ++i) module.AddDevice("camera " + std::to_string(i));
+	module.onPlug = [](FakeModule &m) {
+		for (FakeDevice &device : m.devices) m.ReportAdded(device);
+	};
+	FakeDevices::Register(module);
+	const HNDeviceManager hManager = Manager(ndtCamera, true, true);
+	NestedGoings goings;
+	goings.pModule = &module;
+	goings.how = GetParam();
+	NInt count = -1;
+	ASSERT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
+	ASSERT_EQ(count, static_cast<NInt>(devices));
+	for (NInt i = 0; i < count; ++i)
+		ASSERT_GE(NObjectAddDisposeCallback(DeviceAt(hManager, i), NestedGoings::Freed, &goings), 0) << LastErrorMessage();
+	ASSERT_GE(NDeviceManagerAddDeviceRemovedCallback(hManager, NestedGoings::Removed, &goings), 0);
+	module.ReportRemoved(module.devices.front());
+	ASSERT_EQ(goings.told.size(), devices);
+	// Only the handles older than the newest 64 told are freed.
+	for (size_t i = 0; i < devices; ++i)
+		EXPECT_EQ(goings.freed.count(goings.told[i]) > 0, i < devices - kept) << "the " << i << "th told";
+	ASSERT_GE(NDeviceManagerRefresh(hManager), 0) << LastErrorMessage();
+	EXPECT_EQ(goings.freed.size(), devices);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listeners, NestedGoingsBoundTest,
+	::testing::Values(NestedGoing::unplugsTheModule, NestedGoing::reportsTheOthersRemoved),
+	[](const ::testing::TestParamInfo<NestedGoing> &info) {
+		return std::string(info.param == NestedGoing::unplugsTheModule ? "UnplugsTheModule" : "ReportsTheOthersRemoved");
+	});
+
+}
 
 } // namespace GoneDevicesBoundCases

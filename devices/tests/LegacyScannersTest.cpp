@@ -4,6 +4,8 @@
 // going, and finger placement from the preview status.
 
 #include "DevicesTestFixture.h"
+#include "manager/ReportGate.h"
+#include "module/DevicesState.h"
 
 #include <KitScratchFolder.h>
 #include <NCheck.h>
@@ -13,6 +15,7 @@
 #include <NImageFormat.h>
 #include <NImageLoadSave.h>
 #include <NMemory.h>
+#include <NMonitor.h>
 #include <NParameters.h>
 
 #include <KitWatchdog.h>
@@ -279,7 +282,8 @@ protected:
 
 	HFPScanner OnlyScanner()
 	{
-		fingerDevice_ = &ModuleWith(u"Fingers", ndtFingerScanner, {"finger"}).devices.front();
+		fingerModule_ = &ModuleWith(u"Fingers", ndtFingerScanner, {"finger"});
+		fingerDevice_ = &fingerModule_->devices.front();
 		EXPECT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
 		HFPScanner hScanner = nullptr;
 		EXPECT_GE(FPScannerManGetScanner(0, &hScanner), 0) << LastErrorMessage();
@@ -288,6 +292,7 @@ protected:
 
 	ScannerScript script_;
 	FakeDevice *irisDevice_ = nullptr;
+	FakeModule *fingerModule_ = nullptr;
 	FakeDevice *fingerDevice_ = nullptr;
 };
 
@@ -1014,6 +1019,90 @@ TEST_P(CollectedThreadTest, ACallbackOfACaptureThreadBeingCollectedNeverWaits)
 INSTANTIATE_TEST_SUITE_P(Collections, CollectedThreadTest, ::testing::ValuesIn(collectedCalls),
 	[](const ::testing::TestParamInfo<CollectedCall> &info) { return std::string(info.param.name); });
 
+// Callers on two threads at once: one asks whether the object captures, or
+// captures too, while the other starts and stops it or captures.
+enum class Contender
+{
+	fpScannerAsks,
+	irisCameraAsks,
+	irisCameraCaptures
+};
+
+struct CapturingRace
+{
+	const char *name;
+	Contender contender;
+};
+
+class CapturingRaceTest : public LegacyScannersTest, public ::testing::WithParamInterface<CapturingRace>
+{
+};
+
+TEST_P(CapturingRaceTest, EveryCallSeesTheObjectCapturingOrNot)
+{
+	KitTest::Watchdog watchdog(std::string(GetParam().name) + " while another thread captures", std::chrono::seconds(60));
+	const bool fingers = GetParam().contender == Contender::fpScannerAsks;
+	const HFPScanner hScanner = fingers ? OnlyScanner() : nullptr;
+	const HIrisCamera hIrisCamera = fingers ? nullptr : OnlyIrisCamera();
+	if (hIrisCamera)
+	{
+		ASSERT_GE(IrisCameraSetIrisesAcquiredCallback(hIrisCamera, [](HIrisCamera, HNImage, HNImage, void *) {}, nullptr), 0);
+	}
+	std::atomic<bool> done{false};
+	std::vector<NResult> contended;
+	std::thread contender([&] {
+		ASSERT_GE(NCoreThreadInit(), 0);
+		while (!done)
+		{
+			NBool capturing = NFalse;
+			HNImage hLeft = nullptr, hRight = nullptr;
+			switch (GetParam().contender)
+			{
+			case Contender::fpScannerAsks: contended.push_back(FPScannerIsCapturing(hScanner, &capturing)); break;
+			case Contender::irisCameraAsks: contended.push_back(IrisCameraIsCapturing(hIrisCamera, &capturing)); break;
+			case Contender::irisCameraCaptures:
+				contended.push_back(IrisCameraCapture(hIrisCamera, &hLeft, &hRight));
+				NObjectFree(hLeft);
+				NObjectFree(hRight);
+				break;
+			}
+		}
+		NCoreThreadUninit();
+	});
+	for (int round = 0; round < RoundsForBuild(30, 300); ++round)
+	{
+		HNImage hLeft = nullptr, hRight = nullptr;
+		NResult result = N_OK;
+		switch (GetParam().contender)
+		{
+		case Contender::fpScannerAsks:
+			if ((result = FPScannerStartCapturing(hScanner)) >= 0) result = FPScannerStopCapturing(hScanner);
+			break;
+		case Contender::irisCameraAsks:
+			if ((result = IrisCameraStartCapturing(hIrisCamera)) >= 0) result = IrisCameraStopCapturing(hIrisCamera);
+			break;
+		case Contender::irisCameraCaptures:
+			result = IrisCameraCapture(hIrisCamera, &hLeft, &hRight);
+			NObjectFree(hLeft);
+			NObjectFree(hRight);
+			if (result == N_E_INVALID_OPERATION) result = N_OK; // the other thread's capture was under way
+			break;
+		}
+		ASSERT_GE(result, 0) << LastErrorMessage();
+	}
+	done = true;
+	contender.join();
+	for (NResult result : contended)
+		EXPECT_TRUE(result >= 0 || (GetParam().contender == Contender::irisCameraCaptures && result == N_E_INVALID_OPERATION))
+			<< result;
+}
+
+INSTANTIATE_TEST_SUITE_P(Contenders, CapturingRaceTest,
+	::testing::Values(CapturingRace{"FPScannerAsksWhileStartedAndStopped", Contender::fpScannerAsks},
+		CapturingRace{"IrisCameraAsksWhileStartedAndStopped", Contender::irisCameraAsks},
+		CapturingRace{"IrisCameraCapturesOnTwoThreads", Contender::irisCameraCaptures}),
+	[](const ::testing::TestParamInfo<CapturingRace> &info) { return std::string(info.param.name); });
+
 // A program thread reads FPScannerMan's list and every scanner in it while
 // the module's thread removes and adds one: each read sees the list whole,
 // with no scanner twice, and every handle read stays readable until the
@@ -1024,19 +1113,21 @@ TEST_F(LegacyScannersTest, ScannerHandlesStayValidWhileScannersComeAndGo)
 	FakeModule &module = ModuleWith(u"Fingers", ndtFingerScanner, {"staying", "coming"});
 	ASSERT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
 	// A handle stays valid until 64 more scanners went: each kept with the
-	// goings counted at its read.
-	static std::atomic<int> goings;
-	goings = 0;
-	ASSERT_GE(FPScannerManSetScannerRemovedCallback([](HFPScanner, void *) { ++goings; }, nullptr), 0);
+	// goings counted at its read, and the churn kept within pace.
+	GoingsPace pace;
+	ASSERT_GE(FPScannerManSetScannerRemovedCallback([](HFPScanner, void *p) { static_cast<GoingsPace *>(p)->Went(); }, &pace), 0);
 	std::map<HFPScanner, int> seen;
 	{
 		FakeDevice &coming = module.devices.back();
-		RepeatingThread churn([&] {
-			module.ReportRemoved(coming);
-			module.ReportAdded(coming);
-		});
+		RepeatingThread churn(
+			[&] {
+				module.ReportRemoved(coming);
+				module.ReportAdded(coming);
+			},
+			&pace);
 		for (int round = 0; round < rounds * 4; ++round)
 		{
+			pace.RoundBegins();
 			NInt count = 0;
 			ASSERT_GE(FPScannerManGetScannerCount(&count), 0);
 			ASSERT_LE(count, 2);
@@ -1044,7 +1135,7 @@ TEST_F(LegacyScannersTest, ScannerHandlesStayValidWhileScannersComeAndGo)
 			for (NInt i = 0; i < count; ++i)
 			{
 				HFPScanner hScanner = nullptr;
-				const int goingsAtRead = goings;
+				const int goingsAtRead = pace.Goings();
 				if (FPScannerManGetScanner(i, &hScanner) < 0) break; // the list got shorter
 				EXPECT_TRUE(walked.insert(hScanner).second) << "a scanner listed twice";
 				seen[hScanner] = goingsAtRead;
@@ -1072,7 +1163,7 @@ TEST_F(LegacyScannersTest, ScannerHandlesStayValidWhileScannersComeAndGo)
 	EXPECT_EQ(listed.size(), 2u);
 	for (const auto &[hScanner, goingsAtRead] : seen)
 	{
-		if (goings - goingsAtRead >= 64) continue;
+		if (pace.Goings() - goingsAtRead >= 64) continue;
 		const std::string id = Id(hScanner, FPScannerGetIdA);
 		EXPECT_TRUE(id == "staying" || id == "coming") << id;
 		if (listed.count(hScanner)) continue;
@@ -1127,5 +1218,151 @@ TEST_F(LegacyScannersTest, IrisCameraHandlesStayValidWhileScannersComeAndGo)
 	ASSERT_GE(IrisCameraManUninitialize(), 0);
 }
 }
+
+// Reports go first only on a thread that nobody may be waiting for: one
+// holding a monitor of the kit (the plug-in lock the report waits for, or
+// another) or a legacy capture thread, which a holder of the plug-in lock
+// may be joining, goes on at once; a program thread holding none lets the
+// pending report take the lock first.  The test holds the plug-in lock
+// while a report waits for it and lets go once the caller returned or began
+// to wait, so whether the caller waited is all that differs.
+enum class GoFirstCaller
+{
+	pluginLockHolder,
+	anotherMonitorHolder,
+	captureThread,
+	programThread
+};
+
+struct GoFirstCase
+{
+	const char *name;
+	GoFirstCaller caller;
+	unsigned waits; // entered by the call
+};
+
+const GoFirstCase goFirstCases[] = {
+	{"HoldingThePluginLock", GoFirstCaller::pluginLockHolder, 0},
+	{"HoldingAnotherMonitor", GoFirstCaller::anotherMonitorHolder, 0},
+	{"OnACaptureThread", GoFirstCaller::captureThread, 0},
+	{"OnAProgramThread", GoFirstCaller::programThread, 1},
+};
+
+// The caller's side, on its own thread: it waits for the go, lets reports
+// go first (holding pHeld, if any) and counts the waits that entered.
+struct GoFirstCall
+{
+	std::mutex mutex;
+	std::condition_variable changed;
+	NMonitor *pHeld = nullptr;
+	const std::atomic<unsigned> *pWaits = nullptr; // the caller's counter, once it runs
+	unsigned before = 0;
+	bool go = false;
+	std::atomic<bool> returned{false};
+	unsigned waits = 0;
+
+	void Run()
+	{
+		std::unique_lock<std::mutex> lock(mutex);
+		if (pWaits) return; // a capture thread's later raise
+		pWaits = &ReportsFirstWaitsHere();
+		before = *pWaits;
+		changed.notify_all();
+		changed.wait(lock, [this] { return go; });
+		lock.unlock();
+		if (pHeld) NMonitorEnter(pHeld);
+		ReportsGoFirst();
+		if (pHeld) NMonitorExit(pHeld);
+		lock.lock();
+		waits = *pWaits - before;
+		returned = true;
+		changed.notify_all();
+	}
+	template <typename TPredicate>
+	void WaitUntil(TPredicate predicate)
+	{
+		std::unique_lock<std::mutex> lock(mutex);
+		changed.wait(lock, [&] { return predicate(); });
+	}
+	void Go()
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		go = true;
+		changed.notify_all();
+	}
+};
+
+class ReportsFirstTest : public LegacyScannersTest, public ::testing::WithParamInterface<GoFirstCase>
+{
+};
+
+TEST_P(ReportsFirstTest, OnlyAThreadNobodyWaitsForLetsAPendingReportGoFirst)
+{
+	KitTest::Watchdog watchdog(std::string(GetParam().name) + " letting a pending report go first", std::chrono::seconds(60));
+	const GoFirstCaller caller = GetParam().caller;
+	HFPScanner hScanner = OnlyScanner();
+	FakeModule &module = *fingerModule_;
+	FakeDevice &second = module.AddDevice("second", ndtFingerScanner);
+	GoFirstCall call;
+	NMonitor another;
+	NMonitorInit(&another);
+	std::thread programThread;
+	if (caller == GoFirstCaller::anotherMonitorHolder || caller == GoFirstCaller::programThread)
+	{
+		if (caller == GoFirstCaller::anotherMonitorHolder) call.pHeld = &another;
+		programThread = std::thread([&call] {
+			ASSERT_GE(NCoreThreadInit(), 0);
+			call.Run();
+			NCoreThreadUninit();
+		});
+	}
+	else if (caller == GoFirstCaller::captureThread)
+	{
+		ASSERT_GE(FPScannerSetIsCapturingChangedCallback(
+					  hScanner, [](HFPScanner, void *pParam) { static_cast<GoFirstCall *>(pParam)->Run(); }, &call),
+			0);
+		ASSERT_GE(FPScannerCapture(hScanner), 0) << LastErrorMessage();
+	}
+	if (caller != GoFirstCaller::pluginLockHolder) call.WaitUntil([&] { return call.pWaits != nullptr; });
+
+	NMonitorEnter(&theDevices.pluginLock);
+	std::thread reporter([&] {
+		ASSERT_GE(NCoreThreadInit(), 0);
+		module.ReportAdded(second);
+		NCoreThreadUninit();
+	});
+	while (ReportsWaitingForPluginLock() == 0) std::this_thread::yield();
+	if (caller == GoFirstCaller::pluginLockHolder)
+	{
+		// Were it to wait, it would wait for itself until the limit.
+		const unsigned before = ReportsFirstWaitsHere();
+		ReportsGoFirst();
+		call.waits = ReportsFirstWaitsHere() - before;
+		call.returned = true;
+	}
+	else
+	{
+		// Nobody is told when the wait begins: the caller is watched.
+		call.Go();
+		while (!call.returned && *call.pWaits == call.before) std::this_thread::yield();
+	}
+	NMonitorExit(&theDevices.pluginLock);
+	reporter.join();
+	call.WaitUntil([&] { return call.returned.load(); });
+	if (programThread.joinable()) programThread.join();
+	// The capture's last raise comes while the call still lives.
+	if (caller == GoFirstCaller::captureThread)
+	{
+		EXPECT_GE(FPScannerStopCapturing(hScanner), 0) << LastErrorMessage();
+	}
+	NMonitorDispose(&another);
+	EXPECT_EQ(call.waits, GetParam().waits);
+	NInt count = 0;
+	ASSERT_GE(FPScannerManGetScannerCount(&count), 0);
+	EXPECT_EQ(count, 2) << "the report was made";
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, ReportsFirstTest, ::testing::ValuesIn(goFirstCases),
+	[](const ::testing::TestParamInfo<GoFirstCase> &info) { return std::string(info.param.name); });
 
 } // namespace LegacyScannersCases

@@ -66,20 +66,24 @@ inline tPvTestCamera StayingCamera(tPvUint32 uniqueId)
 	return camera;
 }
 
-// Cameras added and removed on a thread of their own until stopped; while
-// paused, no link event of its runs (each one has returned when its add or
-// remove does).
+// Cameras added and removed on a thread of their own until stopped, with a
+// pace kept with a reader of handles; while paused or keeping pace, no link
+// event of its runs (each one has returned when its add or remove does).
 class CameraChurn
 {
 public:
-	explicit CameraChurn(tPvUint32 first = 8100)
-		: thread_([this, first] {
+	explicit CameraChurn(tPvUint32 first = 8100, GoingsPace *pPace = nullptr)
+		: pPace_(pPace), thread_([this, first] {
 			  for (tPvUint32 id = first;; ++id)
 			  {
 				  {
-					  std::unique_lock<std::mutex> held(mutex_);
+					  std::lock_guard<std::mutex> held(mutex_);
 					  idle_ = true;
-					  changed_.notify_all();
+				  }
+				  changed_.notify_all();
+				  if (pPace_) pPace_->WaitForReader();
+				  {
+					  std::unique_lock<std::mutex> held(mutex_);
 					  changed_.wait(held, [this] { return !paused_ || stop_; });
 					  idle_ = false;
 					  if (stop_) return;
@@ -98,6 +102,7 @@ public:
 			stop_ = true;
 		}
 		changed_.notify_all();
+		if (pPace_) pPace_->ReaderDone();
 		thread_.join();
 	}
 	void Pause()
@@ -119,6 +124,7 @@ private:
 	std::mutex mutex_;
 	std::condition_variable changed_;
 	bool stop_ = false, paused_ = false, idle_ = false;
+	GoingsPace *const pPace_;
 	std::thread thread_;
 };
 

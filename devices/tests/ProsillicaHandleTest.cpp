@@ -7,7 +7,6 @@
 
 #include <KitWatchdog.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -94,42 +93,45 @@ TEST_P(ProsillicaHandleTest, CamerasReadOnAProgramThreadAnswerWhileTheyGo)
 	ASSERT_EQ(PvTestAddCamera(&staying), ePvErrSuccess);
 	const HNDeviceManager hManager = Manager(ndtCamera, true, true);
 	// A handle stays valid until 64 more devices went from the manager: the
-	// goings so far are counted, and each handle kept with the count at its
-	// read.
-	std::atomic<int> goings{0};
+	// goings so far are counted, each handle kept with the count before its
+	// read, and the churns and rescans kept within pace.
+	GoingsPace pace;
 	ASSERT_GE(NDeviceManagerAddDeviceRemovedCallback(
-				  hManager, [](HNDeviceManager, HNDevice, void *pParam) { ++*static_cast<std::atomic<int> *>(pParam); },
-				  &goings),
+				  hManager, [](HNDeviceManager, HNDevice, void *pParam) { static_cast<GoingsPace *>(pParam)->Went(); },
+				  &pace),
 		0);
 	std::vector<std::pair<HNDevice, int>> read;
 	{
 		RepeatingThread frames([] { PvTestCompleteFrames(stayingId, 1, ePvErrSuccess); });
 		std::vector<std::unique_ptr<CameraChurn>> churns;
 		for (int t = 0; t < GetParam().churnThreads; ++t)
-			churns.push_back(std::make_unique<CameraChurn>(8100 + 40000 * static_cast<tPvUint32>(t)));
+			churns.push_back(std::make_unique<CameraChurn>(8100 + 40000 * static_cast<tPvUint32>(t), &pace));
 		std::unique_ptr<RepeatingThread> rescans;
 		if (GetParam().rescans)
-			rescans = std::make_unique<RepeatingThread>([this] {
-				NPluginUnplug(hPlugin_);
-				NPluginPlug(hPlugin_);
-			});
+			rescans = std::make_unique<RepeatingThread>(
+				[this] {
+					NPluginUnplug(hPlugin_);
+					NPluginPlug(hPlugin_);
+				},
+				&pace);
 		// Rounds that found cameras listed: a rescan leaves the list empty
 		// for a while.
 		for (int round = 0, tries = 0; round < rounds && tries < rounds * 100; ++tries)
 		{
+			pace.RoundBegins();
 			NInt count = 0;
 			ASSERT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
 			if (count > 0) ++round;
 			for (NInt i = 0; i < count; ++i)
 			{
 				HNDevice hDevice = nullptr;
+				const int goingsAtRead = pace.Goings();
 				const NResult got = NDeviceManagerGetDevice(hManager, i, &hDevice);
 				if (got < 0)
 				{
 					EXPECT_EQ(got, N_E_ARGUMENT_OUT_OF_RANGE) << LastErrorMessage();
 					break;
 				}
-				const int goingsAtRead = goings;
 				ReadCamera(hDevice);
 				read.emplace_back(hDevice, goingsAtRead);
 				if (read.size() > 64) read.erase(read.begin());
@@ -142,7 +144,7 @@ TEST_P(ProsillicaHandleTest, CamerasReadOnAProgramThreadAnswerWhileTheyGo)
 	// The handles read last, many of whose cameras went meanwhile, still
 	// answer, unless 64 devices went since.
 	for (const auto &[hDevice, goingsAtRead] : read)
-		if (goings - goingsAtRead < 64) ReadCamera(hDevice);
+		if (pace.Goings() - goingsAtRead < 64) ReadCamera(hDevice);
 	ASSERT_GE(NDeviceManagerRefresh(hManager), 0) << LastErrorMessage();
 }
 

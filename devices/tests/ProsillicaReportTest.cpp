@@ -27,6 +27,20 @@ using ProsillicaTesting::StayingCamera;
 namespace
 {
 
+std::string Unusable(tPvUint32 uniqueId)
+{
+	return "The GigE camera " + std::to_string(uniqueId) + " (Bench) cannot be used and is left out";
+}
+
+// The reports that name a camera that cannot be used.
+std::vector<std::string> UnusableReports(ReportedErrors &reported)
+{
+	std::vector<std::string> messages;
+	for (const auto &[code, message] : reported.Take())
+		if (message.find("cannot be used") != std::string::npos) messages.push_back(message);
+	return messages;
+}
+
 enum class Action
 {
 	makeAndFreeManager,
@@ -85,6 +99,7 @@ TEST_P(ProsillicaReportRescanTest, AReportCallbackCallingTheLibraryDuringRescans
 	callingBack.hPlugin = hPlugin_;
 	callingBack.hRefreshed = Manager(ndtCamera, true, false);
 	ASSERT_GE(NErrorAddReportCallback(CallingBack::Callback, &callingBack), 0);
+	ReportedErrors reported;
 	{
 		CameraChurn churns[] = {CameraChurn(8100), CameraChurn(50100)};
 		for (int r = 0; r < RoundsForBuild(30, 200); ++r)
@@ -101,6 +116,10 @@ TEST_P(ProsillicaReportRescanTest, AReportCallbackCallingTheLibraryDuringRescans
 		const std::vector<std::string> ids = FakeDevices::DeviceIds(hManager);
 		EXPECT_NE(std::find(ids.begin(), ids.end(), "Prosillica GC650 Staying"), ids.end());
 	}
+	// The churned cameras can all be used; one unplugged between a listing
+	// and its probe is no unusable camera.
+	const std::vector<std::string> unusable = UnusableReports(reported);
+	EXPECT_TRUE(unusable.empty()) << unusable.size() << " reports, the first: " << unusable.front();
 	NErrorRemoveReportCallback(CallingBack::Callback, &callingBack);
 	EXPECT_GT(callingBack.calls, 0) << "link callbacks that found the module unplugged reported";
 	EXPECT_TRUE(callingBack.silent.empty()) << callingBack.silent.front();
@@ -117,20 +136,6 @@ INSTANTIATE_TEST_SUITE_P(Reports, ProsillicaReportRescanTest,
 
 class ProsillicaUnusableCameraTest : public ProsillicaCaptureFixture
 {
-protected:
-	static std::string Unusable(tPvUint32 uniqueId)
-	{
-		return "The GigE camera " + std::to_string(uniqueId) + " (Bench) cannot be used and is left out";
-	}
-
-	// The reports that name a camera that cannot be used.
-	static std::vector<std::string> UnusableReports(ReportedErrors &reported)
-	{
-		std::vector<std::string> messages;
-		for (const auto &[code, message] : reported.Take())
-			if (message.find("cannot be used") != std::string::npos) messages.push_back(message);
-		return messages;
-	}
 };
 
 // A manager's plug opens every listed camera under the library's locks: a
@@ -175,6 +180,52 @@ TEST_F(ProsillicaUnusableCameraTest, ACameraThatCanNeverBeOpenedIsReportedOncePe
 	EXPECT_EQ(UnusableReports(reported), std::vector<std::string>{Unusable(9500)});
 	EXPECT_TRUE(FakeDevices::DeviceIds(hManager).empty()) << FakeDevices::DeviceIds(hManager).front();
 }
+
+
+// A camera probed as a refresh lists it fails one step of the probe; it is
+// unplugged at that step or stays.
+struct ProbeFailure
+{
+	const char *name;
+	const char *fail;
+	bool reported;
+};
+
+class ProsillicaVanishedCameraTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<ProbeFailure>
+{
+};
+
+TEST_P(ProsillicaVanishedCameraTest, OnlyACameraStillThereIsReportedUnusable)
+{
+	constexpr tPvUint32 id = 9700;
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(id, "Mono8", GetParam().fail)), ePvErrSuccess);
+	ReportedErrors reported;
+	const HNDeviceManager hManager = Manager(ndtCamera, true, false);
+	const std::vector<std::string> expected =
+		GetParam().reported ? std::vector<std::string>{Unusable(id)} : std::vector<std::string>{};
+	EXPECT_EQ(UnusableReports(reported), expected);
+	NInt devices = -1;
+	ASSERT_GE(NDeviceManagerGetDeviceCount(hManager, &devices), 0);
+	EXPECT_EQ(devices, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Probes, ProsillicaVanishedCameraTest,
+	::testing::Values(
+		// Gone: the open finds no camera, a later step finds it unplugged, or
+		// it fails otherwise and the vendor lists it no more.
+		ProbeFailure{"OpenFindsItGone", "PvCameraOpen 6 1 gone", false},
+		ProbeFailure{"SizeReadFindsItUnplugged", "PvAttrUint32Get 8 1 gone", false},
+		ProbeFailure{"StartTimesOutAsItGoes", "PvCaptureStart 17 1 gone", false},
+		ProbeFailure{"QueueingFaultsAsItGoes", "PvCaptureQueueFrame 1 1 gone", false},
+		ProbeFailure{"FormatSetFindsItUnplugged", "PvAttrEnumSet 8 1 gone", false},
+		// Plugged back at once: listed, but the open did not find it.
+		ProbeFailure{"OpenFindsItGoneThenBack", "PvCameraOpen 6 1", false},
+		// Still there: unusable.
+		ProbeFailure{"OpenIsDenied", "PvCameraOpen 7 1", true},
+		ProbeFailure{"SizeIsNoAttribute", "PvAttrUint32Get 6 1", true},
+		ProbeFailure{"StartTimesOut", "PvCaptureStart 17 1", true},
+		ProbeFailure{"FormatSetFaults", "PvAttrEnumSet 1 1", true}),
+	[](const ::testing::TestParamInfo<ProbeFailure> &info) { return std::string(info.param.name); });
 
 }
 

@@ -48,9 +48,10 @@ namespace
 // What a thread keeps for itself: the monitors it holds, innermost last
 // (a recursive enter is listed again), its report holds, and the codes
 // dropped meanwhile, in the order dropped.  Both lists grow as needed, so
-// that no code dropped under a hold is lost however many there are.  Plain
-// data without a destructor: a monitor may still be let go by a thread's
-// later clean-up, after a destructor here would have run.
+// that no code dropped under a hold is lost however many there are.  The
+// thread's end gives a grown block back; a monitor may still be let go by
+// the thread's later clean-up, after that, so the lists stay usable (an
+// entry beyond the inline ones then grows a block again).
 struct KeptReport
 {
 	NResult code;
@@ -82,6 +83,16 @@ struct GrowingList
 		Items()[count++] = item;
 		return true;
 	}
+	// The items move back inline when they fit; a block still needed (a
+	// thread ending with more monitors held than fit) stays.
+	void GiveBack() noexcept
+	{
+		if (!pItems || count > inlineCount) return;
+		std::memcpy(inlineItems, pItems, sizeof(TItem) * static_cast<size_t>(count));
+		std::free(pItems);
+		pItems = nullptr;
+		capacity = inlineCount;
+	}
 };
 
 struct KeptReports
@@ -94,6 +105,12 @@ struct KeptReports
 	bool reporting;
 	GrowingList<KeptReport, 32> reports;
 	NInt32 next; // the first report not yet raised
+
+	~KeptReports()
+	{
+		monitors.GiveBack();
+		reports.GiveBack();
+	}
 };
 
 thread_local KeptReports kept;

@@ -11,7 +11,11 @@
    again at every later refresh; the error-report callbacks hear of it once
    per plug, with a message that names it ("The GigE camera <unique id>
    (<name>) cannot be used and is left out") and the vendor's failure as its
-   inner error. */
+   inner error.  A camera that goes between the vendor's listing and its
+   probe (unplugged during a refresh) is not reported: it is simply not
+   listed.  It counts as gone when the vendor lists it no more after the
+   failure, or when the failure says so (the open finds no such camera, or
+   a later step finds it unplugged). */
 
 #include <NTypes.h>
 

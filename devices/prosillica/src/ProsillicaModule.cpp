@@ -503,15 +503,20 @@ void Prosillica::LetGoOnceCallbacksReturn() noexcept
 	// lock, which their callbacks may take.
 }
 
+// The cameras the vendor lists now; throws without memory.
+void ListCameras(std::vector<tPvCameraInfoEx> &listed)
+{
+	const tPvUint32 count = thePv.CameraCount();
+	listed.assign(count, tPvCameraInfoEx{});
+	const tPvUint32 filled = count ? thePv.CameraListEx(listed.data(), count, nullptr, sizeof(tPvCameraInfoEx)) : 0;
+	listed.resize(filled < count ? filled : count);
+}
+
 NResult Prosillica::GatherCandidates(std::vector<const void *> &candidates) noexcept
 {
 	try
 	{
-		const tPvUint32 count = thePv.CameraCount();
-		candidates_.assign(count, tPvCameraInfoEx{});
-		const tPvUint32 filled =
-			count ? thePv.CameraListEx(candidates_.data(), count, nullptr, sizeof(tPvCameraInfoEx)) : 0;
-		candidates_.resize(filled < count ? filled : count);
+		ListCameras(candidates_);
 		for (const tPvCameraInfoEx &info : candidates_) candidates.push_back(&info);
 	}
 	catch (...)
@@ -532,18 +537,46 @@ void Prosillica::ReleaseCandidates() noexcept
 	candidates_.clear();
 }
 
+// Whether the vendor lists the camera now; a listing without memory says
+// it does.
+bool VendorLists(tPvUint32 uniqueId) noexcept
+{
+	try
+	{
+		std::vector<tPvCameraInfoEx> listed;
+		ListCameras(listed);
+		return std::any_of(listed.begin(), listed.end(),
+			[uniqueId](const tPvCameraInfoEx &info) { return info.UniqueId == uniqueId; });
+	}
+	catch (...)
+	{
+		return true;
+	}
+}
+
 // Finds the formats the camera accepts and its image size; the camera is
-// open only meanwhile.
-NResult ProbeFormats(ProsillicaDevice &device) noexcept
+// open only meanwhile.  *pGone tells a failure that came of the camera
+// going: the open did not find it, a later step found it unplugged.
+NResult ProbeFormats(ProsillicaDevice &device, bool *pGone) noexcept
 {
 	tPvHandle hCamera = nullptr;
+	*pGone = false;
 	if (tPvErr code = thePv.CameraOpen(device.info.UniqueId, ePvAccessMaster, &hCamera))
+	{
+		*pGone = code == ePvErrNotFound || code == ePvErrUnplugged;
 		return ProsillicaError(code, "PvCameraOpen");
+	}
+	// Only the vendor's failures are asked about; the kit's own say nothing
+	// of the camera.
+	const auto vendorFailure = [pGone](tPvErr code, const char *name) noexcept {
+		*pGone = code == ePvErrUnplugged;
+		return ProsillicaError(code, name);
+	};
 	tPvFrame frame{};
 	NResult result = N_OK;
 	tPvUint32 frameSize = 0;
 	if (tPvErr code = thePv.AttrUint32Get(hCamera, "TotalBytesPerFrame", &frameSize))
-		result = ProsillicaError(code, "PvAttrUint32Get");
+		result = vendorFailure(code, "PvAttrUint32Get");
 	if (result >= 0 && (result = NCAlloc(frameSize, &frame.ImageBuffer)) >= 0)
 	{
 		frame.ImageBufferSize = frameSize;
@@ -557,7 +590,7 @@ NResult ProbeFormats(ProsillicaDevice &device) noexcept
 		if (!code && (code = thePv.CaptureQueueFrame(hCamera, &frame, nullptr))) failed = "PvCaptureQueueFrame";
 		if (!code && (code = thePv.CaptureQueueClear(hCamera))) failed = "PvCaptureQueueClear";
 		if (!code && (code = thePv.CaptureEnd(hCamera))) failed = "PvCaptureEnd";
-		if (failed) result = ProsillicaError(code, failed);
+		if (failed) result = vendorFailure(code, failed);
 	}
 	// The format the camera is in before the probe tries each of them: a
 	// camera keeps the one it was set up with, and starts there.
@@ -572,7 +605,7 @@ NResult ProbeFormats(ProsillicaDevice &device) noexcept
 		if (code == ePvErrOutOfRange) continue;
 		if (code)
 		{
-			result = ProsillicaError(code, "PvAttrEnumSet");
+			result = vendorFailure(code, "PvAttrEnumSet");
 			break;
 		}
 		NHalfMadeObject format;
@@ -613,7 +646,8 @@ NResult Prosillica::CreateDevice(const void *pCandidate, CameraDevice **ppDevice
 	if (!device) return NSetError(N_E_OUT_OF_MEMORY);
 	N_CHECK(NSyncEventCreate(NTrue, NFalse, &device->hFrameEvent));
 	std::memcpy(&device->info, pCandidate, sizeof device->info);
-	const NResult result = ProbeFormats(*device);
+	bool gone = false;
+	const NResult result = ProbeFormats(*device, &gone);
 	const tPvUint32 uniqueId = device->info.UniqueId;
 	const auto reported = std::find(unusable_.begin(), unusable_.end(), uniqueId);
 	if (result >= 0)
@@ -622,6 +656,12 @@ NResult Prosillica::CreateDevice(const void *pCandidate, CameraDevice **ppDevice
 		*ppDevice = device.release();
 		return N_OK;
 	}
+	// A camera unplugged since the listing is simply not listed: a cable
+	// pulled during a refresh is no fault of the camera's.  The vendor's
+	// failure may be of any kind then, so a camera it lists no more counts
+	// as gone too; one listed again (plugged back at once) but whose failure
+	// said it was gone is left to the refresh its return brings.
+	if (gone || !VendorLists(uniqueId)) return N_OK;
 	// Tried again at every refresh, but told once per plug: the report is
 	// the only way the user learns why the camera is missing, and every
 	// link event would repeat it.

@@ -24,22 +24,6 @@ constexpr NInt32 statusFingerRemoved = 22;
 constexpr NInt32 statusNoFingerNews1 = 2;
 constexpr NInt32 statusNoFingerNews2 = 3;
 
-bool Load(const NBool &flag) noexcept
-{
-	return __atomic_load_n(&flag, __ATOMIC_ACQUIRE) != 0;
-}
-
-void Store(NBool &flag, bool value) noexcept
-{
-	__atomic_store_n(&flag, value ? NTrue : NFalse, __ATOMIC_RELEASE);
-}
-
-// Sets the flag; true when it changed.
-bool Exchange(NBool &flag, bool value) noexcept
-{
-	return (__atomic_exchange_n(&flag, value ? NTrue : NFalse, __ATOMIC_ACQ_REL) != 0) != value;
-}
-
 void Raise(HFPScanner hScanner, const FPScannerCallbackSlot<FPScannerCallback> &slot) noexcept
 {
 	if (slot.pCallback) slot.pCallback(hScanner, slot.pParam);
@@ -60,12 +44,12 @@ void FingerPresence(HNDevice, NIntPtr, NIntPtr value3, NIntPtr, NIntPtr, void *p
 	switch (*pStatus)
 	{
 	case statusFingerRemoved:
-		if (Exchange(scanner->fingerPresent, false)) Raise(hScanner, scanner->fingerRemoved);
+		if (LegacyFlagExchange(scanner->fingerPresent, false)) Raise(hScanner, scanner->fingerRemoved);
 		break;
 	case statusNoFingerNews1:
 	case statusNoFingerNews2: break;
 	default:
-		if (Exchange(scanner->fingerPresent, true)) Raise(hScanner, scanner->fingerPlaced);
+		if (LegacyFlagExchange(scanner->fingerPresent, true)) Raise(hScanner, scanner->fingerPlaced);
 		break;
 	}
 }
@@ -89,12 +73,12 @@ void *CaptureThread(void *pParam)
 	FPScannerInstance *scanner = FPScannerOf(hScanner);
 	Raise(hScanner, scanner->capturingChanged);
 	NResult result = N_OK;
-	while (Load(scanner->capturing))
+	while (LegacyFlagLoad(scanner->capturing))
 	{
 		result = ScanOne(hScanner);
-		if (N_FAILED(result) || Load(scanner->single)) break;
+		if (N_FAILED(result) || LegacyFlagLoad(scanner->single)) break;
 	}
-	Store(scanner->fingerPresent, false);
+	LegacyFlagStore(scanner->fingerPresent, false);
 	Raise(hScanner, scanner->capturingChanged);
 	LegacyThreadKeep(scanner->thread, result);
 	return nullptr;
@@ -103,17 +87,17 @@ void *CaptureThread(void *pParam)
 NResult StartThread(HFPScanner hScanner, bool single) noexcept
 {
 	FPScannerInstance *scanner = FPScannerOf(hScanner);
-	Store(scanner->capturing, true);
-	Store(scanner->single, single);
+	LegacyFlagStore(scanner->capturing, true);
+	LegacyFlagStore(scanner->single, single);
 	const NResult result = LegacyThreadStart(scanner->thread, CaptureThread, hScanner);
-	if (N_FAILED(result)) Store(scanner->capturing, false);
+	if (N_FAILED(result)) LegacyFlagStore(scanner->capturing, false);
 	return result;
 }
 
 NResult Stop(FPScannerInstance *scanner, bool waitAlways) noexcept
 {
 	if (!LegacyThreadExists(scanner->thread)) return N_OK;
-	Store(scanner->capturing, false);
+	LegacyFlagStore(scanner->capturing, false);
 	const NResult ended = NBiometricDeviceEndSequence(scanner->hScanner);
 	if (N_FAILED(ended) && !waitAlways) return NPassError(ended);
 	const NResult result = LegacyThreadCollect(scanner->thread);

@@ -30,7 +30,14 @@ struct EyeImages
 
 bool IsCapturing(const IrisCameraInstance *camera) noexcept
 {
-	return camera->capturing || LegacyThreadExists(camera->thread);
+	return LegacyFlagLoad(camera->capturing) || LegacyThreadExists(camera->thread);
+}
+
+// Marks the camera capturing unless it is: of two callers at once, one
+// only begins.
+bool BeginCapturing(IrisCameraInstance *camera) noexcept
+{
+	return !LegacyThreadExists(camera->thread) && LegacyFlagExchange(camera->capturing, true);
 }
 
 NResult CheckIrisCamera(HIrisCamera hIrisCamera) noexcept
@@ -142,7 +149,7 @@ NResult Stop(IrisCameraInstance *camera, bool waitAlways) noexcept
 	const NResult cancelled = NBiometricDeviceCancel(camera->hScanner);
 	if (N_FAILED(cancelled) && !waitAlways) return NPassError(cancelled);
 	const NResult result = LegacyThreadCollect(camera->thread);
-	camera->capturing = NFalse;
+	LegacyFlagStore(camera->capturing, false);
 	return N_FAILED(cancelled) ? NPassError(cancelled) : result;
 }
 
@@ -280,12 +287,11 @@ NResult IrisCameraStartCapturing(HIrisCamera hIrisCamera) noexcept
 	N_CHECK(CheckIrisCamera(hIrisCamera));
 	IrisCameraInstance *camera = IrisCameraOf(hIrisCamera);
 	if (!camera->pCallback) return NSetError(N_E_INVALID_OPERATION, "IrisesAcquiredCallback is not set");
-	if (IsCapturing(camera)) return NSetError(N_E_INVALID_OPERATION, alreadyCapturing);
-	camera->capturing = NTrue;
+	if (!BeginCapturing(camera)) return NSetError(N_E_INVALID_OPERATION, alreadyCapturing);
 	const NResult result = LegacyThreadStart(camera->thread, CaptureThread, hIrisCamera);
 	if (N_FAILED(result))
 	{
-		camera->capturing = NFalse;
+		LegacyFlagStore(camera->capturing, false);
 		return NPassError(result);
 	}
 	return N_OK;
@@ -305,12 +311,11 @@ NResult IrisCameraCapture(HIrisCamera hIrisCamera, HNImage *pHLeftIris, HNImage 
 	*pHLeftIris = nullptr;
 	*pHRightIris = nullptr;
 	IrisCameraInstance *camera = IrisCameraOf(hIrisCamera);
-	if (IsCapturing(camera)) return NSetError(N_E_INVALID_OPERATION, alreadyCapturing);
-	camera->capturing = NTrue;
+	if (!BeginCapturing(camera)) return NSetError(N_E_INVALID_OPERATION, alreadyCapturing);
 	NHalfMadeObject left, right;
 	NResult result = CaptureBothEyes(camera->hScanner, left, right);
 	if (N_SUCCEEDED(result)) result = Stop(camera, false);
-	camera->capturing = NFalse;
+	LegacyFlagStore(camera->capturing, false);
 	N_CHECK(result);
 	left.Release(pHLeftIris);
 	right.Release(pHRightIris);

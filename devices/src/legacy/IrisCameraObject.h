@@ -16,7 +16,7 @@ struct IrisCameraInstance
 	HNDevice hScanner; // borrowed from the device manager
 	LegacyThread thread;
 	NWChar *szId;
-	NBool capturing;
+	NBool capturing; // atomic: callers on several threads test and set it
 	IrisesAcquiredCallback pCallback;
 	void *pParam;
 };

@@ -45,7 +45,10 @@ NResult LegacyThreadStart(LegacyThread &thread, NThreadStartProc pStart, void *p
 	LegacyThreadDispose(thread);
 	thread.pStart = pStart;
 	thread.pParam = pParam;
-	return NThreadCreate(RunThread, &thread, &thread.hThread);
+	HNThread hThread = nullptr;
+	const NResult result = NThreadCreate(RunThread, &thread, &hThread);
+	__atomic_store_n(&thread.hThread, hThread, __ATOMIC_RELEASE);
+	return result;
 }
 
 bool LegacyThreadIsCurrent(const LegacyThread &thread) noexcept
@@ -107,8 +110,9 @@ NResult LegacyThreadCollect(LegacyThread &thread) noexcept
 		return joined;
 	}
 	RunDeferredFrees(thread);
-	NObjectFree(thread.hThread);
-	thread.hThread = nullptr;
+	const HNThread hThread = thread.hThread;
+	__atomic_store_n(&thread.hThread, nullptr, __ATOMIC_RELEASE);
+	NObjectFree(hThread);
 	const NResult result = thread.errorCode;
 	thread.errorCode = N_OK;
 	if (N_SUCCEEDED(result)) return N_OK;

@@ -11,6 +11,8 @@ struct LegacyDeferredFree;
 
 struct LegacyThread
 {
+	// Written by the start and the collection, read by anyone asking whether
+	// the object captures: atomic.
 	HNThread hThread;
 	NResult errorCode;
 	HNError hError;
@@ -28,7 +30,25 @@ bool LegacyThreadIsCurrent(const LegacyThread &thread) noexcept;
 // may not have stored yet.
 inline bool LegacyThreadExists(const LegacyThread &thread) noexcept
 {
-	return LegacyThreadIsCurrent(thread) || thread.hThread != nullptr;
+	return LegacyThreadIsCurrent(thread) || __atomic_load_n(&thread.hThread, __ATOMIC_ACQUIRE) != nullptr;
+}
+
+// The flags a legacy object shares with its capture and preview threads and
+// with other callers.
+inline bool LegacyFlagLoad(const NBool &flag) noexcept
+{
+	return __atomic_load_n(&flag, __ATOMIC_ACQUIRE) != 0;
+}
+
+inline void LegacyFlagStore(NBool &flag, bool value) noexcept
+{
+	__atomic_store_n(&flag, value ? NTrue : NFalse, __ATOMIC_RELEASE);
+}
+
+// Sets the flag; true when it changed.
+inline bool LegacyFlagExchange(NBool &flag, bool value) noexcept
+{
+	return (__atomic_exchange_n(&flag, value ? NTrue : NFalse, __ATOMIC_ACQ_REL) != 0) != value;
 }
 
 NResult LegacyThreadStart(LegacyThread &thread, NThreadStartProc pStart, void *pParam) noexcept;

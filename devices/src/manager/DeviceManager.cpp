@@ -227,15 +227,35 @@ void TrimGone(HNDeviceManager hDeviceManager) noexcept
 	FreeGoneAfter(hDeviceManager, pLink);
 }
 
-// An object out of the list joins the manager's gone ones (DeviceManagers.h).
-void Retire(HNDeviceManager hDeviceManager, HNDevice hDevice) noexcept
+// An object out of the list counts among the manager's gone ones, as the
+// newest (DeviceManagers.h).
+void JoinGone(NDeviceManagerInstance *manager, HNDevice hDevice) noexcept
 {
-	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
-	DeviceClearLinks(hDevice);
-	DeviceLetGoOfModule(hDevice);
 	DeviceOf(hDevice)->hNextGone = manager->hFirstGone;
 	manager->hFirstGone = hDevice;
 	++manager->goneCount;
+}
+
+// The link in the gone chain that holds the object, or NULL when it is not
+// among the manager's gone ones.
+HNDevice *GoneLink(NDeviceManagerInstance *manager, HNDevice hDevice) noexcept
+{
+	for (HNDevice *pLink = &manager->hFirstGone; *pLink; pLink = &DeviceOf(*pLink)->hNextGone)
+		if (*pLink == hDevice) return pLink;
+	return nullptr;
+}
+
+void LetGoOfDevice(HNDevice hDevice) noexcept
+{
+	DeviceClearLinks(hDevice);
+	DeviceLetGoOfModule(hDevice);
+}
+
+// An object out of the list joins the manager's gone ones (DeviceManagers.h).
+void Retire(HNDeviceManager hDeviceManager, HNDevice hDevice) noexcept
+{
+	LetGoOfDevice(hDevice);
+	JoinGone(DeviceManagerOf(hDeviceManager), hDevice);
 	TrimGone(hDeviceManager);
 }
 
@@ -582,13 +602,22 @@ void DeviceManagerRemoveDeviceAt(HNDeviceManager hDeviceManager, NInt index) noe
 {
 	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
 	const HNDevice hDevice = DeviceManagerDeviceAt(manager, index);
-	if (manager->isClosing) RemoveListedAt(manager, index);
-	else
+	if (manager->isClosing)
 	{
-		TakeOut(manager, index);
-		RaiseDeviceListeners(hDeviceManager, manager->deviceRemoved, hDevice);
+		RemoveListedAt(manager, index);
+		Retire(hDeviceManager, hDevice);
+		return;
 	}
-	Retire(hDeviceManager, hDevice);
+	TakeOut(manager, index);
+	// Counted gone before its listeners run: devices a listener makes go
+	// (an unplug) go after it, in the order the listeners are told.  It is
+	// let go of once they return, unless the bound freed it meanwhile (they
+	// made 64 more go).
+	JoinGone(manager, hDevice);
+	RaiseDeviceListeners(hDeviceManager, manager->deviceRemoved, hDevice);
+	if (!GoneLink(manager, hDevice)) return;
+	LetGoOfDevice(hDevice);
+	TrimGone(hDeviceManager);
 }
 
 NResult DeviceManagerRelinkAll(HNDeviceManager hDeviceManager) noexcept
@@ -625,14 +654,11 @@ void DeviceManagerKeepAllGone(HNDeviceManager hDeviceManager) noexcept
 void DeviceManagerFreeGoneDevice(HNDeviceManager hDeviceManager, HNDevice hDevice) noexcept
 {
 	NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
-	for (HNDevice *pLink = &manager->hFirstGone; *pLink; pLink = &DeviceOf(*pLink)->hNextGone)
-		if (*pLink == hDevice)
-		{
-			*pLink = DeviceOf(hDevice)->hNextGone;
-			--manager->goneCount;
-			NObjectFreeOwned(hDeviceManager, hDevice);
-			return;
-		}
+	HNDevice *pLink = GoneLink(manager, hDevice);
+	if (!pLink) return;
+	*pLink = DeviceOf(hDevice)->hNextGone;
+	--manager->goneCount;
+	NObjectFreeOwned(hDeviceManager, hDevice);
 }
 
 NInt DevicesManagerCount() noexcept

@@ -3,6 +3,7 @@
 #include <NMonitor.h>
 #include <NScoped.hpp>
 
+#include "legacy/LegacyThread.h"
 #include "module/DevicesState.h"
 
 #include <algorithm>
@@ -27,6 +28,8 @@ struct Gate
 	unsigned long served = 0;
 	std::condition_variable turnTaken;
 };
+
+thread_local std::atomic<unsigned> waitsHere{0};
 
 // Never destroyed: a thread may still be letting reports go first, waiting
 // on its condition, while the process ends.
@@ -82,15 +85,28 @@ bool ReportEnterPluginLock(HNPlugin hPlugin) noexcept
 
 void ReportsGoFirst() noexcept
 {
-	if (NMonitorAnyHeldHere()) return;
+	if (NMonitorAnyHeldHere() || LegacyThreadCurrentObject()) return;
 	Gate &gate = TheGate();
 	std::unique_lock<std::mutex> lock(gate.mutex);
 	if (gate.waiting == 0) return;
+	waitsHere.fetch_add(1, std::memory_order_relaxed);
 	const unsigned long turn = gate.served + static_cast<unsigned long>(gate.waiting);
 	// Bounded all the same: a report's wait may outlast any turn (its
 	// module's unplug makes it give way only in its next slice).
 	gate.turnTaken.wait_for(lock, std::chrono::milliseconds(reportsFirstLimitMilliseconds),
 		[&] { return gate.waiting == 0 || static_cast<long>(gate.served - turn) >= 0; });
+}
+
+int ReportsWaitingForPluginLock() noexcept
+{
+	Gate &gate = TheGate();
+	std::lock_guard<std::mutex> held(gate.mutex);
+	return gate.waiting;
+}
+
+const std::atomic<unsigned> &ReportsFirstWaitsHere() noexcept
+{
+	return waitsHere;
 }
 
 void ReportExitPluginLock() noexcept

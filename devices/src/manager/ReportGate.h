@@ -13,6 +13,8 @@
 
 #include <NDeviceModule.h>
 
+#include <atomic>
+
 // The plug-in lock held (true), or the report is to give way (false).
 bool ReportEnterPluginLock(HNPlugin hPlugin) noexcept;
 void ReportExitPluginLock() noexcept;
@@ -22,10 +24,19 @@ void ReportExitPluginLock() noexcept;
 // otherwise a thread that takes the lock again at once (a program refreshing
 // a manager in a loop) wins it over and over while a camera's addition
 // waits.  Only a thread that holds no monitor of the kit waits so, and so
-// nobody waits for it meanwhile; the wait ends at the latest after the
-// limit.  Elsewhere it does nothing.
+// nobody waits for it meanwhile; and no legacy capture thread, which a
+// holder of the plug-in lock may be waiting for (a scanner's stop or free).
+// The wait ends at the latest after the limit.  Elsewhere it does nothing.
 void ReportsGoFirst() noexcept;
 constexpr int reportsFirstLimitMilliseconds = 1000;
+
+// Whether a thread waited or not changes only how long its call takes, so
+// the device tests read it here: the reports waiting for the plug-in lock
+// now, and the waits ReportsGoFirst entered on the calling thread so far
+// (the counter is the thread's own; another thread may watch it while the
+// thread lives).
+int ReportsWaitingForPluginLock() noexcept;
+const std::atomic<unsigned> &ReportsFirstWaitsHere() noexcept;
 
 // The plug-in lock for a report of hPlugin's, held for the scope unless the
 // report gives way.

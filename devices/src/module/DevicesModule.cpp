@@ -41,7 +41,7 @@ NResult DevicesEnterLock(NMonitor *pMonitor) noexcept
 // A capture thread's wait looks at its give-way mark from the start.
 NResult DevicesTryEnterPluginLock() noexcept
 {
-	if (!LegacyThreadCurrentObject()) ReportsGoFirst();
+	ReportsGoFirst();
 	return DevicesEnterLock(&theDevices.pluginLock);
 }
 

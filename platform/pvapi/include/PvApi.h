@@ -147,8 +147,10 @@ PV_API tPvErr PvLeftOutCameraGet(tPvUint32 Index, tPvLeftOutCamera *pCamera);
    comma-separated list of accepted "PixelFormat" names (of which the
    library can give Mono8, Mono16, Rgb24 and Rgb48; the camera starts in
    the first of those it lists), Fail a
-   "<function> <code> <n>" rule or NULL.  Rate 0 completes frames only on
-   request.  Frames, a comma-separated list of PNG files or NULL: frame k
+   "<function> <code> <n>" rule or NULL (from the n-th call on, function
+   fails with code; "<function> <code> <n> gone" also unplugs the camera at
+   that call, with none of the link events a real unplug sends after it).
+   Rate 0 completes frames only on request.  Frames, a comma-separated list of PNG files or NULL: frame k
    shows file k modulo their count instead of the pattern (mono formats take
    the luma of colour files); a Width and Height of 0 take the first file's
    size, and every file must have the camera's size.  Added and removed cameras raise link events, which are

@@ -43,6 +43,7 @@ struct Camera
 	std::string failFunction;
 	tPvErr failCode = ePvErrSuccess;
 	unsigned failFrom = 0;
+	bool failGone = false; // the failing call finds the camera unplugged
 	std::map<std::string, unsigned> calls;
 	double unplugSeconds = 0;
 	bool fromTest = false;
@@ -188,8 +189,10 @@ std::shared_ptr<Camera> MakeCamera(const tPvTestCamera &description, const std::
 	{
 		std::stringstream fail(description.Fail);
 		int code = 0;
-		fail >> camera->failFunction >> code >> camera->failFrom;
+		std::string gone;
+		fail >> camera->failFunction >> code >> camera->failFrom >> gone;
 		camera->failCode = static_cast<tPvErr>(code);
+		camera->failGone = gone == "gone";
 	}
 	// A camera starts in the first format its description lists, as the
 	// description's reader expects.
@@ -202,7 +205,12 @@ tPvErr Injected(Camera &camera, const char *function)
 {
 	const unsigned n = ++camera.calls[function];
 	if (camera.failCode != ePvErrSuccess && camera.failFunction == function && n >= camera.failFrom)
+	{
+		// Unplugged in the middle of the call: listed no more, and the test
+		// meets the camera module before any link event could.
+		if (camera.failGone) camera.gone = true;
 		return camera.failCode;
+	}
 	return ePvErrSuccess;
 }
 

@@ -9,6 +9,7 @@
 #include "list/CallbackList.h"
 
 #include <atomic>
+#include <pthread.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,10 +49,14 @@ namespace
 // What a thread keeps for itself: the monitors it holds, innermost last
 // (a recursive enter is listed again), its report holds, and the codes
 // dropped meanwhile, in the order dropped.  Both lists grow as needed, so
-// that no code dropped under a hold is lost however many there are.  The
-// thread's end gives a grown block back; a monitor may still be let go by
-// the thread's later clean-up, after that, so the lists stay usable (an
-// entry beyond the inline ones then grows a block again).
+// that no code dropped under a hold is lost however many there are.  Plain
+// data without a destructor (a thread-local destructor would cost every
+// thread a registration, and one first made by a later clean-up is never
+// run): a list that grows a block asks the thread's end, through a key of
+// its own, to give it back, and a clean-up that grows one again after that
+// asks again.
+void GiveBackAtThreadEnd() noexcept;
+
 struct KeptReport
 {
 	NResult code;
@@ -79,6 +84,7 @@ struct GrowingList
 			std::free(pItems);
 			pItems = pGrown;
 			capacity = grown;
+			GiveBackAtThreadEnd();
 		}
 		Items()[count++] = item;
 		return true;
@@ -105,15 +111,26 @@ struct KeptReports
 	bool reporting;
 	GrowingList<KeptReport, 32> reports;
 	NInt32 next; // the first report not yet raised
-
-	~KeptReports()
-	{
-		monitors.GiveBack();
-		reports.GiveBack();
-	}
 };
 
 thread_local KeptReports kept;
+
+void GiveBackKept(void *) noexcept
+{
+	kept.monitors.GiveBack();
+	kept.reports.GiveBack();
+}
+
+// Created once and never deleted: threads may end until the process does.
+pthread_key_t threadEndKey;
+pthread_once_t threadEndKeyOnce = PTHREAD_ONCE_INIT;
+
+void GiveBackAtThreadEnd() noexcept
+{
+	pthread_once(&threadEndKeyOnce, [] { (void)pthread_key_create(&threadEndKey, GiveBackKept); });
+	// Any non-null value has the key's destructor run at the thread's end.
+	(void)pthread_setspecific(threadEndKey, &kept);
+}
 
 bool Holding() noexcept
 {

@@ -140,6 +140,8 @@ exact_suites=(
   ProsillicaQuietReportsTest
   LegacyScannersTest
   Exits/ProsillicaExitTest
+  Exits/ModuleExitTest
+  VendorExits/ModuleExitTest
   ProsillicaFailedPlugTest
   Reports/ProsillicaReportRescanTest
   ProsillicaUnusableCameraTest

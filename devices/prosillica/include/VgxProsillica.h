@@ -11,7 +11,15 @@
    again at every later refresh; the error-report callbacks hear of it once
    per plug, with a message that names it ("The GigE camera <unique id>
    (<name>) cannot be used and is left out") and the vendor's failure as its
-   inner error. */
+   inner error.
+
+   A program may end (return from main, exit, or from a callback) while its
+   threads are inside any call of the module, with the module linked in or
+   loaded from the plug-in library: the module object is never destroyed at
+   the process's end, and the library's unload code frees the module and
+   unregisters it only when the program unloads the library, never at the
+   process's end, where it neither waits for the plug-in lock a rescan may
+   hold nor frees what running threads use. */
 
 #include <NTypes.h>
 

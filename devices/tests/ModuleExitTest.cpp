@@ -151,7 +151,6 @@ void ReadFrames()
 		NCaptureDeviceStartCapturing(hCamera);
 	HNImage hImage = nullptr;
 	if (hCamera && NCameraGetFrame(hCamera, &hImage) >= 0) NObjectFree(hImage);
-	if (!hImage) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // Report callbacks run on several threads; one of them ends the program.

@@ -292,17 +292,20 @@ protected:
 				PvTestRemoveCamera(id);
 				std::this_thread::sleep_for(std::chrono::milliseconds(10));
 			});
-		const bool reports = Has(activity, Activity::reportCallback) || ending == Ending::reportCallback;
 		if (NErrorAddReportCallback(Has(activity, Activity::reportCallback) ? MakeAndFreeManager : EndOnReport, nullptr) < 0)
 			std::_Exit(15);
-		if (reports)
+		if (Has(activity, Activity::reportCallback))
 			Repeat([] {
 				NErrorSuppress(NSetError(N_E_FAILED, "A report for the program's callbacks"));
 				std::this_thread::sleep_for(std::chrono::milliseconds(1));
 			});
 		std::this_thread::sleep_for(delay);
 		if (ending == Ending::main && !child.exited.exchange(true)) std::exit(0);
+		// The callbacks end the program from here on, the first one raised on
+		// any thread; this thread raises one too, since the activity's threads
+		// may all be waiting inside the library.
 		child.ending = true;
+		NErrorSuppress(NSetError(N_E_FAILED, "A report for the program's callbacks"));
 		Forever();
 	}
 

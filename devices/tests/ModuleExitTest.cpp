@@ -122,7 +122,15 @@ std::filesystem::path Folder()
 	return std::filesystem::temp_directory_path() / ("vgx-exits-" + std::to_string(getpid()));
 }
 
-constexpr const char *mobotixIp = "127.0.0.91";
+// The scripted MOBOTIX camera listens on port 80 of a loopback address of
+// this test process's own: shards and single-test entries run the table at
+// once.
+std::string MobotixIp()
+{
+	const unsigned pid = static_cast<unsigned>(getpid());
+	return "127." + std::to_string(100 + (pid >> 15) % 150) + "." + std::to_string((pid >> 7) & 255) + "." +
+		std::to_string(1 + (pid & 127));
+}
 // A Cisco camera nobody answers on.
 constexpr const char *ciscoIp = "127.0.0.92";
 
@@ -233,6 +241,7 @@ protected:
 				(folder / "clip.mpjpeg").string()};
 		for (const std::string &command : commands) ASSERT_EQ(std::system(command.c_str()), 0) << command;
 		std::ofstream(folder / "VgxMedia.ini") << "[Camera]\nFilename=" << (folder / "clip.avi").string() << "\nId=Clip\n";
+		const std::string mobotixIp = MobotixIp();
 		std::ofstream(folder / "VgxMobotix.ini") << "[Camera]\nIp=" << mobotixIp << "\n";
 		std::ofstream(folder / "VgxCisco.ini") << "[Camera]\nIp=" << ciscoIp << "\nUsername=u\nPassword=p\n";
 		mobotixCamera_ = new KitTest::Server(std::string(DEVICES_TEST_DIR) + "/mobotix_camera.py",

@@ -162,6 +162,8 @@ exact_suites=(
   LegacyScannersTest
   Contenders/CapturingRaceTest
   Exits/ProsillicaExitTest
+  Exits/ModuleExitTest
+  VendorExits/ModuleExitTest
   ProsillicaFailedPlugTest
   Reports/ProsillicaReportRescanTest
   ProsillicaUnusableCameraTest

@@ -11,7 +11,14 @@
 
    Interface versions 1.0 to 1.2: with minor 0 the library uses entries up to
    CaptureIrisScanner, with minor 1 also the capture-device and microphone
-   entries, with minor 2 also the biometric sequences. */
+   entries, with minor 2 also the biometric sequences.
+
+   A program may end (return from main, exit, or from a callback) while its
+   threads are inside any entry of a module, its plug or unplug, or a callback
+   it raises: a module keeps its process-wide state in objects that are never
+   destroyed at the process's end, and a plug-in library's unload code does
+   nothing then (nothing needs freeing; threads inside it end with the
+   process). */
 
 #include <NTypes.h>
 #include <NMediaHandles.h>

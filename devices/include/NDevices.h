@@ -5,7 +5,16 @@
    of its types; its init makes the process-wide plug-in manager of device
    modules (interface type "NDeviceManager", versions 1.0 to 1.2).  Programs
    add their device modules to that manager; device managers plug the modules
-   whose kinds of device they want. */
+   whose kinds of device they want.
+
+   A program may end (return from main, exit, or from a callback of the
+   library) while its threads are inside any call of the library or of a
+   device module, a rescan (unplug, plug) runs, a callback runs or cameras
+   come and go, with the modules linked in or loaded from a plug-in library:
+   it ends normally.  Nothing the library or a module keeps for the process
+   is destroyed or waited for then; their threads end with the process.
+   NCoreUninit, or a plug-in library's unload, is the clean-up a program asks
+   for, once nothing runs. */
 
 #include <NCore.h>
 #include <NDeviceModule.h>

@@ -171,6 +171,21 @@ private:
 	std::vector<CameraDevice *> devices_;
 };
 
+// Every module's one instance, made on first use (a plug-in library's
+// load-time registration may come before its static objects are built) and
+// never destroyed when the program ends: the program may end, by a return
+// from main, exit or from a callback, while its threads are inside any entry
+// of the module, a rescan or a callback, and those threads keep running
+// while the process ends.  The slot is the module's: only a plug-in
+// library's unload, which the program asks for once nothing runs, may free
+// the instance and empty the slot.
+template <class TModule>
+TModule *&CameraModuleSlot() noexcept
+{
+	static TModule *pModule = new TModule;
+	return pModule;
+}
+
 // The callbacks and entries every module fills alike, over its one instance.
 template <CameraModule &(*module)(), HNModule (*moduleOf)()>
 struct CameraModuleEntries

@@ -72,8 +72,7 @@ private:
 
 Cisco &TheModule() noexcept
 {
-	static Cisco module;
-	return module;
+	return *CameraModuleSlot<Cisco>();
 }
 
 HNModule hCiscoModule;

@@ -4,7 +4,10 @@
 /* The media camera module: the capture devices the media frameworks list
    (webcams and microphones) and the files and URLs "VgxMedia.ini" names, as
    cameras and microphones read through media readers.  Programs add it to
-   the device manager's plug-in manager as a static plug-in. */
+   the device manager's plug-in manager as a static plug-in.
+   A program may end (return from main, exit, or from a callback) while its
+   threads are inside any call of the module: its object is never destroyed
+   at the process's end. */
 
 #include <NTypes.h>
 

@@ -56,8 +56,7 @@ private:
 
 MediaCameras &TheModule() noexcept
 {
-	static MediaCameras module;
-	return module;
+	return *CameraModuleSlot<MediaCameras>();
 }
 
 HNModule hMediaModule;

@@ -3,7 +3,10 @@
 
 /* The MOBOTIX camera module: cameras listed in "VgxMobotix.ini", whose live
    MxPEG stream it reads over HTTP and decodes itself.  Programs add it to
-   the device manager's plug-in manager as a static plug-in. */
+   the device manager's plug-in manager as a static plug-in.
+   A program may end (return from main, exit, or from a callback) while its
+   threads are inside any call of the module: its object is never destroyed
+   at the process's end. */
 
 #include <NTypes.h>
 

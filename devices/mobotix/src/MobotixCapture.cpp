@@ -53,10 +53,12 @@ NResult RegisterStatusHandler() noexcept
 	static std::once_flag once;
 	static bool registered = false;
 	std::call_once(once, [] {
-		static NopStatusMessageHandler handler;
+		// Never destroyed: capture threads may still hand it messages while
+		// the program ends.
+		static NopStatusMessageHandler *pHandler = new NopStatusMessageHandler;
 		try
 		{
-			Mxm::MxmRegisterStatusMessageHandler(&handler);
+			Mxm::MxmRegisterStatusMessageHandler(pHandler);
 			registered = true;
 		}
 		catch (...)

@@ -96,8 +96,7 @@ private:
 
 Mobotix &TheModule() noexcept
 {
-	static Mobotix module;
-	return module;
+	return *CameraModuleSlot<Mobotix>();
 }
 
 CameraModule &Module() noexcept

@@ -15,7 +15,15 @@
    probe (unplugged during a refresh) is not reported: it is simply not
    listed.  It counts as gone when the vendor lists it no more after the
    failure, or when the failure says so (the open finds no such camera, or
-   a later step finds it unplugged). */
+   a later step finds it unplugged).
+
+   A program may end (return from main, exit, or from a callback) while its
+   threads are inside any call of the module, with the module linked in or
+   loaded from the plug-in library: the module object is never destroyed at
+   the process's end, and the library's unload code frees the module and
+   unregisters it only when the program unloads the library, never at the
+   process's end, where it neither waits for the plug-in lock a rescan may
+   hold nor frees what running threads use. */
 
 #include <NTypes.h>
 

@@ -15,6 +15,7 @@
 #include <NMemory.h>
 #include <NModules.h>
 #include <NObject.h>
+#include <NProcessEnd.hpp>
 #include <NScoped.hpp>
 #include <NStrings.h>
 #include <VgxProsillica.h>
@@ -281,21 +282,14 @@ private:
 	std::vector<tPvUint32> unusable_;
 };
 
-// Made on first use: a plug-in library's load-time registration may come
-// before the library's static objects are built.  Never destroyed when the
-// program ends: its helper and the vendor's link callbacks may still run
-// then (the program may end on one of them), and neither a running
-// std::thread nor the state they use may be destroyed under them.  Only the
-// plug-in library's unload frees it, once nothing runs (ProsillicaDetach).
-Prosillica *&ModuleSlot() noexcept
-{
-	static Prosillica *pModule = new Prosillica;
-	return pModule;
-}
-
+// Besides the program's threads, its helper and the vendor's link callbacks
+// may still run when the program ends (the program may end on one of them),
+// and neither a running std::thread nor the state they use may be destroyed
+// under them.  Only the plug-in library's unload frees it, once nothing
+// runs (ProsillicaDetach).
 Prosillica &TheModule() noexcept
 {
-	return *ModuleSlot();
+	return *CameraModuleSlot<Prosillica>();
 }
 
 HNModule hProsillicaModule;
@@ -889,17 +883,24 @@ static bool CoreStarted() noexcept
 __attribute__((constructor)) static void ProsillicaAttach()
 {
 	NKeptError kept;
+	NProcessEndWatch();
 	if (!CoreStarted()) return;
 	const NResult result = NModuleRegister(ModuleCreate, &hProsillicaModule);
 	if (result < 0) NErrorReport(result);
 }
 
+// Runs at the library's unload and at the program's end.  At the end the
+// program's threads may still be inside the module (a rescan holding the
+// plug-in lock that the unregistration would wait for, an entry, the link
+// and helper threads): nothing is freed or waited for then, and they end
+// with the process.
 __attribute__((destructor)) static void ProsillicaDetach()
 {
+	if (NProcessEnding()) return;
 	if (hProsillicaModule) NModuleUnregister(&hProsillicaModule);
-	// At a program's end the helper may still wait for a link thread; the
-	// object then stays with it.
-	Prosillica *&pModule = ModuleSlot();
+	// The helper may still wait for a link thread; the object then stays
+	// with it.
+	Prosillica *&pModule = CameraModuleSlot<Prosillica>();
 	if (pModule && pModule->MayGo())
 	{
 		delete pModule;

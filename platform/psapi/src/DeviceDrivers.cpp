@@ -27,10 +27,12 @@ struct DriverNames
 	std::unordered_map<std::string, size_t> indexes;
 };
 
+// Never destroyed: the device library's reports read it on any thread,
+// also while the program ends.
 DriverNames &Names()
 {
-	static DriverNames names;
-	return names;
+	static DriverNames *pNames = new DriverNames;
+	return *pNames;
 }
 
 LPVOID BaseOf(size_t index)

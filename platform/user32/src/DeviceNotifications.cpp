@@ -153,10 +153,13 @@ private:
 	}
 };
 
+// Never destroyed: stopping it at the program's end would wait for its
+// thread, which may be handing a change to a window whose thread is still
+// running; it ends with the process.
 DeviceWatcher &TheWatcher()
 {
-	static DeviceWatcher watcher;
-	return watcher;
+	static DeviceWatcher *pWatcher = new DeviceWatcher;
+	return *pWatcher;
 }
 
 std::mutex registrationsMutex;

@@ -30,7 +30,9 @@ HNType hNMediaReaderType;
 
 // Re-entered when clean-up frees a reader, whose dispose removes it here.
 std::recursive_mutex openReadersLock;
-std::vector<HNMediaReader> openReaders;
+// Never destroyed: the program may end while its threads open or free
+// readers.
+std::vector<HNMediaReader> &openReaders = *new std::vector<HNMediaReader>;
 
 constexpr size_t firstCapacity = 16;
 

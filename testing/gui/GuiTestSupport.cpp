@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include <KitWatchdog.h>
 #include <NDevices.h>
 #include <VgxMedia.h>
 #include <wx/app.h>
@@ -192,7 +193,7 @@ void Settle()
 
 bool PumpUntil(const std::function<bool()> &done)
 {
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+	const auto deadline = std::chrono::steady_clock::now() + KitTest::TestTimeLimit();
 	while (std::chrono::steady_clock::now() < deadline)
 	{
 		wxTheApp->ProcessPendingEvents();

@@ -83,8 +83,9 @@ private:
 void Settle();
 
 // Lets queued events and then idle work run, a millisecond apart, until done()
-// holds; false when it never does within a minute (a guard against a hang,
-// not a measure of speed).  done() is asked after the queued events and
+// holds; false when it never does within the per-test time limit
+// (KitWatchdog.h): a guard against a hang, not a measure of speed, so a busy
+// machine that slows the program never fails the wait.  done() is asked after the queued events and
 // before the idle work, so a camera frame just shown is not consumed yet
 // when it holds.
 bool PumpUntil(const std::function<bool()> &done);

@@ -8,7 +8,8 @@
    its bytes reversed for big endian.  Reads are exact: fewer bytes than asked
    fail with N_E_END_OF_STREAM, the bytes that did arrive being in the
    caller's buffer.  With ownsStream the reader or writer owns its stream and
-   frees it with itself; without it the stream must outlive it. */
+   frees it with itself (a failed create leaves it to the caller); without
+   it the stream must outlive it. */
 
 N_BEGIN_C
 

@@ -26,7 +26,9 @@ N_BEGIN_C
 
 N_API HNType NConfigReaderTypeOf(void) N_NOEXCEPT;
 
-/* Nothing is read before the first NConfigReaderRead. */
+/* Nothing is read before the first NConfigReaderRead.  With ownsStream the
+   reader frees the stream with itself; a failed create leaves it to the
+   caller. */
 N_API NResult NConfigReaderCreate(HNStream hStream, NBool ownsStream, HNConfigReader *phConfigReader) N_NOEXCEPT;
 N_API NResult NConfigReaderCreateFromFileA(const NAChar *szFileName, HNConfigReader *phReader) N_NOEXCEPT;
 N_API NResult NConfigReaderCreateFromFileW(const NWChar *szFileName, HNConfigReader *phReader) N_NOEXCEPT;

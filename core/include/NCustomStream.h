@@ -31,8 +31,8 @@ N_API NResult NCustomStreamCreate(NBool canRead, NBool canWrite, NBool canSeek, 
 	NCustomStreamWriteProc pWrite, void *pParam, HNCustomStream *phStream) N_NOEXCEPT;
 
 /* A buffer of bufferSize bytes in front of hInnerStream, with its
-   capabilities; with ownsStream the inner stream is freed with it.  Freeing
-   writes out pending bytes first. */
+   capabilities; with ownsStream the inner stream is freed with it (a failed
+   create leaves it to the caller).  Freeing writes out pending bytes first. */
 N_API NResult NBufferedStreamCreate(HNStream hInnerStream, NBool ownsStream, NSSizeType bufferSize,
 	HNBufferedStream *phStream) N_NOEXCEPT;
 /* A 4096-byte buffer. */

@@ -131,6 +131,9 @@ N_API NResult NObjectDispose(HNObject hObject) N_NOEXCEPT;
 N_API NBool NObjectFree(HNObject hObject) N_NOEXCEPT;
 N_API NResult NObjectFreeArrayItems(HNObject *arhObjects, NInt count) N_NOEXCEPT;
 N_API NResult NObjectFreeArray(HNObject *arhObjects, NInt count) N_NOEXCEPT;
+/* A create that takes over what it is given (a stream with ownsStream, a
+   reader to wrap) owns it only once it succeeds: after a failure the caller
+   still owns it and frees it.  The one exception says so in its header. */
 N_API NResult NObjectOwn(HNObject hObject, HNObject hOtherObject) N_NOEXCEPT;
 N_API void NObjectDisown(HNObject hOwner, HNObject hObject) N_NOEXCEPT;
 N_API void NObjectFreeOwned(HNObject hOwner, HNObject hObject) N_NOEXCEPT;

@@ -11,7 +11,8 @@
    detection on, a preamble of another encoding at the start switches to that
    encoding.  The stream moves ahead of the characters handed out by what is
    buffered.  With ownsStream the reader owns the stream and frees it with
-   itself; without it the stream must outlive the reader.  The NTextReader
+   itself (a failed create leaves it to the caller); without it the stream
+   must outlive the reader.  The NTextReader
    functions read from it. */
 
 typedef NResult (*NStreamReaderGetStreamProc)(HNStreamReader hReader, HNStream *phValue);

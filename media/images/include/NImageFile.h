@@ -9,7 +9,10 @@
 N_BEGIN_C
 
 N_API HNType NImageFileTypeOf(void) N_NOEXCEPT;
-/* Takes the reader over (also when it fails after the checks). */
+/* Takes the reader over, also when it fails after the checks (the one
+   create that frees what it was given on failure, as the image files of
+   the format functions rely on): after a NULL check's failure the caller
+   still owns it. */
 N_API NResult NImageFileCreateFromReader(HNImageReader hReader, HNImageFile *phImageFile) N_NOEXCEPT;
 /* The file read by hImageFormat's reader or, with hImageFormat NULL, by the
    reader of the format the file's content shows; -6 when none shows. */

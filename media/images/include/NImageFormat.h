@@ -63,7 +63,9 @@ N_API NResult NImageFormatSelectByFileNameW(const NWChar *szFileName, NFileAcces
 /* The reader of the first registered format whose signature the content
    shows, starting at the stream's position; *phReader is NULL, with result
    0, when none does.  Detection leaves the stream where it was; a stream
-   shorter than a tested signature fails with N_E_END_OF_STREAM. */
+   shorter than a tested signature fails with N_E_END_OF_STREAM.  With
+   ownsStream the reader frees the stream with itself; a failure, or no
+   format found, leaves it to the caller. */
 N_API NResult NImageReaderCreateFromStream(HNStream hStream, NBool ownsStream, NUInt32 flags,
 	HNImageReader *phReader) N_NOEXCEPT;
 N_API NResult NImageReaderCreateFromFileA(const NAChar *szFileName, NUInt32 flags, HNImageReader *phReader) N_NOEXCEPT;

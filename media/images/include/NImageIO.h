@@ -21,7 +21,9 @@ N_API NResult NImageFormatCreateWriteInfo(HNImageFormat hImageFormat, HNImage hI
 	HNImageInfo *phInfo) N_NOEXCEPT;
 N_API NResult NImageInfoGetFormat(HNImageInfo hInfo, HNImageFormat *pHValue) N_NOEXCEPT;
 
-/* Readers.  With ownsStream the reader frees the stream with itself. */
+/* Readers.  With ownsStream the reader frees the stream with itself; a
+   failed create (a format that refuses the stream among them) leaves it to
+   the caller. */
 N_API NResult NImageFormatCreateReader(HNImageFormat hImageFormat, HNStream hStream, NBool ownsStream, NUInt32 flags,
 	HNImageReader *phReader) N_NOEXCEPT;
 N_API NResult NImageFormatCreateReaderFromFileA(HNImageFormat hImageFormat, const NAChar *szFileName, NUInt32 flags,
@@ -46,6 +48,8 @@ N_API NResult NImageFormatCreateWriterToFileA(HNImageFormat hImageFormat, const 
 N_API NResult NImageFormatCreateWriterToFileW(HNImageFormat hImageFormat, const NWChar *szFileName, NUInt32 flags,
 	HNImageWriter *phWriter) N_NOEXCEPT;
 N_API NResult NImageFormatCreateWriterToMemory(HNImageFormat hImageFormat, NUInt32 flags, HNImageWriter *phWriter) N_NOEXCEPT;
+/* With ownsStream the writer frees the stream with itself; a failed create
+   leaves it to the caller. */
 N_API NResult NImageFormatCreateWriterToStream(HNImageFormat hImageFormat, HNStream hStream, NBool ownsStream,
 	NUInt32 flags, HNImageWriter *phWriter) N_NOEXCEPT;
 /* Writes one image; without hInfo an info is prepared from the image and

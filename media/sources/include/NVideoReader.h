@@ -20,11 +20,14 @@ typedef HNObject HNVideoReader;
 N_BEGIN_C
 
 N_API HNType NVideoReaderTypeOf(void) N_NOEXCEPT;
+/* A media reader of the file's video, which the video reader owns; a
+   failed create frees it. */
 N_API NResult NVideoReaderCreateFromFile(const NWChar *szFileName, HNVideoReader *phReader) N_NOEXCEPT;
 N_API NResult NVideoReaderCreateFromFileA(const NAChar *szFileName, HNVideoReader *phReader) N_NOEXCEPT;
-/* Starts hMediaReader, which the video reader owns from then on, and
-   reads its first picture for that picture's time; it must have a length
-   (-1 for live sources). */
+/* Starts hMediaReader and reads its first picture for that picture's
+   time; it must have a length (-1 for live sources).  On success the video
+   reader owns hMediaReader and frees it with itself; on any failure the
+   caller still owns it (started, perhaps read from) and frees it. */
 N_API NResult NVideoReaderCreateFromMediaReader(HNMediaReader hMediaReader, HNVideoReader *phReader) N_NOEXCEPT;
 N_API NResult NVideoReaderGetFrameCount(HNVideoReader hReader, NInt *pValue) N_NOEXCEPT;
 N_API NResult NVideoReaderGetWidth(HNVideoReader hReader, NInt *pValue) N_NOEXCEPT;

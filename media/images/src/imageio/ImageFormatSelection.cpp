@@ -144,9 +144,8 @@ NResult SelectByFileName(const TChar *szFileName, NFileAccess fileAccess, HNImag
 // reader, or is freed here when no reader took it.
 NResult CreateDetectedOver(HNStream hStream, NUInt32 flags, HNImageReader *phReader) noexcept
 {
-	bool taken = false;
-	const NResult result = NImageReaderCreateDetected(hStream, NTrue, flags, phReader, &taken);
-	if (!taken) NObjectFree(hStream);
+	const NResult result = NImageReaderCreateDetected(hStream, NTrue, flags, phReader);
+	if (N_FAILED(result) || !*phReader) NObjectFree(hStream);
 	return result;
 }
 
@@ -218,10 +217,9 @@ NResult NImageFormatDetect(HNStream hStream, HNImageFormat *phFormat) noexcept
 	return N_OK;
 }
 
-NResult NImageReaderCreateDetected(HNStream hStream, NBool ownsStream, NUInt32 flags, HNImageReader *phReader,
-	bool *pStreamTaken) noexcept
+NResult NImageReaderCreateDetected(HNStream hStream, NBool ownsStream, NUInt32 flags,
+	HNImageReader *phReader) noexcept
 {
-	*pStreamTaken = false;
 	N_CHECK_NULL(hStream);
 	N_CHECK_NULL(phReader);
 	*phReader = nullptr;
@@ -229,7 +227,7 @@ NResult NImageReaderCreateDetected(HNStream hStream, NBool ownsStream, NUInt32 f
 	HNImageFormat hFormat = nullptr;
 	N_CHECK(NImageFormatDetect(hStream, &hFormat));
 	if (!hFormat) return N_OK;
-	return NImageReaderCreate(hFormat, hStream, ownsStream, flags, phReader, pStreamTaken);
+	return NImageReaderCreate(hFormat, hStream, ownsStream, flags, phReader);
 }
 
 NResult NImageFormatSelectByFileNameA(const NAChar *szFileName, NFileAccess fileAccess,
@@ -248,8 +246,7 @@ NResult NImageReaderCreateFromStream(HNStream hStream, NBool ownsStream, NUInt32
 	HNImageReader *phReader) noexcept
 {
 	NErrorClear();
-	bool taken = false;
-	return NImageReaderCreateDetected(hStream, ownsStream, flags, phReader, &taken);
+	return NImageReaderCreateDetected(hStream, ownsStream, flags, phReader);
 }
 
 NResult NImageReaderCreateFromFileA(const NAChar *szFileName, NUInt32 flags, HNImageReader *phReader) noexcept

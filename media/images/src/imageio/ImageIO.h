@@ -35,13 +35,13 @@ NResult NImageFormatRegistryCheck() noexcept;
 // or NULL; the stream is back at its starting position on every path.
 NResult NImageFormatDetect(HNStream hStream, HNImageFormat *phFormat) noexcept;
 
-// Reader creation; with ownsStream the reader takes the stream over, and
-// *pStreamTaken tells a failing caller whether the stream went with it.
+// Reader creation; with ownsStream the reader takes the stream over once it
+// is made, so that a failed creation leaves the stream to its caller.
 NResult NImageReaderCreate(HNImageFormat hFormat, HNStream hStream, NBool ownsStream, NUInt32 flags,
-	HNImageReader *phReader, bool *pStreamTaken) noexcept;
+	HNImageReader *phReader) noexcept;
 // Detection, then the found format's reader; *phReader NULL when none.
-NResult NImageReaderCreateDetected(HNStream hStream, NBool ownsStream, NUInt32 flags, HNImageReader *phReader,
-	bool *pStreamTaken) noexcept;
+NResult NImageReaderCreateDetected(HNStream hStream, NBool ownsStream, NUInt32 flags,
+	HNImageReader *phReader) noexcept;
 
 // -6: no registered format recognises the content.
 NResult NSetErrorNoImageFormat() noexcept;

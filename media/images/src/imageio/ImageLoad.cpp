@@ -16,15 +16,14 @@ NResult LoadFromStream(HNStream hStream, HNImageFormat hImageFormat, NUInt32 fla
 {
 	N_CHECK_NULL(phImage);
 	NHalfMadeObject reader;
-	bool taken = false;
 	if (hImageFormat)
 	{
 		N_CHECK_NULL(hStream);
-		N_CHECK(NImageReaderCreate(hImageFormat, hStream, NFalse, flags, reader.Out(), &taken));
+		N_CHECK(NImageReaderCreate(hImageFormat, hStream, NFalse, flags, reader.Out()));
 	}
 	else
 	{
-		N_CHECK(NImageReaderCreateDetected(hStream, NFalse, flags, reader.Out(), &taken));
+		N_CHECK(NImageReaderCreateDetected(hStream, NFalse, flags, reader.Out()));
 		if (!reader.Get()) return NSetErrorNoImageFormat();
 	}
 	N_CHECK(NImageReaderRead(reader.Get(), flags, phInfo, phImage));

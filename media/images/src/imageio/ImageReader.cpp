@@ -20,9 +20,8 @@ NImageReaderInstance &ReaderOf(HNImageReader hReader) noexcept
 // when no reader took it.
 NResult CreateOver(HNImageFormat hImageFormat, HNStream hStream, NUInt32 flags, HNImageReader *phReader) noexcept
 {
-	bool taken = false;
-	const NResult result = NImageReaderCreate(hImageFormat, hStream, NTrue, flags, phReader, &taken);
-	if (!taken) NObjectFree(hStream);
+	const NResult result = NImageReaderCreate(hImageFormat, hStream, NTrue, flags, phReader);
+	if (N_FAILED(result) || !*phReader) NObjectFree(hStream);
 	return result;
 }
 
@@ -68,9 +67,8 @@ NResult Read(HNImageReader hReader, NUInt32 flags, HNImageInfo *phInfo, HNImage 
 } // namespace
 
 NResult NImageReaderCreate(HNImageFormat hFormat, HNStream hStream, NBool ownsStream, NUInt32 flags,
-	HNImageReader *phReader, bool *pStreamTaken) noexcept
+	HNImageReader *phReader) noexcept
 {
-	*pStreamTaken = false;
 	N_CHECK_TYPE(hFormat, NImageFormatTypeOf);
 	N_CHECK_NULL(hStream);
 	const NImageFormatInstance &format = FormatRecordOf(hFormat);
@@ -82,15 +80,13 @@ NResult NImageReaderCreate(HNImageFormat hFormat, HNStream hStream, NBool ownsSt
 	HNImageReader hReader = reader.Get();
 	NImageReaderInstance &record = ReaderOf(hReader);
 	record.hFormat = hFormat;
-	if (ownsStream)
-	{
-		N_CHECK(NObjectOwn(hReader, hStream));
-		*pStreamTaken = true;
-	}
 	record.hStream = hStream;
-	record.ownsStream = ownsStream;
 	N_CHECK(NStreamGetPosition(hStream, &record.startPosition));
 	N_CHECK(TypeRecordOf<NImageReaderType>(hReader).pOpen(hReader, flags));
+	// Owning comes last: a format that refuses the stream leaves it to the
+	// caller.
+	if (ownsStream) N_CHECK(NObjectOwn(hReader, hStream));
+	record.ownsStream = ownsStream;
 	*phReader = reader.Release();
 	return N_OK;
 }
@@ -102,8 +98,7 @@ NResult NImageFormatCreateReader(HNImageFormat hImageFormat, HNStream hStream, N
 	N_CHECK_NULL(hStream);
 	N_CHECK_NULL(phReader);
 	*phReader = nullptr;
-	bool taken = false;
-	return NImageReaderCreate(hImageFormat, hStream, ownsStream, flags, phReader, &taken);
+	return NImageReaderCreate(hImageFormat, hStream, ownsStream, flags, phReader);
 }
 
 NResult NImageFormatCreateReaderFromFileA(HNImageFormat hImageFormat, const NAChar *szFileName, NUInt32 flags,

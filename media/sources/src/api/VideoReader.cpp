@@ -68,11 +68,11 @@ NResult ReadVideoFormat(NVideoReaderInstance &reader, HNMediaReader hMediaReader
 }
 
 // Reads the first picture for its time, which frame 0 stands at.
-NResult ReadFirstTime(NVideoReaderInstance &reader) noexcept
+NResult ReadFirstTime(NVideoReaderInstance &reader, HNMediaReader hMediaReader) noexcept
 {
 	HNImage hImage = nullptr;
 	NLong time = -1;
-	N_CHECK(NMediaReaderReadImage(reader.hMediaReader, &time, nullptr, &hImage));
+	N_CHECK(NMediaReaderReadImage(hMediaReader, &time, nullptr, &hImage));
 	reader.firstTime = time > 0 ? time : 0;
 	reader.nextFrame = hImage ? 1 : -1;
 	NObjectFree(hImage);
@@ -163,9 +163,11 @@ NResult NVideoReaderCreateFromMediaReader(HNMediaReader hMediaReader, HNVideoRea
 	const NLong frameCount = length / reader.frameDuration;
 	reader.frameCount = static_cast<NInt32>(frameCount > INT32_MAX ? INT32_MAX : frameCount);
 	reader.length = length;
+	N_CHECK(ReadFirstTime(reader, hMediaReader));
+	// Owning comes last: a create that fails leaves the media reader to the
+	// caller, who frees it.
 	N_CHECK(NObjectOwn(object.Get(), hMediaReader));
 	reader.hMediaReader = hMediaReader;
-	N_CHECK(ReadFirstTime(reader));
 	object.Release(phReader);
 	return N_OK;
 }

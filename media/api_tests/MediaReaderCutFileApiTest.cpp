@@ -6,7 +6,8 @@
 // past its end, an FLV's stated size) the stream then fails, saying the
 // file is cut short, also when the file is cut while it is read; where
 // nothing says so (MPEG-TS, Matroska or FLV written live) it ends as a
-// whole file does.  A whole RIFF file
+// whole file does.  So do sound files whose header counts their samples
+// (FLAC, MP3 with a Xing or Info header).  A whole RIFF file
 // (AVI, WAVE) with bytes after its RIFF chunk or with the sizes of a writer
 // that could not go back is read whole, as ffmpeg reads it.
 
@@ -292,6 +293,106 @@ std::vector<CutCase> CutCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CutFileApiTest, ::testing::ValuesIn(CutCases()),
+	[](const auto &info) {
+		return std::string(info.param.container->name) +
+			(info.param.percent == 100 ? std::string("Whole") : "CutAt" + std::to_string(info.param.percent)) +
+			(info.param.sourceFlags == 1u ? "Session" : "Graph");
+	});
+
+// Sound files whose own header counts their samples (FLAC's STREAMINFO, an
+// MP3's Xing, Info or VBRI header) and ones whose header counts none: every
+// sample ffprobe decodes, then, where the count says the file holds more,
+// the failure that says it is cut short.  A FLAC of 66,150 samples.
+const char flacTotalZero[] = R"(import sys
+d = bytearray(open(sys.argv[1], 'rb').read())
+assert d[:4] == b'fLaC'
+d[8 + 13] &= 0xF0
+d[8 + 14:8 + 18] = bytes(4)
+open(sys.argv[1], 'wb').write(d)
+)";
+
+// An MP3 whose Info header (in its first, silent frame; mono MPEG-1) is
+// made a VBRI header of the same counts, as some encoders write.
+const char infoToVbri[] = R"(import sys
+d = bytearray(open(sys.argv[1], 'rb').read())
+frame = d.find(b'\xff\xfb')
+info = d.find(b'Info', frame)
+assert frame > 0 and info == frame + 4 + 17
+frames, size = d[info + 8:info + 12], d[info + 12:info + 16]
+d[info:info + 16] = bytes(16)
+vbri = frame + 4 + 32
+d[vbri:vbri + 26] = b'VBRI' + b'\x00\x01' + b'\x04\x51' + b'\x00\x4b' + size + frames + bytes(8)
+open(sys.argv[1], 'wb').write(d)
+)";
+
+const char soundSource[] = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1.5 ";
+
+const Container countedSounds[] = {
+	{"Flac", "flac", "-c:a flac", true},
+	{"FlacTotalUnknown", "flac", "-c:a flac", false, flacTotalZero},
+	{"Mp3Info", "mp3", "-c:a libmp3lame -b:a 128k", true},
+	{"Mp3Xing", "mp3", "-c:a libmp3lame -q:a 4", true},
+	{"Mp3Vbri", "mp3", "-c:a libmp3lame -b:a 128k", true, infoToVbri},
+	{"Mp3WithoutHeader", "mp3", "-c:a libmp3lame -b:a 128k -write_xing 0", false},
+};
+
+class CountedSoundApiTest : public ::testing::TestWithParam<CutCase>
+{
+};
+
+TEST_P(CountedSoundApiTest, EndsAsItsHeaderCounts)
+{
+	const CutCase &c = GetParam();
+	const std::string whole = Folder().Path(std::string("whole-") + c.container->name + "." + c.container->extension);
+	if (!std::filesystem::exists(whole))
+	{
+		std::string make = std::string("ffmpeg -v error -nostdin -y ") + soundSource + c.container->arguments + " '" +
+			whole + "'";
+		if (*c.container->rewrite)
+		{
+			const std::string program = Folder().Path(std::string("rewrite-") + c.container->name + ".py");
+			std::ofstream(program) << c.container->rewrite;
+			make += " && python3 '" + program + "' '" + whole + "'";
+		}
+		ASSERT_EQ(std::system(make.c_str()), 0) << make;
+	}
+	const std::string file = c.percent == 100 ? whole
+		: CutCopy(whole, c.percent, std::string("cut-") + std::to_string(c.percent) + "-" + c.container->name + "." +
+				  c.container->extension);
+	const int probed = ProbedSamples(file);
+	ASSERT_GT(probed, 0);
+	if (c.percent == 100 && std::string(c.container->extension) == "flac")
+	{
+		EXPECT_EQ(probed, 66150);
+	}
+	HNMediaReader hReader = nullptr;
+	ASSERT_EQ(NMediaReaderCreateFromFileA(file.c_str(), nmtAudio, 0, c.sourceFlags, &hReader), 0)
+		<< KitTest::ErrorMessage(NErrorGetLast());
+	Held reader(hReader);
+	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	const StreamRead read = ReadStream(hReader, true);
+	EXPECT_EQ(read.count, probed);
+	if (c.percent < 100 && c.container->tellsItsLength)
+	{
+		EXPECT_EQ(read.result, N_E_COM);
+		EXPECT_EQ(read.message, cutShort);
+	}
+	else
+	{
+		EXPECT_EQ(read.result, 0) << read.message;
+	}
+}
+
+std::vector<CutCase> CountedSoundCases()
+{
+	std::vector<CutCase> cases;
+	for (const Container &container : countedSounds)
+		for (int percent : {50, 100})
+			for (NUInt32 sourceFlags : {1u, 2u}) cases.push_back({&container, percent, sourceFlags});
+	return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CountedSoundApiTest, ::testing::ValuesIn(CountedSoundCases()),
 	[](const auto &info) {
 		return std::string(info.param.container->name) +
 			(info.param.percent == 100 ? std::string("Whole") : "CutAt" + std::to_string(info.param.percent)) +

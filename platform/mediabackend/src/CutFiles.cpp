@@ -3,8 +3,10 @@
 // whole one.  Where the file says how much it holds (an index listing its
 // samples, the sizes of a RIFF file's data or of a Matroska segment and its
 // elements, the sample data's size in AIFF, AU and CAF, the file size an
-// FLV's onMetaData gives) the two are told apart at its end; a file that
-// says nothing of its length (MPEG-TS, Matroska or FLV written live) ends
+// FLV's onMetaData gives, the samples a FLAC file's STREAMINFO counts, the
+// frames an MP3's Xing, Info or VBRI header counts) the two are told apart
+// at its end; a file that says nothing of its length (MPEG-TS, Matroska or
+// FLV written live, FLAC with a total of 0, MP3 without such a header) ends
 // as if whole.
 
 #include "Formats.h"
@@ -288,7 +290,96 @@ bool BoxesPastEnd(const std::string &fileName)
 	return pastEnd;
 }
 
-bool CutShort(const AVFormatContext *context)
+namespace
+{
+
+// The samples a sound stream's own header counts, which its last packet
+// must reach; what it may fall short by (an MP3 header's count may or may
+// not take in the frame that holds it); the stream.
+struct StatedSamples
+{
+	int64_t count = 0; // 0: none stated
+	int64_t slack = 0;
+	int stream = -1;
+};
+
+// A native FLAC file: STREAMINFO (the stream's set-up bytes) gives the
+// total in its 36 bits from byte 13 on; 0 says it is unknown.
+StatedSamples FlacStatedSamples(const AVFormatContext &context)
+{
+	for (unsigned i = 0; i < context.nb_streams; ++i)
+	{
+		const AVCodecParameters &codec = *context.streams[i]->codecpar;
+		if (codec.codec_id != AV_CODEC_ID_FLAC || codec.extradata_size < 34) continue;
+		const uint64_t total = (static_cast<uint64_t>(codec.extradata[13] & 0x0F) << 32) |
+			BigEndian(codec.extradata + 14, 4);
+		return {static_cast<int64_t>(total), 0, static_cast<int>(i)};
+	}
+	return {};
+}
+
+// An MP3 file: the first frame (after an ID3v2 tag) may hold a Xing or
+// Info header (a frame count when its flags' bit 0 is set), 17 or 32 bytes
+// after the frame's header by version and channels, or a VBRI header 32
+// bytes after it.
+StatedSamples Mp3StatedSamples(const AVFormatContext &context, const std::string &fileName)
+{
+	int stream = -1;
+	for (unsigned i = 0; i < context.nb_streams && stream < 0; ++i)
+		if (context.streams[i]->codecpar->codec_id == AV_CODEC_ID_MP3) stream = static_cast<int>(i);
+	if (stream < 0) return {};
+	FILE *file = std::fopen(fileName.c_str(), "rb");
+	if (!file) return {};
+	StatedSamples stated;
+	unsigned char bytes[4 + 32 + 18];
+	uint64_t at = 0;
+	if (ReadBytes(file, 0, bytes, 10) && std::memcmp(bytes, "ID3", 3) == 0)
+	{
+		// Its size in four 7-bit bytes, after a 10-byte header; a footer
+		// (flag 0x10) adds 10 more.
+		at = 10 + ((uint64_t(bytes[6] & 0x7F) << 21) | (uint64_t(bytes[7] & 0x7F) << 14) |
+			(uint64_t(bytes[8] & 0x7F) << 7) | uint64_t(bytes[9] & 0x7F)) + (bytes[5] & 0x10 ? 10 : 0);
+	}
+	if (ReadBytes(file, at, bytes, sizeof bytes) && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0)
+	{
+		const int version = (bytes[1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+		const int layer = (bytes[1] >> 1) & 3; // 1 layer III, 2 layer II, 3 layer I
+		const bool mono = (bytes[3] >> 6) == 3;
+		const int64_t perFrame = layer == 3 ? 384 : layer == 2 || version == 3 ? 1152 : 576;
+		const size_t xing = 4 + (version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+		uint64_t frames = 0;
+		if ((std::memcmp(bytes + xing, "Xing", 4) == 0 || std::memcmp(bytes + xing, "Info", 4) == 0) &&
+			(BigEndian(bytes + xing + 4, 4) & 1))
+			frames = BigEndian(bytes + xing + 8, 4);
+		else if (std::memcmp(bytes + 4 + 32, "VBRI", 4) == 0)
+			frames = BigEndian(bytes + 4 + 32 + 14, 4);
+		if (version != 1 && layer != 0 && frames > 0)
+			stated = {static_cast<int64_t>(frames) * perFrame, perFrame, stream};
+	}
+	std::fclose(file);
+	return stated;
+}
+
+// Whether the last packet of a sound stream whose header counts its
+// samples ends short of that count.  A stream nobody read, or whose last
+// packet has no time, says nothing.
+bool SamplesShort(const AVFormatContext &context, const FilePackets &packets, const std::string &fileName)
+{
+	const char *name = context.iformat ? context.iformat->name : "";
+	const StatedSamples stated = std::strcmp(name, "flac") == 0 ? FlacStatedSamples(context)
+		: std::strcmp(name, "mp3") == 0                          ? Mp3StatedSamples(context, fileName)
+																 : StatedSamples{};
+	if (stated.count <= 0) return false;
+	const AVStream &stream = *context.streams[stated.stream];
+	const int64_t end = packets.End(stated.stream);
+	if (stream.discard >= AVDISCARD_ALL || end < 0 || stream.codecpar->sample_rate <= 0) return false;
+	const int64_t read = av_rescale_q(end, stream.time_base, AVRational{1, stream.codecpar->sample_rate});
+	return read + stated.slack < stated.count;
+}
+
+}
+
+bool CutShort(const AVFormatContext *context, const FilePackets &packets)
 {
 	// libavformat was given the file as "file:" and its name.
 	if (!context->url || std::strncmp(context->url, "file:", 5) != 0) return false;
@@ -299,7 +390,7 @@ bool CutShort(const AVFormatContext *context)
 	if (const double stated = FlvStatedSize(fileName); stated >= 0) return stated > static_cast<double>(fileSize);
 	return IndexPastEnd(context, fileSize) || RiffDataPastEnd(fileName) ||
 		MatroskaPastEnd(fileName, static_cast<uint64_t>(fileSize)) ||
-		SoundDataPastEnd(fileName, static_cast<uint64_t>(fileSize));
+		SoundDataPastEnd(fileName, static_cast<uint64_t>(fileSize)) || SamplesShort(*context, packets, fileName);
 }
 
 }

@@ -298,7 +298,7 @@ private:
 			if (result == AVERROR_EOF)
 			{
 				ended_ = true;
-				cutShort_ = CutShort(context_);
+				cutShort_ = CutShort(context_, packets_);
 				return ENODATA;
 			}
 			if (result < 0) return result == AVERROR(ENOMEM) ? ENOMEM : EIO;

@@ -110,7 +110,7 @@ public:
 	{
 		av_packet_unref(packet_);
 		int result = packets_->Read(packet_);
-		if (result == AVERROR_EOF) return CutShort(context_) ? EPIPE : 1;
+		if (result == AVERROR_EOF) return CutShort(context_, *packets_) ? EPIPE : 1;
 		if (result < 0) return result == AVERROR(ENOMEM) ? ENOMEM : EIO;
 		const AVStream *stream = context_->streams[packet_->stream_index];
 		packet.streamIndex = packet_->stream_index;

@@ -370,6 +370,21 @@ int64_t FileLength(const std::string &fileName, const AVFormatContext &context)
 
 int FilePackets::Read(AVPacket *packet)
 {
+	const int result = ReadNext(packet);
+	if (result < 0) return result;
+	const auto index = static_cast<size_t>(packet->stream_index);
+	if (index >= ends_.size()) ends_.resize(index + 1, -1);
+	ends_[index] = packet->pts != AV_NOPTS_VALUE && packet->duration > 0 ? packet->pts + packet->duration : -1;
+	return result;
+}
+
+int64_t FilePackets::End(int stream) const
+{
+	return stream >= 0 && static_cast<size_t>(stream) < ends_.size() ? ends_[static_cast<size_t>(stream)] : -1;
+}
+
+int FilePackets::ReadNext(AVPacket *packet)
+{
 	while (!ahead_.empty())
 	{
 		AVPacket *next = ahead_.front();

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 extern "C"
 {
@@ -76,9 +77,10 @@ bool RiffBigEndian(const std::string &fileName);
 // Whether a RIFF file's sound or picture data declares more bytes than the
 // file holds.
 bool RiffDataPastEnd(const std::string &fileName);
-// Whether a file libavformat read to its end holds less than it says it
-// does: a file cut short.
-bool CutShort(const AVFormatContext *context);
+class FilePackets;
+// Whether a file libavformat read to its end, through packets, holds less
+// than it says it does: a file cut short.
+bool CutShort(const AVFormatContext *context, const FilePackets &packets);
 // Whether an MP4 or QuickTime file's top-level boxes run past its end: a
 // file cut short, whose index may be lost with its end.
 bool BoxesPastEnd(const std::string &fileName);
@@ -113,6 +115,9 @@ public:
 	// av_read_frame's answer; packets of streams discarded since they were
 	// read ahead are passed over.
 	int Read(AVPacket *packet);
+	// Where the last packet of a stream handed out ends (its time and
+	// duration, in the stream's units); -1 when unknown.
+	int64_t End(int stream) const;
 	// Moves the file to a key frame from which the picture at or just after
 	// time (100-ns units from the file's start) decodes; false when the file
 	// cannot seek.
@@ -121,10 +126,12 @@ public:
 private:
 	bool LandedBy(int64_t time);
 	void Forget();
+	int ReadNext(AVPacket *packet);
 
 	AVFormatContext *context_;
 	std::deque<AVPacket *> ahead_;
 	size_t aheadBytes_ = 0;
+	std::vector<int64_t> ends_; // by stream
 };
 // How a video decoder spreads its work over the processor's cores.  Frame
 // threads decode several pictures at once and so hold one picture back for

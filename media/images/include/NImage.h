@@ -39,7 +39,8 @@ N_API NResult NImageCreate(NPixelFormat pixelFormat, NUInt32 width, NUInt32 heig
 N_API NResult NImageCreateWithResolution(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NSizeType stride,
 	NFloat horzResolution, NFloat vertResolution, HNImage *phImage) N_NOEXCEPT;
 /* Images over caller planes, each exactly stride * height bytes; with
-   ownsPixels the planes are core blocks that the image frees. */
+   ownsPixels the planes are core blocks that the image frees, once it is
+   made: a failed create leaves them to the caller. */
 N_API NResult NImageCreateWrapperEx(NPixelFormat pixelFormat, const void *pMinValue, NSizeType minValueSize,
 	const void *pMaxValue, NSizeType maxValueSize, const void *pPalette, NSizeType paletteSize, NInt paletteLength,
 	NUInt32 width, NUInt32 height, NSizeType stride, void *const *arpPlanes, const NSizeType *arPlaneSizes,

@@ -39,7 +39,8 @@ N_API NResult NSoundBufferCreate(NSoundFormat soundFormat, NInt sampleRate, NInt
 	HNSoundBuffer *phSoundBuffer) N_NOEXCEPT;
 
 /* A buffer over caller memory; with ownsSamples it takes the block (which
-   must come from the core allocator) over, and with a NULL pSamples it
+   must come from the core allocator) over once it is made (a failed create
+   leaves it to the caller), and with a NULL pSamples it
    allocates samplesSize bytes (length * bytesPerSample when 0). */
 N_API NResult NSoundBufferCreateWrapperEx(NSoundFormat soundFormat, NInt sampleRate, const void *pMinValue,
 	NSizeType minValueSize, const void *pMaxValue, NSizeType maxValueSize, NInt length, void *pSamples,

@@ -3,13 +3,18 @@
 // format that refuses the bytes, no format found, a format that cannot
 // write, a missing out handle).  The stream still answers, has no owner and
 // is freed exactly once (the sanitizers tell a second free or a use after
-// one).
+// one).  So for the memory an image or a sound buffer was to take over
+// (ownsPixels, ownsSamples).
 
 #include <KitOwned.h>
 #include <KitTest.h>
 #include <NImageFile.h>
 #include <NImageIO.h>
+#include <NImage.h>
+#include <NMemory.h>
 #include <NMemoryStream.h>
+#include <NPixelFormat.h>
+#include <NSoundBuffer.h>
 
 #include "RawTestFormat.h"
 
@@ -113,6 +118,75 @@ TEST_P(ImageCreateOwnershipTest, CallerKeepsItsStream)
 INSTANTIATE_TEST_SUITE_P(Failures, ImageCreateOwnershipTest, ::testing::ValuesIn(failedCreates),
 	[](const auto &info) { return std::string(info.param.name); });
 
+
+// A create given a core block to take over, and how it fails.
+struct FailedBlockCreate
+{
+	const char *name;
+	NResult (*create)(void *pBlock, NSizeType size, HNObject *phMade);
+	NResult result;
+};
+
+constexpr NSoundFormat mono16S = 0x411001;
+
+const FailedBlockCreate failedBlockCreates[] = {
+	{"WrapperRefusesItsResolution",
+		[](void *pBlock, NSizeType, HNObject *phMade) {
+			return NImageCreateWrapperWithResolution(npfGrayscale, 4, 4, 4, -1.0f, 72.0f, pBlock, NTrue, phMade);
+		},
+		N_E_ARGUMENT_OUT_OF_RANGE},
+	{"WrapperRefusesItsVertResolution",
+		[](void *pBlock, NSizeType, HNObject *phMade) {
+			return NImageCreateWrapperWithResolution(npfGrayscale, 4, 4, 4, 72.0f, -1.0f, pBlock, NTrue, phMade);
+		},
+		N_E_ARGUMENT_OUT_OF_RANGE},
+	{"WrapperOfTooFewBytes",
+		[](void *pBlock, NSizeType size, HNObject *phMade) {
+			return NImageCreateWrapper(npfGrayscale, 4, 4, 4, pBlock, size - 1, NTrue, 0, phMade);
+		},
+		N_E_ARGUMENT},
+	{"WrapperWithoutOutHandle",
+		[](void *pBlock, NSizeType size, HNObject *) {
+			return NImageCreateWrapper(npfGrayscale, 4, 4, 4, pBlock, size, NTrue, 0, nullptr);
+		},
+		N_E_ARGUMENT_NULL},
+	{"SoundOfTooFewBytes",
+		[](void *pBlock, NSizeType, HNObject *phMade) {
+			return NSoundBufferCreateWrapper(mono16S, 8000, 16, pBlock, 7, NTrue, 0, phMade);
+		},
+		N_E_ARGUMENT},
+	{"SoundOfNoRate",
+		[](void *pBlock, NSizeType size, HNObject *phMade) {
+			return NSoundBufferCreateWrapper(mono16S, 0, 8, pBlock, size, NTrue, 0, phMade);
+		},
+		N_E_ARGUMENT_OUT_OF_RANGE},
+};
+
+void PrintTo(const FailedBlockCreate &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class BlockOwnershipTest : public ::testing::TestWithParam<FailedBlockCreate>
+{
+};
+
+TEST_P(BlockOwnershipTest, CallerKeepsItsBlock)
+{
+	const FailedBlockCreate &c = GetParam();
+	constexpr NSizeType size = 16;
+	void *pBlock = nullptr;
+	ASSERT_EQ(NAlloc(size, &pBlock), 0);
+	HNObject hMade = nullptr;
+	EXPECT_EQ(c.create(pBlock, size, &hMade), c.result) << KitTest::ErrorMessage(NErrorGetLast());
+	EXPECT_EQ(hMade, nullptr);
+	// Still the caller's: written to, then freed once.
+	for (NSizeType i = 0; i < size; ++i) static_cast<NByte *>(pBlock)[i] = static_cast<NByte>(i);
+	NFree(pBlock);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, BlockOwnershipTest, ::testing::ValuesIn(failedBlockCreates),
+	[](const auto &info) { return std::string(info.param.name); });
 
 }
 

@@ -208,6 +208,9 @@ NResult NImageCreateWrapper(NPixelFormat pixelFormat, NUInt32 width, NUInt32 hei
 NResult NImageCreateWrapperWithResolution(NPixelFormat pixelFormat, NUInt32 width, NUInt32 height, NSizeType stride,
 	NFloat horzResolution, NFloat vertResolution, void *pPixels, NBool ownsPixels, HNImage *phImage) noexcept
 {
-	return NImageSetResolutionOrFree(NImageCreateWrapper(pixelFormat, width, height, stride, pPixels,
-		static_cast<NSizeType>(stride) * height, ownsPixels, 0, phImage), horzResolution, vertResolution, phImage);
+	// Owning comes last: a refused resolution leaves the pixels to the caller.
+	N_CHECK(NImageSetResolutionOrFree(NImageCreateWrapper(pixelFormat, width, height, stride, pPixels,
+		static_cast<NSizeType>(stride) * height, NFalse, 0, phImage), horzResolution, vertResolution, phImage));
+	ImageOf(*phImage).ownsPixels = ownsPixels;
+	return N_OK;
 }

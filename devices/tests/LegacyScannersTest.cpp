@@ -11,6 +11,7 @@
 #include <NCheck.h>
 #include <NCore.h>
 #include <NBiometricDevices.h>
+#include <NCameraMan.h>
 #include <NEAttributes.h>
 #include <NImageFormat.h>
 #include <NImageLoadSave.h>
@@ -66,6 +67,8 @@ struct ScannerScript
 	int sequencesStarted = 0;
 	int sequencesEnded = 0;
 	bool scannerGoing = false; // FPScannerMan announced a removal
+	// The threads that cancelled a scanner or ended its sequence.
+	std::set<std::thread::id> stoppedBy;
 };
 
 ScannerScript *script = nullptr;
@@ -133,6 +136,7 @@ NResult Capture(NModuleDeviceHandle hDevice, NInt32 position, NInt32 *pStatus, H
 NResult Cancel(NModuleDeviceHandle hDevice, HNDevice)
 {
 	std::lock_guard<std::mutex> lock(script->mutex);
+	script->stoppedBy.insert(std::this_thread::get_id());
 	script->cancelled.insert(hDevice);
 	script->changed.notify_all();
 	return script->cancelResult < 0 ? Fail(script->cancelResult) : N_OK;
@@ -1364,5 +1368,282 @@ TEST_P(ReportsFirstTest, OnlyAThreadNobodyWaitsForLetsAPendingReportGoFirst)
 
 INSTANTIATE_TEST_SUITE_P(Callers, ReportsFirstTest, ::testing::ValuesIn(goFirstCases),
 	[](const ::testing::TestParamInfo<GoFirstCase> &info) { return std::string(info.param.name); });
+
+// Every legacy capture stopped by the program while its device goes: a
+// scanner (whose removal collects its capture thread), a camera (whose
+// device object stops its capture for good) and an iris camera (whose
+// module ends the capture of a scanner that went).  Two program threads stop
+// it, and the device goes before the stops or while they run; each party
+// that reaches the scanner holds the capture's end until every other has
+// reached it or returned, so that all of them meet the one thread.  Exactly
+// one collects it: no stop reads freed memory, a stop that succeeds returns
+// after the capture's last callback, and the object ends up not capturing.
+enum class CaptureKind
+{
+	scanner,
+	camera,
+	irisCamera
+};
+
+enum class GoingOrder
+{
+	goesFirst,
+	stopsFirst
+};
+
+struct GoingCase
+{
+	const char *name;
+	CaptureKind kind;
+	GoingOrder order;
+};
+
+const GoingCase goingCases[] = {
+	{"ScannerStoppedWhileItsDeviceGoes", CaptureKind::scanner, GoingOrder::goesFirst},
+	{"ScannerGoesWhileStopped", CaptureKind::scanner, GoingOrder::stopsFirst},
+	{"CameraStoppedWhileItsDeviceGoes", CaptureKind::camera, GoingOrder::goesFirst},
+	{"CameraGoesWhileStopped", CaptureKind::camera, GoingOrder::stopsFirst},
+	{"IrisCameraStoppedWhileItsDeviceGoes", CaptureKind::irisCamera, GoingOrder::goesFirst},
+	{"IrisCameraGoesWhileStopped", CaptureKind::irisCamera, GoingOrder::stopsFirst},
+};
+
+// The parties of one round: 0 makes the device go, 1 and 2 stop.
+struct GoingRound
+{
+	static constexpr int parties = 3;
+	std::thread::id ids[parties];
+	bool returned[parties] = {}; // under the script's mutex
+	std::atomic<int> endRaises{0};
+	std::atomic<bool> held{false}; // the capture's end waited for the parties
+
+	// Under the script's mutex.
+	bool Reached(int party) const
+	{
+		return ids[party] != std::thread::id() && (returned[party] || script->stoppedBy.count(ids[party]) > 0);
+	}
+	void WaitUntilReached(std::initializer_list<int> which)
+	{
+		std::unique_lock<std::mutex> lock(script->mutex);
+		script->changed.wait(lock, [&] {
+			for (int party : which)
+				if (!Reached(party)) return false;
+			return true;
+		});
+	}
+	void WaitUntilEntered(int party)
+	{
+		std::unique_lock<std::mutex> lock(script->mutex);
+		script->changed.wait(lock, [&] { return ids[party] != std::thread::id(); });
+	}
+	void Returned(int party)
+	{
+		std::lock_guard<std::mutex> lock(script->mutex);
+		returned[party] = true;
+		script->changed.notify_all();
+	}
+	void Enter(int party)
+	{
+		std::lock_guard<std::mutex> lock(script->mutex);
+		ids[party] = std::this_thread::get_id();
+		script->changed.notify_all();
+	}
+	// On the capture thread, as the capture ends; the pause lets the last
+	// party that reached the scanner go on into its wait for the thread.
+	void HoldTheEnd()
+	{
+		WaitUntilReached({0, 1, 2});
+		held = true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+};
+
+struct StopResult
+{
+	NResult result = 1;
+	std::string message;
+	bool afterTheEnd = false; // the capture's last callback had run
+};
+
+class LegacyCaptureGoingTest : public LegacyScannersTest, public ::testing::WithParamInterface<GoingCase>
+{
+protected:
+	// The stop of the round's object, with what it answered.
+	StopResult StopIt(GoingRound &round)
+	{
+		StopResult stop;
+		switch (GetParam().kind)
+		{
+		case CaptureKind::scanner: stop.result = FPScannerStopCapturing(hScanner_); break;
+		case CaptureKind::camera: stop.result = CameraStopCapturing(hCamera_); break;
+		case CaptureKind::irisCamera: stop.result = IrisCameraStopCapturing(hIrisCamera_); break;
+		}
+		stop.message = stop.result < 0 ? LastErrorMessage() : "";
+		stop.afterTheEnd = round.endRaises.load() >= 2;
+		return stop;
+	}
+	// The device goes as a module reports it: an iris scanner's module ends
+	// the capture it was making on the scanner.
+	void MakeItGo()
+	{
+		module_->ReportRemoved(*device_);
+		std::lock_guard<std::mutex> lock(script->mutex);
+		script->cancelled.insert(device_);
+		script->changed.notify_all();
+	}
+	// A fresh object over the device, capturing.
+	void StartRound(GoingRound &round)
+	{
+		script->imagesLeft = 0;
+		switch (GetParam().kind)
+		{
+		case CaptureKind::scanner:
+			ASSERT_GE(FPScannerManGetScannerByIdA("going", &hScanner_), 0);
+			ASSERT_NE(hScanner_, nullptr);
+			ASSERT_GE(FPScannerSetIsCapturingChangedCallback(
+						  hScanner_,
+						  [](HFPScanner, void *pParam) {
+							  GoingRound &r = *static_cast<GoingRound *>(pParam);
+							  if (r.endRaises.load() == 1) r.HoldTheEnd();
+							  ++r.endRaises;
+						  },
+						  &round),
+				0);
+			ASSERT_GE(FPScannerStartCapturing(hScanner_), 0) << LastErrorMessage();
+			WaitUntilItsCaptureWaits(*device_);
+			break;
+		case CaptureKind::camera:
+			ASSERT_GE(CameraManInitialize(), 0) << LastErrorMessage();
+			ASSERT_GE(CameraManGetCameraByIdA("going", &hCamera_), 0);
+			ASSERT_NE(hCamera_, nullptr);
+			ASSERT_GE(CameraStartCapturing(hCamera_), 0) << LastErrorMessage();
+			break;
+		case CaptureKind::irisCamera:
+			ASSERT_GE(IrisCameraManInitialize(), 0) << LastErrorMessage();
+			ASSERT_GE(IrisCameraManGetIrisCameraByIdA("going", &hIrisCamera_), 0);
+			ASSERT_NE(hIrisCamera_, nullptr);
+			ASSERT_GE(IrisCameraSetIrisesAcquiredCallback(
+						  hIrisCamera_,
+						  [](HIrisCamera, HNImage, HNImage, void *pParam) {
+							  GoingRound &r = *static_cast<GoingRound *>(pParam);
+							  r.HoldTheEnd();
+							  r.endRaises += 2;
+						  },
+						  &round),
+				0);
+			ASSERT_GE(IrisCameraStartCapturing(hIrisCamera_), 0) << LastErrorMessage();
+			WaitUntilItsCaptureWaits(*device_);
+			break;
+		}
+	}
+	// Whether the object still captures; a camera whose device went answers
+	// -7 and captures no more.
+	bool Capturing()
+	{
+		NBool capturing = NFalse;
+		NResult result = N_OK;
+		switch (GetParam().kind)
+		{
+		case CaptureKind::scanner: result = FPScannerIsCapturing(hScanner_, &capturing); break;
+		case CaptureKind::camera: result = CameraIsCapturing(hCamera_, &capturing); break;
+		case CaptureKind::irisCamera: result = IrisCameraIsCapturing(hIrisCamera_, &capturing); break;
+		}
+		EXPECT_TRUE(result >= 0 || (GetParam().kind == CaptureKind::camera && result == N_E_INVALID_OPERATION))
+			<< result << " " << LastErrorMessage();
+		return result >= 0 && capturing;
+	}
+	// The device comes back for the next round; the lists that do not
+	// follow reports are built again over it.
+	void EndRound()
+	{
+		switch (GetParam().kind)
+		{
+		case CaptureKind::scanner: module_->ReportAdded(*device_); break;
+		case CaptureKind::camera: ASSERT_GE(CameraManUninitialize(), 0); break;
+		case CaptureKind::irisCamera: ASSERT_GE(IrisCameraManUninitialize(), 0) << LastErrorMessage(); break;
+		}
+	}
+
+	FakeModule *module_ = nullptr;
+	FakeDevice *device_ = nullptr;
+	HFPScanner hScanner_ = nullptr;
+	HCamera hCamera_ = nullptr;
+	HIrisCamera hIrisCamera_ = nullptr;
+};
+
+TEST_P(LegacyCaptureGoingTest, ExactlyOnePartyCollectsTheCapture)
+{
+	KitTest::Watchdog watchdog(std::string(GetParam().name) + ": a capture stopped while its device goes",
+		std::chrono::seconds(60));
+	const CaptureKind kind = GetParam().kind;
+	const NDeviceType deviceType = kind == CaptureKind::scanner ? ndtFingerScanner
+		: kind == CaptureKind::camera							 ? ndtCamera
+																 : ndtIrisScanner;
+	module_ = kind == CaptureKind::camera ? &NewModule(u"Cams", ndtCamera) : &ScannerModule(u"Scanners", deviceType);
+	device_ = &module_->AddDevice("going", deviceType);
+	module_->onPlug = [](FakeModule &m) { m.ReportAdded(m.devices.front()); };
+	Register(*module_);
+	if (kind == CaptureKind::scanner)
+	{
+		ASSERT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
+	}
+	const bool goesFirst = GetParam().order == GoingOrder::goesFirst;
+	const bool held = kind != CaptureKind::camera;
+	for (int i = 0; i < RoundsForBuild(40, 200); ++i)
+	{
+		GoingRound round;
+		StartRound(round);
+		if (HasFatalFailure()) return;
+		StopResult stops[2];
+		std::vector<std::thread> parties;
+		parties.emplace_back([&] {
+			NCoreThreadInit();
+			round.Enter(0);
+			if (!goesFirst && held) round.WaitUntilReached({1, 2});
+			MakeItGo();
+			round.Returned(0);
+			NCoreThreadUninit();
+		});
+		for (int party = 1; party <= 2; ++party)
+			parties.emplace_back([&, party] {
+				NCoreThreadInit();
+				round.Enter(party);
+				if (goesFirst && held) round.WaitUntilReached({0});
+				if (goesFirst && !held) round.WaitUntilEntered(0);
+				stops[party - 1] = StopIt(round);
+				round.Returned(party);
+				NCoreThreadUninit();
+			});
+		for (std::thread &party : parties) party.join();
+		for (const StopResult &stop : stops)
+		{
+			if (stop.result >= 0)
+			{
+				if (kind != CaptureKind::camera)
+				{
+					EXPECT_TRUE(stop.afterTheEnd || !round.held) << "a stop returned before the capture ended";
+				}
+				continue;
+			}
+			EXPECT_EQ(stop.result, N_E_INVALID_OPERATION) << stop.message;
+			EXPECT_EQ(stop.message, "Device is not available");
+		}
+		// An iris camera's thread ends on its own once its scanner went; a
+		// stop then collects it.
+		while (Capturing())
+		{
+			const StopResult stop = StopIt(round);
+			if (stop.result < 0)
+			{
+				EXPECT_EQ(stop.message, "Device is not available");
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		EndRound();
+		if (HasFatalFailure()) return;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Goings, LegacyCaptureGoingTest, ::testing::ValuesIn(goingCases),
+	[](const ::testing::TestParamInfo<GoingCase> &info) { return std::string(info.param.name); });
 
 } // namespace LegacyScannersCases

@@ -68,6 +68,10 @@ N_API NInt CameraGetVideoFormats(HCamera hCamera, CameraVideoFormat *arFormats) 
 N_API NResult CameraGetCurrentVideoFormat(HCamera hCamera, CameraVideoFormat *pVideoFormat) N_NOEXCEPT;
 N_API NResult CameraSetCurrentVideoFormat(HCamera hCamera, const CameraVideoFormat *pVideoFormat) N_NOEXCEPT;
 N_API NResult CameraStartCapturing(HCamera hCamera) N_NOEXCEPT;
+/* The capture is the camera device's, which its going stops for good: a
+   program may stop a camera on any thread while its device goes; the stop
+   returns success or -7 "Device is not available", and the camera captures
+   no more. */
 N_API NResult CameraStopCapturing(HCamera hCamera) N_NOEXCEPT;
 N_API NResult CameraIsCapturing(HCamera hCamera, NBool *pValue) N_NOEXCEPT;
 /* The current frame, mirrored as the parameters say, the caller's; NULL

@@ -69,6 +69,12 @@ struct ScannerScript
 	bool scannerGoing = false; // FPScannerMan announced a removal
 	// The threads that cancelled a scanner or ended its sequence.
 	std::set<std::thread::id> stoppedBy;
+	// Captures hold until a rival call was refused or another capture runs
+	// beside them (overlapped).
+	bool holdForRival = false;
+	int capturesRunning = 0;
+	bool overlapped = false;
+	int refusals = 0;
 };
 
 ScannerScript *script = nullptr;
@@ -107,6 +113,13 @@ NResult Capture(NModuleDeviceHandle hDevice, NInt32 position, NInt32 *pStatus, H
 		script->capturedPositions.push_back(position);
 		if (script->captureResult < 0) return Fail(script->captureResult);
 		statuses = script->previewStatuses;
+		if (script->holdForRival)
+		{
+			if (++script->capturesRunning > 1) script->overlapped = true;
+			script->changed.notify_all();
+			script->changed.wait(lock, [] { return script->overlapped || script->refusals > 0; });
+			--script->capturesRunning;
+		}
 		if (script->imagesLeft == 0)
 		{
 			script->waiting.insert(hDevice);
@@ -1645,5 +1658,116 @@ TEST_P(LegacyCaptureGoingTest, ExactlyOnePartyCollectsTheCapture)
 
 INSTANTIATE_TEST_SUITE_P(Goings, LegacyCaptureGoingTest, ::testing::ValuesIn(goingCases),
 	[](const ::testing::TestParamInfo<GoingCase> &info) { return std::string(info.param.name); });
+
+// Two threads begin a legacy object's capture at the same moment, by a
+// start or a capture (a single image for a scanner) each: one begins, the
+// other is refused.  The capture of the one that began holds in the scanner
+// until the other was refused, so two that both began would meet there.
+enum class Begin
+{
+	start,
+	capture
+};
+
+struct DoubleBeginCase
+{
+	const char *name;
+	bool iris; // an iris camera, else a fingerprint scanner
+	Begin first, second;
+};
+
+const DoubleBeginCase doubleBeginCases[] = {
+	{"IrisCameraTwoCaptures", true, Begin::capture, Begin::capture},
+	{"IrisCameraTwoStarts", true, Begin::start, Begin::start},
+	{"IrisCameraAStartAndACapture", true, Begin::start, Begin::capture},
+	{"ScannerTwoStarts", false, Begin::start, Begin::start},
+	{"ScannerAStartAndACapture", false, Begin::start, Begin::capture},
+};
+
+class DoubleBeginTest : public LegacyScannersTest, public ::testing::WithParamInterface<DoubleBeginCase>
+{
+protected:
+	NResult BeginIt(Begin how)
+	{
+		if (!GetParam().iris) return how == Begin::start ? FPScannerStartCapturing(hScanner_) : FPScannerCapture(hScanner_);
+		if (how == Begin::start) return IrisCameraStartCapturing(hIrisCamera_);
+		HNImage hLeft = nullptr, hRight = nullptr;
+		const NResult result = IrisCameraCapture(hIrisCamera_, &hLeft, &hRight);
+		NObjectFree(hLeft);
+		NObjectFree(hRight);
+		return result;
+	}
+	NResult StopIt()
+	{
+		return GetParam().iris ? IrisCameraStopCapturing(hIrisCamera_) : FPScannerStopCapturing(hScanner_);
+	}
+
+	HIrisCamera hIrisCamera_ = nullptr;
+	HFPScanner hScanner_ = nullptr;
+};
+
+TEST_P(DoubleBeginTest, OnlyOneOfTwoBeginsAtOnceBegins)
+{
+	KitTest::Watchdog watchdog(std::string(GetParam().name) + " at once", std::chrono::seconds(60));
+	if (GetParam().iris)
+	{
+		hIrisCamera_ = OnlyIrisCamera();
+		ASSERT_NE(hIrisCamera_, nullptr);
+		ASSERT_GE(IrisCameraSetIrisesAcquiredCallback(hIrisCamera_, [](HIrisCamera, HNImage, HNImage, void *) {}, nullptr), 0);
+	}
+	else
+	{
+		hScanner_ = OnlyScanner();
+		ASSERT_NE(hScanner_, nullptr);
+	}
+	script_.holdForRival = true;
+	for (int round = 0; round < RoundsForBuild(300, 3000); ++round)
+	{
+		{
+			std::lock_guard<std::mutex> lock(script_.mutex);
+			script_.refusals = 0;
+		}
+		std::atomic<int> ready{0};
+		NResult results[2] = {1, 1};
+		std::string messages[2];
+		auto begin = [&](int which, Begin how) {
+			NCoreThreadInit();
+			++ready;
+			while (ready.load() < 2)
+			{
+			}
+			results[which] = BeginIt(how);
+			if (results[which] < 0)
+			{
+				messages[which] = LastErrorMessage();
+				std::lock_guard<std::mutex> lock(script->mutex);
+				++script->refusals;
+				script->changed.notify_all();
+			}
+			NCoreThreadUninit();
+		};
+		std::thread first(begin, 0, GetParam().first);
+		std::thread second(begin, 1, GetParam().second);
+		first.join();
+		second.join();
+		ASSERT_GE(StopIt(), 0) << LastErrorMessage();
+		ASSERT_FALSE(script_.overlapped) << "two captures of one object ran at once in round " << round;
+		ASSERT_EQ((results[0] >= 0) + (results[1] >= 0), 1)
+			<< "round " << round << ": " << results[0] << " " << results[1];
+		for (int which = 0; which < 2; ++which)
+			if (results[which] < 0)
+			{
+				EXPECT_EQ(results[which], N_E_INVALID_OPERATION);
+				// A scanner's single capture is refused with the code's own text.
+				if (GetParam().iris || GetParam().second == Begin::start || which == 0)
+				{
+					EXPECT_EQ(messages[which], "Device is already capturing");
+				}
+			}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Begins, DoubleBeginTest, ::testing::ValuesIn(doubleBeginCases),
+	[](const ::testing::TestParamInfo<DoubleBeginCase> &info) { return std::string(info.param.name); });
 
 } // namespace LegacyScannersCases

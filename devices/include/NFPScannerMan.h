@@ -69,7 +69,10 @@ typedef void (*FPScannerImageScannedCallback)(HFPScanner hScanner, HNImage hImag
 N_BEGIN_C
 
 /* Every finger-scanner module, or those named in szModules (";" between
-   plug-in names; case counts). */
+   plug-in names; case counts; empty names are passed over).  A name that no
+   finger-scanner module has fails with -10 "No finger-scanner module is
+   named "<name>"" (parameter szModules), and FPScannerMan stays
+   uninitialised. */
 N_API NResult FPScannerManInitialize(void) N_NOEXCEPT;
 N_API NResult FPScannerManInitializeWithModulesW(const NWChar *szModules) N_NOEXCEPT;
 N_API NResult FPScannerManInitializeWithModulesA(const NAChar *szModules) N_NOEXCEPT;

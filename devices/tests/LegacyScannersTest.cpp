@@ -1770,4 +1770,69 @@ TEST_P(DoubleBeginTest, OnlyOneOfTwoBeginsAtOnceBegins)
 INSTANTIATE_TEST_SUITE_P(Begins, DoubleBeginTest, ::testing::ValuesIn(doubleBeginCases),
 	[](const ::testing::TestParamInfo<DoubleBeginCase> &info) { return std::string(info.param.name); });
 
+// Module lists: each name must be a finger-scanner module's plug-in name
+// (case counts); empty names are passed over.  One that none has fails the
+// initialisation, naming it, and leaves FPScannerMan uninitialised and no
+// module plugged.
+struct ModuleListCase
+{
+	const char *name;
+	const char16_t *szModules;
+	bool wide;
+	const char *failure; // nullptr: success
+	const char *plugged; // the modules plugged after it, in order
+};
+
+const ModuleListCase moduleListCases[] = {
+	{"TwoKnownNames", u"A;B", false, nullptr, "AB"},
+	{"OnlyEmptyNames", u";;", false, nullptr, ""},
+	{"AnUnknownName", u"NoSuchModule", false, "No finger-scanner module is named \"NoSuchModule\"", ""},
+	{"AnUnknownNameWide", u"NoSuchModule", true, "No finger-scanner module is named \"NoSuchModule\"", ""},
+	{"AnUnknownNameAfterAKnownOne", u"A;NoSuchModule", false, "No finger-scanner module is named \"NoSuchModule\"", ""},
+	{"ANameInTheWrongCase", u"a", false, "No finger-scanner module is named \"a\"", ""},
+	{"ACameraModulesName", u"Cams", false, "No finger-scanner module is named \"Cams\"", ""},
+};
+
+class ModuleListTest : public LegacyScannersTest, public ::testing::WithParamInterface<ModuleListCase>
+{
+};
+
+TEST_P(ModuleListTest, EveryNamedModuleIsAFingerScannerModule)
+{
+	FakeModule &a = ModuleWith(u"A", ndtFingerScanner, {"a1"});
+	FakeModule &b = ModuleWith(u"B", ndtFingerScanner, {"b1"});
+	FakeModule &camera = Camera(u"Cams");
+	const ModuleListCase &row = GetParam();
+	NResult result;
+	if (row.wide)
+		result = FPScannerManInitializeWithModulesW(row.szModules);
+	else
+	{
+		const std::u16string wide(row.szModules);
+		result = FPScannerManInitializeWithModulesA(std::string(wide.begin(), wide.end()).c_str());
+	}
+	std::string plugged;
+	if (a.plugged) plugged += "A";
+	if (b.plugged) plugged += "B";
+	if (camera.plugged) plugged += "Cams";
+	NInt count = 0;
+	if (!row.failure)
+	{
+		ASSERT_GE(result, 0) << LastErrorMessage();
+		EXPECT_EQ(plugged, row.plugged);
+		ASSERT_GE(FPScannerManGetScannerCount(&count), 0);
+		EXPECT_EQ(count, static_cast<NInt>(plugged.size()));
+		ASSERT_GE(FPScannerManUninitialize(), 0);
+		return;
+	}
+	EXPECT_EQ(result, N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, row.failure, "szModules");
+	EXPECT_EQ(plugged, row.plugged);
+	EXPECT_EQ(FPScannerManGetScannerCount(&count), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "FPScannerMan is not initialized", nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ModuleListTest, ::testing::ValuesIn(moduleListCases),
+	[](const ::testing::TestParamInfo<ModuleListCase> &info) { return std::string(info.param.name); });
+
 } // namespace LegacyScannersCases

@@ -79,6 +79,8 @@ threaded_suites=(
   Events/ScannerCallbackTest
   Calls/OwnThreadTest
   Collections/CollectedThreadTest
+  Goings/LegacyCaptureGoingTest
+  Begins/DoubleBeginTest
   DirectShowReaderTest
   Files/GraphSeekRaceTest
   DirectShowRtspSource

@@ -15,7 +15,13 @@
 
 typedef HNObject HCamera;
 
-/* 12 bytes. */
+/* 12 bytes: size and rate only (a rate the device does not give is 0).
+   Two formats that differ only in their pixel format (Mono8 and RGB24 of one
+   size and rate) are two equal records, in the device's list order; choose
+   between them by index (CameraSetCurrentVideoFormatAt).  A camera whose
+   device lists no formats has one record: the device's current format while
+   it has one (a camera that learns its format from its first frame has one
+   only while it captures), else 1 x 1 at 1.0. */
 typedef struct CameraVideoFormat_
 {
 	NInt32 Width;
@@ -66,8 +72,20 @@ N_API NInt CameraGetIdA(HCamera hCamera, NAChar *szValue) N_NOEXCEPT;
    first call with NULL). */
 N_API NInt CameraGetVideoFormats(HCamera hCamera, CameraVideoFormat *arFormats) N_NOEXCEPT;
 N_API NResult CameraGetCurrentVideoFormat(HCamera hCamera, CameraVideoFormat *pVideoFormat) N_NOEXCEPT;
+/* Selects on the device every format whose record equals the request, in
+   list order: of equal records the last becomes current.  -6 when none
+   does; -7 while capturing. */
 N_API NResult CameraSetCurrentVideoFormat(HCamera hCamera, const CameraVideoFormat *pVideoFormat) N_NOEXCEPT;
+/* The current format's index in CameraGetVideoFormats' list. */
+N_API NResult CameraGetCurrentVideoFormatIndex(HCamera hCamera, NInt *pValue) N_NOEXCEPT;
+/* Selects the format at index of CameraGetVideoFormats' list on the device;
+   -12 for an index outside it, -7 while capturing. */
+N_API NResult CameraSetCurrentVideoFormatAt(HCamera hCamera, NInt index) N_NOEXCEPT;
 N_API NResult CameraStartCapturing(HCamera hCamera) N_NOEXCEPT;
+/* The capture is the camera device's, which its going stops for good: a
+   program may stop a camera on any thread while its device goes; the stop
+   returns success or -7 "Device is not available", and the camera captures
+   no more. */
 N_API NResult CameraStopCapturing(HCamera hCamera) N_NOEXCEPT;
 N_API NResult CameraIsCapturing(HCamera hCamera, NBool *pValue) N_NOEXCEPT;
 /* The current frame, mirrored as the parameters say, the caller's; NULL

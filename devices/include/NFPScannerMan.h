@@ -69,7 +69,10 @@ typedef void (*FPScannerImageScannedCallback)(HFPScanner hScanner, HNImage hImag
 N_BEGIN_C
 
 /* Every finger-scanner module, or those named in szModules (";" between
-   plug-in names; case counts). */
+   plug-in names; case counts; empty names are passed over).  A name that no
+   finger-scanner module has fails with -10 "No finger-scanner module is
+   named "<name>"" (parameter szModules), and FPScannerMan stays
+   uninitialised. */
 N_API NResult FPScannerManInitialize(void) N_NOEXCEPT;
 N_API NResult FPScannerManInitializeWithModulesW(const NWChar *szModules) N_NOEXCEPT;
 N_API NResult FPScannerManInitializeWithModulesA(const NAChar *szModules) N_NOEXCEPT;
@@ -113,7 +116,20 @@ N_API NResult FPScannerSetImageScannedCallback(HFPScanner hScanner, FPScannerIma
 N_API NResult FPScannerStartCapturing(HFPScanner hScanner) N_NOEXCEPT;
 /* One image, on the capture thread. */
 N_API NResult FPScannerCapture(HFPScanner hScanner) N_NOEXCEPT;
-/* Ends the capture and waits for the thread; returns the thread's failure. */
+/* Ends the capture and waits for the thread; returns the thread's failure.
+   A capture thread is collected (joined and freed) once, by whoever comes
+   first: this stop, a stop on another thread, or the scanner's going (its
+   removal collects the thread before the scanner-removed callback runs and
+   hands the thread's failure to the error-report callbacks).  So a program
+   may stop a scanner on any thread while its device goes: a stop that meets
+   another collection waits until that one has ended and returns success; a
+   stop after the device went returns success at once, nothing capturing;
+   a stop whose end of sequence can no longer reach a device that went
+   returns -7 "Device is not available" at once while the thread still runs
+   (its removal collects it), and collects a thread that has ended.  Once a
+   stop returned success, or the scanner-removed callback runs, no callback
+   of that capture runs any more.  Of two starts at once, one starts and the
+   other fails with -7 "Device is already capturing". */
 N_API NResult FPScannerStopCapturing(HFPScanner hScanner) N_NOEXCEPT;
 
 N_END_C

@@ -54,6 +54,15 @@ N_API NResult IrisCameraSetIrisesAcquiredCallback(HIrisCamera hIrisCamera, Irise
    the IrisesAcquiredCallback; the camera counts as capturing until
    IrisCameraStopCapturing, which returns the thread's failure. */
 N_API NResult IrisCameraStartCapturing(HIrisCamera hIrisCamera) N_NOEXCEPT;
+/* Cancels the capture, waits for the thread and returns its failure.  The
+   thread is collected (joined and freed) once, by whoever comes first (a
+   stop on any thread, the camera's free): a stop that meets another's
+   collection waits until it has ended and returns success.  While the
+   camera's scanner goes the cancel cannot reach it: a stop made while the
+   thread still runs returns -7 "Device is not available" at once, the
+   scanner's module ends the capture, and a stop after that collects the
+   thread and returns its failure (-7 "Device is not available" when its
+   capture met the scanner gone). */
 N_API NResult IrisCameraStopCapturing(HIrisCamera hIrisCamera) N_NOEXCEPT;
 /* Both irises, grayscale, the caller's; an eye the scanner did not give is
    NULL. */

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // In the record type's own (global) namespace, where the assertions look.
 static bool operator==(const CameraVideoFormat &a, const CameraVideoFormat &b)
@@ -323,6 +324,111 @@ TEST_F(CameraManTest, CopiedParametersCarryThePasswordButNotOntoACapturingCamera
 	ASSERT_GE(CameraStartCapturing(hSecond), 0);
 	EXPECT_EQ(NObjectCopyParameters(hSecond, hFirst), N_E_INVALID_OPERATION);
 }
+
+// What a camera's format records say, idle, capturing and idle again, and
+// that each record can be chosen by its index even where two are equal.
+constexpr NUInt32 subtypeY800 = 0x30303859; // 'Y800', grey
+constexpr NUInt32 subtypeRgb24 = 0xE436EB7D;
+
+struct FormatCase
+{
+	const char *name;
+	bool formatEntries; // the module has them
+	std::vector<FakeFormat> formats;
+	int currentFormat;
+	bool onlyWhileCapturing;
+	std::vector<CameraVideoFormat> idle, capturing;
+};
+
+const FormatCase formatCases[] = {
+	{"NoFormatEntries", false, {}, -1, false, {{1, 1, 1.0f}}, {{1, 1, 1.0f}}},
+	{"NoFormats", true, {}, -1, false, {{1, 1, 1.0f}}, {{1, 1, 1.0f}}},
+	// A camera that learns its size from its first frame and gives no rate.
+	{"AFormatOnlyWhileCapturing", true, {{96, 64, 0, 0}}, 0, true, {{1, 1, 1.0f}}, {{96, 64, 0.0f}}},
+	{"TwoSizes", true, {{640, 480, 30, 1}, {320, 240, 15, 1}}, 1, false, {{640, 480, 30.0f}, {320, 240, 15.0f}},
+		{{640, 480, 30.0f}, {320, 240, 15.0f}}},
+	{"TwoPixelFormatsOfOneSize", true, {{640, 480, 30, 1, subtypeY800}, {640, 480, 30, 1, subtypeRgb24}}, 0, false,
+		{{640, 480, 30.0f}, {640, 480, 30.0f}}, {{640, 480, 30.0f}, {640, 480, 30.0f}}},
+};
+
+class CameraFormatTest : public CameraManTest, public ::testing::WithParamInterface<FormatCase>
+{
+protected:
+	std::vector<CameraVideoFormat> Records(HCamera hCamera)
+	{
+		const NInt count = CameraGetVideoFormats(hCamera, nullptr);
+		EXPECT_GE(count, 1);
+		std::vector<CameraVideoFormat> records(static_cast<size_t>(count > 0 ? count : 0));
+		EXPECT_EQ(CameraGetVideoFormats(hCamera, records.data()), count);
+		return records;
+	}
+	CameraVideoFormat Current(HCamera hCamera)
+	{
+		CameraVideoFormat current{};
+		EXPECT_GE(CameraGetCurrentVideoFormat(hCamera, &current), 0) << LastErrorMessage();
+		return current;
+	}
+};
+
+TEST_P(CameraFormatTest, RecordsSayWhatTheCameraGivesAndEachCanBeChosen)
+{
+	const FormatCase &row = GetParam();
+	FakeModule &module = NewModule(u"Cams", ndtCamera);
+	if (!row.formatEntries)
+	{
+		module.ops.GetCaptureDeviceFormats = nullptr;
+		module.ops.GetCaptureDeviceCurrentFormat = nullptr;
+	}
+	Register(module);
+	FakeDevice &camera = OneCamera(module);
+	camera.formats = row.formats;
+	camera.currentFormat = row.currentFormat;
+	camera.formatsOnlyWhileCapturing = row.onlyWhileCapturing;
+	ASSERT_GE(CameraManInitialize(), 0) << LastErrorMessage();
+	const HCamera hCamera = OnlyCamera();
+	NInt index = -1;
+
+	EXPECT_EQ(Records(hCamera), row.idle);
+	ASSERT_GE(CameraGetCurrentVideoFormatIndex(hCamera, &index), 0);
+	const NInt listed = camera.formatsOnlyWhileCapturing ? 0 : static_cast<NInt>(row.formats.size());
+	EXPECT_EQ(index, listed > 0 && row.currentFormat >= 0 ? row.currentFormat : 0);
+	EXPECT_EQ(Current(hCamera), row.idle[static_cast<size_t>(index)]);
+	ASSERT_GE(CameraStartCapturing(hCamera), 0) << LastErrorMessage();
+	EXPECT_EQ(Records(hCamera), row.capturing);
+	EXPECT_EQ(Current(hCamera), row.capturing[static_cast<size_t>(index)]);
+	EXPECT_EQ(CameraSetCurrentVideoFormatAt(hCamera, 0), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "Cannot change camera video format while capturing", nullptr);
+	ASSERT_GE(CameraStopCapturing(hCamera), 0);
+	EXPECT_EQ(Records(hCamera), row.idle);
+
+	// Every record by its index, in both directions; the device follows.
+	const NInt count = static_cast<NInt>(row.idle.size());
+	for (NInt i : {count - 1, NInt{0}})
+	{
+		ASSERT_GE(CameraSetCurrentVideoFormatAt(hCamera, i), 0) << LastErrorMessage();
+		ASSERT_GE(CameraGetCurrentVideoFormatIndex(hCamera, &index), 0);
+		EXPECT_EQ(index, i);
+		EXPECT_EQ(Current(hCamera), row.idle[static_cast<size_t>(i)]);
+		if (listed > 0)
+		{
+			EXPECT_EQ(camera.selectedFormat, i);
+		}
+	}
+	EXPECT_EQ(CameraSetCurrentVideoFormatAt(hCamera, count), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "index is greater than or equal to the number of video formats", "index");
+	EXPECT_EQ(CameraSetCurrentVideoFormatAt(hCamera, -1), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "index is less than zero", "index");
+	// By record: every equal one is selected in list order, the last stays.
+	ASSERT_GE(CameraSetCurrentVideoFormat(hCamera, &row.idle[0]), 0) << LastErrorMessage();
+	ASSERT_GE(CameraGetCurrentVideoFormatIndex(hCamera, &index), 0);
+	NInt last = 0;
+	for (NInt i = 0; i < count; ++i)
+		if (row.idle[static_cast<size_t>(i)] == row.idle[0]) last = i;
+	EXPECT_EQ(index, last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CameraFormatTest, ::testing::ValuesIn(formatCases),
+	[](const ::testing::TestParamInfo<FormatCase> &info) { return std::string(info.param.name); });
 
 }
 

@@ -130,6 +130,7 @@ NResult MakeFormat(const FakeFormat &format, HNMediaFormat *phFormat)
 	if (result >= 0) result = NVideoFormatSetHeight(hFormat, format.height);
 	const NURational rate{format.numerator, format.denominator};
 	if (result >= 0) result = NVideoFormatSetFrameRate(hFormat, &rate);
+	if (result >= 0 && format.subtype) result = NMediaFormatSetMediaSubtype(hFormat, format.subtype);
 	if (result < 0)
 	{
 		NObjectFree(hFormat);
@@ -144,7 +145,7 @@ NResult GetFormats(NModuleDeviceHandle hDevice, HNMediaFormat **parhFormats, NIn
 	FakeDevice &device = DeviceOf(hDevice);
 	*parhFormats = nullptr;
 	*pFormatCount = 0;
-	if (device.formats.empty()) return N_OK;
+	if (device.formats.empty() || (device.formatsOnlyWhileCapturing && !device.capturing)) return N_OK;
 	void *pBlock;
 	NResult result = NCAllocRowRaw(device.formats.size(), sizeof(HNMediaFormat), &pBlock);
 	if (result < 0) return result;
@@ -164,7 +165,7 @@ NResult GetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat *phFormat)
 {
 	FakeDevice &device = DeviceOf(hDevice);
 	*phFormat = nullptr;
-	if (device.currentFormat < 0) return N_OK;
+	if (device.currentFormat < 0 || (device.formatsOnlyWhileCapturing && !device.capturing)) return N_OK;
 	return MakeFormat(device.formats[static_cast<size_t>(device.currentFormat)], phFormat);
 }
 

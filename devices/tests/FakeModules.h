@@ -29,6 +29,7 @@ struct FakeFormat
 	NInt32 height;
 	NUInt32 numerator;
 	NUInt32 denominator;
+	NUInt32 subtype = 0; // none
 };
 
 struct FakeModule;
@@ -44,6 +45,9 @@ struct FakeDevice
 	bool failNames = false;
 	std::vector<FakeFormat> formats;
 	int currentFormat = -1; // none
+	// Formats known only while capturing, as a camera that learns its
+	// format from its first frame.
+	bool formatsOnlyWhileCapturing = false;
 	int selectedFormat = -1;
 	NMediaType mediaType = static_cast<NMediaType>(0);
 	// What the camera delivers: RGB, 3 bytes per pixel, rows top first.

@@ -11,6 +11,7 @@
 #include <NCheck.h>
 #include <NCore.h>
 #include <NBiometricDevices.h>
+#include <NCameraMan.h>
 #include <NEAttributes.h>
 #include <NImageFormat.h>
 #include <NImageLoadSave.h>
@@ -66,6 +67,14 @@ struct ScannerScript
 	int sequencesStarted = 0;
 	int sequencesEnded = 0;
 	bool scannerGoing = false; // FPScannerMan announced a removal
+	// The threads that cancelled a scanner or ended its sequence.
+	std::set<std::thread::id> stoppedBy;
+	// Captures hold until a rival call was refused or another capture runs
+	// beside them (overlapped).
+	bool holdForRival = false;
+	int capturesRunning = 0;
+	bool overlapped = false;
+	int refusals = 0;
 };
 
 ScannerScript *script = nullptr;
@@ -104,6 +113,13 @@ NResult Capture(NModuleDeviceHandle hDevice, NInt32 position, NInt32 *pStatus, H
 		script->capturedPositions.push_back(position);
 		if (script->captureResult < 0) return Fail(script->captureResult);
 		statuses = script->previewStatuses;
+		if (script->holdForRival)
+		{
+			if (++script->capturesRunning > 1) script->overlapped = true;
+			script->changed.notify_all();
+			script->changed.wait(lock, [] { return script->overlapped || script->refusals > 0; });
+			--script->capturesRunning;
+		}
 		if (script->imagesLeft == 0)
 		{
 			script->waiting.insert(hDevice);
@@ -133,6 +149,7 @@ NResult Capture(NModuleDeviceHandle hDevice, NInt32 position, NInt32 *pStatus, H
 NResult Cancel(NModuleDeviceHandle hDevice, HNDevice)
 {
 	std::lock_guard<std::mutex> lock(script->mutex);
+	script->stoppedBy.insert(std::this_thread::get_id());
 	script->cancelled.insert(hDevice);
 	script->changed.notify_all();
 	return script->cancelResult < 0 ? Fail(script->cancelResult) : N_OK;
@@ -1364,5 +1381,458 @@ TEST_P(ReportsFirstTest, OnlyAThreadNobodyWaitsForLetsAPendingReportGoFirst)
 
 INSTANTIATE_TEST_SUITE_P(Callers, ReportsFirstTest, ::testing::ValuesIn(goFirstCases),
 	[](const ::testing::TestParamInfo<GoFirstCase> &info) { return std::string(info.param.name); });
+
+// Every legacy capture stopped by the program while its device goes: a
+// scanner (whose removal collects its capture thread), a camera (whose
+// device object stops its capture for good) and an iris camera (whose
+// module ends the capture of a scanner that went).  Two program threads stop
+// it, and the device goes before the stops or while they run; each party
+// that reaches the scanner holds the capture's end until every other has
+// reached it or returned, so that all of them meet the one thread.  Exactly
+// one collects it: no stop reads freed memory, a stop that succeeds returns
+// after the capture's last callback, and the object ends up not capturing.
+enum class CaptureKind
+{
+	scanner,
+	camera,
+	irisCamera
+};
+
+enum class GoingOrder
+{
+	goesFirst,
+	stopsFirst
+};
+
+struct GoingCase
+{
+	const char *name;
+	CaptureKind kind;
+	GoingOrder order;
+};
+
+const GoingCase goingCases[] = {
+	{"ScannerStoppedWhileItsDeviceGoes", CaptureKind::scanner, GoingOrder::goesFirst},
+	{"ScannerGoesWhileStopped", CaptureKind::scanner, GoingOrder::stopsFirst},
+	{"CameraStoppedWhileItsDeviceGoes", CaptureKind::camera, GoingOrder::goesFirst},
+	{"CameraGoesWhileStopped", CaptureKind::camera, GoingOrder::stopsFirst},
+	{"IrisCameraStoppedWhileItsDeviceGoes", CaptureKind::irisCamera, GoingOrder::goesFirst},
+	{"IrisCameraGoesWhileStopped", CaptureKind::irisCamera, GoingOrder::stopsFirst},
+};
+
+// The parties of one round: 0 makes the device go, 1 and 2 stop.
+struct GoingRound
+{
+	static constexpr int parties = 3;
+	std::thread::id ids[parties];
+	bool returned[parties] = {}; // under the script's mutex
+	std::atomic<int> endRaises{0};
+	std::atomic<bool> held{false}; // the capture's end waited for the parties
+
+	// Under the script's mutex.
+	bool Reached(int party) const
+	{
+		return ids[party] != std::thread::id() && (returned[party] || script->stoppedBy.count(ids[party]) > 0);
+	}
+	void WaitUntilReached(std::initializer_list<int> which)
+	{
+		std::unique_lock<std::mutex> lock(script->mutex);
+		script->changed.wait(lock, [&] {
+			for (int party : which)
+				if (!Reached(party)) return false;
+			return true;
+		});
+	}
+	void WaitUntilEntered(int party)
+	{
+		std::unique_lock<std::mutex> lock(script->mutex);
+		script->changed.wait(lock, [&] { return ids[party] != std::thread::id(); });
+	}
+	void Returned(int party)
+	{
+		std::lock_guard<std::mutex> lock(script->mutex);
+		returned[party] = true;
+		script->changed.notify_all();
+	}
+	void Enter(int party)
+	{
+		std::lock_guard<std::mutex> lock(script->mutex);
+		ids[party] = std::this_thread::get_id();
+		script->changed.notify_all();
+	}
+	// On the capture thread, as the capture ends; the pause lets the last
+	// party that reached the scanner go on into its wait for the thread.
+	void HoldTheEnd()
+	{
+		WaitUntilReached({0, 1, 2});
+		held = true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+};
+
+struct StopResult
+{
+	NResult result = 1;
+	std::string message;
+	bool afterTheEnd = false; // the capture's last callback had run
+};
+
+class LegacyCaptureGoingTest : public LegacyScannersTest, public ::testing::WithParamInterface<GoingCase>
+{
+protected:
+	// The stop of the round's object, with what it answered.
+	StopResult StopIt(GoingRound &round)
+	{
+		StopResult stop;
+		switch (GetParam().kind)
+		{
+		case CaptureKind::scanner: stop.result = FPScannerStopCapturing(hScanner_); break;
+		case CaptureKind::camera: stop.result = CameraStopCapturing(hCamera_); break;
+		case CaptureKind::irisCamera: stop.result = IrisCameraStopCapturing(hIrisCamera_); break;
+		}
+		stop.message = stop.result < 0 ? LastErrorMessage() : "";
+		stop.afterTheEnd = round.endRaises.load() >= 2;
+		return stop;
+	}
+	// The device goes as a module reports it: an iris scanner's module ends
+	// the capture it was making on the scanner.
+	void MakeItGo()
+	{
+		module_->ReportRemoved(*device_);
+		std::lock_guard<std::mutex> lock(script->mutex);
+		script->cancelled.insert(device_);
+		script->changed.notify_all();
+	}
+	// A fresh object over the device, capturing.
+	void StartRound(GoingRound &round)
+	{
+		script->imagesLeft = 0;
+		switch (GetParam().kind)
+		{
+		case CaptureKind::scanner:
+			ASSERT_GE(FPScannerManGetScannerByIdA("going", &hScanner_), 0);
+			ASSERT_NE(hScanner_, nullptr);
+			ASSERT_GE(FPScannerSetIsCapturingChangedCallback(
+						  hScanner_,
+						  [](HFPScanner, void *pParam) {
+							  GoingRound &r = *static_cast<GoingRound *>(pParam);
+							  if (r.endRaises.load() == 1) r.HoldTheEnd();
+							  ++r.endRaises;
+						  },
+						  &round),
+				0);
+			ASSERT_GE(FPScannerStartCapturing(hScanner_), 0) << LastErrorMessage();
+			WaitUntilItsCaptureWaits(*device_);
+			break;
+		case CaptureKind::camera:
+			ASSERT_GE(CameraManInitialize(), 0) << LastErrorMessage();
+			ASSERT_GE(CameraManGetCameraByIdA("going", &hCamera_), 0);
+			ASSERT_NE(hCamera_, nullptr);
+			ASSERT_GE(CameraStartCapturing(hCamera_), 0) << LastErrorMessage();
+			break;
+		case CaptureKind::irisCamera:
+			ASSERT_GE(IrisCameraManInitialize(), 0) << LastErrorMessage();
+			ASSERT_GE(IrisCameraManGetIrisCameraByIdA("going", &hIrisCamera_), 0);
+			ASSERT_NE(hIrisCamera_, nullptr);
+			ASSERT_GE(IrisCameraSetIrisesAcquiredCallback(
+						  hIrisCamera_,
+						  [](HIrisCamera, HNImage, HNImage, void *pParam) {
+							  GoingRound &r = *static_cast<GoingRound *>(pParam);
+							  r.HoldTheEnd();
+							  r.endRaises += 2;
+						  },
+						  &round),
+				0);
+			ASSERT_GE(IrisCameraStartCapturing(hIrisCamera_), 0) << LastErrorMessage();
+			WaitUntilItsCaptureWaits(*device_);
+			break;
+		}
+	}
+	// Whether the object still captures; a camera whose device went answers
+	// -7 and captures no more.
+	bool Capturing()
+	{
+		NBool capturing = NFalse;
+		NResult result = N_OK;
+		switch (GetParam().kind)
+		{
+		case CaptureKind::scanner: result = FPScannerIsCapturing(hScanner_, &capturing); break;
+		case CaptureKind::camera: result = CameraIsCapturing(hCamera_, &capturing); break;
+		case CaptureKind::irisCamera: result = IrisCameraIsCapturing(hIrisCamera_, &capturing); break;
+		}
+		EXPECT_TRUE(result >= 0 || (GetParam().kind == CaptureKind::camera && result == N_E_INVALID_OPERATION))
+			<< result << " " << LastErrorMessage();
+		return result >= 0 && capturing;
+	}
+	// The device comes back for the next round; the lists that do not
+	// follow reports are built again over it.
+	void EndRound()
+	{
+		switch (GetParam().kind)
+		{
+		case CaptureKind::scanner: module_->ReportAdded(*device_); break;
+		case CaptureKind::camera: ASSERT_GE(CameraManUninitialize(), 0); break;
+		case CaptureKind::irisCamera: ASSERT_GE(IrisCameraManUninitialize(), 0) << LastErrorMessage(); break;
+		}
+	}
+
+	FakeModule *module_ = nullptr;
+	FakeDevice *device_ = nullptr;
+	HFPScanner hScanner_ = nullptr;
+	HCamera hCamera_ = nullptr;
+	HIrisCamera hIrisCamera_ = nullptr;
+};
+
+TEST_P(LegacyCaptureGoingTest, ExactlyOnePartyCollectsTheCapture)
+{
+	KitTest::Watchdog watchdog(std::string(GetParam().name) + ": a capture stopped while its device goes",
+		std::chrono::seconds(60));
+	const CaptureKind kind = GetParam().kind;
+	const NDeviceType deviceType = kind == CaptureKind::scanner ? ndtFingerScanner
+		: kind == CaptureKind::camera							 ? ndtCamera
+																 : ndtIrisScanner;
+	module_ = kind == CaptureKind::camera ? &NewModule(u"Cams", ndtCamera) : &ScannerModule(u"Scanners", deviceType);
+	device_ = &module_->AddDevice("going", deviceType);
+	module_->onPlug = [](FakeModule &m) { m.ReportAdded(m.devices.front()); };
+	Register(*module_);
+	if (kind == CaptureKind::scanner)
+	{
+		ASSERT_GE(FPScannerManInitialize(), 0) << LastErrorMessage();
+	}
+	const bool goesFirst = GetParam().order == GoingOrder::goesFirst;
+	const bool held = kind != CaptureKind::camera;
+	for (int i = 0; i < RoundsForBuild(40, 200); ++i)
+	{
+		GoingRound round;
+		StartRound(round);
+		if (HasFatalFailure()) return;
+		StopResult stops[2];
+		std::vector<std::thread> parties;
+		parties.emplace_back([&] {
+			NCoreThreadInit();
+			round.Enter(0);
+			if (!goesFirst && held) round.WaitUntilReached({1, 2});
+			MakeItGo();
+			round.Returned(0);
+			NCoreThreadUninit();
+		});
+		for (int party = 1; party <= 2; ++party)
+			parties.emplace_back([&, party] {
+				NCoreThreadInit();
+				round.Enter(party);
+				if (goesFirst && held) round.WaitUntilReached({0});
+				if (goesFirst && !held) round.WaitUntilEntered(0);
+				stops[party - 1] = StopIt(round);
+				round.Returned(party);
+				NCoreThreadUninit();
+			});
+		for (std::thread &party : parties) party.join();
+		for (const StopResult &stop : stops)
+		{
+			if (stop.result >= 0)
+			{
+				if (kind != CaptureKind::camera)
+				{
+					EXPECT_TRUE(stop.afterTheEnd || !round.held) << "a stop returned before the capture ended";
+				}
+				continue;
+			}
+			EXPECT_EQ(stop.result, N_E_INVALID_OPERATION) << stop.message;
+			EXPECT_EQ(stop.message, "Device is not available");
+		}
+		// An iris camera's thread ends on its own once its scanner went; a
+		// stop then collects it.
+		while (Capturing())
+		{
+			const StopResult stop = StopIt(round);
+			if (stop.result < 0)
+			{
+				EXPECT_EQ(stop.message, "Device is not available");
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		EndRound();
+		if (HasFatalFailure()) return;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Goings, LegacyCaptureGoingTest, ::testing::ValuesIn(goingCases),
+	[](const ::testing::TestParamInfo<GoingCase> &info) { return std::string(info.param.name); });
+
+// Two threads begin a legacy object's capture at the same moment, by a
+// start or a capture (a single image for a scanner) each: one begins, the
+// other is refused.  The capture of the one that began holds in the scanner
+// until the other was refused, so two that both began would meet there.
+enum class Begin
+{
+	start,
+	capture
+};
+
+struct DoubleBeginCase
+{
+	const char *name;
+	bool iris; // an iris camera, else a fingerprint scanner
+	Begin first, second;
+};
+
+const DoubleBeginCase doubleBeginCases[] = {
+	{"IrisCameraTwoCaptures", true, Begin::capture, Begin::capture},
+	{"IrisCameraTwoStarts", true, Begin::start, Begin::start},
+	{"IrisCameraAStartAndACapture", true, Begin::start, Begin::capture},
+	{"ScannerTwoStarts", false, Begin::start, Begin::start},
+	{"ScannerAStartAndACapture", false, Begin::start, Begin::capture},
+};
+
+class DoubleBeginTest : public LegacyScannersTest, public ::testing::WithParamInterface<DoubleBeginCase>
+{
+protected:
+	NResult BeginIt(Begin how)
+	{
+		if (!GetParam().iris) return how == Begin::start ? FPScannerStartCapturing(hScanner_) : FPScannerCapture(hScanner_);
+		if (how == Begin::start) return IrisCameraStartCapturing(hIrisCamera_);
+		HNImage hLeft = nullptr, hRight = nullptr;
+		const NResult result = IrisCameraCapture(hIrisCamera_, &hLeft, &hRight);
+		NObjectFree(hLeft);
+		NObjectFree(hRight);
+		return result;
+	}
+	NResult StopIt()
+	{
+		return GetParam().iris ? IrisCameraStopCapturing(hIrisCamera_) : FPScannerStopCapturing(hScanner_);
+	}
+
+	HIrisCamera hIrisCamera_ = nullptr;
+	HFPScanner hScanner_ = nullptr;
+};
+
+TEST_P(DoubleBeginTest, OnlyOneOfTwoBeginsAtOnceBegins)
+{
+	KitTest::Watchdog watchdog(std::string(GetParam().name) + " at once", std::chrono::seconds(60));
+	if (GetParam().iris)
+	{
+		hIrisCamera_ = OnlyIrisCamera();
+		ASSERT_NE(hIrisCamera_, nullptr);
+		ASSERT_GE(IrisCameraSetIrisesAcquiredCallback(hIrisCamera_, [](HIrisCamera, HNImage, HNImage, void *) {}, nullptr), 0);
+	}
+	else
+	{
+		hScanner_ = OnlyScanner();
+		ASSERT_NE(hScanner_, nullptr);
+	}
+	script_.holdForRival = true;
+	for (int round = 0; round < RoundsForBuild(300, 3000); ++round)
+	{
+		{
+			std::lock_guard<std::mutex> lock(script_.mutex);
+			script_.refusals = 0;
+		}
+		std::atomic<int> ready{0};
+		NResult results[2] = {1, 1};
+		std::string messages[2];
+		auto begin = [&](int which, Begin how) {
+			NCoreThreadInit();
+			++ready;
+			while (ready.load() < 2)
+			{
+			}
+			results[which] = BeginIt(how);
+			if (results[which] < 0)
+			{
+				messages[which] = LastErrorMessage();
+				std::lock_guard<std::mutex> lock(script->mutex);
+				++script->refusals;
+				script->changed.notify_all();
+			}
+			NCoreThreadUninit();
+		};
+		std::thread first(begin, 0, GetParam().first);
+		std::thread second(begin, 1, GetParam().second);
+		first.join();
+		second.join();
+		ASSERT_GE(StopIt(), 0) << LastErrorMessage();
+		ASSERT_FALSE(script_.overlapped) << "two captures of one object ran at once in round " << round;
+		ASSERT_EQ((results[0] >= 0) + (results[1] >= 0), 1)
+			<< "round " << round << ": " << results[0] << " " << results[1];
+		for (int which = 0; which < 2; ++which)
+			if (results[which] < 0)
+			{
+				EXPECT_EQ(results[which], N_E_INVALID_OPERATION);
+				// A scanner's single capture is refused with the code's own text.
+				if (GetParam().iris || GetParam().second == Begin::start || which == 0)
+				{
+					EXPECT_EQ(messages[which], "Device is already capturing");
+				}
+			}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Begins, DoubleBeginTest, ::testing::ValuesIn(doubleBeginCases),
+	[](const ::testing::TestParamInfo<DoubleBeginCase> &info) { return std::string(info.param.name); });
+
+// Module lists: each name must be a finger-scanner module's plug-in name
+// (case counts); empty names are passed over.  One that none has fails the
+// initialisation, naming it, and leaves FPScannerMan uninitialised and no
+// module plugged.
+struct ModuleListCase
+{
+	const char *name;
+	const char16_t *szModules;
+	bool wide;
+	const char *failure; // nullptr: success
+	const char *plugged; // the modules plugged after it, in order
+};
+
+const ModuleListCase moduleListCases[] = {
+	{"TwoKnownNames", u"A;B", false, nullptr, "AB"},
+	{"OnlyEmptyNames", u";;", false, nullptr, ""},
+	{"AnUnknownName", u"NoSuchModule", false, "No finger-scanner module is named \"NoSuchModule\"", ""},
+	{"AnUnknownNameWide", u"NoSuchModule", true, "No finger-scanner module is named \"NoSuchModule\"", ""},
+	{"AnUnknownNameAfterAKnownOne", u"A;NoSuchModule", false, "No finger-scanner module is named \"NoSuchModule\"", ""},
+	{"ANameInTheWrongCase", u"a", false, "No finger-scanner module is named \"a\"", ""},
+	{"ACameraModulesName", u"Cams", false, "No finger-scanner module is named \"Cams\"", ""},
+};
+
+class ModuleListTest : public LegacyScannersTest, public ::testing::WithParamInterface<ModuleListCase>
+{
+};
+
+TEST_P(ModuleListTest, EveryNamedModuleIsAFingerScannerModule)
+{
+	FakeModule &a = ModuleWith(u"A", ndtFingerScanner, {"a1"});
+	FakeModule &b = ModuleWith(u"B", ndtFingerScanner, {"b1"});
+	FakeModule &camera = Camera(u"Cams");
+	const ModuleListCase &row = GetParam();
+	NResult result;
+	if (row.wide)
+		result = FPScannerManInitializeWithModulesW(row.szModules);
+	else
+	{
+		const std::u16string wide(row.szModules);
+		result = FPScannerManInitializeWithModulesA(std::string(wide.begin(), wide.end()).c_str());
+	}
+	std::string plugged;
+	if (a.plugged) plugged += "A";
+	if (b.plugged) plugged += "B";
+	if (camera.plugged) plugged += "Cams";
+	NInt count = 0;
+	if (!row.failure)
+	{
+		ASSERT_GE(result, 0) << LastErrorMessage();
+		EXPECT_EQ(plugged, row.plugged);
+		ASSERT_GE(FPScannerManGetScannerCount(&count), 0);
+		EXPECT_EQ(count, static_cast<NInt>(plugged.size()));
+		ASSERT_GE(FPScannerManUninitialize(), 0);
+		return;
+	}
+	EXPECT_EQ(result, N_E_ARGUMENT);
+	EXPECT_LAST_ERROR(N_E_ARGUMENT, row.failure, "szModules");
+	EXPECT_EQ(plugged, row.plugged);
+	EXPECT_EQ(FPScannerManGetScannerCount(&count), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "FPScannerMan is not initialized", nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ModuleListTest, ::testing::ValuesIn(moduleListCases),
+	[](const ::testing::TestParamInfo<ModuleListCase> &info) { return std::string(info.param.name); });
 
 } // namespace LegacyScannersCases

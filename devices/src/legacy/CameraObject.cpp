@@ -308,6 +308,30 @@ bool SameFormat(const CameraVideoFormat &a, const CameraVideoFormat &b) noexcept
 	return a.FrameRate == b.FrameRate && a.Width == b.Width && a.Height == b.Height;
 }
 
+// Without a format list the record is the device's current format while it
+// has one: a camera that learns its format from its first frame (MxPEG, an
+// RTSP stream) gives no list before it captures, and a fixed 1 x 1 at 1.0
+// would stand for frames of another size.  Asked each time, so nothing in
+// the camera changes while it captures; failing that, the kept record.
+CameraVideoFormat RecordWithoutList(const CameraInstance *camera) noexcept
+{
+	NKeptError keptError;
+	CameraVideoFormat record = camera->currentFormat;
+	NHalfMadeObject current;
+	if (N_SUCCEEDED(NCaptureDeviceGetCurrentFormat(camera->hDevice, current.Out())) && current.Get())
+	{
+		CameraVideoFormat live{};
+		if (N_SUCCEEDED(RecordOf(current.Get(), &live))) record = live;
+	}
+	NErrorClear();
+	return record;
+}
+
+NResult RefuseFormatChange() noexcept
+{
+	return NSetError(N_E_INVALID_OPERATION, "Cannot change camera video format while capturing");
+}
+
 }
 
 HNType CameraTypeOf(void) noexcept
@@ -360,7 +384,7 @@ NInt CameraGetVideoFormats(HCamera hCamera, CameraVideoFormat *arFormats) noexce
 	const CameraInstance *camera = CameraOf(hCamera);
 	if (camera->formatCount < 1)
 	{
-		if (arFormats) arFormats[0] = camera->currentFormat;
+		if (arFormats) arFormats[0] = RecordWithoutList(camera);
 		return 1;
 	}
 	if (arFormats)
@@ -373,7 +397,30 @@ NResult CameraGetCurrentVideoFormat(HCamera hCamera, CameraVideoFormat *pVideoFo
 	N_CHECK(CheckCamera(hCamera));
 	N_CHECK_NULL(pVideoFormat);
 	const CameraInstance *camera = CameraOf(hCamera);
-	*pVideoFormat = camera->formatCount > 0 ? camera->arFormatRecords[camera->currentIndex] : camera->currentFormat;
+	*pVideoFormat = camera->formatCount > 0 ? camera->arFormatRecords[camera->currentIndex] : RecordWithoutList(camera);
+	return N_OK;
+}
+
+NResult CameraGetCurrentVideoFormatIndex(HCamera hCamera, NInt *pValue) noexcept
+{
+	N_CHECK(CheckCamera(hCamera));
+	N_CHECK_NULL(pValue);
+	*pValue = CameraOf(hCamera)->currentIndex;
+	return N_OK;
+}
+
+NResult CameraSetCurrentVideoFormatAt(HCamera hCamera, NInt index) noexcept
+{
+	N_CHECK(CheckCamera(hCamera));
+	CameraInstance *camera = CameraOf(hCamera);
+	if (index < 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is less than zero", "index");
+	const NInt count = camera->formatCount > 0 ? camera->formatCount : 1;
+	if (index >= count)
+		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is greater than or equal to the number of video formats", "index");
+	if (IsCapturing(camera)) return RefuseFormatChange();
+	if (camera->formatCount < 1) return N_OK;
+	N_CHECK(NCaptureDeviceSetCurrentFormat(camera->hDevice, camera->arhFormats[index]));
+	camera->currentIndex = index;
 	return N_OK;
 }
 
@@ -382,8 +429,7 @@ NResult CameraSetCurrentVideoFormat(HCamera hCamera, const CameraVideoFormat *pV
 	N_CHECK(CheckCamera(hCamera));
 	N_CHECK_NULL(pVideoFormat);
 	CameraInstance *camera = CameraOf(hCamera);
-	if (IsCapturing(camera))
-		return NSetError(N_E_INVALID_OPERATION, "Cannot change camera video format while capturing");
+	if (IsCapturing(camera)) return RefuseFormatChange();
 	bool matched = false;
 	for (NInt i = 0; i < camera->formatCount; ++i)
 	{
@@ -392,7 +438,7 @@ NResult CameraSetCurrentVideoFormat(HCamera hCamera, const CameraVideoFormat *pV
 		camera->currentIndex = i;
 		matched = true;
 	}
-	if (matched || (camera->formatCount < 1 && SameFormat(camera->currentFormat, *pVideoFormat))) return N_OK;
+	if (matched || (camera->formatCount < 1 && SameFormat(RecordWithoutList(camera), *pVideoFormat))) return N_OK;
 	return NSetError(N_E_NOT_SUPPORTED, "Selected video format is not present in available video formats");
 }
 

@@ -94,12 +94,19 @@ NResult StartThread(HFPScanner hScanner, bool single) noexcept
 	return result;
 }
 
+// A thread that ended after its device went is collected although the end
+// of the sequence cannot reach the device: nothing is left to end.
 NResult Stop(FPScannerInstance *scanner, bool waitAlways) noexcept
 {
 	if (!LegacyThreadExists(scanner->thread)) return N_OK;
 	LegacyFlagStore(scanner->capturing, false);
-	const NResult ended = NBiometricDeviceEndSequence(scanner->hScanner);
-	if (N_FAILED(ended) && !waitAlways) return NPassError(ended);
+	NResult ended = NBiometricDeviceEndSequence(scanner->hScanner);
+	if (N_FAILED(ended) && !waitAlways)
+	{
+		if (!LegacyThreadOutlivedItsDevice(scanner->thread, scanner->hScanner)) return NPassError(ended);
+		NErrorClear();
+		ended = N_OK;
+	}
 	const NResult result = LegacyThreadCollect(scanner->thread);
 	return N_FAILED(ended) ? NPassError(ended) : result;
 }
@@ -226,8 +233,13 @@ NResult FPScannerStartCapturing(HFPScanner hScanner) noexcept
 {
 	N_CHECK(CheckScanner(hScanner));
 	FPScannerInstance *scanner = FPScannerOf(hScanner);
-	if (LegacyThreadExists(scanner->thread)) return NSetError(N_E_INVALID_OPERATION, "Device is already capturing");
-	N_CHECK(NBiometricDeviceStartSequence(scanner->hScanner));
+	if (!LegacyThreadBegin(scanner->thread)) return NSetError(N_E_INVALID_OPERATION, "Device is already capturing");
+	const NResult started = NBiometricDeviceStartSequence(scanner->hScanner);
+	if (N_FAILED(started))
+	{
+		LegacyThreadAbandon(scanner->thread);
+		return NPassError(started);
+	}
 	const NResult result = StartThread(hScanner, false);
 	if (N_FAILED(result))
 	{
@@ -241,7 +253,7 @@ NResult FPScannerStartCapturing(HFPScanner hScanner) noexcept
 NResult FPScannerCapture(HFPScanner hScanner) noexcept
 {
 	N_CHECK(CheckScanner(hScanner));
-	if (LegacyThreadExists(FPScannerOf(hScanner)->thread)) return NSetError(N_E_INVALID_OPERATION);
+	if (!LegacyThreadBegin(FPScannerOf(hScanner)->thread)) return NSetError(N_E_INVALID_OPERATION);
 	return StartThread(hScanner, true);
 }
 

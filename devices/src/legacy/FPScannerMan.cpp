@@ -143,6 +143,27 @@ NResult AvailableModules(std::u16string &modules) noexcept
 	});
 }
 
+// A name that no finger-scanner module has is a mistake of the caller's:
+// passed over, it would leave a list without the scanners the caller wants
+// and no word of why.
+NResult NoSuchModule(std::u16string_view name) noexcept
+{
+	NAChar *szName = nullptr;
+	N_CHECK(NStrOrCharsAFromStrOrCharsW(name.data(), static_cast<NInt>(name.size()), &szName, NTrue));
+	std::string message;
+	try
+	{
+		message = std::string("No finger-scanner module is named \"") + szName + "\"";
+	}
+	catch (...)
+	{
+		NFree(szName);
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	NFree(szName);
+	return NSetError(N_E_ARGUMENT, message.c_str(), "szModules");
+}
+
 NResult PlugNamed(const std::u16string &modules) noexcept
 {
 	size_t start = 0;
@@ -153,9 +174,13 @@ NResult PlugNamed(const std::u16string &modules) noexcept
 		if (end > start)
 		{
 			const std::u16string_view wanted(modules.data() + start, end - start);
+			bool found = false;
 			N_CHECK(ForEachScannerModule(true, [&](HNPlugin hPlugin, const std::u16string &name) noexcept {
-				return name == wanted ? NPluginPlug(hPlugin) : N_OK;
+				if (name != wanted) return N_OK;
+				found = true;
+				return NPluginPlug(hPlugin);
 			}));
+			if (!found) return NoSuchModule(wanted);
 		}
 		start = end + 1;
 	}

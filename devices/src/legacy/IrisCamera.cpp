@@ -143,11 +143,18 @@ void *CaptureThread(void *pParam)
 	return nullptr;
 }
 
+// A thread that ended after its scanner went is collected although the
+// cancel cannot reach the scanner: nothing is left to cancel.
 NResult Stop(IrisCameraInstance *camera, bool waitAlways) noexcept
 {
 	if (!IsCapturing(camera)) return N_OK;
-	const NResult cancelled = NBiometricDeviceCancel(camera->hScanner);
-	if (N_FAILED(cancelled) && !waitAlways) return NPassError(cancelled);
+	NResult cancelled = NBiometricDeviceCancel(camera->hScanner);
+	if (N_FAILED(cancelled) && !waitAlways)
+	{
+		if (!LegacyThreadOutlivedItsDevice(camera->thread, camera->hScanner)) return NPassError(cancelled);
+		NErrorClear();
+		cancelled = N_OK;
+	}
 	const NResult result = LegacyThreadCollect(camera->thread);
 	LegacyFlagStore(camera->capturing, false);
 	return N_FAILED(cancelled) ? NPassError(cancelled) : result;

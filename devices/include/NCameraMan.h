@@ -17,8 +17,9 @@ typedef HNObject HCamera;
 
 /* 12 bytes: size and rate only (a rate the device does not give is 0).
    Two formats that differ only in their pixel format (Mono8 and RGB24 of one
-   size and rate) are two equal records, in the device's list order; choose
-   between them by index (CameraSetCurrentVideoFormatAt).  A camera whose
+   size and rate) are two equal records, in the device's list order, which
+   the record cannot tell apart (see CameraSetCurrentVideoFormat; the camera's
+   device chooses among its own formats).  A camera whose
    device lists no formats has one record: the device's current format while
    it has one (a camera that learns its format from its first frame has one
    only while it captures), else 1 x 1 at 1.0. */
@@ -76,11 +77,6 @@ N_API NResult CameraGetCurrentVideoFormat(HCamera hCamera, CameraVideoFormat *pV
    list order: of equal records the last becomes current.  -6 when none
    does; -7 while capturing. */
 N_API NResult CameraSetCurrentVideoFormat(HCamera hCamera, const CameraVideoFormat *pVideoFormat) N_NOEXCEPT;
-/* The current format's index in CameraGetVideoFormats' list. */
-N_API NResult CameraGetCurrentVideoFormatIndex(HCamera hCamera, NInt *pValue) N_NOEXCEPT;
-/* Selects the format at index of CameraGetVideoFormats' list on the device;
-   -12 for an index outside it, -7 while capturing. */
-N_API NResult CameraSetCurrentVideoFormatAt(HCamera hCamera, NInt index) N_NOEXCEPT;
 N_API NResult CameraStartCapturing(HCamera hCamera) N_NOEXCEPT;
 /* The capture is the camera device's, which its going stops for good: a
    program may stop a camera on any thread while its device goes; the stop

@@ -326,7 +326,7 @@ TEST_F(CameraManTest, CopiedParametersCarryThePasswordButNotOntoACapturingCamera
 }
 
 // What a camera's format records say, idle, capturing and idle again, and
-// that each record can be chosen by its index even where two are equal.
+// which one choosing a record selects where two are equal.
 constexpr NUInt32 subtypeY800 = 0x30303859; // 'Y800', grey
 constexpr NUInt32 subtypeRgb24 = 0xE436EB7D;
 
@@ -370,7 +370,7 @@ protected:
 	}
 };
 
-TEST_P(CameraFormatTest, RecordsSayWhatTheCameraGivesAndEachCanBeChosen)
+TEST_P(CameraFormatTest, RecordsSayWhatTheCameraGives)
 {
 	const FormatCase &row = GetParam();
 	FakeModule &module = NewModule(u"Cams", ndtCamera);
@@ -386,45 +386,30 @@ TEST_P(CameraFormatTest, RecordsSayWhatTheCameraGivesAndEachCanBeChosen)
 	camera.formatsOnlyWhileCapturing = row.onlyWhileCapturing;
 	ASSERT_GE(CameraManInitialize(), 0) << LastErrorMessage();
 	const HCamera hCamera = OnlyCamera();
-	NInt index = -1;
+	const NInt listed = camera.formatsOnlyWhileCapturing ? 0 : static_cast<NInt>(row.formats.size());
+	const size_t current = listed > 0 && row.currentFormat >= 0 ? static_cast<size_t>(row.currentFormat) : 0;
 
 	EXPECT_EQ(Records(hCamera), row.idle);
-	ASSERT_GE(CameraGetCurrentVideoFormatIndex(hCamera, &index), 0);
-	const NInt listed = camera.formatsOnlyWhileCapturing ? 0 : static_cast<NInt>(row.formats.size());
-	EXPECT_EQ(index, listed > 0 && row.currentFormat >= 0 ? row.currentFormat : 0);
-	EXPECT_EQ(Current(hCamera), row.idle[static_cast<size_t>(index)]);
+	EXPECT_EQ(Current(hCamera), row.idle[current]);
 	ASSERT_GE(CameraStartCapturing(hCamera), 0) << LastErrorMessage();
 	EXPECT_EQ(Records(hCamera), row.capturing);
-	EXPECT_EQ(Current(hCamera), row.capturing[static_cast<size_t>(index)]);
-	EXPECT_EQ(CameraSetCurrentVideoFormatAt(hCamera, 0), N_E_INVALID_OPERATION);
+	EXPECT_EQ(Current(hCamera), row.capturing[current]);
+	EXPECT_EQ(CameraSetCurrentVideoFormat(hCamera, &row.idle[0]), N_E_INVALID_OPERATION);
 	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "Cannot change camera video format while capturing", nullptr);
 	ASSERT_GE(CameraStopCapturing(hCamera), 0);
 	EXPECT_EQ(Records(hCamera), row.idle);
 
-	// Every record by its index, in both directions; the device follows.
-	const NInt count = static_cast<NInt>(row.idle.size());
-	for (NInt i : {count - 1, NInt{0}})
-	{
-		ASSERT_GE(CameraSetCurrentVideoFormatAt(hCamera, i), 0) << LastErrorMessage();
-		ASSERT_GE(CameraGetCurrentVideoFormatIndex(hCamera, &index), 0);
-		EXPECT_EQ(index, i);
-		EXPECT_EQ(Current(hCamera), row.idle[static_cast<size_t>(i)]);
-		if (listed > 0)
-		{
-			EXPECT_EQ(camera.selectedFormat, i);
-		}
-	}
-	EXPECT_EQ(CameraSetCurrentVideoFormatAt(hCamera, count), N_E_ARGUMENT_OUT_OF_RANGE);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "index is greater than or equal to the number of video formats", "index");
-	EXPECT_EQ(CameraSetCurrentVideoFormatAt(hCamera, -1), N_E_ARGUMENT_OUT_OF_RANGE);
-	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "index is less than zero", "index");
-	// By record: every equal one is selected in list order, the last stays.
+	// By record: every equal one is selected in list order on the device, and
+	// the last stays current.
 	ASSERT_GE(CameraSetCurrentVideoFormat(hCamera, &row.idle[0]), 0) << LastErrorMessage();
-	ASSERT_GE(CameraGetCurrentVideoFormatIndex(hCamera, &index), 0);
-	NInt last = 0;
-	for (NInt i = 0; i < count; ++i)
-		if (row.idle[static_cast<size_t>(i)] == row.idle[0]) last = i;
-	EXPECT_EQ(index, last);
+	EXPECT_EQ(Current(hCamera), row.idle[0]);
+	if (listed > 0)
+	{
+		NInt last = 0;
+		for (NInt i = 0; i < listed; ++i)
+			if (row.idle[static_cast<size_t>(i)] == row.idle[0]) last = i;
+		EXPECT_EQ(camera.selectedFormat, last);
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CameraFormatTest, ::testing::ValuesIn(formatCases),

@@ -401,29 +401,6 @@ NResult CameraGetCurrentVideoFormat(HCamera hCamera, CameraVideoFormat *pVideoFo
 	return N_OK;
 }
 
-NResult CameraGetCurrentVideoFormatIndex(HCamera hCamera, NInt *pValue) noexcept
-{
-	N_CHECK(CheckCamera(hCamera));
-	N_CHECK_NULL(pValue);
-	*pValue = CameraOf(hCamera)->currentIndex;
-	return N_OK;
-}
-
-NResult CameraSetCurrentVideoFormatAt(HCamera hCamera, NInt index) noexcept
-{
-	N_CHECK(CheckCamera(hCamera));
-	CameraInstance *camera = CameraOf(hCamera);
-	if (index < 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is less than zero", "index");
-	const NInt count = camera->formatCount > 0 ? camera->formatCount : 1;
-	if (index >= count)
-		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "index is greater than or equal to the number of video formats", "index");
-	if (IsCapturing(camera)) return RefuseFormatChange();
-	if (camera->formatCount < 1) return N_OK;
-	N_CHECK(NCaptureDeviceSetCurrentFormat(camera->hDevice, camera->arhFormats[index]));
-	camera->currentIndex = index;
-	return N_OK;
-}
-
 NResult CameraSetCurrentVideoFormat(HCamera hCamera, const CameraVideoFormat *pVideoFormat) noexcept
 {
 	N_CHECK(CheckCamera(hCamera));

@@ -14,6 +14,7 @@
 #include <KitServer.h>
 #include <KitTest.h>
 #include <KitWatchdog.h>
+#include <NCheck.h>
 #include <NDevice.h>
 #include <NDeviceManager.h>
 #include <NErrors.h>

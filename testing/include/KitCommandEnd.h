@@ -15,7 +15,9 @@
 //   "abort"  abort(), as a sanitizer ends a program with a report;
 //   "kill"   SIGKILL, as the system ends a program;
 //   "stop"   SIGSTOP: the program's guard cannot run, only the runner's
-//            outer bound (the per-test limit and a minute) ends it.
+//            outer bound (the per-test limit and a minute) ends it;
+//   "end"    none: the fixture runs to its end and the program ends as
+//            usual (for fixtures that check what happens at the end).
 // Before failing, the fixture prints every process it started, so that the
 // table can check each is gone.
 

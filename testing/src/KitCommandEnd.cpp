@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,8 +122,8 @@ void ActOutFixtureFailure()
 	if (failure == "crash")
 	{
 		// An address no program maps, as a stray pointer would hold.
-		volatile int *pNowhere = reinterpret_cast<volatile int *>(16);
-		*pNowhere = 1;
+		static volatile uintptr_t nowhere = 16;
+		*reinterpret_cast<volatile int *>(nowhere) = 1;
 	}
 	if (failure == "abort") std::abort();
 	if (failure == "kill") raise(SIGKILL);

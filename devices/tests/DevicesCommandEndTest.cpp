@@ -5,6 +5,7 @@
 // only by this table, each in a program of its own, as CTest runs an entry.
 
 #include "ConfiguredCameraFixture.h"
+#include "LoopbackAddress.h"
 
 #include <KitCommandEnd.h>
 #include <KitServer.h>
@@ -22,17 +23,17 @@ namespace DevicesCommandEndCases
 namespace
 {
 
-// Addresses of these fixtures' own, so that no other test's camera is met.
-std::unique_ptr<KitTest::Server> MobotixCamera(const char *ip)
+// Each fixture runs in a program of its own, on an address of its own.
+std::unique_ptr<KitTest::Server> MobotixCamera()
 {
 	return std::make_unique<KitTest::Server>(ConfiguredCameras::Script("mobotix_camera.py"),
-		std::vector<std::string>{ip, "close", "/dev/null", "/dev/null"});
+		std::vector<std::string>{ProcessLoopbackAddress(), "close", "/dev/null", "/dev/null"});
 }
 
 TEST(DevicesCommandEndFixture, DISABLED_MobotixCamera)
 {
 	if (KitTest::FixtureFailure().empty()) return;
-	const auto camera = MobotixCamera("127.0.0.141");
+	const auto camera = MobotixCamera();
 	ASSERT_TRUE(camera->Started());
 	KitTest::ActOutFixtureFailure();
 }
@@ -40,7 +41,7 @@ TEST(DevicesCommandEndFixture, DISABLED_MobotixCamera)
 TEST(DevicesCommandEndFixture, DISABLED_CiscoCamera)
 {
 	if (KitTest::FixtureFailure().empty()) return;
-	KitTest::Server camera(ConfiguredCameras::Script("cisco_camera.py"), {"127.0.0.142", "ok", "/dev/null"});
+	KitTest::Server camera(ConfiguredCameras::Script("cisco_camera.py"), {ProcessLoopbackAddress(), "ok", "/dev/null"});
 	ASSERT_TRUE(camera.Started());
 	KitTest::ActOutFixtureFailure();
 }
@@ -51,7 +52,7 @@ protected:
 	static void SetUpTestSuite()
 	{
 		if (KitTest::FixtureFailure().empty()) return;
-		camera_ = MobotixCamera("127.0.0.143").release();
+		camera_ = MobotixCamera().release();
 		KitTest::ActOutFixtureFailure();
 	}
 

@@ -105,7 +105,7 @@ class DevicesCommandEnd : public ::testing::TestWithParam<CommandEndCase>
 TEST_P(DevicesCommandEnd, EndsNamesTheFailureAndLeavesNoCamera)
 {
 	const CommandEndCase &c = GetParam();
-	constexpr int limit = 3;
+	const int limit = KitTest::FixtureTimeLimit(c.failure);
 	const KitTest::CommandEnd end = KitTest::RunFixtureEntry(c.camera.filter, c.failure, limit);
 	ASSERT_TRUE(end.ended) << "the entry's output stayed open: " << end.output;
 	EXPECT_NE(end.exitStatus, 0) << end.output;

@@ -65,6 +65,12 @@ CommandEnd RunFixtureEntry(const std::string &filter, const std::string &failure
 // AddressSanitizer aborts on the fault it reports).
 bool NamesFailure(const std::string &output, const std::string &failure, const std::string &phase, int limitSeconds);
 
+// The per-test limit a row of the failure runs its fixture with: short
+// where the row waits for it (a hang, a stop), yet far above what a loaded
+// machine takes to start the program and its peer; long where the row does
+// not wait, so that the guard never comes before the failure.
+int FixtureTimeLimit(const std::string &failure);
+
 // The failures a table covers: every one but "stop", which waits a minute
 // for the runner's bound and has one row of its own.
 std::vector<std::string> QuickFixtureFailures();

@@ -246,6 +246,13 @@ bool NamesFailure(const std::string &output, const std::string &failure, const s
 		" s (the per-test limit and a minute); the test program and every process it started are ended");
 }
 
+int FixtureTimeLimit(const std::string &failure)
+{
+	if (failure == "hang") return 10;
+	if (failure == "stop") return 5;
+	return 300;
+}
+
 std::vector<std::string> QuickFixtureFailures()
 {
 	return {"hang", "crash", "abort", "kill"};

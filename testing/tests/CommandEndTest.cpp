@@ -150,7 +150,7 @@ class CommandEnd : public ::testing::TestWithParam<CommandEndCase>
 TEST_P(CommandEnd, EndsNamesTheFailureAndLeavesNoProcess)
 {
 	const CommandEndCase &c = GetParam();
-	constexpr int limit = 2;
+	const int limit = KitTest::FixtureTimeLimit(c.failure);
 	const KitTest::CommandEnd end = KitTest::RunFixtureEntry(c.peer.filter, c.failure, limit, c.peer.wrapper);
 	ASSERT_TRUE(end.ended) << "the entry's output stayed open: " << end.output;
 	EXPECT_NE(end.exitStatus, 0) << end.output;

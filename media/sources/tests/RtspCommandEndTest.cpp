@@ -74,7 +74,7 @@ class RtspCommandEnd : public ::testing::TestWithParam<CommandEndCase>
 TEST_P(RtspCommandEnd, EndsNamesTheFailureAndLeavesNoServer)
 {
 	const CommandEndCase &c = GetParam();
-	constexpr int limit = 3;
+	const int limit = KitTest::FixtureTimeLimit(c.failure);
 	const KitTest::CommandEnd end = KitTest::RunFixtureEntry(c.server.test, c.failure, limit);
 	ASSERT_TRUE(end.ended) << "the entry's output stayed open: " << end.output;
 	EXPECT_NE(end.exitStatus, 0) << end.output;

@@ -7,6 +7,13 @@
 # KIT_UNITY=OFF compiles file by file, for quicker edit-and-rebuild of one
 # file.
 option(KIT_UNITY "Compile libraries and test programs in batches of files" ON)
+# File by file, nothing is precompiled either: a forced header (OpenCV's in
+# the engine, the toolkit's in the programs, GoogleTest's in the tests) would
+# let a file that leans on it without including it compile, which is what
+# compiling file by file is there to find.
+if(NOT KIT_UNITY)
+  set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
+endif()
 # Library files that define a file-local name a neighbour defines too (the
 # same helper or record name in two formats, streams or record kinds)
 # compile on their own: a clash of the same signature fails to compile, but
@@ -186,11 +193,18 @@ endfunction()
 # process costs more to start than most tests take, so the full suite runs
 # several times faster this way.  A program whose suites take several times
 # as long as most (WEIGHT n) runs as n times as many shards, so that its
-# shards spread over the processors instead of finishing last.  No entry has
-# a CTest time limit: a shard is a batch that grows with the program's tables
-# and with the machine's load, and every test program guards each of its
-# tests itself (KitTest::WatchEveryTest, testing/include/KitWatchdog.h).
+# shards spread over the processors instead of finishing last.
+#
+# No entry has a CTest time limit: a shard is a batch that grows with the
+# program's tables and with the machine's load, and every test program guards
+# each of its tests itself (KitTest::WatchEveryTest,
+# testing/include/KitWatchdog.h).  Every entry runs under the test runner
+# (kit_test_runner, testing/runner/), which ends every process a test started
+# once the program has ended however it ended (a peer left running would hold
+# the entry's output open and CTest would wait for it for good), and ends a
+# phase of the program that outlasts the per-test limit and a minute.
 set(KIT_TEST_SHARDS 0 CACHE STRING "Run each test program as this many CTest entries (0: one entry per test)")
+set(KIT_TEST_RUNNER ${PROJECT_BINARY_DIR}/testing/kit_test_runner)
 
 # kit_register_tests(<name> [WEIGHT <n>]) and kit_register_gui_tests(<name>
 # [WEIGHT <n>]), the second running each entry under testing/gui-test.sh on
@@ -203,7 +217,16 @@ function(kit_register_gui_tests name)
   kit_register_test_entries(${name} ${PROJECT_SOURCE_DIR}/testing/gui-test.sh ${ARGN})
 endfunction()
 
-function(kit_register_test_entries name runner)
+# kit_run_tests_through_runner(<name> [<wrapper>]): the test runner, and the
+# wrapper after it, go in front of the program as CMake puts an emulator
+# there, for gtest_discover_tests' listing and for every test it finds.  For
+# programs that call gtest_discover_tests themselves, before that call.
+function(kit_run_tests_through_runner name)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${KIT_TEST_RUNNER};${ARGN}")
+  add_dependencies(${name} kit_test_runner)
+endfunction()
+
+function(kit_register_test_entries name wrapper)
   cmake_parse_arguments(KR "" "WEIGHT" "" ${ARGN})
   if(KIT_TEST_SHARDS GREATER 0)
     set(shards ${KIT_TEST_SHARDS})
@@ -211,18 +234,17 @@ function(kit_register_test_entries name runner)
       math(EXPR shards "${KIT_TEST_SHARDS} * ${KR_WEIGHT}")
     endif()
     math(EXPR last "${shards} - 1")
+    add_dependencies(${name} kit_test_runner)
     foreach(shard RANGE ${last})
-      add_test(NAME ${name}/${shard} COMMAND ${runner} $<TARGET_FILE:${name}> WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      add_test(NAME ${name}/${shard} COMMAND ${KIT_TEST_RUNNER} ${wrapper} $<TARGET_FILE:${name}>
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       set_tests_properties(${name}/${shard} PROPERTIES ENVIRONMENT
         "KIT_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
     endforeach()
   else()
     set(discovery_timeout 60)
-    if(runner)
-      # One entry per test here too.  The runner goes in front of the
-      # program as CMake puts an emulator there, for the listing and for
-      # every test.
-      set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${runner})
+    kit_run_tests_through_runner(${name} ${wrapper})
+    if(wrapper)
       set(discovery_timeout 120)
     endif()
     gtest_discover_tests(${name}

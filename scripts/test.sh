@@ -23,6 +23,9 @@ test_jobs="${KIT_JOBS:-$(nproc)}"
 # per test inside every test program instead (KIT_TEST_TIME_LIMIT seconds a
 # test, 600 by default; testing/include/KitWatchdog.h), from its start-up to
 # its exit, and the GUI runner bounds its X server's start the same way.
+# Every entry runs under the test runner (testing/runner/), which ends every
+# process a test started once its program has ended, however it ended, and
+# ends a program one of whose phases outlasts the limit and a minute.
 # Every build here turns compiler warnings into errors, so the kit stays
 # free of them in every configuration.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
@@ -36,16 +39,17 @@ cmake --build "$build" "${jobs[@]}"
   ctest --output-on-failure -j "$test_jobs" "$@"
 )
 
-# Every library and program once more file by file (KIT_UNITY=OFF): a file
-# that leans on a header that only its batch neighbours include compiles in
-# a batch and fails alone.  Compiled only (every object file, nothing
-# linked), without optimisation or debug information: the build type
-# CompileOnly has just those flags (an empty build type would become
-# RelWithDebInfo, -O2 -g).
+# Every library, program and test file once more file by file
+# (KIT_UNITY=OFF, which also precompiles no header): a file that leans on a
+# header that only its batch neighbours or a forced precompiled header
+# include compiles in a batch and fails alone.  Compiled only (every object
+# file, nothing linked), without optimisation or debug information: the
+# build type CompileOnly has just those flags (an empty build type would
+# become RelWithDebInfo, -O2 -g).
 nonunity="${KIT_NONUNITY_BUILD_DIR:-$root/build/nonunity}"
 cmake -S "$root" -B "$nonunity" -G Ninja -DCMAKE_BUILD_TYPE=CompileOnly \
       -DCMAKE_C_FLAGS_COMPILEONLY="-O0 -g0" -DCMAKE_CXX_FLAGS_COMPILEONLY="-O0 -g0" \
-      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DKIT_UNITY=OFF -DKIT_BUILD_TESTS=OFF >/dev/null
+      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DKIT_UNITY=OFF -DKIT_BUILD_TESTS=ON >/dev/null
 mapfile -t objects < <(cd "$nonunity" && ninja -t targets all | sed -n 's/^\([^:]*\.o\): CX*_COMPILER_.*/\1/p')
 cmake --build "$nonunity" "${jobs[@]}" --target "${objects[@]}"
 

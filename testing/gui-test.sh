@@ -7,11 +7,29 @@
 # CTest puts no time limit on the run: the program guards each of its tests
 # itself, and the server's start and end here get the same per-test limit
 # (KIT_TEST_TIME_LIMIT seconds, 600 by default), so a hung server fails the
-# run instead of blocking it.
+# run instead of blocking it.  The test runner that CTest runs this under
+# (testing/runner/) ends the server too if this script is ended first.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# The limit is read as every test program reads it (testing/include/
+# KitTimeLimit.h): digits only, above 0, and any value above 1000000000 s
+# means no practical limit and is read as that, which read -t can take.
 limit="${KIT_TEST_TIME_LIMIT:-600}"
-[[ "$limit" =~ ^[1-9][0-9]*$ ]] || limit=600
+if [[ ! "$limit" =~ ^[0-9]+$ ]]; then
+  echo "KIT_TEST_TIME_LIMIT must be a whole number of seconds above 0 in digits only, not \"$limit\"" >&2
+  exit 1
+fi
+digits="$limit"
+while [[ "$digits" == 0* ]]; do digits="${digits#0}"; done
+if [[ -z "$digits" ]]; then
+  echo "KIT_TEST_TIME_LIMIT must be above 0 seconds, not \"$limit\"" >&2
+  exit 1
+fi
+if ((${#digits} > 10)) || ((digits > 1000000000)); then
+  limit=1000000000
+else
+  limit="$digits"
+fi
 work="$(mktemp -d)"
 xvfb=
 cleanup() {

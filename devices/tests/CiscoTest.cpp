@@ -4,6 +4,7 @@
 // failures, none of which may show the password.
 
 #include "ConfiguredCameraFixture.h"
+#include "FakeModules.h"
 
 #include <NDeviceModule.h>
 #include <NImage.h>

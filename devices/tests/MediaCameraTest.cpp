@@ -4,6 +4,7 @@
 // ends capturing with one callback.
 
 #include "ConfiguredCameraFixture.h"
+#include "FakeModules.h"
 
 #include <NDeviceModule.h>
 #include <NImage.h>

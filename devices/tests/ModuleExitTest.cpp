@@ -9,11 +9,13 @@
 // from run to run, so a table entry meets its threads at several points.
 
 #include "DevicesTestFixture.h"
+#include "LoopbackAddress.h"
 #include "ProsillicaFixture.h"
 
 #include <KitServer.h>
 #include <KitTest.h>
 #include <KitWatchdog.h>
+#include <NCheck.h>
 #include <NDevice.h>
 #include <NDeviceManager.h>
 #include <NErrors.h>
@@ -127,9 +129,7 @@ std::filesystem::path Folder()
 // once.
 std::string MobotixIp()
 {
-	const unsigned pid = static_cast<unsigned>(getpid());
-	return "127." + std::to_string(100 + (pid >> 15) % 150) + "." + std::to_string((pid >> 7) & 255) + "." +
-		std::to_string(1 + (pid & 127));
+	return ProcessLoopbackAddress();
 }
 // A Cisco camera nobody answers on.
 constexpr const char *ciscoIp = "127.0.0.92";

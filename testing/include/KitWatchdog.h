@@ -17,6 +17,13 @@
 // (environment teardown, static destructors, exit) are guarded by the same
 // limit.  A guard that expires names the test or phase that hung and ends
 // the program with a failure status.
+//
+// Under the test runner (testing/runner/KitTestRunner.cpp, which CTest runs
+// every entry through) the guard also tells the runner each phase's name as
+// it begins, through the socket KIT_TEST_PHASE_FD names: the runner is the
+// outer bound, which ends a program whose guard could not (a stopped
+// process), names the phase a crashed or killed program was in, and ends
+// every process a test started once the program has ended.
 
 #include <chrono>
 #include <condition_variable>
@@ -42,7 +49,9 @@ private:
 	std::thread thread_;
 };
 
-// The per-test limit (KIT_TEST_TIME_LIMIT, 600 s by default).
+// The per-test limit (KIT_TEST_TIME_LIMIT, 600 s by default; read as
+// KitTimeLimit.h says).  A value it refuses ends the program with its
+// message: a test run with a nonsense limit would not be guarded as asked.
 std::chrono::seconds TestTimeLimit();
 
 // Installs the per-test guard; call right after InitGoogleTest.  From then

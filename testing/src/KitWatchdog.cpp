@@ -1,10 +1,15 @@
 #include "KitWatchdog.h"
 
+#include "KitTimeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/socket.h>
 
 namespace KitTest
 {
@@ -27,6 +32,27 @@ std::string CurrentTestName()
 	return pTest ? std::string(pTest->test_suite_name()) + "." + pTest->name() : std::string();
 }
 
+// The test runner's end of a socket (KIT_TEST_PHASE_FD), told each phase's
+// name as a line when it begins, or -1.  Taken from the environment once and
+// kept from the program's own children, which would otherwise write into
+// whatever their descriptor of that number is.  Never blocks a test: a line
+// the socket has no room for is dropped, and a runner that is gone raises
+// no SIGPIPE.
+int TakePhaseSocket()
+{
+	const char *szFd = std::getenv("KIT_TEST_PHASE_FD");
+	if (!szFd) return -1;
+	char *pEnd = nullptr;
+	const long fd = std::strtol(szFd, &pEnd, 10);
+	unsetenv("KIT_TEST_PHASE_FD");
+	if (*pEnd || fd < 3 || fd > 1023) return -1;
+	const int flags = fcntl(static_cast<int>(fd), F_GETFL);
+	if (flags < 0) return -1;
+	fcntl(static_cast<int>(fd), F_SETFL, flags | O_NONBLOCK);
+	fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+	return static_cast<int>(fd);
+}
+
 // One thread for the program's whole life, re-armed at every phase: a
 // thread per test would cost thousands of threads in a large program.  The
 // clock and its thread are never stopped or freed: the guard of the
@@ -46,6 +72,11 @@ public:
 	{
 		{
 			std::lock_guard<std::mutex> held(mutex_);
+			if (phaseSocket_ >= 0)
+			{
+				const std::string line = phase + '\n';
+				[[maybe_unused]] const ssize_t sent = send(phaseSocket_, line.data(), line.size(), MSG_NOSIGNAL);
+			}
 			phase_ = std::move(phase);
 			deadline_ = std::chrono::steady_clock::now() + limit_;
 		}
@@ -61,6 +92,7 @@ private:
 	}
 
 	const std::chrono::seconds limit_;
+	const int phaseSocket_ = TakePhaseSocket();
 	std::mutex mutex_;
 	std::condition_variable rearmed_;
 	std::string phase_;
@@ -114,13 +146,14 @@ Watchdog::~Watchdog()
 
 std::chrono::seconds TestTimeLimit()
 {
-	constexpr long long defaultLimit = 600;
-	const char *szValue = std::getenv("KIT_TEST_TIME_LIMIT");
-	if (!szValue || !*szValue) return std::chrono::seconds(defaultLimit);
-	char *pEnd = nullptr;
-	const long long value = std::strtoll(szValue, &pEnd, 10);
-	if (*pEnd || value <= 0) return std::chrono::seconds(defaultLimit);
-	return std::chrono::seconds(value);
+	const TimeLimitSetting setting = ReadTestTimeLimit(std::getenv("KIT_TEST_TIME_LIMIT"));
+	if (!setting.error.empty())
+	{
+		std::fprintf(stderr, "%s; the program is ended\n", setting.error.c_str());
+		std::fflush(stderr);
+		std::_Exit(EXIT_FAILURE);
+	}
+	return std::chrono::seconds(setting.seconds);
 }
 
 void WatchEveryTest()

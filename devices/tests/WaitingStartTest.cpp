@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +147,11 @@ struct WaitingCase
 	Waiter waiter;
 	Call call;
 };
+
+void PrintTo(const WaitingCase &row, std::ostream *pOut)
+{
+	*pOut << row.name;
+}
 
 int changes = 0;
 NResult CountChange(NModuleDeviceHandle, void *)

@@ -270,7 +270,6 @@ bool ReaderOffLock(NModuleDeviceHandle hDevice, CameraDevice *&pDevice, HNMediaR
 	}
 	catch (...)
 	{
-		NObjectFree(hReader);
 		result = NSetError(N_E_OUT_OF_MEMORY);
 	}
 	if (result >= 0)
@@ -287,7 +286,10 @@ bool ReaderOffLock(NModuleDeviceHandle hDevice, CameraDevice *&pDevice, HNMediaR
 	if (result < 0)
 	{
 		// A start that could not begin leaves the device its reader.
-		if (made) std::swap(Device(pDevice)->hReader, made->hReader);
+		if (made)
+			std::swap(Device(pDevice)->hReader, made->hReader);
+		else
+			Device(pDevice)->hReader = hReader;
 		*pResult = result;
 		return true;
 	}

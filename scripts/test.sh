@@ -122,6 +122,8 @@ threaded_suites=(
   MonitorHeldHereTest
   Reports/ProsillicaReportRescanTest
   ProsillicaUnusableCameraTest
+  Calls/WaitingStartTest
+  Frees/MediaCameraFreeTest
 )
 threaded="^($(IFS='|'; echo "${threaded_suites[*]}"))\\.|Concurrent|Lock|Interrupted"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \

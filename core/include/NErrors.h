@@ -50,7 +50,7 @@
 #define N_E_PARAMETER -100
 #define N_E_PARAMETER_READ_ONLY -101
 
-/* Called with every result code that is dropped instead of returned, on the
+/* Called with every failure code that is dropped instead of returned, on the
    thread that dropped it, with no lock of the kit held: a code dropped while
    that thread holds one (a device module refreshing its cameras on a vendor
    thread, a plug under the plug-in manager's monitor) is kept and reported
@@ -90,7 +90,9 @@ N_API HNError NErrorRelease(void) N_NOEXCEPT;
 N_API void NErrorClear(void) N_NOEXCEPT;
 /* Makes a released error current again (or frees it when it cannot be). */
 N_API void NErrorSetAgain(HNError hError) N_NOEXCEPT;
-/* Passes a dropped result code to every report callback. */
+/* Passes a dropped result code to every report callback.  Only a failure
+   (a negative code) is reported: zero and positive codes are successes,
+   which nobody dropped, and the callbacks never hear of them. */
 N_API void NErrorSuppress(NResult code) N_NOEXCEPT;
 
 /* Reading.  Text getters return the length; a NULL szValue measures. */

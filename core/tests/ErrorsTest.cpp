@@ -631,6 +631,60 @@ TEST_P(HeldReportsTest, HundredsOfCodesDroppedUnderOneHoldAllReachTheCallbacksIn
 INSTANTIATE_TEST_SUITE_P(Holds, HeldReportsTest,
 	::testing::Values(Hold::monitor, Hold::monitorTwice, Hold::twoMonitors, Hold::heldReports));
 
+// Clean-up code that drops whatever its last call returned hands successes
+// to NErrorSuppress too: on its own thread at once, or under each kind of
+// hold.  None reaches a callback; a failure dropped right after still does.
+struct DroppedSuccess
+{
+	const char *name;
+	NResult code;
+	std::optional<Hold> hold;
+};
+
+class DroppedSuccessTest : public ErrorsTest, public ::testing::WithParamInterface<DroppedSuccess>
+{
+protected:
+	void SetUp() override
+	{
+		ErrorsTest::SetUp();
+		NMonitorInit(&monitor_);
+		ASSERT_EQ(N_OK, NErrorAddReportCallback(Hear, &heard_));
+	}
+
+	void TearDown() override
+	{
+		NErrorRemoveReportCallback(Hear, &heard_);
+		NMonitorDispose(&monitor_);
+		ErrorsTest::TearDown();
+	}
+
+	NMonitor monitor_{};
+	std::vector<HeardReport> heard_;
+};
+
+TEST_P(DroppedSuccessTest, ASuccessIsNoReportAndTheFailureBesideItIsOne)
+{
+	std::optional<NHeldReports> reports;
+	const std::optional<Hold> hold = GetParam().hold;
+	if (hold == Hold::monitor) NMonitorEnter(&monitor_);
+	if (hold == Hold::heldReports) reports.emplace();
+	NErrorClear();
+	NErrorSuppress(GetParam().code);
+	NErrorSuppress(NErrorSetLastA(N_E_IO, "dropped", nullptr, 0, nullptr, NFalse));
+	if (hold == Hold::monitor) NMonitorExit(&monitor_);
+	reports.reset();
+	EXPECT_EQ((std::vector<HeardReport>{{N_E_IO, "dropped"}}), heard_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, DroppedSuccessTest,
+	::testing::Values(DroppedSuccess{"ZeroAtOnce", N_OK, std::nullopt},
+		DroppedSuccess{"ZeroUnderAMonitor", N_OK, Hold::monitor},
+		DroppedSuccess{"ZeroUnderAHold", N_OK, Hold::heldReports},
+		DroppedSuccess{"CountAtOnce", 17, std::nullopt},
+		DroppedSuccess{"CountUnderAMonitor", 17, Hold::monitor},
+		DroppedSuccess{"LargestUnderAHold", 0x7FFFFFFF, Hold::heldReports}),
+	[](const ::testing::TestParamInfo<DroppedSuccess> &info) { return std::string(info.param.name); });
+
 // What a thread keeps under its holds, beyond the room it starts with: the
 // codes dropped under a monitor and the monitors held at once.
 struct KeptOnThread

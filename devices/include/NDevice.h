@@ -50,6 +50,26 @@ N_API NResult NDeviceGetChildCount(HNDevice hDevice, NInt *pValue) N_NOEXCEPT;
 N_API NResult NDeviceGetChild(HNDevice hDevice, NInt index, HNDevice *phValue) N_NOEXCEPT;
 N_API NResult NDeviceGetPlugin(HNDevice hDevice, HNPlugin *phValue) N_NOEXCEPT;
 
+/* Capturing.  A start may wait for its camera (an IP camera's login and its
+   stream's set-up, a MOBOTIX camera's first frame, a media camera's stream
+   over a URL), each wait bounded by its module (10 s, then -30).  While it
+   waits the device's other calls answer at once: IsCapturing says 0 (a
+   camera captures once its start has returned success), GetFrame gives
+   NULL with success, the format calls answer as before any start (no
+   formats, no current format, a set that changes nothing), and a second
+   start fails with -7 "Capture device is already starting".  A stop by the
+   device object that started ends the waiting start at once and succeeds:
+   the start returns -7 "The device was stopped while it waited for its
+   camera", nothing was captured and no capturing-changed listener hears of
+   it.  The device's going (a refresh that no longer finds it, an unplug,
+   its manager's freeing) ends the start the same way.  A media camera over
+   a URL makes its reader over the network on the first call that needs one
+   (the formats, a frame before any start): that call waits as long as a
+   start would, holds no other call meanwhile, and a stop (by any object)
+   or the device's going ends it with the same -7.  A frame taken while the
+   camera captures may wait for the next one as long as its module waits
+   for frames (MOBOTIX and Prosillica 5 s, then -30), and the device's other
+   calls wait for that take. */
 N_API NResult NCaptureDeviceStartCapturing(HNDevice hDevice) N_NOEXCEPT;
 N_API NResult NCaptureDeviceStopCapturing(HNDevice hDevice) N_NOEXCEPT;
 N_API NResult NCaptureDeviceIsCapturing(HNDevice hDevice, NBool *pValue) N_NOEXCEPT;

@@ -288,4 +288,51 @@ TEST_F(MediaCameraTest, ListedMicrophoneGivesItsClipThroughTheFilterGraph)
 	EXPECT_EQ(changes, 2);
 }
 
+// The file camera's reader is freed with its device when the module is
+// unplugged (the last manager's freeing), idle or after a capture, on
+// either reading path: whatever the reader's clean-up drops reaches the
+// error-report callbacks only as failures, never a success.
+struct FreedCamera
+{
+	const char *name;
+	const char *sectionTail; // the reading path
+	bool captured;
+};
+
+class MediaCameraFreeTest : public MediaCameraTest, public ::testing::WithParamInterface<FreedCamera>
+{
+};
+
+std::vector<NResult> droppedCodes;
+void RecordCode(NResult code, void *)
+{
+	droppedCodes.push_back(code);
+}
+
+TEST_P(MediaCameraFreeTest, FreeingTheReaderReportsNoSuccess)
+{
+	ASSERT_GE(Plug("[Camera]\nFilename=" + Clip() + "\n" + GetParam().sectionTail), 0) << LastErrorMessage();
+	ASSERT_EQ(added.size(), 1u);
+	if (GetParam().captured)
+	{
+		ASSERT_GE(Ops().StartCameraCapturing(added[0], CountChange, Object()), 0) << LastErrorMessage();
+		HNImage hImage = nullptr;
+		EXPECT_GE(Ops().GetCameraFrame(added[0], &hImage, Object()), 0) << LastErrorMessage();
+		NObjectFree(hImage);
+		EXPECT_GE(Ops().StopCameraCapturing(added[0], Object()), 0);
+	}
+	droppedCodes.clear();
+	ASSERT_EQ(NErrorAddReportCallback(RecordCode, nullptr), N_OK);
+	host_.Destroy();
+	NErrorRemoveReportCallback(RecordCode, nullptr);
+	EXPECT_TRUE(std::all_of(droppedCodes.begin(), droppedCodes.end(), [](NResult code) { return code < 0; }))
+		<< ::testing::PrintToString(droppedCodes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frees, MediaCameraFreeTest,
+	::testing::Values(FreedCamera{"SessionIdle", "", false}, FreedCamera{"SessionAfterACapture", "", true},
+		FreedCamera{"GraphIdle", "UseWindowsMediaFoundation=false\n", false},
+		FreedCamera{"GraphAfterACapture", "UseWindowsMediaFoundation=false\n", true}),
+	[](const ::testing::TestParamInfo<FreedCamera> &info) { return std::string(info.param.name); });
+
 }

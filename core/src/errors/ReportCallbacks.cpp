@@ -229,6 +229,9 @@ void NErrorLetGoReports() noexcept
 
 void NErrorSuppress(NResult code) noexcept
 {
+	// Clean-up code hands on whatever its last call returned; a success
+	// dropped there is nothing a program needs to hear of.
+	if (code >= 0) return;
 	if (!isLockInitialized.load(std::memory_order_acquire)) return;
 	if (!Holding())
 	{

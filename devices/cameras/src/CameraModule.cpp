@@ -23,6 +23,9 @@ void CameraModule::Uninit(NBool flag) noexcept
 		UnplugLocked();
 		NMonitorExit(&lock_);
 	}
+	// The calls its devices gave up on may still be waiting for a camera,
+	// in libraries that clean up after this one.
+	CameraJob::WaitForAll();
 	if (lockCreated_)
 	{
 		NMonitorDispose(&lock_);
@@ -301,6 +304,7 @@ void CameraModule::Retire(CameraDevice *pDevice) noexcept
 {
 	NKeptError kept;
 	NMonitorEnter(&pDevice->lock);
+	EndWaits(pDevice, true);
 	LeaveDeviceNotifying(pDevice, StopDevice(pDevice));
 }
 
@@ -326,9 +330,55 @@ NResult CameraModule::BeginStart(CameraDevice *pDevice, NDeviceCapturingChangedP
 	void *pParam) noexcept
 {
 	if (pDevice->capturing) return NSetError(N_E_INVALID_OPERATION, "Capture device is already capturing");
+	if (pDevice->startWait) return NSetError(N_E_INVALID_OPERATION, "Capture device is already starting");
 	pDevice->pCapturingChanged = pCapturingChanged;
 	pDevice->hObject = static_cast<HNDevice>(pParam);
 	return N_OK;
+}
+
+bool CameraModule::AwaitCamera(NModuleDeviceHandle hDevice, CameraDevice *&pDevice,
+	const std::shared_ptr<CameraWait> &wait, NInt milliseconds, CameraWait::Outcome *pOutcome) noexcept
+{
+	LeaveDevice(pDevice);
+	pDevice = nullptr;
+	*pOutcome = wait->Wait(milliseconds);
+	if (*pOutcome == CameraWait::Outcome::ended) return false;
+	{
+		// A device gone meanwhile ended its waits first; one made since at
+		// the same address has none of this call's.
+		NKeptError kept;
+		if (Enter(hDevice, Hold::device, &pDevice) < 0) return false;
+	}
+	if (pDevice->startWait == wait)
+	{
+		pDevice->startWait.reset();
+		return true;
+	}
+	for (auto it = pDevice->waits.begin(); it != pDevice->waits.end(); ++it)
+		if (*it == wait)
+		{
+			pDevice->waits.erase(it);
+			return true;
+		}
+	LeaveDevice(pDevice);
+	pDevice = nullptr;
+	return false;
+}
+
+NResult CameraModule::Stopped() noexcept
+{
+	return NSetError(N_E_INVALID_OPERATION, "The device was stopped while it waited for its camera");
+}
+
+void CameraModule::EndWaits(CameraDevice *pDevice, bool withStart) noexcept
+{
+	for (const auto &wait : pDevice->waits) wait->End();
+	pDevice->waits.clear();
+	if (withStart && pDevice->startWait)
+	{
+		pDevice->startWait->End();
+		pDevice->startWait.reset();
+	}
 }
 
 NResult CameraModule::StopEntry(NModuleDeviceHandle hDevice, HNDevice hObject) noexcept
@@ -336,6 +386,10 @@ NResult CameraModule::StopEntry(NModuleDeviceHandle hDevice, HNDevice hObject) n
 	CameraDevice *pDevice;
 	N_CHECK(Enter(hDevice, Hold::device, &pDevice));
 	bool wasCapturing = false;
+	// A start waiting for the camera ends at once, and so does any other
+	// call waiting for it; another object's start goes on, as its capture
+	// would.
+	EndWaits(pDevice, pDevice->hObject == hObject);
 	if (pDevice->hObject == hObject) wasCapturing = StopDevice(pDevice);
 	LeaveDeviceNotifying(pDevice, wasCapturing);
 	return N_OK;

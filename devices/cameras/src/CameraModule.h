@@ -12,11 +12,14 @@
 // than a loss, device destruction and capturing-changed callbacks run
 // without the module lock.
 
+#include "CameraWait.h"
+
 #include <NDeviceModule.h>
 #include <NErrors.h>
 #include <NMonitor.h>
 #include <NPlugins.h>
 
+#include <memory>
 #include <vector>
 
 struct CameraDevice
@@ -34,6 +37,11 @@ struct CameraDevice
 	bool capturing = false;
 	NDeviceCapturingChangedProc pCapturingChanged = nullptr;
 	HNDevice hObject = nullptr;
+	// Under the device lock: the start waiting for the camera, if any (the
+	// device is starting meanwhile, and not capturing), and other calls
+	// waiting for it.  A stop or the device's end ends them.
+	std::shared_ptr<CameraWait> startWait;
+	std::vector<std::shared_ptr<CameraWait>> waits;
 
 	CameraDevice() noexcept { NMonitorInit(&lock); }
 	virtual ~CameraDevice() { NMonitorDispose(&lock); }
@@ -89,9 +97,27 @@ public:
 	// while the lock is held: once it is let go, a refresh or a link event
 	// may destroy the device.
 	static void LeaveDeviceNotifying(CameraDevice *pDevice, bool notify) noexcept;
-	// The common head of a start: -7 while capturing, then keeps the callback.
+	// The common head of a start: -7 while capturing or starting, then keeps
+	// the callback.
 	static NResult BeginStart(CameraDevice *pDevice, NDeviceCapturingChangedProc pCapturingChanged,
 		void *pParam) noexcept;
+
+	// Waiting for the camera without the device lock.  The caller, holding
+	// the device lock, has put wait on the device (as its startWait, or in
+	// its waits); this lets go of the lock, waits at most milliseconds
+	// (negative: until it comes or ends) and takes the device again through
+	// the entry guard.  true: the device lock is held, the wait is off the
+	// device and *pOutcome tells whether it came or timed out.  false: a stop
+	// or the device's end ended the wait, or the device is gone; no lock is
+	// held, and the caller returns Stopped().
+	bool AwaitCamera(NModuleDeviceHandle hDevice, CameraDevice *&pDevice, const std::shared_ptr<CameraWait> &wait,
+		NInt milliseconds, CameraWait::Outcome *pOutcome) noexcept;
+	// What a call that a stop ended while it waited for the camera returns:
+	// -7, recorded.
+	static NResult Stopped() noexcept;
+	// Ends the calls waiting for the device's camera (device lock held); the
+	// start's too when withStart is set.
+	static void EndWaits(CameraDevice *pDevice, bool withStart) noexcept;
 
 	// StopCameraCapturing: for the device object that started, stops the
 	// device and calls back once it no longer captures.

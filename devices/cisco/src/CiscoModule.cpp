@@ -57,6 +57,8 @@ protected:
 		auto *pDevice = new (std::nothrow) CiscoDevice;
 		if (!pDevice) return NSetError(N_E_OUT_OF_MEMORY);
 		pDevice->pEntry = static_cast<const CiscoEntry *>(pCandidate);
+		for (const auto &entry : entries_)
+			if (entry.get() == pDevice->pEntry) pDevice->entry = entry;
 		*ppDevice = pDevice;
 		return N_OK;
 	}
@@ -67,7 +69,7 @@ protected:
 	bool CapturesNow(CameraDevice *pDevice) noexcept override;
 
 private:
-	std::vector<std::unique_ptr<CiscoEntry>> entries_;
+	std::vector<std::shared_ptr<CiscoEntry>> entries_;
 };
 
 Cisco &TheModule() noexcept
@@ -79,14 +81,21 @@ HNModule hCiscoModule;
 
 const char *const textKeys[] = {"Id", "DisplayName", "Ip", "Username", "Password", "ChannelId", "ChannelName", nullptr};
 
-NResult AddEntry(std::vector<std::unique_ptr<CiscoEntry>> &entries, const CameraConfigSection &section) noexcept
+NResult AddEntry(std::vector<std::shared_ptr<CiscoEntry>> &entries, const CameraConfigSection &section) noexcept
 {
 	const bool camera = section.IsNamed("Camera");
 	if (!camera && !section.IsNamed("Microphone")) return N_OK;
 	const std::u16string *pIp = section.Text("Ip"), *pUser = section.Text("Username"), *pPassword = section.Text("Password");
 	if (!pIp || !pUser || !pPassword) return N_OK;
-	auto entry = std::unique_ptr<CiscoEntry>(new (std::nothrow) CiscoEntry);
-	if (!entry) return NSetError(N_E_OUT_OF_MEMORY);
+	std::shared_ptr<CiscoEntry> entry;
+	try
+	{
+		entry = std::make_shared<CiscoEntry>();
+	}
+	catch (...)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
 	const std::u16string *pChannelId = section.Text("ChannelId"), *pChannelName = section.Text("ChannelName");
 	const std::u16string *pId = section.Text("Id"), *pDisplayName = section.Text("DisplayName");
 	N_CHECK(CameraConfigSection::Narrow(*pIp, &entry->ip));
@@ -120,18 +129,23 @@ CiscoDevice *Device(CameraDevice *pDevice) noexcept
 	return static_cast<CiscoDevice *>(pDevice);
 }
 
-// Ends the stream and the session; tells whether the device captured.
-// Neither failure reaches the caller: the camera drops a session it no
-// longer hears from.
-bool StopStream(CiscoDevice &device) noexcept
+// Ends a stream and its session.  Neither failure reaches the caller: the
+// camera drops a session it no longer hears from.
+void EndSession(const CiscoEntry *pEntry, std::string &sessionId, HNObject &hReader) noexcept
 {
 	NKeptError kept;
+	if (hReader) NMediaReaderStop(hReader);
+	NObjectFree(hReader);
+	hReader = nullptr;
+	if (!sessionId.empty()) CiscoLogout(pEntry, sessionId);
+	sessionId.clear();
+}
+
+// Ends the device's stream and session; tells whether the device captured.
+bool StopStream(CiscoDevice &device) noexcept
+{
 	const bool wasCapturing = device.capturing;
-	if (device.hReader) NMediaReaderStop(device.hReader);
-	NObjectFree(device.hReader);
-	device.hReader = nullptr;
-	if (!device.sessionId.empty()) CiscoLogout(device.pEntry, device.sessionId);
-	device.sessionId.clear();
+	EndSession(device.pEntry, device.sessionId, device.hReader);
 	device.capturing = false;
 	return wasCapturing;
 }
@@ -147,16 +161,16 @@ bool Cisco::CapturesNow(CameraDevice *pDevice) noexcept
 }
 
 // The session's RTSP address.  The user name and password are not in it.
-NResult StreamUrl(const CiscoDevice &device, std::string *pUrl) noexcept
+NResult StreamUrl(const CiscoEntry &entry, const std::string &sessionId, std::string *pUrl) noexcept
 {
 	try
 	{
-		*pUrl = "rtsp://" + device.pEntry->ip + "/StreamingSetting?version=1.0&action=getRTSPStream&sessionID=";
-		CameraAppendPercentEncoded(*pUrl, device.sessionId.c_str());
+		*pUrl = "rtsp://" + entry.ip + "/StreamingSetting?version=1.0&action=getRTSPStream&sessionID=";
+		CameraAppendPercentEncoded(*pUrl, sessionId.c_str());
 		*pUrl += "&ChannelID=";
-		CameraAppendPercentEncoded(*pUrl, device.pEntry->channelId.c_str());
+		CameraAppendPercentEncoded(*pUrl, entry.channelId.c_str());
 		*pUrl += "&ChannelName=";
-		CameraAppendPercentEncoded(*pUrl, device.pEntry->channelName.c_str());
+		CameraAppendPercentEncoded(*pUrl, entry.channelName.c_str());
 	}
 	catch (...)
 	{
@@ -165,32 +179,78 @@ NResult StreamUrl(const CiscoDevice &device, std::string *pUrl) noexcept
 	return N_OK;
 }
 
+// What a start makes without the device lock: a session and its stream.
+struct CiscoStream
+{
+	std::shared_ptr<const CiscoEntry> entry;
+	std::string sessionId;
+	HNObject hReader = nullptr;
+};
+
+// Logs in and starts the session's stream; a start that fails after the
+// login logs out again.
+NResult OpenStream(CiscoStream &stream) noexcept
+{
+	NResult result = CiscoLogin(stream.entry.get(), &stream.sessionId);
+	if (result >= 0)
+	{
+		std::string url;
+		result = StreamUrl(*stream.entry, stream.sessionId, &url);
+		if (result >= 0) result = NMediaReaderCreateFromUrlA(url.c_str(), nmtVideo, 1, 0, &stream.hReader);
+		if (result >= 0) result = NMediaReaderStart(stream.hReader);
+	}
+	if (result < 0) EndSession(stream.entry.get(), stream.sessionId, stream.hReader);
+	return result;
+}
+
 NResult StartCameraCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChangedProc pCapturingChanged,
 	void *pParam) noexcept
 {
+	Cisco &module = TheModule();
 	CameraDevice *pDevice;
-	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	N_CHECK(module.Enter(hDevice, CameraModule::Hold::device, &pDevice));
 	CiscoDevice &device = *Device(pDevice);
 	// A stream that ended left its reader and its session for a stop; a new
 	// start ends them first, or the camera keeps the login open.  Only a
 	// running reader makes the device busy.
 	if (!ReaderCameraRuns(device.hReader)) StopStream(device);
 	NResult result = CameraModule::BeginStart(pDevice, pCapturingChanged, pParam);
-	if (result >= 0) result = CiscoLogin(device.pEntry, &device.sessionId);
+	std::shared_ptr<CiscoStream> stream;
+	std::shared_ptr<CameraJob> job;
 	if (result >= 0)
 	{
-		std::string url;
-		result = StreamUrl(device, &url);
-		if (result >= 0) result = NMediaReaderCreateFromUrlA(url.c_str(), nmtVideo, 1, 0, &device.hReader);
-		if (result >= 0) result = NMediaReaderStart(device.hReader);
-		if (result < 0)
+		try
 		{
-			// A start that fails after the login logs out again.
-			NKeptError kept;
-			StopStream(device);
+			stream = std::make_shared<CiscoStream>();
+			stream->entry = device.entry;
+		}
+		catch (...)
+		{
+			result = NSetError(N_E_OUT_OF_MEMORY);
 		}
 	}
-	if (result >= 0) device.capturing = true;
+	// The login and the stream's set-up wait for the camera without the
+	// device lock: the device's other calls answer meanwhile (it is not
+	// capturing yet), and a stop ends the start at once, the session then
+	// ended by the job's thread.
+	if (result >= 0)
+		result = CameraJob::Start([stream] { return OpenStream(*stream); },
+			[stream] { EndSession(stream->entry.get(), stream->sessionId, stream->hReader); }, &job);
+	if (result >= 0)
+	{
+		pDevice->startWait = job;
+		CameraWait::Outcome outcome;
+		if (!module.AwaitCamera(hDevice, pDevice, job, -1, &outcome)) return CameraModule::Stopped();
+		result = job->Take();
+		if (result >= 0)
+		{
+			CiscoDevice &started = *Device(pDevice);
+			started.sessionId.swap(stream->sessionId);
+			started.hReader = stream->hReader;
+			stream->hReader = nullptr;
+			started.capturing = true;
+		}
+	}
 	CameraModule::LeaveDeviceNotifying(pDevice, result >= 0);
 	return result;
 }

@@ -8,6 +8,7 @@
 #include <CameraModule.h>
 #include <NMediaFormat.h>
 
+#include <memory>
 #include <string>
 
 struct CiscoEntry
@@ -25,6 +26,9 @@ struct CiscoEntry
 struct CiscoDevice : CameraDevice
 {
 	const CiscoEntry *pEntry = nullptr;
+	// Keeps the entry for a start that logs in without the device lock,
+	// which may outlive the device and the module's plug.
+	std::shared_ptr<const CiscoEntry> entry;
 	std::string sessionId; // empty when logged out
 	// Reads the session's RTSP stream; null when not capturing.
 	HNObject hReader = nullptr;

@@ -219,23 +219,118 @@ bool MediaCameras::StopDevice(CameraDevice *pDevice) noexcept
 	return wasCapturing;
 }
 
-// The device's reader, made on first need (device lock held).
+// The device's reader, made on first need (device lock held): for a file
+// when the device is made, so that a file that cannot be read is no device.
 NResult EnsureReader(MediaDevice &device) noexcept
 {
 	if (device.hReader) return N_OK;
 	return NMediaReaderCreate(device.hSource, device.mediaType, 1, 0, &device.hReader);
 }
 
+// What a call makes without the device lock: a reader over a copy of the
+// device's source (a stream's is made over the network), started when the
+// call is a start.
+struct MediaReaderJob
+{
+	HNMediaSource hSource = nullptr;
+	NMediaType mediaType = nmtVideo;
+	HNMediaReader hReader = nullptr;
+
+	MediaReaderJob() = default;
+	MediaReaderJob(const MediaReaderJob &) = delete;
+	MediaReaderJob &operator=(const MediaReaderJob &) = delete;
+	~MediaReaderJob()
+	{
+		NObjectFree(hReader);
+		NObjectFree(hSource);
+	}
+};
+
+// Runs the reader's making (and, for a start, its start) on a job thread
+// and waits for it without the device lock, so that the device's other
+// calls answer meanwhile and a stop or the device's end ends the wait at
+// once.  hReader is the device's reader, handed to a start (NULL: the job
+// makes one).  true: the device lock is held again and *pResult is the
+// job's result, its reader in *pMade; false: no lock is held and *pResult
+// says why.
+bool ReaderOffLock(NModuleDeviceHandle hDevice, CameraDevice *&pDevice, HNMediaReader hReader, bool start,
+	std::shared_ptr<MediaReaderJob> *pMade, NResult *pResult) noexcept
+{
+	MediaDevice &device = *Device(pDevice);
+	std::shared_ptr<MediaReaderJob> made;
+	std::shared_ptr<CameraJob> job;
+	NResult result = N_OK;
+	try
+	{
+		made = std::make_shared<MediaReaderJob>();
+		made->hReader = hReader;
+		made->mediaType = device.mediaType;
+		if (!hReader) result = NObjectClone(device.hSource, &made->hSource);
+		if (result >= 0 && !start) device.waits.reserve(device.waits.size() + 1);
+	}
+	catch (...)
+	{
+		result = NSetError(N_E_OUT_OF_MEMORY);
+	}
+	if (result >= 0)
+		result = CameraJob::Start(
+			[made, start] {
+				MediaReaderJob &work = *made;
+				if (!work.hReader) N_CHECK(NMediaReaderCreate(work.hSource, work.mediaType, 1, 0, &work.hReader));
+				return start ? NMediaReaderStart(work.hReader) : N_OK;
+			},
+			[made, start] {
+				if (start && made->hReader) NMediaReaderStop(made->hReader);
+			},
+			&job);
+	if (result < 0)
+	{
+		// A start that could not begin leaves the device its reader.
+		if (made)
+			std::swap(Device(pDevice)->hReader, made->hReader);
+		else
+			Device(pDevice)->hReader = hReader;
+		*pResult = result;
+		return true;
+	}
+	if (start)
+		pDevice->startWait = job;
+	else
+		pDevice->waits.push_back(job);
+	CameraWait::Outcome outcome;
+	if (!TheModule().AwaitCamera(hDevice, pDevice, job, -1, &outcome))
+	{
+		*pResult = CameraModule::Stopped();
+		return false;
+	}
+	*pResult = job->Take();
+	*pMade = std::move(made);
+	return true;
+}
+
 // Runs work on a device's reader with the device lock held; when work sets
-// *pEnded, the capturing-changed callback hears of it once the lock is let go.
+// *pEnded, the capturing-changed callback hears of it once the lock is let
+// go.  While the device starts, its reader is the start's: work is not run
+// and the call answers as for a device without a reader (success).
 template <typename Work>
 NResult WithReader(NModuleDeviceHandle hDevice, Work work, const bool *pEnded = nullptr) noexcept
 {
 	CameraDevice *pDevice;
 	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
-	MediaDevice &device = *Device(pDevice);
-	NResult result = EnsureReader(device);
-	if (result >= 0) result = work(device);
+	NResult result = N_OK;
+	if (!Device(pDevice)->hReader && !pDevice->startWait)
+	{
+		std::shared_ptr<MediaReaderJob> made;
+		if (!ReaderOffLock(hDevice, pDevice, nullptr, false, &made, &result)) return result;
+		// A reader made meanwhile by another call, or a start under way,
+		// keeps the device's; this one goes.
+		if (result >= 0 && !Device(pDevice)->hReader && !pDevice->startWait)
+		{
+			Device(pDevice)->hReader = made->hReader;
+			made->hReader = nullptr;
+		}
+	}
+	if (result >= 0 && !pDevice->startWait) result = work(*Device(pDevice));
 	CameraModule::LeaveDeviceNotifying(pDevice, pEnded && *pEnded);
 	return result;
 }
@@ -281,10 +376,26 @@ NResult StartCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChangedProc 
 {
 	CameraDevice *pDevice;
 	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
-	MediaDevice &device = *Device(pDevice);
 	NResult result = CameraModule::BeginStart(pDevice, pCapturingChanged, pParam);
-	if (result >= 0) result = EnsureReader(device);
-	if (result >= 0) result = NMediaReaderStart(device.hReader);
+	if (result >= 0)
+	{
+		// The device's reader goes with the start and comes back with it; a
+		// start that a stop ended takes it along.
+		MediaDevice &device = *Device(pDevice);
+		const HNMediaReader hReader = device.hReader;
+		device.hReader = nullptr;
+		std::shared_ptr<MediaReaderJob> made;
+		if (!ReaderOffLock(hDevice, pDevice, hReader, true, &made, &result)) return result;
+		MediaDevice &started = *Device(pDevice);
+		if (made && made->hReader)
+		{
+			// A reader made for another call meanwhile gives way to the
+			// start's.
+			NObjectFree(started.hReader);
+			started.hReader = made->hReader;
+			made->hReader = nullptr;
+		}
+	}
 	if (result >= 0) pDevice->capturing = true;
 	CameraModule::LeaveDeviceNotifying(pDevice, result >= 0);
 	return result;

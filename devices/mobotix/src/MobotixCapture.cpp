@@ -137,6 +137,14 @@ NResult TakeThreadError(MobotixDevice &device) noexcept
 	return N_OK;
 }
 
+// Wakes a take waiting for the queue and a start waiting for its first
+// frame (queue lock held).
+NResult FrameCame(MobotixDevice &device) noexcept
+{
+	if (device.firstFrame) device.firstFrame->Come();
+	return NSyncEventSet(device.hFrameEvent);
+}
+
 void DropOldest(MobotixDevice &device) noexcept
 {
 	Mxm::MxmFreeFrame(device.queue.front().pPixels);
@@ -161,7 +169,7 @@ NResult Push(MobotixDevice &device, const Mxm::Frame &frame) noexcept
 	{
 		return NSetError(N_E_OUT_OF_MEMORY);
 	}
-	return NSyncEventSet(device.hFrameEvent);
+	return FrameCame(device);
 }
 
 NResult NoteRefusal(MobotixDevice &device, std::string &reason) noexcept
@@ -169,7 +177,7 @@ NResult NoteRefusal(MobotixDevice &device, std::string &reason) noexcept
 	NMonitorLock held(&device.queueLock);
 	device.refusal.swap(reason);
 	device.refused = true;
-	return NSyncEventSet(device.hFrameEvent);
+	return FrameCame(device);
 }
 
 // With no frame queued, a refusal since the last take answers the take.
@@ -331,7 +339,9 @@ NResult WaitForFrame(MobotixDevice &device, NInt milliseconds) noexcept
 	return N_OK;
 }
 
-NResult StartThreads(MobotixDevice &device) noexcept
+// Starts the pipeline's threads; firstFrame comes with the first frame, a
+// refusal or the end of the stream.
+NResult StartThreads(MobotixDevice &device, const std::shared_ptr<CameraWait> &firstFrame) noexcept
 {
 	N_CHECK(BuildPipeline(device));
 	device.stop.store(false);
@@ -341,9 +351,14 @@ NResult StartThreads(MobotixDevice &device) noexcept
 	device.hReceiveError = device.hDecodeError = nullptr;
 	N_CHECK(NSyncEventReset(device.hFrameEvent));
 	device.EmptyQueue();
+	device.firstFrame = firstFrame;
 	N_CHECK(NThreadCreate(ReceiveThread, &device, &device.hReceiveThread));
-	N_CHECK(NThreadCreate(DecodeThread, &device, &device.hDecodeThread));
-	N_CHECK(WaitForFrame(device, firstFrameWait.load()));
+	return NThreadCreate(DecodeThread, &device, &device.hDecodeThread);
+}
+
+// What the first frame, once it came, makes of the start.
+NResult FirstFrame(MobotixDevice &device) noexcept
+{
 	N_CHECK(TakeThreadError(device));
 	return MakeCurrentFormat(device);
 }
@@ -405,6 +420,7 @@ bool MobotixStopDevice(MobotixDevice *pDevice) noexcept
 			NObjectFree(*phThread);
 			*phThread = nullptr;
 		}
+	device.firstFrame.reset();
 	NObjectFree(device.hCurrentFormat);
 	device.hCurrentFormat = nullptr;
 	DestroyPipeline(device);
@@ -414,16 +430,44 @@ bool MobotixStopDevice(MobotixDevice *pDevice) noexcept
 NResult MobotixStartCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChangedProc pCapturingChanged,
 	void *pParam) noexcept
 {
+	CameraModule &module = MobotixModule();
 	CameraDevice *pDevice;
-	N_CHECK(MobotixModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
-	MobotixDevice &device = *Device(pDevice);
+	N_CHECK(module.Enter(hDevice, CameraModule::Hold::device, &pDevice));
 	NResult result = CameraModule::BeginStart(pDevice, pCapturingChanged, pParam);
-	if (result >= 0 && (result = StartThreads(device)) < 0)
+	if (result < 0)
+	{
+		CameraModule::LeaveDevice(pDevice);
+		return result;
+	}
+	std::shared_ptr<CameraWait> firstFrame;
+	try
+	{
+		firstFrame = std::make_shared<CameraWait>();
+	}
+	catch (...)
+	{
+		result = NSetError(N_E_OUT_OF_MEMORY);
+	}
+	if (result >= 0) result = StartThreads(*Device(pDevice), firstFrame);
+	if (result >= 0)
+	{
+		// The first frame is awaited without the device lock: the device's
+		// other calls answer meanwhile (it is not capturing yet), and a stop
+		// ends the start at once.
+		pDevice->startWait = firstFrame;
+		CameraWait::Outcome outcome;
+		if (!module.AwaitCamera(hDevice, pDevice, firstFrame, firstFrameWait.load(), &outcome))
+			return CameraModule::Stopped();
+		result = outcome == CameraWait::Outcome::timedOut
+			? NSetError(N_E_TIMEOUT, "No frame came from the camera in time")
+			: FirstFrame(*Device(pDevice));
+	}
+	if (result < 0)
 	{
 		NKeptError kept;
-		MobotixStopDevice(&device);
+		MobotixStopDevice(Device(pDevice));
 	}
-	if (result >= 0) device.capturing = true;
+	if (result >= 0) pDevice->capturing = true;
 	CameraModule::LeaveDeviceNotifying(pDevice, result >= 0);
 	return result;
 }

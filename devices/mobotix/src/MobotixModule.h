@@ -43,6 +43,9 @@ struct MobotixDevice : CameraDevice
 	std::string refusal; // the latest refused picture's reason, if any
 	bool refused = false;
 	HNSyncEvent hFrameEvent = nullptr; // set while the queue holds a frame or a refusal waits
+	// What a start waits for, told as the frame event is set; the threads
+	// read it, and it changes only while none runs.
+	std::shared_ptr<CameraWait> firstFrame;
 	HNVideoFormat hCurrentFormat = nullptr;
 	HNThread hReceiveThread = nullptr;
 	NResult receiveCode = N_OK;

@@ -1,0 +1,152 @@
+#include "CameraWait.h"
+
+#include <NCheck.h>
+#include <NObject.h>
+#include <NScoped.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+
+// The job threads running; never destroyed, since the program may end while
+// one runs.
+struct JobThreads
+{
+	std::mutex mutex;
+	std::condition_variable ended;
+	size_t running = 0;
+};
+
+// Made by the first job, so that a module that never starts one (the
+// plug-in library's, which may be unloaded) keeps nothing.
+std::atomic<JobThreads *> jobsMade{nullptr};
+
+JobThreads &Jobs() noexcept
+{
+	static JobThreads *pJobs = [] {
+		auto *pMade = new JobThreads;
+		jobsMade.store(pMade, std::memory_order_release);
+		return pMade;
+	}();
+	return *pJobs;
+}
+
+}
+
+void CameraWait::Come() noexcept
+{
+	std::lock_guard<std::mutex> held(mutex_);
+	came_ = true;
+	changed_.notify_all();
+}
+
+void CameraWait::End() noexcept
+{
+	std::lock_guard<std::mutex> held(mutex_);
+	ended_ = true;
+	changed_.notify_all();
+}
+
+CameraWait::Outcome CameraWait::Wait(NInt milliseconds) noexcept
+{
+	std::unique_lock<std::mutex> held(mutex_);
+	const auto settled = [this] { return came_ || ended_; };
+	if (milliseconds < 0)
+		changed_.wait(held, settled);
+	else if (!changed_.wait_for(held, std::chrono::milliseconds(milliseconds), settled))
+		return Outcome::timedOut;
+	return ended_ ? Outcome::ended : Outcome::came;
+}
+
+NResult CameraJob::Start(std::function<NResult()> work, std::function<void()> discard,
+	std::shared_ptr<CameraJob> *pJob) noexcept
+{
+	pJob->reset();
+	try
+	{
+		auto job = std::make_shared<CameraJob>(std::move(work), std::move(discard));
+		JobThreads &jobs = Jobs();
+		{
+			std::lock_guard<std::mutex> held(jobs.mutex);
+			++jobs.running;
+		}
+		try
+		{
+			std::thread([job] { job->Run(); }).detach();
+		}
+		catch (...)
+		{
+			std::lock_guard<std::mutex> held(jobs.mutex);
+			--jobs.running;
+			throw;
+		}
+		*pJob = std::move(job);
+	}
+	catch (...)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	return N_OK;
+}
+
+void CameraJob::Run() noexcept
+{
+	const NResult result = work_();
+	HNError hError = result < 0 ? NErrorRelease() : nullptr;
+	NErrorClear();
+	bool taken;
+	{
+		std::unique_lock<std::mutex> held(mutex_);
+		result_ = result;
+		hError_ = hError;
+		came_ = true;
+		changed_.notify_all();
+		// The call that waits takes the result or gives up, each with the
+		// device lock held, which nobody keeps across a wait for the camera.
+		changed_.wait(held, [this] { return taken_ || ended_; });
+		taken = taken_;
+		if (!taken)
+		{
+			hError = hError_;
+			hError_ = nullptr;
+		}
+	}
+	if (!taken)
+	{
+		NObjectFree(hError);
+		discard_();
+		NErrorClear();
+	}
+	// The work's copies go before the thread counts as ended.
+	work_ = nullptr;
+	discard_ = nullptr;
+	JobThreads &jobs = Jobs();
+	std::lock_guard<std::mutex> held(jobs.mutex);
+	--jobs.running;
+	jobs.ended.notify_all();
+}
+
+NResult CameraJob::Take() noexcept
+{
+	std::lock_guard<std::mutex> held(mutex_);
+	taken_ = true;
+	changed_.notify_all();
+	const NResult result = result_;
+	if (result < 0)
+	{
+		NErrorSetAgain(hError_);
+		hError_ = nullptr;
+	}
+	return result;
+}
+
+void CameraJob::WaitForAll() noexcept
+{
+	if (!jobsMade.load(std::memory_order_acquire)) return;
+	JobThreads &jobs = Jobs();
+	std::unique_lock<std::mutex> held(jobs.mutex);
+	jobs.ended.wait(held, [&] { return jobs.running == 0; });
+}

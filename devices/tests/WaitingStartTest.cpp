@@ -1,0 +1,347 @@
+// Calls on a camera while a call of its own waits for a camera that takes
+// the connection and never answers: a start (Cisco's login, the MOBOTIX
+// first frame, the media camera's stream over a URL) or the media camera's
+// formats, whose reader is made over the network.  Every other call on the
+// camera answers while the wait goes on; a stop or an unplug ends the wait
+// at once with -7, and the camera never captured.  (The Prosillica
+// module's start opens its camera through the vendor library at once: it
+// has no network wait to meet.)
+
+#include "ConfiguredCameraFixture.h"
+
+#include <CameraWait.h>
+#include <KitScratchFolder.h>
+#include <NMediaFormat.h>
+#include <NObject.h>
+#include <VgxCisco.h>
+#include <VgxMedia.h>
+#include <VgxMobotix.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace WaitingStartCases
+{
+
+using ConfiguredCameras::added;
+
+namespace
+{
+
+// A peer on ip:port that takes every connection and says nothing; closing
+// it closes them all.
+class SilentPeer
+{
+public:
+	SilentPeer(const char *ip, int port)
+	{
+		listener_ = socket(AF_INET, SOCK_STREAM, 0);
+		const int on = 1;
+		setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+		sockaddr_in address{};
+		address.sin_family = AF_INET;
+		address.sin_port = htons(static_cast<uint16_t>(port));
+		inet_pton(AF_INET, ip, &address.sin_addr);
+		listening_ = bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && listen(listener_, 16) == 0;
+		if (listening_) thread_ = std::thread([this] { Take(); });
+	}
+
+	SilentPeer(const SilentPeer &) = delete;
+	SilentPeer &operator=(const SilentPeer &) = delete;
+
+	~SilentPeer() { Close(); }
+
+	bool Listening() const { return listening_; }
+
+	// Until a connection came (the per-test watchdog guards the wait).
+	void WaitForConnection()
+	{
+		std::unique_lock<std::mutex> held(mutex_);
+		came_.wait(held, [this] { return !taken_.empty(); });
+	}
+
+	void Close()
+	{
+		if (listener_ < 0) return;
+		shutdown(listener_, SHUT_RDWR);
+		if (thread_.joinable()) thread_.join();
+		close(listener_);
+		listener_ = -1;
+		for (int fd : taken_) close(fd);
+		taken_.clear();
+	}
+
+private:
+	void Take()
+	{
+		for (;;)
+		{
+			const int fd = accept(listener_, nullptr, nullptr);
+			if (fd < 0) return;
+			std::lock_guard<std::mutex> held(mutex_);
+			taken_.push_back(fd);
+			came_.notify_all();
+		}
+	}
+
+	int listener_ = -1;
+	bool listening_ = false;
+	std::thread thread_;
+	std::mutex mutex_;
+	std::condition_variable came_;
+	std::vector<int> taken_;
+};
+
+struct Module
+{
+	HNModule (*moduleOf)();
+	const char16_t *fileName;
+	const char *iniName;
+	const char *ini;
+	const char *ip;
+	int port;
+};
+
+const Module cisco = {VgxCiscoModuleOf, u"VgxCisco", "VgxCisco.ini", "[Camera]\nIp=127.0.0.140\nUsername=u\nPassword=p\n",
+	"127.0.0.140", 80};
+const Module mobotix = {VgxMobotixModuleOf, u"VgxMobotix", "VgxMobotix.ini", "[Camera]\nIp=127.0.0.141\n", "127.0.0.141", 80};
+const Module mediaUrl = {VgxMediaModuleOf, u"VgxMedia", "VgxMedia.ini", "[Camera]\nUrl=rtsp://127.0.0.142/silent\n",
+	"127.0.0.142", 554};
+
+// What waits for the camera.
+enum class Waiter
+{
+	start,
+	formats
+};
+
+// What another thread does meanwhile.
+enum class Call
+{
+	isCapturing,
+	stop,
+	frame,
+	formats,
+	currentFormat,
+	setFormat,
+	name,
+	unplug
+};
+
+struct WaitingCase
+{
+	const char *name;
+	const Module *pModule;
+	Waiter waiter;
+	Call call;
+};
+
+void PrintTo(const WaitingCase &row, std::ostream *pOut)
+{
+	*pOut << row.name;
+}
+
+int changes = 0;
+NResult CountChange(NModuleDeviceHandle, void *)
+{
+	++changes;
+	return N_OK;
+}
+
+HNDevice Object()
+{
+	return reinterpret_cast<HNDevice>(&changes);
+}
+
+std::string LastMessage()
+{
+	return KitTest::ErrorMessage(NErrorGetLast());
+}
+
+class WaitingStartTest : public CameraModuleTest, public ::testing::WithParamInterface<WaitingCase>
+{
+protected:
+	WaitingStartTest() : CameraModuleTest(ConfiguredCameras::host) {}
+
+	void SetUp() override
+	{
+		CameraModuleTest::SetUp();
+		added.clear();
+		changes = 0;
+	}
+
+	void TearDown() override
+	{
+		host_.Destroy();
+		// What the calls gave up on ends once its peer is gone, before the
+		// next test (a logout's failure reaches the report callbacks).
+		if (pPeer_) pPeer_->Close();
+		CameraJob::WaitForAll();
+		CameraModuleTest::TearDown();
+	}
+
+	NModuleDeviceHandle PlugOne(const Module &module)
+	{
+		std::ofstream(std::filesystem::path(scratch_.Path()) / module.iniName) << module.ini;
+		EXPECT_GE(host_.Plug(module.moduleOf(), module.fileName, std::filesystem::path(scratch_.Path()).u16string()), 0)
+			<< LastMessage();
+		EXPECT_EQ(added.size(), 1u);
+		return added.empty() ? nullptr : added[0];
+	}
+
+	// Makes the call and checks its answer.
+	void Make(Call call, NModuleDeviceHandle hDevice)
+	{
+		const NDeviceModuleOperations &ops = Ops();
+		switch (call)
+		{
+		case Call::isCapturing:
+		{
+			NBool capturing = NTrue;
+			EXPECT_GE(ops.IsCameraCapturing(hDevice, &capturing, Object()), 0) << LastMessage();
+			EXPECT_FALSE(capturing) << "a starting camera is not capturing";
+			break;
+		}
+		case Call::stop: EXPECT_GE(ops.StopCameraCapturing(hDevice, Object()), 0) << LastMessage(); break;
+		case Call::frame:
+		{
+			HNImage hImage = nullptr;
+			EXPECT_GE(ops.GetCameraFrame(hDevice, &hImage, Object()), 0) << LastMessage();
+			EXPECT_EQ(hImage, nullptr) << "a camera not capturing yet gives no frame";
+			NObjectFree(hImage);
+			break;
+		}
+		case Call::formats:
+		{
+			HNMediaFormat *arhFormats = nullptr;
+			NInt count = -1;
+			EXPECT_GE(ops.GetCaptureDeviceFormats(hDevice, &arhFormats, &count), 0) << LastMessage();
+			EXPECT_EQ(count, 0) << "none known before the stream";
+			NObjectFreeArray(arhFormats, count);
+			break;
+		}
+		case Call::currentFormat:
+		{
+			HNMediaFormat hFormat = nullptr;
+			EXPECT_GE(ops.GetCaptureDeviceCurrentFormat(hDevice, &hFormat), 0) << LastMessage();
+			EXPECT_EQ(hFormat, nullptr);
+			NObjectFree(hFormat);
+			break;
+		}
+		case Call::setFormat:
+		{
+			HNVideoFormat hFormat = nullptr;
+			ASSERT_GE(NVideoFormatCreate(&hFormat), 0);
+			EXPECT_GE(ops.SetCaptureDeviceCurrentFormat(hDevice, hFormat, Object()), 0) << LastMessage();
+			NObjectFree(hFormat);
+			break;
+		}
+		case Call::name:
+			EXPECT_GT(ops.GetDeviceDisplayNameA(hDevice, nullptr, 0), 0) << LastMessage();
+			break;
+		case Call::unplug: host_.Destroy(); break;
+		}
+	}
+
+	KitTest::ScratchFolder scratch_;
+	std::unique_ptr<SilentPeer> pPeer_;
+};
+
+TEST_P(WaitingStartTest, TheCallAnswersWhileTheCameraIsAwaitedAndAStopEndsTheWait)
+{
+	const WaitingCase &row = GetParam();
+	pPeer_ = std::make_unique<SilentPeer>(row.pModule->ip, row.pModule->port);
+	ASSERT_TRUE(pPeer_->Listening()) << row.pModule->ip << ":" << row.pModule->port;
+	const NModuleDeviceHandle hDevice = PlugOne(*row.pModule);
+	ASSERT_NE(hDevice, nullptr);
+	const NDeviceModuleOperations ops = Ops();
+
+	std::atomic<bool> waitEnded{false};
+	NResult waitResult = N_OK;
+	std::string waitMessage;
+	std::thread waiting([&] {
+		if (row.waiter == Waiter::start)
+			waitResult = ops.StartCameraCapturing(hDevice, CountChange, Object());
+		else
+		{
+			HNMediaFormat *arhFormats = nullptr;
+			NInt count = 0;
+			waitResult = ops.GetCaptureDeviceFormats(hDevice, &arhFormats, &count);
+			NObjectFreeArray(arhFormats, count);
+		}
+		waitMessage = LastMessage();
+		waitEnded = true;
+	});
+	// The waiting call reached the camera, which will never answer.
+	pPeer_->WaitForConnection();
+	Make(row.call, hDevice);
+	const bool endedBeforeTheCall = waitEnded.load();
+	if (row.call != Call::stop && row.call != Call::unplug)
+	{
+		EXPECT_GE(ops.StopCameraCapturing(hDevice, Object()), 0);
+	}
+	waiting.join();
+
+	// A stop or an unplug ends the wait itself, as soon as it can.
+	if (row.call != Call::stop && row.call != Call::unplug)
+	{
+		EXPECT_FALSE(endedBeforeTheCall) << "the call waited for the camera's wait to end (" << waitResult << " "
+										 << waitMessage << ")";
+	}
+	EXPECT_EQ(waitResult, N_E_INVALID_OPERATION);
+	EXPECT_EQ(waitMessage, "The device was stopped while it waited for its camera");
+	EXPECT_EQ(changes, 0) << "the camera never captured";
+	if (row.call != Call::unplug)
+	{
+		NBool capturing = NTrue;
+		EXPECT_GE(Ops().IsCameraCapturing(hDevice, &capturing, Object()), 0);
+		EXPECT_FALSE(capturing);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, WaitingStartTest,
+	::testing::Values(WaitingCase{"CiscoStartIsCapturing", &cisco, Waiter::start, Call::isCapturing},
+		WaitingCase{"CiscoStartStop", &cisco, Waiter::start, Call::stop},
+		WaitingCase{"CiscoStartFrame", &cisco, Waiter::start, Call::frame},
+		WaitingCase{"CiscoStartFormats", &cisco, Waiter::start, Call::formats},
+		WaitingCase{"CiscoStartCurrentFormat", &cisco, Waiter::start, Call::currentFormat},
+		WaitingCase{"CiscoStartSetFormat", &cisco, Waiter::start, Call::setFormat},
+		WaitingCase{"CiscoStartName", &cisco, Waiter::start, Call::name},
+		WaitingCase{"CiscoStartUnplug", &cisco, Waiter::start, Call::unplug},
+		WaitingCase{"MobotixStartIsCapturing", &mobotix, Waiter::start, Call::isCapturing},
+		WaitingCase{"MobotixStartStop", &mobotix, Waiter::start, Call::stop},
+		WaitingCase{"MobotixStartFrame", &mobotix, Waiter::start, Call::frame},
+		WaitingCase{"MobotixStartFormats", &mobotix, Waiter::start, Call::formats},
+		WaitingCase{"MobotixStartCurrentFormat", &mobotix, Waiter::start, Call::currentFormat},
+		WaitingCase{"MobotixStartSetFormat", &mobotix, Waiter::start, Call::setFormat},
+		WaitingCase{"MobotixStartName", &mobotix, Waiter::start, Call::name},
+		WaitingCase{"MobotixStartUnplug", &mobotix, Waiter::start, Call::unplug},
+		WaitingCase{"MediaUrlStartIsCapturing", &mediaUrl, Waiter::start, Call::isCapturing},
+		WaitingCase{"MediaUrlStartStop", &mediaUrl, Waiter::start, Call::stop},
+		WaitingCase{"MediaUrlStartFrame", &mediaUrl, Waiter::start, Call::frame},
+		WaitingCase{"MediaUrlStartFormats", &mediaUrl, Waiter::start, Call::formats},
+		WaitingCase{"MediaUrlStartCurrentFormat", &mediaUrl, Waiter::start, Call::currentFormat},
+		WaitingCase{"MediaUrlStartSetFormat", &mediaUrl, Waiter::start, Call::setFormat},
+		WaitingCase{"MediaUrlStartName", &mediaUrl, Waiter::start, Call::name},
+		WaitingCase{"MediaUrlStartUnplug", &mediaUrl, Waiter::start, Call::unplug},
+		WaitingCase{"MediaUrlFormatsIsCapturing", &mediaUrl, Waiter::formats, Call::isCapturing},
+		WaitingCase{"MediaUrlFormatsStop", &mediaUrl, Waiter::formats, Call::stop},
+		WaitingCase{"MediaUrlFormatsName", &mediaUrl, Waiter::formats, Call::name},
+		WaitingCase{"MediaUrlFormatsUnplug", &mediaUrl, Waiter::formats, Call::unplug}),
+	[](const ::testing::TestParamInfo<WaitingCase> &info) { return std::string(info.param.name); });
+
+}
+
+}

@@ -5,7 +5,8 @@
 // coming and going, all of them at once) x where it ends (the main thread,
 // as a return from main does, or a report callback).  The Prosillica module
 // in each of its forms (linked into NDevices, its plug-in library loaded by
-// name, linked at start-up or preloaded) also ends from every place a
+// name, linked at start-up, preloaded, or loaded before main by another
+// library's constructor) also ends from every place a
 // program ends while two threads read frames and one rescans.  Each run is
 // a child program (ExitChild.h) whose status must be 0: no crash, no abort,
 // no hang (the child's own watchdog ends a hang with status 1).  The moment
@@ -55,7 +56,8 @@ enum class Form
 	mobotix,
 	cisco,
 	prosillicaLinked, // the plug-in library a NEEDED entry of the program (the exit host)
-	prosillicaPreloaded // the plug-in library preloaded (LD_PRELOAD), then taken by name
+	prosillicaPreloaded, // the plug-in library preloaded (LD_PRELOAD), then taken by name
+	prosillicaFromAConstructor // the plug-in library loaded by a preloaded library's constructor, then taken by name
 };
 
 using ExitCase = std::tuple<Form, Activity, Ending>;
@@ -192,9 +194,11 @@ protected:
 	// program returns from main.
 	[[noreturn]] static void EndFrom(Form form, Activity activity, Ending ending, std::chrono::milliseconds delay)
 	{
-		// Preloaded: the library was there before main, and the load by name
-		// only finds it.
-		if (form == Form::prosillicaPreloaded && !dlopen(PROSILLICA_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD)) std::_Exit(17);
+		// Loaded at start-up: the library was there before main, and the load
+		// by name only finds it.
+		if ((form == Form::prosillicaPreloaded || form == Form::prosillicaFromAConstructor) &&
+			!dlopen(PROSILLICA_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD))
+			std::_Exit(17);
 		ProsillicaSetFrameWait(20);
 		ExitChild::Run(ChildModule(form), activity, ending, delay, Folder(), PROSILLICA_PLUGIN_FILE);
 		std::exit(0);
@@ -221,11 +225,12 @@ TEST_P(ModuleExitTest, TheProgramEndsNormally)
 			continue;
 		}
 		std::unique_ptr<ChildEnvironment> preloaded;
-		if (form == Form::prosillicaPreloaded)
+		if (form == Form::prosillicaPreloaded || form == Form::prosillicaFromAConstructor)
 		{
 			const std::string runtime = SanitizerRuntime();
 			preloaded = std::make_unique<ChildEnvironment>("LD_PRELOAD",
-				(runtime.empty() ? "" : runtime + " ") + PROSILLICA_PLUGIN_FILE);
+				(runtime.empty() ? "" : runtime + " ") +
+					(form == Form::prosillicaPreloaded ? PROSILLICA_PLUGIN_FILE : PROSILLICA_CONSTRUCTOR_LOADER));
 		}
 		EXPECT_EXIT(EndFrom(form, activity, ending, delay), ::testing::ExitedWithCode(0), "");
 	}
@@ -234,7 +239,7 @@ TEST_P(ModuleExitTest, TheProgramEndsNormally)
 std::string CaseName(const ::testing::TestParamInfo<ExitCase> &info)
 {
 	static const char *const forms[] = {"Media", "Prosillica", "ProsillicaPlugin", "Mobotix", "Cisco",
-		"ProsillicaPluginLinkedAtStartUp", "ProsillicaPluginPreloaded"};
+		"ProsillicaPluginLinkedAtStartUp", "ProsillicaPluginPreloaded", "ProsillicaPluginLoadedByAConstructor"};
 	static const char *const activities[] = {"FrameReaders", "Rescan", "ReportCallback", "CamerasComeAndGo",
 		"Everything", "FrameReadersAndRescan"};
 	static const char *const endings[] = {"FromMain", "FromACallback", "ByAReturnFromMain", "FromAnotherThread",
@@ -263,7 +268,8 @@ std::vector<ExitCase> VendorCases()
 	for (Form form : {Form::prosillica, Form::prosillicaPlugin})
 		for (Ending ending : {Ending::exitFromMain, Ending::reportCallback})
 			cases.emplace_back(form, Activity::camerasComeAndGo, ending);
-	for (Form form : {Form::prosillica, Form::prosillicaPlugin, Form::prosillicaLinked, Form::prosillicaPreloaded})
+	for (Form form : {Form::prosillica, Form::prosillicaPlugin, Form::prosillicaLinked, Form::prosillicaPreloaded,
+			 Form::prosillicaFromAConstructor})
 		for (Ending ending : {Ending::exitFromMain, Ending::returnFromMain, Ending::otherThread, Ending::reportCallback,
 				 Ending::listener})
 			cases.emplace_back(form, Activity::readersAndRescan, ending);

@@ -121,12 +121,13 @@ NResult RecordOfReported(HNPlugin hPlugin, NModuleDeviceHandle hDevice, NDeviceI
 {
 	const NResult result = DeviceInfoCreate(hPlugin, hDevice, ppInfo);
 	if (N_SUCCEEDED(result)) return result;
+	// The failure's record stays the thread's: it is the one reported.
+	NKeptError failure;
 	NDeviceModuleTable table;
 	NDeviceType deviceType = ndtNone;
-	if (N_SUCCEEDED(DeviceModuleTableOf(hPlugin, &table)) && table.pOperations->GetDeviceType &&
-		N_FAILED(table.pOperations->GetDeviceType(hDevice, &deviceType)))
-		return N_OK;
-	return result;
+	const bool gone = N_SUCCEEDED(DeviceModuleTableOf(hPlugin, &table)) && table.pOperations->GetDeviceType &&
+		N_FAILED(table.pOperations->GetDeviceType(hDevice, &deviceType));
+	return gone ? N_OK : result;
 }
 
 NResult AddReported(NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceManager hDeviceManager) noexcept

@@ -49,6 +49,7 @@ std::vector<std::string> UnusableReports(ReportedErrors &reported)
 
 enum class Action
 {
+	none, // the callback only counts the reports
 	makeAndFreeManager,
 	refreshManager,
 	plug
@@ -77,6 +78,7 @@ struct CallingBack : ProsillicaTesting::CallFailures
 		++calls;
 		switch (action)
 		{
+		case Action::none: break;
 		case Action::makeAndFreeManager:
 		{
 			HNDeviceManager hManager = nullptr;
@@ -146,12 +148,12 @@ TEST_P(ProsillicaReportRescanTest, AReportCallbackCallingTheLibraryDuringRescans
 
 std::string ActionName(const ::testing::TestParamInfo<Action> &info)
 {
-	static const char *const names[] = {"MakesAndFreesAManager", "RefreshesAManager", "Plugs"};
+	static const char *const names[] = {"OnlyListens", "MakesAndFreesAManager", "RefreshesAManager", "Plugs"};
 	return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, ProsillicaReportRescanTest,
-	::testing::Values(Action::makeAndFreeManager, Action::refreshManager, Action::plug), ActionName);
+	::testing::Values(Action::none, Action::makeAndFreeManager, Action::refreshManager, Action::plug), ActionName);
 
 class ProsillicaUnusableCameraTest : public ProsillicaCaptureFixture
 {

@@ -15,6 +15,7 @@
 #include <PvApi.h>
 #include <VgxProsillica.h>
 
+#include "ProsillicaCameras.h"
 #include "ProsillicaModule.h"
 
 #include <condition_variable>
@@ -43,37 +44,15 @@ struct CallFailures
 	}
 };
 
-// A camera of 8x5 pixels that completes frames only on request.
-inline tPvTestCamera CameraDescription(tPvUint32 uniqueId, const char *formats, const char *fail = nullptr)
-{
-	tPvTestCamera camera{};
-	camera.UniqueId = uniqueId;
-	camera.Name = "Bench";
-	camera.Model = "GC650";
-	camera.Serial = "02-2150A";
-	camera.Width = 8;
-	camera.Height = 5;
-	camera.Formats = formats;
-	camera.Fail = fail;
-	return camera;
-}
-
-// The camera that stays present while the churns' cameras come and go.
-inline tPvTestCamera StayingCamera(tPvUint32 uniqueId)
-{
-	tPvTestCamera camera = CameraDescription(uniqueId, "Mono8");
-	camera.Serial = "Staying";
-	return camera;
-}
-
 // Cameras added and removed on a thread of their own until stopped, with a
 // pace kept with a reader of handles; while paused or keeping pace, no link
 // event of its runs (each one has returned when its add or remove does).
 class CameraChurn
 {
 public:
-	explicit CameraChurn(tPvUint32 first = 8100, GoingsPace *pPace = nullptr)
-		: pPace_(pPace), thread_([this, first] {
+	// fail: the cameras' failures (CameraDescription).
+	explicit CameraChurn(tPvUint32 first = 8100, GoingsPace *pPace = nullptr, const char *fail = nullptr)
+		: pPace_(pPace), thread_([this, first, fail] {
 			  for (tPvUint32 id = first;; ++id)
 			  {
 				  {
@@ -88,7 +67,7 @@ public:
 					  idle_ = false;
 					  if (stop_) return;
 				  }
-				  const tPvTestCamera camera = CameraDescription(id, "Mono8");
+				  const tPvTestCamera camera = CameraDescription(id, "Mono8", fail);
 				  PvTestAddCamera(&camera);
 				  PvTestRemoveCamera(id);
 			  }

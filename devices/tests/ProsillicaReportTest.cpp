@@ -1,7 +1,8 @@
 // The error reports of the Prosillica module as a program's report callbacks
 // meet them: a callback that calls into the device library while the
 // program rescans (unplugs, then plugs) and cameras come and go, so that
-// link callbacks run beside the unplug; the reports of many cameras that
+// link callbacks run beside the unplug, and hears nothing of the cameras or
+// the module going meanwhile; the reports of many cameras that
 // cannot be opened, all made under one hold of the library's locks; and a
 // camera that can never be opened, told once per plug, by name.
 
@@ -33,16 +34,22 @@ std::string Unusable(tPvUint32 uniqueId)
 }
 
 // The reports that name a camera that cannot be used.
-std::vector<std::string> UnusableReports(ReportedErrors &reported)
+std::vector<std::string> UnusableReports(const std::vector<std::pair<NResult, std::string>> &reports)
 {
 	std::vector<std::string> messages;
-	for (const auto &[code, message] : reported.Take())
+	for (const auto &[code, message] : reports)
 		if (message.find("cannot be used") != std::string::npos) messages.push_back(message);
 	return messages;
 }
 
+std::vector<std::string> UnusableReports(ReportedErrors &reported)
+{
+	return UnusableReports(reported.Take());
+}
+
 enum class Action
 {
+	none, // the callback only counts the reports
 	makeAndFreeManager,
 	refreshManager,
 	plug
@@ -71,6 +78,7 @@ struct CallingBack : ProsillicaTesting::CallFailures
 		++calls;
 		switch (action)
 		{
+		case Action::none: break;
 		case Action::makeAndFreeManager:
 		{
 			HNDeviceManager hManager = nullptr;
@@ -101,7 +109,9 @@ TEST_P(ProsillicaReportRescanTest, AReportCallbackCallingTheLibraryDuringRescans
 	ASSERT_GE(NErrorAddReportCallback(CallingBack::Callback, &callingBack), 0);
 	ReportedErrors reported;
 	{
-		CameraChurn churns[] = {CameraChurn(8100), CameraChurn(50100)};
+		// The third churn's cameras cannot be opened: each is reported on
+		// the link thread that lists it, so the callback runs there too.
+		CameraChurn churns[] = {CameraChurn(8100), CameraChurn(50100), CameraChurn(90100, nullptr, "PvCameraOpen 7 1")};
 		for (int r = 0; r < RoundsForBuild(30, 200); ++r)
 		{
 			SCOPED_TRACE(r);
@@ -116,23 +126,34 @@ TEST_P(ProsillicaReportRescanTest, AReportCallbackCallingTheLibraryDuringRescans
 		const std::vector<std::string> ids = FakeDevices::DeviceIds(hManager);
 		EXPECT_NE(std::find(ids.begin(), ids.end(), "Prosillica GC650 Staying"), ids.end());
 	}
-	// The churned cameras can all be used; one unplugged between a listing
-	// and its probe is no unusable camera.
-	const std::vector<std::string> unusable = UnusableReports(reported);
-	EXPECT_TRUE(unusable.empty()) << unusable.size() << " reports, the first: " << unusable.front();
 	NErrorRemoveReportCallback(CallingBack::Callback, &callingBack);
-	EXPECT_GT(callingBack.calls, 0) << "link callbacks that found the module unplugged reported";
+	const std::vector<std::pair<NResult, std::string>> reports = reported.Take();
+	// The first two churns' cameras can all be used; one unplugged between a
+	// listing and its probe is no unusable camera.
+	std::vector<std::string> unusable;
+	for (const std::string &message : UnusableReports(reports))
+		if (message.find("The GigE camera 9") == std::string::npos) unusable.push_back(message);
+	EXPECT_TRUE(unusable.empty()) << unusable.size() << " reports, the first: " << unusable.front();
+	// A camera event or a report that meets its camera or the module gone
+	// (taken by the rescan, or by another event's refresh) is nothing the
+	// program did: it is passed over without a report.
+	std::vector<std::string> gone;
+	for (const auto &[code, message] : reports)
+		if (message.find("is not plugged") != std::string::npos || message.find("handle is invalid") != std::string::npos)
+			gone.push_back(std::to_string(code) + " " + message);
+	EXPECT_TRUE(gone.empty()) << gone.size() << " reports, the first: " << gone.front();
+	EXPECT_GT(callingBack.calls, 0) << "the unusable cameras were reported";
 	EXPECT_TRUE(callingBack.silent.empty()) << callingBack.silent.front();
 }
 
 std::string ActionName(const ::testing::TestParamInfo<Action> &info)
 {
-	static const char *const names[] = {"MakesAndFreesAManager", "RefreshesAManager", "Plugs"};
+	static const char *const names[] = {"OnlyListens", "MakesAndFreesAManager", "RefreshesAManager", "Plugs"};
 	return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, ProsillicaReportRescanTest,
-	::testing::Values(Action::makeAndFreeManager, Action::refreshManager, Action::plug), ActionName);
+	::testing::Values(Action::none, Action::makeAndFreeManager, Action::refreshManager, Action::plug), ActionName);
 
 class ProsillicaUnusableCameraTest : public ProsillicaCaptureFixture
 {

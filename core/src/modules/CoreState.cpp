@@ -1,5 +1,6 @@
 #include <NCore.h>
 #include <NErrors.h>
+#include <NProcessEnd.hpp>
 #include <NScoped.hpp>
 #include <NThreadLocal.h>
 
@@ -91,6 +92,9 @@ void ReleaseCoreState() noexcept
 // state (and so has to take it down again on failure).
 NResult StartCore(bool *pCreatedState) noexcept
 {
+	// Programs start the core from main on, when the mark's handler comes
+	// to run before the libraries' destructor functions (NProcessEnd.hpp).
+	NProcessEndWatch();
 	*pCreatedState = !NModuleRegistryExists();
 	if (*pCreatedState)
 		N_CHECK(CreateCoreState());

@@ -8,8 +8,9 @@ namespace {
 std::atomic<bool> watched{false};
 std::atomic<bool> ending{false};
 
-// Run by exit before the loader runs the libraries' destructor functions,
-// as long as it was registered after main started.
+// Run by exit before the loader's end handler runs the libraries'
+// destructor functions when it was registered from main on, after that
+// handler; registered before main, it runs after them.
 void MarkEnding()
 {
 	ending = true;

@@ -15,15 +15,23 @@
    probe (unplugged during a refresh) is not reported: it is simply not
    listed.  It counts as gone when the vendor lists it no more after the
    failure, or when the failure says so (the open finds no such camera, or
-   a later step finds it unplugged).
+   a later step finds it unplugged).  A camera event that meets the module
+   unplugged (a rescan between its unplug and its plug) is dropped without
+   a report: the next plug lists the cameras afresh.
 
-   A program may end (return from main, exit, or from a callback) while its
-   threads are inside any call of the module, with the module linked in or
-   loaded from the plug-in library: the module object is never destroyed at
-   the process's end, and the library's unload code frees the module and
-   unregisters it only when the program unloads the library, never at the
-   process's end, where it neither waits for the plug-in lock a rescan may
-   hold nor frees what running threads use. */
+   A program may end (return from main, exit, from another thread or from
+   a callback or listener) while its threads are inside any call of the
+   module, with the module linked into NDevices or taken from the plug-in
+   library, whether the program loads that library by name, links it (a
+   NEEDED entry) or has it preloaded: the module object is never destroyed
+   at the process's end, and the library's unload code frees the module and
+   unregisters it only when the program unloads the library (dlclose),
+   never at the process's end, where it neither waits for the plug-in lock
+   a rescan may hold nor frees what running threads use.  It tells the end
+   by the core's process-end mark, which the core's start arms (NCoreInit,
+   which programs call from main; NProcessEnd.hpp gives the order), not the
+   library's load: a library loaded at start-up is loaded before main,
+   too early for that, and is unloaded only at the end. */
 
 #include <NTypes.h>
 

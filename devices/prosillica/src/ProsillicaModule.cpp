@@ -102,89 +102,24 @@ void LinkCallback(void *pContext, tPvUint32 interfaceId, tPvLinkEvent event, tPv
 // link callbacks when it lets them go, so that thread cannot wait for that.
 thread_local bool onLinkThread = false;
 
-// A report a link callback handed over rather than raise on its thread: the
-// code and the record it went with.
-struct HeldOverReport
-{
-	NResult code;
-	HNError hError;
-};
-
-class HeldOverReports
-{
-public:
-	HeldOverReports() = default;
-	HeldOverReports(const HeldOverReports &) = delete;
-	HeldOverReports &operator=(const HeldOverReports &) = delete;
-	~HeldOverReports()
-	{
-		for (const HeldOverReport &report : reports_) NObjectFree(report.hError);
-	}
-
-	// Takes the thread's current error with the code.
-	void Add(NResult code) noexcept
-	{
-		const HNError hError = NErrorRelease();
-		try
-		{
-			reports_.push_back({code, hError});
-		}
-		catch (...)
-		{
-			NObjectFree(hError); // out of memory: that report cannot be kept
-		}
-	}
-	void TakeAll(std::vector<HeldOverReport> &reports) noexcept { reports.swap(reports_); }
-
-private:
-	std::vector<HeldOverReport> reports_;
-};
-
-// Raises the reports in the order they were handed over, each with its
-// record current; the caller's error is kept.
-void RaiseHeldOver(std::vector<HeldOverReport> &reports) noexcept
-{
-	if (reports.empty()) return;
-	NKeptError kept;
-	for (const HeldOverReport &report : reports)
-	{
-		NErrorSetAgain(report.hError);
-		NErrorSuppress(report.code);
-	}
-	reports.clear();
-}
-
 class Prosillica final : public CameraModule
 {
 public:
 	Prosillica() noexcept : CameraModule("VgxProsillica") {}
 
-	// Every running link callback is counted from the moment it holds the
-	// module lock until it returns (both under letGoMutex_), so that an
-	// unplug sees, under the module lock, whether one may be reporting: such
-	// a callback may call into the device library from a report or a
-	// listener, and so wait for the plug-in lock that the unplug holds.
-	//
-	// While an unplug or the helper waits in the vendor for the link
-	// callbacks to return, one that finds the module not plugged must not
-	// report on its thread: its report callbacks could wait for the plug-in
-	// lock whose holder waits (or waits for the helper that waits) for this
-	// callback.  It hands its report over instead and returns; the held-over
-	// reports are raised by the unplugging thread once it holds no lock, or
-	// by the next plug, the next link callback or the module's clean-up.
-	// Returns whether the report was handed over; otherwise the callback is
-	// counted, and takes the reports held over so far to raise them itself.
-	bool HandOverOrBegin(NResult code, std::vector<HeldOverReport> &toRaise) noexcept
+	// Every link callback that finds the module plugged is counted from the
+	// moment it holds the module lock until it returns (both under
+	// letGoMutex_), so that an unplug sees, under the module lock, whether
+	// one may be reporting: such a callback may call into the device library
+	// from a report or a listener, and so wait for the plug-in lock that the
+	// unplug holds.  One that finds the module not plugged (a rescan between
+	// its unplug and its plug, or an unplug or the helper waiting in the
+	// vendor for the callbacks to return) drops its event and returns at
+	// once, uncounted: it reports nothing, so it waits for nobody.
+	void LinkCallbackBegins() noexcept
 	{
 		std::lock_guard<std::mutex> held(letGoMutex_);
-		if (code < 0 && vendorWaits_)
-		{
-			heldOver_.Add(code);
-			return true;
-		}
 		++linkCallbacks_;
-		heldOver_.TakeAll(toRaise);
-		return false;
 	}
 	void LinkCallbackEnds() noexcept
 	{
@@ -200,11 +135,7 @@ protected:
 	NResult PlugSteps(const NWChar *szPath) noexcept override;
 	void BeforeDevicesDestroyed() noexcept override;
 	void UnplugSteps() noexcept override;
-	void Uninitialized() noexcept override
-	{
-		FinishLetGo();
-		RaiseHeldOverNow();
-	}
+	void Uninitialized() noexcept override { FinishLetGo(); }
 	NResult GatherCandidates(std::vector<const void *> &candidates) noexcept override;
 	bool Matches(const CameraDevice *pDevice, const void *pCandidate) noexcept override;
 	NResult CreateDevice(const void *pCandidate, CameraDevice **ppDevice) noexcept override;
@@ -235,17 +166,6 @@ private:
 	};
 
 	void LetGoOnceCallbacksReturn() noexcept;
-	// Raises the reports held over so far on this thread (kept while it
-	// holds a lock).
-	void RaiseHeldOverNow() noexcept
-	{
-		std::vector<HeldOverReport> reports;
-		{
-			std::lock_guard<std::mutex> held(letGoMutex_);
-			heldOver_.TakeAll(reports);
-		}
-		RaiseHeldOver(reports);
-	}
 	// Waits for the helper, unless it waits for this thread: a link thread's
 	// callback holds up both its waits.  It is then left to finish alone.
 	void FinishLetGo() noexcept
@@ -271,9 +191,6 @@ private:
 	LetGo letGoState_ = LetGo::none;
 	Kept kept_;
 	int linkCallbacks_ = 0;
-	// An unplug or the helper waits in the vendor for the link callbacks.
-	bool vendorWaits_ = false;
-	HeldOverReports heldOver_;
 	bool initialized_ = false;
 	bool linkAddRegistered_ = false;
 	bool linkRemoveRegistered_ = false;
@@ -355,7 +272,6 @@ NResult Prosillica::BeforePlug() noexcept
 			"VgxProsillica cannot be plugged again from its own link thread: it lets go of PvAPI once that thread returns");
 	held.unlock();
 	FinishLetGo();
-	RaiseHeldOverNow();
 	return N_OK;
 }
 
@@ -396,13 +312,12 @@ NResult Prosillica::PlugSteps(const NWChar *szPath) noexcept
 // waiting for the device library's plug-in lock, which the unplug holds (on
 // this thread or it is this thread), so then the vendor is let go later
 // (UnplugSteps).  Those that start from now on find the module unplugging
-// and hand their report over while the vendor waits for them.
+// and return at once, reporting nothing.
 void Prosillica::BeforeDevicesDestroyed() noexcept
 {
 	{
 		std::lock_guard<std::mutex> held(letGoMutex_);
 		letGoLater_ = onLinkThread || linkCallbacks_ > 0;
-		vendorWaits_ = !letGoLater_;
 	}
 	if (letGoLater_) return;
 	const bool remove = linkRemoveRegistered_, add = linkAddRegistered_;
@@ -460,12 +375,6 @@ void Prosillica::UnplugSteps() noexcept
 	NObjectFree(hBindings_); // unloads the library and clears the table
 	hBindings_ = nullptr;
 	std::memset(&thePv, 0, sizeof thePv);
-	{
-		std::lock_guard<std::mutex> held(letGoMutex_);
-		vendorWaits_ = false;
-	}
-	// Kept until this thread holds no lock.
-	RaiseHeldOverNow();
 }
 
 void Prosillica::LetGoOnceCallbacksReturn() noexcept
@@ -474,7 +383,6 @@ void Prosillica::LetGoOnceCallbacksReturn() noexcept
 	letGoChanged_.wait(held, [this] { return linkCallbacks_ == 0 || letGoState_ != LetGo::pending; });
 	if (letGoState_ != LetGo::pending) return; // a plug took the library back
 	letGoState_ = LetGo::underway;
-	vendorWaits_ = true;
 	const Kept kept = kept_;
 	kept_ = Kept{};
 	held.unlock();
@@ -491,10 +399,6 @@ void Prosillica::LetGoOnceCallbacksReturn() noexcept
 	std::memset(&thePv, 0, sizeof thePv);
 	held.lock();
 	letGoState_ = LetGo::none;
-	vendorWaits_ = false;
-	// The reports held over meanwhile wait for the next plug, link callback
-	// or clean-up: a plug may be waiting for this thread under the plug-in
-	// lock, which their callbacks may take.
 }
 
 // The cameras the vendor lists now; throws without memory.
@@ -684,25 +588,25 @@ void LinkCallback(void *, tPvUint32, tPvLinkEvent event, tPvUint32)
 	} mark;
 	Prosillica &module = TheModule();
 	module.LockModule();
-	const bool plugged = module.IsPlugged();
-	const NResult notPlugged = plugged ? N_OK : module.NotPlugged();
-	std::vector<HeldOverReport> heldOver;
-	if (module.HandOverOrBegin(notPlugged, heldOver))
+	// The event of a module not plugged is dropped without a report: the
+	// next plug lists the cameras afresh, and the program, whose rescan or
+	// unplug met the vendor's event, did nothing wrong.
+	if (!module.IsPlugged())
 	{
 		module.LeaveModule();
 		return;
 	}
+	module.LinkCallbackBegins();
 	// Reports from this thread are all made without the module lock, and
 	// the listeners and report callbacks they reach may call into the
 	// device library: an unplug meanwhile lets go of the vendor only after
 	// this callback (and a report of a module being unplugged gives way
 	// rather than wait for the plug-in lock).
-	NResult result = notPlugged;
-	if (plugged && (event == ePvLinkAdd || event == ePvLinkRemove))
+	NResult result = N_OK;
+	if (event == ePvLinkAdd || event == ePvLinkRemove)
 		result = module.Refresh(true);
 	else
 		module.LeaveModule();
-	RaiseHeldOver(heldOver);
 	if (result < 0) NErrorSuppress(result);
 	module.LinkCallbackEnds();
 }
@@ -880,10 +784,14 @@ static bool CoreStarted() noexcept
 // the core has done nothing wrong: the export registers the module on
 // first use once the core is up, so that load registers nothing and says
 // nothing (a line there could only give the code's bare default text).
+//
+// It does not arm the core's process-end mark (NProcessEnd.hpp): a library
+// loaded at start-up runs this before main, too early for that mark to be
+// set before its own destructor function runs at the end.  The core's
+// start arms it.
 __attribute__((constructor)) static void ProsillicaAttach()
 {
 	NKeptError kept;
-	NProcessEndWatch();
 	if (!CoreStarted()) return;
 	const NResult result = NModuleRegister(ModuleCreate, &hProsillicaModule);
 	if (result < 0) NErrorReport(result);
@@ -893,7 +801,10 @@ __attribute__((constructor)) static void ProsillicaAttach()
 // program's threads may still be inside the module (a rescan holding the
 // plug-in lock that the unregistration would wait for, an entry, the link
 // and helper threads): nothing is freed or waited for then, and they end
-// with the process.
+// with the process.  The end is told by the core's mark, which the core's
+// start armed; a library whose module was never registered (the core never
+// started) has nothing to unregister, and one loaded at start-up is
+// unloaded at the end only.
 __attribute__((destructor)) static void ProsillicaDetach()
 {
 	if (NProcessEnding()) return;

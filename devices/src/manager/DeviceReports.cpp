@@ -111,10 +111,30 @@ void RemoveAnnounced(HNDeviceManager hManager, TFind find) noexcept
 	DeviceManagerRaiseChanged(hManager);
 }
 
+// Builds the record of a reported device.  A module reports without its
+// own lock held, and the report then waits for the plug-in lock: meanwhile
+// another thread's refresh or unplug may have taken the device, or the
+// whole module, away, and the module no longer answers for it (its
+// GetDeviceType fails).  Such a report is stale, not a fault: whoever took
+// the device reports its going, so the report ends quietly (*ppInfo NULL).
+NResult RecordOfReported(HNPlugin hPlugin, NModuleDeviceHandle hDevice, NDeviceInfo **ppInfo) noexcept
+{
+	const NResult result = DeviceInfoCreate(hPlugin, hDevice, ppInfo);
+	if (N_SUCCEEDED(result)) return result;
+	// The failure's record stays the thread's: it is the one reported.
+	NKeptError failure;
+	NDeviceModuleTable table;
+	NDeviceType deviceType = ndtNone;
+	const bool gone = N_SUCCEEDED(DeviceModuleTableOf(hPlugin, &table)) && table.pOperations->GetDeviceType &&
+		N_FAILED(table.pOperations->GetDeviceType(hDevice, &deviceType));
+	return gone ? N_OK : result;
+}
+
 NResult AddReported(NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceManager hDeviceManager) noexcept
 {
 	NDeviceInfo *pInfo;
-	N_CHECK(DeviceInfoCreate(hPlugin, hDevice, &pInfo));
+	N_CHECK(RecordOfReported(hPlugin, hDevice, &pInfo));
+	if (!pInfo) return N_OK;
 	NResult result = N_OK;
 	if (hDeviceManager)
 	{
@@ -149,7 +169,8 @@ NResult LoseReported(NModuleDeviceHandle hDevice, HNPlugin hPlugin, HNDeviceMana
 	if (hDeviceManager)
 	{
 		NDeviceInfo *pProbe;
-		N_CHECK(DeviceInfoCreate(hPlugin, hDevice, &pProbe));
+		N_CHECK(RecordOfReported(hPlugin, hDevice, &pProbe));
+		if (!pProbe) return N_OK;
 		const NDeviceManagerInstance *manager = DeviceManagerOf(hDeviceManager);
 		if (!manager->isClosing && DeviceManagerWants(manager, pProbe->deviceType))
 		{

@@ -167,20 +167,43 @@ void RestoreDeclaredSizes(AVFormatContext *context, const DeclaredSizes &declare
 	}
 }
 
+// What opening a file and reading its stream info read at most: a
+// demuxer that looks for its next packet through bytes that hold none (FLV's
+// tags or Matroska's elements through a recorder's zero tail) would read
+// them all within one read, however large the file.  The stream info asks
+// for 5 MB, and the end of an MPEG file a few more; what the bound cuts
+// off ends the stream info as the end of the file would.
+constexpr int64_t openingBytes = int64_t(64) << 20;
+char opening;
+
+int OpeningReadTooMuch(void *opaque)
+{
+	const auto *context = static_cast<const AVFormatContext *>(opaque);
+	return context->opaque == &opening && context->pb && context->pb->bytes_read > openingBytes;
+}
+
 // The file opened with its stream info; the header's picture sizes are
 // forgotten first and returned in declared.
 int OpenFileOnce(const std::string &fileName, AVFormatContext **context, DeclaredSizes &declared)
 {
+	*context = avformat_alloc_context();
+	if (!*context) return ENOMEM;
+	(*context)->interrupt_callback = {OpeningReadTooMuch, *context};
+	(*context)->opaque = &opening;
 	AVDictionary *options = nullptr;
 	// Nothing but the file itself: playlists and references inside it cannot
 	// reach other protocols.
 	av_dict_set(&options, "protocol_whitelist", "file", 0);
 	std::string url = "file:" + fileName;
+	// On failure the context is freed.
 	int result = avformat_open_input(context, url.c_str(), nullptr, &options);
 	av_dict_free(&options);
 	if (result < 0) return result == AVERROR(ENOENT) ? ENOENT : result == AVERROR(EACCES) ? EACCES : EINVAL;
 	declared = ForgetDeclaredSizes(*context);
-	if (avformat_find_stream_info(*context, nullptr) < 0)
+	result = avformat_find_stream_info(*context, nullptr);
+	// The reads from here on are the reader's, as long as the file goes on.
+	(*context)->opaque = nullptr;
+	if (result < 0)
 	{
 		avformat_close_input(context);
 		return EINVAL;

@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -210,13 +211,18 @@ int main(int argc, char **argv)
 {
 	if (argc == 5 && std::strcmp(argv[1], "--open") == 0) return Open(argv[2], argv[3], argv[4]);
 	Self() = std::filesystem::canonical("/proc/self/exe").string();
+	// --open-iterations=N: fewer (or more) openings of each file than 3, for
+	// a build that takes minutes over a large one.
+	int iterations = 3;
+	for (int i = 1; i < argc; ++i)
+		if (std::strncmp(argv[i], "--open-iterations=", 18) == 0) iterations = std::max(1, std::atoi(argv[i] + 18));
 	benchmark::Initialize(&argc, argv);
 	MakeFiles();
 	for (const File &file : files)
 		for (const char *path : {"session", "graph"})
 			benchmark::RegisterBenchmark((std::string(file.name) + "/" + path).c_str(),
 				[&file, path](benchmark::State &state) { OpenFile(state, file, path); })
-				->Iterations(3)
+				->Iterations(iterations)
 				->Unit(benchmark::kMillisecond)
 				->UseRealTime();
 	benchmark::RunSpecifiedBenchmarks();

@@ -75,6 +75,12 @@ int64_t DataEnd(const Descriptor &file, int64_t size)
 		const int64_t begin = std::max<int64_t>(0, end - block);
 		const auto count = static_cast<size_t>(end - begin);
 		if (!file.ReadAt(begin, bytes.data(), count)) return -1;
+		// All zeros: each byte equals the next and the first is 0.
+		if (bytes[0] == 0 && std::memcmp(bytes.data(), bytes.data() + 1, count - 1) == 0)
+		{
+			end = begin;
+			continue;
+		}
 		for (size_t i = count; i-- > 0;)
 			if (bytes[i]) return begin + static_cast<int64_t>(i) + 1;
 		end = begin;

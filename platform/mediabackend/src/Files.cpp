@@ -171,9 +171,9 @@ void RestoreDeclaredSizes(AVFormatContext *context, const DeclaredSizes &declare
 // demuxer that looks for its next packet through bytes that hold none (FLV's
 // tags or Matroska's elements through a recorder's zero tail) would read
 // them all within one read, however large the file.  The stream info asks
-// for 5 MB, and the end of an MPEG file a few more; what the bound cuts
-// off ends the stream info as the end of the file would.
-constexpr int64_t openingBytes = int64_t(64) << 20;
+// for 5 MB, and the end of an MPEG file up to 16 MB more; what the bound
+// cuts off ends the stream info as the end of the file would.
+constexpr int64_t openingBytes = int64_t(32) << 20;
 char opening;
 
 int OpeningReadTooMuch(void *opaque)

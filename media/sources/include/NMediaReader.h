@@ -85,17 +85,18 @@
    file is entered).  Where that finds no end (a longer zero tail, a large
    MP3, AAC or raw H.264 stream without a stated length, a large AVI
    without its index) the length is unknown (-1) and the file is read from
-   its start to its end only, without seeks.  A file with a length has a
-   position and seeks as any other.  A video reader counts its frames by
-   the length.
+   its start to its end only, without seeks.  Making a reader of a file
+   reads, besides that, at most 32 MiB for what its streams are, each time
+   it opens the file (the filter graph opens it twice, the media session
+   once or twice).  A file with a length has a position and seeks as any
+   other.  A video reader counts its frames by the length.
 
    Positions.  SetPosition(t) on a file (0 <= t <= length, else -12) makes
-   the next picture the one at or just after t, as ffmpeg decodes the file
-   (none at the length itself: the reader stands at the end); sound goes on
-   from t.  A position read back is never past the length (at the end of a
-   file it is the length, though the last sample handed out may end a little
-   later: a sound frame's padding, rounding), so a position read back is
-   one SetPosition takes.  Sound read again from 0 (SetPosition(0), then
+   the next picture the one at or just after t, as ffmpeg decodes the file;
+   sound goes on from t.  A position read back is never past the length,
+   though the last sample handed out may end a little later (a sound
+   frame's padding, rounding): the position then is the length.  So a
+   position read back is one SetPosition takes.  Sound read again from 0 (SetPosition(0), then
    Start) is, sample for sample, what its first read gave.  With reader flags 0, GetPosition gives the end
    of the last picture handed out (the next picture's time; of the last
    sound buffer for a reader without pictures), or where SetPosition put

@@ -181,9 +181,10 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaReaderLengthApiTest,
 // some size, reads about what a small file costs, however large: the
 // zeros passed over, the end's packets and libavformat's own look at the
 // start and the end, on each of the few openings a reader makes.  Its
-// length is the one the container states, else unknown.
+// length is the one the container states, else unknown, and its first
+// pictures or sound read as any file's.
 constexpr uintmax_t largeTail = uintmax_t(4) << 30;
-constexpr uint64_t openingBound = uint64_t(512) << 20;
+constexpr uint64_t openingBound = uint64_t(256) << 20;
 
 struct LargeCase
 {
@@ -224,6 +225,21 @@ TEST_P(MediaReaderBoundedOpenApiTest, ReadsABoundedPart)
 	ASSERT_TRUE(reader);
 	EXPECT_LE(read, openingBound) << "of " << std::filesystem::file_size(file);
 	EXPECT_EQ(LengthOf(reader.get()), largeCase.stated ? ProbedLength(made, fileCase.mediaType) : -1);
+	// What the bound cut off the opening's reads is still read: the first
+	// second of the file comes whole.
+	ASSERT_EQ(NMediaReaderStart(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	for (int i = 0; i < 25; ++i)
+	{
+		SCOPED_TRACE(i);
+		HNObject hSample = nullptr;
+		ASSERT_EQ(fileCase.mediaType == nmtVideo ?
+				NMediaReaderReadImage(reader.get(), nullptr, nullptr, reinterpret_cast<HNImage *>(&hSample)) :
+				NMediaReaderReadSound(reader.get(), nullptr, nullptr, reinterpret_cast<HNSoundBuffer *>(&hSample)),
+			0)
+			<< KitTest::ErrorMessage(NErrorGetLast());
+		Held sample(hSample);
+		ASSERT_TRUE(sample);
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MediaReaderBoundedOpenApiTest,

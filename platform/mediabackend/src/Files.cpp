@@ -201,8 +201,14 @@ int OpenFileOnce(const std::string &fileName, AVFormatContext **context, Declare
 	if (result < 0) return result == AVERROR(ENOENT) ? ENOENT : result == AVERROR(EACCES) ? EACCES : EINVAL;
 	declared = ForgetDeclaredSizes(*context);
 	result = avformat_find_stream_info(*context, nullptr);
-	// The reads from here on are the reader's, as long as the file goes on.
+	// The reads from here on are the reader's, as long as the file goes on:
+	// a read the bound cut off does not end the file for them.
 	(*context)->opaque = nullptr;
+	if (AVIOContext *io = (*context)->pb; io && io->error == AVERROR_EXIT)
+	{
+		io->error = 0;
+		io->eof_reached = 0;
+	}
 	if (result < 0)
 	{
 		avformat_close_input(context);

@@ -247,8 +247,9 @@ TEST(MediaReaderSeekApi, TheLastPictureEndsTheStream)
 	}
 }
 
-// A time before the start or at or past the length is refused, on both
-// paths alike, and the reader still reads from where it stood.
+// A time before the start or past the length is refused, on both paths
+// alike, and the reader still reads from where it stood; the length itself
+// is the end, where a position read back at the end stands.
 TEST(MediaReaderSeekApi, TimesOutsideTheFileAreRefused)
 {
 	for (const char *container : containers)
@@ -262,7 +263,7 @@ TEST(MediaReaderSeekApi, TimesOutsideTheFileAreRefused)
 			NLong length = 0;
 			ASSERT_EQ(NMediaReaderGetLength(reader.get(), &length), 0);
 			EXPECT_EQ(length, 100000000);
-			for (NLong time : {length, NLong{120000000}, NLong{-10000000}, NLong{-1}})
+			for (NLong time : {length + 1, NLong{120000000}, NLong{-10000000}, NLong{-1}})
 			{
 				SCOPED_TRACE(time);
 				EXPECT_EQ(NMediaReaderSetPosition(reader.get(), time), -12);
@@ -270,7 +271,7 @@ TEST(MediaReaderSeekApi, TimesOutsideTheFileAreRefused)
 			}
 			ASSERT_EQ(NMediaReaderStart(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
 			ExpectPicture(reader.get(), clip, 0);
-			EXPECT_EQ(NMediaReaderSetPosition(reader.get(), length), -12);
+			EXPECT_EQ(NMediaReaderSetPosition(reader.get(), length + 1), -12);
 			EXPECT_LAST_ERROR(-12, "value is out of range", "value");
 			ExpectPicture(reader.get(), clip, 1);
 		}

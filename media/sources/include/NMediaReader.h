@@ -67,17 +67,36 @@
    made.  Bytes after a RIFF file's RIFF chunk are passed over.
 
    Length.  GetLength of a file is where its last picture or sound ends,
-   the same on both paths: the length its container states, or, where it
-   states none or one a writer could not complete (Matroska written to a
-   pipe, an AVI whose recording stopped before its index) or where the
-   length is only guessed from packet times (MPEG-PS, MPEG-TS), where the
-   file's packets end, a last picture without a time ending one frame
-   after the one before.  Such a file has a position and seeks as any
+   in the reader's own time (which starts at the file's first picture or
+   sound, however late the container starts it), the same on both paths:
+   the length its container states (less the start where the container
+   counts from its own zero: Matroska, MP4, FLV), or, where it states none
+   or one a writer could not complete (Matroska, AVI or FLV written to a
+   pipe, an AVI whose recording stopped before its index, any FLV) or where
+   the length is only guessed from packet times (MPEG-PS, MPEG-TS), where
+   the file's packets end, a last picture without a time ending one frame
+   after the one before.  Those packets are looked for in a bounded part of
+   the file, so that a file of any size, whatever its bytes, opens in about
+   the time and memory of a small one: zeros closing the file (a recorder's
+   pre-allocated file) are passed over up to 64 MiB, and the packets of at
+   most the last 16 MiB before them are read, without decoding (of the
+   whole file where it holds no more; of a larger one only in MPEG-PS,
+   MPEG-TS, Matroska and FLV, whose packets carry their times wherever the
+   file is entered).  Where that finds no end (a longer zero tail, a large
+   MP3, AAC or raw H.264 stream without a stated length, a large AVI
+   without its index) the length is unknown (-1) and the file is read from
+   its start to its end only, without seeks.  Making a reader of a file
+   reads, besides that, at most 32 MiB for what its streams are, each time
+   it opens the file (the filter graph opens it twice, the media session
+   once or twice).  A file with a length has a position and seeks as any
    other.  A video reader counts its frames by the length.
 
-   Positions.  SetPosition(t) on a file (0 <= t < length, else -12) makes
+   Positions.  SetPosition(t) on a file (0 <= t <= length, else -12) makes
    the next picture the one at or just after t, as ffmpeg decodes the file;
-   sound goes on from t.  Sound read again from 0 (SetPosition(0), then
+   sound goes on from t.  A position read back is never past the length,
+   though the last sample handed out may end a little later (a sound
+   frame's padding, rounding): the position then is the length.  So a
+   position read back is one SetPosition takes.  Sound read again from 0 (SetPosition(0), then
    Start) is, sample for sample, what its first read gave.  With reader flags 0, GetPosition gives the end
    of the last picture handed out (the next picture's time; of the last
    sound buffer for a reader without pictures), or where SetPosition put

@@ -709,11 +709,11 @@ NResult DirectShowGraph::GetPosition(NLong *pValue)
 NResult DirectShowGraph::Seek(NLong position)
 {
 	if (!IsFile()) return N_OK;
-	// A file's times run from 0 to its length, as the media session holds
-	// them.
+	// A file's times run from 0 to its length, its end included, as the
+	// media session holds them.
 	NLong length = -1;
 	N_CHECK(GetLength(&length));
-	if (position < 0 || (length >= 0 && position >= length))
+	if (position < 0 || (length >= 0 && position > length))
 		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "value is out of range", "value");
 	// A stream that ended before its reader saw the end still runs for the
 	// reader: it plays on from the new position, as it would have had the

@@ -6,6 +6,7 @@
 #include <NObject.h>
 #include <NScoped.hpp>
 
+#include <algorithm>
 #include <new>
 
 const WCHAR DirectShowReaderManagerClass[] = u"DShowReaderManager";
@@ -309,12 +310,19 @@ NResult DirectShowReader::GetLength(NLong *pValue)
 
 // Where the reader stands: at the end of what it handed out of the leading
 // stream, as the media session has it, or where the graph was set to go on.
+// A sample's end may pass the file's end by what of it is not played (a
+// sound frame's padding) or by rounding: the position then stands at the
+// end, where a seek can take it again.
 NResult DirectShowReader::GetPosition(NLong *pValue)
 {
 	N_CHECK_NULL(pValue);
 	N_CHECK(Send(opGetPosition, pValue));
+	if (*pValue == -1) return N_OK;
+	NLong length = -1;
+	N_CHECK(GetLength(&length));
 	std::lock_guard<std::mutex> lock(takenLock_);
-	if (*pValue != -1 && taken_ >= 0) *pValue = taken_;
+	if (taken_ >= 0) *pValue = taken_;
+	if (length >= 0) *pValue = std::min(*pValue, length);
 	return N_OK;
 }
 

@@ -594,7 +594,10 @@ NResult MediaFoundationReader::GetPosition(NLong *pValue)
 	NComPtr<IMFPresentationClock> presentationClock;
 	N_MF_CALL(clock.As(presentationClock), u"   at IMFClock::QueryInterface");
 	MFTIME time = 0;
-	if (SUCCEEDED(presentationClock->GetTime(&time))) *pValue = time - start;
+	// The last sample's end may pass the end of the file by the part of it
+	// that is not played (a sound frame's padding) or by rounding: the
+	// position stands at the end then, where a seek can take it again.
+	if (SUCCEEDED(presentationClock->GetTime(&time))) *pValue = std::min<NLong>(time - start, length);
 	return N_OK;
 }
 
@@ -610,7 +613,8 @@ NResult MediaFoundationReader::SetPosition(NLong value)
 	NLong length = -1;
 	N_CHECK(GetLength(&length));
 	if (length == -1) return NSetError(N_E_INVALID_OPERATION, "Seeking is not support for this stream");
-	if (value < 0 || value >= length) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "value is out of range", "value");
+	// The end itself is a place to stand: the position read back there.
+	if (value < 0 || value > length) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "value is out of range", "value");
 	if (!running_)
 	{
 		pendingPosition_ = value;

@@ -379,7 +379,7 @@ TEST_F(MediaFoundationReaderTest, SeeksToTheFrame)
 	ASSERT_EQ(reference.size(), 250u);
 	auto reader = Open(clip, nmtVideo);
 	ASSERT_TRUE(reader);
-	EXPECT_EQ(reader->SetPosition(100000000), N_E_ARGUMENT_OUT_OF_RANGE);
+	EXPECT_EQ(reader->SetPosition(100000001), N_E_ARGUMENT_OUT_OF_RANGE);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_OUT_OF_RANGE, "value is out of range", "value");
 	ASSERT_EQ(reader->SetPosition(4000000), N_OK);
 	ASSERT_EQ(reader->Start(), N_OK);

@@ -167,20 +167,49 @@ void RestoreDeclaredSizes(AVFormatContext *context, const DeclaredSizes &declare
 	}
 }
 
+// What opening a file and reading its stream info read at most: a
+// demuxer that looks for its next packet through bytes that hold none (FLV's
+// tags or Matroska's elements through a recorder's zero tail) would read
+// them all within one read, however large the file.  The stream info asks
+// for 5 MB, and the end of an MPEG file up to 16 MB more; what the bound
+// cuts off ends the stream info as the end of the file would.
+constexpr int64_t openingBytes = int64_t(32) << 20;
+char opening;
+
+int OpeningReadTooMuch(void *opaque)
+{
+	const auto *context = static_cast<const AVFormatContext *>(opaque);
+	return context->opaque == &opening && context->pb && context->pb->bytes_read > openingBytes;
+}
+
 // The file opened with its stream info; the header's picture sizes are
 // forgotten first and returned in declared.
 int OpenFileOnce(const std::string &fileName, AVFormatContext **context, DeclaredSizes &declared)
 {
+	*context = avformat_alloc_context();
+	if (!*context) return ENOMEM;
+	(*context)->interrupt_callback = {OpeningReadTooMuch, *context};
+	(*context)->opaque = &opening;
 	AVDictionary *options = nullptr;
 	// Nothing but the file itself: playlists and references inside it cannot
 	// reach other protocols.
 	av_dict_set(&options, "protocol_whitelist", "file", 0);
 	std::string url = "file:" + fileName;
+	// On failure the context is freed.
 	int result = avformat_open_input(context, url.c_str(), nullptr, &options);
 	av_dict_free(&options);
 	if (result < 0) return result == AVERROR(ENOENT) ? ENOENT : result == AVERROR(EACCES) ? EACCES : EINVAL;
 	declared = ForgetDeclaredSizes(*context);
-	if (avformat_find_stream_info(*context, nullptr) < 0)
+	result = avformat_find_stream_info(*context, nullptr);
+	// The reads from here on are the reader's, as long as the file goes on:
+	// a read the bound cut off does not end the file for them.
+	(*context)->opaque = nullptr;
+	if (AVIOContext *io = (*context)->pb; io && io->error == AVERROR_EXIT)
+	{
+		io->error = 0;
+		io->eof_reached = 0;
+	}
+	if (result < 0)
 	{
 		avformat_close_input(context);
 		return EINVAL;
@@ -266,106 +295,6 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 	}
 	RestoreDeclaredSizes(*context, declared);
 	return 0;
-}
-
-namespace
-{
-
-// How much of the end of a file whose length libavformat guessed from
-// packet times is read again for the end of its pictures.
-constexpr int64_t lengthTailBytes = 16 << 20;
-
-// Where the packets read from here on end, as FileLength has it; -1 when
-// none has a time.
-int64_t PacketsEnd(AVFormatContext *context)
-{
-	struct Untimed
-	{
-		int64_t lead = 0; // of a picture's time over its decode time
-		int64_t lastDecode = AV_NOPTS_VALUE; // of a picture without a time
-	};
-	std::vector<Untimed> streams(context->nb_streams);
-	AVPacket *packet = av_packet_alloc();
-	if (!packet) return -1;
-	const auto frameDuration = [](const AVStream &stream)
-	{
-		const AVRational rate = stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0 ?
-			stream.avg_frame_rate : stream.r_frame_rate;
-		return stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0 ?
-			av_rescale(10000000, rate.den, rate.num) : 0;
-	};
-	int64_t end = -1;
-	while (av_read_frame(context, packet) >= 0)
-	{
-		const auto index = static_cast<unsigned>(packet->stream_index);
-		const AVStream *stream = index < context->nb_streams ? context->streams[index] : nullptr;
-		if (stream && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-		{
-			const int64_t frame = frameDuration(*stream);
-			const int64_t duration = frame ? frame : DurationOf(packet->duration, stream->time_base);
-			Untimed &untimed = streams[index];
-			if (packet->pts != AV_NOPTS_VALUE)
-			{
-				const int64_t shown = FileTime(*context, *stream, packet->pts);
-				if (shown >= 0) end = std::max(end, shown + duration);
-				if (packet->dts != AV_NOPTS_VALUE && packet->pts > packet->dts)
-					untimed.lead = std::max(untimed.lead, packet->pts - packet->dts);
-			}
-			else if (packet->dts != AV_NOPTS_VALUE && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-			{
-				untimed.lastDecode = untimed.lastDecode == AV_NOPTS_VALUE ? packet->dts :
-					std::max(untimed.lastDecode, packet->dts);
-			}
-		}
-		av_packet_unref(packet);
-	}
-	av_packet_free(&packet);
-	// The leads are known only once every timed picture was read.
-	for (unsigned i = 0; i < context->nb_streams; ++i)
-	{
-		const Untimed &untimed = streams[i];
-		int64_t decode;
-		if (untimed.lastDecode == AV_NOPTS_VALUE || __builtin_add_overflow(untimed.lastDecode, untimed.lead, &decode))
-			continue;
-		const int64_t shown = FileTime(*context, *context->streams[i], decode);
-		if (shown >= 0) end = std::max(end, shown + frameDuration(*context->streams[i]));
-	}
-	return end;
-}
-
-// An AVI's header is completed only with its index, at the end of the
-// recording: one without its index (a video stream's index holding fewer
-// entries than the frames the header says it has) states what the
-// recorder had not written yet, or a writer's placeholder.
-bool AviIndexMissing(const AVFormatContext &context)
-{
-	if (!context.iformat || std::strcmp(context.iformat->name, "avi") != 0) return false;
-	for (unsigned i = 0; i < context.nb_streams; ++i)
-	{
-		AVStream *stream = context.streams[i];
-		if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-			stream->nb_frames > avformat_index_get_entries_count(stream))
-			return true;
-	}
-	return false;
-}
-
-}
-
-int64_t FileLength(const std::string &fileName, const AVFormatContext &context)
-{
-	const int64_t stated = context.duration == AV_NOPTS_VALUE ? -1 : DurationOf(context.duration, AV_TIME_BASE_Q);
-	const bool guessed = context.duration_estimation_method == AVFMT_DURATION_FROM_PTS;
-	if (stated > 0 && !guessed && context.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
-		!AviIndexMissing(context))
-		return stated;
-	AVFormatContext *again = nullptr;
-	if (OpenFile(fileName, &again) != 0) return guessed ? stated : -1;
-	const int64_t size = again->pb ? avio_size(again->pb) : -1;
-	if (guessed && size > lengthTailBytes) av_seek_frame(again, -1, size - lengthTailBytes, AVSEEK_FLAG_BYTE);
-	const int64_t end = PacketsEnd(again);
-	avformat_close_input(&again);
-	return guessed ? std::max(stated, end) : end;
 }
 
 int FilePackets::Read(AVPacket *packet)

@@ -87,19 +87,25 @@ bool BoxesPastEnd(const std::string &fileName);
 // Opens a file with the "file" protocol only and reads its stream info;
 // EPIPE for a file cut short that cannot be read without what it lost.
 int OpenFile(const std::string &fileName, AVFormatContext **context);
-// The length of an open file (100-ns units from its start; -1 unknown): the
-// end of its last picture or sound.  A length the container states is
-// believed; one libavformat guessed from packet times (MPEG-PS, MPEG-TS)
-// misses the last pictures where they have no time, and one it guessed
-// from the bit rate, or none, and an AVI's header without the index
-// written with it (Matroska or AVI written to a pipe, a recording stopped
-// before its index), is no length: the file's packets, read again
-// without decoding (the last 16 MiB, or all of a file that gives none),
-// say where they end.  A packet's end is its time and its duration (a
-// picture's frame duration where the stream has a rate), and a picture
-// without a time is shown at its decode time plus the largest lead of a
-// timed picture's time over its decode time in the stream (the decoder's
-// reorder delay); a guess from packet times is never shortened.
+// The length of an open file (100-ns units from its first picture or
+// sound; -1 unknown): the end of its last picture or sound.  A length the
+// container states is believed, less the file's start where it counts from
+// the container's zero (Matroska, MP4, FLV); one libavformat guessed from
+// packet times (MPEG-PS, MPEG-TS) misses the last pictures where they have
+// no time, and one it guessed from the bit rate, or none, an AVI's header
+// without the index written with it (Matroska, AVI or FLV written to a
+// pipe, a recording stopped before its index) and any FLV's is no length:
+// the packets of the file's end, read again without decoding, say where
+// they end.  That read is bounded whatever the file: zeros closing the file
+// are passed over up to 64 MiB, and the packets of at most the last 16 MiB
+// before them are read (of the whole file where it holds no more, else only
+// of containers that time their packets wherever they are entered: MPEG-PS,
+// MPEG-TS, Matroska, FLV); beyond that the length is unknown.  A packet's
+// end is its time and its duration (a picture's frame duration where the
+// stream has a rate), and a picture without a time is shown at its decode
+// time plus the largest lead of a timed picture's time over its decode time
+// in the stream (the decoder's reorder delay); a guess from packet times is
+// never shortened.
 int64_t FileLength(const std::string &fileName, const AVFormatContext &context);
 bool DescribeStream(const AVStream *stream, StreamInfo &info);
 // The packets of an open file in the order libavformat reads them, and the

@@ -112,10 +112,10 @@ bool ReadsOn(const VideoFrameCursor &cursor, NLong target, NLong windowEnd) noex
 
 // Whether the picture shown is the next frame's too, so that handing it
 // out now would mean reading it again.
-bool ShownAgainNext(const VideoFrameCursor &cursor, NLong windowEnd) noexcept
+bool ShownAgainNext(const VideoFrameCursor &cursor, NInt frameIndex, NLong windowEnd) noexcept
 {
-	const NLong nextWindowEnd = windowEnd + cursor.frameDuration;
-	return cursor.next.hImage ? cursor.next.start > nextWindowEnd : nextWindowEnd < cursor.shown.end;
+	if (frameIndex >= VideoFrameCountOf(cursor.length, cursor.frameDuration) - 1) return false;
+	return !cursor.next.hImage || cursor.next.start > windowEnd + cursor.frameDuration;
 }
 
 NResult ReadFrame(VideoFrameCursor &cursor, HNMediaReader hMediaReader, NInt frameIndex, HNImage *phFrame) noexcept
@@ -128,14 +128,13 @@ NResult ReadFrame(VideoFrameCursor &cursor, HNMediaReader hMediaReader, NInt fra
 		if (!cursor.placed) return N_OK;
 	}
 	N_CHECK(ReadOn(cursor, hMediaReader, windowEnd));
-	if (!cursor.next.hImage && windowEnd >= cursor.shown.end) return N_OK;
 	if (!cursor.shown.hImage)
 	{
 		// Handed out already (the same frame asked for again): read again.
 		N_CHECK(Place(cursor, hMediaReader, target, windowEnd));
 		N_CHECK(ReadOn(cursor, hMediaReader, windowEnd));
 	}
-	if (ShownAgainNext(cursor, windowEnd)) return NImageClone(cursor.shown.hImage, phFrame);
+	if (ShownAgainNext(cursor, frameIndex, windowEnd)) return NImageClone(cursor.shown.hImage, phFrame);
 	*phFrame = cursor.shown.hImage;
 	cursor.shown.hImage = nullptr;
 	return N_OK;

@@ -8,12 +8,11 @@
 // duration (truncated) before its start: the last picture that starts at
 // or before target + duration / 2.  Across a gap in the times that is
 // the picture before the gap, held; where pictures come faster than the
-// rate, those between two targets are passed over.  A frame whose target
-// lies at or past the end of the last picture less half a duration is
-// past the end: none.  A picture without a time (the last ones of a file
-// that stores decode times only) starts where the one before it ends.
-// The answer depends on the file alone: reading on from the frame before
-// and seeking give the same picture, on both paths.
+// rate, those between two targets are passed over; the last picture stays
+// to the end.  A picture without a time (the last ones of a file that
+// stores decode times only) starts where the one before it ends.  The
+// answer depends on the file alone: reading on from the frame before and
+// seeking give the same picture, on both paths.
 
 #include <NMediaReader.h>
 
@@ -54,8 +53,8 @@ NInt32 VideoFrameCountOf(NLong length, NInt32 frameDuration) noexcept;
 NResult VideoFrameCursorStart(VideoFrameCursor &cursor, HNMediaReader hMediaReader, NLong length,
 	NInt32 frameDuration) noexcept;
 
-// Frame frameIndex (checked by the caller) as a new image in *phFrame, or
-// NULL past the end.  Reads on where the media reader stands within half
+// Frame frameIndex (checked by the caller against the count) as a new
+// image in *phFrame; NULL only where the media reader gives no picture.  Reads on where the media reader stands within half
 // a frame duration of the target or holds the picture (no seek while
 // frames are read in order); seeks otherwise, and further back while the
 // first picture after the seek starts after the frame's picture would.

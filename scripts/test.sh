@@ -145,6 +145,7 @@ exact_suites=(
   Widths/SessionPictureWidthTest
   Clips/ReaderClipTest
   Clips/VideoReaderFramesTest
+  Clips/VideoReaderFrameRuleTest
   FaceDetectionPhotos
   IrisBoundaries
   MediaSessionStreamsTest

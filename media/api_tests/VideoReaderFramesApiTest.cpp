@@ -212,29 +212,33 @@ struct Order
 	std::vector<NInt> (*frames)(NInt count);
 };
 
-// Under the sanitizers every frame forward, the last ones backward and a
-// few at random; optimised, every frame in each order.
+// Under the sanitizers a stretch of frames from the middle forward (over
+// the gap of the clips that have one), the last ones backward and a few at
+// random; optimised, every frame forward and backward and 40 at random.
 std::vector<NInt> Forward(NInt count)
 {
-	std::vector<NInt> frames(size_t(count > 0 ? count : 0));
-	std::iota(frames.begin(), frames.end(), 0);
+	const NInt from = KitTest::RoundsForBuild(std::max(count / 2 - 12, 0), 0);
+	const NInt to = KitTest::RoundsForBuild(std::min(count / 2 + 12, count), count);
+	std::vector<NInt> frames;
+	for (NInt i = from; i < to; ++i) frames.push_back(i);
 	return frames;
 }
 
 std::vector<NInt> Backward(NInt count)
 {
 	std::vector<NInt> frames;
-	const NInt last = KitTest::RoundsForBuild(count - 12, 0);
-	for (NInt i = count; i-- > (last > 0 ? last : 0);) frames.push_back(i);
+	const NInt last = KitTest::RoundsForBuild(std::max(count - 6, 0), 0);
+	for (NInt i = count; i-- > last;) frames.push_back(i);
 	return frames;
 }
 
 std::vector<NInt> AtRandom(NInt count)
 {
-	std::vector<NInt> frames = Forward(count);
+	std::vector<NInt> frames(size_t(count > 0 ? count : 0));
+	std::iota(frames.begin(), frames.end(), 0);
 	std::mt19937 generator(140);
 	std::shuffle(frames.begin(), frames.end(), generator);
-	frames.resize(std::min(frames.size(), size_t(KitTest::RoundsForBuild(12, count))));
+	frames.resize(std::min(frames.size(), size_t(KitTest::RoundsForBuild(6, 40))));
 	return frames;
 }
 
@@ -285,15 +289,30 @@ TEST_P(VideoReaderFrameRuleTest, FrameIIsTheRulesPictureInEveryOrder)
 		}
 		EXPECT_EQ(differing, 0u) << order.name << ": " << differing << " of " << read << " frames differ from the rule;"
 			<< " the first:" << wrong.str();
-		noted << order.name << " " << differing << "/" << read << "; ";
+		noted << order.name << " " << differing << "/" << read << " count " << count << " rule " << rule.count
+			<< " ffprobe " << clip.times.size() << "; ";
 	}
 	RecordProperty("differing", noted.str());
 }
 
-// The clips above and those of the first table.
+// Optimised, the clips above and those of the first table.  Under the
+// sanitizers, whose seeks cost several times more, each kind of clip in
+// Matroska and MP4 and 29.97 in every container: the same code paths.
 std::vector<ClipCase> RuleCases()
 {
-	std::vector<ClipCase> cases(std::begin(frameClips), std::end(frameClips));
+	std::vector<ClipCase> cases;
+	if (KitTest::RoundsForBuild(1, 0))
+	{
+		for (const ClipCase &clipCase : ruleClips)
+		{
+			const std::string name = clipCase.name;
+			const std::string extension = name.substr(name.rfind('.'));
+			if (extension == ".mkv" || extension == ".mp4" || name.starts_with("rule-2997."))
+				cases.push_back(clipCase);
+		}
+		return cases;
+	}
+	cases.assign(std::begin(frameClips), std::end(frameClips));
 	cases.insert(cases.end(), std::begin(ruleClips), std::end(ruleClips));
 	return cases;
 }

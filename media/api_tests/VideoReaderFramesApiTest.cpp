@@ -125,15 +125,14 @@ INSTANTIATE_TEST_SUITE_P(Clips, VideoReaderFramesTest,
 		return name;
 	});
 
-
 // 100 pictures at each rate; with a gap of 1 s after picture 49; with
 // every third picture from the 30th on dropped.
 #define PICTURES(rate) "-f lavfi -i testsrc2=size=160x120:rate=" rate " -frames:v 100 "
 #define GAP PICTURES("25") "-vf 'setpts=PTS+if(gte(N\\,50)\\,25\\,0)' -fps_mode passthrough "
 #define DROPPED PICTURES("25") "-vf 'select=lt(n\\,30)+mod(n-30\\,3)' -fps_mode passthrough "
 #define H264 "-c:v libx264 -pix_fmt yuv420p -bf 2 "
-// FLV stores B-frames' times from a first picture after 0, whose offset the
-// media reader's length counts (the same as a start offset).
+// FLV keeps a stream with B-frames from a first picture 80 ms in, an offset
+// that is the length's matter rather than the frames': these have none.
 #define FLV_H264 "-c:v libx264 -pix_fmt yuv420p -bf 0 "
 #define VP9 "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -pix_fmt yuv420p "
 #define MPEG4 "-c:v mpeg4 -bf 2 "
@@ -175,7 +174,6 @@ const ClipCase ruleClips[] = {
 // end of the last picture less half a duration.
 struct RuleFrames
 {
-	static constexpr size_t none = size_t(-1);
 	std::vector<size_t> pictures; // frame i's picture, in frames
 	NInt count = 0; // the indices that name a picture
 };

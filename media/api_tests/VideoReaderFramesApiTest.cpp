@@ -240,7 +240,17 @@ std::vector<NInt> AtRandom(NInt count)
 	return frames;
 }
 
-const Order orders[] = {{"forward", Forward}, {"backward", Backward}, {"random", AtRandom}};
+// The same frame twice running: the second read finds the picture the
+// first handed out.
+std::vector<NInt> Twice(NInt count)
+{
+	std::vector<NInt> frames;
+	for (NInt i : {count / 2, count - 1, 0})
+		if (i >= 0) frames.insert(frames.end(), {i, i});
+	return frames;
+}
+
+const Order orders[] = {{"forward", Forward}, {"backward", Backward}, {"random", AtRandom}, {"twice", Twice}};
 
 class VideoReaderFrameRuleTest : public ::testing::TestWithParam<Case>
 {

@@ -24,8 +24,12 @@
    duration, rounded to the nearest, so a length a container rounded down
    keeps its last frame); the length is where the last picture ends
    (NMediaReader.h), and the last picture stays to it, so every index
-   within the count gives a picture.  A format without a usable rate
-   counts as 30 frames a second.  A video reader remembers where it
+   within the count gives a picture.  The rate is the media reader's
+   current video format's; a format without a usable rate counts as 30
+   frames a second.  The filter graph gives a rate as the nearest fraction
+   with a denominator up to 9 (29.97 as 30/1, 59.94 as 539/9), so a file at
+   such a rate is numbered by that rate there: beyond some 500 frames its
+   indices name other pictures than on the media session.  A video reader remembers where it
    stands and holds up to two pictures (the one shown and the next): one
    thread at a time reads its frames. */
 

@@ -18,7 +18,7 @@
    without a time (the last ones of a file that stores decode times only)
    starts where the one before it ends.  The same index gives the same
    picture whether frames are read forward, backward or at random, on
-   both paths.  Reading frames in order reads on without seeking; any
+   both paths (at one rate, below).  Reading frames in order reads on without seeking; any
    other frame seeks.  The count is the number of targets that lie before
    the media reader's length less half a duration (the length over the
    duration, rounded to the nearest, so a length a container rounded down
@@ -29,9 +29,9 @@
    frames a second.  The filter graph gives a rate as the nearest fraction
    with a denominator up to 9 (29.97 as 30/1, 59.94 as 539/9), so a file at
    such a rate is numbered by that rate there: beyond some 500 frames its
-   indices name other pictures than on the media session.  A video reader remembers where it
-   stands and holds up to two pictures (the one shown and the next): one
-   thread at a time reads its frames. */
+   indices name other pictures than on the media session.  A video
+   reader remembers where it stands and holds up to two pictures (the one
+   shown and the next): one thread at a time reads its frames. */
 
 #include <NMediaReader.h>
 

@@ -18,8 +18,8 @@
    without a time (the last ones of a file that stores decode times only)
    starts where the one before it ends.  The same index gives the same
    picture whether frames are read forward, backward or at random, on
-   both paths (at one rate, below).  Reading frames in order reads on without seeking; any
-   other frame seeks.  The count is the number of targets that lie before
+   both paths (at one rate, below).  Reading frames in order reads on
+   without seeking; any other frame seeks.  The count is the number of targets that lie before
    the media reader's length less half a duration (the length over the
    duration, rounded to the nearest, so a length a container rounded down
    keeps its last frame); the length is where the last picture ends

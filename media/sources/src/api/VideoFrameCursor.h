@@ -53,11 +53,12 @@ NInt32 VideoFrameCountOf(NLong length, NInt32 frameDuration) noexcept;
 NResult VideoFrameCursorStart(VideoFrameCursor &cursor, HNMediaReader hMediaReader, NLong length,
 	NInt32 frameDuration) noexcept;
 
-// Frame frameIndex (checked by the caller against the count) as a new
-// image in *phFrame; NULL only where the media reader gives no picture.  Reads on where the media reader stands within half
-// a frame duration of the target or holds the picture (no seek while
-// frames are read in order); seeks otherwise, and further back while the
-// first picture after the seek starts after the frame's picture would.
+// Frame frameIndex (checked by the caller against the count) as a new image
+// in *phFrame; NULL only where the media reader gives no picture.  Reads on
+// where the media reader stands within half a frame duration of the target
+// or holds the picture (no seek while frames are read in order); seeks
+// otherwise, and further back while the first picture after the seek starts
+// after the frame's picture would.
 NResult VideoFrameCursorRead(VideoFrameCursor &cursor, HNMediaReader hMediaReader, NInt frameIndex,
 	HNImage *phFrame) noexcept;
 

@@ -1,11 +1,11 @@
 #ifndef N_VIDEO_READER_H_INCLUDED
 #define N_VIDEO_READER_H_INCLUDED
 
-/* A video file as numbered frames: its count, size and rate, and any frame
-   by its index, read in any order.  Frame i stands at the target time
-   first + i x frame duration, first being the first picture's time (a
-   file storing decode times only, AVI with B-frames, times it one or two
-   frames after 0), and is the picture on screen there, each picture
+/* A video file as numbered frames: its count, size and rate, and any
+   frame by its index, read in any order.  Frame i stands at the target
+   time first + i x frame duration, first being the first picture's time
+   (a file storing decode times only, AVI with B-frames, times it one or
+   two frames after 0), and is the picture on screen there, each picture
    counting from half a frame duration (truncated) before its start: the
    last picture, in the order shown, that starts at or before the target
    plus half a duration.  On a file of constant rate that is its i-th
@@ -17,21 +17,21 @@
    are passed over, as ffmpeg's constant-rate output has them.  A picture
    without a time (the last ones of a file that stores decode times only)
    starts where the one before it ends.  The same index gives the same
-   picture whether frames are read forward, backward or at random, on
-   both paths (at one rate, below).  Reading frames in order reads on
-   without seeking; any other frame seeks.  The count is the number of targets that lie before
-   the media reader's length less half a duration (the length over the
-   duration, rounded to the nearest, so a length a container rounded down
-   keeps its last frame); the length is where the last picture ends
-   (NMediaReader.h), and the last picture stays to it, so every index
-   within the count gives a picture.  The rate is the media reader's
-   current video format's; a format without a usable rate counts as 30
-   frames a second.  The filter graph gives a rate as the nearest fraction
-   with a denominator up to 9 (29.97 as 30/1, 59.94 as 539/9), so a file at
-   such a rate is numbered by that rate there: beyond some 500 frames its
-   indices name other pictures than on the media session.  A video
-   reader remembers where it stands and holds up to two pictures (the one
-   shown and the next): one thread at a time reads its frames. */
+   picture whether frames are read forward, backward or at random, on both
+   paths (at one rate, below).  Reading frames in order reads on without
+   seeking; any other frame seeks.  The count is the number of targets
+   that lie before the media reader's length less half a duration (the
+   length over the duration, rounded to the nearest, so a length a
+   container rounded down keeps its last frame); the length is where the
+   last picture ends (NMediaReader.h), and the last picture stays to it,
+   so every index within the count gives a picture.  The rate is the media
+   reader's current video format's; a format without a usable rate counts
+   as 30 frames a second.  The filter graph gives a rate as the nearest
+   fraction with a denominator up to 9 (29.97 as 30/1, 59.94 as 539/9), so
+   a file at such a rate is numbered by that rate there: beyond some 500
+   frames its indices name other pictures than on the media session.  A
+   video reader remembers where it stands and holds up to two pictures
+   (the one shown and the next): one thread at a time reads its frames. */
 
 #include <NMediaReader.h>
 

@@ -153,6 +153,7 @@ exact_suites=(
   Widths/SessionPictureWidthTest
   Clips/ReaderClipTest
   Clips/VideoReaderFramesTest
+  Clips/VideoReaderFrameRuleTest
   FaceDetectionPhotos
   IrisBoundaries
   MediaSessionStreamsTest

@@ -5,6 +5,12 @@
 // (Matroska written to a pipe, AVI written to a pipe, without its index).
 // The count is ffmpeg's, every picture can be read, in order and out of
 // it, and the media reader's length covers the last picture.
+//
+// Then the rule that names frame i's picture whatever the order it is read
+// in (NVideoReader.h), against ffprobe's times and ffmpeg's pictures: at
+// 25, 29.97, 23.976 and 59.94 pictures a second, with a gap in the times
+// and with pictures dropped, in every container, on both paths, read
+// forward, backward and at random.
 
 #include <KitTest.h>
 #include <NMediaReader.h>
@@ -14,6 +20,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -114,6 +124,217 @@ INSTANTIATE_TEST_SUITE_P(Clips, VideoReaderFramesTest,
 			'_');
 		return name;
 	});
+
+// 100 pictures at each rate; with a gap of 1 s after picture 49; with
+// every third picture from the 30th on dropped.
+#define PICTURES(rate) "-f lavfi -i testsrc2=size=160x120:rate=" rate " -frames:v 100 "
+#define GAP PICTURES("25") "-vf 'setpts=PTS+if(gte(N\\,50)\\,25\\,0)' -fps_mode passthrough "
+#define DROPPED PICTURES("25") "-vf 'select=lt(n\\,30)+mod(n-30\\,3)' -fps_mode passthrough "
+#define H264 "-c:v libx264 -pix_fmt yuv420p -bf 2 "
+// FLV keeps a stream with B-frames from a first picture 80 ms in, an offset
+// that is the length's matter rather than the frames': these have none.
+#define FLV_H264 "-c:v libx264 -pix_fmt yuv420p -bf 0 "
+#define VP9 "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -pix_fmt yuv420p "
+#define MPEG4 "-c:v mpeg4 -bf 2 "
+#define MPEG2 "-c:v mpeg2video -bf 2 "
+// Where the rate varies, the last picture of an MPEG program stream with
+// B-frames has no time, and where it ends is a guess (its decode time plus
+// the stream's lead for the length, one frame after the picture before for
+// the rule): those are made without B-frames.
+#define MPEG2_NO_B "-c:v mpeg2video -bf 0 "
+#define CONTAINERS(name, pictures, mpeg2) \
+	{name ".mp4", pictures H264}, {name ".mkv", pictures H264}, {name ".webm", pictures VP9}, \
+	{name ".flv", pictures FLV_H264}, {name ".avi", pictures MPEG4}, {name ".ts", pictures H264}, \
+	{name ".mpg", pictures mpeg2}
+
+const ClipCase ruleClips[] = {
+	CONTAINERS("rule-25", PICTURES("25"), MPEG2),
+	CONTAINERS("rule-2997", PICTURES("30000/1001"), MPEG2),
+	CONTAINERS("rule-23976", PICTURES("24000/1001"), MPEG2),
+	CONTAINERS("rule-5994", PICTURES("60000/1001"), MPEG2),
+	CONTAINERS("rule-gap", GAP, MPEG2_NO_B),
+	CONTAINERS("rule-dropped", DROPPED, MPEG2_NO_B),
+};
+
+#undef CONTAINERS
+#undef MPEG2_NO_B
+#undef MPEG2
+#undef MPEG4
+#undef VP9
+#undef FLV_H264
+#undef H264
+#undef DROPPED
+#undef GAP
+#undef PICTURES
+
+// Frame i's picture by the rule, from ffprobe's times: frame i stands at
+// the first picture's time plus i frame durations and is the last picture
+// that starts by then plus half a duration; a picture without a time starts
+// one duration after the one before.  The indices: the targets before the
+// end of the last picture less half a duration.
+struct RuleFrames
+{
+	std::vector<size_t> pictures; // frame i's picture, in frames
+	NInt count = 0; // the indices that name a picture
+};
+
+RuleFrames ByRule(const ClipPictures::Clip &clip, NLong duration)
+{
+	std::vector<NLong> starts;
+	for (NLong time : clip.times) starts.push_back(time != -1 || starts.empty() ? time : starts.back() + duration);
+	RuleFrames rule;
+	if (starts.empty()) return rule;
+	const NLong first = starts.front() > 0 ? starts.front() : 0;
+	const NLong half = duration / 2;
+	const NLong end = starts.back() + duration;
+	size_t shown = 0;
+	for (NLong target = first; target + half < end; target += duration)
+	{
+		while (shown + 1 < starts.size() && starts[shown + 1] <= target + half) ++shown;
+		rule.pictures.push_back(shown);
+	}
+	rule.count = NInt(rule.pictures.size());
+	return rule;
+}
+
+// The frame duration the reader numbers frames by, from the rate it
+// reports (a 100-ns count, the rate's exact one truncated).
+NLong FrameDurationOf(NDouble rate)
+{
+	return NLong(std::floor(1e7 / rate + 1e-6));
+}
+
+struct Order
+{
+	const char *name;
+	std::vector<NInt> (*frames)(NInt count);
+};
+
+// Under the sanitizers a stretch of frames from the middle forward (over
+// the gap of the clips that have one), the last ones backward and a few at
+// random; optimised, every frame forward and backward and 40 at random.
+std::vector<NInt> Forward(NInt count)
+{
+	const NInt from = KitTest::RoundsForBuild(std::max(count / 2 - 12, 0), 0);
+	const NInt to = KitTest::RoundsForBuild(std::min(count / 2 + 12, count), count);
+	std::vector<NInt> frames;
+	for (NInt i = from; i < to; ++i) frames.push_back(i);
+	return frames;
+}
+
+std::vector<NInt> Backward(NInt count)
+{
+	std::vector<NInt> frames;
+	const NInt last = KitTest::RoundsForBuild(std::max(count - 6, 0), 0);
+	for (NInt i = count; i-- > last;) frames.push_back(i);
+	return frames;
+}
+
+std::vector<NInt> AtRandom(NInt count)
+{
+	std::vector<NInt> frames(size_t(count > 0 ? count : 0));
+	std::iota(frames.begin(), frames.end(), 0);
+	std::mt19937 generator(140);
+	std::shuffle(frames.begin(), frames.end(), generator);
+	frames.resize(std::min(frames.size(), size_t(KitTest::RoundsForBuild(6, 40))));
+	return frames;
+}
+
+// The same frame twice running: the second read finds the picture the
+// first handed out.
+std::vector<NInt> Twice(NInt count)
+{
+	std::vector<NInt> frames;
+	for (NInt i : {count / 2, count - 1, 0})
+		if (i >= 0) frames.insert(frames.end(), {i, i});
+	return frames;
+}
+
+const Order orders[] = {{"forward", Forward}, {"backward", Backward}, {"random", AtRandom}, {"twice", Twice}};
+
+class VideoReaderFrameRuleTest : public ::testing::TestWithParam<Case>
+{
+};
+
+// Each frame read (in a fresh reader for each order) is the picture the
+// rule names, pixel for pixel, and the count is the rule's; ffprobe's
+// picture count is noted beside it.
+TEST_P(VideoReaderFrameRuleTest, FrameIIsTheRulesPictureInEveryOrder)
+{
+	const auto &[path, clipCase] = GetParam();
+	const Clip &clip = ClipPictures::MadeClip(clipCase);
+	ASSERT_FALSE(clip.times.empty()) << clipCase.name;
+	std::ostringstream noted;
+	for (const Order &order : orders)
+	{
+		HNMediaReader hMediaReader = nullptr;
+		ASSERT_EQ(NMediaReaderCreateFromFileA(clip.path.c_str(), nmtVideo, 0, path.sourceFlags, &hMediaReader), 0)
+			<< KitTest::ErrorMessage(NErrorGetLast());
+		HNVideoReader hReader = nullptr;
+		const NResult made = NVideoReaderCreateFromMediaReader(hMediaReader, &hReader);
+		if (made < 0) NObjectFree(hMediaReader);
+		ASSERT_EQ(made, 0) << KitTest::ErrorMessage(NErrorGetLast());
+		Held reader(hReader);
+		NDouble rate = 0;
+		NInt count = 0;
+		ASSERT_EQ(NVideoReaderGetFrameRate(hReader, &rate), 0);
+		ASSERT_EQ(NVideoReaderGetFrameCount(hReader, &count), 0);
+		const RuleFrames rule = ByRule(clip, FrameDurationOf(rate));
+		EXPECT_EQ(count, rule.count) << order.name << "; ffprobe's pictures: " << clip.times.size();
+		std::ostringstream wrong;
+		size_t differing = 0, read = 0;
+		for (NInt index : order.frames(std::min(count, rule.count)))
+		{
+			HNImage hFrame = nullptr;
+			ASSERT_EQ(NVideoReaderReadFrame(hReader, index, &hFrame), 0) << order.name << " " << index << ": "
+				<< KitTest::ErrorMessage(NErrorGetLast());
+			Held frame(hFrame);
+			++read;
+			const size_t expected = rule.pictures[size_t(index)];
+			if (frame && ClipPictures::HoldsPicture(clip, expected, hFrame)) continue;
+			++differing;
+			if (differing <= 5) wrong << " " << index << (frame ? "" : " (none)");
+		}
+		EXPECT_EQ(differing, 0u) << order.name << ": " << differing << " of " << read << " frames differ from the rule;"
+			<< " the first:" << wrong.str();
+		noted << order.name << " " << differing << "/" << read << " count " << count << " rule " << rule.count
+			<< " ffprobe " << clip.times.size() << "; ";
+	}
+	RecordProperty("differing", noted.str());
+}
+
+// Optimised, the clips above and those of the first table.  Under the
+// sanitizers, whose seeks cost several times more, each kind of clip in
+// Matroska and MP4 and 29.97 in every container: the same code paths.
+std::vector<ClipCase> RuleCases()
+{
+	std::vector<ClipCase> cases;
+	if (KitTest::RoundsForBuild(1, 0))
+	{
+		for (const ClipCase &clipCase : ruleClips)
+		{
+			const std::string name = clipCase.name;
+			const std::string extension = name.substr(name.rfind('.'));
+			if (extension == ".mkv" || extension == ".mp4" || name.starts_with("rule-2997."))
+				cases.push_back(clipCase);
+		}
+		return cases;
+	}
+	cases.assign(std::begin(frameClips), std::end(frameClips));
+	cases.insert(cases.end(), std::begin(ruleClips), std::end(ruleClips));
+	return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case> &info)
+{
+	std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+	std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+		'_');
+	return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, VideoReaderFrameRuleTest,
+	::testing::Combine(::testing::ValuesIn(ClipPictures::paths), ::testing::ValuesIn(RuleCases())), CaseName);
 
 }
 

@@ -1,17 +1,37 @@
 #ifndef N_VIDEO_READER_H_INCLUDED
 #define N_VIDEO_READER_H_INCLUDED
 
-/* A video file as numbered frames: its count, size and rate, and any frame
-   by its index (the file seeks only when frame i is not the next picture).
-   Frame i is the file's i-th picture as ffmpeg decodes it: the one at or
-   just after the first picture's time plus i frame durations, whatever
-   that first time (a file storing decode times only, AVI with B-frames,
-   times it one or two frames after 0); the last pictures of such a file,
-   which have no time, are read on to from the last frame a seek reaches.
-   The count is the media reader's length (which covers the last picture,
-   NMediaReader.h) divided by the frame duration.  A format without a
-   usable rate counts as 30 frames a second.  A video reader remembers
-   which frame comes next: one thread at a time reads its frames. */
+/* A video file as numbered frames: its count, size and rate, and any
+   frame by its index, read in any order.  Frame i stands at the target
+   time first + i x frame duration, first being the first picture's time
+   (a file storing decode times only, AVI with B-frames, times it one or
+   two frames after 0), and is the picture on screen there, each picture
+   counting from half a frame duration (truncated) before its start: the
+   last picture, in the order shown, that starts at or before the target
+   plus half a duration.  On a file of constant rate that is its i-th
+   picture as ffmpeg decodes it, also where the container rounds times to
+   milliseconds.  Across a gap in the times the picture before the gap
+   stays (frames 50 to 74 of 100 pictures at 25/1 with 1 s missing after
+   the 50th all show it); where pictures are dropped the one before stays,
+   and where pictures come faster than the rate those between two targets
+   are passed over, as ffmpeg's constant-rate output has them.  A picture
+   without a time (the last ones of a file that stores decode times only)
+   starts where the one before it ends.  The same index gives the same
+   picture whether frames are read forward, backward or at random, on both
+   paths (at one rate, below).  Reading frames in order reads on without
+   seeking; any other frame seeks.  The count is the number of targets
+   that lie before the media reader's length less half a duration (the
+   length over the duration, rounded to the nearest, so a length a
+   container rounded down keeps its last frame); the length is where the
+   last picture ends (NMediaReader.h), and the last picture stays to it,
+   so every index within the count gives a picture.  The rate is the media
+   reader's current video format's; a format without a usable rate counts
+   as 30 frames a second.  The filter graph gives a rate as the nearest
+   fraction with a denominator up to 9 (29.97 as 30/1, 59.94 as 539/9), so
+   a file at such a rate is numbered by that rate there: beyond some 500
+   frames its indices name other pictures than on the media session.  A
+   video reader remembers where it stands and holds up to two pictures
+   (the one shown and the next): one thread at a time reads its frames. */
 
 #include <NMediaReader.h>
 
@@ -33,7 +53,9 @@ N_API NResult NVideoReaderGetFrameCount(HNVideoReader hReader, NInt *pValue) N_N
 N_API NResult NVideoReaderGetWidth(HNVideoReader hReader, NInt *pValue) N_NOEXCEPT;
 N_API NResult NVideoReaderGetHeight(HNVideoReader hReader, NInt *pValue) N_NOEXCEPT;
 N_API NResult NVideoReaderGetFrameRate(HNVideoReader hReader, NDouble *pValue) N_NOEXCEPT;
-/* Frame frameIndex as a new image; NULL with success once the file ended. */
+/* Frame frameIndex (0 .. count - 1) as a new image, which the caller
+   frees; on failure *phFrame is NULL.  NULL with success only where the
+   media reader gives no picture at all. */
 N_API NResult NVideoReaderReadFrame(HNVideoReader hReader, NInt frameIndex, HNImage *phFrame) N_NOEXCEPT;
 
 N_END_C

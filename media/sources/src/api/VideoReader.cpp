@@ -1,8 +1,6 @@
 // NVideoReader: a started media reader of a file's video, read by frame
-// index.  Frame i is the file's i-th picture: the one at or just after the
-// first picture's time plus i frame durations (a file that stores decode
-// times only, AVI with B-frames, times its first picture one or two frames
-// after 0).  The reader seeks only when frame i is not the next picture.
+// index.  Which picture frame i is, and where the reader stands, is the
+// frame cursor's (api/VideoFrameCursor.h).
 
 #include <NCheck.h>
 #include <NMedia.h>
@@ -10,6 +8,7 @@
 #include <NTypeDefinition.h>
 #include <NVideoReader.h>
 
+#include "api/VideoFrameCursor.h"
 #include "api/VideoFrameTiming.h"
 
 #include <cstdint>
@@ -26,8 +25,7 @@ struct NVideoReaderInstance
 	NDouble frameRate;
 	NInt32 frameDuration; // 100-ns units
 	NLong length;
-	NLong firstTime; // of the file's first picture, frame 0
-	NInt32 nextFrame; // what the next read hands out; -1 unknown
+	VideoFrameCursor cursor; // holds up to two pictures
 };
 
 NType videoReaderTypeRecord;
@@ -43,6 +41,7 @@ NVideoReaderInstance &InstanceOf(HNVideoReader hReader) noexcept
 void DisposeVideoReader(HNObject hObject) noexcept
 {
 	NVideoReaderInstance &reader = InstanceOf(hObject);
+	VideoFrameCursorClear(reader.cursor);
 	NObjectFreeOwned(hObject, reader.hMediaReader);
 	reader.hMediaReader = nullptr;
 }
@@ -64,29 +63,6 @@ NResult ReadVideoFormat(NVideoReaderInstance &reader, HNMediaReader hMediaReader
 	const VideoFrameTiming timing = VideoFrameTimingOf(rate);
 	reader.frameRate = timing.frameRate;
 	reader.frameDuration = timing.frameDuration;
-	return N_OK;
-}
-
-// Reads the first picture for its time, which frame 0 stands at.
-NResult ReadFirstTime(NVideoReaderInstance &reader, HNMediaReader hMediaReader) noexcept
-{
-	HNImage hImage = nullptr;
-	NLong time = -1;
-	N_CHECK(NMediaReaderReadImage(hMediaReader, &time, nullptr, &hImage));
-	reader.firstTime = time > 0 ? time : 0;
-	reader.nextFrame = hImage ? 1 : -1;
-	NObjectFree(hImage);
-	return N_OK;
-}
-
-// Moves the reader to time and has it run.  A reader that came to the end
-// stopped, and a seek alone leaves it standing.
-NResult SeekTo(const NVideoReaderInstance &reader, NLong time) noexcept
-{
-	N_CHECK(NMediaReaderSetPosition(reader.hMediaReader, time));
-	NInt state = 0;
-	N_CHECK(NMediaReaderGetState(reader.hMediaReader, &state));
-	if (state == 0) N_CHECK(NMediaReaderStart(reader.hMediaReader));
 	return N_OK;
 }
 
@@ -160,10 +136,10 @@ NResult NVideoReaderCreateFromMediaReader(HNMediaReader hMediaReader, HNVideoRea
 	NVideoReaderInstance &reader = InstanceOf(object.Get());
 	N_CHECK(NMediaReaderStart(hMediaReader));
 	N_CHECK(ReadVideoFormat(reader, hMediaReader));
-	const NLong frameCount = length / reader.frameDuration;
-	reader.frameCount = static_cast<NInt32>(frameCount > INT32_MAX ? INT32_MAX : frameCount);
+	reader.frameCount = VideoFrameCountOf(length, reader.frameDuration);
 	reader.length = length;
-	N_CHECK(ReadFirstTime(reader, hMediaReader));
+	// The first picture's time is where frame 0 stands.
+	N_CHECK(VideoFrameCursorStart(reader.cursor, hMediaReader, reader.length, reader.frameDuration));
 	// Owning comes last: a create that fails leaves the media reader to the
 	// caller, who frees it.
 	N_CHECK(NObjectOwn(object.Get(), hMediaReader));
@@ -202,27 +178,5 @@ NResult NVideoReaderReadFrame(HNVideoReader hReader, NInt frameIndex, HNImage *p
 	if (frameIndex >= reader.frameCount)
 		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "frameIndex is greater than frame count", "frameIndex");
 	N_CHECK_NULL(phFrame);
-	if (frameIndex != reader.nextFrame)
-	{
-		// The last pictures of a file that stores decode times only have
-		// none: the reader reads on to them from the last frame a seek
-		// reaches, which lies within the length.
-		reader.nextFrame = -1;
-		const NLong target = reader.firstTime + NLong(frameIndex) * reader.frameDuration;
-		const NLong reachable = reader.length > reader.firstTime ?
-			(reader.length - 1 - reader.firstTime) / reader.frameDuration : 0;
-		const NLong from = target < reader.length ? frameIndex : reachable;
-		N_CHECK(SeekTo(reader, reader.firstTime + from * reader.frameDuration));
-		for (NLong skipped = from; skipped < frameIndex; ++skipped)
-		{
-			HNImage hSkipped = nullptr;
-			N_CHECK(NMediaReaderReadImage(reader.hMediaReader, nullptr, nullptr, &hSkipped));
-			if (!hSkipped) return N_OK;
-			NObjectFree(hSkipped);
-		}
-	}
-	reader.nextFrame = -1;
-	N_CHECK(NMediaReaderReadImage(reader.hMediaReader, nullptr, nullptr, phFrame));
-	if (*phFrame) reader.nextFrame = frameIndex + 1;
-	return N_OK;
+	return VideoFrameCursorRead(reader.cursor, reader.hMediaReader, frameIndex, phFrame);
 }

@@ -41,11 +41,17 @@ wxString WhyFileCannotBeMade(const wxString &path)
 {
 	const wxFileName name(path);
 	const wxString folder = name.GetPath().empty() ? wxString(wxS(".")) : name.GetPath();
-	// As the writer's open would be checked: by the effective user.
-	const bool exists = faccessat(AT_FDCWD, path.fn_str(), F_OK, AT_EACCESS) == 0;
-	if (faccessat(AT_FDCWD, (exists ? path : folder).fn_str(), exists ? W_OK : W_OK | X_OK, AT_EACCESS) == 0)
-		return wxString();
-	return wxSysErrorMsgStr(static_cast<unsigned long>(errno));
+	// As the writer's open would be checked: by the effective user.  A path
+	// through a file, or a folder that cannot be searched, fails at once.
+	const auto check = [](const wxString &checked, int mode) {
+		return faccessat(AT_FDCWD, checked.fn_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
+	};
+	int error = check(path, F_OK);
+	if (error == 0)
+		error = check(path, W_OK);
+	else if (error == ENOENT)
+		error = check(folder, W_OK | X_OK);
+	return error == 0 ? wxString() : wxSysErrorMsgStr(static_cast<unsigned long>(error));
 }
 
 // What the user is told when the video file cannot be made: the writer's

@@ -193,7 +193,9 @@ void Settle()
 
 bool PumpUntil(const std::function<bool()> &done)
 {
-	const auto deadline = std::chrono::steady_clock::now() + KitTest::TestTimeLimit();
+	// In fractional seconds: no limit the guard takes can overflow it.
+	const std::chrono::duration<double> bound = KitTest::TestTimeLimit() / 4.0;
+	const auto deadline = std::chrono::steady_clock::now() + bound;
 	while (std::chrono::steady_clock::now() < deadline)
 	{
 		wxTheApp->ProcessPendingEvents();

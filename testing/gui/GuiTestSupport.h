@@ -83,11 +83,14 @@ private:
 void Settle();
 
 // Lets queued events and then idle work run, a millisecond apart, until done()
-// holds; false when it never does within the per-test time limit
-// (KitWatchdog.h): a guard against a hang, not a measure of speed, so a busy
-// machine that slows the program never fails the wait.  done() is asked after the queued events and
-// before the idle work, so a camera frame just shown is not consumed yet
-// when it holds.
+// holds; false when it never does within a quarter of the per-test time
+// limit (KitWatchdog.h; 150 s by default).  The bound is a guard against a
+// hang, not a measure of speed: far above what any wait takes on a machine
+// busy three times over, yet short enough that a wait that never holds
+// fails with its own step's message while the test's guard, the outer
+// bound, still has room for the test to end (a few such waits fit in it).
+// done() is asked after the queued events and before the idle work, so a
+// camera frame just shown is not consumed yet when it holds.
 bool PumpUntil(const std::function<bool()> &done);
 
 // The permission bits of a path; -1 when it does not exist.
@@ -149,12 +152,13 @@ private:
 	int id_;
 };
 
-// Answers a message box, checking its text, caption and buttons.
+// Answers a message box, checking its text, caption and buttons; sets
+// *pAnswered, when given, once it answered: a state a wait can hold on to.
 class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage>
 {
 public:
-	ExpectMessage(const wxString &message, const wxString &caption, long buttons, int id)
-		: message_(message), caption_(caption), buttons_(buttons), id_(id)
+	ExpectMessage(const wxString &message, const wxString &caption, long buttons, int id, bool *pAnswered = nullptr)
+		: message_(message), caption_(caption), buttons_(buttons), id_(id), pAnswered_(pAnswered)
 	{
 	}
 
@@ -164,6 +168,7 @@ protected:
 		EXPECT_EQ(pDialog->GetMessage(), message_);
 		EXPECT_EQ(pDialog->GetTitle(), caption_);
 		EXPECT_EQ(pDialog->GetMessageDialogStyle() & (wxOK | wxYES_NO | wxCANCEL), buttons_);
+		if (pAnswered_) *pAnswered_ = true;
 		return id_;
 	}
 
@@ -171,6 +176,7 @@ private:
 	wxString message_, caption_;
 	long buttons_;
 	int id_;
+	bool *pAnswered_;
 };
 
 // Answers a message box of caption "Message", keeping its text.

@@ -25,6 +25,7 @@ namespace Tessivar::Samples
 {
 
 using DeviceManager::wxCamera;
+using DeviceManager::wxCameraChoice;
 using DeviceManager::wxCameraCollection;
 using DeviceManager::wxCameraMan;
 using DeviceManager::SameVideoFormat;
@@ -284,9 +285,9 @@ void CameraSelectPageImpl::Enter()
 wxCamera *CameraSelectPageImpl::SelectedCamera()
 {
 	const int index = cameraList_->GetSelection();
-	wxCameraCollection *pCameras = Cameras();
-	if (index == wxNOT_FOUND || !pCameras || index >= pCameras->GetCount()) return nullptr;
-	return pCameras->Get(index);
+	if (index == wxNOT_FOUND || !listedFrom_ || listedFrom_ != Cameras() || static_cast<size_t>(index) >= listed_.size())
+		return nullptr;
+	return listed_[static_cast<size_t>(index)];
 }
 
 void CameraSelectPageImpl::RefreshCameraList(bool reinitialize, const wxString &choose)
@@ -302,9 +303,12 @@ void CameraSelectPageImpl::RefreshCameraList(bool reinitialize, const wxString &
 		wxCameraMan::Initialize();
 	}
 	cameraList_->Clear();
-	wxCameraCollection *pCameras = Cameras();
-	const NInt count = pCameras ? pCameras->GetCount() : 0;
-	for (NInt i = 0; i < count; ++i) cameraList_->Append(pCameras->Get(i)->GetId());
+	listed_.clear();
+	listedFrom_ = Cameras();
+	wxCameraChoice choice = wxCameraMan::GetChoice();
+	listed_.swap(choice.cameras);
+	const NInt count = static_cast<NInt>(listed_.size());
+	for (wxCamera *pCamera : listed_) cameraList_->Append(pCamera->GetId());
 	int selection = wxNOT_FOUND;
 	for (NInt i = 0; i < count && selection == wxNOT_FOUND; ++i)
 		if (!remembered.empty() && cameraList_->GetString(static_cast<unsigned>(i)).IsSameAs(remembered, false))
@@ -312,7 +316,7 @@ void CameraSelectPageImpl::RefreshCameraList(bool reinitialize, const wxString &
 	if (selection == wxNOT_FOUND && count > 0) selection = 0;
 	if (selection != wxNOT_FOUND) cameraList_->SetSelection(selection);
 	UpdateNextButton();
-	ShowListingText(wxCameraMan::GetListingText());
+	ShowListingText(choice.text);
 	UpdateResolutionList();
 	UpdateIpCameraFields();
 }
@@ -415,7 +419,15 @@ void CameraSelectPageImpl::Next()
 	wxCamera *pCamera = SelectedCamera();
 	// A camera that ran out (a video at its end) gives no frame again: it
 	// plays again from its start as the cameras are listed anew.
-	if (pCamera && pCamera == theCameraHolder->ranOutCamera) pCamera = ListAnew(*pCamera);
+	if (pCamera && pCamera == theCameraHolder->ranOutCamera)
+		pCamera = ListAnew(*pCamera);
+	else if (pCamera && !pCamera->GetUnavailableReason().empty())
+	{
+		// Its device went while the list showed it: no fault of the
+		// program's, so the page says it as for any camera left out.
+		RefreshCameraList(false);
+		return;
+	}
 	if (!pCamera) return;
 	// The line, not only its size and rate: formats that differ in their
 	// pixel layout alone are one record to the camera.

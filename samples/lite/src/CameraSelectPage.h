@@ -21,6 +21,7 @@ class wxTextCtrl;
 namespace Tessivar::DeviceManager
 {
 class wxCamera;
+class wxCameraCollection;
 }
 
 namespace Tessivar::Samples
@@ -98,7 +99,9 @@ public:
 
 	// Lists the cameras again, restarting the camera manager first when
 	// reinitialize is set; the camera of id choose, else the holder's
-	// camera, stays selected when listed.
+	// camera, stays selected when listed.  A camera whose device went is
+	// left out, named with the reason under the list
+	// (wxCameraMan::GetChoice).
 	void RefreshCameraList(bool reinitialize, const wxString &choose = wxString());
 	void UpdateResolutionList();
 	void UpdateIpCameraFields();
@@ -124,6 +127,12 @@ private:
 	DeviceManager::wxCamera *ListAnew(DeviceManager::wxCamera &camera);
 	// The camera the camera list selects; NULL when none is.
 	DeviceManager::wxCamera *SelectedCamera();
+
+	// The cameras the list shows, in its order, and the collection they
+	// are of: a camera list entry's camera only while that collection is
+	// the manager's.
+	std::vector<DeviceManager::wxCamera *> listed_;
+	DeviceManager::wxCameraCollection *listedFrom_ = nullptr;
 };
 
 }

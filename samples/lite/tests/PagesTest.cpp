@@ -360,6 +360,12 @@ protected:
 	{
 		wxCamera *pCamera = SceneCamera(part);
 		ASSERT_NE(pCamera, nullptr);
+		Show(pCamera);
+	}
+
+	// The holder takes its frames from pCamera from now on.
+	static void Show(wxCamera *pCamera)
+	{
 		theCameraHolder->StopCapture();
 		theCameraHolder->camera = pCamera;
 		theCameraHolder->StartCapture(pCamera);
@@ -656,16 +662,17 @@ TEST_F(PagesTest, OnlyTheHandInFrontOfTheCameraTeachesNothingAndAsksToTryAgain)
 	EXPECT_EQ(CurrentStep(), 7);
 	Frame()->SetStep(8);
 	auto *page = PageOf<LearnObjectPageImpl>(8);
-	// Until the page starts afresh: its count of frames shown drops.
-	NInt32 last = 0;
-	wxTEST_DIALOG(PumpUntil([&] {
-		const NInt32 shown = std::exchange(last, page->GetShownFrames());
-		return last < shown;
-	}),
-		question(wxID_YES));
+	// Until the question was answered: the answer's step is entered before
+	// the wait looks again, and the new visit skips its first frames, so
+	// it cannot have ended by then, however fast or slow the machine.
+	bool answered = false;
+	wxTEST_DIALOG(ASSERT_TRUE(PumpUntil([&] { return answered; })) << "step 8 again",
+		ExpectMessage(wxS("Nothing was learned. Would you like to try again ?"), wxS("Nothing learned"), wxYES_NO,
+			wxID_YES, &answered));
 	// Yes starts the step again, on a new visit.
 	EXPECT_EQ(CurrentStep(), 8);
 	EXPECT_FALSE(page->IsFinished());
+	EXPECT_LT(page->GetShownFrames(), LearnObjectPageImpl::WarmUpFrames);
 	EXPECT_EQ(theEngine->GetRecognition()->GetModelIds(nullptr), 0);
 }
 
@@ -976,8 +983,6 @@ TEST_F(PagesTest, NextOnACameraThatCannotStartStaysOnTheCameraStepAndShowsWhy)
 			},
 			[] {}},
 		{"unreachable URL", [] { return wxString(wxS("Unreachable")); }, [] {}},
-		{"unplugged while shown", [] { return SceneCamera(Hand)->GetId(); },
-			[] { EXPECT_EQ(PvTestRemoveCamera(FirstCameraId + Hand), ePvErrSuccess); }},
 	};
 	for (const auto &c : cases)
 	{
@@ -991,6 +996,85 @@ TEST_F(PagesTest, NextOnACameraThatCannotStartStaysOnTheCameraStepAndShowsWhy)
 		Frame()->SetStep(1);
 		EXPECT_FALSE(theCameraHolder->IsCapturing());
 		EXPECT_EQ(theCameraHolder->camera, nullptr);
+	}
+}
+
+// The lines under the camera list.
+wxString ReportsShown()
+{
+	wxWindow *page = dynamic_cast<wxWindow *>(Frame()->GetPage(1));
+	wxScrolledWindow *pane = ControlsOf<wxScrolledWindow>(page).at(0);
+	if (!pane->IsShown()) return wxString();
+	return ControlsOf<wxStaticText>(pane).at(0)->GetLabelText();
+}
+
+// Whether the list offers a camera whose id ends with serial.
+bool Lists(const wxString &serial)
+{
+	for (const wxString &listed : ListedCameras())
+		if (listed.EndsWith(serial)) return true;
+	return false;
+}
+
+// A camera whose device went is not offered, and the page names it with
+// why, in every way it can go: while the list shows it (Next on it then
+// only lists the cameras again), while it captures (the wizard comes back
+// to the camera choice, which may list it before its device is seen to be
+// gone), and then after Refresh.  No fault box shows.
+TEST_F(PagesTest, AGoneCameraIsNotOfferedAndTheCameraStepNamesIt)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	const struct
+	{
+		const char *name;
+		ScenePart part;
+		// Unplugs the camera of part, which the list shows chosen, and
+		// comes back to the camera step.
+		std::function<void(ScenePart)> unplug;
+	} cases[] = {
+		{"while the list shows it", Hand,
+			[](ScenePart part) { EXPECT_EQ(PvTestRemoveCamera(FirstCameraId + part), ePvErrSuccess); }},
+		{"while it captures", Object,
+			[](ScenePart part) {
+				Click(wxS("&Next"));
+				ASSERT_EQ(CurrentStep(), 2);
+				EXPECT_EQ(PvTestRemoveCamera(FirstCameraId + part), ePvErrSuccess);
+				wxString text;
+				wxTEST_DIALOG(ASSERT_TRUE(PumpUntil([] { return CurrentStep() == 1; })) << "back to the camera step",
+					ExpectUnpluggedNotice(&text));
+			}},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		wxCamera *pCamera = SceneCamera(c.part);
+		ASSERT_NE(pCamera, nullptr);
+		const wxString id = pCamera->GetId(), serial = wxString::Format(wxS("02-471%dA"), c.part);
+		const wxString line = id + wxS(": Device is not available");
+		ASSERT_NO_FATAL_FAILURE(SelectCamera(id));
+		ASSERT_NO_FATAL_FAILURE(c.unplug(c.part));
+		ASSERT_TRUE(PumpUntil([&] { return !pCamera->GetUnavailableReason().empty(); })) << "the device gone";
+		if (Lists(serial))
+		{
+			// Listed before its device was seen to be gone: Next says it.
+			ASSERT_NO_FATAL_FAILURE(SelectCamera(id));
+			Click(wxS("&Next"));
+		}
+		EXPECT_EQ(CurrentStep(), 1);
+		EXPECT_FALSE(Lists(serial));
+		EXPECT_TRUE(ReportsShown().Contains(line)) << ReportsShown();
+		EXPECT_FALSE(theCameraHolder->IsCapturing());
+		// The manager's new list has it no more, and the page still says
+		// which camera went.
+		Click(wxS("Refresh"));
+		EXPECT_FALSE(Lists(serial));
+		EXPECT_TRUE(ReportsShown().Contains(line)) << ReportsShown();
+		// The kit's own words of the camera's going, which name no camera,
+		// are printed but not shown: the line above says it.
+		EXPECT_FALSE(ReportsShown().StartsWith(wxS("Device is not available"))) << ReportsShown();
+		EXPECT_FALSE(ReportsShown().Contains(wxS("\nDevice is not available"))) << ReportsShown();
+		// The others are still there to go on with.
+		EXPECT_TRUE(Lists(wxS("02-4710A")));
 	}
 }
 
@@ -1073,12 +1157,26 @@ TEST_F(PagesTest, NextOnAVideoCameraThatRanOutPlaysItAgain)
 		view->Clear();
 		ASSERT_FALSE(view->GetImage().IsOk());
 		ASSERT_EQ(ListedCameras(), std::vector<wxString>{wxS("Clip")});
+		// Until the setup step listens, the capture passes its frames to
+		// whoever listens then, else drops them: here the test, which
+		// counts them.  On a busy machine the whole clip may play before
+		// the step listens.
+		std::atomic<int> beforeTheStep{0};
+		theCameraHolder->Listen(
+			[](Images::wxNImage *pFrame, void *pContext) {
+				delete pFrame;
+				++*static_cast<std::atomic<int> *>(pContext);
+			},
+			&beforeTheStep);
 		Click(wxS("&Next"));
 		ASSERT_EQ(CurrentStep(), 2);
 		wxString text;
-		wxTEST_DIALOG(EXPECT_TRUE(PumpUntil([] { return CurrentStep() == 1; })), ExpectInformation(&text));
+		wxTEST_DIALOG(ASSERT_TRUE(PumpUntil([] { return CurrentStep() == 1; })) << "the clip's end",
+			ExpectInformation(&text));
 		EXPECT_EQ(text, wxS("The camera stopped capturing.\n\nCapture has ended. Choose a camera to go on."));
-		EXPECT_TRUE(view->GetImage().IsOk());
+		// The clip played again from its start: its first frame reached the
+		// step's view, or the test before the step listened.
+		EXPECT_TRUE(view->GetImage().IsOk() || beforeTheStep > 0);
 		// Listed anew, and no camera is missing.
 		EXPECT_EQ(wxCameraMan::GetListingText(), wxString());
 	}

@@ -13,20 +13,8 @@ namespace Tessivar::Samples
 {
 
 using DeviceManager::wxCamera;
-using DeviceManager::wxCameraCollection;
+using DeviceManager::wxCameraChoice;
 using DeviceManager::wxCameraMan;
-
-namespace
-{
-
-wxCamera *CameraAt(int index)
-{
-	wxCameraCollection *pCameras = wxCameraMan::GetCameras();
-	if (!pCameras) RaiseNullReference();
-	return pCameras->Get(index);
-}
-
-}
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(CameraConfigurationDialog, wxDialog)
@@ -61,7 +49,9 @@ CameraConfigurationDialog::CameraConfigurationDialog(wxWindow *pParent, const wx
 	// path or many cameras left out must neither widen the dialog past the
 	// screen nor push the list and the buttons out, so the reasons wrap
 	// within a few lines of their own and scroll.
-	if (const wxString reports = wxCameraMan::GetListingText(); !reports.empty())
+	wxCameraChoice choice = wxCameraMan::GetChoice();
+	cameras_.swap(choice.cameras);
+	if (const wxString &reports = choice.text; !reports.empty())
 	{
 		reportsText_ = new wxTextCtrl(this, wxID_ANY, reports, wxDefaultPosition, wxDefaultSize,
 			wxTE_MULTILINE | wxTE_READONLY);
@@ -71,11 +61,8 @@ CameraConfigurationDialog::CameraConfigurationDialog(wxWindow *pParent, const wx
 	pMain->Add(pButtons, 0, wxALIGN_RIGHT);
 	SetSizer(pMain);
 
-	if (wxCameraCollection *pCameras = wxCameraMan::GetCameras())
-	{
-		for (NInt i = 0; i < pCameras->GetCount(); ++i) cameraChoice_->Append(pCameras->Get(i)->GetId());
-		if (pCameras->GetCount() > 0) cameraChoice_->SetSelection(0);
-	}
+	for (wxCamera *pCamera : cameras_) cameraChoice_->Append(pCamera->GetId());
+	if (!cameras_.empty()) cameraChoice_->SetSelection(0);
 	FillFormats();
 	pOk->SetFocus();
 }
@@ -85,7 +72,7 @@ void CameraConfigurationDialog::FillFormats()
 	formatList_->Clear();
 	const int cameraIndex = cameraChoice_->GetSelection();
 	if (cameraIndex == wxNOT_FOUND) return;
-	wxCamera *pCamera = CameraAt(cameraIndex);
+	wxCamera *pCamera = cameras_.at(static_cast<size_t>(cameraIndex));
 	const std::vector<CameraVideoFormat> formats = pCamera->GetVideoFormatList();
 	// Formats of one size and rate differ in their pixel layout, which
 	// their lines then show.
@@ -130,7 +117,7 @@ bool CameraConfigurationDialog::GetSelection(CameraVideoFormat *pFormat, wxCamer
 {
 	const int cameraIndex = cameraChoice_->GetSelection(), formatIndex = formatList_->GetSelection();
 	if (cameraIndex == wxNOT_FOUND || formatIndex == wxNOT_FOUND) return false;
-	wxCamera *pCamera = CameraAt(cameraIndex);
+	wxCamera *pCamera = cameras_.at(static_cast<size_t>(cameraIndex));
 	const std::vector<CameraVideoFormat> formats = pCamera->GetVideoFormatList();
 	if (static_cast<size_t>(formatIndex) >= formats.size()) return false;
 	*pFormat = formats[static_cast<size_t>(formatIndex)];

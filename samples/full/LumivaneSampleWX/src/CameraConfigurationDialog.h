@@ -3,10 +3,13 @@
 
 // The choice of a camera of the camera manager and one of its video
 // formats, before a capture starts.  The manager must stay initialised
-// while the dialog lives.
+// while the dialog lives.  It offers the cameras that can be used when it
+// opens (wxCameraMan::GetChoice): a camera whose device went is left out
+// and named, with the reason, in the reports.
 
 #include <wxNCameras.h>
 #include <wx/dialog.h>
+#include <vector>
 
 class wxChoice;
 class wxListBox;
@@ -34,7 +37,7 @@ public:
 
 	wxChoice *GetCameraChoice() const noexcept { return cameraChoice_; }
 	wxListBox *GetFormatList() const noexcept { return formatList_; }
-	// NULL when the camera manager listed its cameras without a report.
+	// NULL when the camera choice has nothing to tell.
 	wxTextCtrl *GetReportsText() const noexcept { return reportsText_; }
 
 private:
@@ -45,6 +48,8 @@ private:
 	wxChoice *cameraChoice_ = nullptr;
 	wxListBox *formatList_ = nullptr;
 	wxTextCtrl *reportsText_ = nullptr;
+	// The cameras offered, in the order of the camera box.
+	std::vector<DeviceManager::wxCamera *> cameras_;
 
 	wxDECLARE_EVENT_TABLE();
 };

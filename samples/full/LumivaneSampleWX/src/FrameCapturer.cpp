@@ -6,7 +6,13 @@
 
 #include <NCore.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace Tessivar::Samples
 {
@@ -25,6 +31,37 @@ void WriteFrame(Video::wxNVideoWriter &writer, wxNImage *pImage)
 {
 	const std::unique_ptr<wxNImage> pRgb(pImage->RgbCopyIfNeeded());
 	writer.AddFrame(pRgb ? pRgb.get() : pImage);
+}
+
+// Why the system will not let a file be made at path, in its own words: the
+// file there cannot be written, or the folder it would go in is missing,
+// is no folder or cannot be written.  Empty when nothing stands in the way
+// (the writer failed for another reason).
+wxString WhyFileCannotBeMade(const wxString &path)
+{
+	const wxFileName name(path);
+	const wxString folder = name.GetPath().empty() ? wxString(wxS(".")) : name.GetPath();
+	// As the writer's open would be checked: by the effective user.  A path
+	// through a file, or a folder that cannot be searched, fails at once.
+	const auto check = [](const wxString &checked, int mode) {
+		return faccessat(AT_FDCWD, checked.fn_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
+	};
+	int error = check(path, F_OK);
+	if (error == 0)
+		error = check(path, W_OK);
+	else if (error == ENOENT)
+		error = check(folder, W_OK | X_OK);
+	return error == 0 ? wxString() : wxSysErrorMsgStr(static_cast<unsigned long>(error));
+}
+
+// What the user is told when the video file cannot be made: the writer's
+// words, then the file, then the system's reason when it has one.  The
+// camera is not to blame, so the text does not name it.
+wxString VideoFileFailureText(const wxString &message, const wxString &path)
+{
+	wxString text = wxString::Format(wxS("%s \"%s\""), message, path);
+	if (const wxString reason = WhyFileCannotBeMade(path); !reason.empty()) text << wxS(": ") << reason;
+	return text;
 }
 
 }
@@ -183,11 +220,11 @@ bool FrameCapturer::Start()
 	{
 		wxCameraMan::Initialize();
 		cameraManagerUp_ = true;
-		DeviceManager::wxCameraCollection *pCameras = wxCameraMan::GetCameras();
-		if (!pCameras || pCameras->GetCount() == 0)
+		// None that can be used: the user is told why, when the kit or a
+		// camera that went said so.
+		if (const DeviceManager::wxCameraChoice choice = wxCameraMan::GetChoice(); choice.cameras.empty())
 		{
-			// And why, when the kit said so.
-			wxMessageBox(wxCameraMan::GetListingText(), wxS("Message"), wxOK, frame_);
+			wxMessageBox(choice.text, wxS("Message"), wxOK, frame_);
 			DropCameraManager();
 			return false;
 		}
@@ -216,8 +253,19 @@ bool FrameCapturer::Start()
 			// the camera keeps the format it listed, which is the only kind
 			// it accepts.
 			writerOptions_ = std::make_unique<Video::wxNVideoWriterOptions>(frame_);
-			writer_ = std::make_unique<Video::wxNVideoWriter>(fileName_, format.Width, format.Height, 30.0,
-				writerOptions_.get());
+			try
+			{
+				writer_ = std::make_unique<Video::wxNVideoWriter>(fileName_, format.Width, format.Height, 30.0,
+					writerOptions_.get());
+			}
+			catch (wxNException *pException)
+			{
+				const std::unique_ptr<wxNException> adopted(pException);
+				writerOptions_.reset();
+				wxMessageBox(VideoFileFailureText(adopted->GetMessage(), fileName_), wxS("Message"), wxOK, frame_);
+				DropCameraManager();
+				return false;
+			}
 		}
 		pCamera->SetCurrentVideoFormatAt(formatIndex);
 		camera_ = pCamera;

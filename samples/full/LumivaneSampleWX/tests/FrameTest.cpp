@@ -2351,6 +2351,116 @@ TEST_F(CaptureTest, AnUnpluggedCameraLeavesTheList)
 	EXPECT_EQ(frame_->GetCapturer(), nullptr);
 }
 
+// A camera whose device went while the program still holds the camera list
+// (the legacy manager keeps such a camera listed) is not offered: the
+// dialog, or the box that says no camera can be used, names it and says
+// why, with or without another camera to choose.
+class GoneCameraTest : public CaptureTest, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(GoneCameraTest, IsNotOfferedAndIsNamedWithWhy)
+{
+	const bool another = GetParam();
+	const tPvTestCamera door{
+		.UniqueId = 902, .Name = "Door", .Model = "GC650", .Serial = "02-2150D", .Width = 64, .Height = 48, .Formats = "Rgb24",
+		.Rate = 0, .Fail = nullptr, .Frames = nullptr};
+	if (another)
+	{
+		ASSERT_EQ(PvTestAddCamera(&door), 0);
+	}
+	AddCamera("Mono8,Rgb24", nullptr, 64, 48);
+	SelectSource(3);
+	// The list the program makes is kept while anybody holds it.
+	DeviceManager::wxCameraMan::Initialize();
+	DeviceManager::wxCamera *pGone = nullptr;
+	DeviceManager::wxCameraCollection &cameras = *DeviceManager::wxCameraMan::GetCameras();
+	for (NInt i = 0; i < cameras.GetCount(); ++i)
+		if (cameras.Get(i)->GetId() == CameraId) pGone = cameras.Get(i);
+	ASSERT_NE(pGone, nullptr);
+	ASSERT_EQ(PvTestRemoveCamera(uniqueId_), 0);
+	cameraAdded_ = false;
+	Pump([&] { return !pGone->GetUnavailableReason().empty(); });
+	const wxString line = CameraId + wxS(": Device is not available");
+	if (another)
+	{
+		wxString reports;
+		unsigned listed = 0;
+		ExpectCameraDialog dialog(wxID_CANCEL, -1, &reports, &listed);
+		dialog.Showing(wxS("Prosillica GC650 02-2150D"));
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), dialog);
+		EXPECT_EQ(listed, 1u);
+		EXPECT_EQ(reports, line);
+	}
+	else
+	{
+		wxString text;
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectAnyMessage(&text));
+		EXPECT_EQ(text, wxS("No cameras found.\n\n") + line);
+	}
+	EXPECT_EQ(frame_->GetCapturer(), nullptr);
+	DeviceManager::wxCameraMan::Uninitialize();
+	if (another)
+	{
+		EXPECT_EQ(PvTestRemoveCamera(902), 0);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Others, GoneCameraTest, testing::Bool(),
+	[](const testing::TestParamInfo<bool> &info) { return std::string(info.param ? "BesideAnother" : "Alone"); });
+
+// A recording whose file cannot be made says so with the file and the
+// system's reason, and blames no camera; nothing is captured.
+struct UnwritableVideo
+{
+	const char *name;
+	// The file under the test's folder; made unwritable by make.
+	const char *file;
+	void (*make)(const std::string &folder);
+	const char *reason;
+};
+
+void PrintTo(const UnwritableVideo &video, std::ostream *pOut)
+{
+	*pOut << video.name;
+}
+
+class UnwritableVideoTest : public CaptureTest, public testing::WithParamInterface<UnwritableVideo>
+{
+};
+
+TEST_P(UnwritableVideoTest, IsToldWithTheFileAndWhy)
+{
+	const UnwritableVideo &c = GetParam();
+	c.make(home_.Path());
+	video_ = home_.Path() + "/" + c.file;
+	AddCamera("Rgb24", (Samples + "box_in_scene.png").c_str());
+	SelectSource(3);
+	wxString text;
+	{
+		// As root too: permissions bind this thread.
+		const ScopedPermissionChecks checked;
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectCameraDialog(), ExpectCompressor(1), ExpectAnyMessage(&text));
+	}
+	EXPECT_EQ(text, wxString::FromUTF8("Failed to create AVI file \"" + video_ + "\": " + c.reason));
+	EXPECT_EQ(frame_->GetCapturer(), nullptr);
+	EXPECT_FALSE(std::filesystem::exists(video_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UnwritableVideoTest,
+	testing::Values(UnwritableVideo{"MissingFolder", "missing/captured.avi", [](const std::string &) {},
+						"No such file or directory"},
+		UnwritableVideo{"UnderAFile", "notes.txt/captured.avi",
+			[](const std::string &folder) { std::ofstream(folder + "/notes.txt") << "notes\n"; }, "Not a directory"},
+		UnwritableVideo{"ReadOnlyFolder", "kept/captured.avi",
+			[](const std::string &folder) {
+				std::filesystem::create_directory(folder + "/kept");
+				std::filesystem::permissions(folder + "/kept", std::filesystem::perms::owner_read |
+						std::filesystem::perms::owner_exec);
+			},
+			"Permission denied"}),
+	[](const testing::TestParamInfo<UnwritableVideo> &info) { return std::string(info.param.name); });
+
 TEST_F(CaptureTest, RecordingEndsInLearnOnTheRecordedVideo)
 {
 	AddCamera("Rgb24", (Samples + "box_in_scene.png").c_str());

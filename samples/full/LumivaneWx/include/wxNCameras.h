@@ -48,6 +48,12 @@ public:
 	// False once capturing stopped, also by itself: a camera over a video
 	// file stops at the file's end and gives no frame after it.
 	bool IsCapturing();
+	// Empty while the camera can be used; else why not, in the kit's words
+	// ("Device is not available" once its device went).  A camera stays in
+	// the collection when its device goes (NCameraMan.h), so a camera
+	// choice asks this of each camera it would offer.  Reaches the device;
+	// not while another thread starts the camera.
+	wxString GetUnavailableReason();
 
 	wxString GetId();
 	// The camera's current frame, the caller's; NULL when it has none.
@@ -68,6 +74,21 @@ inline bool SameVideoFormat(const CameraVideoFormat &a, const CameraVideoFormat 
 {
 	return a.Width == b.Width && a.Height == b.Height && a.FrameRate == b.FrameRate;
 }
+
+// What a camera choice offers (wxCameraMan::GetChoice).
+struct wxCameraChoice
+{
+	// The collection's cameras that can be used, in its order; borrowed
+	// from the collection, valid while it is.
+	std::vector<wxCamera *> cameras;
+	// What the user is told where the camera is chosen: "No cameras
+	// found." when none can be used, then the kit's reports
+	// (wxCameraMan::GetReports), then one line for each camera left out
+	// because its device went, naming it: "<camera id>: <why>", also for a
+	// camera whose device had gone when the last collection was dropped
+	// and that is not listed again.  Empty when there is nothing to tell.
+	wxString text;
+};
 
 // The wrappers of the manager's cameras, in its order, made on first use.
 class N_CLASS_EXPORT wxCameraCollection
@@ -91,7 +112,11 @@ public:
 	// Counts one reference of the camera manager; the first also builds the
 	// collection.  A failure throws and counts nothing.
 	static void Initialize();
-	// Drops one reference; the last deletes the collection.
+	// Drops one reference; the last deletes the collection and lets the
+	// manager go.  It first notes the cameras whose devices went, which the
+	// next choice names (GetChoice); the kit's reports made while the
+	// manager lets its cameras go are printed but not kept for the next
+	// listing: they name no camera, and say no more than those lines.
 	static void Uninitialize();
 	// NULL while nobody holds a reference.
 	static wxCameraCollection *GetCameras() noexcept;
@@ -100,9 +125,12 @@ public:
 	// are missing from it (a configured file that cannot be read, a camera
 	// that cannot start).  Kept from StartCameraReports on.
 	static std::vector<wxString> GetReports();
-	// What a camera choice tells the user about the last listing: "No
-	// cameras found." when it listed none, then GetReports, one a line;
-	// empty when there is nothing to tell.
+	// The cameras a camera choice offers now, and what it tells the user
+	// about them; no cameras and the reports alone while nobody holds a
+	// reference.  Asks each camera of the collection whether it can be used
+	// (wxCamera::GetUnavailableReason).
+	static wxCameraChoice GetChoice();
+	// GetChoice's text.
 	static wxString GetListingText();
 };
 

@@ -29,6 +29,7 @@ namespace
 std::mutex reportsLock;
 std::vector<wxString> keptReports;
 std::vector<wxString> lastListingReports;
+bool reportsAside = false;
 // A program that never lists its cameras keeps no more than these.
 constexpr size_t MaxKeptReports = 16;
 
@@ -77,7 +78,7 @@ void OnKitReport(NResult code, void *)
 			const std::lock_guard<std::mutex> locked(reportsLock);
 			if (message.empty() || Contains(keptReports, message)) return;
 			isNew = !Contains(lastListingReports, message);
-			if (keptReports.size() < MaxKeptReports) keptReports.push_back(message);
+			if (keptReports.size() < MaxKeptReports && !reportsAside) keptReports.push_back(message);
 		}
 		if (isNew) std::fprintf(stderr, "%s\n", static_cast<const char *>(message.utf8_str()));
 	}
@@ -119,21 +120,16 @@ void CloseCameraListing() noexcept
 	keptReports.clear();
 }
 
+void SetReportsAside(bool aside) noexcept
+{
+	const std::lock_guard<std::mutex> locked(reportsLock);
+	reportsAside = aside;
+}
+
 std::vector<wxString> wxCameraMan::GetReports()
 {
 	const std::lock_guard<std::mutex> locked(reportsLock);
 	return lastListingReports;
-}
-
-wxString wxCameraMan::GetListingText()
-{
-	wxString text;
-	if (const wxCameraCollection *pCameras = GetCameras(); !pCameras || pCameras->GetCount() == 0)
-		text = wxS("No cameras found.");
-	wxString reports;
-	for (const wxString &report : GetReports()) reports << (reports.empty() ? wxS("") : wxS("\n")) << report;
-	if (!reports.empty()) text << (text.empty() ? wxS("") : wxS("\n\n")) << reports;
-	return text;
 }
 
 }

@@ -157,12 +157,17 @@ void wxCameraMan::Initialize()
 void wxCameraMan::Uninitialize()
 {
 	if (references == 0) return;
-	if (--references == 0)
+	const bool last = --references == 0;
+	if (last)
 	{
+		NoteGoneCameras(*cameras);
 		delete cameras;
 		cameras = nullptr;
 	}
-	CheckResult(CameraManUninitialize());
+	SetReportsAside(last);
+	const NResult result = CameraManUninitialize();
+	SetReportsAside(false);
+	CheckResult(result);
 }
 
 wxCameraCollection *wxCameraMan::GetCameras() noexcept

@@ -20,6 +20,7 @@
 // Its exit status is the command's (128 + the signal for a signal), or 1
 // when the runner ended the command.
 
+#include "KitProcesses.h"
 #include "KitTimeLimit.h"
 
 #include <cerrno>
@@ -28,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -58,46 +58,13 @@ void Say(const std::string &text)
 	std::fflush(stderr);
 }
 
-// The command of a process, for naming it ("" when it is gone).
-std::string CommandOf(pid_t pid)
-{
-	std::string command;
-	if (FILE *file = std::fopen(("/proc/" + std::to_string(pid) + "/cmdline").c_str(), "r"))
-	{
-		int c;
-		while ((c = std::fgetc(file)) != EOF && command.size() < 200) command += c ? static_cast<char>(c) : ' ';
-		std::fclose(file);
-	}
-	while (!command.empty() && command.back() == ' ') command.pop_back();
-	return command;
-}
-
 // The runner's children: its own and every orphan handed to it.
 std::vector<pid_t> Children()
 {
 	std::vector<pid_t> children;
 	const pid_t self = getpid();
-	DIR *proc = opendir("/proc");
-	if (!proc) return children;
-	while (dirent *entry = readdir(proc))
-	{
-		char *pEnd = nullptr;
-		const long pid = std::strtol(entry->d_name, &pEnd, 10);
-		if (*pEnd || pid <= 0) continue;
-		FILE *file = std::fopen((std::string("/proc/") + entry->d_name + "/stat").c_str(), "r");
-		if (!file) continue;
-		char text[512] = {};
-		const size_t length = std::fread(text, 1, sizeof text - 1, file);
-		std::fclose(file);
-		// pid (command) state ppid ...: the command may hold spaces and ")".
-		const char *pClose = std::strrchr(text, ')');
-		if (!pClose || pClose + 4 > text + length) continue;
-		char state = 0;
-		long parent = 0;
-		if (std::sscanf(pClose + 1, " %c %ld", &state, &parent) == 2 && parent == self && state != 'Z')
-			children.push_back(static_cast<pid_t>(pid));
-	}
-	closedir(proc);
+	for (const KitTest::ProcessEntry &process : KitTest::ListProcesses())
+		if (process.parent == self && process.state != 'Z') children.push_back(process.pid);
 	return children;
 }
 
@@ -115,7 +82,7 @@ void EndWhatIsLeft()
 		if (children.empty()) break;
 		for (const pid_t pid : children)
 		{
-			const std::string command = CommandOf(pid);
+			const std::string command = KitTest::ProcessCommand(pid);
 			if (kill(pid, SIGKILL) == 0)
 				Say("ended process " + std::to_string(pid) + " (" + command + "), which the test left running");
 		}

@@ -1,4 +1,5 @@
 #include "KitCommandEnd.h"
+#include "KitProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <map>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -27,35 +27,12 @@ namespace KitTest
 namespace
 {
 
-struct ProcessEntry
-{
-	pid_t parent = 0;
-	pid_t group = 0;
-};
-
+// The processes still running, by id.
 std::map<pid_t, ProcessEntry> Processes()
 {
 	std::map<pid_t, ProcessEntry> processes;
-	DIR *proc = opendir("/proc");
-	if (!proc) return processes;
-	while (dirent *entry = readdir(proc))
-	{
-		char *pEnd = nullptr;
-		const long pid = std::strtol(entry->d_name, &pEnd, 10);
-		if (*pEnd || pid <= 0) continue;
-		FILE *file = std::fopen((std::string("/proc/") + entry->d_name + "/stat").c_str(), "r");
-		if (!file) continue;
-		char text[512] = {};
-		const size_t length = std::fread(text, 1, sizeof text - 1, file);
-		std::fclose(file);
-		const char *pClose = std::strrchr(text, ')');
-		if (!pClose || pClose + 4 > text + length) continue;
-		char state = 0;
-		long parent = 0, group = 0;
-		if (std::sscanf(pClose + 1, " %c %ld %ld", &state, &parent, &group) == 3 && state != 'Z')
-			processes[static_cast<pid_t>(pid)] = {static_cast<pid_t>(parent), static_cast<pid_t>(group)};
-	}
-	closedir(proc);
+	for (const ProcessEntry &process : ListProcesses())
+		if (process.state != 'Z') processes[process.pid] = process;
 	return processes;
 }
 
@@ -69,18 +46,6 @@ bool IsDescendant(pid_t pid, pid_t ancestor, const std::map<pid_t, ProcessEntry>
 		pid = found->second.parent;
 	}
 	return false;
-}
-
-std::string CommandOf(pid_t pid)
-{
-	std::string command;
-	if (FILE *file = std::fopen(("/proc/" + std::to_string(pid) + "/cmdline").c_str(), "r"))
-	{
-		int c;
-		while ((c = std::fgetc(file)) != EOF && command.size() < 200) command += c ? static_cast<char>(c) : ' ';
-		std::fclose(file);
-	}
-	return command;
 }
 
 bool Running(pid_t pid)
@@ -115,7 +80,7 @@ void ActOutFixtureFailure()
 	std::string listing;
 	for (const auto &[pid, entry] : processes)
 		if (pid != self && (entry.group == group || IsDescendant(pid, self, processes)))
-			listing += "fixture process " + std::to_string(pid) + " " + CommandOf(pid) + "\n";
+			listing += "fixture process " + std::to_string(pid) + " " + ProcessCommand(pid) + "\n";
 	std::fputs(listing.c_str(), stdout);
 	std::fflush(stdout);
 	const std::string failure = FixtureFailure();

@@ -1,0 +1,33 @@
+#ifndef KIT_PROCESSES_H_INCLUDED
+#define KIT_PROCESSES_H_INCLUDED
+
+// The system's processes as /proc shows them, for the test runner and the
+// command-end tables, which both look for what a test left running.
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace KitTest
+{
+
+struct ProcessEntry
+{
+	pid_t pid = 0;
+	char state = 0; // 'Z' for a zombie, which has ended but not been waited for
+	pid_t parent = 0;
+	pid_t group = 0;
+};
+
+// Every process that could be read; one that ends while the table is read
+// is left out.
+std::vector<ProcessEntry> ListProcesses();
+
+// A process's command line, its arguments joined by spaces and cut at 200
+// characters ("" when it is gone).
+std::string ProcessCommand(pid_t pid);
+
+}
+
+#endif

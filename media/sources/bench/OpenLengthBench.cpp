@@ -17,6 +17,8 @@
 
 #include "CombinedWindowsFramework.h"
 
+#include "ChildCost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -133,45 +135,6 @@ int Open(const char *file, const char *path, const char *mediaType)
 	return 0;
 }
 
-struct Cost
-{
-	double wall = 0, peakKiB = 0;
-	std::string output;
-};
-
-Cost Run(const std::vector<std::string> &command)
-{
-	std::vector<char *> arguments;
-	for (const std::string &argument : command) arguments.push_back(const_cast<char *>(argument.c_str()));
-	arguments.push_back(nullptr);
-	int pipeEnds[2];
-	if (pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-	posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-	const auto started = std::chrono::steady_clock::now();
-	pid_t child = 0;
-	const int spawned = posix_spawnp(&child, arguments[0], &actions, nullptr, arguments.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	close(pipeEnds[1]);
-	Cost cost;
-	if (spawned == 0)
-	{
-		char buffer[256];
-		for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-			cost.output.append(buffer, static_cast<size_t>(got));
-	}
-	close(pipeEnds[0]);
-	if (spawned != 0) throw std::runtime_error("cannot run " + command[0]);
-	int status = 0;
-	rusage usage{};
-	if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-		throw std::runtime_error(command[0] + " failed on " + command.back());
-	cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-	cost.peakKiB = static_cast<double>(usage.ru_maxrss);
-	return cost;
-}
 
 std::string &Self()
 {
@@ -184,8 +147,8 @@ void OpenFile(benchmark::State &state, const File &file, const char *path)
 	double wall = 0, peak = 0, probeWall = 0, probePeak = 0, read = 0, length = 0;
 	for (auto _ : state)
 	{
-		const Cost probe = Run({"ffprobe", "-v", "quiet", "-show_format", PathOf(file)});
-		const Cost open = Run({Self(), "--open", PathOf(file), path, std::to_string(file.mediaType)});
+		const ChildCost probe = RunChild({"ffprobe", "-v", "quiet", "-show_format", PathOf(file)});
+		const ChildCost open = RunChild({Self(), "--open", PathOf(file), path, std::to_string(file.mediaType)});
 		unsigned long long bytes = 0;
 		long long found = -1;
 		std::sscanf(open.output.c_str(), "%llu %lld", &bytes, &found);

@@ -26,6 +26,8 @@
 
 #include "CombinedWindowsFramework.h"
 
+#include "ChildCost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -95,11 +97,6 @@ void MakeFiles()
 			":rate=25 -t 10 -pix_fmt " + clip.pixelFormat + " " + clip.encoder + " '" + FileOf(clip) + "'";
 		if (std::system(command.c_str()) != 0) throw std::runtime_error(std::string("ffmpeg could not make ") + clip.name);
 	}
-}
-
-double Seconds(const timeval &time)
-{
-	return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
 // The thread's last error, for the message of a failed read.
@@ -208,50 +205,6 @@ int Read(const char *file, const char *path, const Use &use)
 	return 0;
 }
 
-struct Cost
-{
-	double wall = 0, cpu = 0, faults = 0, peakKiB = 0;
-	std::string output;
-};
-
-// Runs a program to its end with its standard output caught, or sent to
-// /dev/null.
-Cost Run(const std::vector<std::string> &command, bool keepOutput = true)
-{
-	std::vector<char *> arguments;
-	for (const std::string &argument : command) arguments.push_back(const_cast<char *>(argument.c_str()));
-	arguments.push_back(nullptr);
-	int pipeEnds[2];
-	if (pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	if (keepOutput) posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-	else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-	posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-	const auto started = std::chrono::steady_clock::now();
-	pid_t child = 0;
-	const int spawned = posix_spawnp(&child, arguments[0], &actions, nullptr, arguments.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	close(pipeEnds[1]);
-	Cost cost;
-	if (spawned == 0)
-	{
-		char buffer[256];
-		for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-			cost.output.append(buffer, static_cast<size_t>(got));
-	}
-	close(pipeEnds[0]);
-	if (spawned != 0) throw std::runtime_error("cannot run " + command[0]);
-	int status = 0;
-	rusage usage{};
-	if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-		throw std::runtime_error(command[0] + " failed");
-	cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-	cost.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-	cost.faults = static_cast<double>(usage.ru_minflt);
-	cost.peakKiB = static_cast<double>(usage.ru_maxrss);
-	return cost;
-}
 
 // The processors this process may run on, as the decoders count them.
 double Cores()
@@ -287,11 +240,11 @@ void ReadToTheEnd(benchmark::State &state, const Clip &clip, const char *path, c
 	std::vector<double> wall, cpu, faults, peak, ffmpegWall, firstPicture;
 	for (auto _ : state)
 	{
-		Cost reference, ours;
+		ChildCost reference, ours;
 		try
 		{
-			reference = Run(ffmpeg, false);
-			ours = Run({"/proc/self/exe", "--read", file, path, use.name});
+			reference = RunChild(ffmpeg, false);
+			ours = RunChild({"/proc/self/exe", "--read", file, path, use.name});
 		}
 		catch (const std::exception &error)
 		{

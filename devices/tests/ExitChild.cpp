@@ -186,8 +186,11 @@ void Run(Module module, Activity activity, Ending ending, std::chrono::milliseco
 	const std::filesystem::path &folder, const char *pluginFile)
 {
 	// A hang at the end fails the run with status 1 (exit leaves the
-	// watchdog running).
-	new KitTest::Watchdog("a program ending while its threads are inside the device library", std::chrono::seconds(20));
+	// watchdog running).  The bound counts from the child's start: a
+	// listener's ending waits for a camera's announcement to come through
+	// the rescans, several seconds under the sanitizers on a busy machine,
+	// so it is well above what a run that ends takes there.
+	new KitTest::Watchdog("a program ending while its threads are inside the device library", std::chrono::seconds(60));
 	endingChild = true;
 	Child &child = TheChild();
 	child.where = ending;

@@ -70,7 +70,7 @@ void NoteGoneCameras(wxCameraCollection &cameras) noexcept
 wxCameraChoice wxCameraMan::GetChoice()
 {
 	wxCameraChoice choice;
-	std::vector<wxString> ids, leftOut;
+	std::vector<wxString> ids, leftOut, reasons;
 	if (wxCameraCollection *pCameras = GetCameras())
 		for (NInt i = 0; i < pCameras->GetCount(); ++i)
 		{
@@ -80,16 +80,28 @@ wxCameraChoice wxCameraMan::GetChoice()
 			if (const wxString reason = pCamera->GetUnavailableReason(); reason.empty())
 				choice.cameras.push_back(pCamera);
 			else
+			{
 				leftOut.push_back(GoneLine(id, reason));
+				reasons.push_back(reason);
+			}
 		}
 	// Gone before the listing: the new list does not have them at all.
 	for (const auto &[id, reason] : goneCameras)
 		if (std::none_of(ids.begin(), ids.end(), [&id](const wxString &listed) { return listed.IsSameAs(id, false); }))
+		{
 			leftOut.insert(leftOut.begin(), GoneLine(id, reason));
+			reasons.push_back(reason);
+		}
 
 	wxString &text = choice.text;
 	if (choice.cameras.empty()) text = wxS("No cameras found.");
+	// A capture thread reports its camera's going in words that name no
+	// camera, at whatever moment it meets it; the line that names the
+	// camera says the same.
 	std::vector<wxString> lines = GetReports();
+	std::erase_if(lines, [&reasons](const wxString &report) {
+		return std::find(reasons.begin(), reasons.end(), report) != reasons.end();
+	});
 	lines.insert(lines.end(), leftOut.begin(), leftOut.end());
 	wxString told;
 	for (const wxString &line : lines) told << (told.empty() ? wxS("") : wxS("\n")) << line;

@@ -7,6 +7,7 @@
 #include <NCore.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include <fcntl.h>

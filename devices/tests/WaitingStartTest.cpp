@@ -8,6 +8,7 @@
 // has no network wait to meet.)
 
 #include "ConfiguredCameraFixture.h"
+#include "LoopbackAddress.h"
 
 #include <CameraWait.h>
 #include <KitScratchFolder.h>
@@ -109,16 +110,16 @@ struct Module
 	HNModule (*moduleOf)();
 	const char16_t *fileName;
 	const char *iniName;
-	const char *ini;
-	const char *ip;
+	// The camera's address goes between the two: a loopback address of the
+	// test process's own, since single-test entries run the table at once.
+	const char *iniBeforeIp;
+	const char *iniAfterIp;
 	int port;
 };
 
-const Module cisco = {VgxCiscoModuleOf, u"VgxCisco", "VgxCisco.ini", "[Camera]\nIp=127.0.0.140\nUsername=u\nPassword=p\n",
-	"127.0.0.140", 80};
-const Module mobotix = {VgxMobotixModuleOf, u"VgxMobotix", "VgxMobotix.ini", "[Camera]\nIp=127.0.0.141\n", "127.0.0.141", 80};
-const Module mediaUrl = {VgxMediaModuleOf, u"VgxMedia", "VgxMedia.ini", "[Camera]\nUrl=rtsp://127.0.0.142/silent\n",
-	"127.0.0.142", 554};
+const Module cisco = {VgxCiscoModuleOf, u"VgxCisco", "VgxCisco.ini", "[Camera]\nIp=", "\nUsername=u\nPassword=p\n", 80};
+const Module mobotix = {VgxMobotixModuleOf, u"VgxMobotix", "VgxMobotix.ini", "[Camera]\nIp=", "\n", 80};
+const Module mediaUrl = {VgxMediaModuleOf, u"VgxMedia", "VgxMedia.ini", "[Camera]\nUrl=rtsp://", "/silent\n", 554};
 
 // What waits for the camera.
 enum class Waiter
@@ -194,7 +195,7 @@ protected:
 
 	NModuleDeviceHandle PlugOne(const Module &module)
 	{
-		std::ofstream(std::filesystem::path(scratch_.Path()) / module.iniName) << module.ini;
+		std::ofstream(std::filesystem::path(scratch_.Path()) / module.iniName) << module.iniBeforeIp << ProcessLoopbackAddress() << module.iniAfterIp;
 		EXPECT_GE(host_.Plug(module.moduleOf(), module.fileName, std::filesystem::path(scratch_.Path()).u16string()), 0)
 			<< LastMessage();
 		EXPECT_EQ(added.size(), 1u);
@@ -262,8 +263,9 @@ protected:
 TEST_P(WaitingStartTest, TheCallAnswersWhileTheCameraIsAwaitedAndAStopEndsTheWait)
 {
 	const WaitingCase &row = GetParam();
-	pPeer_ = std::make_unique<SilentPeer>(row.pModule->ip, row.pModule->port);
-	ASSERT_TRUE(pPeer_->Listening()) << row.pModule->ip << ":" << row.pModule->port;
+	const std::string ip = ProcessLoopbackAddress();
+	pPeer_ = std::make_unique<SilentPeer>(ip.c_str(), row.pModule->port);
+	ASSERT_TRUE(pPeer_->Listening()) << ip << ":" << row.pModule->port;
 	const NModuleDeviceHandle hDevice = PlugOne(*row.pModule);
 	ASSERT_NE(hDevice, nullptr);
 	const NDeviceModuleOperations ops = Ops();

@@ -105,15 +105,7 @@ class DevicesCommandEnd : public ::testing::TestWithParam<CommandEndCase>
 TEST_P(DevicesCommandEnd, EndsNamesTheFailureAndLeavesNoCamera)
 {
 	const CommandEndCase &c = GetParam();
-	const int limit = KitTest::FixtureTimeLimit(c.failure);
-	const KitTest::CommandEnd end = KitTest::RunFixtureEntry(c.camera.filter, c.failure, limit);
-	ASSERT_TRUE(end.ended) << "the entry's output stayed open: " << end.output;
-	EXPECT_NE(end.exitStatus, 0) << end.output;
-	EXPECT_TRUE(KitTest::NamesFailure(end.output, c.failure, c.camera.phase, limit)) << end.output;
-	EXPECT_FALSE(end.fixtureProcesses.empty()) << end.output;
-	EXPECT_TRUE(end.leftRunning.empty()) << end.output;
-	std::printf("%s %s: ended after %.1f s, %zu processes of the test, %zu left\n", c.camera.name, c.failure.c_str(),
-		end.took.count() / 1000.0, end.fixtureProcesses.size(), end.leftRunning.size());
+	KitTest::ExpectFixtureEntryEnds(c.camera.name, c.camera.filter, c.failure, c.camera.phase);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, DevicesCommandEnd, ::testing::ValuesIn(CommandEndCases()),

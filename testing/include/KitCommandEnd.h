@@ -71,6 +71,13 @@ bool NamesFailure(const std::string &output, const std::string &failure, const s
 // not wait, so that the guard never comes before the failure.
 int FixtureTimeLimit(const std::string &failure);
 
+// One table row: runs the fixture on filter with the failure, through the
+// runner (and wrapper), and checks that the entry ended, failed, named the
+// failure in phase, that the fixture started processes and that none of
+// them is left; prints how it ended under name.
+void ExpectFixtureEntryEnds(const std::string &name, const std::string &filter, const std::string &failure,
+	const std::string &phase, const std::string &wrapper = std::string());
+
 // The failures a table covers: every one but "stop", which waits a minute
 // for the runner's bound and has one row of its own.
 std::vector<std::string> QuickFixtureFailures();

@@ -223,4 +223,18 @@ std::vector<std::string> QuickFixtureFailures()
 	return {"hang", "crash", "abort", "kill"};
 }
 
+void ExpectFixtureEntryEnds(const std::string &name, const std::string &filter, const std::string &failure,
+	const std::string &phase, const std::string &wrapper)
+{
+	const int limit = FixtureTimeLimit(failure);
+	const CommandEnd end = RunFixtureEntry(filter, failure, limit, wrapper);
+	ASSERT_TRUE(end.ended) << "the entry's output stayed open: " << end.output;
+	EXPECT_NE(end.exitStatus, 0) << end.output;
+	EXPECT_TRUE(NamesFailure(end.output, failure, phase, limit)) << end.output;
+	EXPECT_FALSE(end.fixtureProcesses.empty()) << end.output;
+	EXPECT_TRUE(end.leftRunning.empty()) << end.output;
+	std::printf("%s %s: ended after %.1f s, %zu processes of the test, %zu left\n", name.c_str(), failure.c_str(),
+		static_cast<double>(end.took.count()) / 1000.0, end.fixtureProcesses.size(), end.leftRunning.size());
+}
+
 }

@@ -150,15 +150,7 @@ class CommandEnd : public ::testing::TestWithParam<CommandEndCase>
 TEST_P(CommandEnd, EndsNamesTheFailureAndLeavesNoProcess)
 {
 	const CommandEndCase &c = GetParam();
-	const int limit = KitTest::FixtureTimeLimit(c.failure);
-	const KitTest::CommandEnd end = KitTest::RunFixtureEntry(c.peer.filter, c.failure, limit, c.peer.wrapper);
-	ASSERT_TRUE(end.ended) << "the entry's output stayed open: " << end.output;
-	EXPECT_NE(end.exitStatus, 0) << end.output;
-	EXPECT_TRUE(KitTest::NamesFailure(end.output, c.failure, c.peer.phase, limit)) << end.output;
-	EXPECT_FALSE(end.fixtureProcesses.empty()) << end.output;
-	EXPECT_TRUE(end.leftRunning.empty()) << end.output;
-	std::printf("%s %s: ended after %.1f s, %zu processes of the test, %zu left\n", c.peer.name, c.failure.c_str(),
-		end.took.count() / 1000.0, end.fixtureProcesses.size(), end.leftRunning.size());
+	KitTest::ExpectFixtureEntryEnds(c.peer.name, c.peer.filter, c.failure, c.peer.phase, c.peer.wrapper);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, CommandEnd, ::testing::ValuesIn(CommandEndCases()),

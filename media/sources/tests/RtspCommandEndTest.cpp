@@ -74,15 +74,7 @@ class RtspCommandEnd : public ::testing::TestWithParam<CommandEndCase>
 TEST_P(RtspCommandEnd, EndsNamesTheFailureAndLeavesNoServer)
 {
 	const CommandEndCase &c = GetParam();
-	const int limit = KitTest::FixtureTimeLimit(c.failure);
-	const KitTest::CommandEnd end = KitTest::RunFixtureEntry(c.server.test, c.failure, limit);
-	ASSERT_TRUE(end.ended) << "the entry's output stayed open: " << end.output;
-	EXPECT_NE(end.exitStatus, 0) << end.output;
-	EXPECT_TRUE(KitTest::NamesFailure(end.output, c.failure, std::string("test ") + c.server.test, limit)) << end.output;
-	EXPECT_FALSE(end.fixtureProcesses.empty()) << end.output;
-	EXPECT_TRUE(end.leftRunning.empty()) << end.output;
-	std::printf("%s %s: ended after %.1f s, %zu processes of the test, %zu left\n", c.server.name, c.failure.c_str(),
-		end.took.count() / 1000.0, end.fixtureProcesses.size(), end.leftRunning.size());
+	KitTest::ExpectFixtureEntryEnds(c.server.name, c.server.test, c.failure, std::string("test ") + c.server.test);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RtspCommandEnd, ::testing::ValuesIn(CommandEndCases()),

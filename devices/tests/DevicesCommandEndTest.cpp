@@ -5,9 +5,9 @@
 // only by this table, each in a program of its own, as CTest runs an entry.
 
 #include "ConfiguredCameraFixture.h"
-#include "LoopbackAddress.h"
 
 #include <KitCommandEnd.h>
+#include <KitLoopback.h>
 #include <KitServer.h>
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ namespace
 std::unique_ptr<KitTest::Server> MobotixCamera()
 {
 	return std::make_unique<KitTest::Server>(ConfiguredCameras::Script("mobotix_camera.py"),
-		std::vector<std::string>{ProcessLoopbackAddress(), "close", "/dev/null", "/dev/null"});
+		std::vector<std::string>{KitTest::ProcessLoopbackAddress(), "close", "/dev/null", "/dev/null"});
 }
 
 TEST(DevicesCommandEndFixture, DISABLED_MobotixCamera)
@@ -41,7 +41,7 @@ TEST(DevicesCommandEndFixture, DISABLED_MobotixCamera)
 TEST(DevicesCommandEndFixture, DISABLED_CiscoCamera)
 {
 	if (KitTest::FixtureFailure().empty()) return;
-	KitTest::Server camera(ConfiguredCameras::Script("cisco_camera.py"), {ProcessLoopbackAddress(), "ok", "/dev/null"});
+	KitTest::Server camera(ConfiguredCameras::Script("cisco_camera.py"), {KitTest::ProcessLoopbackAddress(), "ok", "/dev/null"});
 	ASSERT_TRUE(camera.Started());
 	KitTest::ActOutFixtureFailure();
 }

@@ -15,9 +15,9 @@
 
 #include "DevicesTestFixture.h"
 #include "ExitChild.h"
-#include "LoopbackAddress.h"
 #include "ProsillicaFixture.h"
 
+#include <KitLoopback.h>
 #include <KitServer.h>
 #include <KitTest.h>
 
@@ -81,7 +81,7 @@ std::filesystem::path Folder()
 // once.
 std::string MobotixIp()
 {
-	return ProcessLoopbackAddress();
+	return KitTest::ProcessLoopbackAddress();
 }
 // A Cisco camera nobody answers on.
 constexpr const char *ciscoIp = "127.0.0.92";

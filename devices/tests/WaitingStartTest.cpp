@@ -8,9 +8,9 @@
 // has no network wait to meet.)
 
 #include "ConfiguredCameraFixture.h"
-#include "LoopbackAddress.h"
 
 #include <CameraWait.h>
+#include <KitLoopback.h>
 #include <KitScratchFolder.h>
 #include <NMediaFormat.h>
 #include <NObject.h>
@@ -18,20 +18,12 @@
 #include <VgxMedia.h>
 #include <VgxMobotix.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace WaitingStartCases
 {
@@ -40,70 +32,6 @@ using ConfiguredCameras::added;
 
 namespace
 {
-
-// A peer on ip:port that takes every connection and says nothing; closing
-// it closes them all.
-class SilentPeer
-{
-public:
-	SilentPeer(const char *ip, int port)
-	{
-		listener_ = socket(AF_INET, SOCK_STREAM, 0);
-		const int on = 1;
-		setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-		sockaddr_in address{};
-		address.sin_family = AF_INET;
-		address.sin_port = htons(static_cast<uint16_t>(port));
-		inet_pton(AF_INET, ip, &address.sin_addr);
-		listening_ = bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && listen(listener_, 16) == 0;
-		if (listening_) thread_ = std::thread([this] { Take(); });
-	}
-
-	SilentPeer(const SilentPeer &) = delete;
-	SilentPeer &operator=(const SilentPeer &) = delete;
-
-	~SilentPeer() { Close(); }
-
-	bool Listening() const { return listening_; }
-
-	// Until a connection came (the per-test watchdog guards the wait).
-	void WaitForConnection()
-	{
-		std::unique_lock<std::mutex> held(mutex_);
-		came_.wait(held, [this] { return !taken_.empty(); });
-	}
-
-	void Close()
-	{
-		if (listener_ < 0) return;
-		shutdown(listener_, SHUT_RDWR);
-		if (thread_.joinable()) thread_.join();
-		close(listener_);
-		listener_ = -1;
-		for (int fd : taken_) close(fd);
-		taken_.clear();
-	}
-
-private:
-	void Take()
-	{
-		for (;;)
-		{
-			const int fd = accept(listener_, nullptr, nullptr);
-			if (fd < 0) return;
-			std::lock_guard<std::mutex> held(mutex_);
-			taken_.push_back(fd);
-			came_.notify_all();
-		}
-	}
-
-	int listener_ = -1;
-	bool listening_ = false;
-	std::thread thread_;
-	std::mutex mutex_;
-	std::condition_variable came_;
-	std::vector<int> taken_;
-};
 
 struct Module
 {
@@ -195,7 +123,7 @@ protected:
 
 	NModuleDeviceHandle PlugOne(const Module &module)
 	{
-		std::ofstream(std::filesystem::path(scratch_.Path()) / module.iniName) << module.iniBeforeIp << ProcessLoopbackAddress() << module.iniAfterIp;
+		std::ofstream(std::filesystem::path(scratch_.Path()) / module.iniName) << module.iniBeforeIp << KitTest::ProcessLoopbackAddress() << module.iniAfterIp;
 		EXPECT_GE(host_.Plug(module.moduleOf(), module.fileName, std::filesystem::path(scratch_.Path()).u16string()), 0)
 			<< LastMessage();
 		EXPECT_EQ(added.size(), 1u);
@@ -257,14 +185,14 @@ protected:
 	}
 
 	KitTest::ScratchFolder scratch_;
-	std::unique_ptr<SilentPeer> pPeer_;
+	std::unique_ptr<KitTest::SilentPeer> pPeer_;
 };
 
 TEST_P(WaitingStartTest, TheCallAnswersWhileTheCameraIsAwaitedAndAStopEndsTheWait)
 {
 	const WaitingCase &row = GetParam();
-	const std::string ip = ProcessLoopbackAddress();
-	pPeer_ = std::make_unique<SilentPeer>(ip.c_str(), row.pModule->port);
+	const std::string ip = KitTest::ProcessLoopbackAddress();
+	pPeer_ = std::make_unique<KitTest::SilentPeer>(ip, row.pModule->port);
 	ASSERT_TRUE(pPeer_->Listening()) << ip << ":" << row.pModule->port;
 	const NModuleDeviceHandle hDevice = PlugOne(*row.pModule);
 	ASSERT_NE(hDevice, nullptr);

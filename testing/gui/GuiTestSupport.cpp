@@ -24,9 +24,11 @@ extern char **environ;
 namespace GuiTest
 {
 
-MediaCameras::MediaCameras(const std::string &folder, const std::string &ini)
+PluggedCameras::PluggedCameras(HNModule (*moduleOf)(), const char *iniName, const std::string &folder,
+	const std::string &ini)
+	: hModule_(moduleOf())
 {
-	std::ofstream(folder + "/VgxMedia.ini") << ini;
+	std::ofstream(folder + "/" + iniName) << ini;
 	EXPECT_GE(NDeviceManagerGetPluginManager(&hManager_), 0);
 	const NInt length = NPluginManagerGetPluginSearchDirectoryW(hManager_, nullptr, 0);
 	previous_.assign(static_cast<size_t>(std::max<NInt>(length, 0)) + 1, u'\0');
@@ -35,12 +37,12 @@ MediaCameras::MediaCameras(const std::string &folder, const std::string &ini)
 	Replug(std::filesystem::path(folder).u16string());
 }
 
-MediaCameras::~MediaCameras()
+PluggedCameras::~PluggedCameras()
 {
 	Replug(previous_);
 }
 
-void MediaCameras::Replug(const std::u16string &directory)
+void PluggedCameras::Replug(const std::u16string &directory)
 {
 	EXPECT_GE(NPluginManagerSetPluginSearchDirectoryW(hManager_, directory.c_str()), 0);
 	NInt count = 0;
@@ -51,12 +53,16 @@ void MediaCameras::Replug(const std::u16string &directory)
 		HNPluginModule hModule = nullptr;
 		NPluginManagerGetPlugin(hManager_, i, &hPlugin);
 		NPluginGetModule(hPlugin, &hModule);
-		if (static_cast<void *>(hModule) != static_cast<void *>(VgxMediaModuleOf())) continue;
+		if (static_cast<void *>(hModule) != static_cast<void *>(hModule_)) continue;
 		EXPECT_GE(NPluginUnplug(hPlugin), 0);
 		EXPECT_GE(NPluginPlug(hPlugin), 0);
 	}
 }
 
+MediaCameras::MediaCameras(const std::string &folder, const std::string &ini)
+	: PluggedCameras(VgxMediaModuleOf, "VgxMedia.ini", folder, ini)
+{
+}
 
 namespace
 {

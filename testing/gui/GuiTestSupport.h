@@ -283,21 +283,30 @@ protected:
 	}
 };
 
-// The media module plugged anew over a "VgxMedia.ini" of the test's own in
-// folder, and back over the program's own at the end.
-class MediaCameras
+// A camera module plugged anew over a configuration file of the test's own
+// (iniName, "VgxCisco.ini" say) in folder, and back over the program's own
+// at the end.
+class PluggedCameras
 {
 public:
-	MediaCameras(const std::string &folder, const std::string &ini);
-	~MediaCameras();
-	MediaCameras(const MediaCameras &) = delete;
-	MediaCameras &operator=(const MediaCameras &) = delete;
+	PluggedCameras(HNModule (*moduleOf)(), const char *iniName, const std::string &folder, const std::string &ini);
+	~PluggedCameras();
+	PluggedCameras(const PluggedCameras &) = delete;
+	PluggedCameras &operator=(const PluggedCameras &) = delete;
 
 private:
 	void Replug(const std::u16string &directory);
 
+	HNModule hModule_;
 	HNPluginManager hManager_ = nullptr;
 	std::u16string previous_;
+};
+
+// The media module over a "VgxMedia.ini" of the test's own.
+class MediaCameras : public PluggedCameras
+{
+public:
+	MediaCameras(const std::string &folder, const std::string &ini);
 };
 
 // Starts argv with the current environment, changed by set (name=value)

@@ -86,9 +86,38 @@ FrameCapturerThread::FrameCapturerThread(DeviceManager::wxCamera *pCamera, wxEvt
 
 void FrameCapturerThread::RequestStop(int value)
 {
+	bool stopStart = false;
+	{
+		const wxMutexLocker locked(mutex_);
+		stop_ = value;
+		stopStart = starting_;
+		frameReleased_.Signal();
+	}
+	if (!stopStart) return;
+	// Outside the lock: the start may end meanwhile, and a camera stopped
+	// after it started stops its capture just the same.
+	try
+	{
+		camera_->StopCapturing();
+	}
+	catch (wxNException *pException)
+	{
+		// The capture thread stops the camera again on its way out.
+		delete pException;
+	}
+}
+
+bool FrameCapturerThread::BeginStart()
+{
 	const wxMutexLocker locked(mutex_);
-	stop_ = value;
-	frameReleased_.Signal();
+	starting_ = stop_ == Capturing;
+	return starting_;
+}
+
+void FrameCapturerThread::EndStart()
+{
+	const wxMutexLocker locked(mutex_);
+	starting_ = false;
 }
 
 void FrameCapturerThread::ReleaseFrame()
@@ -103,9 +132,31 @@ void FrameCapturerThread::Post(wxEvent *pEvent)
 	wxQueueEvent(sink_, pEvent);
 }
 
+void FrameCapturerThread::PostFinished(bool cameraEnded)
+{
+	if (stop_ == Abort) return;
+	auto *pEvent = new CaptureEvent(CaptureEvent::ID_FINISHED);
+	pEvent->SetInt(cameraEnded ? 1 : 0);
+	Post(pEvent);
+}
+
 void FrameCapturerThread::Capture()
 {
-	camera_->StartCapturing();
+	if (!BeginStart())
+	{
+		PostFinished(false);
+		return;
+	}
+	try
+	{
+		camera_->StartCapturing();
+	}
+	catch (wxNException *)
+	{
+		EndStart();
+		throw;
+	}
+	EndStart();
 	bool ended = false;
 	while (stop_ == Capturing)
 	{
@@ -126,10 +177,7 @@ void FrameCapturerThread::Capture()
 	// A camera that stopped by itself has nothing left to stop; one that
 	// was unplugged is being taken apart by the kit meanwhile.
 	if (!ended) camera_->StopCapturing();
-	if (stop_ == Abort) return;
-	auto *pEvent = new CaptureEvent(CaptureEvent::ID_FINISHED);
-	pEvent->SetInt(ended ? 1 : 0);
-	Post(pEvent);
+	PostFinished(ended);
 }
 
 wxThread::ExitCode FrameCapturerThread::Entry()
@@ -142,10 +190,17 @@ wxThread::ExitCode FrameCapturerThread::Entry()
 	catch (wxNException *pException)
 	{
 		const std::unique_ptr<wxNException> adopted(pException);
-		auto *pEvent = new CaptureEvent(CaptureEvent::ID_FAILED);
-		pEvent->SetInt(adopted->GetCode());
-		pEvent->SetString(adopted->GetMessage().Clone());
-		Post(pEvent);
+		// Asked to stop, the capture ends as asked: what the camera said
+		// then is how the stop ended its start or its frame.
+		if (stop_ != Capturing)
+			PostFinished(false);
+		else
+		{
+			auto *pEvent = new CaptureEvent(CaptureEvent::ID_FAILED);
+			pEvent->SetInt(adopted->GetCode());
+			pEvent->SetString(adopted->GetMessage().Clone());
+			Post(pEvent);
+		}
 	}
 	NCoreThreadUninit();
 	return nullptr;

@@ -68,7 +68,11 @@ public:
 	FrameCapturerThread(DeviceManager::wxCamera *pCamera, wxEvtHandler *pSink);
 
 	int GetStop() const noexcept { return stop_; }
-	// Finish or Abort; wakes a thread that waits for its frame.
+	// Finish or Abort; wakes a thread that waits for its frame, and stops
+	// the camera of a start that still waits for it (a network camera that
+	// does not answer), which ends that start at once.  Once asked, the
+	// capture ends as asked, whatever the camera says meanwhile: a start
+	// ended so is no failure.
 	void RequestStop(int value);
 	// The frame is done with the posted image: the thread takes the next.
 	void ReleaseFrame();
@@ -78,6 +82,11 @@ protected:
 
 private:
 	void Capture();
+	// Marks the start as running, unless a stop was asked for first.
+	bool BeginStart();
+	void EndStart();
+	// The 7002 of a capture that ended, unless it was aborted.
+	void PostFinished(bool cameraEnded);
 	void Post(wxEvent *pEvent);
 
 	DeviceManager::wxCamera *camera_;
@@ -86,6 +95,8 @@ private:
 	wxMutex mutex_;
 	wxCondition frameReleased_{mutex_};
 	std::atomic<bool> frameTaken_{false};
+	// The camera's start runs; under mutex_.
+	bool starting_ = false;
 };
 
 class FrameCapturer : public Task

@@ -15,6 +15,7 @@
 #include "SampleGlobals.h"
 #include "ShapeTools.h"
 #include "Task.h"
+#include <KitLoopback.h>
 #include <NCore.h>
 #include <NPlugins.h>
 #include <NPlatformVfwTest.h>
@@ -2504,6 +2505,31 @@ TEST_F(CaptureTest, ClosingWhileCapturingEndsWithoutTheFinishEvent)
 	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
 	// An uncompressed file, complete with the frames written before.
 	EXPECT_EQ(Probe("codec_name"), "rawvideo");
+}
+
+// A network camera that takes the connection and never answers keeps the
+// start of live recognition waiting for it; Space ends that start at once,
+// as a finish: no failure is said (the start would give up on its own
+// after about 10 s, and say so), and the frame is idle again.
+TEST_F(CaptureTest, SpaceEndsAStartThatWaitsForASilentCamera)
+{
+	const std::string ip = KitTest::ProcessLoopbackAddress();
+	KitTest::SilentPeer peer(ip, 80);
+	ASSERT_TRUE(peer.Listening()) << ip << ":80";
+	const PluggedCameras cisco(VgxCiscoModuleOf, "VgxCisco.ini", home_.Path(),
+		"[Camera]\nIp=" + ip + "\nUsername=u\nPassword=p\nId=Silent\n");
+	SelectSource(3);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectCameraDialog().Showing(wxS("Silent")));
+	ASSERT_NE(frame_->GetCapturer(), nullptr);
+	// The start reached the camera, which will not answer.
+	peer.WaitForConnection();
+
+	wxCommandEvent space(wxEVT_BUTTON, LVSampleFrm::ID_FINISH_CAPTURE);
+	frame_->ProcessWindowEvent(space);
+	wxTEST_DIALOG(Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); }), ExpectNoDialog().Optional());
+	EXPECT_EQ(framesTaken_, 0);
+	EXPECT_EQ(Enabled(), IdleCommands);
+	EXPECT_FALSE(frame_->GetDockManager().GetPane(wxS("finish_capture")).IsShown());
 }
 
 TEST_F(CaptureTest, CancellingTheCameraDialogLeavesTheFrameIdle)

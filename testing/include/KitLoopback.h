@@ -1,0 +1,59 @@
+#ifndef KIT_LOOPBACK_H_INCLUDED
+#define KIT_LOOPBACK_H_INCLUDED
+
+// Peers of a test on a loopback address of the test process's own: a
+// scripted or silent camera must listen on its fixed port (80, 554), and
+// shards and single-test entries run the same tables at once, each in a
+// process of its own.
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace KitTest
+{
+
+// The test process's own loopback address, one of 127.100.0.1 to
+// 127.249.255.128, from its process id.
+inline std::string ProcessLoopbackAddress()
+{
+	const unsigned pid = static_cast<unsigned>(getpid());
+	return "127." + std::to_string(100 + (pid >> 15) % 150) + "." + std::to_string((pid >> 7) & 255) + "." +
+		std::to_string(1 + (pid & 127));
+}
+
+// A peer on ip:port that takes every connection and says nothing: a camera
+// that accepts and never answers.  Closing it closes them all; so does its
+// end.
+class SilentPeer
+{
+public:
+	SilentPeer(const std::string &ip, int port);
+	SilentPeer(const SilentPeer &) = delete;
+	SilentPeer &operator=(const SilentPeer &) = delete;
+	~SilentPeer();
+
+	// False when ip:port could not be bound (the test says so and stops).
+	bool Listening() const { return listening_; }
+	// Until a connection came; the per-test guard bounds the wait.
+	void WaitForConnection();
+	void Close();
+
+private:
+	void Take();
+
+	int listener_ = -1;
+	bool listening_ = false;
+	std::thread thread_;
+	std::mutex mutex_;
+	std::condition_variable came_;
+	std::vector<int> taken_;
+};
+
+}
+
+#endif

@@ -1,0 +1,59 @@
+#include "KitLoopback.h"
+
+#include <arpa/inet.h>
+#include <unistd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace KitTest
+{
+
+SilentPeer::SilentPeer(const std::string &ip, int port)
+{
+	listener_ = socket(AF_INET, SOCK_STREAM, 0);
+	const int on = 1;
+	setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_port = htons(static_cast<uint16_t>(port));
+	inet_pton(AF_INET, ip.c_str(), &address.sin_addr);
+	listening_ = bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && listen(listener_, 16) == 0;
+	if (listening_) thread_ = std::thread([this] { Take(); });
+}
+
+SilentPeer::~SilentPeer()
+{
+	Close();
+}
+
+void SilentPeer::WaitForConnection()
+{
+	std::unique_lock<std::mutex> held(mutex_);
+	came_.wait(held, [this] { return !taken_.empty(); });
+}
+
+void SilentPeer::Close()
+{
+	if (listener_ < 0) return;
+	// Wakes the accept, so the taking thread ends.
+	shutdown(listener_, SHUT_RDWR);
+	if (thread_.joinable()) thread_.join();
+	close(listener_);
+	listener_ = -1;
+	for (int fd : taken_) close(fd);
+	taken_.clear();
+}
+
+void SilentPeer::Take()
+{
+	for (;;)
+	{
+		const int fd = accept(listener_, nullptr, nullptr);
+		if (fd < 0) return;
+		std::lock_guard<std::mutex> held(mutex_);
+		taken_.push_back(fd);
+		came_.notify_all();
+	}
+}
+
+}

@@ -2519,7 +2519,9 @@ TEST_F(CaptureTest, SpaceEndsAStartThatWaitsForASilentCamera)
 	const PluggedCameras cisco(VgxCiscoModuleOf, "VgxCisco.ini", home_.Path(),
 		"[Camera]\nIp=" + ip + "\nUsername=u\nPassword=p\nId=Silent\n");
 	SelectSource(3);
-	wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectCameraDialog().Showing(wxS("Silent")));
+	ExpectCameraDialog silent;
+	silent.Showing(wxS("Silent"));
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), silent);
 	ASSERT_NE(frame_->GetCapturer(), nullptr);
 	// The start reached the camera, which will not answer.
 	peer.WaitForConnection();

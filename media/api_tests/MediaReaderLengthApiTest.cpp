@@ -190,6 +190,10 @@ struct LargeCase
 {
 	FileCase file;
 	bool stated; // the container states the length
+	// Read again from its start after a stop on the filter graph too.  The
+	// graph gives nothing after a stop of a stream without a container (its
+	// rewind finds no time to seek to); the session reads it again.
+	bool graphRestarts = true;
 };
 
 const LargeCase largeCases[] = {
@@ -203,7 +207,7 @@ const LargeCase largeCases[] = {
 	// Some 50 MB of H.264 without a container: no times to find an end by.
 	{{{"large-raw.h264",
 		"-f lavfi -i testsrc2=size=640x480:rate=25:duration=60 -c:v libx264 -preset ultrafast -qp 0 -g 25"}},
-		false},
+		false, false},
 };
 
 using LargeRow = std::tuple<Path, LargeCase>;
@@ -226,19 +230,35 @@ TEST_P(MediaReaderBoundedOpenApiTest, ReadsABoundedPart)
 	EXPECT_LE(read, openingBound) << "of " << std::filesystem::file_size(file);
 	EXPECT_EQ(LengthOf(reader.get()), largeCase.stated ? ProbedLength(made, fileCase.mediaType) : -1);
 	// What the bound cut off the opening's reads is still read: the first
-	// second of the file comes whole.
-	ASSERT_EQ(NMediaReaderStart(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
-	for (int i = 0; i < 25; ++i)
+	// second of the file comes whole, and again after a stop, which ends
+	// at once whatever the reader had gone on to read (the filter graph
+	// reads ahead, and an MP3's demuxer looks through the whole zero tail
+	// for its next frame within one read): the row reads less than the
+	// file holds, where a stop that waited for that read read it all (a
+	// file without a tail is read ahead whole by then).
+	const int runs = largeCase.graphRestarts || std::string(path.name) != "graph" ? 2 : 1;
+	for (int run = 0; run < runs; ++run)
 	{
-		SCOPED_TRACE(i);
-		HNObject hSample = nullptr;
-		ASSERT_EQ(fileCase.mediaType == nmtVideo ?
-				NMediaReaderReadImage(reader.get(), nullptr, nullptr, reinterpret_cast<HNImage *>(&hSample)) :
-				NMediaReaderReadSound(reader.get(), nullptr, nullptr, reinterpret_cast<HNSoundBuffer *>(&hSample)),
-			0)
-			<< KitTest::ErrorMessage(NErrorGetLast());
-		Held sample(hSample);
-		ASSERT_TRUE(sample);
+		SCOPED_TRACE(run);
+		ASSERT_EQ(NMediaReaderStart(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
+		for (int i = 0; i < 25; ++i)
+		{
+			SCOPED_TRACE(i);
+			HNObject hSample = nullptr;
+			ASSERT_EQ(fileCase.mediaType == nmtVideo ?
+					NMediaReaderReadImage(reader.get(), nullptr, nullptr, reinterpret_cast<HNImage *>(&hSample)) :
+					NMediaReaderReadSound(reader.get(), nullptr, nullptr, reinterpret_cast<HNSoundBuffer *>(&hSample)),
+				0)
+				<< KitTest::ErrorMessage(NErrorGetLast());
+			Held sample(hSample);
+			ASSERT_TRUE(sample);
+		}
+		ASSERT_EQ(NMediaReaderStop(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	}
+	reader.reset();
+	if (fileCase.zeroTail)
+	{
+		EXPECT_LT(BytesRead() - before, std::filesystem::file_size(file));
 	}
 }
 

@@ -89,7 +89,11 @@
    reads, besides that, at most 32 MiB for what its streams are, each time
    it opens the file (the filter graph opens it twice, the media session
    once or twice).  A file with a length has a position and seeks as any
-   other.  A video reader counts its frames by the length.
+   other.  A video reader counts its frames by the length.  Reading on
+   through such a tail costs what libavformat's look for the next packet
+   costs, but Stop and freeing the reader end at once whatever the file:
+   the filter graph, which reads ahead of the reader, ends a read that is
+   looking through bytes that hold no packet instead of waiting for it.
 
    Positions.  SetPosition(t) on a file (0 <= t <= length, else -12) makes
    the next picture the one at or just after t, as ffmpeg decodes the file;

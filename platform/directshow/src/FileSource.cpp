@@ -731,7 +731,13 @@ private:
 		}
 		running_.notify_all();
 		for (auto *pin : outputs_) pin->StopDelivery();
-		if (thread_.joinable()) thread_.join();
+		if (!thread_.joinable()) return;
+		// The push may be inside a read that looks through a long stretch
+		// of bytes holding no packet; a stop is always followed by a seek
+		// (a rewind or the new position) before the file reads on.
+		demuxer_->Interrupt(true);
+		thread_.join();
+		demuxer_->Interrupt(false);
 	}
 
 	void Push()

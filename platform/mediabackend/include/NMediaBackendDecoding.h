@@ -127,6 +127,12 @@ public:
 	virtual int Read(Packet &packet) = 0;
 	// To the key frame at or before time.
 	virtual int Seek(int64_t time) = 0;
+	// From another thread: ends a Read in progress with EIO, and every Read
+	// after it, however long the file would keep it reading (a zero tail
+	// an MP3 demuxer looks through for its next frame, read in one Read),
+	// so that a thread reading ahead stops at once.  Off again, reads go on
+	// from where a Seek moves the file; what the ended Read had read is lost.
+	virtual void Interrupt(bool on) = 0;
 };
 
 class N_MEDIA_BACKEND_API VideoDecoder

@@ -136,6 +136,7 @@ public:
 		return 0;
 	}
 	int Seek(int64_t time) override { return packets_->Seek(time) ? 0 : EIO; }
+	void Interrupt(bool on) override { packets_->Interrupt(on); }
 
 private:
 	AVFormatContext *context_ = nullptr;

@@ -176,10 +176,25 @@ void RestoreDeclaredSizes(AVFormatContext *context, const DeclaredSizes &declare
 constexpr int64_t openingBytes = int64_t(32) << 20;
 char opening;
 
-int OpeningReadTooMuch(void *opaque)
+// Opening, the bound; once open, the packets' interruption (FilePackets
+// points the context's opaque at it), when they have one.
+int ReadInterrupted(void *opaque)
 {
 	const auto *context = static_cast<const AVFormatContext *>(opaque);
-	return context->opaque == &opening && context->pb && context->pb->bytes_read > openingBytes;
+	if (context->opaque == &opening) return context->pb && context->pb->bytes_read > openingBytes;
+	const auto *interrupted = static_cast<const std::atomic<bool> *>(context->opaque);
+	return interrupted && interrupted->load();
+}
+
+// A read the interruption ended leaves the file at an error, and at its
+// end, which the reads that come after it must not take for the file's.
+void ForgetInterruptedRead(AVFormatContext &context)
+{
+	if (AVIOContext *io = context.pb; io && io->error == AVERROR_EXIT)
+	{
+		io->error = 0;
+		io->eof_reached = 0;
+	}
 }
 
 // The file opened with its stream info; the header's picture sizes are
@@ -188,7 +203,7 @@ int OpenFileOnce(const std::string &fileName, AVFormatContext **context, Declare
 {
 	*context = avformat_alloc_context();
 	if (!*context) return ENOMEM;
-	(*context)->interrupt_callback = {OpeningReadTooMuch, *context};
+	(*context)->interrupt_callback = {ReadInterrupted, *context};
 	(*context)->opaque = &opening;
 	AVDictionary *options = nullptr;
 	// Nothing but the file itself: playlists and references inside it cannot
@@ -204,11 +219,7 @@ int OpenFileOnce(const std::string &fileName, AVFormatContext **context, Declare
 	// The reads from here on are the reader's, as long as the file goes on:
 	// a read the bound cut off does not end the file for them.
 	(*context)->opaque = nullptr;
-	if (AVIOContext *io = (*context)->pb; io && io->error == AVERROR_EXIT)
-	{
-		io->error = 0;
-		io->eof_reached = 0;
-	}
+	ForgetInterruptedRead(**context);
 	if (result < 0)
 	{
 		avformat_close_input(context);
@@ -295,6 +306,17 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 	}
 	RestoreDeclaredSizes(*context, declared);
 	return 0;
+}
+
+FilePackets::FilePackets(AVFormatContext *context) : context_(context)
+{
+	context_->opaque = &interrupted_;
+}
+
+void FilePackets::Interrupt(bool on)
+{
+	interrupted_ = on;
+	if (!on) ForgetInterruptedRead(*context_);
 }
 
 int FilePackets::Read(AVPacket *packet)

@@ -4,6 +4,7 @@
 #include "NMediaBackend.h"
 #include "NMediaBackendDecoding.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -114,7 +115,8 @@ bool DescribeStream(const AVStream *stream, StreamInfo &info);
 class FilePackets
 {
 public:
-	explicit FilePackets(AVFormatContext *context) : context_(context) {}
+	// Its reads are the ones Interrupt ends.
+	explicit FilePackets(AVFormatContext *context);
 	FilePackets(const FilePackets &) = delete;
 	FilePackets &operator=(const FilePackets &) = delete;
 	~FilePackets() { Forget(); }
@@ -128,6 +130,13 @@ public:
 	// time (100-ns units from the file's start) decodes; false when the file
 	// cannot seek.
 	bool Seek(int64_t time);
+	// From another thread: ends a read in progress, and every read after
+	// it, at the file's next read of bytes.  A demuxer that looks for its
+	// next packet through bytes that hold none (an MP3's zero tail) reads
+	// on within one read however large the file, and a thread that reads
+	// ahead must still stop at once.  Off again, the file reads on once a
+	// seek has moved it: the read that was ended is lost.
+	void Interrupt(bool on);
 
 private:
 	bool LandedBy(int64_t time);
@@ -138,6 +147,7 @@ private:
 	std::deque<AVPacket *> ahead_;
 	size_t aheadBytes_ = 0;
 	std::vector<int64_t> ends_; // by stream
+	std::atomic<bool> interrupted_{false};
 };
 // How a video decoder spreads its work over the processor's cores.  Frame
 // threads decode several pictures at once and so hold one picture back for

@@ -586,6 +586,74 @@ TEST_F(PagesTest, TheWalkLearnsTheBackgroundTheHandAndTheBoxAndAddsItNamed)
 
 }
 
+// The background step learns until the engine has enough, however long the
+// picture takes to hold still; it says why it goes on only while the engine
+// keeps asking for frames long after a still scene would have settled.
+TEST_F(PagesTest, BackgroundLearningSaysThePictureKeepsChangingOnlyWhileItDoes)
+{
+	struct Case
+	{
+		const char *scene;
+		// Whether the engine keeps asking: the step never ends by itself.
+		bool unsettled;
+	};
+	const Case cases[] = {
+		{"the still desk", false},
+		{"a light flickering over the whole picture", true},
+	};
+	// One more camera of the scene's kind, its part past the scene's.
+	std::string frames = Capture("/usr/bin/python3 " LITE_FLICKER_SCRIPT " " + home.Path() + "/flicker");
+	frames.erase(frames.find_last_not_of('\n') + 1);
+	tPvTestCamera flickering = SceneKindCamera(FirstCameraId + PartCount, "02-4715A", frames.c_str());
+	// Every frame reaches the page, in order: one at a time, on request.
+	flickering.Rate = 0;
+	ASSERT_EQ(PvTestAddCamera(&flickering), ePvErrSuccess);
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	wxCamera *pFlickering = SceneCamera(PartCount);
+	ASSERT_NE(pFlickering, nullptr);
+	auto *page = PageOf<LearnBackgroundPageImpl>(4);
+	ASSERT_NE(page, nullptr);
+	ASSERT_NO_FATAL_FAILURE(CaptureTo(3));
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.scene);
+		Show(c.unsettled ? pFlickering : SceneCamera(Background));
+		Frame()->SetStep(4);
+		EXPECT_FALSE(page->GetUnsettledText()->IsShown());
+		if (!c.unsettled)
+		{
+			ASSERT_NO_FATAL_FAILURE(LearnUntilLeft(4));
+			EXPECT_EQ(CurrentStep(), 5);
+			EXPECT_LT(page->GetShownFrames(), LearnBackgroundPageImpl::UnsettledFrames);
+			EXPECT_FALSE(page->GetUnsettledText()->IsShown());
+			continue;
+		}
+		while (!page->GetUnsettledText()->IsShown() && CurrentStep() == 4 &&
+			page->GetShownFrames() <= LearnBackgroundPageImpl::UnsettledFrames)
+		{
+			// A frame is completed once the capture thread has queued one.
+			const NInt32 shown = page->GetShownFrames();
+			ASSERT_TRUE(PumpUntil([&] {
+				if (page->GetShownFrames() > shown || CurrentStep() != 4) return true;
+				PvTestCompleteFrames(FirstCameraId + PartCount, 1, ePvErrSuccess);
+				return false;
+			}));
+		}
+		EXPECT_EQ(CurrentStep(), 4);
+		EXPECT_TRUE(page->GetUnsettledText()->IsShownOnScreen());
+		EXPECT_EQ(page->GetShownFrames(), LearnBackgroundPageImpl::UnsettledFrames);
+		EXPECT_EQ(page->GetUnsettledText()->GetLabel(),
+			wxS("The picture keeps changing. The camera must see a still scene, without movement."));
+		// The instruction stays what it is; the reason is a line of its own.
+		EXPECT_EQ(Frame()->GetTitleLine(), wxS("Learning background."));
+		// A new visit starts without it.
+		Frame()->SetStep(3);
+		Frame()->SetStep(4);
+		EXPECT_FALSE(page->GetUnsettledText()->IsShown());
+		Frame()->SetStep(3);
+	}
+}
+
 TEST_F(PagesTest, ObjectLearningSkipsThirtyFramesAndEndsOnTheFiftiethCountedOneKeepingTheModelOnCancel)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());

@@ -41,11 +41,14 @@
 #include <wx/display.h>
 #include <wx/stattext.h>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <unistd.h>
 
@@ -586,6 +589,36 @@ TEST_F(PagesTest, TheWalkLearnsTheBackgroundTheHandAndTheBoxAndAddsItNamed)
 
 }
 
+// Completes a frame of the simulated camera whenever its capture has asked
+// for one, until it ends: every frame reaches the capture, in order,
+// however long each takes to show.
+class FrameFeeder
+{
+public:
+	explicit FrameFeeder(tPvUint32 uniqueId)
+		: thread_([this, uniqueId] {
+			  while (feeding_)
+			  {
+				  // Ends at once when no frame is asked for.
+				  PvTestCompleteFrames(uniqueId, 1, ePvErrSuccess);
+				  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			  }
+		  })
+	{
+	}
+	FrameFeeder(const FrameFeeder &) = delete;
+	FrameFeeder &operator=(const FrameFeeder &) = delete;
+	~FrameFeeder()
+	{
+		feeding_ = false;
+		thread_.join();
+	}
+
+private:
+	std::atomic<bool> feeding_{true};
+	std::thread thread_;
+};
+
 // The background step learns until the engine has enough, however long the
 // picture takes to hold still; it says why it goes on only while the engine
 // keeps asking for frames long after a still scene would have settled.
@@ -617,6 +650,10 @@ TEST_F(PagesTest, BackgroundLearningSaysThePictureKeepsChangingOnlyWhileItDoes)
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.scene);
+		// Every frame of the flickering camera reaches the page, in order:
+		// it gives its next one whenever the capture thread asks.
+		std::optional<FrameFeeder> feeder;
+		if (c.unsettled) feeder.emplace(FirstCameraId + PartCount);
 		Show(c.unsettled ? pFlickering : SceneCamera(Background));
 		Frame()->SetStep(4);
 		EXPECT_FALSE(page->GetUnsettledText()->IsShown());
@@ -628,17 +665,10 @@ TEST_F(PagesTest, BackgroundLearningSaysThePictureKeepsChangingOnlyWhileItDoes)
 			EXPECT_FALSE(page->GetUnsettledText()->IsShown());
 			continue;
 		}
-		while (!page->GetUnsettledText()->IsShown() && CurrentStep() == 4 &&
-			page->GetShownFrames() <= LearnBackgroundPageImpl::UnsettledFrames)
-		{
-			// A frame is completed once the capture thread has queued one.
-			const NInt32 shown = page->GetShownFrames();
-			ASSERT_TRUE(PumpUntil([&] {
-				if (page->GetShownFrames() > shown || CurrentStep() != 4) return true;
-				PvTestCompleteFrames(FirstCameraId + PartCount, 1, ePvErrSuccess);
-				return false;
-			}));
-		}
+		ASSERT_TRUE(PumpUntil([&] {
+			return page->GetUnsettledText()->IsShown() || CurrentStep() != 4 ||
+				page->GetShownFrames() > LearnBackgroundPageImpl::UnsettledFrames;
+		}));
 		EXPECT_EQ(CurrentStep(), 4);
 		EXPECT_TRUE(page->GetUnsettledText()->IsShownOnScreen());
 		EXPECT_EQ(page->GetShownFrames(), LearnBackgroundPageImpl::UnsettledFrames);
@@ -646,6 +676,10 @@ TEST_F(PagesTest, BackgroundLearningSaysThePictureKeepsChangingOnlyWhileItDoes)
 			wxS("The picture keeps changing. The camera must see a still scene, without movement."));
 		// The instruction stays what it is; the reason is a line of its own.
 		EXPECT_EQ(Frame()->GetTitleLine(), wxS("Learning background."));
+		// The flickering camera gives frames only when asked: the holder
+		// goes back to the desk before its feeder ends.
+		Show(SceneCamera(Background));
+		feeder.reset();
 		// A new visit starts without it.
 		Frame()->SetStep(3);
 		Frame()->SetStep(4);

@@ -3,9 +3,10 @@
 
     make_flicker.py FOLDER
 
-A picture whose light goes out for one frame in eight, its left half
-brighter than its right: the whole picture keeps changing, by a different
-amount in each half, so a background learned from it never holds still.
+A picture whose light goes out every other frame, its left half brighter
+than its right when lit: any two frames running differ over the whole
+picture, whichever comes first, so a background learned from it never
+holds still.
 All 320 x 240 RGB, from fixed numbers.  Prints the files' names in order,
 comma-separated.
 """
@@ -16,7 +17,7 @@ import numpy as np
 from PIL import Image
 
 W, H = 320, 240
-FRAMES = 8
+FRAMES = 2
 
 
 def frame(k):

@@ -129,7 +129,10 @@ void LearnPageImpl::OnLearnPageEvent(wxCommandEvent &event)
 		if (result)
 		{
 			++shownFrames_;
-			Gui::RunGuarded([&] { ShowFrameResult(*result); });
+			Gui::RunGuarded([&] {
+				ShowFrameResult(*result);
+				OnFrameShown();
+			});
 		}
 		gate_.Open();
 		break;

@@ -77,6 +77,9 @@ protected:
 	// before its learning ended: forgets what this visit learned.
 	virtual void DropLearning() = 0;
 
+	// On the GUI thread, after each frame result this visit showed.
+	virtual void OnFrameShown() {}
+
 	// A budget of frames, else of seconds, from the settings; the gauge's
 	// range follows it.
 	void SetBudget(bool countFrames, NInt32 frames, NInt32 seconds);

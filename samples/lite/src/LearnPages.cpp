@@ -8,6 +8,8 @@
 #include <wxNCameras.h>
 #include <wxSampleException.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textdlg.h>
 #include <vector>
 
@@ -36,8 +38,19 @@ bool Segment(wxNImage *pFrame, wxNImage **ppMask, wxNImage **ppProcessed)
 
 }
 
+LearnBackgroundPageImpl::LearnBackgroundPageImpl(wxWindow *parent)
+	: LearnPageImpl(parent),
+	  unsettled_(new wxStaticText(this, wxID_ANY,
+		  wxS("The picture keeps changing. The camera must see a still scene, without movement.")))
+{
+	unsettled_->Hide();
+	GetSizer()->Add(unsettled_, 0, wxEXPAND | wxALL, 5);
+}
+
 void LearnBackgroundPageImpl::Enter()
 {
+	unsettled_->Hide();
+	Layout();
 	{
 		const auto locked = LockEngine();
 		theEngine->ResetBackgroundModel();
@@ -54,6 +67,13 @@ bool LearnBackgroundPageImpl::ProcessFrame(wxNImage *pFrame, wxNImage **ppProces
 void LearnBackgroundPageImpl::OnLearningFinished()
 {
 	theWizard->SetStep(5);
+}
+
+void LearnBackgroundPageImpl::OnFrameShown()
+{
+	if (GetShownFrames() < UnsettledFrames || IsFinished() || unsettled_->IsShown()) return;
+	unsettled_->Show();
+	Layout();
 }
 
 void LearnBackgroundPageImpl::DropLearning()

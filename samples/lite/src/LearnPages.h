@@ -17,16 +17,33 @@ class wxLVModel;
 namespace Tessivar::Samples
 {
 
+// Learns until the engine needs no more frames, however many that takes:
+// the page has no way on but closing the wizard.  It says why it goes on
+// once a visit has shown UnsettledFrames frames and the engine still asks:
+// the picture keeps changing.
 class LearnBackgroundPageImpl : public LearnPageImpl
 {
 public:
-	using LearnPageImpl::LearnPageImpl;
+	// The engine asks for frames while anything differs from the background
+	// it learned, and takes in 2 % of a difference a frame: a change of full
+	// contrast that stopped has faded below its notice (16 levels) after 141
+	// frames.  Still asking after this many, the picture has not stopped.
+	static constexpr NInt32 UnsettledFrames = 150;
+
+	explicit LearnBackgroundPageImpl(wxWindow *parent);
 	void Enter() override;
+
+	// The line that tells why learning goes on; hidden until it does.
+	wxStaticText *GetUnsettledText() const noexcept { return unsettled_; }
 
 protected:
 	bool ProcessFrame(Images::wxNImage *pFrame, Images::wxNImage **ppProcessed) override;
 	void OnLearningFinished() override;
 	void DropLearning() override;
+	void OnFrameShown() override;
+
+private:
+	wxStaticText *unsettled_;
 };
 
 class LearnHandPageImpl : public LearnPageImpl

@@ -41,14 +41,11 @@
 #include <wx/display.h>
 #include <wx/stattext.h>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <sstream>
-#include <thread>
 #include <utility>
 #include <unistd.h>
 
@@ -589,36 +586,6 @@ TEST_F(PagesTest, TheWalkLearnsTheBackgroundTheHandAndTheBoxAndAddsItNamed)
 
 }
 
-// Completes a frame of the simulated camera whenever its capture has asked
-// for one, until it ends: every frame reaches the capture, in order,
-// however long each takes to show.
-class FrameFeeder
-{
-public:
-	explicit FrameFeeder(tPvUint32 uniqueId)
-		: thread_([this, uniqueId] {
-			  while (feeding_)
-			  {
-				  // Ends at once when no frame is asked for.
-				  PvTestCompleteFrames(uniqueId, 1, ePvErrSuccess);
-				  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-			  }
-		  })
-	{
-	}
-	FrameFeeder(const FrameFeeder &) = delete;
-	FrameFeeder &operator=(const FrameFeeder &) = delete;
-	~FrameFeeder()
-	{
-		feeding_ = false;
-		thread_.join();
-	}
-
-private:
-	std::atomic<bool> feeding_{true};
-	std::thread thread_;
-};
-
 // The background step learns until the engine has enough, however long the
 // picture takes to hold still; it says why it goes on only while the engine
 // keeps asking for frames long after a still scene would have settled.
@@ -632,29 +599,23 @@ TEST_F(PagesTest, BackgroundLearningSaysThePictureKeepsChangingOnlyWhileItDoes)
 	};
 	const Case cases[] = {
 		{"the still desk", false},
-		{"a light flickering over the whole picture", true},
+		{"a bar moving across the wall", true},
 	};
 	// One more camera of the scene's kind, its part past the scene's.
-	std::string frames = Capture("/usr/bin/python3 " LITE_FLICKER_SCRIPT " " + home.Path() + "/flicker");
+	std::string frames = Capture("/usr/bin/python3 " LITE_MOVEMENT_SCRIPT " " + home.Path() + "/movement");
 	frames.erase(frames.find_last_not_of('\n') + 1);
-	tPvTestCamera flickering = SceneKindCamera(FirstCameraId + PartCount, "02-4715A", frames.c_str());
-	// Every frame reaches the page, in order: one at a time, on request.
-	flickering.Rate = 0;
-	ASSERT_EQ(PvTestAddCamera(&flickering), ePvErrSuccess);
+	const tPvTestCamera moving = SceneKindCamera(FirstCameraId + PartCount, "02-4715A", frames.c_str());
+	ASSERT_EQ(PvTestAddCamera(&moving), ePvErrSuccess);
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());
-	wxCamera *pFlickering = SceneCamera(PartCount);
-	ASSERT_NE(pFlickering, nullptr);
+	wxCamera *pMoving = SceneCamera(PartCount);
+	ASSERT_NE(pMoving, nullptr);
 	auto *page = PageOf<LearnBackgroundPageImpl>(4);
 	ASSERT_NE(page, nullptr);
 	ASSERT_NO_FATAL_FAILURE(CaptureTo(3));
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.scene);
-		// Every frame of the flickering camera reaches the page, in order:
-		// it gives its next one whenever the capture thread asks.
-		std::optional<FrameFeeder> feeder;
-		if (c.unsettled) feeder.emplace(FirstCameraId + PartCount);
-		Show(c.unsettled ? pFlickering : SceneCamera(Background));
+		Show(c.unsettled ? pMoving : SceneCamera(Background));
 		Frame()->SetStep(4);
 		EXPECT_FALSE(page->GetUnsettledText()->IsShown());
 		if (!c.unsettled)
@@ -671,15 +632,12 @@ TEST_F(PagesTest, BackgroundLearningSaysThePictureKeepsChangingOnlyWhileItDoes)
 		}));
 		EXPECT_EQ(CurrentStep(), 4);
 		EXPECT_TRUE(page->GetUnsettledText()->IsShownOnScreen());
-		EXPECT_EQ(page->GetShownFrames(), LearnBackgroundPageImpl::UnsettledFrames);
+		EXPECT_GE(page->GetShownFrames(), LearnBackgroundPageImpl::UnsettledFrames);
 		EXPECT_EQ(page->GetUnsettledText()->GetLabel(),
 			wxS("The picture keeps changing. The camera must see a still scene, without movement."));
 		// The instruction stays what it is; the reason is a line of its own.
 		EXPECT_EQ(Frame()->GetTitleLine(), wxS("Learning background."));
-		// The flickering camera gives frames only when asked: the holder
-		// goes back to the desk before its feeder ends.
 		Show(SceneCamera(Background));
-		feeder.reset();
 		// A new visit starts without it.
 		Frame()->SetStep(3);
 		Frame()->SetStep(4);

@@ -2513,25 +2513,34 @@ TEST_F(CaptureTest, ClosingWhileCapturingEndsWithoutTheFinishEvent)
 // after about 10 s, and say so), and the frame is idle again.
 TEST_F(CaptureTest, SpaceEndsAStartThatWaitsForASilentCamera)
 {
-	const std::string ip = KitTest::ProcessLoopbackAddress();
-	KitTest::SilentPeer peer(ip, 80);
-	ASSERT_TRUE(peer.Listening()) << ip << ":80";
-	const PluggedCameras cisco(VgxCiscoModuleOf, "VgxCisco.ini", home_.Path(),
-		"[Camera]\nIp=" + ip + "\nUsername=u\nPassword=p\nId=Silent\n");
-	SelectSource(3);
-	ExpectCameraDialog silent;
-	silent.Showing(wxS("Silent"));
-	wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), silent);
-	ASSERT_NE(frame_->GetCapturer(), nullptr);
-	// The start reached the camera, which will not answer.
-	peer.WaitForConnection();
+	{
+		const std::string ip = KitTest::ProcessLoopbackAddress();
+		KitTest::SilentPeer peer(ip, 80);
+		ASSERT_TRUE(peer.Listening()) << ip << ":80";
+		const PluggedCameras cisco(VgxCiscoModuleOf, "VgxCisco.ini", home_.Path(),
+			"[Camera]\nIp=" + ip + "\nUsername=u\nPassword=p\nId=Silent\n");
+		SelectSource(3);
+		ExpectCameraDialog silent;
+		silent.Showing(wxS("Silent"));
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), silent);
+		ASSERT_NE(frame_->GetCapturer(), nullptr);
+		// The start reached the camera, which will not answer.
+		peer.WaitForConnection();
 
-	wxCommandEvent space(wxEVT_BUTTON, LVSampleFrm::ID_FINISH_CAPTURE);
-	frame_->ProcessWindowEvent(space);
-	wxTEST_DIALOG(Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); }), ExpectNoDialog().Optional());
-	EXPECT_EQ(framesTaken_, 0);
-	EXPECT_EQ(Enabled(), IdleCommands);
-	EXPECT_FALSE(frame_->GetDockManager().GetPane(wxS("finish_capture")).IsShown());
+		wxCommandEvent space(wxEVT_BUTTON, LVSampleFrm::ID_FINISH_CAPTURE);
+		frame_->ProcessWindowEvent(space);
+		wxTEST_DIALOG(Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); }), ExpectNoDialog().Optional());
+		EXPECT_EQ(framesTaken_, 0);
+		EXPECT_EQ(Enabled(), IdleCommands);
+		EXPECT_FALSE(frame_->GetDockManager().GetPane(wxS("finish_capture")).IsShown());
+		// What the start gave up on ends on a thread of its own once its
+		// peer is gone, and the kit reports the camera's logout failing;
+		// the module's replugging at the end of this scope waits for it.
+		peer.Close();
+	}
+	// That report is no reason for a later camera choice to give.
+	DeviceManager::wxCameraMan::Initialize();
+	DeviceManager::wxCameraMan::Uninitialize();
 }
 
 TEST_F(CaptureTest, CancellingTheCameraDialogLeavesTheFrameIdle)

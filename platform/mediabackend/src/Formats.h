@@ -115,7 +115,9 @@ bool DescribeStream(const AVStream *stream, StreamInfo &info);
 class FilePackets
 {
 public:
-	// Its reads are the ones Interrupt ends.
+	// Its reads are the ones Interrupt ends: the context's opaque points at
+	// the packets' flag from here on, so the context is closed before the
+	// packets go (both owners close it in their destructor's body).
 	explicit FilePackets(AVFormatContext *context);
 	FilePackets(const FilePackets &) = delete;
 	FilePackets &operator=(const FilePackets &) = delete;

@@ -124,6 +124,7 @@ threaded_suites=(
   ProsillicaUnusableCameraTest
   Calls/WaitingStartTest
   Frees/MediaCameraFreeTest
+  Rescans/ProsillicaRescanGhostTest
 )
 threaded="^($(IFS='|'; echo "${threaded_suites[*]}"))\\.|Concurrent|Lock|Interrupted"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
@@ -180,6 +181,7 @@ exact_suites=(
   PluginEarlyLoadTest
   Traffic/ProsillicaHandleTest
   MobotixTest
+  Rescans/ProsillicaRescanGhostTest
 )
 exact="^($(IFS='|'; echo "${exact_suites[*]}"))\\."
 cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \

@@ -99,7 +99,18 @@ void CameraModule::UnplugLocked() noexcept
 	std::vector<CameraDevice *> devices;
 	devices.swap(devices_);
 	NMonitorExit(&lock_);
-	for (auto it = devices.rbegin(); it != devices.rend(); ++it) DestroyDevice(*it);
+	for (auto it = devices.rbegin(); it != devices.rend(); ++it) Retire(*it);
+	NMonitorEnter(&lock_);
+	// A device that a refresh on another thread still reports stays in
+	// memory until those reports end.
+	for (CameraDevice *&pDevice : devices)
+		if (pDevice->inReport)
+		{
+			pDevice->leftToReporter = true;
+			pDevice = nullptr;
+		}
+	NMonitorExit(&lock_);
+	for (CameraDevice *pDevice : devices) delete pDevice;
 	NMonitorEnter(&lock_);
 	UnplugSteps();
 	pCallbacks_ = nullptr;
@@ -229,6 +240,8 @@ NResult CameraModule::Refresh(bool deferLosses, bool atPlug) noexcept
 	}
 	ReleaseCandidates();
 	if (atPlug && result < 0) return result;
+	for (CameraDevice *pDevice : added) pDevice->inReport = true;
+	for (CameraDevice *pDevice : going) pDevice->inReport = true;
 	NMonitorExit(&lock_);
 	for (CameraDevice *pDevice : lost) Retire(pDevice);
 	// A listener that a destruction or a report reached on this thread may
@@ -255,14 +268,21 @@ void CameraModule::ReportGone(std::vector<CameraDevice *> going, const NDeviceMa
 	if (pCallbacks)
 		for (CameraDevice *pDevice : going)
 			if (pDevice && StillPlugged(plug)) pCallbacks->ReportDeviceLost(pDevice, hPlugin, nullptr);
-	// An unplug meanwhile destroyed what it found listed.
+	// An unplug meanwhile retired what it found listed, and left it here.
 	NMonitorEnter(&lock_);
-	for (CameraDevice *&pDevice : going)
+	for (CameraDevice *pDevice : going)
 		if (pDevice && Owns(pDevice, plug))
+		{
 			devices_.erase(std::find(devices_.begin(), devices_.end(), pDevice));
-		else
-			pDevice = nullptr;
+			pDevice->inReport = false;
+		}
 	NMonitorExit(&lock_);
+	for (CameraDevice *&pDevice : going)
+		if (pDevice && pDevice->inReport)
+		{
+			EndReports(pDevice);
+			pDevice = nullptr;
+		}
 	for (CameraDevice *pDevice : going)
 		if (pDevice) Retire(pDevice);
 	if (pCallbacks)
@@ -280,7 +300,8 @@ void CameraModule::Announce(std::vector<CameraDevice *> added, const NDeviceMana
 		CameraDevice *const device = pDevice;
 		if (pCallbacks && StillPlugged(plug)) pCallbacks->ReportDeviceAdded(pDevice, hPlugin, nullptr);
 		NMonitorEnter(&lock_);
-		if (Owns(pDevice, plug))
+		const bool owned = Owns(pDevice, plug);
+		if (owned)
 			pDevice->announced = true;
 		else
 			pDevice = nullptr;
@@ -292,12 +313,26 @@ void CameraModule::Announce(std::vector<CameraDevice *> added, const NDeviceMana
 		// marks the device unavailable at once.
 		const bool lossDue = pDevice && pDevice->going && atPlug;
 		if (lossDue) pDevice->lossDue = true;
-		if (pDevice && (!pDevice->going || atPlug)) pDevice = nullptr;
+		if (pDevice && (!pDevice->going || atPlug))
+		{
+			pDevice->inReport = false;
+			pDevice = nullptr;
+		}
 		anyGoing = anyGoing || pDevice;
 		NMonitorExit(&lock_);
+		if (!owned) EndReports(device);
 		if (lossDue && pCallbacks && StillPlugged(plug)) pCallbacks->ReportDeviceLost(device, hPlugin, nullptr);
 	}
 	if (anyGoing) ReportGone(std::move(added), pCallbacks, hPlugin, plug);
+}
+
+void CameraModule::EndReports(CameraDevice *pDevice) noexcept
+{
+	NMonitorEnter(&lock_);
+	pDevice->inReport = false;
+	const bool left = pDevice->leftToReporter;
+	NMonitorExit(&lock_);
+	if (left) delete pDevice;
 }
 
 void CameraModule::Retire(CameraDevice *pDevice) noexcept
@@ -306,12 +341,6 @@ void CameraModule::Retire(CameraDevice *pDevice) noexcept
 	NMonitorEnter(&pDevice->lock);
 	EndWaits(pDevice, true);
 	LeaveDeviceNotifying(pDevice, StopDevice(pDevice));
-}
-
-void CameraModule::DestroyDevice(CameraDevice *pDevice) noexcept
-{
-	Retire(pDevice);
-	delete pDevice;
 }
 
 void CameraModule::LeaveDeviceNotifying(CameraDevice *pDevice, bool notify) noexcept

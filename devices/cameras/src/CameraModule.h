@@ -34,6 +34,14 @@ struct CameraDevice
 	bool announced = false;
 	bool going = false;
 	bool lossDue = false; // going, its loss told again with its removal at the next refresh
+	// A refresh reports the device after letting go of the module lock (its
+	// addition, or its loss and removal): such a report may wait for the
+	// library's plug-in lock through a whole unplug and the next plug.  An
+	// unplug meanwhile retires the device and leaves its memory to that
+	// refresh (leftToReporter), so that no device of a later plug takes its
+	// address, the name by which the late report would reach the new device.
+	bool inReport = false;
+	bool leftToReporter = false;
 	bool capturing = false;
 	NDeviceCapturingChangedProc pCapturingChanged = nullptr;
 	HNDevice hObject = nullptr;
@@ -170,7 +178,6 @@ private:
 	// device only after reporting its removal, so that no device made
 	// meanwhile takes its address (the name the library knows it by).
 	void Retire(CameraDevice *pDevice) noexcept;
-	void DestroyDevice(CameraDevice *pDevice) noexcept;
 	// Reports the going devices lost (without the module lock), takes those
 	// still listed out, retires them, reports them removed and frees them;
 	// NULL entries are passed over.
@@ -180,6 +187,10 @@ private:
 	// that another refresh found gone meanwhile as ReportGone does.
 	void Announce(std::vector<CameraDevice *> added, const NDeviceManagerCallbacks *pCallbacks, HNPlugin hPlugin,
 		unsigned plug, bool atPlug) noexcept;
+	// A refresh's reports of a device that an unplug took meanwhile are
+	// over: the device's memory goes now, unless the unplug still retires it
+	// (then the unplug frees it).
+	void EndReports(CameraDevice *pDevice) noexcept;
 	// Still listed by the plug a refresh began under (module lock held).
 	bool Owns(const CameraDevice *pDevice, unsigned plug) const noexcept;
 	bool Contains(const CameraDevice *pDevice) const noexcept;

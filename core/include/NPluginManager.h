@@ -74,6 +74,10 @@ N_API NResult NPluginManagerRemoveDisabledPluginW(HNPluginManager hPluginManager
 	NInt *pIndex) N_NOEXCEPT;
 N_API NResult NPluginManagerClearDisabledPlugins(HNPluginManager hPluginManager) N_NOEXCEPT;
 
+/* Plugs every plug-in that can be plugged; those in a final state (below
+   npsUnplugged: refused, or without a module, see NPluginPlug) are passed
+   over, and a failing Plug procedure leaves npsPlugFailed, neither a failure
+   of the call. */
 N_API NResult NPluginManagerPlugAll(HNPluginManager hPluginManager) N_NOEXCEPT;
 N_API NResult NPluginManagerUnplugAll(HNPluginManager hPluginManager) N_NOEXCEPT;
 N_API NResult NPluginManagerReplug(HNPluginManager hPluginManager) N_NOEXCEPT;

@@ -76,7 +76,14 @@ N_API NResult NPluginCreate(HNPluginManager hPluginManager, HNPluginModule hModu
 	const NWChar *szFileName, HNPlugin *phPlugin) N_NOEXCEPT;
 /* Requests under the manager's monitor, followed by the manager's
    re-evaluation when the state changed.  A failing Plug procedure leaves
-   npsPlugFailed and is no failure of NPluginPlug. */
+   npsPlugFailed and is no failure of NPluginPlug.  A plug-in without a
+   module has nothing to plug: NPluginPlug fails with -7 "The NPlugin has no
+   module" and changes nothing.  That is a plug-in named by a file, one whose
+   module was refused as no plug-in module, and one whose module was
+   unregistered since (its library unloaded, as by dlclose): such a plug-in
+   is unplugged then (its host's notifications run, not the module's
+   Unplug) and stays listed, its handle valid, in the final state
+   npsNotPluginModule, with -7 and the reason as its error. */
 N_API NResult NPluginPlug(HNPlugin hPlugin) N_NOEXCEPT;
 N_API NResult NPluginUnplug(HNPlugin hPlugin) N_NOEXCEPT;
 /* Remove the plug-in's name from, or add it to, the manager's disabled

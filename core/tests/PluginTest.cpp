@@ -88,8 +88,9 @@ TEST_F(PluginStateTest, RefusedModulesGetFinalStates)
 	EXPECT_EQ(NObjectToStringA(hPlugin, nullptr, text, sizeof(text)), 7);
 	EXPECT_STREQ(text, "NPlugin");
 	EXPECT_TRUE(NObjectFree(hFresh));
-	// A final state stays whatever is asked.
-	EXPECT_EQ(NPluginPlug(hPlugin), 0);
+	// A final state stays whatever is asked; without a module there is
+	// nothing to plug.
+	EXPECT_EQ(NPluginPlug(hPlugin), N_E_INVALID_OPERATION);
 	EXPECT_EQ(StateOf(hPlugin), npsNotPluginModule);
 
 	ModuleRecipe other;
@@ -290,15 +291,26 @@ TEST_F(PluginStateTest, FreedModuleUnplugsItsPlugin)
 	NErrorSetLastA(N_E_IO, "kept", nullptr, 0, nullptr, NFalse);
 	Unregister(hModule);
 	EXPECT_LAST_ERROR(N_E_IO, "kept", nullptr);
-	EXPECT_EQ(StateOf(hPlugin), npsUnplugged);
+	// Listed still, in the final state of a plug-in without a module, with
+	// the reason.
+	EXPECT_EQ(StateOf(hPlugin), npsNotPluginModule);
+	NResult code = 0;
+	EXPECT_EQ(NPluginGetErrorCode(hPlugin, &code), 0);
+	EXPECT_EQ(code, N_E_INVALID_OPERATION);
 	EXPECT_EQ(NPluginGetModule(hPlugin, &hModule), 0);
 	EXPECT_EQ(hModule, nullptr);
 	EXPECT_EQ(Log(), (std::vector<std::string>{"Unplugging ?", "Unplugged ?"}));
 	// Without a module there is no name to disable.
 	EXPECT_EQ(NPluginDisable(hPlugin), N_E_INVALID_OPERATION);
 	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, PluginHasNoModule, nullptr);
-	EXPECT_EQ(NPluginPlug(hPlugin), 0);
-	EXPECT_EQ(StateOf(hPlugin), npsPending);
+	// A plug that cannot happen fails, and changes nothing.
+	Log().clear();
+	EXPECT_EQ(NPluginPlug(hPlugin), N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, PluginHasNoModule, nullptr);
+	EXPECT_EQ(StateOf(hPlugin), npsNotPluginModule);
+	EXPECT_EQ(NPluginManagerPlugAll(hManager_), 0);
+	EXPECT_EQ(StateOf(hPlugin), npsNotPluginModule);
+	EXPECT_EQ(Log(), std::vector<std::string>());
 }
 
 TEST_F(PluginStateTest, CreateChecksItsArguments)

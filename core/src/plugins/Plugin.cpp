@@ -59,7 +59,8 @@ void SetPluginSlots(NType &type) noexcept
 }
 
 // The module loses its plug-in: the plug-in is unplugged through the manager
-// (whose notifications run; the module's Unplug cannot any more).
+// (whose notifications run; the module's Unplug cannot any more) and, having
+// nothing left to plug, stays listed in the final state that says so.
 void OnModuleFreed(HNObject, void *pParam) noexcept
 {
 	const HNPlugin hPlugin = static_cast<HNPlugin>(pParam);
@@ -69,7 +70,15 @@ void OnModuleFreed(HNObject, void *pParam) noexcept
 	plugin->interfaceVersion = 0;
 	plugin->pInterface = nullptr;
 	plugin->pHostInterface = nullptr;
-	const NResult result = NPluginUnplug(hPlugin);
+	NPluginManagerInstance *manager;
+	NResult result = NPluginGetManager(hPlugin, &manager);
+	if (N_SUCCEEDED(result))
+	{
+		NMonitorLock lock(manager->pMonitor);
+		NBool hasChanged = NFalse;
+		result = NPluginLoseModule(hPlugin, &hasChanged);
+		if (N_SUCCEEDED(result) && hasChanged) result = NPluginManagerReevaluate(hPlugin->hOwner);
+	}
 	if (N_FAILED(result)) NErrorSuppress(result);
 }
 
@@ -155,6 +164,8 @@ NResult Request(HNPlugin hPlugin, bool unplug, NPluginState lowest, NPluginState
 	N_CHECK(NPluginGetManager(hPlugin, &manager));
 	if (unplug && !manager->allowUnplug) return NSetError(N_E_NOT_SUPPORTED);
 	NMonitorLock lock(manager->pMonitor);
+	// A plug that cannot happen is no success: nothing is there to plug.
+	if (!unplug && !NPluginOf(hPlugin)->hModule) return NSetError(N_E_INVALID_OPERATION, "The NPlugin has no module");
 	NBool hasChanged = NFalse;
 	NResult result = NPluginChangeState(hPlugin, lowest, target, &hasChanged);
 	if (N_SUCCEEDED(result) && hasChanged) result = NPluginManagerReevaluate(hPlugin->hOwner);

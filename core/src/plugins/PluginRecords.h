@@ -111,6 +111,11 @@ NResult NPluginChangeState(HNPlugin hPlugin, NPluginState lowest, NPluginState t
 // Unplugs a plugged plug-in (its notifications and Unplug run, failures are
 // suppressed) and leaves it pending with no kept error and no plug time.
 void NPluginUnplugStep(HNPlugin hPlugin) noexcept;
+// The plug-in's module went (its library unloaded): unplugged as a request
+// would (unless plugged where unplugging is not allowed), it takes the final
+// state of a plug-in without a module, npsNotPluginModule, the reason kept as
+// its error.  The caller holds the monitor and has cleared the module.
+NResult NPluginLoseModule(HNPlugin hPlugin, NBool *pHasChanged) noexcept;
 
 #define N_PLUGIN_REQUEST_PLUG npsUnplugged, npsPlugFailed
 #define N_PLUGIN_REQUEST_UNPLUG npsPending, npsUnplugged

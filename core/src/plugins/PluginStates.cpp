@@ -181,3 +181,25 @@ void NPluginUnplugStep(HNPlugin hPlugin) noexcept
 {
 	UnplugStep(hPlugin);
 }
+
+NResult NPluginLoseModule(HNPlugin hPlugin, NBool *pHasChanged) noexcept
+{
+	*pHasChanged = NFalse;
+	NPluginManagerInstance *manager;
+	N_CHECK(NPluginGetManager(hPlugin, &manager));
+	NPluginInstance *plugin = NPluginOf(hPlugin);
+	const NPluginState state = plugin->state;
+	if (state < npsUnplugged || (state >= npsPlugged && !manager->allowUnplug)) return N_OK;
+	RaiseUnderLock(hPlugin, plugin->stateChanging);
+	UnplugStep(hPlugin);
+	plugin->state = npsNotPluginModule;
+	{
+		NKeptError keptError;
+		plugin->errorCode = NSetError(N_E_INVALID_OPERATION,
+			"The plug-in's module was unregistered: its library was unloaded or its module freed");
+		plugin->hError = NErrorRelease();
+	}
+	RaiseUnderLock(hPlugin, plugin->stateChanged);
+	*pHasChanged = NTrue;
+	return N_OK;
+}

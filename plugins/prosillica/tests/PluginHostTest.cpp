@@ -131,6 +131,44 @@ TEST_F(PluginHostTest, LoadsPlugsCapturesAndUnloadsTwice)
 	EXPECT_GE(LoadPlugAndCapture(), 0);
 }
 
+// A program that unloads the library while its plug-in is listed: the
+// plug-in stays listed (the program may hold its handle), says that its
+// module is gone, and a plug of it fails instead of passing for done.
+TEST_F(PluginHostTest, AnUnloadedLibrarysPluginCannotBePlugged)
+{
+	void *pLibrary = dlopen(PROSILLICA_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+	ASSERT_NE(pLibrary, nullptr) << dlerror();
+	auto moduleOf = reinterpret_cast<NModuleOfProc>(dlsym(pLibrary, "VgxProsillicaModuleOf"));
+	ASSERT_NE(moduleOf, nullptr);
+	CameraModuleHost host;
+	ASSERT_GE(host.Create(callbacks), 0);
+	ASSERT_GE(host.Plug(moduleOf(), u"Cameras/VgxProsillica"), 0);
+	const HNPlugin hPlugin = host.Plugin();
+	ASSERT_GE(NPluginUnplug(hPlugin), 0);
+	added.clear();
+	EXPECT_EQ(dlclose(pLibrary), 0);
+	ASSERT_FALSE(Mapped(PROSILLICA_PLUGIN_FILE));
+
+	NPluginState state = 0;
+	EXPECT_GE(NPluginGetState(hPlugin, &state), 0);
+	EXPECT_EQ(state, npsNotPluginModule);
+	NResult code = 0;
+	EXPECT_GE(NPluginGetErrorCode(hPlugin, &code), 0);
+	EXPECT_EQ(code, N_E_INVALID_OPERATION);
+	EXPECT_EQ(NPluginPlug(hPlugin), N_E_INVALID_OPERATION);
+	EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), "The NPlugin has no module");
+	EXPECT_GE(NPluginGetState(hPlugin, &state), 0);
+	EXPECT_EQ(state, npsNotPluginModule);
+	// Plugging all plugs what can be plugged: none is left pending.
+	HNPluginManager hManager = nullptr;
+	EXPECT_GE(NObjectGetOwner(hPlugin, &hManager), 0);
+	EXPECT_GE(NPluginManagerPlugAll(hManager), 0);
+	EXPECT_GE(NPluginGetState(hPlugin, &state), 0);
+	EXPECT_EQ(state, npsNotPluginModule);
+	EXPECT_TRUE(added.empty());
+	host.Destroy();
+}
+
 TEST_F(PluginHostTest, ImportsOnlyTheCoreTheMediaLibraryAndTheRuntime)
 {
 	FILE *pipe = popen((std::string("readelf -d ") + PROSILLICA_PLUGIN_FILE).c_str(), "r");

@@ -222,21 +222,6 @@ using Case = std::tuple<Kind, Action, Meanwhile>;
 
 class ProsillicaCallbackKindsTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<Case>
 {
-protected:
-	// The plug-in plugged again after a callback's unplug; a plug that meets
-	// the unplug's aftermath may fail, and a later one works.
-	void PlugAgain()
-	{
-		for (int tries = 0; tries < 2000; ++tries)
-		{
-			NPluginState state = 0;
-			ASSERT_GE(NPluginGetState(hPlugin_, &state), 0);
-			if (state == npsPlugged) return;
-			NPluginPlug(hPlugin_);
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-		FAIL() << "the plug-in stays unplugged: " << FakeDevices::PluginErrorMessage(hPlugin_);
-	}
 };
 
 TEST_P(ProsillicaCallbackKindsTest, CallsIntoTheLibraryWorkOrFailAtOnce)

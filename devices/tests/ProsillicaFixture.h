@@ -18,6 +18,7 @@
 #include "ProsillicaCameras.h"
 #include "ProsillicaModule.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -157,6 +158,21 @@ protected:
 		HNImage hImage = nullptr;
 		EXPECT_EQ(NCameraGetFrame(hDevice, &hImage), expected) << FakeDevices::LastErrorMessage();
 		return hImage;
+	}
+
+	// The plug-in plugged again after an unplug: a plug that meets the
+	// unplug's aftermath may fail, and a later one works.
+	void PlugAgain()
+	{
+		for (int tries = 0; tries < 2000; ++tries)
+		{
+			NPluginState state = 0;
+			ASSERT_GE(NPluginGetState(hPlugin_, &state), 0);
+			if (state == npsPlugged) return;
+			NPluginPlug(hPlugin_);
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		FAIL() << "the plug-in stays unplugged: " << FakeDevices::PluginErrorMessage(hPlugin_);
 	}
 
 	HNPlugin hPlugin_ = nullptr;

@@ -64,21 +64,6 @@ void Changing(HNPlugin, void *pParam)
 
 class ProsillicaRescanGhostTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<Action>
 {
-protected:
-	// A plug that meets the last unplug's aftermath may fail; a later one
-	// works.
-	void Plugged()
-	{
-		for (int tries = 0; tries < 2000; ++tries)
-		{
-			NPluginState state = 0;
-			ASSERT_GE(NPluginGetState(hPlugin_, &state), 0);
-			if (state == npsPlugged) return;
-			NPluginPlug(hPlugin_);
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-		FAIL() << "the plug-in stays unplugged: " << FakeDevices::PluginErrorMessage(hPlugin_);
-	}
 };
 
 TEST_P(ProsillicaRescanGhostTest, FollowingManagerListsWhatTheVendorHas)
@@ -102,7 +87,7 @@ TEST_P(ProsillicaRescanGhostTest, FollowingManagerListsWhatTheVendorHas)
 			// No link event runs while the churn is paused; each camera it
 			// added it has removed.
 			churn.Pause();
-			Plugged();
+			PlugAgain();
 			NInt count = 0;
 			ASSERT_GE(NDeviceManagerGetDeviceCount(hFollowing, &count), 0);
 			ASSERT_EQ(count, 1) << "the vendor library has one camera";

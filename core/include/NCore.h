@@ -36,9 +36,18 @@ typedef struct NLibraryInfoW_
 N_BEGIN_C
 
 /* Counted start-up and clean-up of the core, called from one thread (program
-   start and exit).  NCoreUninit with flag 0 takes the core down fully when
-   the count reaches zero; with a nonzero flag it only runs the modules'
-   uninit procedures and keeps the core's state. */
+   start and exit).  Start it from main (or from the program's own static
+   constructors): the first start arms the core's process-end mark
+   (NProcessEnd.hpp), which a plug-in library's unload code reads to tell the
+   program's end from an unload.  A start made before main from a library's
+   constructor (a library linked or preloaded at start-up) arms it too late
+   in the end's order: a plug-in library loaded at start-up then takes the
+   end for an unload, and the program may crash or hang at its end while its
+   threads are inside that library's module.  Such a program takes the
+   module linked into its device library instead.  NCoreUninit with flag 0
+   takes the core down fully when the count reaches zero; with a nonzero
+   flag it only runs the modules' uninit procedures and keeps the core's
+   state. */
 N_API NResult NCoreInit(void) N_NOEXCEPT;
 N_API NResult NCoreUninit(NBool flag) N_NOEXCEPT;
 

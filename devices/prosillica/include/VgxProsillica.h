@@ -31,7 +31,11 @@
    by the core's process-end mark, which the core's start arms (NCoreInit,
    which programs call from main; NProcessEnd.hpp gives the order), not the
    library's load: a library loaded at start-up is loaded before main,
-   too early for that, and is unloaded only at the end. */
+   too early for that, and is unloaded only at the end.  A core started
+   before main, from a library's constructor, arms the mark too early as
+   well (NCore.h): with this library linked at start-up or preloaded, such a
+   program may crash or hang at its end while its threads use the module;
+   it takes the module linked into NDevices instead. */
 
 #include <NTypes.h>
 

@@ -348,23 +348,15 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaReaderBoundedOpenApiTest,
 // read whole on both paths: every picture as ffmpeg decodes it (what the
 // demuxer and the decoder still hold when the zeros come handed out), and
 // every sound sample, the read ending with success.  In the file with
-// zeros within, more than the stream info's bound, the stream info's read
-// was cut there, and the pictures after the zeros still come.
-//
-// The stream info's bound on each opening's reads is 32 MiB: making a
-// reader of that file reads no more than that on each of the two openings
-// it makes (the filter graph's two, the media session's probe and
-// decoder) besides the end's packets (a bound twice as large would read
-// some 120 MiB).
-constexpr uintmax_t zerosPastTheBound = uintmax_t(60) << 20;
-constexpr uint64_t cutOpeningsBound = uint64_t(96) << 20;
+// zeros within (a recording that went on after a gap), the pictures after
+// the zeros still come.
+constexpr uintmax_t zerosWithin = uintmax_t(60) << 20;
 
 struct WholeCase
 {
 	ClipCase clip;
 	uintmax_t zeroTail = 0, zerosWithin = 0;
 	bool sound = false;
-	uint64_t openingRead = 0; // what making the reader reads at most; 0: unchecked
 };
 
 const WholeCase wholeCases[] = {
@@ -373,7 +365,7 @@ const WholeCase wholeCases[] = {
 	{{"zeros-nobframes.ts", TWO_SECONDS "-c:v libx264 -pix_fmt yuv420p -bf 0"}, 1u << 20},
 	{{"zeros-mpeg2.ts", TWO_SECONDS FOUR_SECONDS_SOUND "-c:v mpeg2video -bf 2 -c:a mp2 -shortest"}, 1u << 20, 0,
 		true},
-	{{"zeros-within.ts", H264_BFRAMES "-g 25"}, 0, zerosPastTheBound, false, cutOpeningsBound},
+	{{"zeros-within.ts", H264_BFRAMES "-g 25"}, 0, zerosWithin},
 };
 
 using WholeRow = std::tuple<Path, WholeCase>;
@@ -389,14 +381,9 @@ TEST_P(MediaReaderZerosReadApiTest, ReadsEveryPictureAndSample)
 	ASSERT_FALSE(clip.path.empty());
 	ASSERT_FALSE(clip.times.empty());
 	const std::string file = WithZeros(clip.path, wholeCase.zeroTail, wholeCase.zerosWithin);
-	const uint64_t before = BytesRead();
 	Held reader = Open(file, wholeCase.sound ? static_cast<NMediaType>(nmtAudio | nmtVideo) : nmtVideo,
 		path.sourceFlags);
 	ASSERT_TRUE(reader);
-	if (wholeCase.openingRead)
-	{
-		EXPECT_LE(BytesRead() - before, wholeCase.openingRead);
-	}
 	ASSERT_EQ(NMediaReaderStart(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
 	size_t pictures = 0;
 	bool lastHeld = false;

@@ -6,7 +6,9 @@
 // costs, counted in bytes read (a zero tail of any size, raw streams,
 // stated lengths), the length right or unknown as NMediaReader.h says; and
 // the position a reader gives at the end of a file, never past the length
-// and one it can seek to again, over the sound and video forms.
+// and one it can seek to again, over the sound and video forms.  Files
+// closed by zeros open within seconds whatever the zeros, and within a
+// bounded growth of memory.
 
 #include <KitTest.h>
 #include <NMediaReader.h>
@@ -16,14 +18,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 
 namespace MediaReaderLengthApiCases
@@ -39,6 +45,8 @@ using VideoTest::Held;
 #define FOUR_SECONDS "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 "
 #define H264_BFRAMES FOUR_SECONDS "-c:v libx264 -pix_fmt yuv420p -bf 2 "
 #define SOUND "-f lavfi -i sine=frequency=440:duration=1.5 "
+#define TWO_SECONDS "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 "
+#define FOUR_SECONDS_SOUND "-f lavfi -i sine=frequency=440:duration=4 "
 
 VideoTest::ScratchFolder &Folder()
 {
@@ -47,17 +55,28 @@ VideoTest::ScratchFolder &Folder()
 }
 
 // A copy of the case's file with zeros after it, as a recorder's
-// pre-allocated file leaves them; sparse, so a large tail costs no disk.
-std::string WithZeroTail(const std::string &file, uintmax_t zeros)
+// pre-allocated file leaves them, and within it (where a recording went on
+// after a gap), at a multiple of 188 bytes (an MPEG-TS packet) near its
+// middle; sparse, so that many zeros cost no disk.
+std::string WithZeros(const std::string &file, uintmax_t tail, uintmax_t within = 0)
 {
-	if (!zeros) return file;
-	const std::string copy =
-		Folder().Path(std::to_string(zeros) + "-" + std::filesystem::path(file).filename().string());
+	if (!tail && !within) return file;
+	const std::string copy = Folder().Path(std::to_string(tail) + "-" + std::to_string(within) + "-" +
+		std::filesystem::path(file).filename().string());
 	std::error_code error;
 	if (!std::filesystem::exists(copy, error))
 	{
-		std::filesystem::copy_file(file, copy, error);
-		if (!error) std::filesystem::resize_file(copy, std::filesystem::file_size(copy) + zeros, error);
+		std::ifstream in(file, std::ios::binary);
+		const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		const size_t middle = bytes.size() / 2 / 188 * 188;
+		std::ofstream out(copy, std::ios::binary);
+		out.write(bytes.data(), static_cast<std::streamsize>(middle));
+		// Skipped over, not written: a hole in the file.
+		out.seekp(static_cast<std::streamoff>(within), std::ios::cur);
+		out.write(bytes.data() + middle, static_cast<std::streamsize>(bytes.size() - middle));
+		out.close();
+		EXPECT_TRUE(out) << copy;
+		std::filesystem::resize_file(copy, std::filesystem::file_size(copy) + tail, error);
 	}
 	EXPECT_FALSE(error) << copy << ": " << error.message();
 	return copy;
@@ -124,6 +143,7 @@ struct FileCase
 	ClipCase clip;
 	NMediaType mediaType = nmtVideo;
 	uintmax_t zeroTail = 0; // bytes of zeros after the file
+	uintmax_t zerosWithin = 0; // bytes of zeros put in near its middle (WithZeros)
 };
 
 // Lengths against ffprobe's packets.  Files that start their pictures late
@@ -156,7 +176,7 @@ TEST_P(MediaReaderLengthApiTest, IsWhereTheLastPacketEndsFromTheFirst)
 	ASSERT_FALSE(made.empty());
 	const NLong probed = ProbedLength(made, fileCase.mediaType);
 	ASSERT_GT(probed, 10000000);
-	const std::string file = WithZeroTail(made, fileCase.zeroTail);
+	const std::string file = WithZeros(made, fileCase.zeroTail, fileCase.zerosWithin);
 	Held reader = Open(file, fileCase.mediaType, path.sourceFlags);
 	ASSERT_TRUE(reader);
 	// ffprobe gives its times to the microsecond.
@@ -180,20 +200,32 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaReaderLengthApiTest,
 // recorder's pre-allocated file, or a hostile one), or a raw stream of
 // some size, reads about what a small file costs, however large: the
 // zeros passed over, the end's packets and libavformat's own look at the
-// start and the end, on each of the few openings a reader makes.  Its
-// length is the one the container states, else unknown, and its first
-// pictures or sound read as any file's.
+// start and the end, on each of the few openings a reader makes.  It ends
+// within seconds (a RIFF file's zeros after its RIFF chunk, taken for
+// chunks, took minutes) and takes a bounded part of memory.  Its length is
+// the one the container states (or its packets' times give), else
+// unknown, and its first pictures or sound read as any file's.
 constexpr uintmax_t largeTail = uintmax_t(4) << 30;
 constexpr uint64_t openingBound = uint64_t(256) << 20;
+// Opening a small file takes a fraction of a second, under the sanitizers
+// too; what passes over zeros a step at a time takes minutes.
+constexpr auto openingTime = std::chrono::seconds(20);
+constexpr uint64_t openingMemory = uint64_t(256) << 20;
+// A stop that ends the filter graph's read ahead ends at once; one that
+// waits for it to read through a zero tail, some seconds to a minute.
+constexpr auto stopTime = std::chrono::seconds(5);
 
 struct LargeCase
 {
 	FileCase file;
-	bool stated; // the container states the length
+	bool stated; // the container states the length, or its packets' times give it
 	// Read again from its start after a stop on the filter graph too.  The
 	// graph gives nothing after a stop of a stream without a container (its
 	// rewind finds no time to seek to); the session reads it again.
 	bool graphRestarts = true;
+	// Left as a program showing a paused picture leaves it before its first
+	// stop: the filter graph's read ahead has gone on into the zeros.
+	bool paused = false;
 };
 
 const LargeCase largeCases[] = {
@@ -204,6 +236,16 @@ const LargeCase largeCases[] = {
 	{{{"length-live.flv", H264_BFRAMES, "", "-c copy -f flv - >"}, nmtVideo, largeTail}, false},
 	{{{"large-stated.mkv", H264_BFRAMES}, nmtVideo, largeTail}, true},
 	{{{"large-stated.mp4", H264_BFRAMES}, nmtVideo, largeTail}, true},
+	// An AVI with its index and a RIFF size, a WAVE file, as a recorder
+	// that pre-allocates its file leaves them.
+	{{{"zeros-mpeg4.avi", TWO_SECONDS "-c:v mpeg4 -bf 0"}, nmtVideo, 8u << 20}, true},
+	{{{"zeros-mpeg4.avi", TWO_SECONDS "-c:v mpeg4 -bf 0"}, nmtVideo, 256u << 20}, true},
+	{{{"zeros-mpeg4.avi", TWO_SECONDS "-c:v mpeg4 -bf 0"}, nmtVideo, largeTail}, true},
+	{{{"zeros-s16.wav", FOUR_SECONDS_SOUND "-c:a pcm_s16le"}, nmtAudio, 8u << 20}, true},
+	{{{"zeros-s16.wav", FOUR_SECONDS_SOUND "-c:a pcm_s16le"}, nmtAudio, 256u << 20}, true},
+	{{{"zeros-s16.wav", FOUR_SECONDS_SOUND "-c:a pcm_s16le"}, nmtAudio, largeTail}, true},
+	{{{"large-noheader.mp3", SOUND "-c:a libmp3lame -write_xing 0"}, nmtAudio, largeTail}, false, true, true},
+	{{{"length-live.mkv", H264_BFRAMES, "", "-c copy -f matroska - >"}, nmtVideo, largeTail}, false, true, true},
 	// Some 50 MB of H.264 without a container: no times to find an end by.
 	{{{"large-raw.h264",
 		"-f lavfi -i testsrc2=size=640x480:rate=25:duration=60 -c:v libx264 -preset ultrafast -qp 0 -g 25"}},
@@ -216,15 +258,38 @@ class MediaReaderBoundedOpenApiTest : public ::testing::TestWithParam<LargeRow>
 {
 };
 
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
+uint64_t StatusBytes(const char *key)
+{
+	std::ifstream status("/proc/self/status");
+	for (std::string line; std::getline(status, line);)
+		if (line.compare(0, std::strlen(key), key) == 0 && line[std::strlen(key)] == ':')
+			return std::strtoull(line.c_str() + std::strlen(key) + 1, nullptr, 10) << 10;
+	ADD_FAILURE() << "no " << key << " in /proc/self/status";
+	return 0;
+}
+
+// The process's peak memory from here on: the peak set back to what it
+// holds now.
+void ResetPeakMemory()
+{
+	std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 TEST_P(MediaReaderBoundedOpenApiTest, ReadsABoundedPart)
 {
 	const auto &[path, largeCase] = GetParam();
 	const FileCase &fileCase = largeCase.file;
 	const std::string made = ClipPictures::MadeFile(fileCase.clip);
 	ASSERT_FALSE(made.empty());
-	const std::string file = WithZeroTail(made, fileCase.zeroTail);
+	const std::string file = WithZeros(made, fileCase.zeroTail, fileCase.zerosWithin);
 	const uint64_t before = BytesRead();
+	ResetPeakMemory();
+	const uint64_t memoryBefore = StatusBytes("VmRSS");
+	const auto opening = std::chrono::steady_clock::now();
 	Held reader = Open(file, fileCase.mediaType, path.sourceFlags);
+	EXPECT_LT(std::chrono::steady_clock::now() - opening, openingTime);
+	EXPECT_LT(static_cast<int64_t>(StatusBytes("VmHWM") - memoryBefore), static_cast<int64_t>(openingMemory));
 	const uint64_t read = BytesRead() - before;
 	ASSERT_TRUE(reader);
 	EXPECT_LE(read, openingBound) << "of " << std::filesystem::file_size(file);
@@ -253,7 +318,13 @@ TEST_P(MediaReaderBoundedOpenApiTest, ReadsABoundedPart)
 			Held sample(hSample);
 			ASSERT_TRUE(sample);
 		}
+		if (largeCase.paused && run == 0) std::this_thread::sleep_for(std::chrono::seconds(2));
+		const auto stopping = std::chrono::steady_clock::now();
 		ASSERT_EQ(NMediaReaderStop(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
+		if (largeCase.paused)
+		{
+			EXPECT_LT(std::chrono::steady_clock::now() - stopping, stopTime);
+		}
 	}
 	reader.reset();
 	if (fileCase.zeroTail)
@@ -266,8 +337,97 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaReaderBoundedOpenApiTest,
 	::testing::Combine(::testing::ValuesIn(ClipPictures::paths), ::testing::ValuesIn(largeCases)),
 	[](const auto &info)
 	{
-		return TestName(std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).file.clip.name);
+		const LargeCase &largeCase = std::get<1>(info.param);
+		const uintmax_t tail = largeCase.file.zeroTail;
+		return TestName(std::string(std::get<0>(info.param).name) + "_" + largeCase.file.clip.name +
+			(tail && tail != largeTail ? "_" + std::to_string(tail >> 20) + "MiB" : "") +
+			(largeCase.paused ? "_paused" : ""));
 	});
+
+// Files closed by zeros, or with a recorder's gap of zeros within them,
+// read whole on both paths: every picture as ffmpeg decodes it (what the
+// demuxer and the decoder still hold when the zeros come handed out), and
+// every sound sample, the read ending with success.  In the file with
+// zeros within (a recording that went on after a gap), the pictures after
+// the zeros still come.
+constexpr uintmax_t zerosWithin = uintmax_t(60) << 20;
+
+struct WholeCase
+{
+	ClipCase clip;
+	uintmax_t zeroTail = 0, zerosWithin = 0;
+	bool sound = false;
+};
+
+const WholeCase wholeCases[] = {
+	{{"zeros-bframes.ts", TWO_SECONDS FOUR_SECONDS_SOUND "-c:v libx264 -pix_fmt yuv420p -bf 2 -c:a aac -shortest"},
+		1u << 20, 0, true},
+	{{"zeros-nobframes.ts", TWO_SECONDS "-c:v libx264 -pix_fmt yuv420p -bf 0"}, 1u << 20},
+	{{"zeros-mpeg2.ts", TWO_SECONDS FOUR_SECONDS_SOUND "-c:v mpeg2video -bf 2 -c:a mp2 -shortest"}, 1u << 20, 0,
+		true},
+	{{"zeros-within.ts", H264_BFRAMES "-g 25"}, 0, zerosWithin},
+};
+
+using WholeRow = std::tuple<Path, WholeCase>;
+
+class MediaReaderZerosReadApiTest : public ::testing::TestWithParam<WholeRow>
+{
+};
+
+TEST_P(MediaReaderZerosReadApiTest, ReadsEveryPictureAndSample)
+{
+	const auto &[path, wholeCase] = GetParam();
+	const ClipPictures::Clip &clip = ClipPictures::MadeClip(wholeCase.clip);
+	ASSERT_FALSE(clip.path.empty());
+	ASSERT_FALSE(clip.times.empty());
+	const std::string file = WithZeros(clip.path, wholeCase.zeroTail, wholeCase.zerosWithin);
+	Held reader = Open(file, wholeCase.sound ? static_cast<NMediaType>(nmtAudio | nmtVideo) : nmtVideo,
+		path.sourceFlags);
+	ASSERT_TRUE(reader);
+	ASSERT_EQ(NMediaReaderStart(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	size_t pictures = 0;
+	bool lastHeld = false;
+	for (;;)
+	{
+		HNImage hImage = nullptr;
+		ASSERT_EQ(NMediaReaderReadImage(reader.get(), nullptr, nullptr, &hImage), 0)
+			<< "after " << pictures << " pictures: " << KitTest::ErrorMessage(NErrorGetLast());
+		if (!hImage) break;
+		Held image(hImage);
+		// Pictures decoded from a stream cut by zeros are ffmpeg's own
+		// guesses; those after the first key picture after them are exact.
+		if (!wholeCase.zerosWithin)
+		{
+			EXPECT_TRUE(ClipPictures::HoldsPicture(clip, pictures, hImage)) << pictures;
+		}
+		lastHeld = ClipPictures::HoldsPicture(clip, clip.times.size() - 1, hImage);
+		++pictures;
+	}
+	if (!wholeCase.zerosWithin)
+	{
+		EXPECT_EQ(pictures, clip.times.size());
+	}
+	EXPECT_TRUE(lastHeld) << "the last of " << pictures << " pictures is not the file's last";
+	if (!wholeCase.sound) return;
+	int samples = 0;
+	for (;;)
+	{
+		HNSoundBuffer hSound = nullptr;
+		ASSERT_EQ(NMediaReaderReadSound(reader.get(), nullptr, nullptr, &hSound), 0)
+			<< "after " << samples << " samples: " << KitTest::ErrorMessage(NErrorGetLast());
+		if (!hSound) break;
+		Held sound(hSound);
+		NInt length = 0;
+		EXPECT_EQ(NSoundBufferGetLength(hSound, &length), 0);
+		samples += length;
+	}
+	EXPECT_EQ(samples, ClipPictures::ProbedSamples(clip.path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MediaReaderZerosReadApiTest,
+	::testing::Combine(::testing::ValuesIn(ClipPictures::paths), ::testing::ValuesIn(wholeCases)),
+	[](const auto &info)
+	{ return TestName(std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).clip.name); });
 
 // The forms read to their end: the position then is never past the length,
 // at its end (within a picture or a sound frame: a sound's durations are
@@ -365,6 +525,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, MediaReaderEndSeekApiTest,
 		return TestName(std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).file.clip.name);
 	});
 
+#undef FOUR_SECONDS_SOUND
+#undef TWO_SECONDS
 #undef SOUND
 #undef H264_BFRAMES
 #undef FOUR_SECONDS

@@ -64,7 +64,10 @@
    hands out no picture.  A file cut short that cannot be opened without
    what it lost (an MP4 whose index was to come after the cut) is refused
    with -92 and the same "The file is cut short: ..." when the reader is
-   made.  Bytes after a RIFF file's RIFF chunk are passed over.
+   made.  Bytes after a RIFF file's RIFF chunk are passed over, unread
+   (an AVI's further RIFF parts are read), and so are bytes between
+   packets that hold none (zeros closing or within an MPEG-TS): what the
+   file and its decoders still hold before them is handed out.
 
    Length.  GetLength of a file is where its last picture or sound ends,
    in the reader's own time (which starts at the file's first picture or

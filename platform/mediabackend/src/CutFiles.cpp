@@ -381,11 +381,9 @@ bool SamplesShort(const AVFormatContext &context, const FilePackets &packets, co
 
 bool CutShort(const AVFormatContext *context, const FilePackets &packets)
 {
-	// libavformat was given the file as "file:" and its name.
-	if (!context->url || std::strncmp(context->url, "file:", 5) != 0) return false;
-	const std::string fileName = context->url + 5;
+	const std::string fileName = FileNameOf(*context);
 	struct stat status;
-	if (stat(fileName.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+	if (fileName.empty() || stat(fileName.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
 	const int64_t fileSize = static_cast<int64_t>(status.st_size);
 	if (const double stated = FlvStatedSize(fileName); stated >= 0) return stated > static_cast<double>(fileSize);
 	return IndexPastEnd(context, fileSize) || RiffDataPastEnd(fileName) ||

@@ -206,7 +206,7 @@ int64_t PacketsEnd(const AVFormatContext &first, AVFormatContext *second)
 	AVPacket *packet = av_packet_alloc();
 	if (!packet) return -1;
 	int64_t end = -1;
-	while (av_read_frame(second, packet) >= 0)
+	while (ReadPacket(second, packet) >= 0)
 	{
 		const AVStream *stream = StreamOfFirst(first, *second, static_cast<unsigned>(packet->stream_index));
 		if (stream && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))

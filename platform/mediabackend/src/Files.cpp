@@ -103,7 +103,7 @@ void ProbeLateSizes(AVFormatContext *context)
 	int64_t read = 0;
 	for (int tried = 0; frame && waiting && read < lateSizeProbeBytes && tried < lateSizeProbePackets;)
 	{
-		if (av_read_frame(context, packet) < 0) break;
+		if (ReadPacket(context, packet) < 0) break;
 		read += packet->size;
 		const int index = packet->stream_index;
 		AVCodecContext *decoder = index >= 0 && index < int(decoders.size()) ? decoders[index] : nullptr;
@@ -167,13 +167,6 @@ void RestoreDeclaredSizes(AVFormatContext *context, const DeclaredSizes &declare
 	}
 }
 
-// What opening a file and reading its stream info read at most: a
-// demuxer that looks for its next packet through bytes that hold none (FLV's
-// tags or Matroska's elements through a recorder's zero tail) would read
-// them all within one read, however large the file.  The stream info asks
-// for 5 MB, and the end of an MPEG file up to 16 MB more; what the bound
-// cuts off ends the stream info as the end of the file would.
-constexpr int64_t openingBytes = int64_t(32) << 20;
 char opening;
 
 // Opening, the bound; once open, the packets' interruption (FilePackets
@@ -197,9 +190,13 @@ void ForgetInterruptedRead(AVFormatContext &context)
 	}
 }
 
-// The file opened with its stream info; the header's picture sizes are
-// forgotten first and returned in declared.
-int OpenFileOnce(const std::string &fileName, AVFormatContext **context, DeclaredSizes &declared)
+// How libavformat is given a file: whole, or its first bytes up to shown
+// as the whole of it.
+const char fileUrl[] = "file:", partUrl[] = "subfile:file:";
+
+// The file opened with its stream info, up to shown where that is not 0;
+// the header's picture sizes are forgotten first and returned in declared.
+int OpenFileOnce(const std::string &fileName, uint64_t shown, AVFormatContext **context, DeclaredSizes &declared)
 {
 	*context = avformat_alloc_context();
 	if (!*context) return ENOMEM;
@@ -208,8 +205,13 @@ int OpenFileOnce(const std::string &fileName, AVFormatContext **context, Declare
 	AVDictionary *options = nullptr;
 	// Nothing but the file itself: playlists and references inside it cannot
 	// reach other protocols.
-	av_dict_set(&options, "protocol_whitelist", "file", 0);
-	std::string url = "file:" + fileName;
+	av_dict_set(&options, "protocol_whitelist", shown ? "file,subfile" : "file", 0);
+	if (shown)
+	{
+		av_dict_set_int(&options, "start", 0, 0);
+		av_dict_set_int(&options, "end", static_cast<int64_t>(shown), 0);
+	}
+	std::string url = (shown ? partUrl : fileUrl) + fileName;
 	// On failure the context is freed.
 	int result = avformat_open_input(context, url.c_str(), nullptr, &options);
 	av_dict_free(&options);
@@ -236,6 +238,28 @@ int OpenFileOnce(const std::string &fileName, AVFormatContext **context, Declare
 	return 0;
 }
 
+}
+
+int ReadPacket(AVFormatContext *context, AVPacket *packet)
+{
+	int64_t at = -1;
+	for (;;)
+	{
+		const int result = av_read_frame(context, packet);
+		if (result != AVERROR(EAGAIN)) return result;
+		// One that answers so without reading on would answer so for ever.
+		const int64_t now = context->pb ? avio_tell(context->pb) : -1;
+		if (now <= at) return result;
+		at = now;
+	}
+}
+
+std::string FileNameOf(const AVFormatContext &context)
+{
+	for (const char *prefix : {partUrl, fileUrl})
+		if (context.url && std::strncmp(context.url, prefix, std::strlen(prefix)) == 0)
+			return context.url + std::strlen(prefix);
+	return {};
 }
 
 int64_t TimeSince(int64_t value, AVRational base, int64_t start, AVRational startBase)
@@ -282,9 +306,10 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 		if (!S_ISREG(status.st_mode)) return EINVAL;
 		if (status.st_size == 0) return ENODATA;
 	}
-	if (!RiffChunksFit(fileName)) return EINVAL;
+	uint64_t shown = 0;
+	if (!RiffChunksFit(fileName, shown)) return EINVAL;
 	DeclaredSizes declared;
-	int result = OpenFileOnce(fileName, context, declared);
+	int result = OpenFileOnce(fileName, shown, context, declared);
 	// An MP4 whose index was to come after the cut.
 	if (result == EINVAL && BoxesPastEnd(fileName)) return EPIPE;
 	if (result != 0 || !SizesMissing(*context)) return result;
@@ -296,7 +321,7 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 		found.emplace_back((*context)->streams[i]->codecpar->width, (*context)->streams[i]->codecpar->height);
 	avformat_close_input(context);
 	DeclaredSizes again;
-	result = OpenFileOnce(fileName, context, again);
+	result = OpenFileOnce(fileName, shown, context, again);
 	if (result != 0) return result;
 	for (unsigned i = 0; i < (*context)->nb_streams && i < found.size(); ++i)
 	{
@@ -346,7 +371,7 @@ int FilePackets::ReadNext(AVPacket *packet)
 		av_packet_free(&next);
 		if (kept) return 0;
 	}
-	return av_read_frame(context_, packet);
+	return ReadPacket(context_, packet);
 }
 
 void FilePackets::Forget()
@@ -380,7 +405,7 @@ bool FilePackets::LandedBy(int64_t time)
 	{
 		AVPacket *packet = av_packet_alloc();
 		if (!packet) return false;
-		if (av_read_frame(context_, packet) < 0)
+		if (ReadPacket(context_, packet) < 0)
 		{
 			av_packet_free(&packet);
 			return false;

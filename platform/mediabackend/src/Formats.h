@@ -69,9 +69,19 @@ int64_t FileTime(const AVFormatContext &context, const AVStream &stream, int64_t
 // A duration in base units as 100-ns units; 0 when unknown or beyond the bound.
 int64_t DurationOf(int64_t value, AVRational base);
 
+// What opening a file and reading its stream info read at most: a
+// demuxer that looks for its next packet through bytes that hold none (FLV's
+// tags or Matroska's elements through a recorder's zero tail) would read
+// them all within one read, however large the file.  The stream info asks
+// for 5 MB, and the end of an MPEG file up to 16 MB more; what the bound
+// cuts off ends the stream info as the end of the file would.
+constexpr int64_t openingBytes = int64_t(32) << 20;
 // False for a RIFF file (WAVE, AVI) with a tag or header chunk larger than
-// the whole file; true for every other file.
-bool RiffChunksFit(const std::string &fileName);
+// the whole file; true for every other file.  shown is where libavformat is
+// to see the file end: at the end of a RIFF chunk that holds all its chunks
+// and that other bytes follow (other than a further RIFF part of an AVI),
+// else 0, the whole file.  Looks at a bounded part of any file.
+bool RiffChunksFit(const std::string &fileName, uint64_t &shown);
 // Whether a file is RIFX, the big-endian RIFF form: its samples too are
 // big-endian, though libavformat names them by the WAVE codecs.
 bool RiffBigEndian(const std::string &fileName);
@@ -85,8 +95,18 @@ bool CutShort(const AVFormatContext *context, const FilePackets &packets);
 // Whether an MP4 or QuickTime file's top-level boxes run past its end: a
 // file cut short, whose index may be lost with its end.
 bool BoxesPastEnd(const std::string &fileName);
-// Opens a file with the "file" protocol only and reads its stream info;
-// EPIPE for a file cut short that cannot be read without what it lost.
+// The next packet of an open file: av_read_frame's answer, asked again
+// while it answers "try again" (EAGAIN) having read on.  An MPEG-TS demuxer
+// answers so for every 64 KiB it found no packet in (zeros closing a file,
+// a damaged stretch it resyncs after), and gives the packets it still holds
+// at the end of the file after them.
+int ReadPacket(AVFormatContext *context, AVPacket *packet);
+// The name of the file OpenFile opened a context on; empty for any other.
+std::string FileNameOf(const AVFormatContext &context);
+// Opens a file with the "file" protocol only (a RIFF file that other bytes
+// follow up to the end of its RIFF chunk, RiffChunksFit's shown, as if that
+// were the file's end) and reads its stream info; EPIPE for a file cut short
+// that cannot be read without what it lost.
 int OpenFile(const std::string &fileName, AVFormatContext **context);
 // The length of an open file (100-ns units from its first picture or
 // sound; -1 unknown): the end of its last picture or sound.  A length the

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 extern "C"
 {
@@ -25,6 +26,43 @@ bool ReadAt(FILE *file, uint64_t at, unsigned char *bytes, size_t count)
 {
 	return fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0 && std::fread(bytes, 1, count, file) == count;
 }
+
+// The walk's reads: a block at a time, as libavformat reads, so that a run
+// of small chunks costs a read a block, and no more than walkBytes in all.
+// libavformat reads at most openingBytes while it opens a file, and looks at
+// no chunk whose header it did not read; reading as it does, the walk
+// looks at every chunk it could within twice that, and passes over the
+// rest of a file (a run of empty chunks: zeros) in bounded time.
+constexpr size_t blockBytes = 32 << 10;
+constexpr uint64_t walkBytes = 2 * openingBytes;
+
+class ChunkReader
+{
+public:
+	explicit ChunkReader(FILE *file) : file_(file) {}
+
+	// False at the end of the file, on a failure and past the bound.
+	bool Read(uint64_t at, unsigned char *bytes, size_t count)
+	{
+		if (at < blockAt_ || at - blockAt_ + count > block_.size())
+		{
+			if (read_ >= walkBytes || fseeko(file_, static_cast<off_t>(at), SEEK_SET) != 0) return false;
+			block_.resize(blockBytes);
+			block_.resize(std::fread(block_.data(), 1, blockBytes, file_));
+			blockAt_ = at;
+			read_ += block_.size();
+			if (count > block_.size()) return false;
+		}
+		std::memcpy(bytes, block_.data() + (at - blockAt_), count);
+		return true;
+	}
+
+private:
+	FILE *file_;
+	std::vector<unsigned char> block_;
+	uint64_t blockAt_ = 0;
+	uint64_t read_ = 0;
+};
 
 bool IsTag(const unsigned char *bytes, const char *tag)
 {
@@ -73,18 +111,44 @@ bool ReadWhole(const unsigned char *tag)
 // the end of the file (a recording cut off, a stream), nothing after it is
 // looked at, and dataPastEnd tells whether it declared a size (a writer
 // that could not go back leaves all ones, or 0, which libavformat reads to
-// the end of the file).  Bytes after the RIFF chunk (from riffEnd: a
-// trailer a download tool or a script appended) need not be chunks: where
+// the end of the file).  A RIFF chunk whose chunks all end within it and
+// that some other bytes follow (a recorder's pre-allocated zeros, a trailer
+// a download tool or a script appended) ends what libavformat is given of
+// the file (shown): nothing after it is looked at, by the walk or by
+// libavformat.  Where bytes after it are given (the chunks ran past it, a
+// further 'RIFF' part of an AVI follows), they need not be chunks: where
 // they declare more than the file, libavformat stops looking for chunks,
 // and so does the walk, unless they name a chunk it would read whole.
-bool ChunksFit(FILE *file, const Form &form, uint64_t at, uint64_t end, uint64_t riffEnd, uint64_t fileSize, int depth,
-	bool &dataPastEnd)
+struct Walk
+{
+	ChunkReader &reader;
+	const Form &form;
+	uint64_t riffEnd, fileSize;
+	bool dataPastEnd = false;
+	uint64_t shown = 0; // 0: the whole file
+
+	bool ChunksFit(uint64_t at, uint64_t end, int depth);
+};
+
+bool Walk::ChunksFit(uint64_t at, uint64_t end, int depth)
 {
 	unsigned char header[12];
-	while (at + 8 <= end && ReadAt(file, at, header, 8))
+	bool withinRiff = depth == 0; // the top chunks so far end within the RIFF chunk
+	while (at + 8 <= end)
 	{
+		if (withinRiff && at >= riffEnd)
+		{
+			withinRiff = false;
+			if (riffEnd < fileSize && reader.Read(riffEnd, header, 4) && !IsTag(header, "RIFF"))
+			{
+				shown = riffEnd;
+				return true;
+			}
+		}
+		if (!reader.Read(at, header, 8)) break;
 		const uint64_t size = form.ChunkSize(header), body = at + 8;
-		const bool list = IsTag(header, "LIST") && (size >= 4 || size == 0) && ReadAt(file, body, header + 8, 4);
+		if (withinRiff && (body > riffEnd || size > riffEnd - body)) withinRiff = false;
+		const bool list = IsTag(header, "LIST") && (size >= 4 || size == 0) && reader.Read(body, header + 8, 4);
 		const bool payload = IsTag(header, "data") || IsTag(header, "RIFF") || (list && IsTag(header + 8, "movi"));
 		if (payload && size == 0) return true;
 		if (payload && size > fileSize - body)
@@ -93,9 +157,7 @@ bool ChunksFit(FILE *file, const Form &form, uint64_t at, uint64_t end, uint64_t
 			return true;
 		}
 		if (!payload && size > fileSize) return depth == 0 && at >= riffEnd && !ReadWhole(header);
-		if (list && !payload && depth < 8 &&
-			!ChunksFit(file, form, body + 4, std::min(body + size, end), riffEnd, fileSize, depth + 1, dataPastEnd))
-			return false;
+		if (list && !payload && depth < 8 && !ChunksFit(body + 4, std::min(body + size, end), depth + 1)) return false;
 		at = body + size + (size & 1);
 	}
 	return true;
@@ -137,9 +199,10 @@ bool Wave64PastEnd(FILE *file, uint64_t fileSize)
 // sound), as a Matroska segment past the end of its file did: though every
 // sample before the cut is read, the reader is told the file is not whole,
 // as it is told of any other RIFF size.
-bool WalkChunks(const std::string &fileName, bool &dataPastEnd)
+bool WalkChunks(const std::string &fileName, bool &dataPastEnd, uint64_t &shown)
 {
 	dataPastEnd = false;
+	shown = 0;
 	FILE *file = std::fopen(fileName.c_str(), "rb");
 	if (!file) return true;
 	struct stat status = {};
@@ -161,9 +224,11 @@ bool WalkChunks(const std::string &fileName, bool &dataPastEnd)
 			const uint64_t riffSize = form.wide ? form.riffSize : form.SizeAt(header + 4);
 			// (A 64-bit size may be any number: none is added to.)
 			const bool sized = !Placeholder(riffSize), riffPastEnd = sized && riffSize > fileSize - 8;
-			const uint64_t riffEnd = sized && !riffPastEnd ? 8 + riffSize : fileSize;
-			fit = ChunksFit(file, form, 12, fileSize, riffEnd, fileSize, 0, dataPastEnd);
-			if (riffPastEnd) dataPastEnd = true;
+			ChunkReader reader(file);
+			Walk walk{reader, form, sized && !riffPastEnd ? 8 + riffSize : fileSize, fileSize};
+			fit = walk.ChunksFit(12, fileSize, 0);
+			dataPastEnd = walk.dataPastEnd || riffPastEnd;
+			shown = walk.shown;
 		}
 	}
 	std::fclose(file);
@@ -172,10 +237,10 @@ bool WalkChunks(const std::string &fileName, bool &dataPastEnd)
 
 }
 
-bool RiffChunksFit(const std::string &fileName)
+bool RiffChunksFit(const std::string &fileName, uint64_t &shown)
 {
 	bool dataPastEnd;
-	return WalkChunks(fileName, dataPastEnd);
+	return WalkChunks(fileName, dataPastEnd, shown);
 }
 
 bool RiffBigEndian(const std::string &fileName)
@@ -191,7 +256,8 @@ bool RiffBigEndian(const std::string &fileName)
 bool RiffDataPastEnd(const std::string &fileName)
 {
 	bool dataPastEnd;
-	WalkChunks(fileName, dataPastEnd);
+	uint64_t shown;
+	WalkChunks(fileName, dataPastEnd, shown);
 	return dataPastEnd;
 }
 

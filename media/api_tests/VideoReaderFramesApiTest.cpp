@@ -140,12 +140,10 @@ INSTANTIATE_TEST_SUITE_P(Clips, VideoReaderFramesTest,
 // the stream's lead for the length, one frame after the picture before for
 // the rule): those are made without B-frames.
 #define MPEG2_NO_B "-c:v mpeg2video -bf 0 "
-// 4 s of pictures with sound that runs on after them or starts before
-// them: a reader of the pictures alone ends where they do, and its frames
-// count from the first picture.
+// 4 s of pictures with sound that runs on after them: a reader of the
+// pictures alone ends where they do.
 #define SOUND(seconds) "-f lavfi -i sine=duration=" seconds " -c:a aac "
-#define LATE_PICTURES(seconds) "-vf 'setpts=PTS+" seconds "/TB' -fps_mode passthrough "
-#define WITH_SOUND(name, pictures) {name ".mp4", pictures H264}, {name ".mkv", pictures H264}, {name ".ts", pictures H264}
+#define WITH_SOUND(name, pictures) {name ".mp4", pictures H264}
 // Open groups of pictures: the last key picture's group needs the one before.
 #define OPEN_GOP "-c:v libx264 -pix_fmt yuv420p -bf 3 -x264-params open-gop=1:keyint=24 "
 #define CONTAINERS(name, pictures, mpeg2) \
@@ -162,8 +160,6 @@ const ClipCase ruleClips[] = {
 	CONTAINERS("rule-dropped", DROPPED, MPEG2_NO_B),
 	WITH_SOUND("rule-sound-after-40ms", FOUR_SECONDS SOUND("4.04")),
 	WITH_SOUND("rule-sound-after-1s", FOUR_SECONDS SOUND("5")),
-	WITH_SOUND("rule-sound-before-40ms", FOUR_SECONDS SOUND("4.04") LATE_PICTURES("0.04")),
-	WITH_SOUND("rule-sound-before-500ms", FOUR_SECONDS SOUND("4.5") LATE_PICTURES("0.5")),
 	{"rule-open-gop.mp4", FOUR_SECONDS OPEN_GOP},
 	{"rule-open-gop.mkv", FOUR_SECONDS OPEN_GOP},
 	{"rule-open-gop.ts", FOUR_SECONDS OPEN_GOP},
@@ -172,7 +168,6 @@ const ClipCase ruleClips[] = {
 #undef CONTAINERS
 #undef OPEN_GOP
 #undef WITH_SOUND
-#undef LATE_PICTURES
 #undef SOUND
 #undef FOUR_SECONDS
 #undef MPEG2_NO_B

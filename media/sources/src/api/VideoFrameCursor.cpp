@@ -114,7 +114,7 @@ bool ReadsOn(const VideoFrameCursor &cursor, NLong target, NLong windowEnd) noex
 // out now would mean reading it again.
 bool ShownAgainNext(const VideoFrameCursor &cursor, NInt frameIndex, NLong windowEnd) noexcept
 {
-	if (frameIndex >= VideoFrameCursorCount(cursor) - 1) return false;
+	if (frameIndex >= VideoFrameCountOf(cursor.length, cursor.frameDuration) - 1) return false;
 	return !cursor.next.hImage || cursor.next.start > windowEnd + cursor.frameDuration;
 }
 
@@ -148,11 +148,6 @@ NInt32 VideoFrameCountOf(NLong length, NInt32 frameDuration) noexcept
 	if (length <= half) return 0;
 	const NLong count = (length - half - 1) / frameDuration + 1;
 	return static_cast<NInt32>(count > INT32_MAX ? INT32_MAX : count);
-}
-
-NInt32 VideoFrameCursorCount(const VideoFrameCursor &cursor) noexcept
-{
-	return VideoFrameCountOf(cursor.length - cursor.firstTime, cursor.frameDuration);
 }
 
 NResult VideoFrameCursorStart(VideoFrameCursor &cursor, HNMediaReader hMediaReader, NLong length,

@@ -47,11 +47,6 @@ struct VideoFrameCursor
 // length is rounded either way (container times kept in milliseconds).
 NInt32 VideoFrameCountOf(NLong length, NInt32 frameDuration) noexcept;
 
-// The frames of the cursor's file: those from frame 0's target (the first
-// picture's time, which may come after the file's sound starts) to the
-// length.
-NInt32 VideoFrameCursorCount(const VideoFrameCursor &cursor) noexcept;
-
 // Reads the first picture of a started media reader of that length and
 // frame duration: frame 0 stands at its time (0 when it has none), and
 // the cursor there.

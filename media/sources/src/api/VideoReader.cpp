@@ -136,11 +136,10 @@ NResult NVideoReaderCreateFromMediaReader(HNMediaReader hMediaReader, HNVideoRea
 	NVideoReaderInstance &reader = InstanceOf(object.Get());
 	N_CHECK(NMediaReaderStart(hMediaReader));
 	N_CHECK(ReadVideoFormat(reader, hMediaReader));
+	reader.frameCount = VideoFrameCountOf(length, reader.frameDuration);
 	reader.length = length;
-	// The first picture's time is where frame 0 stands, and the frames are
-	// counted from there.
+	// The first picture's time is where frame 0 stands.
 	N_CHECK(VideoFrameCursorStart(reader.cursor, hMediaReader, reader.length, reader.frameDuration));
-	reader.frameCount = VideoFrameCursorCount(reader.cursor);
 	// Owning comes last: a create that fails leaves the media reader to the
 	// caller, who frees it.
 	N_CHECK(NObjectOwn(object.Get(), hMediaReader));

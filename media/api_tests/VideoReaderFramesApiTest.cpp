@@ -58,8 +58,6 @@ const ClipCase frameClips[] = {
 	{"frames-live.avi", FOUR_SECONDS "-c:v libx264 -pix_fmt yuv420p", "", "-c:v mpeg4 -bf 2 -f avi - >"},
 };
 
-#undef FOUR_SECONDS
-
 using Case = std::tuple<Path, ClipCase>;
 
 class VideoReaderFramesTest : public ::testing::TestWithParam<Case>
@@ -142,6 +140,12 @@ INSTANTIATE_TEST_SUITE_P(Clips, VideoReaderFramesTest,
 // the stream's lead for the length, one frame after the picture before for
 // the rule): those are made without B-frames.
 #define MPEG2_NO_B "-c:v mpeg2video -bf 0 "
+// 4 s of pictures with sound that runs on after them: a reader of the
+// pictures alone ends where they do.
+#define SOUND(seconds) "-f lavfi -i sine=duration=" seconds " -c:a aac "
+#define WITH_SOUND(name, pictures) {name ".mp4", pictures H264}
+// Open groups of pictures: the last key picture's group needs the one before.
+#define OPEN_GOP "-c:v libx264 -pix_fmt yuv420p -bf 3 -x264-params open-gop=1:keyint=24 "
 #define CONTAINERS(name, pictures, mpeg2) \
 	{name ".mp4", pictures H264}, {name ".mkv", pictures H264}, {name ".webm", pictures VP9}, \
 	{name ".flv", pictures FLV_H264}, {name ".avi", pictures MPEG4}, {name ".ts", pictures H264}, \
@@ -154,9 +158,18 @@ const ClipCase ruleClips[] = {
 	CONTAINERS("rule-5994", PICTURES("60000/1001"), MPEG2),
 	CONTAINERS("rule-gap", GAP, MPEG2_NO_B),
 	CONTAINERS("rule-dropped", DROPPED, MPEG2_NO_B),
+	WITH_SOUND("rule-sound-after-40ms", FOUR_SECONDS SOUND("4.04")),
+	WITH_SOUND("rule-sound-after-1s", FOUR_SECONDS SOUND("5")),
+	{"rule-open-gop.mp4", FOUR_SECONDS OPEN_GOP},
+	{"rule-open-gop.mkv", FOUR_SECONDS OPEN_GOP},
+	{"rule-open-gop.ts", FOUR_SECONDS OPEN_GOP},
 };
 
 #undef CONTAINERS
+#undef OPEN_GOP
+#undef WITH_SOUND
+#undef SOUND
+#undef FOUR_SECONDS
 #undef MPEG2_NO_B
 #undef MPEG2
 #undef MPEG4
@@ -208,6 +221,8 @@ struct Order
 {
 	const char *name;
 	std::vector<NInt> (*frames)(NInt count);
+	// Each frame read in a reader of its own, as the first it reads.
+	bool alone = false;
 };
 
 // Under the sanitizers a stretch of frames from the middle forward (over
@@ -250,7 +265,18 @@ std::vector<NInt> Twice(NInt count)
 	return frames;
 }
 
-const Order orders[] = {{"forward", Forward}, {"backward", Backward}, {"random", AtRandom}, {"twice", Twice}};
+// The first, the middle and the last ones, which a seek into the last
+// group of pictures reaches.
+std::vector<NInt> Alone(NInt count)
+{
+	std::vector<NInt> frames;
+	for (NInt i : {count - 1, count - 2, count - 3, count / 2, 0})
+		if (i >= 0 && std::find(frames.begin(), frames.end(), i) == frames.end()) frames.push_back(i);
+	return frames;
+}
+
+const Order orders[] = {{"forward", Forward}, {"backward", Backward}, {"random", AtRandom}, {"twice", Twice},
+	{"alone", Alone, true}};
 
 class VideoReaderFrameRuleTest : public ::testing::TestWithParam<Case>
 {
@@ -267,26 +293,39 @@ TEST_P(VideoReaderFrameRuleTest, FrameIIsTheRulesPictureInEveryOrder)
 	std::ostringstream noted;
 	for (const Order &order : orders)
 	{
-		HNMediaReader hMediaReader = nullptr;
-		ASSERT_EQ(NMediaReaderCreateFromFileA(clip.path.c_str(), nmtVideo, 0, path.sourceFlags, &hMediaReader), 0)
-			<< KitTest::ErrorMessage(NErrorGetLast());
-		HNVideoReader hReader = nullptr;
-		const NResult made = NVideoReaderCreateFromMediaReader(hMediaReader, &hReader);
-		if (made < 0) NObjectFree(hMediaReader);
-		ASSERT_EQ(made, 0) << KitTest::ErrorMessage(NErrorGetLast());
-		Held reader(hReader);
-		NDouble rate = 0;
+		Held reader;
 		NInt count = 0;
-		ASSERT_EQ(NVideoReaderGetFrameRate(hReader, &rate), 0);
-		ASSERT_EQ(NVideoReaderGetFrameCount(hReader, &count), 0);
-		const RuleFrames rule = ByRule(clip, FrameDurationOf(rate));
+		RuleFrames rule;
+		// A fresh reader, its count and the rule's frames at its rate.
+		const auto open = [&]
+		{
+			HNMediaReader hMediaReader = nullptr;
+			ASSERT_EQ(NMediaReaderCreateFromFileA(clip.path.c_str(), nmtVideo, 0, path.sourceFlags, &hMediaReader), 0)
+				<< KitTest::ErrorMessage(NErrorGetLast());
+			HNVideoReader hReader = nullptr;
+			const NResult made = NVideoReaderCreateFromMediaReader(hMediaReader, &hReader);
+			if (made < 0) NObjectFree(hMediaReader);
+			ASSERT_EQ(made, 0) << KitTest::ErrorMessage(NErrorGetLast());
+			reader = Held(hReader);
+			NDouble rate = 0;
+			ASSERT_EQ(NVideoReaderGetFrameRate(hReader, &rate), 0);
+			ASSERT_EQ(NVideoReaderGetFrameCount(hReader, &count), 0);
+			rule = ByRule(clip, FrameDurationOf(rate));
+		};
+		open();
+		if (HasFatalFailure()) return;
 		EXPECT_EQ(count, rule.count) << order.name << "; ffprobe's pictures: " << clip.times.size();
 		std::ostringstream wrong;
 		size_t differing = 0, read = 0;
 		for (NInt index : order.frames(std::min(count, rule.count)))
 		{
+			if (order.alone && read > 0)
+			{
+				open();
+				if (HasFatalFailure()) return;
+			}
 			HNImage hFrame = nullptr;
-			ASSERT_EQ(NVideoReaderReadFrame(hReader, index, &hFrame), 0) << order.name << " " << index << ": "
+			ASSERT_EQ(NVideoReaderReadFrame(reader, index, &hFrame), 0) << order.name << " " << index << ": "
 				<< KitTest::ErrorMessage(NErrorGetLast());
 			Held frame(hFrame);
 			++read;

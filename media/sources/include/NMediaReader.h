@@ -78,7 +78,9 @@
    pipe, an AVI whose recording stopped before its index, any FLV) or where
    the length is only guessed from packet times (MPEG-PS, MPEG-TS), where
    the file's packets end, a last picture without a time ending one frame
-   after the one before.  Those packets are looked for in a bounded part of
+   after the one before.  A reader of a file's pictures alone (mediaTypes
+   video) has the pictures' length: where its last picture ends, though the
+   file's sound runs on after it.  Those packets are looked for in a bounded part of
    the file, so that a file of any size, whatever its bytes, opens in about
    the time and memory of a small one: zeros closing the file (a recorder's
    pre-allocated file) are passed over up to 64 MiB, and the packets of at
@@ -99,7 +101,9 @@
    looking through bytes that hold no packet instead of waiting for it.
 
    Positions.  SetPosition(t) on a file (0 <= t <= length, else -12) makes
-   the next picture the one at or just after t, as ffmpeg decodes the file;
+   the next picture the one at or just after t, as ffmpeg decodes the file
+   from its start (a seek into an open group of pictures decodes from the
+   key picture before it, whose group the open one needs);
    sound goes on from t.  A position read back is never past the length,
    though the last sample handed out may end a little later (a sound
    frame's padding, rounding): the position then is the length.  So a

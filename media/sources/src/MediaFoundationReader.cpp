@@ -148,6 +148,16 @@ NResult MediaFoundationReader::OpenSource()
 		else if (major == MFMediaType_Audio && (mediaTypes_ & nmtAudio) && audioStream_ < 0) audioStream_ = static_cast<int>(i);
 		else N_MF_CALL(descriptor_->DeselectStream(i), u"   at IMFPresenationDescriptor::DeselectStream");
 	}
+	// A reader of a file's pictures alone ends where they do.
+	if (length_ != -1 && videoStream_ >= 0 && audioStream_ < 0)
+	{
+		BOOL selected = FALSE;
+		NComPtr<IMFStreamDescriptor> stream;
+		UINT64 end = 0;
+		N_MF_CALL(descriptor_->GetStreamDescriptorByIndex(static_cast<DWORD>(videoStream_), &selected, stream.Put()),
+			u"   at IMFPresenationDescriptor::GetStreamDescriptorByIndex");
+		if (SUCCEEDED(stream->GetUINT64(MF_SD_STREAM_END, &end))) length_ = std::min(length_, static_cast<NLong>(end));
+	}
 	return N_OK;
 }
 

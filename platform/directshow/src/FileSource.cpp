@@ -3,6 +3,7 @@
 #include "NMediaBackendDecoding.h"
 #include "NPlatformKernel32.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -697,7 +698,19 @@ public:
 	HRESULT GetDuration(LONGLONG *pDuration) override
 	{
 		if (!demuxer_) return E_UNEXPECTED;
-		*pDuration = demuxer_->Info().duration;
+		const NMediaBackend::FileInfo &info = demuxer_->Info();
+		*pDuration = info.duration;
+		// Delivering the file's pictures alone, it ends where they do.
+		int64_t picturesEnd = -1;
+		for (auto *pin : outputs_)
+		{
+			if (!pin->IsConnected()) continue;
+			const auto stream = std::find_if(info.streams.begin(), info.streams.end(),
+				[&](const NMediaBackend::StreamInfo &candidate) { return candidate.index == pin->Stream(); });
+			if (stream == info.streams.end() || !stream->video) return S_OK;
+			picturesEnd = std::max(picturesEnd, stream->end);
+		}
+		if (info.duration >= 0 && picturesEnd >= 0) *pDuration = std::min(info.duration, picturesEnd);
 		return S_OK;
 	}
 	// Where the file was last set to go on from; where a reader stands

@@ -59,6 +59,10 @@ struct StreamInfo
 	// they are shown (B-frames), as the stream's first pictures bear out.
 	uint32_t reorderDelay = 0;
 	AudioType audioType;
+	// Where the stream's own last picture or sound ends, in the file's time
+	// (as FileInfo's duration, never past it): a file's pictures may end
+	// long before its sound does.  The file's duration where not known.
+	int64_t end = -1;
 };
 
 struct FileInfo

@@ -50,12 +50,7 @@ public:
 		packets_.emplace(context_);
 		packet_ = av_packet_alloc();
 		if (!packet_) return ENOMEM;
-		info_.duration = FileLength(fileName, *context_);
-		for (unsigned i = 0; i < context_->nb_streams; ++i)
-		{
-			StreamInfo stream;
-			if (DescribeStream(context_->streams[i], stream)) info_.streams.push_back(stream);
-		}
+		info_ = DescribeFile(fileName, *context_);
 		return 0;
 	}
 	const FileInfo &Info() const override { return info_; }

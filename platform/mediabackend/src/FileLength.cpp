@@ -190,12 +190,13 @@ const AVStream *StreamOfFirst(const AVFormatContext &first, const AVFormatContex
 
 // Where the packets the second opening reads from here on end, in the
 // first opening's times (100-ns units from its start); -1 when none has a
-// time.  A packet ends at its time and its duration (a picture's frame
+// time.  ends: the same for each stream of the first opening, by its index.  A packet ends at its time and its duration (a picture's frame
 // duration where the stream has a rate); a picture without a time is shown
 // at its decode time plus the largest lead of a timed picture's time over
 // its decode time in the stream (the decoder's reorder delay).
-int64_t PacketsEnd(const AVFormatContext &first, AVFormatContext *second)
+int64_t PacketsEnd(const AVFormatContext &first, AVFormatContext *second, std::vector<int64_t> &ends)
 {
+	ends.assign(first.nb_streams, -1);
 	struct Untimed
 	{
 		const AVStream *stream = nullptr;
@@ -205,7 +206,6 @@ int64_t PacketsEnd(const AVFormatContext &first, AVFormatContext *second)
 	std::vector<Untimed> streams(first.nb_streams);
 	AVPacket *packet = av_packet_alloc();
 	if (!packet) return -1;
-	int64_t end = -1;
 	while (ReadPacket(second, packet) >= 0)
 	{
 		const AVStream *stream = StreamOfFirst(first, *second, static_cast<unsigned>(packet->stream_index));
@@ -218,7 +218,8 @@ int64_t PacketsEnd(const AVFormatContext &first, AVFormatContext *second)
 			if (packet->pts != AV_NOPTS_VALUE)
 			{
 				const int64_t shown = FileTime(first, *stream, packet->pts);
-				if (shown >= 0) end = std::max(end, shown + duration);
+				int64_t &streamEnd = ends[static_cast<unsigned>(stream->index)];
+				if (shown >= 0) streamEnd = std::max(streamEnd, shown + duration);
 				if (packet->dts != AV_NOPTS_VALUE && packet->pts > packet->dts)
 					untimed.lead = std::max(untimed.lead, packet->pts - packet->dts);
 			}
@@ -231,6 +232,7 @@ int64_t PacketsEnd(const AVFormatContext &first, AVFormatContext *second)
 		av_packet_unref(packet);
 	}
 	av_packet_free(&packet);
+	int64_t end = -1;
 	// The leads are known only once every timed picture was read.
 	for (const Untimed &untimed : streams)
 	{
@@ -239,8 +241,10 @@ int64_t PacketsEnd(const AVFormatContext &first, AVFormatContext *second)
 			__builtin_add_overflow(untimed.lastDecode, untimed.lead, &decode))
 			continue;
 		const int64_t shown = FileTime(first, *untimed.stream, decode);
-		if (shown >= 0) end = std::max(end, shown + FrameDuration(*untimed.stream));
+		int64_t &streamEnd = ends[static_cast<unsigned>(untimed.stream->index)];
+		if (shown >= 0) streamEnd = std::max(streamEnd, shown + FrameDuration(*untimed.stream));
 	}
+	for (const int64_t streamEnd : ends) end = std::max(end, streamEnd);
 	return end;
 }
 
@@ -282,9 +286,13 @@ int64_t FlvTagStart(const Descriptor &file, int64_t dataEnd, int64_t from)
 
 // Where the packets of the end of a file end: the last tailBytes before its
 // zero tail, or all of it where that holds the whole file; -1 where that
-// gives no time or the file's times cannot be read from its middle.
-int64_t TailEnd(const std::string &fileName, const AVFormatContext &first)
+// gives no time or the file's times cannot be read from its middle.  ends:
+// the same for each stream (PacketsEnd); the window grows until it holds a
+// timed packet of each video stream, whose pictures may end long before
+// the file's sound does.
+int64_t TailEnd(const std::string &fileName, const AVFormatContext &first, std::vector<int64_t> &ends)
 {
+	ends.assign(first.nb_streams, -1);
 	const Descriptor file(fileName);
 	if (file.Get() < 0) return -1;
 	const off_t size = lseek(file.Get(), 0, SEEK_END);
@@ -311,10 +319,18 @@ int64_t TailEnd(const std::string &fileName, const AVFormatContext &first)
 		// packets are timed from; a seek there would forget their times.
 		if ((from > 0 || window > tailFirstBytes) && av_seek_frame(second.Get(), -1, from, AVSEEK_FLAG_BYTE) < 0)
 			return -1;
-		const int64_t end = PacketsEnd(first, second.Get());
+		const int64_t end = PacketsEnd(first, second.Get(), ends);
 		// Reads cut off before the end say nothing of where it is.
-		if (view.read >= readBytes) return -1;
-		if (end >= 0 || from == 0 || window >= tailBytes) return end;
+		if (view.read >= readBytes)
+		{
+			ends.assign(first.nb_streams, -1);
+			return -1;
+		}
+		bool picturesEnded = true;
+		for (unsigned i = 0; i < first.nb_streams; ++i)
+			picturesEnded = picturesEnded && (ends[i] >= 0 || first.streams[i]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
+				(first.streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC));
+		if ((end >= 0 && picturesEnded) || from == 0 || window >= tailBytes) return end;
 	}
 }
 
@@ -357,22 +373,66 @@ int64_t FromStart(const AVFormatContext &context, int64_t stated)
 	return stated > start ? stated - start : stated;
 }
 
+// Where each stream ends where its container states it: its own start and
+// length; -1 for a stream that states none.
+std::vector<int64_t> StatedEnds(const AVFormatContext &context)
+{
+	std::vector<int64_t> ends(context.nb_streams, -1);
+	for (unsigned i = 0; i < context.nb_streams; ++i)
+	{
+		const AVStream &stream = *context.streams[i];
+		int64_t last;
+		if (stream.start_time != AV_NOPTS_VALUE && stream.duration != AV_NOPTS_VALUE && stream.duration > 0 &&
+			!__builtin_add_overflow(stream.start_time, stream.duration, &last))
+			ends[i] = FileTime(context, stream, last);
+	}
+	return ends;
 }
 
-int64_t FileLength(const std::string &fileName, const AVFormatContext &context)
+}
+
+int64_t FileLength(const std::string &fileName, const AVFormatContext &context, std::vector<int64_t> *streamEnds)
 {
 	const int64_t stated = context.duration == AV_NOPTS_VALUE ? -1 : DurationOf(context.duration, AV_TIME_BASE_Q);
 	const bool guessed = context.duration_estimation_method == AVFMT_DURATION_FROM_PTS;
 	// FLV states the end of its last tag's decode time where it was written
 	// to a pipe, and what its writer chose otherwise.
 	const bool flv = Named(context, "flv");
+	std::vector<int64_t> tailEnds;
+	int64_t length;
+	bool tailRead = false;
 	if (stated > 0 && !guessed && !flv && context.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
 		!AviIndexMissing(context))
-		return FromStart(context, stated);
-	const int64_t end = TailEnd(fileName, context);
-	if (guessed) return std::max(stated, end);
-	if (flv && end < 0 && stated > 0) return FromStart(context, stated);
-	return end;
+	{
+		length = FromStart(context, stated);
+	}
+	else
+	{
+		const int64_t end = TailEnd(fileName, context, tailEnds);
+		tailRead = true;
+		if (guessed) length = std::max(stated, end);
+		else if (flv && end < 0 && stated > 0) length = FromStart(context, stated);
+		else length = end;
+	}
+	if (!streamEnds) return length;
+	// A file of one stream ends where it does; the streams of others end
+	// where their packets do, or as they state where the length was stated
+	// (the packets of the end read for those that state none).
+	std::vector<int64_t> &ends = *streamEnds;
+	ends.assign(context.nb_streams, length);
+	if (context.nb_streams < 2 || length < 0) return length;
+	const std::vector<int64_t> statedEnds = StatedEnds(context);
+	for (unsigned i = 0; i < context.nb_streams; ++i)
+	{
+		if (!tailRead && statedEnds[i] < 0)
+		{
+			TailEnd(fileName, context, tailEnds);
+			tailRead = true;
+		}
+		const int64_t end = i < tailEnds.size() && tailEnds[i] >= 0 ? tailEnds[i] : statedEnds[i];
+		ends[i] = end >= 0 ? std::min(end, length) : length;
+	}
+	return length;
 }
 
 }

@@ -386,18 +386,31 @@ void FilePackets::Forget()
 // stream's own start where it starts later, reading them ahead; false when
 // one has none before the end of the file or the bound.  Pictures say where
 // a seek landed; sound only in a file read for its sound alone.
-bool FilePackets::LandedBy(int64_t time)
+// A key picture followed by pictures shown before it (an open GOP: H.264's
+// open-GOP I pictures, MPEG-2's GOPs with B-frames) decodes what follows
+// it only with the group before it: libavcodec, entered there, drops those
+// leading pictures and with them may lose pictures after the key (the last
+// picture of an H.264 stream whose last group is open).  Such a key counts
+// only when it comes before openKey (its time, -1 while none was found):
+// the first one found sets openKey, and the seek goes on to the key before it.
+bool FilePackets::LandedBy(int64_t time, int64_t &openKey)
 {
-	std::vector<bool> waiting(context_->nb_streams, false);
+	// Per stream: not waiting, waiting for its key, or its key (shown at
+	// keys[i]) found and waiting for the next packet to say whether the
+	// group is open.
+	enum Wait : uint8_t { done, forKey, forNext };
+	std::vector<Wait> waiting(context_->nb_streams, done);
+	std::vector<int64_t> keys(context_->nb_streams, AV_NOPTS_VALUE);
 	size_t count = 0;
 	for (AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO})
 	{
 		for (unsigned i = 0; i < context_->nb_streams; ++i)
 		{
 			const AVStream *stream = context_->streams[i];
-			waiting[i] = stream->codecpar->codec_type == type && stream->discard < AVDISCARD_ALL &&
+			const bool wait = stream->codecpar->codec_type == type && stream->discard < AVDISCARD_ALL &&
 				!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
-			count += waiting[i];
+			waiting[i] = wait ? forKey : done;
+			count += wait;
 		}
 		if (count) break;
 	}
@@ -408,12 +421,21 @@ bool FilePackets::LandedBy(int64_t time)
 		if (ReadPacket(context_, packet) < 0)
 		{
 			av_packet_free(&packet);
-			return false;
+			// The last key found, with nothing after it, is no open group's.
+			return count == size_t(std::count(waiting.begin(), waiting.end(), forNext));
 		}
 		ahead_.push_back(packet);
 		aheadBytes_ += static_cast<size_t>(packet->size);
 		const auto index = static_cast<size_t>(packet->stream_index);
-		if (index >= waiting.size() || !waiting[index]) continue;
+		if (index >= waiting.size() || waiting[index] == done) continue;
+		if (waiting[index] == forNext)
+		{
+			waiting[index] = done;
+			--count;
+			if (packet->pts == AV_NOPTS_VALUE || packet->pts >= keys[index]) continue;
+			openKey = FileTime(*context_, *context_->streams[index], keys[index]);
+			return false;
+		}
 		const AVStream *stream = context_->streams[index];
 		const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
 		const bool key = (packet->flags & AV_PKT_FLAG_KEY) || stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
@@ -430,7 +452,14 @@ bool FilePackets::LandedBy(int64_t time)
 			shown += av_rescale(reorderedPictures * 10000000LL, rate.den, rate.num);
 		}
 		if (shown > std::max(time, start)) return false;
-		waiting[index] = false;
+		if (openKey != -1 && shown >= openKey) return false;
+		if (openKey == -1 && packet->pts != AV_NOPTS_VALUE && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+		{
+			waiting[index] = forNext;
+			keys[index] = packet->pts;
+			continue;
+		}
+		waiting[index] = done;
 		--count;
 	}
 	return count == 0;
@@ -452,13 +481,26 @@ bool FilePackets::Seek(int64_t time)
 	// time 0, and what comes at 0 decodes as the first read decoded it
 	// only after it.
 	int64_t target = time == 0 ? start - AV_TIME_BASE : wanted;
+	int64_t openKey = -1;
 	for (int64_t back = AV_TIME_BASE;; back *= 2)
 	{
 		const int result = av_seek_frame(context_, -1, target, AVSEEK_FLAG_BACKWARD);
 		if (result < 0 && target == wanted) return false;
-		if (result >= 0 && LandedBy(time)) return true;
+		const int64_t open = openKey;
+		if (result >= 0 && LandedBy(time, openKey)) return true;
 		Forget();
 		if (target < start) return av_seek_frame(context_, -1, start, AVSEEK_FLAG_BACKWARD) >= 0;
+		// Just before the open group's key, for the key before it.
+		if (openKey != open)
+		{
+			const int64_t before = av_rescale_rnd(openKey, AV_TIME_BASE, 10000000, AV_ROUND_UP) + start - 1;
+			if (before < target)
+			{
+				target = before;
+				back = AV_TIME_BASE / 2;
+				continue;
+			}
+		}
 		target = target == start ? start - AV_TIME_BASE : target - start <= back ? start : target - back;
 	}
 }
@@ -591,18 +633,27 @@ bool DescribeStream(const AVStream *stream, StreamInfo &info)
 	return false;
 }
 
+FileInfo DescribeFile(const std::string &fileName, const AVFormatContext &context)
+{
+	FileInfo info;
+	std::vector<int64_t> ends;
+	info.duration = FileLength(fileName, context, &ends);
+	for (unsigned i = 0; i < context.nb_streams; ++i)
+	{
+		StreamInfo stream;
+		if (!DescribeStream(context.streams[i], stream)) continue;
+		stream.end = i < ends.size() ? ends[i] : info.duration;
+		info.streams.push_back(stream);
+	}
+	return info;
+}
+
 int ProbeFile(const std::string &fileName, FileInfo &info)
 {
 	AVFormatContext *context = nullptr;
 	int result = OpenFile(fileName, &context);
 	if (result != 0) return result;
-	info = FileInfo();
-	info.duration = FileLength(fileName, *context);
-	for (unsigned i = 0; i < context->nb_streams; ++i)
-	{
-		StreamInfo stream;
-		if (DescribeStream(context->streams[i], stream)) info.streams.push_back(stream);
-	}
+	info = DescribeFile(fileName, *context);
 	avformat_close_input(&context);
 	return 0;
 }

@@ -127,8 +127,14 @@ int OpenFile(const std::string &fileName, AVFormatContext **context);
 // time plus the largest lead of a timed picture's time over its decode time
 // in the stream (the decoder's reorder delay); a guess from packet times is
 // never shortened.
-int64_t FileLength(const std::string &fileName, const AVFormatContext &context);
+// streamEnds, when given, gets the same for each stream by its index: where
+// its own last picture or sound ends (at most the file's length, the
+// file's where a stream's end is not known).
+int64_t FileLength(const std::string &fileName, const AVFormatContext &context,
+	std::vector<int64_t> *streamEnds = nullptr);
 bool DescribeStream(const AVStream *stream, StreamInfo &info);
+// The file's length and streams, each stream's end among them (FileLength).
+FileInfo DescribeFile(const std::string &fileName, const AVFormatContext &context);
 // The packets of an open file in the order libavformat reads them, and the
 // seeks that move where they come from.  A seek reads on to see where it
 // landed: what it read comes first after it.
@@ -161,7 +167,7 @@ public:
 	void Interrupt(bool on);
 
 private:
-	bool LandedBy(int64_t time);
+	bool LandedBy(int64_t time, int64_t &openKey);
 	void Forget();
 	int ReadNext(AVPacket *packet);
 

@@ -124,6 +124,7 @@ threaded_suites=(
   ProsillicaUnusableCameraTest
   Calls/WaitingStartTest
   Frees/MediaCameraFreeTest
+  Tails/MediaReaderTailStopApiTest
 )
 threaded="^($(IFS='|'; echo "${threaded_suites[*]}"))\\.|Concurrent|Lock|Interrupted"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \

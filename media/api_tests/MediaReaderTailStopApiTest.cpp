@@ -61,12 +61,13 @@ struct TailCase
 
 const TailCase tailCases[] = {
 	{{"tail-noheader.mp3", "-f lavfi -i sine=frequency=440:duration=1.5 -c:a libmp3lame -write_xing 0"}, nmtAudio},
-	{{"tail-live.flv", H264, "", "-c copy -f flv - >"}, nmtVideo},
+	// One key picture: a seek reads on from it through the file.
+	{{"tail-live.flv", H264 "-sc_threshold 0 -g 250", "", "-c copy -f flv - >"}, nmtVideo},
 	{{"tail-live.mkv", H264, "", "-c copy -f matroska - >"}, nmtVideo},
 	{{"tail-live.avi", FOUR_SECONDS "-c:v mpeg4 -bf 0", "", "-c copy -f avi - >"}, nmtVideo},
 	{{"tail.ts", H264 "-f mpegts"}, nmtVideo},
 	{{"tail.mpg", FOUR_SECONDS "-c:v mpeg2video -f vob"}, nmtVideo},
-	{{"tail-live.flv", H264, "", "-c copy -f flv - >"}, nmtVideo, true},
+	{{"tail-live.flv", H264 "-sc_threshold 0 -g 250", "", "-c copy -f flv - >"}, nmtVideo, true},
 };
 
 enum class Ending
@@ -120,18 +121,21 @@ long long ResidentKiB()
 }
 
 // The next sample: 1 handed out, 0 the end, a negative result a failure.
-NResult ReadNext(HNMediaReader hReader, NMediaType mediaType, NLong &time)
+NResult ReadNext(HNMediaReader hReader, NMediaType mediaType, NLong &end)
 {
 	HNObject hSample = nullptr;
+	NLong time = -1, duration = 0;
 	const NResult result = mediaType == nmtVideo ?
-		NMediaReaderReadImage(hReader, &time, nullptr, reinterpret_cast<HNImage *>(&hSample)) :
-		NMediaReaderReadSound(hReader, &time, nullptr, reinterpret_cast<HNSoundBuffer *>(&hSample));
+		NMediaReaderReadImage(hReader, &time, &duration, reinterpret_cast<HNImage *>(&hSample)) :
+		NMediaReaderReadSound(hReader, &time, &duration, reinterpret_cast<HNSoundBuffer *>(&hSample));
+	end = time + duration;
 	Held sample(hSample);
 	return result < 0 ? result : sample ? 1 : 0;
 }
 
 // A started reader that has handed out the file's real content: an MP3's
-// 1.5 s, or 25 pictures of 100.
+// 1.5 s (the session has decoded on into the tail), or 25 pictures of 100
+// (the graph has read on into it).
 Held StartedAndRead(const std::string &file, const TailCase &tailCase, const Path &path)
 {
 	HNMediaReader hReader = nullptr;
@@ -142,10 +146,10 @@ Held StartedAndRead(const std::string &file, const TailCase &tailCase, const Pat
 	EXPECT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
 	for (int i = 0; i < 25; ++i)
 	{
-		NLong time = -1;
-		const NResult result = ReadNext(hReader, tailCase.mediaType, time);
+		NLong end = -1;
+		const NResult result = ReadNext(hReader, tailCase.mediaType, end);
 		EXPECT_EQ(result, 1) << i << ": " << KitTest::ErrorMessage(NErrorGetLast());
-		if (result != 1 || (tailCase.mediaType == nmtAudio && time >= 14000000)) break;
+		if (result != 1 || (tailCase.mediaType == nmtAudio && end >= 14500000)) break;
 	}
 	return reader;
 }
@@ -219,8 +223,8 @@ TEST_P(MediaReaderTailStopApiTest, EndsWithinABound)
 		NResult result = 1;
 		for (int read = 0; result == 1 && read < 200; ++read)
 		{
-			NLong time = -1;
-			result = ReadNext(reader.get(), tailCase.mediaType, time);
+			NLong end = -1;
+			result = ReadNext(reader.get(), tailCase.mediaType, end);
 		}
 		EXPECT_TRUE(result == 0 || result == -92) << result << ": " << KitTest::ErrorMessage(NErrorGetLast());
 		EXPECT_LE(SecondsSince(start), readOnBound.count()) << "reading on to the end";

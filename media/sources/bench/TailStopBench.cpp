@@ -5,7 +5,7 @@
 // by 512 MiB of random bytes, on the media session and on the filter graph.
 // Each run is a process of its own (this program again with --run): it
 // makes the reader, starts it, reads the real content (an MP3's 1.5 s, or
-// 99 pictures of 100), leaves it unread for the pause (--pause=S, 20 by
+// 99 pictures of 100, or up to a failure), leaves it unread for the pause (--pause=S, 20 by
 // default) and then times one ending: Stop (stop_ms; then the free after
 // it, free_after_stop_ms), freeing the running reader (free_ms), or
 // NCoreUninit with the reader open (uninit_ms).  peak_MiB is the most
@@ -132,13 +132,15 @@ int Run(const char *file, const char *path, NMediaType mediaType, const char *en
 	for (int i = 0; i < 99; ++i)
 	{
 		HNObject hSample = nullptr;
-		NLong time = -1;
+		NLong time = -1, duration = 0;
 		const NResult result = mediaType == nmtVideo ?
-			NMediaReaderReadImage(hReader, &time, nullptr, reinterpret_cast<HNImage *>(&hSample)) :
-			NMediaReaderReadSound(hReader, &time, nullptr, reinterpret_cast<HNSoundBuffer *>(&hSample));
-		if (result < 0 || !hSample) return 1;
+			NMediaReaderReadImage(hReader, &time, &duration, reinterpret_cast<HNImage *>(&hSample)) :
+			NMediaReaderReadSound(hReader, &time, &duration, reinterpret_cast<HNSoundBuffer *>(&hSample));
+		// A file that fails at its end (an MPEG-TS closed by zeros loses its
+		// last pictures) has been read as far as it goes.
+		if (result < 0 || !hSample) break;
 		NObjectFree(hSample);
-		if (mediaType == nmtAudio && time >= 14000000) break;
+		if (mediaType == nmtAudio && time + duration >= 14500000) break;
 	}
 	const long long before = StatusKiB("VmRSS:");
 	std::this_thread::sleep_for(std::chrono::seconds(pauseSeconds));

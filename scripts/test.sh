@@ -125,6 +125,7 @@ threaded_suites=(
   Calls/WaitingStartTest
   Frees/MediaCameraFreeTest
   Rescans/ProsillicaRescanGhostTest
+  Tails/MediaReaderTailStopApiTest
 )
 threaded="^($(IFS='|'; echo "${threaded_suites[*]}"))\\.|Concurrent|Lock|Interrupted"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \

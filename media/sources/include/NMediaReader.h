@@ -95,10 +95,18 @@
    it opens the file (the filter graph opens it twice, the media session
    once or twice).  A file with a length has a position and seeks as any
    other.  A video reader counts its frames by the length.  Reading on
-   through such a tail costs what libavformat's look for the next packet
-   costs, but Stop and freeing the reader end at once whatever the file:
-   the filter graph, which reads ahead of the reader, ends a read that is
-   looking through bytes that hold no packet instead of waiting for it.
+   through bytes that hold no packet (such a tail, whatever its length, or
+   bytes of no known kind) looks through at most 8 MiB of them, in about
+   the time and memory a small file costs, and the file's packets end
+   there: the reader ends as at the end of a whole file, or fails as for a
+   file cut short where the file says it holds more.  A file whose packets
+   go on after such a stretch is read up to it.  Stop, freeing the reader
+   and cleaning the media module up end within a bound whatever the file,
+   and a Stop never fails for a file that is only long: the filter graph,
+   which reads ahead of the reader, ends a read that is looking through
+   bytes that hold no packet instead of waiting for it, as freeing a
+   reader on the media session does; a Stop on the media session waits at
+   most for the rest of one such read.
 
    Positions.  SetPosition(t) on a file (0 <= t <= length, else -12) makes
    the next picture the one at or just after t, as ffmpeg decodes the file

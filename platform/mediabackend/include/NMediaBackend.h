@@ -131,7 +131,7 @@ public:
 	// first the top row), in the stream's size (VideoSize).  0, ENODATA at
 	// the end of the stream, ENOBUFS while another stream's queue is at its
 	// bound (nothing was lost, and the call succeeds once that stream was
-	// read), or why the stream cannot be read on: ERANGE for a picture of
+	// read), EINTR once Interrupt ended it, or why the stream cannot be read on: ERANGE for a picture of
 	// another size (neither stretched nor cut), EIO when the file cannot be
 	// read on (which holds for every stream), EPIPE at the end of the stream
 	// when the file ended before what it says it holds (cut short; the
@@ -155,6 +155,12 @@ public:
 	// Nobody reads the stream on (it failed): its packets are no longer
 	// kept, and it holds no other stream back.
 	virtual void Drop(int streamIndex) = 0;
+	// From another thread, for an owner that is closing: ends a read in
+	// progress (ReadVideo and ReadAudio answer EINTR), and every read after
+	// it, at the file's next read of bytes, however long the read would go
+	// on.  What the ended read had read is lost, so the decoder is not read
+	// on after it.
+	virtual void Interrupt() = 0;
 };
 
 }

@@ -180,6 +180,8 @@ public:
 		return 0;
 	}
 
+	void Interrupt() override { packets_.Interrupt(true); }
+
 	void Drop(int streamIndex) override
 	{
 		auto it = streams_.find(streamIndex);
@@ -301,6 +303,7 @@ private:
 				cutShort_ = CutShort(context_, packets_);
 				return ENODATA;
 			}
+			if (result == AVERROR_EXIT) return EINTR;
 			if (result < 0) return result == AVERROR(ENOMEM) ? ENOMEM : EIO;
 			// An empty packet would tell the decoder that the stream ended.
 			auto it = streams_.find(read->stream_index);

@@ -169,14 +169,14 @@ void RestoreDeclaredSizes(AVFormatContext *context, const DeclaredSizes &declare
 
 char opening;
 
-// Opening, the bound; once open, the packets' interruption (FilePackets
-// points the context's opaque at it), when they have one.
+// Opening, the bound; once open, the packets' (FilePackets points the
+// context's opaque at what ends their reads), when they have one.
 int ReadInterrupted(void *opaque)
 {
 	const auto *context = static_cast<const AVFormatContext *>(opaque);
 	if (context->opaque == &opening) return context->pb && context->pb->bytes_read > openingBytes;
-	const auto *interrupted = static_cast<const std::atomic<bool> *>(context->opaque);
-	return interrupted && interrupted->load();
+	auto *bound = static_cast<FilePackets::Bound *>(context->opaque);
+	return bound && bound->Ends(*context);
 }
 
 // A read the interruption ended leaves the file at an error, and at its
@@ -333,15 +333,64 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 	return 0;
 }
 
+bool FilePackets::Bound::Ends(const AVFormatContext &context)
+{
+	if (interrupted.load() || ranOut) return true;
+	if (!context.pb) return false;
+	int64_t keys = 0;
+	for (unsigned i = 0; i < context.nb_streams; ++i) keys += avformat_index_get_entries_count(context.streams[i]);
+	if (keys != indexed)
+	{
+		indexed = keys;
+		runStart = context.pb->bytes_read;
+	}
+	ranOut = context.pb->bytes_read - runStart > limit;
+	return ranOut;
+}
+
+int64_t FilePackets::PacketlessBytesOf(const AVFormatContext &context)
+{
+	int64_t limit = packetlessBytes;
+	for (unsigned i = 0; i < context.nb_streams; ++i)
+	{
+		const AVCodecParameters &parameters = *context.streams[i]->codecpar;
+		if (parameters.codec_type != AVMEDIA_TYPE_VIDEO || parameters.width <= 0 || parameters.height <= 0) continue;
+		// Four bytes a pixel covers the layouts pictures are stored in
+		// uncompressed (deep ones are rare at these sizes).
+		const int64_t width = std::min(parameters.width, 1 << 16), height = std::min(parameters.height, 1 << 16);
+		limit = std::max(limit, 2 * 4 * width * height);
+	}
+	// A header's sizes are the file's word only: what they can ask is
+	// bounded as a file of 8K pictures needs.
+	return std::min(limit, largestPacketlessBytes);
+}
+
 FilePackets::FilePackets(AVFormatContext *context) : context_(context)
 {
-	context_->opaque = &interrupted_;
+	bound_.limit = PacketlessBytesOf(*context_);
+	context_->opaque = &bound_;
 }
 
 void FilePackets::Interrupt(bool on)
 {
-	interrupted_ = on;
+	bound_.interrupted = on;
 	if (!on) ForgetInterruptedRead(*context_);
+}
+
+void FilePackets::NewRun()
+{
+	bound_.ranOut = false;
+	ForgetInterruptedRead(*context_);
+	bound_.runStart = context_->pb ? context_->pb->bytes_read : 0;
+}
+
+int FilePackets::ReadFrame(AVPacket *packet)
+{
+	// Once the bound ended a read, nothing more is read from the file: the
+	// demuxer hands out what it still holds and then fails.
+	if (!bound_.ranOut) bound_.runStart = context_->pb ? context_->pb->bytes_read : 0;
+	const int result = ReadPacket(context_, packet);
+	return result < 0 && bound_.ranOut ? AVERROR_EOF : result;
 }
 
 int FilePackets::Read(AVPacket *packet)
@@ -371,7 +420,7 @@ int FilePackets::ReadNext(AVPacket *packet)
 		av_packet_free(&next);
 		if (kept) return 0;
 	}
-	return ReadPacket(context_, packet);
+	return ReadFrame(packet);
 }
 
 void FilePackets::Forget()
@@ -418,7 +467,7 @@ bool FilePackets::LandedBy(int64_t time, int64_t &openKey)
 	{
 		AVPacket *packet = av_packet_alloc();
 		if (!packet) return false;
-		if (ReadPacket(context_, packet) < 0)
+		if (ReadFrame(packet) < 0)
 		{
 			av_packet_free(&packet);
 			// The last key found, with nothing after it, is no open group's.
@@ -484,12 +533,12 @@ bool FilePackets::Seek(int64_t time)
 	int64_t openKey = -1;
 	for (int64_t back = AV_TIME_BASE;; back *= 2)
 	{
-		const int result = av_seek_frame(context_, -1, target, AVSEEK_FLAG_BACKWARD);
+		const int result = SeekFrame(target);
 		if (result < 0 && target == wanted) return false;
 		const int64_t open = openKey;
 		if (result >= 0 && LandedBy(time, openKey)) return true;
 		Forget();
-		if (target < start) return av_seek_frame(context_, -1, start, AVSEEK_FLAG_BACKWARD) >= 0;
+		if (target < start) return SeekFrame(start) >= 0;
 		// Just before the open group's key, for the key before it.
 		if (openKey != open)
 		{
@@ -503,6 +552,18 @@ bool FilePackets::Seek(int64_t time)
 		}
 		target = target == start ? start - AV_TIME_BASE : target - start <= back ? start : target - back;
 	}
+}
+
+// Where no index says where the time lies, libavformat reads packets on to
+// find it (an FLV, an MP3, a Matroska without cues), and would read a zero
+// tail through: the bound ends that too, and the seek lands on the last key
+// packet found.  The file reads on from there.
+int FilePackets::SeekFrame(int64_t target)
+{
+	NewRun();
+	const int result = av_seek_frame(context_, -1, target, AVSEEK_FLAG_BACKWARD);
+	NewRun();
+	return result;
 }
 
 int OpenCodec(AVCodecID codec, const AVCodecParameters &parameters, AVRational packetTimeBase,

@@ -141,15 +141,20 @@ FileInfo DescribeFile(const std::string &fileName, const AVFormatContext &contex
 class FilePackets
 {
 public:
-	// Its reads are the ones Interrupt ends: the context's opaque points at
-	// the packets' flag from here on, so the context is closed before the
-	// packets go (both owners close it in their destructor's body).
+	// Its reads are the ones Interrupt and the bound below end: the
+	// context's opaque points at the packets' own state from here on, so the
+	// context is closed before the packets go (both owners close it in their
+	// destructor's body).
 	explicit FilePackets(AVFormatContext *context);
 	FilePackets(const FilePackets &) = delete;
 	FilePackets &operator=(const FilePackets &) = delete;
 	~FilePackets() { Forget(); }
 	// av_read_frame's answer; packets of streams discarded since they were
-	// read ahead are passed over.
+	// read ahead are passed over.  A read that looks through packetlessBytes
+	// without a packet (a recorder's zero tail, which an MP3 parser would
+	// gather whole, an FLV or Matroska demuxer walk whole, within one read)
+	// ends the packets there as the end of the file would: what the
+	// demuxer still holds comes first, then AVERROR_EOF until a seek.
 	int Read(AVPacket *packet);
 	// Where the last packet of a stream handed out ends (its time and
 	// duration, in the stream's units); -1 when unknown.
@@ -166,16 +171,46 @@ public:
 	// seek has moved it: the read that was ended is lost.
 	void Interrupt(bool on);
 
+	// More than any one packet libavformat gathers from many reads holds
+	// (a picture of an MPEG stream, which its parser joins from the
+	// transport's small packets), and little enough to look through in
+	// about a second however slowly a parser gathers it.
+	static constexpr int64_t packetlessBytes = int64_t(8) << 20;
+	// A file's own bound: packetlessBytes, or twice the largest of its
+	// pictures uncompressed where that is more (an AVI or Matroska of raw
+	// or lossless pictures reads a whole large picture within one read).
+	static int64_t PacketlessBytesOf(const AVFormatContext &context);
+	static constexpr int64_t largestPacketlessBytes = int64_t(288) << 20;
+	// What ends the file's reads, looked at by libavformat's interrupt
+	// callback on the reading thread (the flag from any thread).
+	struct Bound
+	{
+		std::atomic<bool> interrupted{false};
+		// Bytes read when the last packet came, and the key packets
+		// libavformat had indexed then: a seek that reads packets on
+		// (libavformat's own index) gets further by each key packet.
+		int64_t runStart = 0;
+		int64_t indexed = 0;
+		int64_t limit = packetlessBytes;
+		bool ranOut = false;
+		bool Ends(const AVFormatContext &context);
+	};
+
 private:
 	bool LandedBy(int64_t time, int64_t &openKey);
 	void Forget();
 	int ReadNext(AVPacket *packet);
+	// av_read_frame, a run of its own; AVERROR_EOF once the bound ended it.
+	int ReadFrame(AVPacket *packet);
+	// A seek's reads start a run of their own, after any ended run.
+	void NewRun();
+	int SeekFrame(int64_t target);
 
 	AVFormatContext *context_;
 	std::deque<AVPacket *> ahead_;
 	size_t aheadBytes_ = 0;
 	std::vector<int64_t> ends_; // by stream
-	std::atomic<bool> interrupted_{false};
+	Bound bound_;
 };
 // How a video decoder spreads its work over the processor's cores.  Frame
 // threads decode several pictures at once and so hold one picture back for

@@ -6,6 +6,7 @@
 #include <deque>
 #include <dlfcn.h>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -271,9 +272,14 @@ public:
 	}
 	HRESULT Pause() override { return Post(Command(CommandKind::Pause)); }
 	HRESULT Stop() override { return Post(Command(CommandKind::Stop)); }
-	HRESULT Close() override { return Post(Command(CommandKind::Close)); }
+	HRESULT Close() override
+	{
+		EndReads();
+		return Post(Command(CommandKind::Close));
+	}
 	HRESULT Shutdown() override
 	{
+		EndReads();
 		{
 			std::lock_guard<std::mutex> lock(mailbox_->mutex);
 			if (shutDown_) return MF_E_SHUTDOWN;
@@ -306,8 +312,11 @@ private:
 	std::thread thread_;
 	bool shutDown_ = false; // under the mailbox lock
 
-	// The session thread's own.
+	// The session thread's own; made and let go under decoderMutex_, which
+	// a closing caller takes to end the decoder's read.
 	std::unique_ptr<NMediaBackend::Decoder> decoder_;
+	std::mutex decoderMutex_;
+	bool closing_ = false; // under decoderMutex_
 	std::vector<Branch> branches_;
 	bool seekable_ = false;
 	bool running_ = false;
@@ -315,6 +324,15 @@ private:
 	bool started_ = false;
 	bool starved_ = false; // MEError was sent for this run
 	std::vector<NComPtr<StreamCallback>> callbacks_;
+
+	// A closed session reads nothing more: a read looking through a long
+	// stretch of bytes holding no packet would keep the close waiting.
+	void EndReads()
+	{
+		std::lock_guard<std::mutex> lock(decoderMutex_);
+		closing_ = true;
+		if (decoder_) decoder_->Interrupt();
+	}
 
 	HRESULT Post(Command command)
 	{
@@ -392,6 +410,7 @@ private:
 		callbacks_.clear();
 		clock_->Clear();
 		clock_->SetCatchUp(nullptr);
+		std::lock_guard<std::mutex> lock(decoderMutex_);
 		decoder_.reset();
 	}
 
@@ -430,8 +449,12 @@ private:
 			if (!decoder_)
 			{
 				if (source->BackendPath().empty()) return MF_E_NOT_AVAILABLE;
-				int error = NMediaBackend::Decoder::Open(source->BackendPath(), source->IsLive(), decoder_);
+				std::unique_ptr<NMediaBackend::Decoder> decoder;
+				int error = NMediaBackend::Decoder::Open(source->BackendPath(), source->IsLive(), decoder);
 				if (error) return error == ENOMEM ? E_OUTOFMEMORY : MF_E_INVALID_FILE_FORMAT;
+				std::lock_guard<std::mutex> lock(decoderMutex_);
+				decoder_ = std::move(decoder);
+				if (closing_) decoder_->Interrupt();
 				seekable_ = !source->IsLive();
 			}
 			DWORD id = 0;
@@ -639,7 +662,9 @@ private:
 			LONGLONG time = 0, duration = 0;
 			NComPtr<IMFSample> sample;
 			int error = Decode(branch, sample, time, duration);
-			if (error == ENOBUFS) return;
+			// Nothing read while another stream's queue is full; nothing
+			// read on once the session closes.
+			if (error == ENOBUFS || error == EINTR) return;
 			if (error && error != ENODATA)
 			{
 				// Not the end of the stream, which would pass for one read

@@ -52,6 +52,7 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 #include <dlfcn.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

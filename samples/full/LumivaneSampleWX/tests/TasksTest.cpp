@@ -8,7 +8,9 @@
 #include "LearnTask.h"
 #include "RecognizeTask.h"
 #include "SampleGlobals.h"
+#include <NImage.h>
 #include <NParameters.h>
+#include <NPixelFormat.h>
 #include <wxSampleException.h>
 #include <wx/config.h>
 #include <wx/image.h>

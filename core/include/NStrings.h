@@ -43,6 +43,10 @@ N_API NResult NStrOrCharsUtf8FromStrOrCharsA(const NAChar *arSrc, NInt srcLength
 N_API NResult NStrOrCharsAFromStrOrCharsWDst(const NWChar *arSrc, NInt srcLength, NAChar *arDst, NInt dstLength,
 	NBool bTerminate) N_NOEXCEPT;
 N_API NResult NStrOrCharsAFromStrOrCharsW(const NWChar *arSrc, NInt srcLength, NAChar **parDst, NBool bTerminate) N_NOEXCEPT;
+/* Narrow text into wide, as every narrow twin of the kit's calls takes its
+   texts: a byte that is no part of a valid UTF-8 sequence (and a sequence
+   the text ends inside) becomes U+FFFD, never dropped, so a text with such
+   bytes never reads as another text. */
 N_API NResult NStrOrCharsWFromStrOrCharsADst(const NAChar *arSrc, NInt srcLength, NWChar *arDst, NInt dstLength,
 	NBool bTerminate) N_NOEXCEPT;
 N_API NResult NStrOrCharsWFromStrOrCharsA(const NAChar *arSrc, NInt srcLength, NWChar **parDst, NBool bTerminate) N_NOEXCEPT;

@@ -3,6 +3,7 @@
 #include <NMemory.h>
 #include <NStrings.h>
 
+#include <cstring>
 #include <stdarg.h>
 #include <string>
 
@@ -489,6 +490,39 @@ TEST(StringsConvert, TextsConvertBetweenTheThreeForms)
 	EXPECT_EQ(N_E_ARGUMENT_NULL, NStrOrCharsUtf8FromStrOrCharsADst(nullptr, 1, nullptr, 0, NTrue));
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, PSrcDataIsNull, "pSrcData");
 }
+
+// Bytes of no valid UTF-8 sequence in a narrow text: each bad sequence is
+// one U+FFFD in the wide text, never dropped (a name with them would read as
+// another name, and one of them alone as the empty text).
+struct BadNarrowText
+{
+	const char *narrow;
+	std::u16string wide;
+};
+
+class NarrowTextWithBadBytes : public ::testing::TestWithParam<BadNarrowText>
+{
+};
+
+TEST_P(NarrowTextWithBadBytes, BecomesReplacementCharactersInWideText)
+{
+	const BadNarrowText &c = GetParam();
+	NWChar *wide = nullptr;
+	const NResult length = NStrOrCharsWFromStrOrCharsA(c.narrow, -1, &wide, NTrue);
+	ASSERT_EQ(static_cast<NResult>(c.wide.size()), length);
+	EXPECT_EQ(c.wide, std::u16string(wide));
+	NFree(wide);
+
+	NWChar buffer[16] = {};
+	ASSERT_EQ(static_cast<NResult>(c.wide.size()),
+		NStrOrCharsWFromStrOrCharsADst(c.narrow, static_cast<NInt>(strlen(c.narrow)), buffer, 16, NTrue));
+	EXPECT_EQ(c.wide, std::u16string(buffer));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NarrowTextWithBadBytes,
+	::testing::Values(BadNarrowText{"No\x80Such", u"No\uFFFDSuch"}, BadNarrowText{"\xFF\xFE", u"\uFFFD\uFFFD"},
+		BadNarrowText{"\xC0\xAF", u"\uFFFD\uFFFD"}, BadNarrowText{"a\xE2\x82", u"a\uFFFD"},
+		BadNarrowText{"\xED\xA0\x80x", u"\uFFFD\uFFFD\uFFFDx"}, BadNarrowText{"ok\xC3\xA9", u"ok\u00E9"}));
 
 TEST(StringsConvert, SingleCharactersConvertOneUnitIntoOne)
 {

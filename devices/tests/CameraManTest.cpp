@@ -190,6 +190,12 @@ TEST_F(CameraManTest, TheListIsCountedAndLookedUpByExactId)
 	EXPECT_EQ(std::u16string(wide), u"First");
 	ASSERT_GE(CameraManGetCameraByIdW(u"first", &hCamera), 0);
 	EXPECT_EQ(hCamera, nullptr);
+	// A byte of no UTF-8 sequence is part of the identifier asked for, not
+	// passed over into another one.
+	ASSERT_GE(CameraManGetCameraByIdA("Fi\x80rst", &hCamera), 0);
+	EXPECT_EQ(hCamera, nullptr);
+	ASSERT_GE(CameraManGetCameraByIdA("\xFF" "First", &hCamera), 0);
+	EXPECT_EQ(hCamera, nullptr);
 	EXPECT_EQ(CameraManGetCamera(1, &hCamera), N_E_ARGUMENT_OUT_OF_RANGE);
 	EXPECT_EQ(CameraManGetCamera(0, nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_LAST_ERROR(N_E_ARGUMENT_NULL, "pHCamera is NULL", "pHCamera");

@@ -1791,6 +1791,11 @@ const ModuleListCase moduleListCases[] = {
 	{"AnUnknownNameAfterAKnownOne", u"A;NoSuchModule", false, "No finger-scanner module is named \"NoSuchModule\"", ""},
 	{"ANameInTheWrongCase", u"a", false, "No finger-scanner module is named \"a\"", ""},
 	{"ACameraModulesName", u"Cams", false, "No finger-scanner module is named \"Cams\"", ""},
+	// Bytes of no UTF-8 sequence are no empty name, nor part of another:
+	// each reads as U+FFFD.
+	{"BytesOfNoUtf8", u"\xFF\xFE", false, "No finger-scanner module is named \"\xEF\xBF\xBD\xEF\xBF\xBD\"", ""},
+	{"AByteOfNoUtf8InAName", u"No\x80Such", false, "No finger-scanner module is named \"No\xEF\xBF\xBDSuch\"", ""},
+	{"AByteOfNoUtf8InAKnownName", u"\x80" u"A", false, "No finger-scanner module is named \"\xEF\xBF\xBD" "A\"", ""},
 };
 
 class ModuleListTest : public LegacyScannersTest, public ::testing::WithParamInterface<ModuleListCase>

@@ -88,14 +88,32 @@ NResult NStrOrCharsAFromStrOrCharsW(const NWChar *arSrc, NInt srcLength, NAChar 
 	return ConvertToNew(Wide, arSrc, srcLength, Narrow, parDst, bTerminate);
 }
 
+// Narrow kit text is UTF-8.  The narrow twins of the API take their texts
+// through here, so a byte that is no part of a valid sequence becomes
+// U+FFFD, as the codec's whole-text conversion gives it: dropped, it would
+// make "No\x80Such" the name "NoSuch", and bytes of nothing but such an
+// empty name.  (The code page's own reading, NEncodingConvert, still skips
+// them as a multibyte conversion does.)
 NResult NStrOrCharsWFromStrOrCharsADst(const NAChar *arSrc, NInt srcLength, NWChar *arDst, NInt dstLength, NBool bTerminate) noexcept
 {
-	return ConvertToDst(Narrow, arSrc, srcLength, Wide, arDst, dstLength, bTerminate);
+	if (!arSrc) return ConvertToDst(Narrow, arSrc, srcLength, Wide, arDst, dstLength, bTerminate);
+	if (NResult result = CheckSrcLength(srcLength); result < 0)
+		return result;
+	if (NResult result = CheckDstLength(dstLength); result < 0)
+		return result;
+	const NSizeType length = srcLength == -1 ? TextLength(arSrc) : static_cast<NSizeType>(srcLength);
+	return TextToDst(Converted<NWChar>(arSrc, length), arDst, dstLength, bTerminate, "dstDataSize is insufficient",
+		"dstDataSize");
 }
 
 NResult NStrOrCharsWFromStrOrCharsA(const NAChar *arSrc, NInt srcLength, NWChar **parDst, NBool bTerminate) noexcept
 {
-	return ConvertToNew(Narrow, arSrc, srcLength, Wide, parDst, bTerminate);
+	if (!arSrc) return ConvertToNew(Narrow, arSrc, srcLength, Wide, parDst, bTerminate);
+	if (NResult result = CheckSrcLength(srcLength); result < 0)
+		return result;
+	N_CHECK_NULL(parDst);
+	const NSizeType length = srcLength == -1 ? TextLength(arSrc) : static_cast<NSizeType>(srcLength);
+	return TextToAllocated(Converted<NWChar>(arSrc, length), parDst, bTerminate);
 }
 
 NResult NStrOrCharsUtf8FromStrOrCharsWDst(const NWChar *arSrc, NInt srcLength, NAChar *arDst, NInt dstLength, NBool bTerminate) noexcept

@@ -28,7 +28,10 @@ N_API NResult NVideoWriterOptionsCreate(struct NUser32Window_ *hWnd, HNVideoWrit
 /* A new AVI file playing at 65535 / trunc(65535 / frameRate) frames a
    second; frameRate from 1 to 65535.  hOptions may be NULL (uncompressed);
    it must live until the first frame is added.  width and height do not
-   constrain the frames: the first frame fixes the size of all. */
+   constrain the frames: the first frame fixes the size of all.  A file
+   that cannot be made fails with -1 "Failed to create AVI file", the file
+   in double quotes and, where the system gave one, its reason ("No such
+   file or directory", "Permission denied"). */
 N_API NResult NVideoWriterCreate(const NWChar *szFileName, NInt width, NInt height, NDouble frameRate,
 	HNVideoWriterOptions hOptions, HNVideoWriter *phWriter) N_NOEXCEPT;
 N_API NResult NVideoWriterCreateA(const NAChar *szFileName, NInt width, NInt height, NDouble frameRate,

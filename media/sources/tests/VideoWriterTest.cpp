@@ -95,8 +95,10 @@ TEST_F(VideoWriter, FrameRatesOutsideOneTo65535AreRefused)
 	EXPECT_EQ(NVideoWriterCreateA(path.c_str(), 0, 0, 25.0, nullptr, nullptr), -11);
 	EXPECT_LAST_ERROR(-11, "phWriter is NULL", "phWriter");
 	HNVideoWriter hWriter = nullptr;
-	EXPECT_EQ(NVideoWriterCreateA(folder_.Path("no/such/folder.avi").c_str(), 0, 0, 25.0, nullptr, &hWriter), -1);
-	EXPECT_LAST_ERROR(-1, "Failed to create AVI file", nullptr);
+	// The file and the system's reason are named, for every caller.
+	const std::string missing = folder_.Path("no/such/folder.avi");
+	EXPECT_EQ(NVideoWriterCreateA(missing.c_str(), 0, 0, 25.0, nullptr, &hWriter), -1);
+	EXPECT_LAST_ERROR(-1, ("Failed to create AVI file \"" + missing + "\": No such file or directory").c_str(), nullptr);
 	EXPECT_EQ(hWriter, nullptr);
 	HNImage hImage = GradientImage(2, 2, 0);
 	Held image(hImage);

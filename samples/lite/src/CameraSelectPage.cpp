@@ -20,6 +20,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 #include <algorithm>
+#include <memory>
 
 namespace Tessivar::Samples
 {
@@ -150,6 +151,15 @@ bool IsGreyLine(const std::vector<wxString> &subtypes, int line)
 	return line >= 0 && static_cast<size_t>(line) < subtypes.size() && IsGreySubtype(subtypes[static_cast<size_t>(line)]);
 }
 
+}
+
+wxString CameraStartFailureText(const wxString &cameraId, const wxString &reason)
+{
+	return wxString::Format(wxS("The camera %s could not be started: %s\n\nCheck that the camera is switched on and "
+								"reachable from this computer, that its address, user name and password are right, "
+								"and that no other program uses it; then click Next again, or choose another "
+								"camera."),
+		cameraId, reason);
 }
 
 wxString GreyPicturesText(wxCamera *pCamera)
@@ -429,6 +439,37 @@ void CameraSelectPageImpl::Next()
 		return;
 	}
 	if (!pCamera) return;
+	const wxString cameraId = pCamera->GetId();
+	try
+	{
+		if (!StartChosen(pCamera)) return;
+	}
+	catch (wxNException *pException)
+	{
+		const std::unique_ptr<wxNException> adopted(pException);
+		// A camera that cannot start is not kept: stopping it before the
+		// next choice (it may be gone by then) would fail that choice too.
+		if (theCameraHolder->camera == pCamera) theCameraHolder->GiveUpCamera();
+		const wxString text = CameraStartFailureText(cameraId, adopted->GetMessage());
+		const PageHold telling(*theWizard);
+		wxMessageBox(text, wxS("Message"), wxOK | wxICON_ERROR, this);
+		return;
+	}
+	catch (...)
+	{
+		if (theCameraHolder->camera == pCamera) theCameraHolder->GiveUpCamera();
+		throw;
+	}
+	const CameraVideoFormat format = CurrentVideoFormatOf(*pCamera);
+	const LVSize size{format.Width, format.Height};
+	const std::lock_guard<std::mutex> locked(EngineLock());
+	theEngine->SetSegmentationImageSize(size);
+	theEngine->GetRecognition()->SetTrackingImageSize(size);
+	theWizard->SetStep(2);
+}
+
+bool CameraSelectPageImpl::StartChosen(wxCamera *pCamera)
+{
 	// The line, not only its size and rate: formats that differ in their
 	// pixel layout alone are one record to the camera.
 	const int resolution = resolutionList_->GetSelection();
@@ -441,30 +482,19 @@ void CameraSelectPageImpl::Next()
 		const wxString text = GreyPicturesText(pCamera);
 		const PageHold telling(*theWizard);
 		wxMessageBox(text, wxS("Message"), wxOK | wxICON_INFORMATION, this);
-		return;
+		return false;
 	}
+	// A network camera's start waits for its answer (the kit gives up after
+	// some seconds): the user sees that it is being started.
+	const wxWindowDisabler disabled;
+	const wxBusyInfo busy(wxString::Format(wxS("Starting camera %s ..."), pCamera->GetId()));
 	if (chosen) pCamera->SetCurrentVideoFormatAt(resolution);
 	const wxTextCtrl *boxes[] = {userNameBox_, passwordBox_, channelIdBox_, channelNameBox_};
 	for (size_t i = 0; i < std::size(boxes); ++i) SetTextParameter(*pCamera, ipParameters[i], boxes[i]->GetValue());
 	theCameraHolder->StopCapture();
 	theCameraHolder->camera = pCamera;
-	try
-	{
-		theCameraHolder->StartCapture(pCamera);
-	}
-	catch (...)
-	{
-		// A camera that cannot start is not kept: stopping it before the
-		// next choice (it may be gone by then) would fail that choice too.
-		theCameraHolder->GiveUpCamera();
-		throw;
-	}
-	const CameraVideoFormat format = CurrentVideoFormatOf(*pCamera);
-	const LVSize size{format.Width, format.Height};
-	const std::lock_guard<std::mutex> locked(EngineLock());
-	theEngine->SetSegmentationImageSize(size);
-	theEngine->GetRecognition()->SetTrackingImageSize(size);
-	theWizard->SetStep(2);
+	theCameraHolder->StartCapture(pCamera);
+	return true;
 }
 
 void CameraSelectPageImpl::OnCancel(wxCommandEvent &)

@@ -22,6 +22,8 @@
 #include <NPluginManager.h>
 #include <NPlatformUser32.h>
 #include <PvApi.h>
+#include <KitLoopback.h>
+#include <VgxCisco.h>
 #include <VgxMedia.h>
 #include <wxLVEngine.h>
 #include <wxNCameras.h>
@@ -1017,8 +1019,10 @@ TEST_F(PagesTest, TheWelcomePageIntroducesAndGoesOnToTheCameraChoice)
 	EXPECT_EQ(CurrentStep(), 1);
 }
 
-// A camera that cannot start, however it fails, is shown, and the wizard
-// stays on the camera step with nothing started.
+// A camera that cannot start, however it fails, is named with the kit's
+// reason and what to check, and the wizard stays on the camera step with
+// nothing started.  A network camera that never answers is waited for
+// (bounded by the kit) under a word that says the camera is being started.
 TEST_F(PagesTest, NextOnACameraThatCannotStartStaysOnTheCameraStepAndShowsWhy)
 {
 	ASSERT_NO_FATAL_FAILURE(StartOnScene());
@@ -1026,37 +1030,44 @@ TEST_F(PagesTest, NextOnACameraThatCannotStartStaysOnTheCameraStepAndShowsWhy)
 	const tPvTestCamera refusing =
 		SceneKindCamera(4800, "02-4800A", scene.files[0].c_str(), "PvCaptureAdjustPacketSize 10 1");
 	ASSERT_EQ(PvTestAddCamera(&refusing), ePvErrSuccess);
-	const MediaCameras media(home.Path(), "[Camera]\nUrl=rtsp://127.0.0.1:9/none\nId=Unreachable\n");
-	Click(wxS("Refresh"));
-	const struct
 	{
-		const char *name;
-		std::function<wxString()> choose;
-		std::function<void()> beforeNext;
-	} cases[] = {
-		{"start refused",
-			[] {
-				wxString id;
-				for (const wxString &listed : ListedCameras())
-					if (listed.EndsWith(wxS("02-4800A"))) id = listed;
-				return id;
-			},
-			[] {}},
-		{"unreachable URL", [] { return wxString(wxS("Unreachable")); }, [] {}},
-	};
-	for (const auto &c : cases)
-	{
-		SCOPED_TRACE(c.name);
-		ASSERT_NO_FATAL_FAILURE(SelectCamera(c.choose()));
-		c.beforeNext();
-		wxString text;
-		wxTEST_DIALOG(Click(wxS("&Next")), ExpectExceptionDlg(&text));
-		EXPECT_FALSE(text.empty());
-		EXPECT_EQ(CurrentStep(), 1);
-		Frame()->SetStep(1);
-		EXPECT_FALSE(theCameraHolder->IsCapturing());
-		EXPECT_EQ(theCameraHolder->camera, nullptr);
+		const std::string ip = KitTest::ProcessLoopbackAddress();
+		KitTest::SilentPeer peer(ip, 80);
+		ASSERT_TRUE(peer.Listening()) << ip << ":80";
+		const MediaCameras media(home.Path(), "[Camera]\nUrl=rtsp://127.0.0.1:9/none\nId=Unreachable\n");
+		const PluggedCameras cisco(VgxCiscoModuleOf, "VgxCisco.ini", home.Path(),
+			"[Camera]\nIp=" + ip + "\nUsername=u\nPassword=p\nId=Silent\n");
+		Click(wxS("Refresh"));
+		const auto listedEndingWith = [](const wxString &end) {
+			wxString id;
+			for (const wxString &listed : ListedCameras())
+				if (listed.EndsWith(end)) id = listed;
+			return id;
+		};
+		for (const wxString &end : {wxString(wxS("02-4800A")), wxString(wxS("Unreachable")), wxString(wxS("Silent"))})
+		{
+			SCOPED_TRACE(end.utf8_string());
+			const wxString id = listedEndingWith(end);
+			ASSERT_FALSE(id.empty());
+			ASSERT_NO_FATAL_FAILURE(SelectCamera(id));
+			wxString text;
+			wxTEST_DIALOG(Click(wxS("&Next")), ExpectAnyMessage(&text));
+			EXPECT_TRUE(text.StartsWith(wxS("The camera ") + id + wxS(" could not be started: "))) << text;
+			EXPECT_NE(text.find(wxS("Check that the camera is switched on")), wxString::npos) << text;
+			// The kit's reason, not the wrapper's class chain.
+			EXPECT_EQ(text.find(wxS("Exception")), wxString::npos) << text;
+			EXPECT_EQ(CurrentStep(), 1);
+			EXPECT_FALSE(theCameraHolder->IsCapturing());
+			EXPECT_EQ(theCameraHolder->camera, nullptr);
+		}
+		// What the silent camera's start gave up on ends once its peer is
+		// gone; the modules' replugging at the end of this scope waits for
+		// it.
+		peer.Close();
 	}
+	// The reports of the cameras that went with their modules are no
+	// reason for a later camera choice to give: the list is made anew.
+	Click(wxS("Refresh"));
 }
 
 // The lines under the camera list.

@@ -14,7 +14,10 @@
 #include "writer/KitCompressors.h"
 #include "writer/VideoWriterRecords.h"
 
+#include <cerrno>
 #include <cstring>
+#include <new>
+#include <string>
 
 namespace
 {
@@ -143,6 +146,27 @@ NResult AddFrame(AviWriter &writer, HNImage hFrame) noexcept
 	return result;
 }
 
+// "Failed to create AVI file", the file and the system's reason for it
+// (a missing or read-only folder), when it gave one.
+NResult CannotCreateFile(const NWChar *szFileName, int error) noexcept
+{
+	try
+	{
+		std::string text = "Failed to create AVI file";
+		NAChar *szName = nullptr;
+		if (szFileName && NStrOrCharsAFromStrOrCharsW(szFileName, -1, &szName, NTrue) >= 0 && szName)
+			text.append(" \"").append(szName).append("\"");
+		NFree(szName);
+		char reason[256] = {};
+		if (error != 0) text.append(": ").append(strerror_r(error, reason, sizeof reason));
+		return NSetError(N_E_FAILED, text.c_str());
+	}
+	catch (const std::bad_alloc &)
+	{
+		return NSetError(N_E_FAILED, "Failed to create AVI file");
+	}
+}
+
 template <typename TChar>
 NResult CreateWriter(const TChar *szFileName, NInt width, NInt height, NDouble frameRate,
 	HNVideoWriterOptions hOptions, HNVideoWriter *phWriter) noexcept
@@ -176,8 +200,9 @@ NResult CreateWriter(const TChar *szFileName, NInt width, NInt height, NDouble f
 		writer.height = height;
 		AVIFileInit();
 		writer.aviInitialized = true;
+		errno = 0;
 		if (FAILED(AVIFileOpenW(&writer.pFile, szFileName, OF_CREATE | OF_WRITE, nullptr)))
-			return NSetError(N_E_FAILED, "Failed to create AVI file");
+			return CannotCreateFile(szFileName, errno);
 		if (hOptions)
 		{
 			N_CHECK_TYPE(hOptions, NVideoWriterOptionsTypeOf);

@@ -10,11 +10,6 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace Tessivar::Samples
 {
 
@@ -32,37 +27,6 @@ void WriteFrame(Video::wxNVideoWriter &writer, wxNImage *pImage)
 {
 	const std::unique_ptr<wxNImage> pRgb(pImage->RgbCopyIfNeeded());
 	writer.AddFrame(pRgb ? pRgb.get() : pImage);
-}
-
-// Why the system will not let a file be made at path, in its own words: the
-// file there cannot be written, or the folder it would go in is missing,
-// is no folder or cannot be written.  Empty when nothing stands in the way
-// (the writer failed for another reason).
-wxString WhyFileCannotBeMade(const wxString &path)
-{
-	const wxFileName name(path);
-	const wxString folder = name.GetPath().empty() ? wxString(wxS(".")) : name.GetPath();
-	// As the writer's open would be checked: by the effective user.  A path
-	// through a file, or a folder that cannot be searched, fails at once.
-	const auto check = [](const wxString &checked, int mode) {
-		return faccessat(AT_FDCWD, checked.fn_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
-	};
-	int error = check(path, F_OK);
-	if (error == 0)
-		error = check(path, W_OK);
-	else if (error == ENOENT)
-		error = check(folder, W_OK | X_OK);
-	return error == 0 ? wxString() : wxSysErrorMsgStr(static_cast<unsigned long>(error));
-}
-
-// What the user is told when the video file cannot be made: the writer's
-// words, then the file, then the system's reason when it has one.  The
-// camera is not to blame, so the text does not name it.
-wxString VideoFileFailureText(const wxString &message, const wxString &path)
-{
-	wxString text = wxString::Format(wxS("%s \"%s\""), message, path);
-	if (const wxString reason = WhyFileCannotBeMade(path); !reason.empty()) text << wxS(": ") << reason;
-	return text;
 }
 
 }
@@ -132,11 +96,12 @@ void FrameCapturerThread::Post(wxEvent *pEvent)
 	wxQueueEvent(sink_, pEvent);
 }
 
-void FrameCapturerThread::PostFinished(bool cameraEnded)
+void FrameCapturerThread::PostFinished(bool cameraEnded, const wxString &notStarted)
 {
 	if (stop_ == Abort) return;
 	auto *pEvent = new CaptureEvent(CaptureEvent::ID_FINISHED);
 	pEvent->SetInt(cameraEnded ? 1 : 0);
+	pEvent->SetString(notStarted.Clone());
 	Post(pEvent);
 }
 
@@ -151,10 +116,15 @@ void FrameCapturerThread::Capture()
 	{
 		camera_->StartCapturing();
 	}
-	catch (wxNException *)
+	catch (wxNException *pException)
 	{
 		EndStart();
-		throw;
+		if (stop_ == Capturing) throw;
+		delete pException;
+		// The stop ended a start that still waited for the camera.
+		PostFinished(false, wxS("The camera had not answered its start when the capture was finished: check that "
+								"it is on, reachable from this computer and not used by another program."));
+		return;
 	}
 	EndStart();
 	bool ended = false;
@@ -318,7 +288,8 @@ bool FrameCapturer::Start()
 			{
 				const std::unique_ptr<wxNException> adopted(pException);
 				writerOptions_.reset();
-				wxMessageBox(VideoFileFailureText(adopted->GetMessage(), fileName_), wxS("Message"), wxOK, frame_);
+				// The kit names the file and the system's reason.
+				wxMessageBox(adopted->GetMessage(), wxS("Message"), wxOK, frame_);
 				DropCameraManager();
 				return false;
 			}
@@ -357,6 +328,7 @@ FrameShapes *FrameCapturer::ProcessFrame(wxNImage *pImage)
 	}
 	else
 	{
+		++picturesTaken_;
 		try
 		{
 			WriteFrame(*writer_, pImage);
@@ -380,6 +352,14 @@ FrameShapes *FrameCapturer::ProcessFrame(wxNImage *pImage)
 void FrameCapturer::CloseWriter()
 {
 	writer_.reset();
+}
+
+bool FrameCapturer::DiscardEmptyRecording()
+{
+	if (!IsRecording() || picturesTaken_ > 0 || fileName_.empty()) return false;
+	CloseWriter();
+	if (wxFileExists(fileName_)) wxRemoveFile(fileName_);
+	return true;
 }
 
 std::unique_ptr<VideoLoader> FrameCapturer::MakeVideoLoader()

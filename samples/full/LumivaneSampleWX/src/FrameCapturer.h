@@ -27,7 +27,8 @@ class VideoLoader;
 // An event of the capture thread: 7000 capturing failed (the code as the
 // integer, the message as the text), 7001 a frame was taken (the image),
 // 7002 capturing finished (the integer 1 when the camera stopped by itself,
-// as a camera over a video file does at the file's end; 0 when asked to).
+// as a camera over a video file does at the file's end; 0 when asked to;
+// the text, when the camera had not started by then, says so).
 // The event owns its image until it is taken, so an event that no one
 // handles frees it.
 class CaptureEvent : public wxCommandEvent
@@ -86,7 +87,7 @@ private:
 	bool BeginStart();
 	void EndStart();
 	// The 7002 of a capture that ended, unless it was aborted.
-	void PostFinished(bool cameraEnded);
+	void PostFinished(bool cameraEnded, const wxString &notStarted = wxString());
 	void Post(wxEvent *pEvent);
 
 	DeviceManager::wxCamera *camera_;
@@ -127,6 +128,9 @@ public:
 	std::unique_ptr<VideoLoader> MakeVideoLoader();
 	// Completes the recorded file.
 	void CloseWriter();
+	// Completes and deletes a recording the camera gave no picture for (an
+	// AVI file of a header alone); false when it holds any.
+	bool DiscardEmptyRecording();
 
 	FrameCapturerThread *GetThread() const noexcept { return thread_.get(); }
 	bool HasWriter() const noexcept { return writer_ != nullptr; }
@@ -146,6 +150,8 @@ private:
 	std::unique_ptr<Video::wxNVideoWriter> writer_;
 	std::unique_ptr<Video::wxNVideoWriterOptions> writerOptions_;
 	wxString fileName_;
+	// Pictures the camera gave, on the GUI thread.
+	int picturesTaken_ = 0;
 	bool cameraManagerUp_ = false;
 	FileChooser chooseFile_;
 };

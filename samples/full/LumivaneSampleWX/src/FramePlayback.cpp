@@ -10,6 +10,7 @@
 #include "Task.h"
 
 #include <wx/combobox.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
@@ -111,9 +112,21 @@ void LVSampleFrm::ShowFrame(int index)
 			// Playback ends at the first frame that fails: a damaged file
 			// fails on every frame from there, one box a tick.
 			timer_.Stop();
-			if (failure.empty()) failure = cutFailure;
-			wxString text = wxS("Failed to load frame. Most likely the file was not found or format is invalid.");
-			text << wxS("\n\n") << source_->GetName(index);
+			const wxString name = source_->GetName(index);
+			wxString text;
+			if (!cutFailure.empty())
+			{
+				failure = cutFailure;
+				text = wxString::Format(
+					wxS("The video ends before the frame asked for: the file is cut short after frame %d, "
+						"which is shown."),
+					count);
+			}
+			else if (wxFileName::FileExists(name))
+				text = wxS("Failed to load frame. The file is there, but this frame of it cannot be read.");
+			else
+				text = wxS("Failed to load frame. Most likely the file was not found or format is invalid.");
+			text << wxS("\n\n") << name;
 			if (!failure.empty()) text << wxS(": ") << failure;
 			wxMessageBox(text, wxS("Message"), wxOK | wxCENTRE, this);
 		}
@@ -317,6 +330,21 @@ void LVSampleFrm::OnCaptureEvent(CaptureEvent &event)
 	{
 		const bool recording = capturer_->IsRecording();
 		const wxString fileName = capturer_->GetFileName();
+		if (capturer_->DiscardEmptyRecording())
+		{
+			// No picture came: there is nothing to learn from, and an AVI
+			// file of a header alone is no recording to keep.
+			wxString why = event.GetString();
+			if (why.empty())
+				why = event.CameraEnded() ? wxString(wxS("The camera stopped capturing."))
+										  : wxString(wxS("It started, but gave none before the capture was finished."));
+			LeaveMode(false);
+			wxMessageBox(wxString::Format(wxS("Nothing was recorded: the camera gave no picture. %s\n\nThe empty "
+											  "file %s was deleted."),
+							 why, fileName),
+				wxS("Message"), wxOK | wxCENTRE, this);
+			break;
+		}
 		capturer_->CloseWriter();
 		std::unique_ptr<VideoLoader> pLoader = capturer_->MakeVideoLoader();
 		// A recording without frames is nothing to work on.

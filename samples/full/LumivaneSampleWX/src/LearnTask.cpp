@@ -198,7 +198,7 @@ void LearnTask::SetFrame(int index, Images::wxNImage *pImage)
 {
 	if (index < 0 || index >= frameCount_) RaiseArgumentOutOfRange(wxS("index"));
 	if (FrameShapes *pShapes = CurrentShapes(); pShapes && currentImage_) UpdateModel(*pShapes);
-	currentImage_ = CloneImage(pImage);
+	currentImage_ = EngineImage(pImage);
 	currentIndex_ = index;
 }
 

@@ -4,6 +4,7 @@
 #include "SampleGlobals.h"
 
 #include <wxLVEngine.h>
+#include <wxNExceptions.h>
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/gdicmn.h>
@@ -78,18 +79,32 @@ NDouble ReadEngine(const EngineOption &option)
 	return 0.0;
 }
 
-// A stored value the engine cannot use would fail every frame from this
-// start on: the start value takes its place, and the terminal says so.
-NDouble ReadStoredDouble(wxConfigBase &config, const EngineOption &option, NDouble startValue)
+// A stored value the program cannot use (no number, one the engine refuses
+// or cannot work with) would fail the start or every frame from it on: the
+// start value takes its place, and the terminal says so, naming the setting.
+void SayStoredValueUnusable(const wchar_t *key, const wxString &stored, NDouble startValue)
 {
-	wxString stored;
-	if (!option.usable || !config.Read(option.key, &stored)) return config.ReadDouble(option.key, startValue);
-	double value = 0;
-	if (config.Read(option.key, &value) && option.usable(value)) return value;
 	const wxString line = wxString::Format(wxS("%s: the stored setting %s=%s cannot be used; %g is used instead.\n"),
-		wxTheApp ? wxTheApp->GetAppName() : wxString(), option.key, stored, startValue);
+		wxTheApp ? wxTheApp->GetAppName() : wxString(), key, stored, startValue);
 	std::fputs(line.utf8_str(), stderr);
-	return startValue;
+}
+
+// The stored text as the option's kind: a boolean is 0 or 1, an integer
+// any whole number (past 32 bits taken as the nearest 32-bit one), a
+// fraction any number.  False when the text is none of these.
+bool ParseStored(wxConfigBase &config, const EngineOption &option, const wxString &stored, NDouble *pValue)
+{
+	if (option.kind == Kind::Double)
+	{
+		double value = 0;
+		if (!config.Read(option.key, &value)) return false;
+		*pValue = value;
+		return true;
+	}
+	long value = 0;
+	if (!stored.ToLong(&value) || (option.kind == Kind::Boolean && value != 0 && value != 1)) return false;
+	*pValue = static_cast<NDouble>(value);
+	return true;
 }
 
 void WriteEngine(const EngineOption &option, NDouble value)
@@ -100,6 +115,37 @@ void WriteEngine(const EngineOption &option, NDouble value)
 	case Kind::Integer: TheEngine().SetParameter<NInt32>(option.id, ToInt32(value)); break;
 	case Kind::Double: TheEngine().SetParameter<NDouble>(option.id, value); break;
 	}
+}
+
+// The stored value of option written into the engine; a missing key
+// writes the start value, and so does a stored one that cannot be used,
+// which the terminal names.
+void LoadEngineOption(wxConfigBase &config, const EngineOption &option)
+{
+	const NDouble startValue = option.startValue();
+	wxString stored;
+	if (!config.Read(option.key, &stored))
+	{
+		WriteEngine(option, startValue);
+		return;
+	}
+	NDouble value = 0;
+	if (ParseStored(config, option, stored, &value) && (!option.usable || option.usable(value)))
+	{
+		try
+		{
+			WriteEngine(option, value);
+			return;
+		}
+		catch (wxNException *pException)
+		{
+			// The engine's own range (a number of threads past the
+			// processor's) is the stored value's limit as well.
+			delete pException;
+		}
+	}
+	SayStoredValueUnusable(option.key, stored, startValue);
+	WriteEngine(option, startValue);
 }
 
 // A colour as SaveOptionSettings writes it.  A name is looked up in the
@@ -138,6 +184,11 @@ bool IsUsableRescaleFactor(NDouble value)
 	return value >= MinRescaleFactor && value <= MaxRescaleFactor;
 }
 
+bool IsUsableMatchingThreshold(long value)
+{
+	return value >= 0 && value <= MaxMatchingThreshold;
+}
+
 void ReadOptionDefaults()
 {
 	Lumivane::wxLVEngine &engine = TheEngine();
@@ -159,18 +210,16 @@ void LoadOptionSettings()
 	LoadColour(config, L"ActiveShapeColor", ActiveShapeColor(), ActiveShapeColorDefault());
 	LoadColour(config, L"InactiveShapeColor", InactiveShapeColor(), InactiveShapeColorDefault());
 	OptionSettings &options = Options();
-	options.matchingThreshold =
-		ToInt32(static_cast<NDouble>(config.ReadLong(L"MatchingThreshold", options.matchingThresholdDefault)));
-	for (const EngineOption &option : engineOptions)
+	options.matchingThreshold = options.matchingThresholdDefault;
+	if (wxString stored; config.Read(L"MatchingThreshold", &stored))
 	{
-		const NDouble startValue = option.startValue();
-		switch (option.kind)
-		{
-		case Kind::Boolean: WriteEngine(option, config.ReadBool(option.key, startValue != 0)); break;
-		case Kind::Integer: WriteEngine(option, config.ReadLong(option.key, static_cast<long>(startValue))); break;
-		case Kind::Double: WriteEngine(option, ReadStoredDouble(config, option, startValue)); break;
-		}
+		long value = 0;
+		if (stored.ToLong(&value) && IsUsableMatchingThreshold(value))
+			options.matchingThreshold = static_cast<NInt32>(value);
+		else
+			SayStoredValueUnusable(L"MatchingThreshold", stored, options.matchingThresholdDefault);
 	}
+	for (const EngineOption &option : engineOptions) LoadEngineOption(config, option);
 }
 
 void SaveOptionSettings()

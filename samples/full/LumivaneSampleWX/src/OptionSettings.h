@@ -52,7 +52,12 @@ private:
 // settings are loaded.
 void ReadOptionDefaults();
 // From the global configuration: the colours, the matching threshold, and
-// every engine setting, which is written into the engine at once.
+// every engine setting, which is written into the engine at once.  A stored
+// setting that cannot be used (a text that is no number of its kind, a
+// value out of the dialog's range for the threshold and the rescale
+// factors, one the engine refuses) is replaced by its start value, and one
+// line on the standard error stream names the setting and both values; no
+// stored value makes the load throw.
 void LoadOptionSettings();
 // Into the global configuration, the engine settings as the engine holds
 // them.
@@ -72,6 +77,9 @@ wxString FormatRescale(NDouble value);
 constexpr NDouble MinRescaleFactor = 0.01;
 constexpr NDouble MaxRescaleFactor = 5.0;
 bool IsUsableRescaleFactor(NDouble value);
+// The matching thresholds the dialog offers.
+constexpr NInt32 MaxMatchingThreshold = 2000000;
+bool IsUsableMatchingThreshold(long value);
 
 }
 

@@ -143,7 +143,7 @@ OptionsDlg::OptionsDlg(wxWindow *parent, const wxString &title)
 	auto *pTop = new wxBoxSizer(wxVERTICAL);
 
 	Group general(this, pTop, wxS("General"), &names_);
-	matchingThreshold_ = general.Row(wxS("Matching threshold:"), MakeSpin(general.Parent(), 2000000));
+	matchingThreshold_ = general.Row(wxS("Matching threshold:"), MakeSpin(general.Parent(), MaxMatchingThreshold));
 	enhanceMask_ = general.Row(wxS("Enable mask enhancements:"), new wxCheckBox(general.Parent(), wxID_ANY, wxString()));
 	recSpeed_ = general.Row(wxS("Recognition speed:"), MakeList(general.Parent(), speeds));
 	useTracking_ = general.Row(wxS("Use tracking:"), new wxCheckBox(general.Parent(), wxID_ANY, wxString()));

@@ -106,7 +106,7 @@ void RecognizeTask::SetFrame(int index, Images::wxNImage *pImage)
 {
 	if (index < 0 || index >= frameCount_) RaiseArgumentOutOfRange(wxS("index"));
 	currentIndex_ = index;
-	currentImage_ = CloneImage(pImage);
+	currentImage_ = EngineImage(pImage);
 }
 
 FrameShapes *RecognizeTask::GetShapes()

@@ -23,9 +23,12 @@ Lumivane::wxLVEngine &Task::Engine()
 	return *theEngine;
 }
 
-std::unique_ptr<Images::wxNImage> Task::CloneImage(Images::wxNImage *pImage)
+std::unique_ptr<Images::wxNImage> Task::EngineImage(Images::wxNImage *pImage)
 {
 	if (!pImage) return nullptr;
+	// The program shows pictures of every depth the kit reads; the engine
+	// reads 8-bit grey and 24-bit colour only.
+	if (Images::wxNImage *pConverted = pImage->EngineCopyIfNeeded()) return std::unique_ptr<Images::wxNImage>(pConverted);
 	std::unique_ptr<wxNObject> pClone(pImage->Clone());
 	auto *pClonedImage = dynamic_cast<Images::wxNImage *>(pClone.get());
 	if (!pClonedImage) return nullptr;

@@ -43,9 +43,10 @@ protected:
 	static Lumivane::wxLVEngine &Engine();
 	static Lumivane::LVRecognition &Recognition() { return *Engine().GetRecognition(); }
 	static Lumivane::LVLearning &Learning() { return *Engine().GetLearning(); }
-	// A clone of pImage, or NULL when there is none or the clone is no
+	// A copy of pImage the engine reads (a clone, or one converted to 8-bit
+	// grey or 24-bit colour), or NULL when there is none or the clone is no
 	// image.
-	static std::unique_ptr<Images::wxNImage> CloneImage(Images::wxNImage *pImage);
+	static std::unique_ptr<Images::wxNImage> EngineImage(Images::wxNImage *pImage);
 	// A new item with a copy of the outline of the engine's result index.
 	static std::unique_ptr<ShapeItem> NewResultItem(NInt index, NDouble score, bool needsLearning);
 };

@@ -53,7 +53,19 @@ bool VideoLoader::Load()
 		// Some files give no rate at all: they are taken as 30 a second.
 		if (rate.Numerator == 0 || rate.Denominator == 0) rate = {30, 1};
 		frameDuration_ = static_cast<NLong>(rate.Denominator) * 10000000 / static_cast<NLong>(rate.Numerator);
-		return true;
+		if (GetCount() > 0) return true;
+		// No frame to count is no frame to show: the mode would open on an
+		// empty view without a word.
+		loadFailure_ = length_ < 0
+			? wxString::Format(wxS("%s: the length of this video cannot be found (the file does not state it, and "
+								   "its end lies past what is looked through: a long tail of zeros, or a stream "
+								   "without an index), so its frames cannot be counted or shown. Copy the video into "
+								   "a new file that states its length (for example with ffmpeg -i <file> -c copy "
+								   "<new file>.mkv), and open that."),
+				  fileName_)
+			: wxString::Format(wxS("%s: the video holds no frame."), fileName_);
+		reader_.reset();
+		return false;
 	}
 	catch (wxNException *pException)
 	{

@@ -52,6 +52,7 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 #include <dlfcn.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -932,7 +933,10 @@ TEST_F(FrameTest, RemoveAndClearOnADatabaseThatCouldNotBeOpenedSaySoAndLeaveTheF
 
 // The message of a frame that fails to load: the fixed text, then the
 // frame's name and what went wrong.
+// What a frame that fails says first: of a file that is gone, and of one
+// that is there but cannot be read at that frame.
 const wxString LoadFailure = wxS("Failed to load frame. Most likely the file was not found or format is invalid.");
+const wxString UnreadableFrame = wxS("Failed to load frame. The file is there, but this frame of it cannot be read.");
 
 // Answers the failure message of a frame, checking its text, and notes
 // whether playback ran while it showed.
@@ -966,7 +970,7 @@ TEST_F(FrameTest, AFrameThatFailsToLoadIsReportedAndEndsPlayback)
 {
 	const std::vector<std::string> files = {Samples + "box.png", Samples + "box_in_scene.png", Samples + "box.png"};
 	Open<BrokenSecondFrame>(LVSampleFrm::ID_RECOGNIZE, files);
-	const wxString failure = LoadFailure + wxS("\n\n") + wxString(files[1]);
+	const wxString failure = UnreadableFrame + wxS("\n\n") + wxString(files[1]);
 	wxTimerEvent tick(frame_->GetTimer());
 	for (int playback = 0; playback < 2; ++playback)
 	{
@@ -1006,7 +1010,7 @@ TEST_F(FrameTest, AnUnreadableFileAmongOthersIsSteppedPlayedAndJumpedPast)
 	Open(LVSampleFrm::ID_LEARN, files);
 	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
 	EXPECT_EQ(Status(1), wxString("(1 / 3) " + files[0]));
-	const wxString failure = LoadFailure + wxS("\n\n") + wxString(broken) + wxS(": ");
+	const wxString failure = UnreadableFrame + wxS("\n\n") + wxString(broken) + wxS(": ");
 
 	// Next.
 	wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectLoadFailure(frame_, failure));
@@ -1057,6 +1061,17 @@ TEST_F(FrameTest, AnUnreadableFileAmongOthersIsSteppedPlayedAndJumpedPast)
 	wxTEST_DIALOG(playUntil([&] { return frame_->GetFrameIndex() == 2; }), ExpectNoDialog().Optional());
 	EXPECT_EQ(frame_->GetFrameIndex(), 2);
 	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
+}
+
+// A picture removed after the source was loaded: "not found" is the case.
+TEST_F(FrameTest, AFileThatWentSaysItWasNotFound)
+{
+	const std::string gone = home_.Path() + "/gone.png";
+	ASSERT_EQ(std::system(("cp " + Samples + "box.png '" + gone + "'").c_str()), 0);
+	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png", gone});
+	ASSERT_EQ(std::remove(gone.c_str()), 0);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectLoadFailure(frame_, LoadFailure + wxS("\n\n") + wxString(gone)));
+	EXPECT_EQ(frame_->GetFrameIndex(), 1);
 }
 
 // An H.264 MP4 clip of 640x480 frames at 30 a second, some 4,200 bytes
@@ -1122,7 +1137,10 @@ TEST_P(CutVideoTest, CountsTheFramesTheFileHoldsOnceItSaidItIsCutShort)
 		EXPECT_EQ(Status(1), wxString::Format(wxS("(%d / %d) %s"), decoded, decoded, cut));
 		EXPECT_FALSE(frame_->GetTimer().IsRunning());
 	};
-	const wxString failure = LoadFailure + wxS("\n\n") + wxString(cut) + wxS(": The file is cut short: ");
+	// The last frame the file holds is shown, and the message says so.
+	const wxString failure = wxString::Format(wxS("The video ends before the frame asked for: the file is cut short "
+												  "after frame %d, which is shown.\n\n%s: The file is cut short: "),
+		decoded, wxString(cut));
 	wxTimerEvent tick(frame_->GetTimer());
 
 	// A step past the end.
@@ -1256,7 +1274,7 @@ TEST_P(DamagedVideoTest, ADamagedFrameSaysSoUnderItsOwnNumber)
 		EXPECT_EQ(Status(0), wxS("No objects found"));
 		EXPECT_EQ(Status(1), wxString::Format(wxS("(%d / 120) %s"), number, clip));
 	};
-	const wxString failure = LoadFailure + wxS("\n\n") + wxString(clip) + wxS(": ");
+	const wxString failure = UnreadableFrame + wxS("\n\n") + wxString(clip) + wxS(": ");
 	const auto expectDamaged = [&]
 	{
 		EXPECT_EQ(frame_->GetFrameIndex(), 59);
@@ -1688,6 +1706,31 @@ TEST_F(FrameTest, AVideoThatDoesNotLoadIsReportedWithTheReason)
 		EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
 		EXPECT_EQ(Enabled(), IdleCommands);
 	}
+}
+
+// An MPEG transport stream (no length stated) whose end lies past a zero
+// tail longer than the reader looks through has no length, and its packets
+// are not listed to its end, so it has no frames to count: the mode does
+// not open on an empty view, and the message names the file and why.
+TEST_F(FrameTest, AVideoOfUnknownLengthIsReportedWithTheFileAndWhyItCannotBeShown)
+{
+	const std::string path = home_.Path() + "/clip.ts";
+	ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc=size=160x120:rate=10 -frames:v 20 -f mpegts - > '" +
+		path + "' && truncate -s +80M '" + path + "'").c_str()), 0);
+	{
+		Media::wxNMediaReader reader{wxString(path)};
+		ASSERT_LT(reader.GetLength(), 0);
+	}
+	frame_->GetSourceChoice()->SetSelection(2);
+	frame_->SetSourceFactory([&](int) -> std::unique_ptr<ImageLoader> {
+		return std::make_unique<PickedVideo>(std::vector<std::string>{path});
+	});
+	wxString shown;
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectAnyMessage(&shown));
+	EXPECT_TRUE(shown.StartsWith(wxS("Failed to load video from the selected file.\n\n") + wxString(path) +
+		wxS(": the length of this video cannot be found"))) << shown;
+	EXPECT_EQ(frame_->GetSource(), nullptr);
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
 }
 
 TEST_F(FrameTest, HowToShowsTheHelpPane)
@@ -2508,11 +2551,18 @@ TEST_F(CaptureTest, ClosingWhileCapturingEndsWithoutTheFinishEvent)
 }
 
 // A network camera that takes the connection and never answers keeps the
-// start of live recognition waiting for it; Space ends that start at once,
-// as a finish: no failure is said (the start would give up on its own
-// after about 10 s, and say so), and the frame is idle again.
-TEST_F(CaptureTest, SpaceEndsAStartThatWaitsForASilentCamera)
+// start of live recognition or of a recording waiting for it; Space ends
+// that start at once, as a finish, and the frame is idle again.  Live
+// recognition says no failure (the start would give up on its own after
+// about 10 s, and say so); a recording says that the camera gave no
+// picture and why, and leaves no file of a header alone behind.
+class SilentCameraCaptureTest : public CaptureTest, public testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(SilentCameraCaptureTest, SpaceEndsAStartThatWaitsForASilentCamera)
+{
+	const bool recording = GetParam();
 	{
 		const std::string ip = KitTest::ProcessLoopbackAddress();
 		KitTest::SilentPeer peer(ip, 80);
@@ -2522,14 +2572,35 @@ TEST_F(CaptureTest, SpaceEndsAStartThatWaitsForASilentCamera)
 		SelectSource(3);
 		ExpectCameraDialog silent;
 		silent.Showing(wxS("Silent"));
-		wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), silent);
+		if (recording)
+		{
+			wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), silent, ExpectCompressor(0));
+		}
+		else
+		{
+			wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), silent);
+		}
 		ASSERT_NE(frame_->GetCapturer(), nullptr);
 		// The start reached the camera, which will not answer.
 		peer.WaitForConnection();
 
 		wxCommandEvent space(wxEVT_BUTTON, LVSampleFrm::ID_FINISH_CAPTURE);
 		frame_->ProcessWindowEvent(space);
-		wxTEST_DIALOG(Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); }), ExpectNoDialog().Optional());
+		const auto finished = [&] { Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); }); };
+		if (recording)
+		{
+			wxString shown;
+			wxTEST_DIALOG(finished(), ExpectAnyMessage(&shown));
+			EXPECT_TRUE(shown.StartsWith(wxS("Nothing was recorded: the camera gave no picture. The camera had not "
+											 "answered its start when the capture was finished"))) << shown;
+			EXPECT_NE(shown.find(wxString(video_)), wxString::npos) << shown;
+			EXPECT_FALSE(std::filesystem::exists(video_));
+			EXPECT_EQ(frame_->GetSource(), nullptr);
+		}
+		else
+		{
+			wxTEST_DIALOG(finished(), ExpectNoDialog().Optional());
+		}
 		EXPECT_EQ(framesTaken_, 0);
 		EXPECT_EQ(Enabled(), IdleCommands);
 		EXPECT_FALSE(frame_->GetDockManager().GetPane(wxS("finish_capture")).IsShown());
@@ -2542,6 +2613,9 @@ TEST_F(CaptureTest, SpaceEndsAStartThatWaitsForASilentCamera)
 	DeviceManager::wxCameraMan::Initialize();
 	DeviceManager::wxCameraMan::Uninitialize();
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, SilentCameraCaptureTest, testing::Values(false, true),
+	[](const testing::TestParamInfo<bool> &info) { return std::string(info.param ? "Recording" : "LiveRecognition"); });
 
 TEST_F(CaptureTest, CancellingTheCameraDialogLeavesTheFrameIdle)
 {

@@ -176,6 +176,31 @@ TEST_F(OptionsTest, StoredRescaleFactorsTheEngineCannotUseFallBackToItsDefault)
 	}
 }
 
+// Every stored setting the program cannot use starts from its start value
+// and is named on one line, as the rescale factors above; none stops the
+// start with the engine's refusal.
+class StoredSettingTest : public OptionsTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(StoredSettingTest, AnUnusableStoredValueFallsBackToItsStartValueNamingTheSetting)
+{
+	UseConfiguration(std::string(GetParam()) + "\n");
+	Disturb();
+	KitTest::StderrCapture errors;
+	EXPECT_NO_THROW(LoadOptionSettings());
+	const std::string said = errors.Text();
+	ExpectStartValues();
+	EXPECT_NE(said.find(std::string("the stored setting ") + GetParam() + " cannot be used"), std::string::npos)
+		<< said;
+	EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, StoredSettingTest,
+	::testing::Values("RecNumberOfThreads=100000", "RecNumberOfThreads=0", "RecNumberOfThreads=many",
+		"MatchingThreshold=-5", "MatchingThreshold=2000001", "MatchingThreshold=high", "EnhanceMask=2",
+		"UseTracking=yes", "RecSpeed=fast", "LrnMode=1.5", "LrnImageRescaleFactor=0"));
+
 TEST_F(OptionsTest, OkRefusesARescaleFactorTheEngineCannotUseNamingTheField)
 {
 	OptionsDlg dialog(nullptr, wxS("Options"));

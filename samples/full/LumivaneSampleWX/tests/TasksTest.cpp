@@ -8,7 +8,9 @@
 #include "LearnTask.h"
 #include "RecognizeTask.h"
 #include "SampleGlobals.h"
+#include <NImage.h>
 #include <NParameters.h>
+#include <NPixelFormat.h>
 #include <wxSampleException.h>
 #include <wx/config.h>
 #include <wx/image.h>
@@ -16,6 +18,7 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -205,6 +208,65 @@ TEST_F(TasksTest, LearnedBoxIsSavedAndRecognisedInTheScene)
 	ASSERT_TRUE(outside);
 	EXPECT_TRUE(outside->IsKindOf(wxCLASSINFO(wxNArgumentException))) << outside->ToString();
 }
+
+// box.png written by ImageMagick in each PNG layout the program shows: the
+// depth the file is read in, and learning from it gives a model all the
+// same (the engine itself reads 8-bit grey and 24-bit colour only).
+struct PngLayout
+{
+	const char *name;
+	const char *options;
+	NPixelFormat (*readAs)();
+};
+
+class PngLayoutTest : public TasksTest, public ::testing::WithParamInterface<PngLayout>
+{
+};
+
+TEST_P(PngLayoutTest, OutlinedObjectIsLearnedAndFoundInTheScene)
+{
+	const PngLayout &layout = GetParam();
+	const std::string path = home_.Path() + "/box.png";
+	ASSERT_EQ(std::system(("convert /usr/share/doc/opencv-doc/examples/data/box.png " + std::string(layout.options) +
+		"'" + path + "'").c_str()), 0);
+	ImagePtr box(LoadImageFile(wxString(path)));
+	ASSERT_TRUE(box);
+	NPixelFormat readAs = 0;
+	ASSERT_EQ(NImageGetPixelFormat(box->GetHandle(), &readAs), N_OK);
+	ASSERT_EQ(readAs, layout.readAs()) << std::hex << readAs;
+
+	{
+		LearnTask task(1, &database_);
+		task.SetFrame(0, box.get());
+		AddOutline(*task.GetShapes(), WholeBox);
+		bool finished = false;
+		wxTEST_DIALOG(finished = task.Finish(nullptr, false), ExpectIdentifier(wxS("box")));
+		EXPECT_TRUE(finished);
+		EXPECT_FALSE(task.GetModel()->IsEmpty());
+	}
+	EXPECT_EQ(Rows(), "box");
+
+	// Recognition takes the same layout.
+	RecognizeTask recognize(1, &database_);
+	recognize.SetFrame(0, box.get());
+	EXPECT_EQ(recognize.GetShapes()->GetCount(), 1);
+}
+
+NPixelFormat GreyWithAlpha()
+{
+	NPixelFormat format = 0;
+	NPixelFormatWithExtraChannel(npfGrayscale, necAlpha, &format);
+	return format;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PngLayoutTest,
+	::testing::Values(PngLayout{"Rgb16", "-depth 16 PNG48:", [] { return npfRgb16U; }},
+		PngLayout{"Grey16", "-depth 16 -define png:bit-depth=16 -define png:color-type=0 PNG:", [] { return npfGrayscale16U; }},
+		PngLayout{"GreyAlpha", "-colorspace Gray -alpha set -define png:color-type=4 -depth 8 PNG:", GreyWithAlpha},
+		PngLayout{"RgbA", "-alpha set PNG32:", [] { return npfRgbA; }},
+		PngLayout{"RgbA16", "-alpha set PNG64:", [] { return npfRgbA16U; }},
+		PngLayout{"Palette", "-colors 200 PNG8:", [] { return npfRgbIndexed8; }}),
+	[](const ::testing::TestParamInfo<PngLayout> &info) { return std::string(info.param.name); });
 
 TEST_F(TasksTest, IdentifierMustBeGivenAndNew)
 {

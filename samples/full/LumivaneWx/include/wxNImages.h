@@ -37,9 +37,20 @@ public:
 	// engine's segmentation take: a new image, the caller's, or NULL when
 	// this one is RGB already.
 	wxNImage *RgbCopyIfNeeded();
+	// The same pixels in the layouts the engine's learning and recognition
+	// read: 8-bit grey from any grey image (16 bits, with alpha, 1 bit),
+	// 24-bit RGB from any other (16 bits a channel, with alpha, a palette);
+	// alpha is dropped.  A new image, the caller's, or NULL when this one
+	// is in such a layout already.  Throws what the conversion refuses,
+	// with nothing made.
+	wxNImage *EngineCopyIfNeeded();
 
 protected:
 	wxNImage(HNObject handle, HNType hType);
+
+private:
+	// A converted copy, or NULL when the image has pixelFormat already.
+	wxNImage *CopyIfNeeded(NPixelFormat pixelFormat);
 
 	wxDECLARE_ABSTRACT_CLASS(wxNImage);
 };

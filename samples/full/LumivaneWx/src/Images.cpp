@@ -55,16 +55,28 @@ NUInt32 wxNImage::GetHeight()
 	return value;
 }
 
+wxNImage *wxNImage::CopyIfNeeded(NPixelFormat pixelFormat)
+{
+	NPixelFormat current = 0;
+	CheckResult(NImageGetPixelFormat(GetHandle(), &current));
+	if (current == pixelFormat) return nullptr;
+	NHalfMadeObject hCopy;
+	CheckResult(NImageCreateFromImage(pixelFormat, 0, GetHandle(), 0, hCopy.Out()));
+	wxNImage *pCopy = FromHandle(hCopy.Get());
+	hCopy.Release();
+	return pCopy;
+}
+
 wxNImage *wxNImage::RgbCopyIfNeeded()
 {
-	NPixelFormat pixelFormat = 0;
-	CheckResult(NImageGetPixelFormat(GetHandle(), &pixelFormat));
-	if (pixelFormat == npfRgb) return nullptr;
-	NHalfMadeObject hRgb;
-	CheckResult(NImageCreateFromImage(npfRgb, 0, GetHandle(), 0, hRgb.Out()));
-	wxNImage *pRgb = FromHandle(hRgb.Get());
-	hRgb.Release();
-	return pRgb;
+	return CopyIfNeeded(npfRgb);
+}
+
+wxNImage *wxNImage::EngineCopyIfNeeded()
+{
+	NPixelFormat current = 0;
+	CheckResult(NImageGetPixelFormat(GetHandle(), &current));
+	return CopyIfNeeded(NPixelFormatGetPixelType(current) == nptGrayscale ? npfGrayscale : npfRgb);
 }
 
 wxNImageFormat *wxNImageFormat::Tiff = nullptr;

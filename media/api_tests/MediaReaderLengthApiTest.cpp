@@ -349,8 +349,9 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaReaderBoundedOpenApiTest,
 // demuxer and the decoder still hold when the zeros come handed out), and
 // every sound sample, the read ending with success.  In the file with
 // zeros within (a recording that went on after a gap), the pictures after
-// the zeros still come.
-constexpr uintmax_t zerosWithin = uintmax_t(60) << 20;
+// the zeros still come: the gap is shorter than what a read looks through
+// for a packet (a longer one ends the file there, as the tail table shows).
+constexpr uintmax_t zerosWithin = uintmax_t(4) << 20;
 
 struct WholeCase
 {

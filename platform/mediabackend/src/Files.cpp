@@ -454,8 +454,10 @@ bool FilePackets::Seek(int64_t time)
 	int64_t target = time == 0 ? start - AV_TIME_BASE : wanted;
 	for (int64_t back = AV_TIME_BASE;; back *= 2)
 	{
+		// A search by the packets' times fails where it meets bytes
+		// holding no packet (a recorder's gap of zeros in an MPEG-TS): the
+		// file goes further back as for a seek that landed late.
 		const int result = av_seek_frame(context_, -1, target, AVSEEK_FLAG_BACKWARD);
-		if (result < 0 && target == wanted) return false;
 		if (result >= 0 && LandedBy(time)) return true;
 		Forget();
 		if (target < start) return av_seek_frame(context_, -1, start, AVSEEK_FLAG_BACKWARD) >= 0;

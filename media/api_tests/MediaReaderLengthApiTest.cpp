@@ -56,19 +56,20 @@ VideoTest::ScratchFolder &Folder()
 
 // A copy of the case's file with zeros after it, as a recorder's
 // pre-allocated file leaves them, and within it (where a recording went on
-// after a gap), at a multiple of 188 bytes (an MPEG-TS packet) near its
-// middle; sparse, so that many zeros cost no disk.
-std::string WithZeros(const std::string &file, uintmax_t tail, uintmax_t within = 0)
+// after a gap), at a multiple of 188 bytes (an MPEG-TS packet): after its
+// first `after` bytes where that is not 0, else near its middle; sparse,
+// so that many zeros cost no disk.
+std::string WithZeros(const std::string &file, uintmax_t tail, uintmax_t within = 0, size_t after = 0)
 {
 	if (!tail && !within) return file;
 	const std::string copy = Folder().Path(std::to_string(tail) + "-" + std::to_string(within) + "-" +
-		std::filesystem::path(file).filename().string());
+		std::to_string(after) + "-" + std::filesystem::path(file).filename().string());
 	std::error_code error;
 	if (!std::filesystem::exists(copy, error))
 	{
 		std::ifstream in(file, std::ios::binary);
 		const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-		const size_t middle = bytes.size() / 2 / 188 * 188;
+		const size_t middle = std::min(after ? after : bytes.size() / 2, bytes.size()) / 188 * 188;
 		std::ofstream out(copy, std::ios::binary);
 		out.write(bytes.data(), static_cast<std::streamsize>(middle));
 		// Skipped over, not written: a hole in the file.
@@ -143,7 +144,8 @@ struct FileCase
 	ClipCase clip;
 	NMediaType mediaType = nmtVideo;
 	uintmax_t zeroTail = 0; // bytes of zeros after the file
-	uintmax_t zerosWithin = 0; // bytes of zeros put in near its middle (WithZeros)
+	uintmax_t zerosWithin = 0; // bytes of zeros put in (WithZeros)
+	size_t zerosAfter = 0; // the bytes before them; 0: about half the file
 };
 
 // Lengths against ffprobe's packets.  Files that start their pictures late
@@ -207,6 +209,19 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaReaderLengthApiTest,
 // unknown, and its first pictures or sound read as any file's.
 constexpr uintmax_t largeTail = uintmax_t(4) << 30;
 constexpr uint64_t openingBound = uint64_t(256) << 20;
+// A recorder's gap of zeros within a file, more than the stream info's
+// bound on an opening's reads (32 MiB) and less than twice it.
+constexpr uint64_t streamInfoBound = uint64_t(32) << 20;
+constexpr uintmax_t zerosWithin = uintmax_t(60) << 20;
+// Where the gap comes after the first pictures' packets of an MPEG-TS (its
+// first 30 packets of 188 bytes), the stream info, which wants more
+// pictures than those to tell their rate and order, looks for them through
+// the zeros until the bound cuts its read off.  Making a reader of that
+// file reads the bound on each of the two openings it makes (the filter
+// graph's two, the media session's probe and decoder), and a few MiB for
+// the end's packets (a bound twice as large reads some 120 MiB).
+constexpr size_t afterFirstPictures = 30 * 188;
+constexpr uint64_t cutOpeningsRead = 2 * streamInfoBound + (uint64_t(8) << 20);
 // Opening a small file takes a fraction of a second, under the sanitizers
 // too; what passes over zeros a step at a time takes minutes.
 constexpr auto openingTime = std::chrono::seconds(20);
@@ -226,6 +241,7 @@ struct LargeCase
 	// Left as a program showing a paused picture leaves it before its first
 	// stop: the filter graph's read ahead has gone on into the zeros.
 	bool paused = false;
+	uint64_t openingRead = openingBound; // what making the reader reads at most
 };
 
 const LargeCase largeCases[] = {
@@ -250,6 +266,8 @@ const LargeCase largeCases[] = {
 	{{{"large-raw.h264",
 		"-f lavfi -i testsrc2=size=640x480:rate=25:duration=60 -c:v libx264 -preset ultrafast -qp 0 -g 25"}},
 		false, false},
+	{{{"zeros-early.ts", H264_BFRAMES "-g 25"}, nmtVideo, 0, zerosWithin, afterFirstPictures}, true, true, false,
+		cutOpeningsRead},
 };
 
 using LargeRow = std::tuple<Path, LargeCase>;
@@ -282,7 +300,7 @@ TEST_P(MediaReaderBoundedOpenApiTest, ReadsABoundedPart)
 	const FileCase &fileCase = largeCase.file;
 	const std::string made = ClipPictures::MadeFile(fileCase.clip);
 	ASSERT_FALSE(made.empty());
-	const std::string file = WithZeros(made, fileCase.zeroTail, fileCase.zerosWithin);
+	const std::string file = WithZeros(made, fileCase.zeroTail, fileCase.zerosWithin, fileCase.zerosAfter);
 	const uint64_t before = BytesRead();
 	ResetPeakMemory();
 	const uint64_t memoryBefore = StatusBytes("VmRSS");
@@ -292,7 +310,7 @@ TEST_P(MediaReaderBoundedOpenApiTest, ReadsABoundedPart)
 	EXPECT_LT(static_cast<int64_t>(StatusBytes("VmHWM") - memoryBefore), static_cast<int64_t>(openingMemory));
 	const uint64_t read = BytesRead() - before;
 	ASSERT_TRUE(reader);
-	EXPECT_LE(read, openingBound) << "of " << std::filesystem::file_size(file);
+	EXPECT_LE(read, largeCase.openingRead) << "of " << std::filesystem::file_size(file);
 	EXPECT_EQ(LengthOf(reader.get()), largeCase.stated ? ProbedLength(made, fileCase.mediaType) : -1);
 	// What the bound cut off the opening's reads is still read: the first
 	// second of the file comes whole, and again after a stop, which ends
@@ -347,17 +365,19 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaReaderBoundedOpenApiTest,
 // Files closed by zeros, or with a recorder's gap of zeros within them,
 // read whole on both paths: every picture as ffmpeg decodes it (what the
 // demuxer and the decoder still hold when the zeros come handed out), and
-// every sound sample, the read ending with success.  In the file with
+// every sound sample, the read ending with success.  In the files with
 // zeros within (a recording that went on after a gap), the pictures after
-// the zeros still come: the gap is shorter than what a read looks through
+// the zeros still come, also where the stream info's read was cut off in
+// the zeros by its bound: the gap is shorter than what a read looks through
 // for a packet (a longer one ends the file there, as the tail table shows).
-constexpr uintmax_t zerosWithin = uintmax_t(4) << 20;
+constexpr uintmax_t shortGap = uintmax_t(4) << 20;
 
 struct WholeCase
 {
 	ClipCase clip;
 	uintmax_t zeroTail = 0, zerosWithin = 0;
 	bool sound = false;
+	size_t zerosAfter = 0; // as FileCase's
 };
 
 const WholeCase wholeCases[] = {
@@ -366,7 +386,8 @@ const WholeCase wholeCases[] = {
 	{{"zeros-nobframes.ts", TWO_SECONDS "-c:v libx264 -pix_fmt yuv420p -bf 0"}, 1u << 20},
 	{{"zeros-mpeg2.ts", TWO_SECONDS FOUR_SECONDS_SOUND "-c:v mpeg2video -bf 2 -c:a mp2 -shortest"}, 1u << 20, 0,
 		true},
-	{{"zeros-within.ts", H264_BFRAMES "-g 25"}, 0, zerosWithin},
+	{{"zeros-within.ts", H264_BFRAMES "-g 25"}, 0, shortGap},
+	{{"zeros-early.ts", H264_BFRAMES "-g 25"}, 0, zerosWithin, false, afterFirstPictures},
 };
 
 using WholeRow = std::tuple<Path, WholeCase>;
@@ -381,7 +402,7 @@ TEST_P(MediaReaderZerosReadApiTest, ReadsEveryPictureAndSample)
 	const ClipPictures::Clip &clip = ClipPictures::MadeClip(wholeCase.clip);
 	ASSERT_FALSE(clip.path.empty());
 	ASSERT_FALSE(clip.times.empty());
-	const std::string file = WithZeros(clip.path, wholeCase.zeroTail, wholeCase.zerosWithin);
+	const std::string file = WithZeros(clip.path, wholeCase.zeroTail, wholeCase.zerosWithin, wholeCase.zerosAfter);
 	Held reader = Open(file, wholeCase.sound ? static_cast<NMediaType>(nmtAudio | nmtVideo) : nmtVideo,
 		path.sourceFlags);
 	ASSERT_TRUE(reader);

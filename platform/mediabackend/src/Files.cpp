@@ -533,8 +533,10 @@ bool FilePackets::Seek(int64_t time)
 	int64_t openKey = -1;
 	for (int64_t back = AV_TIME_BASE;; back *= 2)
 	{
+		// A search by the packets' times fails where it meets bytes
+		// holding no packet (a recorder's gap of zeros in an MPEG-TS): the
+		// file goes further back as for a seek that landed late.
 		const int result = SeekFrame(target);
-		if (result < 0 && target == wanted) return false;
 		const int64_t open = openKey;
 		if (result >= 0 && LandedBy(time, openKey)) return true;
 		Forget();

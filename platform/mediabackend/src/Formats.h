@@ -160,8 +160,9 @@ public:
 	// duration, in the stream's units); -1 when unknown.
 	int64_t End(int stream) const;
 	// Moves the file to a key frame from which the picture at or just after
-	// time (100-ns units from the file's start) decodes; false when the file
-	// cannot seek.
+	// time (100-ns units from the file's start) decodes, from the file's
+	// start where no search by time gets there; false when the file cannot
+	// seek.
 	bool Seek(int64_t time);
 	// From another thread: ends a read in progress, and every read after
 	// it, at the file's next read of bytes.  A demuxer that looks for its

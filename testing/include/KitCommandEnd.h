@@ -22,9 +22,9 @@
 //            usual (for fixtures that check what happens at the end).
 // Before failing, the fixture prints every process it started, so that the
 // table can check each is gone, and then starts one more: a peer that ends
-// in the same instant as the program with a status of its own, as a peer
-// reading a pipe from the program does, so that every row also checks that
-// the entry's status is the program's and not that peer's.
+// in the same instant as the program with a status of its own (it has ended
+// and not been waited for when the program ends), so that every row also
+// checks that the entry's status is the program's and not that peer's.
 
 #include <gtest/gtest.h>
 

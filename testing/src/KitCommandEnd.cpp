@@ -79,28 +79,21 @@ void ActOutFixtureFailure()
 			std::find(descendants.begin(), descendants.end(), entry.pid) == descendants.end())
 			listing += "fixture neighbour " + std::to_string(entry.pid) + " " + ProcessCommand(entry.pid) + "\n";
 	if (const char *szHome = std::getenv("HOME")) listing += std::string("fixture home ") + szHome + "\n";
-	// A peer that ends in the same instant as the program: it reads a pipe
-	// that only the program writes to and ends at its end.  Forked, it also
-	// keeps the program's end of the runner's phase socket, so the runner
-	// wakes at the program's end only once this peer has ended as well, and
-	// reaps the two in one sweep.
-	int ends[2];
-	if (pipe2(ends, O_CLOEXEC) == 0)
+	// A peer that ends in the same instant as the program, with a status
+	// of its own: it has ended and the program has not yet waited for it,
+	// so at the program's end it is handed to the runner already ended, and
+	// the runner's next sweep reaps it together with the program, whatever
+	// the timing.  (A peer that ends after the program, at the end of a
+	// pipe, meets the same sweep only most of the time.)
+	const pid_t peer = fork();
+	if (peer == 0) _exit(endingPeerStatus);
+	if (peer > 0)
 	{
-		const pid_t peer = fork();
-		if (peer == 0)
+		siginfo_t ended = {};
+		while (waitid(P_PID, static_cast<id_t>(peer), &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR)
 		{
-			close(ends[1]);
-			char c;
-			for (;;)
-			{
-				const ssize_t count = read(ends[0], &c, 1);
-				if (count == 0 || (count < 0 && errno != EINTR)) break;
-			}
-			_exit(endingPeerStatus);
 		}
-		close(ends[0]);
-		if (peer > 0) listing += "fixture peer ending with the program " + std::to_string(peer) + "\n";
+		listing += "fixture peer ending with the program " + std::to_string(peer) + "\n";
 	}
 	std::fputs(listing.c_str(), stdout);
 	std::fflush(stdout);

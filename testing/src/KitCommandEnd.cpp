@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <map>
 #include <thread>
 
@@ -314,6 +315,9 @@ void ExpectFixtureEntryEnds(const CommandEndCase &c)
 	// The peer that ended with the program is no failure of the program's.
 	EXPECT_EQ(end.output.find("ended with status " + std::to_string(endingPeerStatus) + " "), std::string::npos)
 		<< end.output;
+	EXPECT_EQ(end.output.find("kit_test_runner: the test program passed but left ") != std::string::npos,
+		c.failure == "pass" && leftProcesses)
+		<< end.output;
 	EXPECT_GT(end.endingPeer, 0) << "the fixture did not reach its failure: " << end.output;
 	EXPECT_FALSE(end.programProcesses.empty()) << "the fixture started no peer of its own: " << end.output;
 	// What the program left is named, unless the runner's bound ended it
@@ -328,7 +332,8 @@ void ExpectFixtureEntryEnds(const CommandEndCase &c)
 	for (const std::string &file : end.peerFiles)
 	{
 		EXPECT_FALSE(std::filesystem::exists(file)) << "the peer was killed before it was asked to end\n" << end.output;
-		std::filesystem::remove(file);
+		std::error_code ignored;
+		std::filesystem::remove(file, ignored);
 	}
 	if (*c.fixture.wrapper)
 	{

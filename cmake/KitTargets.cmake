@@ -199,10 +199,12 @@ endfunction()
 # program's tables and with the machine's load, and every test program guards
 # each of its tests itself (KitTest::WatchEveryTest,
 # testing/include/KitWatchdog.h).  Every entry runs under the test runner
-# (kit_test_runner, testing/runner/), which ends every process a test started
-# once the program has ended however it ended (a peer left running would hold
-# the entry's output open and CTest would wait for it for good), and ends a
-# phase of the program that outlasts the per-test limit and a minute.
+# (kit_test_runner, testing/runner/), whose status is the program's own; it
+# ends every process a test started once the program has ended however it
+# ended (a peer left running would hold the entry's output open and CTest
+# would wait for it for good), failing a program that passed but left one
+# running, and ends a phase of the program that outlasts the per-test limit
+# and a minute.
 set(KIT_TEST_SHARDS 0 CACHE STRING "Run each test program as this many CTest entries (0: one entry per test)")
 set(KIT_TEST_RUNNER ${PROJECT_BINARY_DIR}/testing/kit_test_runner)
 

@@ -23,9 +23,11 @@ test_jobs="${KIT_JOBS:-$(nproc)}"
 # per test inside every test program instead (KIT_TEST_TIME_LIMIT seconds a
 # test, 600 by default; testing/include/KitWatchdog.h), from its start-up to
 # its exit, and the GUI runner bounds its X server's start the same way.
-# Every entry runs under the test runner (testing/runner/), which ends every
-# process a test started once its program has ended, however it ended, and
-# ends a program one of whose phases outlasts the limit and a minute.
+# Every entry runs under the test runner (testing/runner/), whose status is
+# the program's own; it ends every process a test started once its program
+# has ended, however it ended (a program that passed but left one running
+# fails), and ends a program one of whose phases outlasts the limit and a
+# minute.
 # Every build here turns compiler warnings into errors, so the kit stays
 # free of them in every configuration.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \

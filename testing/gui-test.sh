@@ -8,7 +8,10 @@
 # itself, and the server's start and end here get the same per-test limit
 # (KIT_TEST_TIME_LIMIT seconds, 600 by default), so a hung server fails the
 # run instead of blocking it.  The test runner that CTest runs this under
-# (testing/runner/) ends the server too if this script is ended first.
+# (testing/runner/) ends the server too if this script is ended first; when
+# the runner ends the run (its outer bound, or asked to stop) it asks this
+# script, the program and the server to end (SIGTERM) before it kills them,
+# and the script then ends its server and removes its folder.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # The limit is read as every test program reads it (testing/include/

@@ -1,7 +1,8 @@
 // The test command ends whatever a devices test does while a scripted camera
-// it started serves (it hangs, crashes, aborts or is killed, in a test or in
-// its suite's set-up, as the exit table starts its camera): the entry ends,
-// names the test or phase, and the camera is gone.  The fixtures are run
+// it started serves (it hangs, fails, crashes, aborts, is killed or passes,
+// in a test or in its suite's set-up, as the exit table starts its camera):
+// the entry ends with the program's own status (a pass that left the camera
+// running fails), names the test or phase, and the camera is gone.  The fixtures are run
 // only by this table, each in a program of its own, as CTest runs an entry.
 
 #include "ConfiguredCameraFixture.h"
@@ -11,9 +12,8 @@
 #include <KitServer.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <iterator>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,72 +46,34 @@ TEST(DevicesCommandEndFixture, DISABLED_CiscoCamera)
 	KitTest::ActOutFixtureFailure();
 }
 
-class DevicesCommandEndSetUpFixture : public ::testing::Test
+class DevicesCommandEndSetUpFixture : public KitTest::SetUpFailureFixture<MobotixCamera>
 {
-protected:
-	static void SetUpTestSuite()
-	{
-		if (KitTest::FixtureFailure().empty()) return;
-		camera_ = MobotixCamera().release();
-		KitTest::ActOutFixtureFailure();
-	}
-
-	static KitTest::Server *camera_;
 };
-
-KitTest::Server *DevicesCommandEndSetUpFixture::camera_ = nullptr;
 
 TEST_F(DevicesCommandEndSetUpFixture, DISABLED_Nothing)
 {
 }
 
-struct CameraCase
-{
-	const char *name;
-	const char *filter;
-	const char *phase;
-};
-
-struct CommandEndCase
-{
-	CameraCase camera;
-	std::string failure;
-};
-
-void PrintTo(const CommandEndCase &c, std::ostream *os)
-{
-	*os << c.camera.name << " " << c.failure;
-}
-
-const CameraCase cameraCases[] = {
+const KitTest::CommandEndFixture cameraFixtures[] = {
 	{"MobotixCamera", "DevicesCommandEndFixture.DISABLED_MobotixCamera",
 		"test DevicesCommandEndFixture.DISABLED_MobotixCamera"},
 	{"CiscoCamera", "DevicesCommandEndFixture.DISABLED_CiscoCamera", "test DevicesCommandEndFixture.DISABLED_CiscoCamera"},
 	{"CameraOfTheSuiteSetUp", "DevicesCommandEndSetUpFixture.*", "the program's start-up before its first test"},
 };
 
-std::vector<CommandEndCase> CommandEndCases()
-{
-	std::vector<CommandEndCase> cases;
-	for (const CameraCase &camera : cameraCases)
-		for (const std::string &failure : KitTest::QuickFixtureFailures()) cases.push_back({camera, failure});
-	return cases;
-}
-
-class DevicesCommandEnd : public ::testing::TestWithParam<CommandEndCase>
+class DevicesCommandEnd : public KitTest::CommandEndTable
 {
 };
 
 TEST_P(DevicesCommandEnd, EndsNamesTheFailureAndLeavesNoCamera)
 {
-	const CommandEndCase &c = GetParam();
-	KitTest::ExpectFixtureEntryEnds(c.camera.name, c.camera.filter, c.failure, c.camera.phase);
+	KitTest::ExpectFixtureEntryEnds(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, DevicesCommandEnd, ::testing::ValuesIn(CommandEndCases()),
-	[](const ::testing::TestParamInfo<CommandEndCase> &info) {
-		return std::string(info.param.camera.name) + "_" + info.param.failure;
-	});
+INSTANTIATE_TEST_SUITE_P(Cameras, DevicesCommandEnd,
+	::testing::ValuesIn(KitTest::CommandEndCases(
+		std::vector<KitTest::CommandEndFixture>(std::begin(cameraFixtures), std::end(cameraFixtures)))),
+	KitTest::CommandEndCaseName);
 
 }
 

@@ -24,6 +24,10 @@ struct ProcessEntry
 // is left out.
 std::vector<ProcessEntry> ListProcesses();
 
+// The processes that descend from ancestor and are still running (zombies,
+// which have ended, left out), from one reading of the table.
+std::vector<pid_t> Descendants(pid_t ancestor);
+
 // A process's command line, its arguments joined by spaces and cut at 200
 // characters ("" when it is gone).
 std::string ProcessCommand(pid_t pid);

@@ -1,5 +1,5 @@
 // Runs one CTest entry's command and makes sure the entry ends, names what
-// failed, and leaves no process behind:
+// failed, passes only what passed, and leaves no process behind:
 //     kit_test_runner PROGRAM [ARGUMENTS...]
 //
 // A test may start peers (scripted cameras and RTSP servers, python3
@@ -10,15 +10,25 @@
 // - becomes the reaper of every process the command starts (a child
 //   subreaper): a peer whose parent ends is handed to the runner, not to
 //   init, so none can slip away;
-// - once the command has ended, however it ended, kills every process it
-//   left behind and waits for each, naming them;
+// - keeps the command's own wait status apart from those of the orphans it
+//   reaps: a peer that ends in the same instant as the program (at the end
+//   of a pipe or socket it reads, or by a parent-death signal) never stands
+//   in for the program;
+// - once the command has ended, however it ended, gives what the command
+//   started a short while (leftGrace) to end by itself, then names each
+//   process still running, asks it to end (SIGTERM, so that an X server or a
+//   python peer can remove its files) and kills it (SIGKILL) only if it has
+//   not ended a short while (termGrace) later;
 // - is the outer bound: the test program's guard (KitWatchdog.h) tells the
 //   runner each phase as it begins, and a phase that outlasts the per-test
 //   limit and a minute (a program its own guard could not end) is ended
-//   here, command and peers together;
+//   here, command and peers together, asked first as above, so that a
+//   wrapper such as testing/gui-test.sh can end its X server and remove its
+//   folder;
 // - names the phase a program was in when it failed or a signal ended it.
-// Its exit status is the command's (128 + the signal for a signal), or 1
-// when the runner ended the command.
+// Its exit status is the command's (128 + the signal for a signal); 1 when
+// the runner ended the command, or when the command passed but left a
+// process running: a test must end what it starts.
 
 #include "KitProcesses.h"
 #include "KitTimeLimit.h"
@@ -31,10 +41,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -44,6 +56,12 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::seconds margin(60);
+// A peer that ends with the program (its pipe or socket closes, its
+// parent-death signal comes) has ended well within this even on a loaded
+// machine; what still runs then was left running.
+constexpr std::chrono::seconds leftGrace(3);
+// What a process asked to end (SIGTERM) gets before it is killed.
+constexpr std::chrono::seconds termGrace(5);
 
 volatile sig_atomic_t g_stopSignal = 0;
 
@@ -58,36 +76,73 @@ void Say(const std::string &text)
 	std::fflush(stderr);
 }
 
-// The runner's children: its own and every orphan handed to it.
-std::vector<pid_t> Children()
+// Reaps every child that has ended.  Only the command's own wait status is
+// kept: an orphan reaped in the same sweep must not overwrite it.
+void Reap(pid_t command, int &commandStatus, bool &commandEnded)
 {
-	std::vector<pid_t> children;
-	const pid_t self = getpid();
-	for (const KitTest::ProcessEntry &process : KitTest::ListProcesses())
-		if (process.parent == self && process.state != 'Z') children.push_back(process.pid);
-	return children;
+	int status = 0;
+	for (pid_t pid; (pid = waitpid(-1, &status, WNOHANG)) > 0;)
+		if (pid == command)
+		{
+			commandStatus = status;
+			commandEnded = true;
+		}
 }
 
-// Kills what the command left running and waits for all of it.  A killed
-// process's own children are handed to the runner in turn, so this goes on
-// until none is left.
-void EndWhatIsLeft()
+void ReapOrphans()
+{
+	while (waitpid(-1, nullptr, WNOHANG) > 0)
+	{
+	}
+}
+
+// Asks a process to end; a stopped one is continued so that it can.
+void AskToEnd(pid_t pid)
+{
+	kill(pid, SIGTERM);
+	kill(pid, SIGCONT);
+}
+
+// Waits until nothing the runner started runs any more (true), or until
+// the time given (false).
+bool AllEndBy(Clock::time_point until)
 {
 	for (;;)
 	{
-		while (waitpid(-1, nullptr, WNOHANG) > 0)
-		{
-		}
-		const std::vector<pid_t> children = Children();
-		if (children.empty()) break;
-		for (const pid_t pid : children)
+		ReapOrphans();
+		if (KitTest::Descendants(getpid()).empty()) return true;
+		if (Clock::now() >= until) return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+}
+
+// Ends what the command left running and waits for all of it; the count of
+// processes it named.  A process ended here may hand its own children to
+// the runner in turn, so this goes on until none is left.
+size_t EndWhatIsLeft()
+{
+	if (AllEndBy(Clock::now() + leftGrace)) return 0;
+	std::set<pid_t> named;
+	for (;;)
+	{
+		ReapOrphans();
+		const std::vector<pid_t> left = KitTest::Descendants(getpid());
+		if (left.empty()) break;
+		for (const pid_t pid : left)
 		{
 			const std::string command = KitTest::ProcessCommand(pid);
-			if (kill(pid, SIGKILL) == 0)
+			AskToEnd(pid);
+			if (named.insert(pid).second)
 				Say("ended process " + std::to_string(pid) + " (" + command + "), which the test left running");
 		}
-		for (const pid_t pid : children) waitpid(pid, nullptr, 0);
+		if (AllEndBy(Clock::now() + termGrace)) break;
+		for (const pid_t pid : KitTest::Descendants(getpid()))
+			if (kill(pid, SIGKILL) == 0)
+				Say("process " + std::to_string(pid) + " did not end within " + std::to_string(termGrace.count()) +
+					" s of being asked to; it is killed");
+		AllEndBy(Clock::now() + termGrace);
 	}
+	return named.size();
 }
 
 std::string SignalName(int signalNumber)
@@ -154,7 +209,9 @@ int main(int argc, char **argv)
 	Clock::time_point deadline = Clock::now() + bound;
 	int status = 0;
 	bool ended = false;  // the command has ended
-	bool killed = false; // by the runner
+	bool ending = false; // the runner asked it to end
+	Clock::time_point killAt;
+	int kills = 0; // 1: its processes were killed, 2: the command too
 	while (!ended)
 	{
 		pollfd watched = {phaseSockets[0], POLLIN, 0};
@@ -180,27 +237,38 @@ int main(int argc, char **argv)
 				deadline = Clock::now() + bound;
 			}
 		}
-		for (pid_t pid; (pid = waitpid(-1, &status, WNOHANG)) > 0;)
-			if (pid == command) ended = true;
+		Reap(command, status, ended);
 		if (ended) break;
-		if (g_stopSignal && !killed)
+		std::string why;
+		if (g_stopSignal && !ending)
+			why = "asked to stop by signal " + SignalName(g_stopSignal) + " during " + phase;
+		else if (!ending && Clock::now() >= deadline)
+			why = phase + " did not finish within " + std::to_string(bound.count()) + " s (the per-test limit and a minute)";
+		if (!why.empty())
 		{
-			Say("asked to stop by signal " + SignalName(g_stopSignal) + " during " + phase +
-				"; the test program and every process it started are ended");
-			kill(command, SIGKILL);
-			killed = true;
+			Say(why + "; the test program and every process it started are ended");
+			// Asked first, all of them at once: the program goes, and a
+			// wrapper waiting for it gets to end its own peers and remove
+			// its files.
+			for (const pid_t pid : KitTest::Descendants(getpid())) AskToEnd(pid);
+			ending = true;
+			killAt = Clock::now() + termGrace;
 		}
-		if (!killed && Clock::now() >= deadline)
+		if (ending && kills < 2 && Clock::now() >= killAt)
 		{
-			Say(phase + " did not finish within " + std::to_string(bound.count()) +
-				" s (the per-test limit and a minute); the test program and every process it started are ended");
-			kill(command, SIGKILL);
-			killed = true;
+			// The command last, so that a wrapper still cleans up after a
+			// program that would not end.
+			if (kills == 0)
+				for (const pid_t pid : KitTest::Descendants(getpid()))
+					if (pid != command) kill(pid, SIGKILL);
+			if (kills == 1) kill(command, SIGKILL);
+			++kills;
+			killAt = Clock::now() + termGrace;
 		}
 	}
 
 	int exitCode = 1;
-	if (killed)
+	if (ending)
 		exitCode = 1;
 	else if (WIFEXITED(status))
 	{
@@ -213,6 +281,12 @@ int main(int argc, char **argv)
 		Say("the test program was ended by signal " + SignalName(WTERMSIG(status)) + " during " + phase);
 		exitCode = 128 + WTERMSIG(status);
 	}
-	EndWhatIsLeft();
+	const size_t left = EndWhatIsLeft();
+	if (left > 0 && exitCode == 0)
+	{
+		Say("the test program passed but left " + std::to_string(left) +
+			(left == 1 ? " process" : " processes") + " running; a test must end what it starts");
+		exitCode = 1;
+	}
 	return exitCode;
 }

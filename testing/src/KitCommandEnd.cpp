@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <map>
 #include <thread>
 
@@ -27,26 +29,9 @@ namespace KitTest
 namespace
 {
 
-// The processes still running, by id.
-std::map<pid_t, ProcessEntry> Processes()
-{
-	std::map<pid_t, ProcessEntry> processes;
-	for (const ProcessEntry &process : ListProcesses())
-		if (process.state != 'Z') processes[process.pid] = process;
-	return processes;
-}
-
-bool IsDescendant(pid_t pid, pid_t ancestor, const std::map<pid_t, ProcessEntry> &processes)
-{
-	for (int depth = 0; depth < 64; ++depth)
-	{
-		const auto found = processes.find(pid);
-		if (found == processes.end() || found->second.parent <= 1) return false;
-		if (found->second.parent == ancestor) return true;
-		pid = found->second.parent;
-	}
-	return false;
-}
+// The status of the peer that ends with the program: one no row's program
+// ends with, so that the runner's message can be told from the program's.
+constexpr int endingPeerStatus = 3;
 
 bool Running(pid_t pid)
 {
@@ -71,19 +56,51 @@ std::string FixtureFailure()
 	return szFailure ? szFailure : "";
 }
 
+std::string FixturePeerFile()
+{
+	const std::filesystem::path path =
+		std::filesystem::temp_directory_path() / ("kit-fixture-peer-" + std::to_string(getpid()));
+	if (FILE *file = std::fopen(path.c_str(), "w")) std::fclose(file);
+	std::printf("fixture file %s\n", path.c_str());
+	std::fflush(stdout);
+	return path.string();
+}
+
 void ActOutFixtureFailure()
 {
 	// The program's own processes and, under a wrapper, its neighbours in
 	// the entry's process group (the X server of the GUI runner).
 	const pid_t self = getpid(), group = getpgrp();
-	const std::map<pid_t, ProcessEntry> processes = Processes();
+	const std::vector<pid_t> descendants = Descendants(self);
 	std::string listing;
-	for (const auto &[pid, entry] : processes)
-		if (pid != self && (entry.group == group || IsDescendant(pid, self, processes)))
-			listing += "fixture process " + std::to_string(pid) + " " + ProcessCommand(pid) + "\n";
+	for (const pid_t pid : descendants)
+		listing += "fixture process " + std::to_string(pid) + " " + ProcessCommand(pid) + "\n";
+	for (const ProcessEntry &entry : ListProcesses())
+		if (entry.pid != self && entry.state != 'Z' && entry.group == group &&
+			std::find(descendants.begin(), descendants.end(), entry.pid) == descendants.end())
+			listing += "fixture neighbour " + std::to_string(entry.pid) + " " + ProcessCommand(entry.pid) + "\n";
+	if (const char *szHome = std::getenv("HOME")) listing += std::string("fixture home ") + szHome + "\n";
+	// A peer that ends in the same instant as the program, with a status
+	// of its own: it has ended and the program has not yet waited for it,
+	// so at the program's end it is handed to the runner already ended, and
+	// the runner's next sweep reaps it together with the program, whatever
+	// the timing.  (A peer that ends after the program, at the end of a
+	// pipe, meets the same sweep only most of the time.)
+	const pid_t peer = fork();
+	if (peer == 0) _exit(endingPeerStatus);
+	if (peer > 0)
+	{
+		siginfo_t ended = {};
+		while (waitid(P_PID, static_cast<id_t>(peer), &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR)
+		{
+		}
+		listing += "fixture peer ending with the program " + std::to_string(peer) + "\n";
+	}
 	std::fputs(listing.c_str(), stdout);
 	std::fflush(stdout);
 	const std::string failure = FixtureFailure();
+	if (failure == "fail") std::_Exit(EXIT_FAILURE);
+	if (failure == "pass") std::_Exit(EXIT_SUCCESS);
 	if (failure == "crash")
 	{
 		// An address no program maps, as a stray pointer would hold.
@@ -176,41 +193,89 @@ CommandEnd RunFixtureEntry(const std::string &filter, const std::string &failure
 	end.ended = closed;
 	if (WIFEXITED(status)) end.exitStatus = WEXITSTATUS(status);
 
-	size_t at = 0;
-	const std::string marker = "fixture process ";
-	while ((at = end.output.find(marker, at)) != std::string::npos)
-	{
-		at += marker.size();
-		const pid_t pid = static_cast<pid_t>(std::strtol(end.output.c_str() + at, nullptr, 10));
-		if (pid <= 0) continue;
-		end.fixtureProcesses.push_back(pid);
+	// The fixture's lines, each "fixture <what> <value>...".
+	const auto lines = [&](const std::string &marker, auto take) {
+		for (size_t at = 0; (at = end.output.find(marker, at)) != std::string::npos;)
+		{
+			at += marker.size();
+			const size_t lineEnd = end.output.find('\n', at);
+			take(end.output.substr(at, lineEnd == std::string::npos ? std::string::npos : lineEnd - at));
+		}
+	};
+	const auto pidOf = [](const std::string &text) { return static_cast<pid_t>(std::strtol(text.c_str(), nullptr, 10)); };
+	lines("fixture process ", [&](const std::string &text) {
+		if (pidOf(text) <= 0) return;
+		end.programProcesses.push_back(pidOf(text));
+		end.fixtureProcesses.push_back(pidOf(text));
+	});
+	lines("fixture neighbour ", [&](const std::string &text) {
+		if (pidOf(text) > 0) end.fixtureProcesses.push_back(pidOf(text));
+	});
+	lines("fixture peer ending with the program ", [&](const std::string &text) {
+		if (pidOf(text) <= 0) return;
+		end.endingPeer = pidOf(text);
+		end.fixtureProcesses.push_back(pidOf(text));
+	});
+	lines("fixture file ", [&](const std::string &text) { end.peerFiles.push_back(text); });
+	lines("fixture home ", [&](const std::string &text) { end.home = text; });
+	for (const pid_t pid : end.fixtureProcesses)
 		if (Running(pid)) end.leftRunning.push_back(pid);
-	}
 	// Nothing of a failed row outlives it either.
 	if (!closed)
 		for (const pid_t pid : end.leftRunning) kill(pid, SIGKILL);
 	return end;
 }
 
+namespace
+{
+
+// Whether the entry's output names the failure during the given phase of
+// its program: the guard's report for "hang", the runner's for the others
+// (a crash may end by SIGABRT, as AddressSanitizer aborts on the fault it
+// reports), and for "pass" no failure of the program at all.
 bool NamesFailure(const std::string &output, const std::string &failure, const std::string &phase, int limitSeconds)
 {
 	const auto says = [&](const std::string &text) { return output.find(text) != std::string::npos; };
+	const auto endedWith = [&](int status) {
+		return says("kit_test_runner: the test program ended with status " + std::to_string(status) + " during " +
+			phase + "\n");
+	};
 	// Under a wrapper script the script sees the signal, and ends with the
 	// shell's status for it.
 	const auto endedBy = [&](int signalNumber) {
 		return says("kit_test_runner: the test program was ended by signal " + std::to_string(signalNumber) + " (" +
 				   strsignal(signalNumber) + ") during " + phase + "\n") ||
-			says("kit_test_runner: the test program ended with status " + std::to_string(128 + signalNumber) +
-				" during " + phase + "\n");
+			endedWith(128 + signalNumber);
 	};
-	if (failure == "hang") return says(phase + " did not finish within " + std::to_string(limitSeconds) + " s; the program is ended");
+	if (failure == "hang")
+		return says(phase + " did not finish within " + std::to_string(limitSeconds) + " s; the program is ended") &&
+			endedWith(EXIT_FAILURE);
+	if (failure == "fail") return endedWith(EXIT_FAILURE);
 	if (failure == "crash") return endedBy(SIGSEGV) || endedBy(SIGABRT);
 	if (failure == "abort") return endedBy(SIGABRT);
 	if (failure == "kill") return endedBy(SIGKILL);
+	if (failure == "pass")
+		return !says("kit_test_runner: the test program ended with status") &&
+			!says("kit_test_runner: the test program was ended by signal");
 	return says("kit_test_runner: " + phase + " did not finish within " + std::to_string(limitSeconds + 60) +
 		" s (the per-test limit and a minute); the test program and every process it started are ended");
 }
 
+// Whether the runner's status is the one the failure gives the program, or
+// 1 for a program that passed and left a process running.
+bool StatusFits(const std::string &failure, int status, bool leftProcesses)
+{
+	if (failure == "crash") return status == 128 + SIGSEGV || status == 128 + SIGABRT;
+	if (failure == "abort") return status == 128 + SIGABRT;
+	if (failure == "kill") return status == 128 + SIGKILL;
+	if (failure == "pass") return status == (leftProcesses ? 1 : 0);
+	return status == 1;
+}
+
+// The per-test limit a row of the failure runs its fixture with: short
+// where the row waits for it (a hang, a stop), yet far above what a loaded
+// machine takes to start the program and its peer; long where the row does
+// not wait, so that the guard never comes before the failure.
 int FixtureTimeLimit(const std::string &failure)
 {
 	if (failure == "hang") return 10;
@@ -218,23 +283,67 @@ int FixtureTimeLimit(const std::string &failure)
 	return 300;
 }
 
-std::vector<std::string> QuickFixtureFailures()
-{
-	return {"hang", "crash", "abort", "kill"};
 }
 
-void ExpectFixtureEntryEnds(const std::string &name, const std::string &filter, const std::string &failure,
-	const std::string &phase, const std::string &wrapper)
+void PrintTo(const CommandEndCase &c, std::ostream *os)
 {
-	const int limit = FixtureTimeLimit(failure);
-	const CommandEnd end = RunFixtureEntry(filter, failure, limit, wrapper);
+	*os << c.fixture.name << " " << c.failure;
+}
+
+std::vector<CommandEndCase> CommandEndCases(const std::vector<CommandEndFixture> &fixtures)
+{
+	std::vector<CommandEndCase> cases;
+	for (const CommandEndFixture &fixture : fixtures)
+		for (const char *failure : {"hang", "fail", "crash", "abort", "kill", "pass"}) cases.push_back({fixture, failure});
+	return cases;
+}
+
+std::string CommandEndCaseName(const ::testing::TestParamInfo<CommandEndCase> &info)
+{
+	return std::string(info.param.fixture.name) + "_" + info.param.failure;
+}
+
+void ExpectFixtureEntryEnds(const CommandEndCase &c)
+{
+	const int limit = FixtureTimeLimit(c.failure);
+	const CommandEnd end = RunFixtureEntry(c.fixture.filter, c.failure, limit, c.fixture.wrapper);
 	ASSERT_TRUE(end.ended) << "the entry's output stayed open: " << end.output;
-	EXPECT_NE(end.exitStatus, 0) << end.output;
-	EXPECT_TRUE(NamesFailure(end.output, failure, phase, limit)) << end.output;
-	EXPECT_FALSE(end.fixtureProcesses.empty()) << end.output;
+	const bool leftProcesses = !c.fixture.peersEndWithProgram;
+	EXPECT_TRUE(StatusFits(c.failure, end.exitStatus, leftProcesses))
+		<< "the runner's status " << end.exitStatus << "\n" << end.output;
+	EXPECT_TRUE(NamesFailure(end.output, c.failure, c.fixture.phase, limit)) << end.output;
+	// The peer that ended with the program is no failure of the program's.
+	EXPECT_EQ(end.output.find("ended with status " + std::to_string(endingPeerStatus) + " "), std::string::npos)
+		<< end.output;
+	EXPECT_EQ(end.output.find("kit_test_runner: the test program passed but left ") != std::string::npos,
+		c.failure == "pass" && leftProcesses)
+		<< end.output;
+	EXPECT_GT(end.endingPeer, 0) << "the fixture did not reach its failure: " << end.output;
+	EXPECT_FALSE(end.programProcesses.empty()) << "the fixture started no peer of its own: " << end.output;
+	// What the program left is named, unless the runner's bound ended it
+	// together with the program.
+	if (c.failure != "stop")
+	{
+		for (const pid_t pid : end.programProcesses)
+			EXPECT_EQ(end.output.find("ended process " + std::to_string(pid) + " (") != std::string::npos, leftProcesses)
+				<< "process " << pid << "\n" << end.output;
+	}
 	EXPECT_TRUE(end.leftRunning.empty()) << end.output;
-	std::printf("%s %s: ended after %.1f s, %zu processes of the test, %zu left\n", name.c_str(), failure.c_str(),
-		static_cast<double>(end.took.count()) / 1000.0, end.fixtureProcesses.size(), end.leftRunning.size());
+	for (const std::string &file : end.peerFiles)
+	{
+		EXPECT_FALSE(std::filesystem::exists(file)) << "the peer was killed before it was asked to end\n" << end.output;
+		std::error_code ignored;
+		std::filesystem::remove(file, ignored);
+	}
+	if (*c.fixture.wrapper)
+	{
+		ASSERT_FALSE(end.home.empty()) << end.output;
+		EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(end.home).parent_path()))
+			<< "the wrapper's folder is left\n" << end.output;
+	}
+	std::printf("%s %s: ended after %.1f s with status %d, %zu processes of the test, %zu left\n", c.fixture.name,
+		c.failure.c_str(), static_cast<double>(end.took.count()) / 1000.0, end.exitStatus, end.fixtureProcesses.size(),
+		end.leftRunning.size());
 }
 
 }

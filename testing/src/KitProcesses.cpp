@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <map>
+
 #include <dirent.h>
 
 namespace KitTest
@@ -34,6 +36,32 @@ std::vector<ProcessEntry> ListProcesses()
 	}
 	closedir(proc);
 	return processes;
+}
+
+std::vector<pid_t> Descendants(pid_t ancestor)
+{
+	std::map<pid_t, pid_t> parents;
+	const std::vector<ProcessEntry> processes = ListProcesses();
+	for (const ProcessEntry &process : processes) parents[process.pid] = process.parent;
+	std::vector<pid_t> descendants;
+	for (const ProcessEntry &process : processes)
+	{
+		if (process.state == 'Z' || process.pid == ancestor) continue;
+		// Bounded, as a table read while processes come and go may hold a loop.
+		pid_t pid = process.pid;
+		for (int depth = 0; depth < 256 && pid > 1; ++depth)
+		{
+			const auto found = parents.find(pid);
+			if (found == parents.end()) break;
+			pid = found->second;
+			if (pid == ancestor)
+			{
+				descendants.push_back(process.pid);
+				break;
+			}
+		}
+	}
+	return descendants;
 }
 
 std::string ProcessCommand(pid_t pid)

@@ -1,8 +1,10 @@
-// Whatever a test does while a process it started runs (it hangs, crashes,
-// aborts, is killed, or is stopped where its guard cannot end it), the
-// test command's entry ends within the per-test limit and a minute, names
-// the test or phase, and leaves none of the test's processes running: one
-// row per kind of process a test starts and way of failing.  The fixtures
+// Whatever a test does while a process it started runs (it hangs, fails,
+// crashes, aborts, is killed, passes, or is stopped where its guard cannot
+// end it), the test command's entry ends within the per-test limit and a
+// minute with the program's own status, names the test or phase, names and
+// ends what the test left running (asked first, then killed), and fails a
+// program that passed but left a process running: one row per kind of
+// process a test starts and way of failing.  The fixtures
 // are run only by this table, each in a program of its own.
 
 #include <KitCommandEnd.h>
@@ -14,10 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
+#include <iterator>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,12 +38,23 @@ std::string IdlePeer()
 	return KIT_TESTING_DIR "/tests/idle_peer.py";
 }
 
-// A python3 peer, as the scripted cameras start.
+// A python3 peer, as the scripted cameras start, with a file it removes
+// when it is asked to end.
 TEST(CommandEndFixture, DISABLED_PythonPeer)
 {
 	if (KitTest::FixtureFailure().empty()) return;
-	KitTest::Server peer(IdlePeer(), {});
+	KitTest::Server peer(IdlePeer(), {KitTest::FixturePeerFile()});
 	ASSERT_TRUE(peer.Started());
+	KitTest::ActOutFixtureFailure();
+}
+
+// A python3 helper that reads what the program writes to it and ends, with
+// a status of its own, at the end of that pipe: it ends with the program.
+TEST(CommandEndFixture, DISABLED_PeerEndingWithTheProgram)
+{
+	if (KitTest::FixtureFailure().empty()) return;
+	FILE *pipe = popen((std::string(KitTest::PythonProgram()) + " -c 'import sys; sys.stdin.read(); sys.exit(3)'").c_str(), "w");
+	ASSERT_NE(pipe, nullptr);
 	KitTest::ActOutFixtureFailure();
 }
 
@@ -83,80 +97,54 @@ TEST(CommandEndFixture, DISABLED_SystemCommand)
 	KitTest::ActOutFixtureFailure();
 }
 
+std::unique_ptr<KitTest::Server> StartIdlePeer()
+{
+	return std::make_unique<KitTest::Server>(IdlePeer(), std::vector<std::string>{});
+}
+
 // A peer that the suite starts in its set-up, and a set-up that fails while
 // it runs, as the exit table's camera.
-class CommandEndSetUpFixture : public ::testing::Test
+class CommandEndSetUpFixture : public KitTest::SetUpFailureFixture<StartIdlePeer>
 {
-protected:
-	static void SetUpTestSuite()
-	{
-		if (KitTest::FixtureFailure().empty()) return;
-		peer_ = new KitTest::Server(IdlePeer(), {});
-		KitTest::ActOutFixtureFailure();
-	}
-
-	static KitTest::Server *peer_;
 };
-
-KitTest::Server *CommandEndSetUpFixture::peer_ = nullptr;
 
 TEST_F(CommandEndSetUpFixture, DISABLED_Nothing)
 {
 }
 
-struct PeerCase
-{
-	const char *name;
-	const char *filter;
-	const char *phase;   // the phase the fixture fails in, as the entry names it
-	const char *wrapper; // between the runner and the program
-};
-
-struct CommandEndCase
-{
-	PeerCase peer;
-	std::string failure;
-};
-
-void PrintTo(const CommandEndCase &c, std::ostream *os)
-{
-	*os << c.peer.name << " " << c.failure;
-}
-
-const PeerCase peerCases[] = {
-	{"PythonPeer", "CommandEndFixture.DISABLED_PythonPeer", "test CommandEndFixture.DISABLED_PythonPeer", ""},
-	{"PipedPeer", "CommandEndFixture.DISABLED_PipedPeer", "test CommandEndFixture.DISABLED_PipedPeer", ""},
-	{"ForkedPeer", "CommandEndFixture.DISABLED_ForkedPeer", "test CommandEndFixture.DISABLED_ForkedPeer", ""},
-	{"SystemCommand", "CommandEndFixture.DISABLED_SystemCommand", "test CommandEndFixture.DISABLED_SystemCommand", ""},
-	{"PeerOfTheSuiteSetUp", "CommandEndSetUpFixture.*", "the program's start-up before its first test", ""},
+const KitTest::CommandEndFixture peerFixtures[] = {
+	{"PythonPeer", "CommandEndFixture.DISABLED_PythonPeer", "test CommandEndFixture.DISABLED_PythonPeer"},
+	{"PeerEndingWithTheProgram", "CommandEndFixture.DISABLED_PeerEndingWithTheProgram",
+		"test CommandEndFixture.DISABLED_PeerEndingWithTheProgram", "", true},
+	{"PipedPeer", "CommandEndFixture.DISABLED_PipedPeer", "test CommandEndFixture.DISABLED_PipedPeer"},
+	{"ForkedPeer", "CommandEndFixture.DISABLED_ForkedPeer", "test CommandEndFixture.DISABLED_ForkedPeer"},
+	{"SystemCommand", "CommandEndFixture.DISABLED_SystemCommand", "test CommandEndFixture.DISABLED_SystemCommand"},
+	{"PeerOfTheSuiteSetUp", "CommandEndSetUpFixture.*", "the program's start-up before its first test"},
 	{"PythonPeerBesideAnXServer", "CommandEndFixture.DISABLED_PythonPeer", "test CommandEndFixture.DISABLED_PythonPeer", gui},
 };
 
-std::vector<CommandEndCase> CommandEndCases()
+std::vector<KitTest::CommandEndCase> CommandEndCases()
 {
-	std::vector<CommandEndCase> cases;
-	for (const PeerCase &peer : peerCases)
-		for (const std::string &failure : KitTest::QuickFixtureFailures()) cases.push_back({peer, failure});
-	// A program its guard cannot end, once: it waits a minute for the
-	// runner's bound.
-	cases.push_back({peerCases[0], "stop"});
+	std::vector<KitTest::CommandEndCase> cases =
+		KitTest::CommandEndCases(std::vector<KitTest::CommandEndFixture>(std::begin(peerFixtures), std::end(peerFixtures)));
+	// A program its guard cannot end: it waits a minute for the runner's
+	// bound, once alone and once under the X server's wrapper, which must
+	// still get to end its server and remove its folder.
+	cases.push_back({peerFixtures[0], "stop"});
+	cases.push_back({peerFixtures[6], "stop"});
 	return cases;
 }
 
-class CommandEnd : public ::testing::TestWithParam<CommandEndCase>
+class CommandEnd : public KitTest::CommandEndTable
 {
 };
 
 TEST_P(CommandEnd, EndsNamesTheFailureAndLeavesNoProcess)
 {
-	const CommandEndCase &c = GetParam();
-	KitTest::ExpectFixtureEntryEnds(c.peer.name, c.peer.filter, c.failure, c.peer.phase, c.peer.wrapper);
+	KitTest::ExpectFixtureEntryEnds(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, CommandEnd, ::testing::ValuesIn(CommandEndCases()),
-	[](const ::testing::TestParamInfo<CommandEndCase> &info) {
-		return std::string(info.param.peer.name) + "_" + info.param.failure;
-	});
+INSTANTIATE_TEST_SUITE_P(Peers, CommandEnd, ::testing::ValuesIn(CommandEndCases()), KitTest::CommandEndCaseName);
 
 }
 

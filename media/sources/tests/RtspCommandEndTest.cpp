@@ -1,6 +1,7 @@
 // The test command ends whatever a media test does while an RTSP server it
-// started serves (it hangs, crashes, aborts or is killed): the entry ends,
-// names the test, and the server is gone; the scripted server (read through
+// started serves (it hangs, fails, crashes, aborts, is killed or passes): the
+// entry ends with the program's own status (a pass that left the server
+// running fails), names the test, and the server is gone; the scripted server (read through
 // popen) and GStreamer's (forked).  The fixtures are run only by this table,
 // each in a program of its own, as CTest runs an entry.
 
@@ -10,9 +11,7 @@
 #include <KitCommandEnd.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <ostream>
-#include <string>
+#include <iterator>
 #include <vector>
 
 namespace RtspCommandEndCases
@@ -37,50 +36,25 @@ TEST(RtspCommandEndFixture, DISABLED_GStreamerServer)
 	KitTest::ActOutFixtureFailure();
 }
 
-struct ServerCase
-{
-	const char *name;
-	const char *test;
+const KitTest::CommandEndFixture serverFixtures[] = {
+	{"ScriptedServer", "RtspCommandEndFixture.DISABLED_ScriptedServer", "test RtspCommandEndFixture.DISABLED_ScriptedServer"},
+	{"GStreamerServer", "RtspCommandEndFixture.DISABLED_GStreamerServer",
+		"test RtspCommandEndFixture.DISABLED_GStreamerServer"},
 };
 
-struct CommandEndCase
-{
-	ServerCase server;
-	std::string failure;
-};
-
-void PrintTo(const CommandEndCase &c, std::ostream *os)
-{
-	*os << c.server.name << " " << c.failure;
-}
-
-const ServerCase serverCases[] = {
-	{"ScriptedServer", "RtspCommandEndFixture.DISABLED_ScriptedServer"},
-	{"GStreamerServer", "RtspCommandEndFixture.DISABLED_GStreamerServer"},
-};
-
-std::vector<CommandEndCase> CommandEndCases()
-{
-	std::vector<CommandEndCase> cases;
-	for (const ServerCase &server : serverCases)
-		for (const std::string &failure : KitTest::QuickFixtureFailures()) cases.push_back({server, failure});
-	return cases;
-}
-
-class RtspCommandEnd : public ::testing::TestWithParam<CommandEndCase>
+class RtspCommandEnd : public KitTest::CommandEndTable
 {
 };
 
 TEST_P(RtspCommandEnd, EndsNamesTheFailureAndLeavesNoServer)
 {
-	const CommandEndCase &c = GetParam();
-	KitTest::ExpectFixtureEntryEnds(c.server.name, c.server.test, c.failure, std::string("test ") + c.server.test);
+	KitTest::ExpectFixtureEntryEnds(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, RtspCommandEnd, ::testing::ValuesIn(CommandEndCases()),
-	[](const ::testing::TestParamInfo<CommandEndCase> &info) {
-		return std::string(info.param.server.name) + "_" + info.param.failure;
-	});
+INSTANTIATE_TEST_SUITE_P(Servers, RtspCommandEnd,
+	::testing::ValuesIn(KitTest::CommandEndCases(
+		std::vector<KitTest::CommandEndFixture>(std::begin(serverFixtures), std::end(serverFixtures)))),
+	KitTest::CommandEndCaseName);
 
 }
 

@@ -38,7 +38,7 @@ cmake --build "$build" "${jobs[@]}"
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   cd "$build"
-  ctest --output-on-failure -j "$test_jobs" "$@"
+  ctest --output-on-failure --no-tests=error -j "$test_jobs" "$@"
 )
 
 # Every library, program and test file once more file by file
@@ -137,7 +137,7 @@ cmake --build "$tsan" "${jobs[@]}" --target core_tests core_classes_tests core_l
 (
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/testing/tsan.supp"
   cd "$tsan"
-  ctest --output-on-failure -j "$test_jobs" -R "$threaded"
+  ctest --output-on-failure --no-tests=error -j "$test_jobs" -R "$threaded"
 )
 
 # The picture-exactness tests once more, the data-set checks that take
@@ -193,5 +193,5 @@ cmake --build "$optimised" "${jobs[@]}" --target media_api_tests media_sources_t
   biometrics_face_voice_tests biometrics_fingerprint_tests devices_tests prosillica_plugin_tests
 (
   cd "$optimised"
-  ctest --output-on-failure -j "$test_jobs" -R "$exact"
+  ctest --output-on-failure --no-tests=error -j "$test_jobs" -R "$exact"
 )

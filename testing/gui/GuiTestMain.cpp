@@ -2,6 +2,7 @@
 #include "GuiTestSupport.h"
 #include <gtest/gtest.h>
 #include <KitWatchdog.h>
+#include <cstdio>
 #include <wx/init.h>
 
 namespace GuiTest
@@ -34,8 +35,16 @@ int RunGuiTests(int argc, char **argv, wxApp *pApp, const GuiTestProgram &progra
 		unanswered.Register();
 		result = RUN_ALL_TESTS();
 	}
-	program.pStopKit();
+	const int stopped = program.pStopKit();
 	wxEntryCleanup();
+	// What fails after the last test (the kit's clean-up, a toolkit
+	// assertion while the toolkit goes) fails the run too.
+	if (stopped != 0)
+	{
+		std::fprintf(stderr, "the kit's clean-up after the tests failed with %d\n", stopped);
+		result = 1;
+	}
+	if (::testing::UnitTest::GetInstance()->Failed()) result = 1;
 	return result;
 }
 

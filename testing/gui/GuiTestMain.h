@@ -21,8 +21,9 @@ struct GuiTestProgram
 	const wxChar *szAppName;
 	// After the toolkit is up, before the first test.
 	void (*pStartKit)();
-	// After the last test, before the toolkit goes.
-	void (*pStopKit)();
+	// After the last test, before the toolkit goes: the kit's clean-up
+	// result (0 when it went), which fails the run like a test.
+	int (*pStopKit)();
 };
 
 // Runs every test of the program under its application object; the result

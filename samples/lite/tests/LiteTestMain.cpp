@@ -14,11 +14,11 @@ void StartKit()
 	Tessivar::Samples::LVSampleApp::StartKit();
 }
 
-void StopKit()
+int StopKit()
 {
 	Tessivar::Gui::FreeModuleCache();
 	Tessivar::Images::wxNImagesExit();
-	NCoreUninit(NFalse);
+	return NCoreUninit(NFalse);
 }
 
 }

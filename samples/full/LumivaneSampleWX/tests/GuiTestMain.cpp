@@ -27,12 +27,12 @@ void StartKit()
 	wxFileSystem::AddHandler(new wxArchiveFSHandler);
 }
 
-void StopKit()
+int StopKit()
 {
 	Tessivar::Gui::FreeModuleCache();
 	Tessivar::DeviceManager::FreeDevicePluginManager();
 	Tessivar::DeviceManager::StopCameraReports();
-	NCoreUninit(NFalse);
+	return NCoreUninit(NFalse);
 }
 
 }

@@ -123,6 +123,9 @@ threaded_suites=(
   Reports/ProsillicaReportRescanTest
   ProsillicaUnusableCameraTest
   Calls/WaitingStartTest
+  Calls/AbandonedStartTest
+  CameraWaitTest
+  CiscoTest
   Frees/MediaCameraFreeTest
 )
 threaded="^($(IFS='|'; echo "${threaded_suites[*]}"))\\.|Concurrent|Lock|Interrupted"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 NResult CameraModule::Init() noexcept
 {
@@ -149,8 +150,16 @@ NResult CameraModule::Enter(NModuleDeviceHandle hDevice, Hold hold, CameraDevice
 	}
 	if (hold == Hold::device)
 	{
-		NMonitorEnter(&pDevice->lock);
+		// The device's holder may wait for its camera (a stop's reader end);
+		// the module lock is let go first, and the pin keeps the device.
+		pDevice->pins.fetch_add(1);
 		NMonitorExit(&lock_);
+		NMonitorEnter(&pDevice->lock);
+		const bool retired = pDevice->retired;
+		if (retired) NMonitorExit(&pDevice->lock);
+		pDevice->pins.fetch_sub(1);
+		// Gone meanwhile: as if the handle had been looked up after.
+		if (retired) return NSetError(N_E_ARGUMENT, (std::string(name_) + " device handle is invalid").c_str());
 	}
 	*ppDevice = pDevice;
 	return N_OK;
@@ -237,7 +246,7 @@ NResult CameraModule::Refresh(bool deferLosses, bool atPlug) noexcept
 	if (pCallbacks)
 		for (CameraDevice *pDevice : lost)
 			if (StillPlugged(plug)) pCallbacks->ReportDeviceRemoved(pDevice, hPlugin, nullptr);
-	for (CameraDevice *pDevice : lost) delete pDevice;
+	for (CameraDevice *pDevice : lost) Free(pDevice);
 	ReportGone(std::move(going), pCallbacks, hPlugin, plug);
 	Announce(std::move(added), pCallbacks, hPlugin, plug, atPlug);
 	return result;
@@ -268,7 +277,7 @@ void CameraModule::ReportGone(std::vector<CameraDevice *> going, const NDeviceMa
 	if (pCallbacks)
 		for (CameraDevice *pDevice : going)
 			if (pDevice && StillPlugged(plug)) pCallbacks->ReportDeviceRemoved(pDevice, hPlugin, nullptr);
-	for (CameraDevice *pDevice : going) delete pDevice;
+	for (CameraDevice *pDevice : going) Free(pDevice);
 }
 
 void CameraModule::Announce(std::vector<CameraDevice *> added, const NDeviceManagerCallbacks *pCallbacks,
@@ -304,6 +313,7 @@ void CameraModule::Retire(CameraDevice *pDevice) noexcept
 {
 	NKeptError kept;
 	NMonitorEnter(&pDevice->lock);
+	pDevice->retired = true;
 	EndWaits(pDevice, true);
 	LeaveDeviceNotifying(pDevice, StopDevice(pDevice));
 }
@@ -311,6 +321,14 @@ void CameraModule::Retire(CameraDevice *pDevice) noexcept
 void CameraModule::DestroyDevice(CameraDevice *pDevice) noexcept
 {
 	Retire(pDevice);
+	Free(pDevice);
+}
+
+void CameraModule::Free(CameraDevice *pDevice) noexcept
+{
+	// A pinned entry that took the lock after the retirement lets it go at
+	// once, and unpins after.
+	while (pDevice->pins.load() > 0) std::this_thread::yield();
 	delete pDevice;
 }
 

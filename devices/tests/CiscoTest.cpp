@@ -300,15 +300,18 @@ TEST_F(CiscoTest, AStopWaitsForNoLogoutAnswer)
 		SCOPED_TRACE("round " + std::to_string(round));
 		ASSERT_GE(ops.StartCameraCapturing(added[0], CountChange, hObject), 0) << ErrorChainText(NErrorGetLast());
 		NResult stopped = N_E_FAILED;
-		std::thread stopping([&] { stopped = ops.StopCameraCapturing(added[0], hObject); });
+		std::chrono::steady_clock::duration stopTook{};
+		std::thread stopping([&] { stopTook = took([&] { stopped = ops.StopCameraCapturing(added[0], hObject); }); });
+		// The logout reached the camera, which will not answer it.
+		const std::vector<std::string> requests = RequestsOnceGot(Logout(), round);
+		EXPECT_EQ(static_cast<size_t>(std::count(requests.begin(), requests.end(), Logout())), round);
 		NBool capturing = NTrue;
 		EXPECT_LT(took([&] { ops.IsCameraCapturing(added[1], &capturing, hObject); }), std::chrono::seconds(10));
 		EXPECT_LT(took([&] { ops.RefreshDevices(); }), std::chrono::seconds(10));
 		EXPECT_LT(took([&] { ops.IsCameraCapturing(added[0], &capturing, hObject); }), std::chrono::seconds(10));
 		stopping.join();
 		EXPECT_GE(stopped, 0) << LastErrorMessage();
-		const std::vector<std::string> requests = RequestsOnceGot(Logout(), round);
-		EXPECT_EQ(static_cast<size_t>(std::count(requests.begin(), requests.end(), Logout())), round);
+		EXPECT_LT(stopTook, std::chrono::seconds(10));
 	}
 	EXPECT_EQ(changes, 4);
 	// The unplug, with a last session to end.

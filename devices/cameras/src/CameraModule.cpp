@@ -326,6 +326,7 @@ void CameraModule::DestroyDevice(CameraDevice *pDevice) noexcept
 
 void CameraModule::Free(CameraDevice *pDevice) noexcept
 {
+	if (!pDevice) return;
 	// A pinned entry that took the lock after the retirement lets it go at
 	// once, and unpins after.
 	while (pDevice->pins.load() > 0) std::this_thread::yield();

@@ -181,7 +181,7 @@ private:
 	// meanwhile takes its address (the name the library knows it by).
 	void Retire(CameraDevice *pDevice) noexcept;
 	void DestroyDevice(CameraDevice *pDevice) noexcept;
-	// Frees a retired device once no entry is pinned to it.
+	// Frees a retired device once no entry is pinned to it (NULL: nothing).
 	static void Free(CameraDevice *pDevice) noexcept;
 	// Reports the going devices lost (without the module lock), takes those
 	// still listed out, retires them, reports them removed and frees them;

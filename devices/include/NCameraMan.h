@@ -28,7 +28,9 @@ typedef HNObject HCamera;
    answer from the formats read at initialisation and never wait for a
    camera; the first initialisation reads each camera's formats once, which
    for a camera over a network stream (a media URL) reaches the stream and
-   waits at most as long as its module's start would (10 s), once. */
+   waits at most as long as its module's start would (10 s) for each such
+   camera; a stream that could not be opened is not reached again before
+   the camera is started. */
 typedef struct CameraVideoFormat_
 {
 	NInt32 Width;

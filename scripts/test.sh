@@ -125,6 +125,9 @@ threaded_suites=(
   Reports/ProsillicaReportRescanTest
   ProsillicaUnusableCameraTest
   Calls/WaitingStartTest
+  Calls/AbandonedStartTest
+  CameraWaitTest
+  CiscoTest
   Frees/MediaCameraFreeTest
   Rescans/ProsillicaRescanGhostTest
   Tails/MediaReaderTailStopApiTest

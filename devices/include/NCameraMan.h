@@ -8,7 +8,9 @@
    calls; the getters read the list under its lock on any thread.  The list
    does not change until the last uninitialisation, which frees every
    camera: a camera handle stays valid until then.  A camera that goes
-   stays listed; its calls that reach the camera fail with -7. */
+   stays listed; its calls that reach the camera fail with -7, and freeing
+   it at the last uninitialisation reports nothing about it to the
+   error-report callbacks (its going stopped its capture). */
 
 #include <NTypes.h>
 #include <NMediaHandles.h>
@@ -20,9 +22,15 @@ typedef HNObject HCamera;
    size and rate) are two equal records, in the device's list order, which
    the record cannot tell apart (see CameraSetCurrentVideoFormat; the camera's
    device chooses among its own formats).  A camera whose
-   device lists no formats has one record: the device's current format while
-   it has one (a camera that learns its format from its first frame has one
-   only while it captures), else 1 x 1 at 1.0. */
+   device lists no formats has one record: while it captures, the device's
+   current format if it has one (a camera that learns its format from its
+   first frame has one only then); otherwise 1 x 1 at 1.0.  The format calls
+   answer from the formats read at initialisation and never wait for a
+   camera; the first initialisation reads each camera's formats once, which
+   for a camera over a network stream (a media URL) reaches the stream and
+   waits at most as long as its module's start would (10 s) for each such
+   camera; a stream that could not be opened is not reached again before
+   the camera is started. */
 typedef struct CameraVideoFormat_
 {
 	NInt32 Width;

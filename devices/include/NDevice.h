@@ -64,9 +64,18 @@ N_API NResult NDeviceGetPlugin(HNDevice hDevice, HNPlugin *phValue) N_NOEXCEPT;
    it.  The device's going (a refresh that no longer finds it, an unplug,
    its manager's freeing) ends the start the same way.  A media camera over
    a URL makes its reader over the network on the first call that needs one
-   (the formats, a frame before any start): that call waits as long as a
+   (the formats before any start; a frame take of a camera that does not
+   capture needs none and gives NULL at once): that call waits as long as a
    start would, holds no other call meanwhile, and a stop (by any object)
-   or the device's going ends it with the same -7.  A frame taken while the
+   or the device's going ends it with the same -7.  A reader that could not
+   be made is not tried again by those calls: they fail at once with the
+   same code and message until a start, which reaches the stream again.  A
+   start or call that a stop or the device's going ended leaves no thread
+   waiting for its camera's answer where the module reads the network
+   itself (the Cisco login and logout, the MOBOTIX stream): it gives up
+   within 0.2 s.  A stop waits for no camera: the Cisco logout is sent on
+   a thread of its own, whose wait for the answer ends at once when the
+   library is uninitialised.  A frame taken while the
    camera captures may wait for the next one as long as its module waits
    for frames (MOBOTIX and Prosillica 5 s, then -30), and the device's other
    calls wait for that take. */

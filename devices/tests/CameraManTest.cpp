@@ -110,6 +110,60 @@ TEST_F(CameraManTest, ACameraWithoutFormatEntriesHasOneFormatOfOnePixel)
 	EXPECT_EQ(CameraSetCurrentVideoFormat(hCamera, &other), N_E_NOT_SUPPORTED);
 }
 
+// The format calls of a camera that lists no formats answer from the kept
+// record while it does not capture: its device (an RTSP stream, say) might
+// have to reach the camera over the network to tell its current format.
+TEST_F(CameraManTest, AnIdleCameraWithoutAListAnswersItsFormatsWithoutAskingItsDevice)
+{
+	FakeModule &module = Camera();
+	FakeDevice &camera = OneCamera(module);
+	camera.formats = {{96, 64, 0, 0}};
+	camera.currentFormat = 0;
+	camera.formatsOnlyWhileCapturing = true;
+	ASSERT_GE(CameraManInitialize(), 0) << LastErrorMessage();
+	const HCamera hCamera = OnlyCamera();
+	const int asked = camera.currentFormatCalls.load();
+	const CameraVideoFormat one = {1, 1, 1.0f};
+	for (int round = 0; round < 3; ++round)
+	{
+		CameraVideoFormat record{};
+		ASSERT_EQ(CameraGetVideoFormats(hCamera, &record), 1);
+		EXPECT_EQ(record, one);
+		ASSERT_GE(CameraGetCurrentVideoFormat(hCamera, &record), 0);
+		EXPECT_EQ(record, one);
+		EXPECT_GE(CameraSetCurrentVideoFormat(hCamera, &one), 0) << LastErrorMessage();
+	}
+	EXPECT_EQ(camera.currentFormatCalls.load(), asked) << "an idle camera's device was asked";
+	ASSERT_GE(CameraStartCapturing(hCamera), 0) << LastErrorMessage();
+	CameraVideoFormat live{};
+	ASSERT_GE(CameraGetCurrentVideoFormat(hCamera, &live), 0);
+	EXPECT_EQ(live, (CameraVideoFormat{96, 64, 0.0f})) << "a capturing camera says what it gives";
+}
+
+// A camera whose device went stopped capturing with it: freeing it at the
+// last uninitialisation reports nothing (the program already heard that
+// the device went).
+TEST_F(CameraManTest, UninitialisingAfterADeviceWentReportsNoFailureForIt)
+{
+	FakeModule &module = Camera();
+	FakeDevice &gone = module.AddDevice("gone");
+	FakeDevice &stays = module.AddDevice("stays");
+	module.onPlug = [&](FakeModule &m) {
+		m.ReportAdded(gone);
+		m.ReportAdded(stays);
+	};
+	ASSERT_GE(CameraManInitialize(), 0) << LastErrorMessage();
+	HCamera hGone = nullptr;
+	ASSERT_GE(CameraManGetCameraByIdA("gone", &hGone), 0);
+	ASSERT_NE(hGone, nullptr);
+	ASSERT_GE(CameraStartCapturing(hGone), 0) << LastErrorMessage();
+	module.ReportLost(gone);
+	module.ReportRemoved(gone);
+	ReportedErrors reported;
+	ASSERT_GE(CameraManUninitialize(), 0) << LastErrorMessage();
+	for (const auto &[code, message] : reported.Take()) ADD_FAILURE() << "reported " << code << " " << message;
+}
+
 TEST_F(CameraManTest, CapturingRefusesFormatsAndMostParameters)
 {
 	FakeModule &module = Camera();

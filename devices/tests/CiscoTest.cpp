@@ -13,6 +13,7 @@
 #include <VgxCisco.h>
 
 #include "CiscoHttp.h"
+#include <CameraWait.h>
 #include <configured/CameraNetwork.h>
 
 #include <KitScratchFolder.h>
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -84,6 +86,21 @@ protected:
 	{
 		return "[Camera]\nIp=" + ip + "\nUsername=u\nPassword=" + password + "\n";
 	}
+
+	// The requests once the camera got count of request, waiting 10 s at
+	// most: a logout is sent on a thread of its own.
+	std::vector<std::string> RequestsOnceGot(const std::string &request, size_t count)
+	{
+		std::vector<std::string> requests = Requests();
+		for (int i = 0; i < 500 && static_cast<size_t>(std::count(requests.begin(), requests.end(), request)) < count; ++i)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+			requests = Requests();
+		}
+		return requests;
+	}
+
+	static std::string Logout() { return "GET /System.xml?version=1.0&action=logout&sessionID=ab12 HTTP/1.1\r\n\r\n"; }
 
 	// The one device of a module plugged over a camera at ip.
 	NModuleDeviceHandle PlugOne(const std::string &ip, const std::string &password = "p")
@@ -198,7 +215,7 @@ TEST_F(CiscoTest, LoginStreamAndLogoutCarryTheSessionAndEncodedValues)
 	EXPECT_TRUE(capturing) << "another object cannot stop it";
 	EXPECT_GE(ops.StopCameraCapturing(hDevice, hObject), 0);
 	EXPECT_EQ(changes, 2);
-	const std::vector<std::string> requests = Requests();
+	const std::vector<std::string> requests = RequestsOnceGot(Logout(), 1);
 	ASSERT_GE(requests.size(), 3u);
 	EXPECT_EQ(requests[0], "GET /System.xml?version=1.0&action=login&userName=u&password=p%26q%20r HTTP/1.1\r\n\r\n");
 	EXPECT_EQ(requests[1].substr(0, requests[1].find("\r\n")),
@@ -220,13 +237,13 @@ TEST_F(CiscoTest, MuteStreamFailsTheStartAndLogsOut)
 	EXPECT_GE(ops.IsCameraCapturing(hDevice, &capturing, hObject), 0);
 	EXPECT_FALSE(capturing);
 	EXPECT_EQ(changes, 0);
-	const std::vector<std::string> requests = Requests();
+	const std::vector<std::string> requests = RequestsOnceGot(Logout(), 1);
 	ASSERT_FALSE(requests.empty());
 	EXPECT_EQ(requests.back(), "GET /System.xml?version=1.0&action=logout&sessionID=ab12 HTTP/1.1\r\n\r\n");
 }
 
 // A stream that ended leaves its session for the stop; a start instead
-// logs it out and frees its reader before it logs in again.
+// ends it (its logout on a thread of its own) before it logs in again.
 TEST_F(CiscoTest, AStartAfterTheStreamEndedLogsOutTheFirstSession)
 {
 	KitTest::Server camera(CameraScript(), {"127.0.0.65", "brief", Log()});
@@ -250,11 +267,58 @@ TEST_F(CiscoTest, AStartAfterTheStreamEndedLogsOutTheFirstSession)
 	}
 	EXPECT_GE(ops.StopCameraCapturing(hDevice, hObject), 0);
 	const std::string login = "GET /System.xml?version=1.0&action=login&userName=u&password=p HTTP/1.1\r\n\r\n";
-	const std::string logout = "GET /System.xml?version=1.0&action=logout&sessionID=ab12 HTTP/1.1\r\n\r\n";
+	const std::string logout = Logout();
 	std::vector<std::string> sessions;
-	for (const std::string &request : Requests())
+	for (const std::string &request : RequestsOnceGot(logout, 2))
 		if (request == login || request == logout) sessions.push_back(request);
-	EXPECT_EQ(sessions, (std::vector<std::string>{login, logout, login, logout}));
+	// The first logout and the second login may cross.
+	std::sort(sessions.begin(), sessions.end());
+	EXPECT_EQ(sessions, (std::vector<std::string>{login, login, logout, logout}));
+}
+
+// A camera that never answers its logout: the stop does not wait for it,
+// nor does any other call meanwhile (the same device's, another device's,
+// the module's refresh, a second start, the unplug), and the logout was
+// sent all the same.
+TEST_F(CiscoTest, AStopWaitsForNoLogoutAnswer)
+{
+	KitTest::Server camera(CameraScript(), {"127.0.0.67", "silentlogout", Log()});
+	ASSERT_TRUE(camera.Started()) << "the camera could not listen on 127.0.0.67:80 and :554";
+	// The logout's wait is far longer than the bounds below.
+	CiscoSetPeerWait(120000);
+	ASSERT_GE(Plug(Ini("127.0.0.67") + Ini("127.0.0.68")), 0);
+	ASSERT_EQ(added.size(), 2u);
+	const NDeviceModuleOperations ops = Ops();
+	HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
+	const auto took = [](const std::function<void()> &call) {
+		const auto start = std::chrono::steady_clock::now();
+		call();
+		return std::chrono::steady_clock::now() - start;
+	};
+	for (size_t round = 1; round <= 2; ++round)
+	{
+		SCOPED_TRACE("round " + std::to_string(round));
+		ASSERT_GE(ops.StartCameraCapturing(added[0], CountChange, hObject), 0) << ErrorChainText(NErrorGetLast());
+		NResult stopped = N_E_FAILED;
+		std::chrono::steady_clock::duration stopTook{};
+		std::thread stopping([&] { stopTook = took([&] { stopped = ops.StopCameraCapturing(added[0], hObject); }); });
+		// The logout reached the camera, which will not answer it.
+		const std::vector<std::string> requests = RequestsOnceGot(Logout(), round);
+		EXPECT_EQ(static_cast<size_t>(std::count(requests.begin(), requests.end(), Logout())), round);
+		NBool capturing = NTrue;
+		EXPECT_LT(took([&] { ops.IsCameraCapturing(added[1], &capturing, hObject); }), std::chrono::seconds(10));
+		EXPECT_LT(took([&] { ops.RefreshDevices(); }), std::chrono::seconds(10));
+		EXPECT_LT(took([&] { ops.IsCameraCapturing(added[0], &capturing, hObject); }), std::chrono::seconds(10));
+		stopping.join();
+		EXPECT_GE(stopped, 0) << LastErrorMessage();
+		EXPECT_LT(stopTook, std::chrono::seconds(10));
+	}
+	EXPECT_EQ(changes, 4);
+	// The unplug, with a last session to end.
+	ASSERT_GE(ops.StartCameraCapturing(added[0], CountChange, hObject), 0) << ErrorChainText(NErrorGetLast());
+	EXPECT_LT(took([&] { host_.Destroy(); }), std::chrono::seconds(10));
+	// The library's clean-up ends the logouts' waits at once.
+	EXPECT_LT(took([] { CameraJob::WaitForAll(); }), std::chrono::seconds(10));
 }
 
 // The reader tells when the stream ends: the device no longer captures as
@@ -289,9 +353,8 @@ TEST_F(CiscoTest, AnEndedStreamIsNotCapturingBeforeATakeFindsTheEnd)
 	EXPECT_GE(ops.IsCameraCapturing(hDevice, &capturing, hObject), 0);
 	EXPECT_TRUE(capturing);
 	EXPECT_GE(ops.StopCameraCapturing(hDevice, hObject), 0);
-	const std::string logout = "GET /System.xml?version=1.0&action=logout&sessionID=ab12 HTTP/1.1\r\n\r\n";
-	const std::vector<std::string> requests = Requests();
-	EXPECT_EQ(std::count(requests.begin(), requests.end(), logout), 2) << "each session logs out once";
+	const std::vector<std::string> requests = RequestsOnceGot(Logout(), 2);
+	EXPECT_EQ(std::count(requests.begin(), requests.end(), Logout()), 2) << "each session logs out once";
 }
 
 TEST_F(CiscoTest, ACapitalLengthHeaderIsReadUpToTheStatedBody)
@@ -350,7 +413,14 @@ TEST_F(CiscoTest, FailuresNameNoCredential)
 		const std::string chain = ErrorChainText(NErrorGetLast());
 		const std::string errors = ::testing::internal::GetCapturedStderr();
 		EXPECT_EQ(result, row.code) << chain;
-		if (row.message) { EXPECT_EQ(LastErrorMessage(), row.message); }
+		if (row.message)
+		{
+			// The reply's fault, under what names the camera and what to check.
+			EXPECT_EQ(LastErrorMessage(), "The Cisco camera " + std::string(row.ip) +
+					" did not accept the login: check that Ip in VgxCisco.ini names a Cisco camera and that "
+					"Username and Password are its own");
+			EXPECT_EQ(KitTest::ErrorMessage(NErrorInnerError(NErrorGetLast())), row.message);
+		}
 		for (const std::string &text : {chain, errors})
 		{
 			EXPECT_EQ(text.find("S3cr"), std::string::npos) << text;

@@ -164,6 +164,7 @@ NResult GetFormats(NModuleDeviceHandle hDevice, HNMediaFormat **parhFormats, NIn
 NResult GetCurrentFormat(NModuleDeviceHandle hDevice, HNMediaFormat *phFormat)
 {
 	FakeDevice &device = DeviceOf(hDevice);
+	++device.currentFormatCalls;
 	*phFormat = nullptr;
 	if (device.currentFormat < 0 || (device.formatsOnlyWhileCapturing && !device.capturing)) return N_OK;
 	return MakeFormat(device.formats[static_cast<size_t>(device.currentFormat)], phFormat);

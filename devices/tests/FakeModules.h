@@ -58,6 +58,9 @@ struct FakeDevice
 	NDeviceCapturingChangedProc pCapturingChanged = nullptr;
 	void *pCapturingParam = nullptr;
 	std::atomic<int> stopCalls{0};
+	// Asked for its current format (a network camera may have to reach the
+	// camera to answer).
+	std::atomic<int> currentFormatCalls{0};
 };
 
 struct FakeModule

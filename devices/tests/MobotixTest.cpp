@@ -235,7 +235,9 @@ TEST_F(MobotixTest, StartsThatCannotGetAPictureLeaveTheDeviceIdle)
 	const NDeviceModuleOperations &ops = Ops();
 	// A stream without a picture.
 	EXPECT_EQ(ops.StartCameraCapturing(added[0], CountChange, Object()), N_E_INVALID_OPERATION);
-	EXPECT_EQ(LastErrorMessage(), "NDeque is empty");
+	EXPECT_EQ(LastErrorMessage(), "The MOBOTIX camera 127.0.0.74 ended its stream before its first whole "
+								  "picture: check that Ip in VgxMobotix.ini names a MOBOTIX camera and that it streams");
+	EXPECT_EQ(KitTest::ErrorMessage(NErrorInnerError(NErrorGetLast())), "NDeque is empty");
 	// Nobody listens.
 	EXPECT_EQ(ops.StartCameraCapturing(added[1], CountChange, Object()), N_E_SOCKET) << LastErrorMessage();
 	NBool capturing = NTrue;
@@ -261,6 +263,54 @@ TEST_F(MobotixTest, StartsThatCannotGetAPictureLeaveTheDeviceIdle)
 	EXPECT_EQ(result, N_E_TIMEOUT);
 	EXPECT_GE(ops.StopCameraCapturing(added[2], Object()), 0);
 	EXPECT_EQ(changes, 2);
+}
+
+// A frame take that waits for a silent camera holds its device, as its
+// header says, but nothing else: a call on that device waits for the take
+// without the module lock, so the module's other devices, its names and
+// its refresh answer meanwhile.
+TEST_F(MobotixTest, ACallWaitingForABusyDeviceHoldsUpNoOtherDevice)
+{
+	const std::string clip = Clip(2, "mpjpeg");
+	auto held = Camera("127.0.0.81", "hold", clip);
+	ASSERT_GE(Plug("[Camera]\nIp=127.0.0.81\n[Camera]\nIp=127.0.0.82\n"), 0);
+	ASSERT_EQ(added.size(), 2u);
+	const NDeviceModuleOperations ops = Ops();
+	// The take's wait is far longer than the bound below.
+	MobotixSetWaits(20000, 120000);
+	ASSERT_GE(ops.StartCameraCapturing(added[0], CountChange, Object()), 0) << LastErrorMessage();
+	for (int i = 0; i < 2; ++i)
+	{
+		HNImage hImage = nullptr;
+		ASSERT_GE(ops.GetCameraFrame(added[0], &hImage, Object()), 0) << LastErrorMessage();
+		NObjectFree(hImage);
+	}
+	// The third take waits for a picture that never comes, and a call on the
+	// same device waits for it.
+	std::thread taking([&] {
+		HNImage hImage = nullptr;
+		ops.GetCameraFrame(added[0], &hImage, Object());
+		NObjectFree(hImage);
+	});
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	std::thread asking([&] {
+		NBool capturing = NFalse;
+		ops.IsCameraCapturing(added[0], &capturing, Object());
+	});
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	const auto start = std::chrono::steady_clock::now();
+	EXPECT_GT(ops.GetDeviceDisplayNameA(added[1], nullptr, 0), 0) << LastErrorMessage();
+	NBool capturing = NTrue;
+	EXPECT_GE(ops.IsCameraCapturing(added[1], &capturing, Object()), 0) << LastErrorMessage();
+	EXPECT_FALSE(capturing);
+	ops.RefreshDevices();
+	const auto waited = std::chrono::steady_clock::now() - start;
+	// The camera goes: the take ends, and so does the call behind it.
+	held.reset();
+	taking.join();
+	asking.join();
+	EXPECT_LT(waited, std::chrono::seconds(10)) << "the other device waited for the busy one";
+	EXPECT_GE(ops.StopCameraCapturing(added[0], Object()), 0);
 }
 
 // A camera that follows two pictures with one of a few hundred bytes that

@@ -18,12 +18,19 @@
 #include <VgxMedia.h>
 #include <VgxMobotix.h>
 
+#include "CiscoHttp.h"
+#include "MobotixModule.h"
+
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace WaitingStartCases
 {
@@ -47,7 +54,7 @@ struct Module
 
 const Module cisco = {VgxCiscoModuleOf, u"VgxCisco", "VgxCisco.ini", "[Camera]\nIp=", "\nUsername=u\nPassword=p\n", 80};
 const Module mobotix = {VgxMobotixModuleOf, u"VgxMobotix", "VgxMobotix.ini", "[Camera]\nIp=", "\n", 80};
-const Module mediaUrl = {VgxMediaModuleOf, u"VgxMedia", "VgxMedia.ini", "[Camera]\nUrl=rtsp://", "/silent\n", 554};
+const Module mediaUrl = {VgxMediaModuleOf, u"VgxMedia", "VgxMedia.ini", "[Camera]\nDisplayName=Door\nUrl=rtsp://", "/silent\n", 554};
 
 // What waits for the camera.
 enum class Waiter
@@ -99,10 +106,20 @@ std::string LastMessage()
 	return KitTest::ErrorMessage(NErrorGetLast());
 }
 
-class WaitingStartTest : public CameraModuleTest, public ::testing::WithParamInterface<WaitingCase>
+// Entries in a folder of /proc/self: the process's threads or its open
+// descriptors.
+size_t Entries(const char *folder)
+{
+	size_t count = 0;
+	for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(folder)) ++count;
+	return count;
+}
+
+// A camera module plugged over a camera at the process's loopback address.
+class CameraWaitTest : public CameraModuleTest
 {
 protected:
-	WaitingStartTest() : CameraModuleTest(ConfiguredCameras::host) {}
+	CameraWaitTest() : CameraModuleTest(ConfiguredCameras::host) {}
 
 	void SetUp() override
 	{
@@ -119,6 +136,8 @@ protected:
 		if (pPeer_) pPeer_->Close();
 		CameraJob::WaitForAll();
 		CameraModuleTest::TearDown();
+		CiscoSetPeerWait(10000);
+		MobotixSetWaits(10000, 5000);
 	}
 
 	NModuleDeviceHandle PlugOne(const Module &module)
@@ -130,6 +149,13 @@ protected:
 		return added.empty() ? nullptr : added[0];
 	}
 
+	KitTest::ScratchFolder scratch_;
+	std::unique_ptr<KitTest::SilentPeer> pPeer_;
+};
+
+class WaitingStartTest : public CameraWaitTest, public ::testing::WithParamInterface<WaitingCase>
+{
+protected:
 	// Makes the call and checks its answer.
 	void Make(Call call, NModuleDeviceHandle hDevice)
 	{
@@ -183,9 +209,6 @@ protected:
 		case Call::unplug: host_.Destroy(); break;
 		}
 	}
-
-	KitTest::ScratchFolder scratch_;
-	std::unique_ptr<KitTest::SilentPeer> pPeer_;
 };
 
 TEST_P(WaitingStartTest, TheCallAnswersWhileTheCameraIsAwaitedAndAStopEndsTheWait)
@@ -271,6 +294,173 @@ INSTANTIATE_TEST_SUITE_P(Calls, WaitingStartTest,
 		WaitingCase{"MediaUrlFormatsName", &mediaUrl, Waiter::formats, Call::name},
 		WaitingCase{"MediaUrlFormatsUnplug", &mediaUrl, Waiter::formats, Call::unplug}),
 	[](const ::testing::TestParamInfo<WaitingCase> &info) { return std::string(info.param.name); });
+
+// A start that a stop ended while it waited for a silent camera: the
+// caller's wait ends at once, and so does the start's own wait for the
+// camera, so that its thread and socket end soon after, not when the
+// camera's wait runs out, and nothing is left for the clean-up to wait for.
+struct AbandonCase
+{
+	const char *name;
+	const Module *pModule;
+};
+
+void PrintTo(const AbandonCase &row, std::ostream *pOut)
+{
+	*pOut << row.name;
+}
+
+class AbandonedStartTest : public CameraWaitTest, public ::testing::WithParamInterface<AbandonCase>
+{
+};
+
+TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
+{
+	const Module &module = *GetParam().pModule;
+	// The camera's own waits are far longer than the bounds below.
+	CiscoSetPeerWait(120000);
+	MobotixSetWaits(120000, 5000);
+	const std::string ip = KitTest::ProcessLoopbackAddress();
+	pPeer_ = std::make_unique<KitTest::SilentPeer>(ip, module.port);
+	ASSERT_TRUE(pPeer_->Listening()) << ip << ":" << module.port;
+	const NModuleDeviceHandle hDevice = PlugOne(module);
+	ASSERT_NE(hDevice, nullptr);
+	const NDeviceModuleOperations ops = Ops();
+	const size_t threads = Entries("/proc/self/task"), descriptors = Entries("/proc/self/fd");
+	constexpr size_t rounds = 10;
+	for (size_t round = 1; round <= rounds; ++round)
+	{
+		NResult started = N_OK;
+		std::thread starting([&] { started = ops.StartCameraCapturing(hDevice, CountChange, Object()); });
+		pPeer_->WaitForConnections(round);
+		EXPECT_GE(ops.StopCameraCapturing(hDevice, Object()), 0) << LastMessage();
+		starting.join();
+		EXPECT_EQ(started, N_E_INVALID_OPERATION);
+	}
+	size_t threadsNow = 0, descriptorsNow = 0;
+	bool settled = false;
+	for (int i = 0; i < 500 && !settled; ++i)
+	{
+		if (i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		threadsNow = Entries("/proc/self/task");
+		// The peer's own ends of the connections are this process's too.
+		descriptorsNow = Entries("/proc/self/fd") - pPeer_->Taken();
+		settled = threadsNow <= threads && descriptorsNow <= descriptors;
+	}
+	EXPECT_TRUE(settled) << "10 s after " << rounds << " stopped starts: " << threadsNow << " threads (" << threads
+						 << " before), " << descriptorsNow << " descriptors (" << descriptors << " before)";
+	host_.Destroy();
+	const auto start = std::chrono::steady_clock::now();
+	CameraJob::WaitForAll();
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+	EXPECT_EQ(changes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, AbandonedStartTest,
+	::testing::Values(AbandonCase{"Cisco", &cisco}, AbandonCase{"Mobotix", &mobotix}),
+	[](const ::testing::TestParamInfo<AbandonCase> &info) { return std::string(info.param.name); });
+
+// A peer on ip:port that reads one request and answers it with a line
+// that no server of the camera's kind would send.
+class GarbagePeer
+{
+public:
+	GarbagePeer(const std::string &ip, int port)
+	{
+		listener_ = KitTest::LoopbackListener(ip, port);
+		listening_ = listener_ >= 0;
+		if (listening_)
+			thread_ = std::thread([this] {
+				const int fd = accept(listener_, nullptr, nullptr);
+				if (fd < 0) return;
+				char request[4096];
+				std::string got;
+				for (ssize_t n; got.find("\r\n\r\n") == std::string::npos && (n = recv(fd, request, sizeof request, 0)) > 0;)
+					got.append(request, static_cast<size_t>(n));
+				const char answer[] = "HTTP/1.0 200 OK\r\n\r\n";
+				send(fd, answer, sizeof answer - 1, MSG_NOSIGNAL);
+				shutdown(fd, SHUT_WR);
+				while (recv(fd, request, sizeof request, 0) > 0)
+				{
+				}
+				close(fd);
+			});
+	}
+	GarbagePeer(const GarbagePeer &) = delete;
+	GarbagePeer &operator=(const GarbagePeer &) = delete;
+	~GarbagePeer()
+	{
+		if (!listening_) return;
+		shutdown(listener_, SHUT_RDWR);
+		thread_.join();
+		close(listener_);
+	}
+	bool Listening() const { return listening_; }
+
+private:
+	int listener_ = -1;
+	bool listening_ = false;
+	std::thread thread_;
+};
+
+// A media camera whose stream could not be opened: the calls that would
+// open it answer at once as the first did, without reaching the network
+// again, until a start tries again; a frame take before a start never
+// reaches it.
+TEST_F(CameraWaitTest, AStreamThatCouldNotBeOpenedIsNotReachedAgainBeforeAStart)
+{
+	const std::string ip = KitTest::ProcessLoopbackAddress();
+	NModuleDeviceHandle hDevice = nullptr;
+	NResult first = N_OK;
+	std::string firstMessage;
+	{
+		// A server that answers what is no RTSP answer.
+		GarbagePeer garbage(ip, mediaUrl.port);
+		ASSERT_TRUE(garbage.Listening()) << ip << ":" << mediaUrl.port;
+		hDevice = PlugOne(mediaUrl);
+		ASSERT_NE(hDevice, nullptr);
+		HNMediaFormat *arhFormats = nullptr;
+		NInt count = 0;
+		first = Ops().GetCaptureDeviceFormats(hDevice, &arhFormats, &count);
+		NObjectFreeArray(arhFormats, count);
+		firstMessage = LastMessage();
+		// The message names the camera and what to check, over the
+		// stream's own fault.
+		EXPECT_EQ(first, N_E_FAILED);
+		EXPECT_EQ(firstMessage, "The camera Door gave no stream at its Url: check that Url in VgxMedia.ini names a "
+								"stream that the camera serves");
+		EXPECT_EQ(KitTest::ErrorMessage(NErrorInnerError(NErrorGetLast())), "Could not perform RTSP query");
+	}
+	ASSERT_LT(first, 0);
+	pPeer_ = std::make_unique<KitTest::SilentPeer>(ip, mediaUrl.port);
+	ASSERT_TRUE(pPeer_->Listening());
+	const NDeviceModuleOperations ops = Ops();
+	for (int round = 0; round < 2; ++round)
+	{
+		HNMediaFormat *arhFormats = nullptr;
+		NInt count = 0;
+		EXPECT_EQ(ops.GetCaptureDeviceFormats(hDevice, &arhFormats, &count), first);
+		EXPECT_EQ(LastMessage(), firstMessage);
+		NObjectFreeArray(arhFormats, count);
+		HNMediaFormat hFormat = nullptr;
+		EXPECT_EQ(ops.GetCaptureDeviceCurrentFormat(hDevice, &hFormat), first);
+		EXPECT_EQ(LastMessage(), firstMessage);
+		NObjectFree(hFormat);
+		// A camera that does not capture has no frame, whatever its stream.
+		HNImage hImage = nullptr;
+		EXPECT_GE(ops.GetCameraFrame(hDevice, &hImage, Object()), 0) << LastMessage();
+		EXPECT_EQ(hImage, nullptr);
+		NObjectFree(hImage);
+	}
+	EXPECT_EQ(pPeer_->Taken(), 0u) << "a call reached the stream again";
+	// A start tries again; its stop ends it.
+	NResult started = N_OK;
+	std::thread starting([&] { started = ops.StartCameraCapturing(hDevice, CountChange, Object()); });
+	pPeer_->WaitForConnection();
+	EXPECT_GE(ops.StopCameraCapturing(hDevice, Object()), 0);
+	starting.join();
+	EXPECT_EQ(started, N_E_INVALID_OPERATION);
+}
 
 }
 

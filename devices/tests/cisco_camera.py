@@ -1,7 +1,7 @@
 # A scripted Cisco camera on one loopback address: HTTP on port 80 answers
 # login and logout as the mode says, RTSP on port 554 plays one RTP/JPEG
 # stream to whoever sets it up ("brief": ten pictures, "short": three, then
-# packets that end the stream).  Every request is appended, raw, to the log file, each followed
+# packets that end the stream; "silentlogout": the logout is never answered).  Every request is appended, raw, to the log file, each followed
 # by a zero byte.  Prints "ready" once both ports listen.
 import os
 import socket
@@ -48,7 +48,7 @@ def serve_http(conn):
     if request is None:
         return
     record(request)
-    if mode == "silent":
+    if mode == "silent" or (mode == "silentlogout" and b"action=logout" in request):
         time.sleep(3600)
     body = login_body() if b"action=login" in request else b"<Result>Success</Result>"
     if mode == "nolength":

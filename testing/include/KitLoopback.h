@@ -26,6 +26,10 @@ inline std::string ProcessLoopbackAddress()
 		std::to_string(1 + (pid & 127));
 }
 
+// A socket listening on ip:port (address reuse on), or -1 when ip:port
+// could not be bound; the caller closes it.
+int LoopbackListener(const std::string &ip, int port);
+
 // A peer on ip:port that takes every connection and says nothing: a camera
 // that accepts and never answers.  Closing it closes them all; so does its
 // end.
@@ -40,7 +44,12 @@ public:
 	// False when ip:port could not be bound (the test says so and stops).
 	bool Listening() const { return listening_; }
 	// Until a connection came; the per-test guard bounds the wait.
-	void WaitForConnection();
+	void WaitForConnection() { WaitForConnections(1); }
+	// Until count connections came in all.
+	void WaitForConnections(size_t count);
+	// The connections taken so far (each holds a descriptor of this
+	// process until Close).
+	size_t Taken();
 	void Close();
 
 private:

@@ -8,16 +8,26 @@
 namespace KitTest
 {
 
-SilentPeer::SilentPeer(const std::string &ip, int port)
+int LoopbackListener(const std::string &ip, int port)
 {
-	listener_ = socket(AF_INET, SOCK_STREAM, 0);
+	const int listener = socket(AF_INET, SOCK_STREAM, 0);
+	if (listener < 0) return -1;
 	const int on = 1;
-	setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+	setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
 	sockaddr_in address{};
 	address.sin_family = AF_INET;
 	address.sin_port = htons(static_cast<uint16_t>(port));
 	inet_pton(AF_INET, ip.c_str(), &address.sin_addr);
-	listening_ = bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && listen(listener_, 16) == 0;
+	if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && listen(listener, 16) == 0)
+		return listener;
+	close(listener);
+	return -1;
+}
+
+SilentPeer::SilentPeer(const std::string &ip, int port)
+{
+	listener_ = LoopbackListener(ip, port);
+	listening_ = listener_ >= 0;
 	if (listening_) thread_ = std::thread([this] { Take(); });
 }
 
@@ -26,10 +36,16 @@ SilentPeer::~SilentPeer()
 	Close();
 }
 
-void SilentPeer::WaitForConnection()
+void SilentPeer::WaitForConnections(size_t count)
 {
 	std::unique_lock<std::mutex> held(mutex_);
-	came_.wait(held, [this] { return !taken_.empty(); });
+	came_.wait(held, [this, count] { return taken_.size() >= count; });
+}
+
+size_t SilentPeer::Taken()
+{
+	std::lock_guard<std::mutex> held(mutex_);
+	return taken_.size();
 }
 
 void SilentPeer::Close()

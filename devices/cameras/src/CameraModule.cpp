@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 NResult CameraModule::Init() noexcept
 {
@@ -110,7 +111,7 @@ void CameraModule::UnplugLocked() noexcept
 			pDevice = nullptr;
 		}
 	NMonitorExit(&lock_);
-	for (CameraDevice *pDevice : devices) delete pDevice;
+	for (CameraDevice *pDevice : devices) Free(pDevice);
 	NMonitorEnter(&lock_);
 	UnplugSteps();
 	pCallbacks_ = nullptr;
@@ -160,8 +161,16 @@ NResult CameraModule::Enter(NModuleDeviceHandle hDevice, Hold hold, CameraDevice
 	}
 	if (hold == Hold::device)
 	{
-		NMonitorEnter(&pDevice->lock);
+		// The device's holder may wait for its camera (a stop's reader end);
+		// the module lock is let go first, and the pin keeps the device.
+		pDevice->pins.fetch_add(1);
 		NMonitorExit(&lock_);
+		NMonitorEnter(&pDevice->lock);
+		const bool retired = pDevice->retired;
+		if (retired) NMonitorExit(&pDevice->lock);
+		pDevice->pins.fetch_sub(1);
+		// Gone meanwhile: as if the handle had been looked up after.
+		if (retired) return NSetError(N_E_ARGUMENT, (std::string(name_) + " device handle is invalid").c_str());
 	}
 	*ppDevice = pDevice;
 	return N_OK;
@@ -250,7 +259,7 @@ NResult CameraModule::Refresh(bool deferLosses, bool atPlug) noexcept
 	if (pCallbacks)
 		for (CameraDevice *pDevice : lost)
 			if (StillPlugged(plug)) pCallbacks->ReportDeviceRemoved(pDevice, hPlugin, nullptr);
-	for (CameraDevice *pDevice : lost) delete pDevice;
+	for (CameraDevice *pDevice : lost) Free(pDevice);
 	ReportGone(std::move(going), pCallbacks, hPlugin, plug);
 	Announce(std::move(added), pCallbacks, hPlugin, plug, atPlug);
 	return result;
@@ -288,7 +297,7 @@ void CameraModule::ReportGone(std::vector<CameraDevice *> going, const NDeviceMa
 	if (pCallbacks)
 		for (CameraDevice *pDevice : going)
 			if (pDevice && StillPlugged(plug)) pCallbacks->ReportDeviceRemoved(pDevice, hPlugin, nullptr);
-	for (CameraDevice *pDevice : going) delete pDevice;
+	for (CameraDevice *pDevice : going) Free(pDevice);
 }
 
 void CameraModule::Announce(std::vector<CameraDevice *> added, const NDeviceManagerCallbacks *pCallbacks,
@@ -332,15 +341,25 @@ void CameraModule::EndReports(CameraDevice *pDevice) noexcept
 	pDevice->inReport = false;
 	const bool left = pDevice->leftToReporter;
 	NMonitorExit(&lock_);
-	if (left) delete pDevice;
+	if (left) Free(pDevice);
 }
 
 void CameraModule::Retire(CameraDevice *pDevice) noexcept
 {
 	NKeptError kept;
 	NMonitorEnter(&pDevice->lock);
+	pDevice->retired = true;
 	EndWaits(pDevice, true);
 	LeaveDeviceNotifying(pDevice, StopDevice(pDevice));
+}
+
+void CameraModule::Free(CameraDevice *pDevice) noexcept
+{
+	if (!pDevice) return;
+	// A pinned entry that took the lock after the retirement lets it go at
+	// once, and unpins after.
+	while (pDevice->pins.load() > 0) std::this_thread::yield();
+	delete pDevice;
 }
 
 void CameraModule::LeaveDeviceNotifying(CameraDevice *pDevice, bool notify) noexcept

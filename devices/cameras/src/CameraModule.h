@@ -7,10 +7,13 @@
 // callback.  A module derives from CameraModule and fills the hooks; its
 // entries of the operation table are thin functions over one instance.
 //
-// Lock order: module lock, then one device lock; the module lock is let go
-// as soon as the device lock is held.  Reports to the device library other
-// than a loss, device destruction and capturing-changed callbacks run
-// without the module lock.
+// Lock order: module lock, then one device lock.  No thread waits for a
+// device lock while it holds the module lock: an entry pins its device
+// under the module lock and waits for the device lock without it, so that a
+// call that holds one device (a stop that ends a stream) never holds up
+// the module's refresh, plugging or other devices.  Reports to the device
+// library other than a loss, device destruction and capturing-changed
+// callbacks run without the module lock.
 
 #include "CameraWait.h"
 
@@ -19,6 +22,7 @@
 #include <NMonitor.h>
 #include <NPlugins.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -43,6 +47,12 @@ struct CameraDevice
 	bool inReport = false;
 	bool leftToReporter = false;
 	bool capturing = false;
+	// Under the device lock: set once the device is taken off the list and
+	// stopped; an entry that waited for the lock meanwhile finds it so.
+	bool retired = false;
+	// Entries between their check under the module lock and their look at
+	// retired: the device is freed only once none is.
+	std::atomic<int> pins{0};
 	NDeviceCapturingChangedProc pCapturingChanged = nullptr;
 	HNDevice hObject = nullptr;
 	// Under the device lock: the start waiting for the camera, if any (the
@@ -178,6 +188,8 @@ private:
 	// device only after reporting its removal, so that no device made
 	// meanwhile takes its address (the name the library knows it by).
 	void Retire(CameraDevice *pDevice) noexcept;
+	// Frees a retired device once no entry is pinned to it (NULL: nothing).
+	static void Free(CameraDevice *pDevice) noexcept;
 	// Reports the going devices lost (without the module lock), takes those
 	// still listed out, retires them, reports them removed and frees them;
 	// NULL entries are passed over.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 namespace
@@ -23,6 +24,12 @@ struct JobThreads
 // Made by the first job, so that a module that never starts one (the
 // plug-in library's, which may be unloaded) keeps nothing.
 std::atomic<JobThreads *> jobsMade{nullptr};
+
+// Clean-ups waiting for every job: while one does, each job is abandoned.
+std::atomic<int> closing{0};
+
+// The job this thread runs, if it is a job's.
+thread_local CameraJob *pRunning = nullptr;
 
 JobThreads &Jobs() noexcept
 {
@@ -61,39 +68,94 @@ CameraWait::Outcome CameraWait::Wait(NInt milliseconds) noexcept
 	return ended_ ? Outcome::ended : Outcome::came;
 }
 
-NResult CameraJob::Start(std::function<NResult()> work, std::function<void()> discard,
-	std::shared_ptr<CameraJob> *pJob) noexcept
+NResult CameraJob::Launch(std::shared_ptr<CameraJob> job) noexcept
 {
-	pJob->reset();
+	JobThreads *pJobs;
 	try
 	{
-		auto job = std::make_shared<CameraJob>(std::move(work), std::move(discard));
-		JobThreads &jobs = Jobs();
-		{
-			std::lock_guard<std::mutex> held(jobs.mutex);
-			++jobs.running;
-		}
-		try
-		{
-			std::thread([job] { job->Run(); }).detach();
-		}
-		catch (...)
-		{
-			std::lock_guard<std::mutex> held(jobs.mutex);
-			--jobs.running;
-			throw;
-		}
-		*pJob = std::move(job);
+		pJobs = &Jobs();
 	}
 	catch (...)
 	{
 		return NSetError(N_E_OUT_OF_MEMORY);
 	}
+	{
+		std::lock_guard<std::mutex> held(pJobs->mutex);
+		++pJobs->running;
+	}
+	try
+	{
+		std::thread([job] { job->Run(); }).detach();
+	}
+	catch (const std::system_error &error)
+	{
+		{
+			std::lock_guard<std::mutex> held(pJobs->mutex);
+			--pJobs->running;
+		}
+		NSetError(N_E_SYS, error.what());
+		return NSetError(N_E_FAILED, "A thread to wait for the camera cannot be started", nullptr, true);
+	}
+	catch (...)
+	{
+		std::lock_guard<std::mutex> held(pJobs->mutex);
+		--pJobs->running;
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
 	return N_OK;
+}
+
+NResult CameraJob::Start(std::function<NResult()> work, std::function<void()> discard,
+	std::shared_ptr<CameraJob> *pJob) noexcept
+{
+	pJob->reset();
+	std::shared_ptr<CameraJob> job;
+	try
+	{
+		job = std::make_shared<CameraJob>(std::move(work), std::move(discard));
+	}
+	catch (...)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	N_CHECK(Launch(job));
+	*pJob = std::move(job);
+	return N_OK;
+}
+
+NResult CameraJob::Detach(std::function<void()> work) noexcept
+{
+	std::shared_ptr<CameraJob> job;
+	try
+	{
+		job = std::make_shared<CameraJob>(
+			[work = std::move(work)] {
+				work();
+				return N_OK;
+			},
+			[] {});
+	}
+	catch (...)
+	{
+		return NSetError(N_E_OUT_OF_MEMORY);
+	}
+	// Nobody takes it: taken from the start, so its thread ends once work
+	// returns.
+	job->taken_ = true;
+	return Launch(std::move(job));
+}
+
+bool CameraJob::Abandoned() noexcept
+{
+	if (!pRunning) return false;
+	if (closing.load() > 0) return true;
+	std::lock_guard<std::mutex> held(pRunning->mutex_);
+	return pRunning->ended_;
 }
 
 void CameraJob::Run() noexcept
 {
+	pRunning = this;
 	const NResult result = work_();
 	HNError hError = result < 0 ? NErrorRelease() : nullptr;
 	NErrorClear();
@@ -120,6 +182,7 @@ void CameraJob::Run() noexcept
 		discard_();
 		NErrorClear();
 	}
+	pRunning = nullptr;
 	// The work's copies go before the thread counts as ended.
 	work_ = nullptr;
 	discard_ = nullptr;
@@ -147,6 +210,10 @@ void CameraJob::WaitForAll() noexcept
 {
 	if (!jobsMade.load(std::memory_order_acquire)) return;
 	JobThreads &jobs = Jobs();
-	std::unique_lock<std::mutex> held(jobs.mutex);
-	jobs.ended.wait(held, [&] { return jobs.running == 0; });
+	closing.fetch_add(1);
+	{
+		std::unique_lock<std::mutex> held(jobs.mutex);
+		jobs.ended.wait(held, [&] { return jobs.running == 0; });
+	}
+	closing.fetch_sub(1);
 }

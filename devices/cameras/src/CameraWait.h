@@ -51,15 +51,29 @@ protected:
 // waits when it takes it; a call that gave up takes nothing, and the job's
 // thread discards what the work made once it returns.  The work and the
 // discard read only what they were given (copies, shared objects): the
-// device may be gone before they run.  The work's own waits must be bounded.
+// device may be gone before they run.  The work's own waits must be bounded,
+// and those it can leave (a socket's receive) end at once when its call
+// gives up (Abandoned), so that a start that a stop ended leaves no thread
+// or socket waiting on for the camera.
 class CameraJob final : public CameraWait
 {
 public:
 	// Starts work on a new thread; discard frees what work made when nobody
 	// takes it (it runs after work whatever work returned).  On failure
-	// neither runs.
+	// neither runs, and the failure is -1 "A thread to wait for the camera
+	// cannot be started" over the system's reason.
 	static NResult Start(std::function<NResult()> work, std::function<void()> discard,
 		std::shared_ptr<CameraJob> *pJob) noexcept;
+
+	// Runs work on a job thread that no call waits for (what a device ends
+	// after its lock is let go: a logout), counted by WaitForAll.  On
+	// failure work does not run.
+	static NResult Detach(std::function<void()> work) noexcept;
+
+	// On a job's thread: whether its call gave up (a stop or the device's
+	// end), or a module's clean-up waits for every job; the work then stops
+	// waiting for the camera.  false on any other thread.
+	static bool Abandoned() noexcept;
 
 	// With the device lock held, after Wait gave came and the job is still
 	// the device's: the work's result, its failure's record made the calling
@@ -69,6 +83,7 @@ public:
 	// Waits until every job thread of the process has ended: each ends once
 	// its work returns and its call took it or gave up.  A module's clean-up
 	// waits so, since the work runs in libraries that clean up after it.
+	// Meanwhile every job is abandoned, so the wait is not one for a camera.
 	static void WaitForAll() noexcept;
 
 	CameraJob(std::function<NResult()> work, std::function<void()> discard) noexcept
@@ -77,6 +92,7 @@ public:
 	}
 
 private:
+	static NResult Launch(std::shared_ptr<CameraJob> job) noexcept;
 	void Run() noexcept;
 
 	std::function<NResult()> work_;

@@ -6,6 +6,7 @@
 #include <NObject.h>
 #include <NScoped.hpp>
 #include <NSockets.h>
+#include <CameraWait.h>
 #include <configured/CameraNetwork.h>
 
 #include <atomic>
@@ -25,6 +26,15 @@ bool IsLetterOrDigit(unsigned char c) noexcept
 NResult TimedOut() noexcept
 {
 	return NSetError(N_E_TIMEOUT, "The camera did not answer in time");
+}
+
+// The longest one socket wait lasts: a job whose call gave up stops
+// waiting for the camera within it.
+constexpr NInt waitSlice = 100;
+
+NResult GaveUp() noexcept
+{
+	return NSetError(N_E_INVALID_OPERATION, "The call gave up waiting for the camera");
 }
 
 class Deadline
@@ -166,12 +176,17 @@ NResult CiscoHttpGet(const char *szIp, const std::string &objectPath, CiscoSecre
 	char buffer[1024];
 	for (bool complete = false; !complete;)
 	{
+		if (CameraJob::Abandoned()) return GaveUp();
 		const NInt left = deadline.Left();
 		if (!left) return TimedOut();
-		N_CHECK(CameraSetWait(hSocket, nsoReceiveTimeout, left));
+		N_CHECK(CameraSetWait(hSocket, nsoReceiveTimeout, left < waitSlice ? left : waitSlice));
 		NInt count = 0;
 		if (NResult result = NSocketReceive(hSocket, buffer, static_cast<NInt>(reply.Wanted()), 0, &count); result < 0)
-			return CameraSocketFailure(result);
+		{
+			if (!CameraLastErrorIsTimeout()) return result;
+			NErrorClear();
+			continue;
+		}
 		if (count <= 0) break;
 		N_CHECK(reply.Add(buffer, static_cast<size_t>(count), &complete));
 	}
@@ -222,7 +237,9 @@ void CiscoLogout(const CiscoEntry *pEntry, const std::string &sessionId) noexcep
 	{
 		result = NSetError(N_E_OUT_OF_MEMORY);
 	}
-	if (result < 0) NErrorSuppress(result);
+	// A logout nobody waits for any more is no failure: the camera drops a
+	// session it no longer hears from.
+	if (result < 0 && !CameraJob::Abandoned()) NErrorSuppress(result);
 }
 
 NInt CiscoPeerWait() noexcept

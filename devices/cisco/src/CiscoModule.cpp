@@ -141,12 +141,49 @@ void EndSession(const CiscoEntry *pEntry, std::string &sessionId, HNObject &hRea
 	sessionId.clear();
 }
 
-// Ends the device's stream and session; tells whether the device captured.
+// What a start makes without the device lock: a session and its stream.
+struct CiscoStream
+{
+	std::shared_ptr<const CiscoEntry> entry;
+	std::string sessionId;
+	HNObject hReader = nullptr;
+};
+
+// Ends the device's stream and session (device lock held) without waiting
+// for the camera: the logout runs on a thread of its own, since no lock of
+// the library may wait for the camera.  Tells whether the device captured.
 bool StopStream(CiscoDevice &device) noexcept
 {
 	const bool wasCapturing = device.capturing;
-	EndSession(device.pEntry, device.sessionId, device.hReader);
 	device.capturing = false;
+	if (!device.hReader && device.sessionId.empty()) return wasCapturing;
+	NKeptError kept;
+	std::shared_ptr<CiscoStream> ending;
+	try
+	{
+		ending = std::make_shared<CiscoStream>();
+		ending->entry = device.entry;
+	}
+	catch (...)
+	{
+	}
+	if (ending)
+	{
+		ending->sessionId.swap(device.sessionId);
+		std::swap(ending->hReader, device.hReader);
+		const NResult result = CameraJob::Detach(
+			[ending] { EndSession(ending->entry.get(), ending->sessionId, ending->hReader); });
+		if (result >= 0) return wasCapturing;
+		NErrorSuppress(result);
+		device.sessionId.swap(ending->sessionId);
+		std::swap(ending->hReader, device.hReader);
+	}
+	// No thread for the logout: the stream ends here, and the camera drops
+	// the session it no longer hears from.
+	if (device.hReader) NMediaReaderStop(device.hReader);
+	NObjectFree(device.hReader);
+	device.hReader = nullptr;
+	device.sessionId.clear();
 	return wasCapturing;
 }
 
@@ -179,19 +216,17 @@ NResult StreamUrl(const CiscoEntry &entry, const std::string &sessionId, std::st
 	return N_OK;
 }
 
-// What a start makes without the device lock: a session and its stream.
-struct CiscoStream
-{
-	std::shared_ptr<const CiscoEntry> entry;
-	std::string sessionId;
-	HNObject hReader = nullptr;
-};
-
 // Logs in and starts the session's stream; a start that fails after the
 // login logs out again.
 NResult OpenStream(CiscoStream &stream) noexcept
 {
 	NResult result = CiscoLogin(stream.entry.get(), &stream.sessionId);
+	// An answer that is no login reply (another server, a cut or endless
+	// reply, refused credentials).
+	if (result == N_E_FAILED)
+		result = CameraNamedFailure(result, u"The Cisco", stream.entry->displayName, stream.entry->ip,
+			u"did not accept the login: check that Ip in VgxCisco.ini names a Cisco camera and that Username and "
+			u"Password are its own");
 	if (result >= 0)
 	{
 		std::string url;

@@ -11,6 +11,7 @@
 #include <NScoped.hpp>
 #include <VgxMedia.h>
 #include <configured/CameraConfig.h>
+#include <configured/CameraNetwork.h>
 #include <configured/ReaderCamera.h>
 
 #include <memory>
@@ -246,6 +247,27 @@ struct MediaReaderJob
 	}
 };
 
+// Keeps why the device's reader could not be made (the current error).
+void KeepOpenFailure(MediaDevice &device, NResult result) noexcept
+{
+	try
+	{
+		const HNError hError = NErrorGetLast();
+		const NResult length = NErrorGetMessageA(hError, nullptr, 0);
+		std::string message(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+		if (length > 0 && NErrorGetMessageA(hError, message.data(), static_cast<NInt>(message.size())) >= 0)
+			message.resize(static_cast<size_t>(length));
+		else
+			message.clear();
+		device.openFailureMessage = std::move(message);
+		device.openFailure = result;
+	}
+	catch (...)
+	{
+		// Not kept: the next call tries again.
+	}
+}
+
 // Runs the reader's making (and, for a start, its start) on a job thread
 // and waits for it without the device lock, so that the device's other
 // calls answer meanwhile and a stop or the device's end ends the wait at
@@ -304,21 +326,33 @@ bool ReaderOffLock(NModuleDeviceHandle hDevice, CameraDevice *&pDevice, HNMediaR
 		return false;
 	}
 	*pResult = job->Take();
+	const MediaEntry *pEntry = Device(pDevice)->pEntry;
+	// A stream that answered with what is not a stream's answer.
+	if (*pResult == N_E_FAILED && !made->hReader && pEntry && pEntry->fileName.empty())
+		*pResult = CameraNamedFailure(*pResult, u"The", pEntry->displayName.value_or(pEntry->id.value_or(u"")), {},
+			u"gave no stream at its Url: check that Url in VgxMedia.ini names a stream that the camera serves");
+	if (*pResult < 0 && !made->hReader) KeepOpenFailure(*Device(pDevice), *pResult);
 	*pMade = std::move(made);
 	return true;
 }
 
-// Runs work on a device's reader with the device lock held; when work sets
-// *pEnded, the capturing-changed callback hears of it once the lock is let
-// go.  While the device starts, its reader is the start's: work is not run
-// and the call answers as for a device without a reader (success).
+// Runs work on a device's reader with the device lock held.  A reader that could not be made is not tried again (a stream that
+// does not answer would hold every call for its wait): the call fails at
+// once as the making did, until a start.  While the device starts, its
+// reader is the start's: work is not run and the call answers as for a
+// device without a reader (success).
 template <typename Work>
-NResult WithReader(NModuleDeviceHandle hDevice, Work work, const bool *pEnded = nullptr) noexcept
+NResult WithReader(NModuleDeviceHandle hDevice, Work work) noexcept
 {
 	CameraDevice *pDevice;
 	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
 	NResult result = N_OK;
-	if (!Device(pDevice)->hReader && !pDevice->startWait)
+	if (!Device(pDevice)->hReader && !pDevice->startWait && Device(pDevice)->openFailure < 0)
+	{
+		const MediaDevice &device = *Device(pDevice);
+		result = NSetError(device.openFailure, device.openFailureMessage.empty() ? nullptr : device.openFailureMessage.c_str());
+	}
+	else if (!Device(pDevice)->hReader && !pDevice->startWait)
 	{
 		std::shared_ptr<MediaReaderJob> made;
 		if (!ReaderOffLock(hDevice, pDevice, nullptr, false, &made, &result)) return result;
@@ -331,7 +365,7 @@ NResult WithReader(NModuleDeviceHandle hDevice, Work work, const bool *pEnded = 
 		}
 	}
 	if (result >= 0 && !pDevice->startWait) result = work(*Device(pDevice));
-	CameraModule::LeaveDeviceNotifying(pDevice, pEnded && *pEnded);
+	CameraModule::LeaveDevice(pDevice);
 	return result;
 }
 
@@ -384,6 +418,9 @@ NResult StartCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChangedProc 
 		MediaDevice &device = *Device(pDevice);
 		const HNMediaReader hReader = device.hReader;
 		device.hReader = nullptr;
+		// A start reaches the stream again, whatever failed before.
+		device.openFailure = N_OK;
+		device.openFailureMessage.clear();
 		std::shared_ptr<MediaReaderJob> made;
 		if (!ReaderOffLock(hDevice, pDevice, hReader, true, &made, &result)) return result;
 		MediaDevice &started = *Device(pDevice);
@@ -401,14 +438,21 @@ NResult StartCapturing(NModuleDeviceHandle hDevice, NDeviceCapturingChangedProc 
 	return result;
 }
 
+// A device that does not capture for hObject gives nothing, and needs no
+// reader to say so (one over a URL would reach the network); a capturing
+// device has the reader its start made.
 template <typename THandle, NResult (*read)(CameraDevice &, HNMediaReader, HNDevice, THandle *, bool *)>
 NResult ReadEntry(NModuleDeviceHandle hDevice, THandle *phValue, HNDevice hObject) noexcept
 {
 	if (!phValue) return NSetErrorArgNull(std::is_same_v<THandle, HNImage> ? "phImage" : "phSoundBuffer");
 	*phValue = nullptr;
+	CameraDevice *pDevice;
+	N_CHECK(TheModule().Enter(hDevice, CameraModule::Hold::device, &pDevice));
+	MediaDevice &device = *Device(pDevice);
 	bool ended = false;
-	return WithReader(
-		hDevice, [&](MediaDevice &device) { return read(device, device.hReader, hObject, phValue, &ended); }, &ended);
+	const NResult result = device.hReader ? read(device, device.hReader, hObject, phValue, &ended) : N_OK;
+	CameraModule::LeaveDeviceNotifying(pDevice, ended);
+	return result;
 }
 
 NResult GetFormats(NModuleDeviceHandle hDevice, HNMediaFormat **parhFormats, NInt *pFormatCount) noexcept

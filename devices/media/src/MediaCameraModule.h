@@ -30,6 +30,11 @@ struct MediaDevice : CameraDevice
 	NMediaType mediaType = nmtVideo;
 	HNMediaSource hSource = nullptr;    // the device's own clone
 	HNMediaReader hReader = nullptr;    // made on first need, kept until the device goes
+	// Why the reader could not be made (openFailure < 0): the calls that
+	// would make one answer so at once, without reaching the stream again,
+	// until a start tries again.
+	NResult openFailure = N_OK;
+	std::string openFailureMessage;
 
 	~MediaDevice() override
 	{

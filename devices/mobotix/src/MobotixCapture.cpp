@@ -360,7 +360,12 @@ NResult StartThreads(MobotixDevice &device, const std::shared_ptr<CameraWait> &f
 NResult FirstFrame(MobotixDevice &device) noexcept
 {
 	N_CHECK(TakeThreadError(device));
-	return MakeCurrentFormat(device);
+	const NResult result = MakeCurrentFormat(device);
+	if (result != N_E_INVALID_OPERATION) return result;
+	// The stream ended before its first whole picture.
+	return CameraNamedFailure(result, u"The MOBOTIX", device.pEntry->displayName, device.pEntry->ip,
+		u"ended its stream before its first whole picture: check that Ip in VgxMobotix.ini names a MOBOTIX camera "
+		u"and that it streams");
 }
 
 // Takes the head frame as an image; the sentinel stays and gives none.

@@ -27,6 +27,13 @@ bool IsCapturing(const CameraInstance *camera) noexcept
 	return N_SUCCEEDED(NCaptureDeviceIsCapturing(camera->hDevice, &capturing)) && capturing;
 }
 
+bool DeviceAvailable(HNDevice hDevice) noexcept
+{
+	NKeptError keptError;
+	NBool available = NFalse;
+	return N_SUCCEEDED(NDeviceIsAvailable(hDevice, &available)) && available;
+}
+
 // Secrets never stay behind in freed memory.
 void WipeText(NWChar *szText) noexcept
 {
@@ -38,14 +45,19 @@ void WipeText(NWChar *szText) noexcept
 	NFree(szText);
 }
 
+// Stops the camera's capture; a failure goes to the report callbacks, but
+// for a device that went: it stopped capturing with its going, and its
+// stop's -7 tells nothing that the going did not.
+void StopQuietly(const CameraInstance *camera) noexcept
+{
+	NKeptError keptError;
+	const NResult result = NCaptureDeviceStopCapturing(camera->hDevice);
+	if (N_FAILED(result) && DeviceAvailable(camera->hDevice)) NErrorSuppress(result);
+}
+
 void ResetCamera(CameraInstance *camera) noexcept
 {
-	const NResult result = NCaptureDeviceStopCapturing(camera->hDevice);
-	if (N_FAILED(result))
-	{
-		NErrorSuppress(result);
-		NErrorClear();
-	}
+	StopQuietly(camera);
 	camera->mirrorHorizontal = NFalse;
 	camera->mirrorVertical = NFalse;
 	camera->automaticSettings = NTrue;
@@ -54,12 +66,7 @@ void ResetCamera(CameraInstance *camera) noexcept
 void CameraDispose(HNObject hObject) noexcept
 {
 	CameraInstance *camera = CameraOf(hObject);
-	if (camera->hDevice)
-	{
-		NKeptError keptError;
-		const NResult result = NCaptureDeviceStopCapturing(camera->hDevice);
-		if (N_FAILED(result)) NErrorSuppress(result);
-	}
+	if (camera->hDevice) StopQuietly(camera);
 	NObjectFreeArray(camera->arhFormats, camera->formatCount);
 	camera->arhFormats = nullptr;
 	camera->formatCount = 0;
@@ -309,16 +316,20 @@ bool SameFormat(const CameraVideoFormat &a, const CameraVideoFormat &b) noexcept
 }
 
 // Without a format list the record is the device's current format while it
-// has one: a camera that learns its format from its first frame (MxPEG, an
+// captures: a camera that learns its format from its first frame (MxPEG, an
 // RTSP stream) gives no list before it captures, and a fixed 1 x 1 at 1.0
 // would stand for frames of another size.  Asked each time, so nothing in
-// the camera changes while it captures; failing that, the kept record.
+// the camera changes while it captures; otherwise, and failing that, the
+// kept record.  A camera that does not capture is not asked: its device
+// may have to reach the camera over the network to answer, and these calls
+// answer from what the kit knows.
 CameraVideoFormat RecordWithoutList(const CameraInstance *camera) noexcept
 {
 	NKeptError keptError;
 	CameraVideoFormat record = camera->currentFormat;
 	NHalfMadeObject current;
-	if (N_SUCCEEDED(NCaptureDeviceGetCurrentFormat(camera->hDevice, current.Out())) && current.Get())
+	if (IsCapturing(camera) && N_SUCCEEDED(NCaptureDeviceGetCurrentFormat(camera->hDevice, current.Out())) &&
+		current.Get())
 	{
 		CameraVideoFormat live{};
 		if (N_SUCCEEDED(RecordOf(current.Get(), &live))) record = live;

@@ -577,13 +577,17 @@ TEST_F(HostileFileThroughSession, TimesNearTheLimitDoNotOverflow)
 }
 
 // An entry that runs past the end of the file is refused before anything
-// is set aside for it.
+// is set aside for it; one after the RIFF chunk is no part of the file and
+// is passed over, the sound before it read.
 TEST_F(HostileFileThroughGraph, ChunkLargerThanTheFileCostsNothing)
 {
 	for (bool after : {false, true})
 	{
 		Reading reading = Read(Framework(), WaveWithAHugeInfoEntry(after), nmtAudio);
-		EXPECT_LT(reading.opened, 0) << after;
+		if (after)
+			EXPECT_EQ(reading.opened, N_OK);
+		else
+			EXPECT_LT(reading.opened, 0);
 		EXPECT_LT(reading.peak, memoryBound) << after;
 	}
 }
@@ -593,7 +597,10 @@ TEST_F(HostileFileThroughSession, ChunkLargerThanTheFileCostsNothing)
 	for (bool after : {false, true})
 	{
 		Reading reading = Read(Framework(), WaveWithAHugeInfoEntry(after), nmtAudio);
-		EXPECT_LT(reading.opened, 0) << after;
+		if (after)
+			EXPECT_EQ(reading.opened, N_OK);
+		else
+			EXPECT_LT(reading.opened, 0);
 		EXPECT_LT(reading.peak, memoryBound) << after;
 	}
 }

@@ -45,3 +45,26 @@ NResult CameraSocketFailure(NResult result) noexcept
 		return NErrorSetLastA(N_E_TIMEOUT, "The camera did not answer in time", nullptr, 0, nullptr, NTrue);
 	return result;
 }
+
+NResult CameraNamedFailure(NResult result, const char16_t *szKind, const std::u16string &name,
+	const std::string &address, const char16_t *szWhat) noexcept
+{
+	try
+	{
+		// The address was narrowed from the configuration's text; its bytes
+		// are taken as they are (an address is ASCII).
+		std::u16string at;
+		for (const unsigned char c : address) at += static_cast<char16_t>(c);
+		std::u16string message = std::u16string(szKind) + u" camera";
+		if (!name.empty()) message += u" " + name;
+		// A camera named by its address is named once.
+		if (!at.empty() && at != name) message += u" at " + at;
+		message += u" ";
+		message += szWhat;
+		return NErrorSetLastW(result, message.c_str(), nullptr, 0, nullptr, NTrue);
+	}
+	catch (...)
+	{
+		return result;
+	}
+}

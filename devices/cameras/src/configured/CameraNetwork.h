@@ -9,6 +9,13 @@
 
 #include <string>
 
+// A failure that names the camera and what to check: "<kind> camera
+// <name> at <address> <what>" (without the name or "at <address>" where
+// they are empty, nor the address where it is the name), over the failure's own record; the code stays.  The
+// address is the configuration's text (never credentials).
+NResult CameraNamedFailure(NResult result, const char16_t *szKind, const std::u16string &name,
+	const std::string &address, const char16_t *szWhat) noexcept;
+
 // Every byte outside the unreserved set (letters, digits, "-._~") as %XX.
 void CameraAppendPercentEncoded(std::string &out, const char *szValue);
 

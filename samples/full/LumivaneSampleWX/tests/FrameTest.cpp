@@ -1708,11 +1708,11 @@ TEST_F(FrameTest, AVideoThatDoesNotLoadIsReportedWithTheReason)
 	}
 }
 
-// An MPEG transport stream (no length stated) whose end lies past a zero
-// tail longer than the reader looks through has no length, and its packets
-// are not listed to its end, so it has no frames to count: the mode does
-// not open on an empty view, and the message names the file and why.
-TEST_F(FrameTest, AVideoOfUnknownLengthIsReportedWithTheFileAndWhyItCannotBeShown)
+// An MPEG transport stream (no length stated) closed by a zero tail longer
+// than the reader looks through has no length, yet its pictures are listed
+// up to the zeros: the mode opens on them, as a recorder's pre-allocated
+// file is shown, and does not stand on an empty view.
+TEST_F(FrameTest, AVideoOfUnknownLengthOpensOnThePicturesItHolds)
 {
 	const std::string path = home_.Path() + "/clip.ts";
 	ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc=size=160x120:rate=10 -frames:v 20 -f mpegts - > '" +
@@ -1725,12 +1725,10 @@ TEST_F(FrameTest, AVideoOfUnknownLengthIsReportedWithTheFileAndWhyItCannotBeShow
 	frame_->SetSourceFactory([&](int) -> std::unique_ptr<ImageLoader> {
 		return std::make_unique<PickedVideo>(std::vector<std::string>{path});
 	});
-	wxString shown;
-	wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectAnyMessage(&shown));
-	EXPECT_TRUE(shown.StartsWith(wxS("Failed to load video from the selected file.\n\n") + wxString(path) +
-		wxS(": the length of this video cannot be found"))) << shown;
-	EXPECT_EQ(frame_->GetSource(), nullptr);
-	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo"));
+	Command(LVSampleFrm::ID_LEARN);
+	ASSERT_NE(frame_->GetSource(), nullptr);
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
+	EXPECT_EQ(frame_->GetFrameNumber()->GetCount(), 20u);
 }
 
 TEST_F(FrameTest, HowToShowsTheHelpPane)

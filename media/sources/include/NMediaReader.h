@@ -19,6 +19,11 @@
    A reader reads through one of two paths, chosen by the source flags: the
    media session (flag 1 keeps to it; the default where it exists) or the
    filter graph (flag 2).  What follows holds on both unless it says which.
+   The filter graph gives a video's rate as the nearest fraction with a
+   denominator up to 9 (a 29.97 or 23.976 file as 30/1 or 24/1): a video
+   reader over it numbers such a file's frames by that rate, so beyond some
+   500 frames its indices name other pictures than over the media session,
+   and its count may be one higher (NVideoReader.h).
 
    Threads.  Every function may be called from any thread, and from several
    at once.  The controls (Start, Stop, SetPosition, GetPosition, the

@@ -31,6 +31,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 namespace MediaReaderLengthApiCases
 {
@@ -54,27 +55,64 @@ VideoTest::ScratchFolder &Folder()
 	return folder;
 }
 
-// A copy of the case's file with zeros after it, as a recorder's
-// pre-allocated file leaves them, and within it (where a recording went on
-// after a gap), at a multiple of 188 bytes (an MPEG-TS packet): after its
-// first `after` bytes where that is not 0, else near its middle; sparse,
-// so that many zeros cost no disk.
-std::string WithZeros(const std::string &file, uintmax_t tail, uintmax_t within = 0, size_t after = 0)
+// Gaps of zeros within a file, where a recording went on after a gap.
+struct Gaps
 {
-	if (!tail && !within) return file;
-	const std::string copy = Folder().Path(std::to_string(tail) + "-" + std::to_string(within) + "-" +
-		std::to_string(after) + "-" + std::filesystem::path(file).filename().string());
+	uintmax_t size = 0; // bytes of zeros in each
+	// Before every this many pictures' packets (their first MPEG-TS packet,
+	// in the file's order), count times; 0: one gap near the file's middle,
+	// at a multiple of 188 bytes (an MPEG-TS packet), within a picture.
+	size_t every = 0;
+	size_t count = 1;
+};
+
+// Where ffprobe has the file's first video stream's packets start.
+std::vector<uintmax_t> PacketPositions(const std::string &file)
+{
+	const VideoTest::ToolOutput probe = VideoTest::RunTool(
+		"ffprobe -v quiet -select_streams v:0 -show_entries packet=pos -of csv=p=0 '" + file + "'");
+	EXPECT_EQ(probe.status, 0) << file;
+	std::istringstream lines(probe.Text());
+	std::vector<uintmax_t> positions;
+	for (std::string line; std::getline(lines, line);)
+		if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+			positions.push_back(std::strtoull(line.c_str(), nullptr, 10));
+	return positions;
+}
+
+// A copy of the case's file with zeros after it, as a recorder's
+// pre-allocated file leaves them, and gaps of zeros within it; sparse, so
+// that many zeros cost no disk.
+std::string WithZeros(const std::string &file, uintmax_t tail, const Gaps &gaps = {})
+{
+	if (!tail && !gaps.size) return file;
+	const std::string copy = Folder().Path(std::to_string(tail) + "-" + std::to_string(gaps.size) + "-" +
+		std::to_string(gaps.every) + "-" + std::to_string(gaps.count) + "-" +
+		std::filesystem::path(file).filename().string());
 	std::error_code error;
 	if (!std::filesystem::exists(copy, error))
 	{
 		std::ifstream in(file, std::ios::binary);
 		const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-		const size_t middle = std::min(after ? after : bytes.size() / 2, bytes.size()) / 188 * 188;
+		std::vector<uintmax_t> starts;
+		if (gaps.size && !gaps.every) starts.push_back(bytes.size() / 2 / 188 * 188);
+		if (gaps.size && gaps.every)
+		{
+			const std::vector<uintmax_t> packets = PacketPositions(file);
+			for (size_t i = 1; i <= gaps.count && i * gaps.every < packets.size(); ++i)
+				starts.push_back(packets[i * gaps.every]);
+			EXPECT_EQ(starts.size(), gaps.count) << file << " has " << packets.size() << " packets";
+		}
 		std::ofstream out(copy, std::ios::binary);
-		out.write(bytes.data(), static_cast<std::streamsize>(middle));
-		// Skipped over, not written: a hole in the file.
-		out.seekp(static_cast<std::streamoff>(within), std::ios::cur);
-		out.write(bytes.data() + middle, static_cast<std::streamsize>(bytes.size() - middle));
+		uintmax_t written = 0;
+		for (const uintmax_t start : starts)
+		{
+			out.write(bytes.data() + written, static_cast<std::streamsize>(start - written));
+			written = start;
+			// Skipped over, not written: a hole in the file.
+			out.seekp(static_cast<std::streamoff>(gaps.size), std::ios::cur);
+		}
+		out.write(bytes.data() + written, static_cast<std::streamsize>(bytes.size() - written));
 		out.close();
 		EXPECT_TRUE(out) << copy;
 		std::filesystem::resize_file(copy, std::filesystem::file_size(copy) + tail, error);
@@ -144,8 +182,7 @@ struct FileCase
 	ClipCase clip;
 	NMediaType mediaType = nmtVideo;
 	uintmax_t zeroTail = 0; // bytes of zeros after the file
-	uintmax_t zerosWithin = 0; // bytes of zeros put in (WithZeros)
-	size_t zerosAfter = 0; // the bytes before them; 0: about half the file
+	Gaps gaps = {}; // of zeros within the file
 };
 
 // Lengths against ffprobe's packets.  Files that start their pictures late
@@ -178,7 +215,7 @@ TEST_P(MediaReaderLengthApiTest, IsWhereTheLastPacketEndsFromTheFirst)
 	ASSERT_FALSE(made.empty());
 	const NLong probed = ProbedLength(made, fileCase.mediaType);
 	ASSERT_GT(probed, 10000000);
-	const std::string file = WithZeros(made, fileCase.zeroTail, fileCase.zerosWithin);
+	const std::string file = WithZeros(made, fileCase.zeroTail, fileCase.gaps);
 	Held reader = Open(file, fileCase.mediaType, path.sourceFlags);
 	ASSERT_TRUE(reader);
 	// ffprobe gives its times to the microsecond.
@@ -209,18 +246,18 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaReaderLengthApiTest,
 // unknown, and its first pictures or sound read as any file's.
 constexpr uintmax_t largeTail = uintmax_t(4) << 30;
 constexpr uint64_t openingBound = uint64_t(256) << 20;
-// A recorder's gap of zeros within a file, more than the stream info's
-// bound on an opening's reads (32 MiB) and less than twice it.
+// A recorder's gaps of zeros among the first pictures of an MPEG-TS, one
+// before every second picture's packets up to the 20th: each shorter than
+// what a read looks through for a packet (8 MiB), together more than the
+// stream info's bound on an opening's reads (32 MiB) and less than twice
+// it.  The stream info, which wants some 20 pictures to tell their rate
+// and order, looks for them through the gaps until the bound cuts its read
+// off.  Making a reader of that file reads the bound on each of the two
+// openings it makes (the filter graph's two, the media session's probe and
+// decoder), and a few MiB for the end's packets (a bound twice as large
+// reads some 120 MiB).
 constexpr uint64_t streamInfoBound = uint64_t(32) << 20;
-constexpr uintmax_t zerosWithin = uintmax_t(60) << 20;
-// Where the gap comes after the first pictures' packets of an MPEG-TS (its
-// first 30 packets of 188 bytes), the stream info, which wants more
-// pictures than those to tell their rate and order, looks for them through
-// the zeros until the bound cuts its read off.  Making a reader of that
-// file reads the bound on each of the two openings it makes (the filter
-// graph's two, the media session's probe and decoder), and a few MiB for
-// the end's packets (a bound twice as large reads some 120 MiB).
-constexpr size_t afterFirstPictures = 30 * 188;
+constexpr Gaps earlyGaps = {uintmax_t(6) << 20, 2, 10};
 constexpr uint64_t cutOpeningsRead = 2 * streamInfoBound + (uint64_t(8) << 20);
 // Opening a small file takes a fraction of a second, under the sanitizers
 // too; what passes over zeros a step at a time takes minutes.
@@ -266,7 +303,7 @@ const LargeCase largeCases[] = {
 	{{{"large-raw.h264",
 		"-f lavfi -i testsrc2=size=640x480:rate=25:duration=60 -c:v libx264 -preset ultrafast -qp 0 -g 25"}},
 		false, false},
-	{{{"zeros-early.ts", H264_BFRAMES "-g 25"}, nmtVideo, 0, zerosWithin, afterFirstPictures}, true, true, false,
+	{{{"zeros-early.ts", H264_BFRAMES "-g 25"}, nmtVideo, 0, earlyGaps}, true, true, false,
 		cutOpeningsRead},
 };
 
@@ -300,7 +337,7 @@ TEST_P(MediaReaderBoundedOpenApiTest, ReadsABoundedPart)
 	const FileCase &fileCase = largeCase.file;
 	const std::string made = ClipPictures::MadeFile(fileCase.clip);
 	ASSERT_FALSE(made.empty());
-	const std::string file = WithZeros(made, fileCase.zeroTail, fileCase.zerosWithin, fileCase.zerosAfter);
+	const std::string file = WithZeros(made, fileCase.zeroTail, fileCase.gaps);
 	const uint64_t before = BytesRead();
 	ResetPeakMemory();
 	const uint64_t memoryBefore = StatusBytes("VmRSS");
@@ -368,26 +405,31 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaReaderBoundedOpenApiTest,
 // every sound sample, the read ending with success.  In the files with
 // zeros within (a recording that went on after a gap), the pictures after
 // the zeros still come, also where the stream info's read was cut off in
-// the zeros by its bound: the gap is shorter than what a read looks through
-// for a packet (a longer one ends the file there, as the tail table shows).
+// the gaps by its bound: each gap is shorter than what a read looks through
+// for a packet.  A longer one ends the file there, within seconds, as a
+// zero tail does: the pictures before it come, then the end.
 constexpr uintmax_t shortGap = uintmax_t(4) << 20;
+constexpr Gaps longGap = {uintmax_t(60) << 20, 50};
+constexpr auto readTime = std::chrono::seconds(20);
 
 struct WholeCase
 {
 	ClipCase clip;
-	uintmax_t zeroTail = 0, zerosWithin = 0;
+	uintmax_t zeroTail = 0;
+	Gaps gaps = {};
 	bool sound = false;
-	size_t zerosAfter = 0; // as FileCase's
+	bool endsAtGap = false; // the gap ends the file's packets
 };
 
 const WholeCase wholeCases[] = {
 	{{"zeros-bframes.ts", TWO_SECONDS FOUR_SECONDS_SOUND "-c:v libx264 -pix_fmt yuv420p -bf 2 -c:a aac -shortest"},
-		1u << 20, 0, true},
+		1u << 20, {}, true},
 	{{"zeros-nobframes.ts", TWO_SECONDS "-c:v libx264 -pix_fmt yuv420p -bf 0"}, 1u << 20},
-	{{"zeros-mpeg2.ts", TWO_SECONDS FOUR_SECONDS_SOUND "-c:v mpeg2video -bf 2 -c:a mp2 -shortest"}, 1u << 20, 0,
+	{{"zeros-mpeg2.ts", TWO_SECONDS FOUR_SECONDS_SOUND "-c:v mpeg2video -bf 2 -c:a mp2 -shortest"}, 1u << 20, {},
 		true},
-	{{"zeros-within.ts", H264_BFRAMES "-g 25"}, 0, shortGap},
-	{{"zeros-early.ts", H264_BFRAMES "-g 25"}, 0, zerosWithin, false, afterFirstPictures},
+	{{"zeros-within.ts", H264_BFRAMES "-g 25"}, 0, {shortGap}},
+	{{"zeros-early.ts", H264_BFRAMES "-g 25"}, 0, earlyGaps},
+	{{"zeros-long-gap.ts", H264_BFRAMES "-g 25"}, 0, longGap, false, true},
 };
 
 using WholeRow = std::tuple<Path, WholeCase>;
@@ -402,7 +444,12 @@ TEST_P(MediaReaderZerosReadApiTest, ReadsEveryPictureAndSample)
 	const ClipPictures::Clip &clip = ClipPictures::MadeClip(wholeCase.clip);
 	ASSERT_FALSE(clip.path.empty());
 	ASSERT_FALSE(clip.times.empty());
-	const std::string file = WithZeros(clip.path, wholeCase.zeroTail, wholeCase.zerosWithin, wholeCase.zerosAfter);
+	const Gaps &gaps = wholeCase.gaps;
+	const std::string file = WithZeros(clip.path, wholeCase.zeroTail, gaps);
+	// Gaps between pictures' packets leave every picture whole.
+	const bool exact = !gaps.size || gaps.every;
+	const size_t expected = wholeCase.endsAtGap ? gaps.every : clip.times.size();
+	const auto reading = std::chrono::steady_clock::now();
 	Held reader = Open(file, wholeCase.sound ? static_cast<NMediaType>(nmtAudio | nmtVideo) : nmtVideo,
 		path.sourceFlags);
 	ASSERT_TRUE(reader);
@@ -418,18 +465,19 @@ TEST_P(MediaReaderZerosReadApiTest, ReadsEveryPictureAndSample)
 		Held image(hImage);
 		// Pictures decoded from a stream cut by zeros are ffmpeg's own
 		// guesses; those after the first key picture after them are exact.
-		if (!wholeCase.zerosWithin)
+		if (exact)
 		{
 			EXPECT_TRUE(ClipPictures::HoldsPicture(clip, pictures, hImage)) << pictures;
 		}
 		lastHeld = ClipPictures::HoldsPicture(clip, clip.times.size() - 1, hImage);
 		++pictures;
 	}
-	if (!wholeCase.zerosWithin)
+	EXPECT_LT(std::chrono::steady_clock::now() - reading, readTime);
+	if (exact)
 	{
-		EXPECT_EQ(pictures, clip.times.size());
+		EXPECT_EQ(pictures, expected);
 	}
-	EXPECT_TRUE(lastHeld) << "the last of " << pictures << " pictures is not the file's last";
+	EXPECT_EQ(lastHeld, !wholeCase.endsAtGap) << "the last of " << pictures << " pictures";
 	if (!wholeCase.sound) return;
 	int samples = 0;
 	for (;;)

@@ -71,8 +71,9 @@
    with -92 and the same "The file is cut short: ..." when the reader is
    made.  Bytes after a RIFF file's RIFF chunk are passed over, unread
    (an AVI's further RIFF parts are read), and so are bytes between
-   packets that hold none (zeros closing or within an MPEG-TS): what the
-   file and its decoders still hold before them is handed out.
+   packets that hold none (zeros closing or within an MPEG-TS) up to the
+   bound below: what the file and its decoders still hold before them is
+   handed out.
 
    Length.  GetLength of a file is where its last picture or sound ends,
    in the reader's own time (which starts at the file's first picture or
@@ -101,7 +102,9 @@
    once or twice).  A file with a length has a position and seeks as any
    other.  A video reader counts its frames by the length.  Reading on
    through bytes that hold no packet (such a tail, whatever its length, or
-   bytes of no known kind) looks through at most 8 MiB of them, in about
+   bytes of no known kind) looks through at most 8 MiB of them (twice
+   the largest picture uncompressed, up to 288 MiB, where that is more:
+   a file of large raw pictures holds that much in one packet), in about
    the time and memory a small file costs, and the file's packets end
    there: the reader ends as at the end of a whole file, or fails as for a
    file cut short where the file says it holds more.  A file whose packets

@@ -549,10 +549,13 @@ TEST_F(PagesTest, TheWalkLearnsTheBackgroundTheHandAndTheBoxAndAddsItNamed)
 	ASSERT_NO_FATAL_FAILURE(LearnBackgroundAndHand());
 
 	// With the hand as holder model a frame of the hand alone leaves no
-	// object pixels.
+	// object pixels.  The frame is one whose hand lies on the plain desk:
+	// the step learns eight of the sixteen frames, from wherever the camera
+	// is when it starts, and the rim where the hand meets the dark board is
+	// learned only from the frames that show it.
 	{
 		HNObject hImage = nullptr;
-		ASSERT_EQ(NImageCreateFromFileA(scene.files[static_cast<size_t>(scene.hand + 5)].c_str(), nullptr, 0, nullptr,
+		ASSERT_EQ(NImageCreateFromFileA(scene.files[static_cast<size_t>(scene.hand + 10)].c_str(), nullptr, 0, nullptr,
 					  &hImage),
 			N_OK);
 		std::unique_ptr<Images::wxNImage> hand(Images::wxNImage::FromHandle(hImage));

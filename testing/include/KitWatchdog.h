@@ -23,7 +23,11 @@
 // it begins, through the socket KIT_TEST_PHASE_FD names: the runner is the
 // outer bound, which ends a program whose guard could not (a stopped
 // process), names the phase a crashed or killed program was in, and ends
-// every process a test started once the program has ended.
+// every process a test started once the program has ended.  The phase after
+// the last test names the tests that failed ("the program's end after its
+// tests, of which 1 failed: Suite.Name"), or says that all passed: a status
+// of 1 there is GoogleTest's report of those failures, not a fault of the
+// teardown.
 
 #include <chrono>
 #include <condition_variable>

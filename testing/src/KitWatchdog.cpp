@@ -118,6 +118,36 @@ public:
 			" (the next suite's set-up or this one's teardown, or the program's teardown and exit)");
 	}
 
+	// Gtest's own failures end the program with status 1 after its last
+	// test: the phase says which tests failed, so that the runner's report of
+	// that status points at them and not at the teardown.
+	void OnTestProgramEnd(const ::testing::UnitTest &unit) override
+	{
+		const int failed = unit.failed_test_count();
+		std::string phase = "the program's end after its tests, ";
+		if (failed == 0)
+		{
+			clock_.Arm(phase + "all of which passed");
+			return;
+		}
+		phase += "of which " + std::to_string(failed) + " failed:";
+		// Named up to a few: a line, not the whole list of a broken build.
+		constexpr int named = 5;
+		int listed = 0;
+		for (int i = 0; i < unit.total_test_suite_count(); ++i)
+		{
+			const ::testing::TestSuite &suite = *unit.GetTestSuite(i);
+			for (int j = 0; j < suite.total_test_count(); ++j)
+			{
+				const ::testing::TestInfo &test = *suite.GetTestInfo(j);
+				if (!test.should_run() || !test.result()->Failed()) continue;
+				if (listed++ < named) phase += std::string(" ") + suite.name() + "." + test.name();
+			}
+		}
+		if (listed > named) phase += " and " + std::to_string(listed - named) + " more";
+		clock_.Arm(phase);
+	}
+
 private:
 	PhaseClock &clock_;
 };

@@ -97,6 +97,18 @@ TEST(CommandEndFixture, DISABLED_SystemCommand)
 	KitTest::ActOutFixtureFailure();
 }
 
+// A test that fails an assertion ("fail"), or a program whose tests all
+// pass and whose end fails ("teardown"), beside a test that passes.
+TEST(CommandEndFixture, DISABLED_AssertionFailing)
+{
+	if (KitTest::FixtureFailure() == "fail") ADD_FAILURE() << "the fixture's failure";
+	if (KitTest::FixtureFailure() == "teardown") std::atexit([] { std::_Exit(EXIT_FAILURE); });
+}
+
+TEST(CommandEndFixture, DISABLED_AssertionPassing)
+{
+}
+
 std::unique_ptr<KitTest::Server> StartIdlePeer()
 {
 	return std::make_unique<KitTest::Server>(IdlePeer(), std::vector<std::string>{});
@@ -145,6 +157,40 @@ TEST_P(CommandEnd, EndsNamesTheFailureAndLeavesNoProcess)
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, CommandEnd, ::testing::ValuesIn(CommandEndCases()), KitTest::CommandEndCaseName);
+
+// A program whose test failed ends with status 1 after its last test; the
+// entry names the failed tests there, and blames the end itself only when
+// every test passed.
+TEST(ProgramEndTest, TheEntryNamesTheTestsThatFailedOrTheEnd)
+{
+	struct Case
+	{
+		const char *failure;
+		int status;
+		// The runner's line, "" for none.
+		const char *said;
+	};
+	const Case cases[] = {
+		{"fail", 1,
+			"kit_test_runner: the test program ended with status 1 during the program's end after its tests, of which 1 "
+			"failed: CommandEndFixture.DISABLED_AssertionFailing\n"},
+		{"teardown", 1,
+			"kit_test_runner: the test program ended with status 1 during the program's end after its tests, all of "
+			"which passed\n"},
+		{"pass", 0, ""},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.failure);
+		const KitTest::CommandEnd end = KitTest::RunFixtureEntry("CommandEndFixture.DISABLED_Assertion*", c.failure, 300);
+		ASSERT_TRUE(end.ended) << end.output;
+		EXPECT_EQ(end.exitStatus, c.status) << end.output;
+		if (*c.said)
+			EXPECT_NE(end.output.find(c.said), std::string::npos) << end.output;
+		else
+			EXPECT_EQ(end.output.find("kit_test_runner: the test program ended"), std::string::npos) << end.output;
+	}
+}
 
 }
 

@@ -306,9 +306,10 @@ protected:
 	}
 
 	// Adds one camera per part of the scene, each playing that part's frames
-	// at rate a second, starts the program and goes to step 1.  Moving the
-	// holder from one to the next is the scene changing in front of the
-	// camera: all have the same size, so the engine's models stay valid.
+	// at rate frames a second, starts the program and goes to step 1.
+	// Moving the holder from one to the next is the scene changing in front
+	// of the camera: all have the same size, so the engine's models stay
+	// valid.
 	void StartOnScene(const char *formats = "Rgb24", tPvUint32 rate = 30)
 	{
 		scene = MakeScene(home.Path() + "/scene");

@@ -69,7 +69,14 @@ N_API NResult LVEngineCreateGeneralizedModel(HLVEngine hEngine, HLVModel hModel,
 	HLVModel *phGenModel) N_NOEXCEPT;
 N_API NResult LVEngineRemoveFromModel(HLVEngine hEngine, HLVModel hModel, NInt32 refId) N_NOEXCEPT;
 
-/* Segmentation by colour.  The images handed out belong to the engine. */
+/* Segmentation by colour.  The images handed out belong to the engine.
+   Background learning takes its first frame as the background; after it,
+   *pNeedMoreFrames stays true while a frame still differs from the
+   background beyond notice (the background then follows it by 2 % of the
+   difference a frame), however quiet the rest of the frame is and whichever
+   of a moving scene's frames it is given, and turns false on the first frame
+   that does not: a change that stopped fades below notice within about 141
+   frames. */
 N_API NResult LVEngineGetSegmentationImageSize(HLVEngine hEngine, LVSize *pValue) N_NOEXCEPT;
 N_API NResult LVEngineSetSegmentationImageSize(HLVEngine hEngine, const LVSize *pValue) N_NOEXCEPT;
 N_API NResult LVEngineSegmentImage(HLVEngine hEngine, HNImage hImage, HNImage *phMask, HNImage *phBackground,

@@ -69,6 +69,13 @@ public:
 	void GetBackground8U(cv::Mat &output) const;
 	// The Otsu threshold of the histogram (0 when no split exists).
 	NInt32 OtsuThreshold() const;
+	// The middle of the run of empty histogram bins just above threshold
+	// (threshold itself when the next bin holds pixels or none is left).
+	// Otsu's score is the same at every threshold of such a gap and the one
+	// it gives is the first, right on the lower group: a group of pixels
+	// that differ far more than the rest would not count as passing a
+	// notice level that the quiet rest does not reach.
+	NInt32 GapMiddle(NInt32 threshold) const;
 
 private:
 	NInt32 DifferenceOf(const cv::Mat &image, cv::Mat &difference, NInt32 *pThreshold, bool squared);

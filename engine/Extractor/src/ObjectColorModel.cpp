@@ -193,7 +193,11 @@ void ObjectColorModel::ProcessFrame(NInt32 *pForeground, NInt32 *pContinue, bool
 	*pContinue = 1;
 	NInt32 threshold = 0;
 	background.Difference(input, difference, &threshold);
-	background.Classify(difference, backgroundMask, objectMask, 1, threshold, pForeground);
+	// Learning the background asks whether anything still differs from it:
+	// a thing moving over a quiet scene differs far more than the rest, and
+	// only a split in the gap between the two sees it whatever the rest is.
+	const NInt32 split = mode == 0 ? background.GapMiddle(threshold) : threshold;
+	background.Classify(difference, backgroundMask, objectMask, 1, split, pForeground);
 	background.GetBackground8U(backgroundImage);
 
 	if (mode == 0)

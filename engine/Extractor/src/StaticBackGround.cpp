@@ -116,6 +116,15 @@ NInt32 StaticBackGrounds<T>::OtsuThreshold() const
 }
 
 template <typename T>
+NInt32 StaticBackGrounds<T>::GapMiddle(NInt32 threshold) const
+{
+	if (threshold < 0 || threshold >= 255) return threshold;
+	NInt32 next = threshold + 1;
+	while (next < 256 && histogram[next] == 0) next++;
+	return next < 256 ? (threshold + next) / 2 : threshold;
+}
+
+template <typename T>
 void StaticBackGrounds<T>::Classify(const cv::Mat &difference, cv::Mat &backgroundMask, cv::Mat &objectMask,
 	NInt32 enable, NInt32 threshold, NInt32 *pObjectFound)
 {

@@ -8,6 +8,7 @@
 #include <KitClassTest.h>
 #include <opencv2/imgproc.hpp>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace ObjectColorModelCases
@@ -30,14 +31,14 @@ struct Segmentation
 	cv::Mat grey[6];
 	NInt32 foreground = -1, more = -1;
 
-	Segmentation()
+	explicit Segmentation(int width = Width, int height = Height)
 	{
 		NInt32 colourCount = 0, greyCount = 0;
-		model.SetImageSize(Width, Height, &colourCount, &greyCount);
+		model.SetImageSize(width, height, &colourCount, &greyCount);
 		EXPECT_EQ(colourCount, 3);
 		EXPECT_EQ(greyCount, 6);
-		for (cv::Mat &image : colour) image = cv::Mat(Height, Width, CV_8UC3, cv::Scalar::all(1));
-		for (cv::Mat &image : grey) image = cv::Mat(Height, Width, CV_8UC1, cv::Scalar(1));
+		for (cv::Mat &image : colour) image = cv::Mat(height, width, CV_8UC3, cv::Scalar::all(1));
+		for (cv::Mat &image : grey) image = cv::Mat(height, width, CV_8UC1, cv::Scalar(1));
 	}
 
 	void Run(const cv::Mat &frame, bool adapting = false)
@@ -73,6 +74,18 @@ cv::Mat WithObject(const cv::Mat &background, cv::Rect rect)
 			const int shade = 150 + (x - rect.x + y - rect.y) % 100;
 			frame.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<NByte>(shade), static_cast<NByte>(shade * 2 / 5), 10);
 		}
+	return frame;
+}
+
+// A dark bar 24 columns wide crossing a wall of two greys, 7 columns a
+// frame, in 97 frames that each put it somewhere else: frame k of them.
+cv::Mat MovingBar(int k)
+{
+	constexpr int wallWidth = 320, bar = 24, step = 7;
+	cv::Mat frame(240, wallWidth, CV_8UC3, cv::Scalar::all(150));
+	frame.colRange(wallWidth / 2, wallWidth).setTo(cv::Scalar::all(110));
+	const int left = step * (k % 97) % wallWidth;
+	for (int i = 0; i < bar; i++) frame.col((left + i) % wallWidth).setTo(cv::Scalar::all(0));
 	return frame;
 }
 
@@ -170,6 +183,51 @@ TEST(ObjectColorModel, IdenticalFramesEndBackgroundLearning)
 	EXPECT_EQ(cv::norm(s.colour[1], cv::NORM_INF), 0);
 	EXPECT_GT(cv::sum(s.model.backgroundHistogram.histogram)[0], 0);
 }
+
+// Background learning over the moving bar, taking every pace-th of its
+// frames as a reader slower than the camera does; the bar stops after
+// movingFrames taken frames (never when 0).
+struct BarCase
+{
+	const char *name;
+	int pace;
+	int movingFrames;
+};
+
+class BackgroundLearningTest : public ::testing::TestWithParam<BarCase>
+{
+};
+
+// Something moving over a quiet wall keeps the learning asking for frames,
+// frame after frame, whichever of them it is given; once it stops, the
+// learning ends by itself about as soon as a change of full contrast fades
+// below notice (141 frames).
+TEST_P(BackgroundLearningTest, AsksForFramesExactlyWhileSomethingMoves)
+{
+	const BarCase &c = GetParam();
+	const cv::Mat first = MovingBar(0);
+	Segmentation s(first.cols, first.rows);
+	s.model.InitBackground(first);
+	// Three rounds of the bar's frames.
+	constexpr int rounds = 3 * 97;
+	const int moving = c.movingFrames ? c.movingFrames : rounds;
+	for (int n = 1; n < moving; n++)
+	{
+		s.Run(MovingBar(n * c.pace));
+		ASSERT_EQ(s.more, 1) << "learning ended on frame " << n << " while the bar moved";
+	}
+	if (!c.movingFrames) return;
+	const cv::Mat still = MovingBar((moving - 1) * c.pace);
+	int after = 0;
+	for (s.more = 1; s.more && after < rounds; after++) s.Run(still);
+	EXPECT_EQ(s.more, 0);
+	EXPECT_LE(after, 150) << "frames after the bar stopped";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, BackgroundLearningTest,
+	::testing::Values(BarCase{"EveryFrame", 1, 0}, BarCase{"EverySecondFrame", 2, 0}, BarCase{"EveryThirdFrame", 3, 0},
+		BarCase{"StoppingAfterSixtyFrames", 1, 60}, BarCase{"StoppingAfterTwoRounds", 1, 2 * 97}),
+	[](const ::testing::TestParamInfo<BarCase> &info) { return std::string(info.param.name); });
 
 TEST(ObjectColorModel, SegmentsAnObjectEnteringTheScene)
 {

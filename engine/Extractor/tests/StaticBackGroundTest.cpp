@@ -2,6 +2,7 @@
 #include <KitClassTest.h>
 #include <opencv2/imgproc.hpp>
 #include <random>
+#include <vector>
 
 namespace StaticBackGroundCases
 {
@@ -120,6 +121,30 @@ TEST(StaticBackGround, OtsuOfTwoGroupsAndClassification)
 	EXPECT_THROW_N(model.Classify(difference, backgroundMask, objectMask, 1, 20, nullptr), NArgumentNullException,
 		N_E_ARGUMENT_NULL);
 }
+
+// Histograms of a few difference values, each held by some pixels.
+struct GapCase
+{
+	std::vector<int> values;
+	NInt32 otsu, middle;
+};
+
+class GapMiddleTest : public ::testing::TestWithParam<GapCase>
+{
+};
+
+TEST_P(GapMiddleTest, LiesHalfWayAcrossTheEmptyBinsAboveOtsu)
+{
+	const GapCase &c = GetParam();
+	StaticBackGround model;
+	for (int value : c.values) model.histogram[value] = 10;
+	EXPECT_EQ(model.OtsuThreshold(), c.otsu);
+	EXPECT_EQ(model.GapMiddle(c.otsu), c.middle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Histograms, GapMiddleTest,
+	::testing::Values(GapCase{{10, 200}, 10, 105}, GapCase{{8, 9, 10, 11, 12, 13, 15, 70, 100}, 15, 42},
+		GapCase{{3, 4, 5, 6, 7}, 4, 4}, GapCase{{0}, 0, 0}, GapCase{{254, 255}, 254, 254}));
 
 TEST(StaticBackGround, OtsuMatchesOpenCvOnRandomDifferences)
 {

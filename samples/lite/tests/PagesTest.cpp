@@ -306,10 +306,11 @@ protected:
 	}
 
 	// Adds one camera per part of the scene, each playing that part's frames
-	// at 30 a second, starts the program and goes to step 1.  Moving the
-	// holder from one to the next is the scene changing in front of the
-	// camera: all have the same size, so the engine's models stay valid.
-	void StartOnScene(const char *formats = "Rgb24")
+	// at rate frames a second, starts the program and goes to step 1.
+	// Moving the holder from one to the next is the scene changing in front
+	// of the camera: all have the same size, so the engine's models stay
+	// valid.
+	void StartOnScene(const char *formats = "Rgb24", tPvUint32 rate = 30)
 	{
 		scene = MakeScene(home.Path() + "/scene");
 		const int starts[] = {scene.background, scene.hand, scene.object, scene.mug, scene.two,
@@ -320,8 +321,9 @@ protected:
 			for (int i = starts[part]; i < starts[part + 1]; ++i)
 				frames += (frames.empty() ? "" : ",") + scene.files[static_cast<size_t>(i)];
 			const std::string serial = "02-471" + std::to_string(part) + "A";
-			const tPvTestCamera camera = SceneKindCamera(
+			tPvTestCamera camera = SceneKindCamera(
 				FirstCameraId + static_cast<tPvUint32>(part), serial.c_str(), frames.c_str(), nullptr, formats);
+			camera.Rate = rate;
 			ASSERT_EQ(PvTestAddCamera(&camera), ePvErrSuccess);
 		}
 		Start();
@@ -591,65 +593,76 @@ TEST_F(PagesTest, TheWalkLearnsTheBackgroundTheHandAndTheBoxAndAddsItNamed)
 
 }
 
+// The background step, on a camera of a given pace.
+struct BackgroundCase
+{
+	const char *name;
+	// Frames a second of the camera.
+	tPvUint32 rate;
+	// A bar moving across the wall, which the engine keeps asking frames
+	// of (the step never ends by itself); else the still desk.
+	bool moving;
+};
+
+class BackgroundPaceTest : public PagesTest, public ::testing::WithParamInterface<BackgroundCase>
+{
+};
+
 // The background step learns until the engine has enough, however long the
 // picture takes to hold still; it says why it goes on only while the engine
-// keeps asking for frames long after a still scene would have settled.
-TEST_F(PagesTest, BackgroundLearningSaysThePictureKeepsChangingOnlyWhileItDoes)
+// keeps asking for frames long after a still scene would have settled.  A
+// moving bar keeps it asking at the pace of a real camera, whichever frames
+// of the bar the step takes, for several rounds of the bar's frames.
+TEST_P(BackgroundPaceTest, SaysThePictureKeepsChangingOnlyWhileItDoes)
 {
-	struct Case
-	{
-		const char *scene;
-		// Whether the engine keeps asking: the step never ends by itself.
-		bool unsettled;
-	};
-	const Case cases[] = {
-		{"the still desk", false},
-		{"a bar moving across the wall", true},
-	};
-	// One more camera of the scene's kind, its part past the scene's.
+	const BackgroundCase &c = GetParam();
+	// The moving bar plays on one more camera of the scene's kind, its part
+	// past the scene's.
 	std::string frames = Capture("/usr/bin/python3 " LITE_MOVEMENT_SCRIPT " " + home.Path() + "/movement");
 	frames.erase(frames.find_last_not_of('\n') + 1);
-	const tPvTestCamera moving = SceneKindCamera(FirstCameraId + PartCount, "02-4715A", frames.c_str());
+	tPvTestCamera moving = SceneKindCamera(FirstCameraId + PartCount, "02-4715A", frames.c_str());
+	moving.Rate = c.rate;
 	ASSERT_EQ(PvTestAddCamera(&moving), ePvErrSuccess);
-	ASSERT_NO_FATAL_FAILURE(StartOnScene());
-	wxCamera *pMoving = SceneCamera(PartCount);
-	ASSERT_NE(pMoving, nullptr);
+	ASSERT_NO_FATAL_FAILURE(StartOnScene("Rgb24", c.rate));
+	wxCamera *pCamera = c.moving ? SceneCamera(PartCount) : SceneCamera(Background);
+	ASSERT_NE(pCamera, nullptr);
 	auto *page = PageOf<LearnBackgroundPageImpl>(4);
 	ASSERT_NE(page, nullptr);
 	ASSERT_NO_FATAL_FAILURE(CaptureTo(3));
-	for (const Case &c : cases)
+	Show(pCamera);
+	Frame()->SetStep(4);
+	EXPECT_FALSE(page->GetUnsettledText()->IsShown());
+	if (!c.moving)
 	{
-		SCOPED_TRACE(c.scene);
-		Show(c.unsettled ? pMoving : SceneCamera(Background));
-		Frame()->SetStep(4);
+		ASSERT_NO_FATAL_FAILURE(LearnUntilLeft(4));
+		EXPECT_EQ(CurrentStep(), 5);
+		EXPECT_LT(page->GetShownFrames(), LearnBackgroundPageImpl::UnsettledFrames);
 		EXPECT_FALSE(page->GetUnsettledText()->IsShown());
-		if (!c.unsettled)
-		{
-			ASSERT_NO_FATAL_FAILURE(LearnUntilLeft(4));
-			EXPECT_EQ(CurrentStep(), 5);
-			EXPECT_LT(page->GetShownFrames(), LearnBackgroundPageImpl::UnsettledFrames);
-			EXPECT_FALSE(page->GetUnsettledText()->IsShown());
-			continue;
-		}
-		ASSERT_TRUE(PumpUntil([&] {
-			return page->GetUnsettledText()->IsShown() || CurrentStep() != 4 ||
-				page->GetShownFrames() > LearnBackgroundPageImpl::UnsettledFrames;
-		}));
-		EXPECT_EQ(CurrentStep(), 4);
-		EXPECT_TRUE(page->GetUnsettledText()->IsShownOnScreen());
-		EXPECT_GE(page->GetShownFrames(), LearnBackgroundPageImpl::UnsettledFrames);
-		EXPECT_EQ(page->GetUnsettledText()->GetLabel(),
-			wxS("The picture keeps changing. The camera must see a still scene, without movement."));
-		// The instruction stays what it is; the reason is a line of its own.
-		EXPECT_EQ(Frame()->GetTitleLine(), wxS("Learning background."));
-		Show(SceneCamera(Background));
-		// A new visit starts without it.
-		Frame()->SetStep(3);
-		Frame()->SetStep(4);
-		EXPECT_FALSE(page->GetUnsettledText()->IsShown());
-		Frame()->SetStep(3);
+		return;
 	}
+	// Three rounds of the bar's 97 frames, well past the frames a still
+	// scene needs.
+	constexpr NInt32 watched = 3 * 97;
+	ASSERT_TRUE(PumpUntil([&] { return CurrentStep() != 4 || page->GetShownFrames() >= watched; }));
+	EXPECT_EQ(CurrentStep(), 4) << "ended by itself after " << page->GetShownFrames() << " frames";
+	EXPECT_TRUE(page->GetUnsettledText()->IsShownOnScreen());
+	EXPECT_GE(page->GetShownFrames(), watched);
+	EXPECT_EQ(page->GetUnsettledText()->GetLabel(),
+		wxS("The picture keeps changing. The camera must see a still scene, without movement."));
+	// The instruction stays what it is; the reason is a line of its own.
+	EXPECT_EQ(Frame()->GetTitleLine(), wxS("Learning background."));
+	Show(SceneCamera(Background));
+	// A new visit starts without it.
+	Frame()->SetStep(3);
+	Frame()->SetStep(4);
+	EXPECT_FALSE(page->GetUnsettledText()->IsShown());
+	Frame()->SetStep(3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paces, BackgroundPaceTest,
+	::testing::Values(BackgroundCase{"StillDeskAt15", 15, false}, BackgroundCase{"StillDeskAt30", 30, false},
+		BackgroundCase{"MovingBarAt15", 15, true}, BackgroundCase{"MovingBarAt30", 30, true}),
+	[](const ::testing::TestParamInfo<BackgroundCase> &info) { return std::string(info.param.name); });
 
 TEST_F(PagesTest, ObjectLearningSkipsThirtyFramesAndEndsOnTheFiftiethCountedOneKeepingTheModelOnCancel)
 {

@@ -217,12 +217,12 @@ std::string WholeFile(const Container &container, VideoTest::ScratchFolder &fold
 	return file;
 }
 
-// The first share (per cent) of a file's bytes, copied.
-std::string CutCopy(const std::string &whole, int percent, const std::string &name)
+// The first share (per cent, or out of outOf) of a file's bytes, copied.
+std::string CutCopy(const std::string &whole, int percent, const std::string &name, unsigned outOf = 100)
 {
 	const auto size = std::filesystem::file_size(whole);
 	const std::string cut = std::filesystem::path(whole).parent_path() / name;
-	const std::string copy = "head -c " + std::to_string(size * static_cast<unsigned>(percent) / 100) + " '" + whole +
+	const std::string copy = "head -c " + std::to_string(size * static_cast<unsigned>(percent) / outOf) + " '" + whole +
 		"' > '" + cut + "'";
 	EXPECT_EQ(std::system(copy.c_str()), 0) << copy;
 	return cut;
@@ -302,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(Files, CutFileApiTest, ::testing::ValuesIn(CutCases()),
 // Sound files whose own header counts their samples (FLAC's STREAMINFO, an
 // MP3's Xing, Info or VBRI header) and ones whose header counts none: every
 // sample ffprobe decodes, then, where the count says the file holds more,
-// the failure that says it is cut short.  A FLAC of 66,150 samples.
+// the failure that says it is cut short, also when the cut falls in the
+// last frames.  A FLAC of 66,150 samples.
 const char flacTotalZero[] = R"(import sys
 d = bytearray(open(sys.argv[1], 'rb').read())
 assert d[:4] == b'fLaC'
@@ -325,10 +326,17 @@ d[vbri:vbri + 26] = b'VBRI' + b'\x00\x01' + b'\x04\x51' + b'\x00\x4b' + size + f
 open(sys.argv[1], 'wb').write(d)
 )";
 
+// A FLAC with an ID3v1 tag appended, as some taggers leave it: the parser
+// gives the tag with the last frame.
+const char flacId3v1Tag[] = R"(import sys
+open(sys.argv[1], 'ab').write(b'TAG' + b'Title'.ljust(30, b'\0') + bytes(95))
+)";
+
 const char soundSource[] = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1.5 ";
 
 const Container countedSounds[] = {
 	{"Flac", "flac", "-c:a flac", true},
+	{"FlacTagged", "flac", "-c:a flac", true, flacId3v1Tag},
 	{"FlacTotalUnknown", "flac", "-c:a flac", false, flacTotalZero},
 	{"Mp3Info", "mp3", "-c:a libmp3lame -b:a 128k", true},
 	{"Mp3Xing", "mp3", "-c:a libmp3lame -q:a 4", true},
@@ -336,13 +344,20 @@ const Container countedSounds[] = {
 	{"Mp3WithoutHeader", "mp3", "-c:a libmp3lame -b:a 128k -write_xing 0", false},
 };
 
-class CountedSoundApiTest : public ::testing::TestWithParam<CutCase>
+struct SoundCutCase
+{
+	const Container *container;
+	int permille; // of the file kept; 1000 whole
+	NUInt32 sourceFlags; // 1 the media session, 2 the filter graph
+};
+
+class CountedSoundApiTest : public ::testing::TestWithParam<SoundCutCase>
 {
 };
 
 TEST_P(CountedSoundApiTest, EndsAsItsHeaderCounts)
 {
-	const CutCase &c = GetParam();
+	const SoundCutCase &c = GetParam();
 	const std::string whole = Folder().Path(std::string("whole-") + c.container->name + "." + c.container->extension);
 	if (!std::filesystem::exists(whole))
 	{
@@ -356,12 +371,12 @@ TEST_P(CountedSoundApiTest, EndsAsItsHeaderCounts)
 		}
 		ASSERT_EQ(std::system(make.c_str()), 0) << make;
 	}
-	const std::string file = c.percent == 100 ? whole
-		: CutCopy(whole, c.percent, std::string("cut-") + std::to_string(c.percent) + "-" + c.container->name + "." +
-				  c.container->extension);
+	const std::string file = c.permille == 1000 ? whole
+		: CutCopy(whole, c.permille, std::string("cut-") + std::to_string(c.permille) + "-" + c.container->name + "." +
+				  c.container->extension, 1000);
 	const int probed = ProbedSamples(file);
 	ASSERT_GT(probed, 0);
-	if (c.percent == 100 && std::string(c.container->extension) == "flac")
+	if (c.permille == 1000 && std::string(c.container->extension) == "flac")
 	{
 		EXPECT_EQ(probed, 66150);
 	}
@@ -372,7 +387,7 @@ TEST_P(CountedSoundApiTest, EndsAsItsHeaderCounts)
 	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
 	const StreamRead read = ReadStream(hReader, true);
 	EXPECT_EQ(read.count, probed);
-	if (c.percent < 100 && c.container->tellsItsLength)
+	if (c.permille < 1000 && c.container->tellsItsLength)
 	{
 		EXPECT_EQ(read.result, N_E_COM);
 		EXPECT_EQ(read.message, cutShort);
@@ -383,19 +398,25 @@ TEST_P(CountedSoundApiTest, EndsAsItsHeaderCounts)
 	}
 }
 
-std::vector<CutCase> CountedSoundCases()
+std::vector<SoundCutCase> CountedSoundCases()
 {
-	std::vector<CutCase> cases;
+	std::vector<SoundCutCase> cases;
 	for (const Container &container : countedSounds)
-		for (int percent : {50, 100})
-			for (NUInt32 sourceFlags : {1u, 2u}) cases.push_back({&container, percent, sourceFlags});
+		for (int permille : {500, 980, 990, 995, 998, 1000})
+		{
+			// Cuts of the last bytes of a tagged file fall in its tag.
+			if (container.rewrite == flacId3v1Tag && permille > 500 && permille < 1000) continue;
+			for (NUInt32 sourceFlags : {1u, 2u}) cases.push_back({&container, permille, sourceFlags});
+		}
 	return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CountedSoundApiTest, ::testing::ValuesIn(CountedSoundCases()),
 	[](const auto &info) {
+		const int permille = info.param.permille;
+		const std::string tenths = permille % 10 ? "_" + std::to_string(permille % 10) : "";
 		return std::string(info.param.container->name) +
-			(info.param.percent == 100 ? std::string("Whole") : "CutAt" + std::to_string(info.param.percent)) +
+			(permille == 1000 ? std::string("Whole") : "CutAt" + std::to_string(permille / 10) + tenths) +
 			(info.param.sourceFlags == 1u ? "Session" : "Graph");
 	});
 

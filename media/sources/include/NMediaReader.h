@@ -55,7 +55,12 @@
    it holds more than it does: an index, a RIFF size of any RIFF form
    (RIFX, RF64's and BW64's ds64 sizes, Wave64), an AIFF or AIFF-C FORM or
    'SSND' size, an AU header's data size, a CAF 'data' size, the file size
-   an FLV's onMetaData gives or a Matroska size past its end), a file that
+   an FLV's onMetaData gives, a Matroska size past its end, or a count of
+   samples that the stream falls short of: a FLAC file's STREAMINFO total
+   or an MP3's Xing, Info or VBRI frame count, less one frame for an MP3,
+   as writers differ on whether the count takes in the frame that holds
+   it; a last frame that holds fewer bytes than it needs, wherever the cut
+   falls in it, falls short), a file that
    cannot be read on, a picture of another size, a stream that cannot be
    decoded, or one left untaken past the bound above.  Every picture and sound buffer decoded before the failure is
    handed out first; then every read of that stream fails the same way

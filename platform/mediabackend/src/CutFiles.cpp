@@ -17,6 +17,11 @@
 #include <string>
 #include <sys/stat.h>
 
+extern "C"
+{
+#include <libavutil/crc.h>
+}
+
 namespace NMediaBackend
 {
 
@@ -293,9 +298,74 @@ bool BoxesPastEnd(const std::string &fileName)
 namespace
 {
 
+// The bytes of an MPEG audio frame by its 4-byte header: layer I in 4-byte
+// slots of 12 bits each a kilobit a second, layers II and III in bytes of
+// 144 (72 for layer III of MPEG-2 and 2.5); 0 where the header gives none
+// (free format, reserved values).
+int64_t MpegAudioFrameBytes(const uint8_t *header)
+{
+	static const int kilobits[2][3][15] = {
+		{{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+			{0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+			{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+		{{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+			{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+			{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+	static const int rates[3] = {44100, 48000, 32000};
+	if (header[0] != 0xFF || (header[1] & 0xE0) != 0xE0) return 0;
+	const int version = (header[1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+	const int layer = 4 - ((header[1] >> 1) & 3); // 1, 2 or 3; 4 reserved
+	const int bitrate = header[2] >> 4, rate = (header[2] >> 2) & 3, padding = (header[2] >> 1) & 1;
+	if (version == 1 || layer == 4 || bitrate == 0 || bitrate == 15 || rate == 3) return 0;
+	const int64_t bits = int64_t(1000) * kilobits[version == 3 ? 0 : 1][layer - 1][bitrate];
+	const int64_t sampleRate = rates[rate] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+	if (layer == 1) return (12 * bits / sampleRate + padding) * 4;
+	return (layer == 3 && version != 3 ? 72 : 144) * bits / sampleRate + padding;
+}
+
+// Whether a FLAC frame decodes whole, its CRC-16 holding where the decoder
+// finds it ends: bytes after it in the packet (a tag appended to the file,
+// which the parser gives with the last frame) leave it whole.
+bool FlacFrameDecodes(const AVStream &stream, const AVPacket &packet)
+{
+	AVCodecContext *codec = nullptr;
+	AVFrame *frame = av_frame_alloc();
+	bool decoded = true; // a decoder that cannot be had says nothing
+	if (frame && OpenCodec(AV_CODEC_ID_FLAC, *stream.codecpar, stream.time_base, &codec) == 0)
+	{
+		codec->err_recognition = AV_EF_CRCCHECK | AV_EF_EXPLODE;
+		decoded = avcodec_send_packet(codec, &packet) == 0 && avcodec_receive_frame(codec, frame) == 0;
+	}
+	avcodec_free_context(&codec);
+	av_frame_free(&frame);
+	return decoded;
+}
+
+}
+
+bool PacketWhole(const AVStream &stream, const AVPacket &packet)
+{
+	const auto size = static_cast<size_t>(packet.size);
+	switch (stream.codecpar->codec_id)
+	{
+	case AV_CODEC_ID_MP3:
+	case AV_CODEC_ID_MP2:
+	case AV_CODEC_ID_MP1: return size < 4 ? size == 0 : MpegAudioFrameBytes(packet.data) <= packet.size;
+	case AV_CODEC_ID_FLAC:
+		// The CRC of a frame's bytes and its own CRC after them is 0.
+		return av_crc(av_crc_get_table(AV_CRC_16_ANSI), 0, packet.data, size) == 0 ||
+			FlacFrameDecodes(stream, packet);
+	default: return true;
+	}
+}
+
+namespace
+{
+
 // The samples a sound stream's own header counts, which its last packet
 // must reach; what it may fall short by (an MP3 header's count may or may
-// not take in the frame that holds it); the stream.
+// not take in the frame that holds it: writers differ, so one frame fewer
+// is taken as whole unless that frame was cut); the stream.
 struct StatedSamples
 {
 	int64_t count = 0; // 0: none stated
@@ -361,8 +431,9 @@ StatedSamples Mp3StatedSamples(const AVFormatContext &context, const std::string
 }
 
 // Whether the last packet of a sound stream whose header counts its
-// samples ends short of that count.  A stream nobody read, or whose last
-// packet has no time, says nothing.
+// samples ends short of that count, or holds less than its frame (the end
+// the packet's time and duration give counts a cut frame whole).  A stream
+// nobody read, or whose last packet has no time, says nothing.
 bool SamplesShort(const AVFormatContext &context, const FilePackets &packets, const std::string &fileName)
 {
 	const char *name = context.iformat ? context.iformat->name : "";
@@ -374,7 +445,7 @@ bool SamplesShort(const AVFormatContext &context, const FilePackets &packets, co
 	const int64_t end = packets.End(stated.stream);
 	if (stream.discard >= AVDISCARD_ALL || end < 0 || stream.codecpar->sample_rate <= 0) return false;
 	const int64_t read = av_rescale_q(end, stream.time_base, AVRational{1, stream.codecpar->sample_rate});
-	return read + stated.slack < stated.count;
+	return packets.LastCut(stated.stream) || read + stated.slack < stated.count;
 }
 
 }

@@ -399,13 +399,20 @@ int FilePackets::Read(AVPacket *packet)
 	if (result < 0) return result;
 	const auto index = static_cast<size_t>(packet->stream_index);
 	if (index >= ends_.size()) ends_.resize(index + 1, -1);
+	if (index >= cut_.size()) cut_.resize(index + 1, false);
 	ends_[index] = packet->pts != AV_NOPTS_VALUE && packet->duration > 0 ? packet->pts + packet->duration : -1;
+	cut_[index] = !PacketWhole(*context_->streams[index], *packet);
 	return result;
 }
 
 int64_t FilePackets::End(int stream) const
 {
 	return stream >= 0 && static_cast<size_t>(stream) < ends_.size() ? ends_[static_cast<size_t>(stream)] : -1;
+}
+
+bool FilePackets::LastCut(int stream) const
+{
+	return stream >= 0 && static_cast<size_t>(stream) < cut_.size() && cut_[static_cast<size_t>(stream)];
 }
 
 int FilePackets::ReadNext(AVPacket *packet)

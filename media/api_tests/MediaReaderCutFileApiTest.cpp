@@ -420,19 +420,23 @@ INSTANTIATE_TEST_SUITE_P(Files, CountedSoundApiTest, ::testing::ValuesIn(Counted
 			(info.param.sourceFlags == 1u ? "Session" : "Graph");
 	});
 
-// A file cut before its first whole picture, as a recording stopped at once
-// or a download just begun leaves it: where nothing says how much it holds
-// (MPEG-TS: its tables and the start of its first picture) the end of a
-// whole file with no picture, as ffmpeg reads it; an MP4 whose index was
-// to come at its end, after the cut, is refused as cut short, not as a
-// type nobody reads.
+// A file cut before its first whole picture or sound frame, as a recording
+// stopped at once or a download just begun leaves it: where nothing says
+// how much it holds (MPEG-TS: its tables and the start of its first
+// picture) the end of a whole file with no picture, as ffmpeg reads it; an
+// MP4 whose index was to come at its end, after the cut (also one whose
+// data runs "to the end of the file"), a FLAC cut in its metadata and an
+// MP3 cut in the frame after its Info frame are refused as cut short, not
+// as a type nobody reads.
 struct EarlyCutCase
 {
 	const char *name;
 	const char *extension;
-	const char *arguments; // ffmpeg's for 200 pictures (and sound)
+	const char *arguments; // ffmpeg's for 200 pictures (and sound), or the sound
 	long bytes; // kept; 0 half the file
-	NUInt32 sourceFlags; // 1 the media session, 2 the filter graph
+	bool refused; // as cut short
+	const char *rewrite = ""; // a python3 program run over the cut copy
+	NUInt32 sourceFlags = 1u; // 1 the media session, 2 the filter graph
 };
 
 void PrintTo(const EarlyCutCase &c, std::ostream *os)
@@ -453,10 +457,18 @@ TEST_P(EarlyCutApiTest, EndsWithNoPictureOrIsRefusedAsCutShort)
 		c.extension);
 	std::filesystem::copy_file(whole, file, std::filesystem::copy_options::overwrite_existing);
 	std::filesystem::resize_file(file, c.bytes ? static_cast<uintmax_t>(c.bytes) : std::filesystem::file_size(whole) / 2);
+	if (*c.rewrite)
+	{
+		const std::string program = Folder().Path(std::string("rewrite-") + c.name + ".py");
+		std::ofstream(program) << c.rewrite;
+		ASSERT_EQ(std::system(("python3 '" + program + "' '" + file + "'").c_str()), 0);
+	}
+	const bool sound = std::string(c.extension) == "flac" || std::string(c.extension) == "mp3";
 	HNMediaReader hReader = nullptr;
-	const NResult created = NMediaReaderCreateFromFileA(file.c_str(), nmtVideo, 0, c.sourceFlags, &hReader);
+	const NResult created =
+		NMediaReaderCreateFromFileA(file.c_str(), sound ? nmtAudio : nmtVideo, 0, c.sourceFlags, &hReader);
 	Held reader(hReader);
-	if (c.bytes == 0)
+	if (c.refused)
 	{
 		// Refused when it is made, or when it starts.
 		const NResult started = created == N_OK ? NMediaReaderStart(hReader) : created;
@@ -472,13 +484,36 @@ TEST_P(EarlyCutApiTest, EndsWithNoPictureOrIsRefusedAsCutShort)
 	EXPECT_EQ(read.result, 0) << read.message;
 }
 
-const char h264Ts[] = "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac";
+const char h264[] = "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac";
 
-INSTANTIATE_TEST_SUITE_P(Files, EarlyCutApiTest,
-	::testing::Values(EarlyCutCase{"H264TsAt564", "ts", h264Ts, 564, 1u}, EarlyCutCase{"H264TsAt564", "ts", h264Ts, 564, 2u},
-		EarlyCutCase{"H264TsAt1000", "ts", h264Ts, 1000, 1u}, EarlyCutCase{"H264TsAt1000", "ts", h264Ts, 1000, 2u},
-		EarlyCutCase{"Mp4IndexAtEnd", "mp4", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", 0, 1u},
-		EarlyCutCase{"Mp4IndexAtEnd", "mp4", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", 0, 2u}),
+// The media data box made to run "to the end of the file" (size 0), as a
+// recorder leaves it until it writes the index after it.
+const char mdatToTheEnd[] = R"(import sys
+d = bytearray(open(sys.argv[1], 'rb').read())
+at = d.find(b'mdat') - 4
+assert at > 0 and b'moov' not in d
+d[at:at + 4] = bytes(4)
+open(sys.argv[1], 'wb').write(d)
+)";
+
+std::vector<EarlyCutCase> EarlyCutCases()
+{
+	const EarlyCutCase files[] = {{"H264TsAt564", "ts", h264, 564, false}, {"H264TsAt1000", "ts", h264, 1000, false},
+		{"Mp4IndexAtEnd", "mp4", h264, 0, true}, {"Mp4DataToTheEnd", "mp4", h264, 0, true, mdatToTheEnd},
+		// 8,192 bytes of padding follow STREAMINFO; the Info frame ends at 462.
+		{"FlacAt443", "flac", "-vn -ar 44100 -c:a flac", 443, true},
+		{"Mp3InfoAt489", "mp3", "-vn -ar 44100 -c:a libmp3lame -b:a 128k", 489, true}};
+	std::vector<EarlyCutCase> cases;
+	for (const EarlyCutCase &file : files)
+		for (NUInt32 sourceFlags : {1u, 2u})
+		{
+			cases.push_back(file);
+			cases.back().sourceFlags = sourceFlags;
+		}
+	return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EarlyCutApiTest, ::testing::ValuesIn(EarlyCutCases()),
 	[](const auto &info) { return std::string(info.param.name) + (info.param.sourceFlags == 1u ? "Session" : "Graph"); });
 
 // A file cut while it is read, as a file being replaced or a disk that

@@ -72,9 +72,12 @@
    AIFF, AU or CAF file whose sizes are a writer's placeholders, 0 or all
    ones) ends as a whole file does; one cut before its first whole picture
    hands out no picture.  A file cut short that cannot be opened without
-   what it lost (an MP4 whose index was to come after the cut) is refused
-   with -92 and the same "The file is cut short: ..." when the reader is
-   made.  Bytes after a RIFF file's RIFF chunk are passed over, unread
+   what it lost (an MP4 whose index was to come after the cut, also one
+   whose data runs "to the end of the file" with no index before it; a
+   FLAC cut in its metadata, or ending with it though STREAMINFO counts
+   samples; an MP3 whose Xing, Info or VBRI frame counts frames, cut
+   before the first whole one) is refused with -92 and the same "The file
+   is cut short: ..." on both paths when the reader is made.  Bytes after a RIFF file's RIFF chunk are passed over, unread
    (an AVI's further RIFF parts are read), and so are bytes between
    packets that hold none (zeros closing or within an MPEG-TS) up to the
    bound below: what the file and its decoders still hold before them is

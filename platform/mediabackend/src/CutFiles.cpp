@@ -254,16 +254,13 @@ double FlvStatedSize(const std::string &fileName)
 	return stated;
 }
 
-}
-
-bool BoxesPastEnd(const std::string &fileName)
+// Whether an MP4 or QuickTime file's top-level boxes run past its end, or
+// reach it (a box may run "to the end of the file") without its index
+// ('moov'), which a recording that stopped writes last.
+bool BoxesCutShort(FILE *file, uint64_t fileSize)
 {
-	FILE *file = std::fopen(fileName.c_str(), "rb");
-	if (!file) return false;
-	struct stat status;
-	const uint64_t fileSize = fstat(fileno(file), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
 	unsigned char header[16];
-	bool pastEnd = false;
+	bool pastEnd = false, indexed = false, reachedEnd = false;
 	// An MP4 or QuickTime file opens with its 'ftyp' box (some QuickTime
 	// files with 'wide', 'mdat' or 'moov').
 	bool first = true;
@@ -273,6 +270,7 @@ bool BoxesPastEnd(const std::string &fileName)
 			std::memcmp(header + 4, "mdat", 4) != 0 && std::memcmp(header + 4, "moov", 4) != 0)
 			break;
 		first = false;
+		indexed = indexed || std::memcmp(header + 4, "moov", 4) == 0;
 		uint64_t size = BigEndian(header, 4);
 		if (size == 1)
 		{
@@ -282,6 +280,7 @@ bool BoxesPastEnd(const std::string &fileName)
 		}
 		else if (size == 0) // to the end of the file
 		{
+			reachedEnd = true;
 			break;
 		}
 		else if (size < 8)
@@ -290,13 +289,31 @@ bool BoxesPastEnd(const std::string &fileName)
 		}
 		pastEnd = size > fileSize - at;
 		at += size;
+		reachedEnd = at == fileSize;
 	}
-	std::fclose(file);
-	return pastEnd;
+	return pastEnd || (reachedEnd && !indexed);
 }
 
-namespace
+// Whether a FLAC file's metadata blocks run past its end, or end with it
+// although STREAMINFO counts samples.
+bool FlacBlocksCutShort(FILE *file, uint64_t fileSize)
 {
+	unsigned char bytes[4 + 34];
+	if (!ReadBytes(file, 0, bytes, 4) || std::memcmp(bytes, "fLaC", 4) != 0) return false;
+	uint64_t total = 0;
+	// (A file of thousands of blocks is no sound file.)
+	for (uint64_t at = 4, blocks = 0; blocks < 4096; ++blocks)
+	{
+		if (!ReadBytes(file, at, bytes, 4)) return true;
+		const uint64_t size = BigEndian(bytes + 1, 3), body = at + 4;
+		if (size > fileSize - body) return true;
+		if ((bytes[0] & 0x7F) == 0 && size >= 34 && ReadBytes(file, body, bytes + 4, 34))
+			total = (static_cast<uint64_t>(bytes[4 + 13] & 0x0F) << 32) | BigEndian(bytes + 4 + 14, 4);
+		at = body + size;
+		if (bytes[0] & 0x80) return total > 0 && at == fileSize; // the last block
+	}
+	return false;
+}
 
 // The bytes of an MPEG audio frame by its 4-byte header: layer I in 4-byte
 // slots of 12 bits each a kilobit a second, layers II and III in bytes of
@@ -388,34 +405,36 @@ StatedSamples FlacStatedSamples(const AVFormatContext &context)
 	return {};
 }
 
-// An MP3 file: the first frame (after an ID3v2 tag) may hold a Xing or
-// Info header (a frame count when its flags' bit 0 is set), 17 or 32 bytes
-// after the frame's header by version and channels, or a VBRI header 32
-// bytes after it.
-StatedSamples Mp3StatedSamples(const AVFormatContext &context, const std::string &fileName)
+// An MP3 file's first frame (after an ID3v2 tag): where it is, its bytes,
+// and the frames and the samples a frame that a Xing, Info or VBRI header
+// in it counts (none: 0).
+struct Mp3Head
 {
-	int stream = -1;
-	for (unsigned i = 0; i < context.nb_streams && stream < 0; ++i)
-		if (context.streams[i]->codecpar->codec_id == AV_CODEC_ID_MP3) stream = static_cast<int>(i);
-	if (stream < 0) return {};
-	FILE *file = std::fopen(fileName.c_str(), "rb");
-	if (!file) return {};
-	StatedSamples stated;
-	unsigned char bytes[4 + 32 + 18];
 	uint64_t at = 0;
+	unsigned char bytes[4 + 32 + 18] = {};
+	uint64_t frames = 0;
+	int64_t perFrame = 0;
+};
+
+// The first frame may hold a Xing or Info header (a frame count when its
+// flags' bit 0 is set), 17 or 32 bytes after the frame's header by version
+// and channels, or a VBRI header 32 bytes after it.
+Mp3Head ReadMp3Head(FILE *file)
+{
+	Mp3Head head;
+	unsigned char *bytes = head.bytes;
 	if (ReadBytes(file, 0, bytes, 10) && std::memcmp(bytes, "ID3", 3) == 0)
 	{
 		// Its size in four 7-bit bytes, after a 10-byte header; a footer
 		// (flag 0x10) adds 10 more.
-		at = 10 + ((uint64_t(bytes[6] & 0x7F) << 21) | (uint64_t(bytes[7] & 0x7F) << 14) |
+		head.at = 10 + ((uint64_t(bytes[6] & 0x7F) << 21) | (uint64_t(bytes[7] & 0x7F) << 14) |
 			(uint64_t(bytes[8] & 0x7F) << 7) | uint64_t(bytes[9] & 0x7F)) + (bytes[5] & 0x10 ? 10 : 0);
 	}
-	if (ReadBytes(file, at, bytes, sizeof bytes) && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0)
+	if (ReadBytes(file, head.at, bytes, sizeof head.bytes) && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0)
 	{
 		const int version = (bytes[1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
 		const int layer = (bytes[1] >> 1) & 3; // 1 layer III, 2 layer II, 3 layer I
 		const bool mono = (bytes[3] >> 6) == 3;
-		const int64_t perFrame = layer == 3 ? 384 : layer == 2 || version == 3 ? 1152 : 576;
 		const size_t xing = 4 + (version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17));
 		uint64_t frames = 0;
 		if ((std::memcmp(bytes + xing, "Xing", 4) == 0 || std::memcmp(bytes + xing, "Info", 4) == 0) &&
@@ -424,10 +443,40 @@ StatedSamples Mp3StatedSamples(const AVFormatContext &context, const std::string
 		else if (std::memcmp(bytes + 4 + 32, "VBRI", 4) == 0)
 			frames = BigEndian(bytes + 4 + 32 + 14, 4);
 		if (version != 1 && layer != 0 && frames > 0)
-			stated = {static_cast<int64_t>(frames) * perFrame, perFrame, stream};
+		{
+			head.frames = frames;
+			head.perFrame = layer == 3 ? 384 : layer == 2 || version == 3 ? 1152 : 576;
+		}
 	}
+	return head;
+}
+
+// Whether an MP3 whose first frame counts the frames after it ends before
+// the first of them is whole.
+bool Mp3HeadCutShort(FILE *file, uint64_t fileSize)
+{
+	const Mp3Head head = ReadMp3Head(file);
+	const auto headBytes = static_cast<uint64_t>(MpegAudioFrameBytes(head.bytes));
+	if (head.frames == 0 || headBytes == 0) return false;
+	unsigned char next[4];
+	const uint64_t at = head.at + headBytes;
+	if (at + sizeof next > fileSize || !ReadBytes(file, at, next, sizeof next)) return true;
+	const auto nextBytes = static_cast<uint64_t>(MpegAudioFrameBytes(next));
+	return nextBytes > 0 && nextBytes > fileSize - at;
+}
+
+StatedSamples Mp3StatedSamples(const AVFormatContext &context, const std::string &fileName)
+{
+	int stream = -1;
+	for (unsigned i = 0; i < context.nb_streams && stream < 0; ++i)
+		if (context.streams[i]->codecpar->codec_id == AV_CODEC_ID_MP3) stream = static_cast<int>(i);
+	if (stream < 0) return {};
+	FILE *file = std::fopen(fileName.c_str(), "rb");
+	if (!file) return {};
+	const Mp3Head head = ReadMp3Head(file);
 	std::fclose(file);
-	return stated;
+	if (head.frames == 0) return {};
+	return {static_cast<int64_t>(head.frames) * head.perFrame, head.perFrame, stream};
 }
 
 // Whether the last packet of a sound stream whose header counts its
@@ -448,6 +497,17 @@ bool SamplesShort(const AVFormatContext &context, const FilePackets &packets, co
 	return packets.LastCut(stated.stream) || read + stated.slack < stated.count;
 }
 
+}
+
+bool HeadCutShort(const std::string &fileName)
+{
+	FILE *file = std::fopen(fileName.c_str(), "rb");
+	if (!file) return false;
+	struct stat status;
+	const uint64_t fileSize = fstat(fileno(file), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+	const bool cut = BoxesCutShort(file, fileSize) || FlacBlocksCutShort(file, fileSize) || Mp3HeadCutShort(file, fileSize);
+	std::fclose(file);
+	return cut;
 }
 
 bool CutShort(const AVFormatContext *context, const FilePackets &packets)

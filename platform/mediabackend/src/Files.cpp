@@ -310,8 +310,9 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 	if (!RiffChunksFit(fileName, shown)) return EINVAL;
 	DeclaredSizes declared;
 	int result = OpenFileOnce(fileName, shown, context, declared);
-	// An MP4 whose index was to come after the cut.
-	if (result == EINVAL && BoxesPastEnd(fileName)) return EPIPE;
+	// An MP4 whose index was to come after the cut, a sound file cut
+	// before its first whole frame.
+	if (result == EINVAL && HeadCutShort(fileName)) return EPIPE;
 	if (result != 0 || !SizesMissing(*context)) return result;
 	// The probe read the file on: it is opened again at its start, with the
 	// sizes the probe found.

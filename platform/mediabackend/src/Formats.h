@@ -98,9 +98,14 @@ bool CutShort(const AVFormatContext *context, const FilePackets &packets);
 // cut short left of a frame with the duration the frame's header gives.
 // True for other codecs.
 bool PacketWhole(const AVStream &stream, const AVPacket &packet);
-// Whether an MP4 or QuickTime file's top-level boxes run past its end: a
-// file cut short, whose index may be lost with its end.
-bool BoxesPastEnd(const std::string &fileName);
+// Whether a file libavformat could not open ends before what its head
+// says follows it: a file cut short that cannot be read without what it
+// lost.  An MP4 or QuickTime file whose top-level boxes run past its end
+// or reach it without the index (which a recording writes last), a FLAC
+// file whose metadata blocks run past its end or end with it though
+// STREAMINFO counts samples, an MP3 whose Xing, Info or VBRI frame counts
+// frames and that ends before the first of them is whole.
+bool HeadCutShort(const std::string &fileName);
 // The next packet of an open file: av_read_frame's answer, asked again
 // while it answers "try again" (EAGAIN) having read on.  An MPEG-TS demuxer
 // answers so for every 64 KiB it found no packet in (zeros closing a file,

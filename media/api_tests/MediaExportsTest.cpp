@@ -3,6 +3,7 @@
 
 #include <KitTest.h>
 #include <NBmp.h>
+#include <NCore.h>
 #include <NDib.h>
 #include <NImage.h>
 #include <NImageFormat.h>
@@ -11,8 +12,13 @@
 #include <NModules.h>
 #include <NObject.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace MediaExportsCases
 {
@@ -92,6 +98,36 @@ TEST(MediaExports, InitAndUninitBuildAndFreeTheFormatRegistry)
 	ASSERT_EQ(NImageFormatGetCount(&count), 0);
 	EXPECT_EQ(count, 7);
 	EXPECT_EQ(NMediaModuleDeferredInit(), 0);
+}
+
+// Tells on stderr, for the death test's report, whether the registry
+// holds the seven formats.
+bool HoldsTheSevenFormats(const char *when)
+{
+	NInt count = -1;
+	if (NImageFormatGetCount(&count) == 0 && count == 7) return true;
+	fprintf(stderr, "%s: %d formats\n", when, static_cast<int>(count));
+	return false;
+}
+
+// A program that starts the module itself, before anything registered it,
+// and again once it stands: one registry, and nothing left at clean-up.
+TEST(MediaExportsDeathTest, AProgramsOwnInitBuildsTheRegistryOnce)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(
+		{
+			// A core of its own: no media module registered yet.
+			if (NCoreUninit(NFalse) != 0 || NCoreInit() != 0) std::_Exit(10);
+			bool whole = NMediaModuleInit() == 0 && HoldsTheSevenFormats("first init");
+			whole = NMediaModuleInit() == 0 && HoldsTheSevenFormats("second init") && whole;
+			if (NCoreUninit(NFalse) != 0) std::_Exit(11);
+#ifdef __SANITIZE_ADDRESS__
+			if (__lsan_do_recoverable_leak_check() != 0) std::_Exit(12);
+#endif
+			std::_Exit(whole ? 0 : 13);
+		},
+		::testing::ExitedWithCode(0), "");
 }
 
 TEST(MediaExports, BmpTypesAreTheBmpFormatsTypes)

@@ -326,7 +326,8 @@ TEST(MediaReaderApi, RtspUrlGivesPictures)
 	}
 	HNVideoReader hVideo = nullptr;
 	EXPECT_EQ(NVideoReaderCreateFromMediaReader(hReader, &hVideo), -1);
-	EXPECT_LAST_ERROR(-1, "Cannot retrieve file length", nullptr);
+	// Why, and what would help, follow.
+	EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()).rfind("Cannot retrieve file length: the source is live", 0), 0u);
 	EXPECT_EQ(hVideo, nullptr);
 }
 

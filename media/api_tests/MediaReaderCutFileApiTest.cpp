@@ -217,12 +217,12 @@ std::string WholeFile(const Container &container, VideoTest::ScratchFolder &fold
 	return file;
 }
 
-// The first share (per cent) of a file's bytes, copied.
-std::string CutCopy(const std::string &whole, int percent, const std::string &name)
+// The first share (per cent, or out of outOf) of a file's bytes, copied.
+std::string CutCopy(const std::string &whole, int percent, const std::string &name, unsigned outOf = 100)
 {
 	const auto size = std::filesystem::file_size(whole);
 	const std::string cut = std::filesystem::path(whole).parent_path() / name;
-	const std::string copy = "head -c " + std::to_string(size * static_cast<unsigned>(percent) / 100) + " '" + whole +
+	const std::string copy = "head -c " + std::to_string(size * static_cast<unsigned>(percent) / outOf) + " '" + whole +
 		"' > '" + cut + "'";
 	EXPECT_EQ(std::system(copy.c_str()), 0) << copy;
 	return cut;
@@ -302,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(Files, CutFileApiTest, ::testing::ValuesIn(CutCases()),
 // Sound files whose own header counts their samples (FLAC's STREAMINFO, an
 // MP3's Xing, Info or VBRI header) and ones whose header counts none: every
 // sample ffprobe decodes, then, where the count says the file holds more,
-// the failure that says it is cut short.  A FLAC of 66,150 samples.
+// the failure that says it is cut short, also when the cut falls in the
+// last frames.  A FLAC of 66,150 samples.
 const char flacTotalZero[] = R"(import sys
 d = bytearray(open(sys.argv[1], 'rb').read())
 assert d[:4] == b'fLaC'
@@ -325,10 +326,17 @@ d[vbri:vbri + 26] = b'VBRI' + b'\x00\x01' + b'\x04\x51' + b'\x00\x4b' + size + f
 open(sys.argv[1], 'wb').write(d)
 )";
 
+// A FLAC with an ID3v1 tag appended, as some taggers leave it: the parser
+// gives the tag with the last frame.
+const char flacId3v1Tag[] = R"(import sys
+open(sys.argv[1], 'ab').write(b'TAG' + b'Title'.ljust(30, b'\0') + bytes(95))
+)";
+
 const char soundSource[] = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1.5 ";
 
 const Container countedSounds[] = {
 	{"Flac", "flac", "-c:a flac", true},
+	{"FlacTagged", "flac", "-c:a flac", true, flacId3v1Tag},
 	{"FlacTotalUnknown", "flac", "-c:a flac", false, flacTotalZero},
 	{"Mp3Info", "mp3", "-c:a libmp3lame -b:a 128k", true},
 	{"Mp3Xing", "mp3", "-c:a libmp3lame -q:a 4", true},
@@ -336,13 +344,20 @@ const Container countedSounds[] = {
 	{"Mp3WithoutHeader", "mp3", "-c:a libmp3lame -b:a 128k -write_xing 0", false},
 };
 
-class CountedSoundApiTest : public ::testing::TestWithParam<CutCase>
+struct SoundCutCase
+{
+	const Container *container;
+	int permille; // of the file kept; 1000 whole
+	NUInt32 sourceFlags; // 1 the media session, 2 the filter graph
+};
+
+class CountedSoundApiTest : public ::testing::TestWithParam<SoundCutCase>
 {
 };
 
 TEST_P(CountedSoundApiTest, EndsAsItsHeaderCounts)
 {
-	const CutCase &c = GetParam();
+	const SoundCutCase &c = GetParam();
 	const std::string whole = Folder().Path(std::string("whole-") + c.container->name + "." + c.container->extension);
 	if (!std::filesystem::exists(whole))
 	{
@@ -356,12 +371,12 @@ TEST_P(CountedSoundApiTest, EndsAsItsHeaderCounts)
 		}
 		ASSERT_EQ(std::system(make.c_str()), 0) << make;
 	}
-	const std::string file = c.percent == 100 ? whole
-		: CutCopy(whole, c.percent, std::string("cut-") + std::to_string(c.percent) + "-" + c.container->name + "." +
-				  c.container->extension);
+	const std::string file = c.permille == 1000 ? whole
+		: CutCopy(whole, c.permille, std::string("cut-") + std::to_string(c.permille) + "-" + c.container->name + "." +
+				  c.container->extension, 1000);
 	const int probed = ProbedSamples(file);
 	ASSERT_GT(probed, 0);
-	if (c.percent == 100 && std::string(c.container->extension) == "flac")
+	if (c.permille == 1000 && std::string(c.container->extension) == "flac")
 	{
 		EXPECT_EQ(probed, 66150);
 	}
@@ -372,7 +387,7 @@ TEST_P(CountedSoundApiTest, EndsAsItsHeaderCounts)
 	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
 	const StreamRead read = ReadStream(hReader, true);
 	EXPECT_EQ(read.count, probed);
-	if (c.percent < 100 && c.container->tellsItsLength)
+	if (c.permille < 1000 && c.container->tellsItsLength)
 	{
 		EXPECT_EQ(read.result, N_E_COM);
 		EXPECT_EQ(read.message, cutShort);
@@ -383,35 +398,45 @@ TEST_P(CountedSoundApiTest, EndsAsItsHeaderCounts)
 	}
 }
 
-std::vector<CutCase> CountedSoundCases()
+std::vector<SoundCutCase> CountedSoundCases()
 {
-	std::vector<CutCase> cases;
+	std::vector<SoundCutCase> cases;
 	for (const Container &container : countedSounds)
-		for (int percent : {50, 100})
-			for (NUInt32 sourceFlags : {1u, 2u}) cases.push_back({&container, percent, sourceFlags});
+		for (int permille : {500, 980, 990, 995, 998, 1000})
+		{
+			// Cuts of the last bytes of a tagged file fall in its tag.
+			if (container.rewrite == flacId3v1Tag && permille > 500 && permille < 1000) continue;
+			for (NUInt32 sourceFlags : {1u, 2u}) cases.push_back({&container, permille, sourceFlags});
+		}
 	return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CountedSoundApiTest, ::testing::ValuesIn(CountedSoundCases()),
 	[](const auto &info) {
+		const int permille = info.param.permille;
+		const std::string tenths = permille % 10 ? "_" + std::to_string(permille % 10) : "";
 		return std::string(info.param.container->name) +
-			(info.param.percent == 100 ? std::string("Whole") : "CutAt" + std::to_string(info.param.percent)) +
+			(permille == 1000 ? std::string("Whole") : "CutAt" + std::to_string(permille / 10) + tenths) +
 			(info.param.sourceFlags == 1u ? "Session" : "Graph");
 	});
 
-// A file cut before its first whole picture, as a recording stopped at once
-// or a download just begun leaves it: where nothing says how much it holds
-// (MPEG-TS: its tables and the start of its first picture) the end of a
-// whole file with no picture, as ffmpeg reads it; an MP4 whose index was
-// to come at its end, after the cut, is refused as cut short, not as a
-// type nobody reads.
+// A file cut before its first whole picture or sound frame, as a recording
+// stopped at once or a download just begun leaves it: where nothing says
+// how much it holds (MPEG-TS: its tables and the start of its first
+// picture) the end of a whole file with no picture, as ffmpeg reads it; an
+// MP4 whose index was to come at its end, after the cut (also one whose
+// data runs "to the end of the file"), a FLAC cut in its metadata and an
+// MP3 cut in the frame after its Info frame are refused as cut short, not
+// as a type nobody reads.
 struct EarlyCutCase
 {
 	const char *name;
 	const char *extension;
-	const char *arguments; // ffmpeg's for 200 pictures (and sound)
+	const char *arguments; // ffmpeg's for 200 pictures (and sound), or the sound
 	long bytes; // kept; 0 half the file
-	NUInt32 sourceFlags; // 1 the media session, 2 the filter graph
+	bool refused; // as cut short
+	const char *rewrite = ""; // a python3 program run over the cut copy
+	NUInt32 sourceFlags = 1u; // 1 the media session, 2 the filter graph
 };
 
 void PrintTo(const EarlyCutCase &c, std::ostream *os)
@@ -432,10 +457,18 @@ TEST_P(EarlyCutApiTest, EndsWithNoPictureOrIsRefusedAsCutShort)
 		c.extension);
 	std::filesystem::copy_file(whole, file, std::filesystem::copy_options::overwrite_existing);
 	std::filesystem::resize_file(file, c.bytes ? static_cast<uintmax_t>(c.bytes) : std::filesystem::file_size(whole) / 2);
+	if (*c.rewrite)
+	{
+		const std::string program = Folder().Path(std::string("rewrite-") + c.name + ".py");
+		std::ofstream(program) << c.rewrite;
+		ASSERT_EQ(std::system(("python3 '" + program + "' '" + file + "'").c_str()), 0);
+	}
+	const bool sound = std::string(c.extension) == "flac" || std::string(c.extension) == "mp3";
 	HNMediaReader hReader = nullptr;
-	const NResult created = NMediaReaderCreateFromFileA(file.c_str(), nmtVideo, 0, c.sourceFlags, &hReader);
+	const NResult created =
+		NMediaReaderCreateFromFileA(file.c_str(), sound ? nmtAudio : nmtVideo, 0, c.sourceFlags, &hReader);
 	Held reader(hReader);
-	if (c.bytes == 0)
+	if (c.refused)
 	{
 		// Refused when it is made, or when it starts.
 		const NResult started = created == N_OK ? NMediaReaderStart(hReader) : created;
@@ -451,13 +484,36 @@ TEST_P(EarlyCutApiTest, EndsWithNoPictureOrIsRefusedAsCutShort)
 	EXPECT_EQ(read.result, 0) << read.message;
 }
 
-const char h264Ts[] = "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac";
+const char h264[] = "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac";
 
-INSTANTIATE_TEST_SUITE_P(Files, EarlyCutApiTest,
-	::testing::Values(EarlyCutCase{"H264TsAt564", "ts", h264Ts, 564, 1u}, EarlyCutCase{"H264TsAt564", "ts", h264Ts, 564, 2u},
-		EarlyCutCase{"H264TsAt1000", "ts", h264Ts, 1000, 1u}, EarlyCutCase{"H264TsAt1000", "ts", h264Ts, 1000, 2u},
-		EarlyCutCase{"Mp4IndexAtEnd", "mp4", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", 0, 1u},
-		EarlyCutCase{"Mp4IndexAtEnd", "mp4", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", 0, 2u}),
+// The media data box made to run "to the end of the file" (size 0), as a
+// recorder leaves it until it writes the index after it.
+const char mdatToTheEnd[] = R"(import sys
+d = bytearray(open(sys.argv[1], 'rb').read())
+at = d.find(b'mdat') - 4
+assert at > 0 and b'moov' not in d
+d[at:at + 4] = bytes(4)
+open(sys.argv[1], 'wb').write(d)
+)";
+
+std::vector<EarlyCutCase> EarlyCutCases()
+{
+	const EarlyCutCase files[] = {{"H264TsAt564", "ts", h264, 564, false}, {"H264TsAt1000", "ts", h264, 1000, false},
+		{"Mp4IndexAtEnd", "mp4", h264, 0, true}, {"Mp4DataToTheEnd", "mp4", h264, 0, true, mdatToTheEnd},
+		// 8,192 bytes of padding follow STREAMINFO; the Info frame ends at 462.
+		{"FlacAt443", "flac", "-vn -ar 44100 -c:a flac", 443, true},
+		{"Mp3InfoAt489", "mp3", "-vn -ar 44100 -c:a libmp3lame -b:a 128k", 489, true}};
+	std::vector<EarlyCutCase> cases;
+	for (const EarlyCutCase &file : files)
+		for (NUInt32 sourceFlags : {1u, 2u})
+		{
+			cases.push_back(file);
+			cases.back().sourceFlags = sourceFlags;
+		}
+	return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EarlyCutApiTest, ::testing::ValuesIn(EarlyCutCases()),
 	[](const auto &info) { return std::string(info.param.name) + (info.param.sourceFlags == 1u ? "Session" : "Graph"); });
 
 // A file cut while it is read, as a file being replaced or a disk that

@@ -195,6 +195,9 @@ const FileCase lengthCases[] = {
 	{{"length-bframes.flv", H264_BFRAMES}},
 	{{"length-live.flv", H264_BFRAMES, "", "-c copy -f flv - >"}},
 	{{"length-live.mkv", H264_BFRAMES, "", "-c copy -f matroska - >"}, nmtVideo, 8u << 20},
+	// The most zeros passed over, and a byte less.
+	{{"length-live.mkv", H264_BFRAMES, "", "-c copy -f matroska - >"}, nmtVideo, 64u << 20},
+	{{"length-live.mkv", H264_BFRAMES, "", "-c copy -f matroska - >"}, nmtVideo, (64u << 20) - 1},
 	{{"length-live.avi", FOUR_SECONDS "-c:v mpeg4 -bf 0", "", "-c copy -f avi - >"}, nmtVideo, 8u << 20},
 	{{"length-live.ts", H264_BFRAMES, "", "-c copy -f mpegts - >"}, nmtVideo, 8u << 20},
 	{{"length-live.flv", H264_BFRAMES, "", "-c copy -f flv - >"}, nmtVideo, 8u << 20},
@@ -231,8 +234,9 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaReaderLengthApiTest,
 	[](const auto &info)
 	{
 		const FileCase &fileCase = std::get<1>(info.param);
+		const uintmax_t tail = fileCase.zeroTail;
 		return TestName(std::string(std::get<0>(info.param).name) + "_" + fileCase.clip.name +
-			(fileCase.zeroTail ? "_zero_tail" : ""));
+			(tail ? "_zero_tail" : "") + (tail && tail != 8u << 20 ? "_" + std::to_string(tail) : ""));
 	});
 
 // Opening a file closed by far more zeros than the bound passes over (a

@@ -4,7 +4,8 @@
 // is freed exactly once (the sanitizers tell a second free or a use after
 // one), on both paths.  The failures: a file cut into its first picture (a
 // recording that stopped at once: the first read fails), a reader of sound
-// only (no video format) and a missing out handle.
+// only (no video format), a file whose length lies beyond what is looked
+// through for it, a media reader already started and a missing out handle.
 
 #include <KitTest.h>
 #include <NMediaReader.h>
@@ -12,6 +13,7 @@
 
 #include "ClipPictures.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -33,6 +35,9 @@ using VideoTest::Held;
 const ClipCase pictureClip{"ownership-mjpeg.avi",
 	"-f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 10 -c:v mjpeg"};
 const ClipCase soundClip{"ownership-sound.wav", "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=2"};
+// The pictures in a Matroska written to a pipe, which states no length.
+const ClipCase liveClip{"ownership-live.mkv", "-f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 10 -c:v mjpeg", "",
+	"-c copy -f matroska - >"};
 
 VideoTest::ScratchFolder &Folder()
 {
@@ -55,6 +60,23 @@ std::string CutIntoFirstPicture()
 	return cut;
 }
 
+// A copy of the live Matroska closed by one byte more of zeros than the
+// 64 MiB passed over to find a file's end; sparse.
+std::string LengthUnknown()
+{
+	const std::string file = Folder().Path("length-unknown.mkv");
+	const std::string made = ClipPictures::MadeFile(liveClip);
+	if (made.empty()) return {};
+	std::filesystem::copy_file(made, file, std::filesystem::copy_options::overwrite_existing);
+	std::filesystem::resize_file(file, std::filesystem::file_size(made) + (uintmax_t(64) << 20) + 1);
+	return file;
+}
+
+const char lengthUnknown[] = "Cannot retrieve file length: the source is live, or the file's end lies beyond the part "
+	"of it looked through for it (zeros closing it past 64 MiB, or a large stream that states no length). Read its "
+	"pictures in order through a media reader, or make the file whole (without the zeros, or in a container that "
+	"states its length).";
+
 struct FailedCreate
 {
 	const char *name;
@@ -62,6 +84,9 @@ struct FailedCreate
 	NMediaType mediaTypes; // of the media reader the caller makes
 	bool outHandle; // whether the create is given one
 	NResult result;
+	const char *message = nullptr; // the error's, where the case is about it
+	bool started = false; // the caller started its media reader first
+	bool hasLength = true;
 };
 
 std::string PictureFile()
@@ -78,6 +103,8 @@ const FailedCreate failedCreates[] = {
 	{"CutIntoFirstPicture", CutIntoFirstPicture, nmtVideo, true, N_E_COM},
 	{"SoundOnly", SoundFile, nmtAudio, true, N_E_ARGUMENT},
 	{"NoOutHandle", PictureFile, nmtVideo, false, N_E_ARGUMENT_NULL},
+	{"LengthUnknown", LengthUnknown, nmtVideo, true, N_E_FAILED, lengthUnknown, false, false},
+	{"AlreadyStarted", PictureFile, nmtVideo, true, N_E_INVALID_OPERATION, "Already capturing", true},
 };
 
 using Case = std::tuple<Path, FailedCreate>;
@@ -96,16 +123,31 @@ TEST_P(VideoReaderOwnershipTest, CallerKeepsItsMediaReader)
 	HNMediaReader hMediaReader = nullptr;
 	ASSERT_EQ(NMediaReaderCreateFromFileA(file.c_str(), c.mediaTypes, 0, path.sourceFlags, &hMediaReader), 0)
 		<< KitTest::ErrorMessage(NErrorGetLast());
+	if (c.started)
+	{
+		EXPECT_EQ(NMediaReaderStart(hMediaReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	}
 	HNVideoReader hReader = nullptr;
 	EXPECT_EQ(NVideoReaderCreateFromMediaReader(hMediaReader, c.outHandle ? &hReader : nullptr), c.result)
 		<< KitTest::ErrorMessage(NErrorGetLast());
+	if (c.message)
+	{
+		EXPECT_LAST_ERROR(c.result, c.message, nullptr);
+	}
 	EXPECT_EQ(hReader, nullptr);
 	HNObject hOwner = hMediaReader;
 	EXPECT_EQ(NObjectGetOwner(hMediaReader, &hOwner), 0);
 	EXPECT_EQ(hOwner, nullptr);
-	NLong length = -1;
+	NLong length = 0;
 	EXPECT_EQ(NMediaReaderGetLength(hMediaReader, &length), 0) << KitTest::ErrorMessage(NErrorGetLast());
-	EXPECT_GT(length, 0);
+	if (c.hasLength)
+	{
+		EXPECT_GT(length, 0);
+	}
+	else
+	{
+		EXPECT_EQ(length, -1);
+	}
 	NObjectFree(hMediaReader);
 }
 
@@ -115,13 +157,17 @@ TEST(VideoReaderOwnershipApi, CreateFromFileFreesItsMediaReaderOnce)
 {
 	for (const FailedCreate &c : failedCreates)
 	{
-		if (c.mediaTypes != nmtVideo) continue;
+		if (c.mediaTypes != nmtVideo || c.started) continue;
 		SCOPED_TRACE(c.name);
 		const std::string file = c.file();
 		ASSERT_FALSE(file.empty());
 		HNVideoReader hReader = nullptr;
 		EXPECT_EQ(NVideoReaderCreateFromFileA(file.c_str(), c.outHandle ? &hReader : nullptr), c.result)
 			<< KitTest::ErrorMessage(NErrorGetLast());
+		if (c.message)
+		{
+			EXPECT_LAST_ERROR(c.result, c.message, nullptr);
+		}
 		EXPECT_EQ(hReader, nullptr);
 	}
 }

@@ -13,7 +13,9 @@ N_BEGIN_C
 N_API HNModule NMediaModuleOf(void) N_NOEXCEPT;
 /* The module's record and procedures, for those who register it themselves.
    Create builds an unlocked module filled by Define; Init builds the
-   image-format registry; DeferredInit the media framework, then the list
+   image-format registry once, whoever calls it first: a program's own call
+   registers the module (whose registration builds the registry) and a call
+   while the registry stands changes nothing; DeferredInit the media framework, then the list
    of open media readers; Uninit with flag 0 frees the three, with any
    other flag (the process is ending) nothing. */
 N_API NResult NMediaModuleCreate(HNModule *phModule) N_NOEXCEPT;

@@ -55,7 +55,12 @@
    it holds more than it does: an index, a RIFF size of any RIFF form
    (RIFX, RF64's and BW64's ds64 sizes, Wave64), an AIFF or AIFF-C FORM or
    'SSND' size, an AU header's data size, a CAF 'data' size, the file size
-   an FLV's onMetaData gives or a Matroska size past its end), a file that
+   an FLV's onMetaData gives, a Matroska size past its end, or a count of
+   samples that the stream falls short of: a FLAC file's STREAMINFO total
+   or an MP3's Xing, Info or VBRI frame count, less one frame for an MP3,
+   as writers differ on whether the count takes in the frame that holds
+   it; a last frame that holds fewer bytes than it needs, wherever the cut
+   falls in it, falls short), a file that
    cannot be read on, a picture of another size, a stream that cannot be
    decoded, or one left untaken past the bound above.  Every picture and sound buffer decoded before the failure is
    handed out first; then every read of that stream fails the same way
@@ -67,9 +72,12 @@
    AIFF, AU or CAF file whose sizes are a writer's placeholders, 0 or all
    ones) ends as a whole file does; one cut before its first whole picture
    hands out no picture.  A file cut short that cannot be opened without
-   what it lost (an MP4 whose index was to come after the cut) is refused
-   with -92 and the same "The file is cut short: ..." when the reader is
-   made.  Bytes after a RIFF file's RIFF chunk are passed over, unread
+   what it lost (an MP4 whose index was to come after the cut, also one
+   whose data runs "to the end of the file" with no index before it; a
+   FLAC cut in its metadata, or ending with it though STREAMINFO counts
+   samples; an MP3 whose Xing, Info or VBRI frame counts frames, cut
+   before the first whole one) is refused with -92 and the same "The file
+   is cut short: ..." on both paths when the reader is made.  Bytes after a RIFF file's RIFF chunk are passed over, unread
    (an AVI's further RIFF parts are read), and so are bytes between
    packets that hold none (zeros closing or within an MPEG-TS) up to the
    bound below: what the file and its decoders still hold before them is

@@ -45,7 +45,12 @@ N_API HNType NVideoReaderTypeOf(void) N_NOEXCEPT;
 N_API NResult NVideoReaderCreateFromFile(const NWChar *szFileName, HNVideoReader *phReader) N_NOEXCEPT;
 N_API NResult NVideoReaderCreateFromFileA(const NAChar *szFileName, HNVideoReader *phReader) N_NOEXCEPT;
 /* Starts hMediaReader and reads its first picture for that picture's
-   time; it must have a length (-1 for live sources).  On success the video
+   time.  It must have a length: one without (-1: a live source, or a file
+   whose end lies beyond the part of it looked through, NMediaReader.h)
+   fails with -1 "Cannot retrieve file length: ..." saying so and what
+   would help.  It must stand still: one already started, on either path,
+   fails with -7 "Already capturing", as it has handed out pictures the
+   video reader would number from.  On success the video
    reader owns hMediaReader and frees it with itself; on any failure the
    caller still owns it (started, perhaps read from) and frees it. */
 N_API NResult NVideoReaderCreateFromMediaReader(HNMediaReader hMediaReader, HNVideoReader *phReader) N_NOEXCEPT;

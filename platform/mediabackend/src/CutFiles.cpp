@@ -17,6 +17,11 @@
 #include <string>
 #include <sys/stat.h>
 
+extern "C"
+{
+#include <libavutil/crc.h>
+}
+
 namespace NMediaBackend
 {
 
@@ -249,16 +254,13 @@ double FlvStatedSize(const std::string &fileName)
 	return stated;
 }
 
-}
-
-bool BoxesPastEnd(const std::string &fileName)
+// Whether an MP4 or QuickTime file's top-level boxes run past its end, or
+// reach it (a box may run "to the end of the file") without its index
+// ('moov'), which a recording that stopped writes last.
+bool BoxesCutShort(FILE *file, uint64_t fileSize)
 {
-	FILE *file = std::fopen(fileName.c_str(), "rb");
-	if (!file) return false;
-	struct stat status;
-	const uint64_t fileSize = fstat(fileno(file), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
 	unsigned char header[16];
-	bool pastEnd = false;
+	bool pastEnd = false, indexed = false, reachedEnd = false;
 	// An MP4 or QuickTime file opens with its 'ftyp' box (some QuickTime
 	// files with 'wide', 'mdat' or 'moov').
 	bool first = true;
@@ -268,6 +270,7 @@ bool BoxesPastEnd(const std::string &fileName)
 			std::memcmp(header + 4, "mdat", 4) != 0 && std::memcmp(header + 4, "moov", 4) != 0)
 			break;
 		first = false;
+		indexed = indexed || std::memcmp(header + 4, "moov", 4) == 0;
 		uint64_t size = BigEndian(header, 4);
 		if (size == 1)
 		{
@@ -277,6 +280,7 @@ bool BoxesPastEnd(const std::string &fileName)
 		}
 		else if (size == 0) // to the end of the file
 		{
+			reachedEnd = true;
 			break;
 		}
 		else if (size < 8)
@@ -285,9 +289,91 @@ bool BoxesPastEnd(const std::string &fileName)
 		}
 		pastEnd = size > fileSize - at;
 		at += size;
+		reachedEnd = at == fileSize;
 	}
-	std::fclose(file);
-	return pastEnd;
+	return pastEnd || (reachedEnd && !indexed);
+}
+
+// Whether a FLAC file's metadata blocks run past its end, or end with it
+// although STREAMINFO counts samples.
+bool FlacBlocksCutShort(FILE *file, uint64_t fileSize)
+{
+	unsigned char bytes[4 + 34];
+	if (!ReadBytes(file, 0, bytes, 4) || std::memcmp(bytes, "fLaC", 4) != 0) return false;
+	uint64_t total = 0;
+	// (A file of thousands of blocks is no sound file.)
+	for (uint64_t at = 4, blocks = 0; blocks < 4096; ++blocks)
+	{
+		if (!ReadBytes(file, at, bytes, 4)) return true;
+		const uint64_t size = BigEndian(bytes + 1, 3), body = at + 4;
+		if (size > fileSize - body) return true;
+		if ((bytes[0] & 0x7F) == 0 && size >= 34 && ReadBytes(file, body, bytes + 4, 34))
+			total = (static_cast<uint64_t>(bytes[4 + 13] & 0x0F) << 32) | BigEndian(bytes + 4 + 14, 4);
+		at = body + size;
+		if (bytes[0] & 0x80) return total > 0 && at == fileSize; // the last block
+	}
+	return false;
+}
+
+// The bytes of an MPEG audio frame by its 4-byte header: layer I in 4-byte
+// slots of 12 bits each a kilobit a second, layers II and III in bytes of
+// 144 (72 for layer III of MPEG-2 and 2.5); 0 where the header gives none
+// (free format, reserved values).
+int64_t MpegAudioFrameBytes(const uint8_t *header)
+{
+	static const int kilobits[2][3][15] = {
+		{{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+			{0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+			{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+		{{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+			{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+			{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+	static const int rates[3] = {44100, 48000, 32000};
+	if (header[0] != 0xFF || (header[1] & 0xE0) != 0xE0) return 0;
+	const int version = (header[1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+	const int layer = 4 - ((header[1] >> 1) & 3); // 1, 2 or 3; 4 reserved
+	const int bitrate = header[2] >> 4, rate = (header[2] >> 2) & 3, padding = (header[2] >> 1) & 1;
+	if (version == 1 || layer == 4 || bitrate == 0 || bitrate == 15 || rate == 3) return 0;
+	const int64_t bits = int64_t(1000) * kilobits[version == 3 ? 0 : 1][layer - 1][bitrate];
+	const int64_t sampleRate = rates[rate] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+	if (layer == 1) return (12 * bits / sampleRate + padding) * 4;
+	return (layer == 3 && version != 3 ? 72 : 144) * bits / sampleRate + padding;
+}
+
+// Whether a FLAC frame decodes whole, its CRC-16 holding where the decoder
+// finds it ends: bytes after it in the packet (a tag appended to the file,
+// which the parser gives with the last frame) leave it whole.
+bool FlacFrameDecodes(const AVStream &stream, const AVPacket &packet)
+{
+	AVCodecContext *codec = nullptr;
+	AVFrame *frame = av_frame_alloc();
+	bool decoded = true; // a decoder that cannot be had says nothing
+	if (frame && OpenCodec(AV_CODEC_ID_FLAC, *stream.codecpar, stream.time_base, &codec) == 0)
+	{
+		codec->err_recognition = AV_EF_CRCCHECK | AV_EF_EXPLODE;
+		decoded = avcodec_send_packet(codec, &packet) == 0 && avcodec_receive_frame(codec, frame) == 0;
+	}
+	avcodec_free_context(&codec);
+	av_frame_free(&frame);
+	return decoded;
+}
+
+}
+
+bool PacketWhole(const AVStream &stream, const AVPacket &packet)
+{
+	const auto size = static_cast<size_t>(packet.size);
+	switch (stream.codecpar->codec_id)
+	{
+	case AV_CODEC_ID_MP3:
+	case AV_CODEC_ID_MP2:
+	case AV_CODEC_ID_MP1: return size < 4 ? size == 0 : MpegAudioFrameBytes(packet.data) <= packet.size;
+	case AV_CODEC_ID_FLAC:
+		// The CRC of a frame's bytes and its own CRC after them is 0.
+		return av_crc(av_crc_get_table(AV_CRC_16_ANSI), 0, packet.data, size) == 0 ||
+			FlacFrameDecodes(stream, packet);
+	default: return true;
+	}
 }
 
 namespace
@@ -295,7 +381,8 @@ namespace
 
 // The samples a sound stream's own header counts, which its last packet
 // must reach; what it may fall short by (an MP3 header's count may or may
-// not take in the frame that holds it); the stream.
+// not take in the frame that holds it: writers differ, so one frame fewer
+// is taken as whole unless that frame was cut); the stream.
 struct StatedSamples
 {
 	int64_t count = 0; // 0: none stated
@@ -318,34 +405,36 @@ StatedSamples FlacStatedSamples(const AVFormatContext &context)
 	return {};
 }
 
-// An MP3 file: the first frame (after an ID3v2 tag) may hold a Xing or
-// Info header (a frame count when its flags' bit 0 is set), 17 or 32 bytes
-// after the frame's header by version and channels, or a VBRI header 32
-// bytes after it.
-StatedSamples Mp3StatedSamples(const AVFormatContext &context, const std::string &fileName)
+// An MP3 file's first frame (after an ID3v2 tag): where it is, its bytes,
+// and the frames and the samples a frame that a Xing, Info or VBRI header
+// in it counts (none: 0).
+struct Mp3Head
 {
-	int stream = -1;
-	for (unsigned i = 0; i < context.nb_streams && stream < 0; ++i)
-		if (context.streams[i]->codecpar->codec_id == AV_CODEC_ID_MP3) stream = static_cast<int>(i);
-	if (stream < 0) return {};
-	FILE *file = std::fopen(fileName.c_str(), "rb");
-	if (!file) return {};
-	StatedSamples stated;
-	unsigned char bytes[4 + 32 + 18];
 	uint64_t at = 0;
+	unsigned char bytes[4 + 32 + 18] = {};
+	uint64_t frames = 0;
+	int64_t perFrame = 0;
+};
+
+// The first frame may hold a Xing or Info header (a frame count when its
+// flags' bit 0 is set), 17 or 32 bytes after the frame's header by version
+// and channels, or a VBRI header 32 bytes after it.
+Mp3Head ReadMp3Head(FILE *file)
+{
+	Mp3Head head;
+	unsigned char *bytes = head.bytes;
 	if (ReadBytes(file, 0, bytes, 10) && std::memcmp(bytes, "ID3", 3) == 0)
 	{
 		// Its size in four 7-bit bytes, after a 10-byte header; a footer
 		// (flag 0x10) adds 10 more.
-		at = 10 + ((uint64_t(bytes[6] & 0x7F) << 21) | (uint64_t(bytes[7] & 0x7F) << 14) |
+		head.at = 10 + ((uint64_t(bytes[6] & 0x7F) << 21) | (uint64_t(bytes[7] & 0x7F) << 14) |
 			(uint64_t(bytes[8] & 0x7F) << 7) | uint64_t(bytes[9] & 0x7F)) + (bytes[5] & 0x10 ? 10 : 0);
 	}
-	if (ReadBytes(file, at, bytes, sizeof bytes) && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0)
+	if (ReadBytes(file, head.at, bytes, sizeof head.bytes) && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0)
 	{
 		const int version = (bytes[1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
 		const int layer = (bytes[1] >> 1) & 3; // 1 layer III, 2 layer II, 3 layer I
 		const bool mono = (bytes[3] >> 6) == 3;
-		const int64_t perFrame = layer == 3 ? 384 : layer == 2 || version == 3 ? 1152 : 576;
 		const size_t xing = 4 + (version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17));
 		uint64_t frames = 0;
 		if ((std::memcmp(bytes + xing, "Xing", 4) == 0 || std::memcmp(bytes + xing, "Info", 4) == 0) &&
@@ -354,15 +443,46 @@ StatedSamples Mp3StatedSamples(const AVFormatContext &context, const std::string
 		else if (std::memcmp(bytes + 4 + 32, "VBRI", 4) == 0)
 			frames = BigEndian(bytes + 4 + 32 + 14, 4);
 		if (version != 1 && layer != 0 && frames > 0)
-			stated = {static_cast<int64_t>(frames) * perFrame, perFrame, stream};
+		{
+			head.frames = frames;
+			head.perFrame = layer == 3 ? 384 : layer == 2 || version == 3 ? 1152 : 576;
+		}
 	}
+	return head;
+}
+
+// Whether an MP3 whose first frame counts the frames after it ends before
+// the first of them is whole.
+bool Mp3HeadCutShort(FILE *file, uint64_t fileSize)
+{
+	const Mp3Head head = ReadMp3Head(file);
+	const auto headBytes = static_cast<uint64_t>(MpegAudioFrameBytes(head.bytes));
+	if (head.frames == 0 || headBytes == 0) return false;
+	unsigned char next[4];
+	const uint64_t at = head.at + headBytes;
+	if (at + sizeof next > fileSize || !ReadBytes(file, at, next, sizeof next)) return true;
+	const auto nextBytes = static_cast<uint64_t>(MpegAudioFrameBytes(next));
+	return nextBytes > 0 && nextBytes > fileSize - at;
+}
+
+StatedSamples Mp3StatedSamples(const AVFormatContext &context, const std::string &fileName)
+{
+	int stream = -1;
+	for (unsigned i = 0; i < context.nb_streams && stream < 0; ++i)
+		if (context.streams[i]->codecpar->codec_id == AV_CODEC_ID_MP3) stream = static_cast<int>(i);
+	if (stream < 0) return {};
+	FILE *file = std::fopen(fileName.c_str(), "rb");
+	if (!file) return {};
+	const Mp3Head head = ReadMp3Head(file);
 	std::fclose(file);
-	return stated;
+	if (head.frames == 0) return {};
+	return {static_cast<int64_t>(head.frames) * head.perFrame, head.perFrame, stream};
 }
 
 // Whether the last packet of a sound stream whose header counts its
-// samples ends short of that count.  A stream nobody read, or whose last
-// packet has no time, says nothing.
+// samples ends short of that count, or holds less than its frame (the end
+// the packet's time and duration give counts a cut frame whole).  A stream
+// nobody read, or whose last packet has no time, says nothing.
 bool SamplesShort(const AVFormatContext &context, const FilePackets &packets, const std::string &fileName)
 {
 	const char *name = context.iformat ? context.iformat->name : "";
@@ -374,9 +494,20 @@ bool SamplesShort(const AVFormatContext &context, const FilePackets &packets, co
 	const int64_t end = packets.End(stated.stream);
 	if (stream.discard >= AVDISCARD_ALL || end < 0 || stream.codecpar->sample_rate <= 0) return false;
 	const int64_t read = av_rescale_q(end, stream.time_base, AVRational{1, stream.codecpar->sample_rate});
-	return read + stated.slack < stated.count;
+	return packets.LastCut(stated.stream) || read + stated.slack < stated.count;
 }
 
+}
+
+bool HeadCutShort(const std::string &fileName)
+{
+	FILE *file = std::fopen(fileName.c_str(), "rb");
+	if (!file) return false;
+	struct stat status;
+	const uint64_t fileSize = fstat(fileno(file), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+	const bool cut = BoxesCutShort(file, fileSize) || FlacBlocksCutShort(file, fileSize) || Mp3HeadCutShort(file, fileSize);
+	std::fclose(file);
+	return cut;
 }
 
 bool CutShort(const AVFormatContext *context, const FilePackets &packets)

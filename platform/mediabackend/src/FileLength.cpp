@@ -65,12 +65,14 @@ private:
 };
 
 // Where a file's bytes end before the zeros that close it; -1 when the zeros
-// run on past the bound or the file cannot be read.
+// run on past the bound (zeroTailBytes of them are passed over) or the file
+// cannot be read.
 int64_t DataEnd(const Descriptor &file, int64_t size)
 {
 	constexpr int64_t block = int64_t(1) << 20;
 	std::vector<uint8_t> bytes(block);
-	for (int64_t end = size; end > 0 && size - end < zeroTailBytes;)
+	// A tail of the bound's size leaves the block before it to look at.
+	for (int64_t end = size; end > 0 && size - end <= zeroTailBytes;)
 	{
 		const int64_t begin = std::max<int64_t>(0, end - block);
 		const auto count = static_cast<size_t>(end - begin);
@@ -82,7 +84,11 @@ int64_t DataEnd(const Descriptor &file, int64_t size)
 			continue;
 		}
 		for (size_t i = count; i-- > 0;)
-			if (bytes[i]) return begin + static_cast<int64_t>(i) + 1;
+			if (bytes[i])
+			{
+				const int64_t dataEnd = begin + static_cast<int64_t>(i) + 1;
+				return size - dataEnd <= zeroTailBytes ? dataEnd : -1;
+			}
 		end = begin;
 	}
 	return -1;

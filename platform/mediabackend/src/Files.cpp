@@ -310,8 +310,9 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 	if (!RiffChunksFit(fileName, shown)) return EINVAL;
 	DeclaredSizes declared;
 	int result = OpenFileOnce(fileName, shown, context, declared);
-	// An MP4 whose index was to come after the cut.
-	if (result == EINVAL && BoxesPastEnd(fileName)) return EPIPE;
+	// An MP4 whose index was to come after the cut, a sound file cut
+	// before its first whole frame.
+	if (result == EINVAL && HeadCutShort(fileName)) return EPIPE;
 	if (result != 0 || !SizesMissing(*context)) return result;
 	// The probe read the file on: it is opened again at its start, with the
 	// sizes the probe found.
@@ -399,13 +400,20 @@ int FilePackets::Read(AVPacket *packet)
 	if (result < 0) return result;
 	const auto index = static_cast<size_t>(packet->stream_index);
 	if (index >= ends_.size()) ends_.resize(index + 1, -1);
+	if (index >= cut_.size()) cut_.resize(index + 1, false);
 	ends_[index] = packet->pts != AV_NOPTS_VALUE && packet->duration > 0 ? packet->pts + packet->duration : -1;
+	cut_[index] = !PacketWhole(*context_->streams[index], *packet);
 	return result;
 }
 
 int64_t FilePackets::End(int stream) const
 {
 	return stream >= 0 && static_cast<size_t>(stream) < ends_.size() ? ends_[static_cast<size_t>(stream)] : -1;
+}
+
+bool FilePackets::LastCut(int stream) const
+{
+	return stream >= 0 && static_cast<size_t>(stream) < cut_.size() && cut_[static_cast<size_t>(stream)];
 }
 
 int FilePackets::ReadNext(AVPacket *packet)

@@ -92,9 +92,20 @@ class FilePackets;
 // Whether a file libavformat read to its end, through packets, holds less
 // than it says it does: a file cut short.
 bool CutShort(const AVFormatContext *context, const FilePackets &packets);
-// Whether an MP4 or QuickTime file's top-level boxes run past its end: a
-// file cut short, whose index may be lost with its end.
-bool BoxesPastEnd(const std::string &fileName);
+// Whether a packet holds its whole frame, where its codec tells: an MPEG
+// audio frame the bytes its header gives, a FLAC frame the bytes up to its
+// CRC-16, which holds over them.  A parser hands out what the end of a file
+// cut short left of a frame with the duration the frame's header gives.
+// True for other codecs.
+bool PacketWhole(const AVStream &stream, const AVPacket &packet);
+// Whether a file libavformat could not open ends before what its head
+// says follows it: a file cut short that cannot be read without what it
+// lost.  An MP4 or QuickTime file whose top-level boxes run past its end
+// or reach it without the index (which a recording writes last), a FLAC
+// file whose metadata blocks run past its end or end with it though
+// STREAMINFO counts samples, an MP3 whose Xing, Info or VBRI frame counts
+// frames and that ends before the first of them is whole.
+bool HeadCutShort(const std::string &fileName);
 // The next packet of an open file: av_read_frame's answer, asked again
 // while it answers "try again" (EAGAIN) having read on.  An MPEG-TS demuxer
 // answers so for every 64 KiB it found no packet in (zeros closing a file,
@@ -157,8 +168,11 @@ public:
 	// demuxer still holds comes first, then AVERROR_EOF until a seek.
 	int Read(AVPacket *packet);
 	// Where the last packet of a stream handed out ends (its time and
-	// duration, in the stream's units); -1 when unknown.
+	// duration, in the stream's units); -1 when unknown.  A frame cut by
+	// the end of the file still comes with the duration its header gives.
 	int64_t End(int stream) const;
+	// Whether that packet holds less than its frame (PacketWhole).
+	bool LastCut(int stream) const;
 	// Moves the file to a key frame from which the picture at or just after
 	// time (100-ns units from the file's start) decodes, from the file's
 	// start where no search by time gets there; false when the file cannot
@@ -211,6 +225,7 @@ private:
 	std::deque<AVPacket *> ahead_;
 	size_t aheadBytes_ = 0;
 	std::vector<int64_t> ends_; // by stream
+	std::vector<bool> cut_; // by stream
 	Bound bound_;
 };
 // How a video decoder spreads its work over the processor's cores.  Frame

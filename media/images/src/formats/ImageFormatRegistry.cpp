@@ -100,7 +100,8 @@ HNImageFormat NImageFormatRegistryGetAt(NInt index) noexcept
 
 NResult NImageFormatRegistryInit() noexcept
 {
-	registryCount = 0;
+	// Built once until freed: building again would orphan the formats built.
+	if (registryCount != 0) return N_OK;
 	for (const BuiltInFormat &format : builtInFormats)
 	{
 		N_CHECK(format.pCreate(format.phFormat));

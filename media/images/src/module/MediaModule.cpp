@@ -4,6 +4,7 @@
 #include "MediaCheck.h"
 #include "MediaText.h"
 #include "formats/ImageFormatRegistry.h"
+#include "imageio/ImageIO.h"
 #include "module/MediaFramework.h"
 
 namespace
@@ -20,8 +21,13 @@ constexpr NModuleDescription mediaModule = {
 
 } // namespace
 
+// A program's own call comes before the module is registered: the check
+// registers it, whose registration runs this init again and builds the
+// registry, so the program's call finds it built.  Inside the registration
+// the check sees the module being registered and asks for nothing.
 NResult NMediaModuleInit(void) noexcept
 {
+	N_CHECK(NImageFormatRegistryCheck());
 	return NImageFormatRegistryInit();
 }
 

@@ -130,7 +130,17 @@ NResult NVideoReaderCreateFromMediaReader(HNMediaReader hMediaReader, HNVideoRea
 	*phReader = nullptr;
 	NLong length = 0;
 	N_CHECK(NMediaReaderGetLength(hMediaReader, &length));
-	if (length < 0) return NSetError(N_E_FAILED, "Cannot retrieve file length");
+	if (length < 0)
+		return NSetError(N_E_FAILED,
+			"Cannot retrieve file length: the source is live, or the file's end lies beyond the part of it looked "
+			"through for it (zeros closing it past 64 MiB, or a large stream that states no length). Read its "
+			"pictures in order through a media reader, or make the file whole (without the zeros, or in a "
+			"container that states its length).");
+	// A reader another caller already runs has handed out pictures this
+	// one would number from.
+	NInt state = 0;
+	N_CHECK(NMediaReaderGetState(hMediaReader, &state));
+	if (state != 0) return NSetError(N_E_INVALID_OPERATION, "Already capturing");
 	NHalfMadeObject object;
 	N_CHECK(NObjectCreate(NVideoReaderTypeOf(), object.Out()));
 	NVideoReaderInstance &reader = InstanceOf(object.Get());

@@ -28,6 +28,11 @@ namespace NMediaBackend
 namespace
 {
 
+// The most entries (chunks, boxes, elements, blocks) a walk over a file's
+// top level looks at: recorders write a handful, and a file of millions of
+// tiny ones is read in bounded time all the same, as one not known cut.
+constexpr int walkedEntries = 4096;
+
 // Whether a stream's index (an MP4 sample table, an AVI index, Matroska
 // cues) lists data past the end of the file.
 bool IndexPastEnd(const AVFormatContext *context, int64_t fileSize)
@@ -130,9 +135,10 @@ bool MatroskaPastEnd(const std::string &fileName, uint64_t fileSize)
 		else
 		{
 			Element element;
-			for (uint64_t at = segment.body; at < fileSize && ReadElement(file, at, element) &&
+			uint64_t at = segment.body;
+			for (int elements = 0; elements < walkedEntries && at < fileSize && ReadElement(file, at, element) &&
 				 TopLevel(element.id) && element.sized;
-				 at = element.body + element.size)
+				 ++elements, at = element.body + element.size)
 			{
 				if (element.body + element.size > fileSize)
 				{
@@ -171,8 +177,7 @@ bool ChunkPastEnd(FILE *file, uint64_t at, int sizeBytes, const char *tag, uint6
 	const uint64_t unknown = sizeBytes == 8 ? ~uint64_t(0) : 0xFFFFFFFFu;
 	unsigned char header[12];
 	const auto headerSize = static_cast<uint64_t>(4 + sizeBytes);
-	// (A file of a billion chunks is no sound file.)
-	for (int chunks = 0; chunks < 4096 && at + headerSize <= fileSize &&
+	for (int chunks = 0; chunks < walkedEntries && at + headerSize <= fileSize &&
 		 ReadBytes(file, at, header, static_cast<size_t>(headerSize));
 		 ++chunks)
 	{
@@ -264,7 +269,9 @@ bool BoxesCutShort(FILE *file, uint64_t fileSize)
 	// An MP4 or QuickTime file opens with its 'ftyp' box (some QuickTime
 	// files with 'wide', 'mdat' or 'moov').
 	bool first = true;
-	for (uint64_t at = 0; !pastEnd && at + 8 <= fileSize && ReadBytes(file, at, header, 8);)
+	uint64_t at = 0;
+	for (int boxes = 0; boxes < walkedEntries && !pastEnd && at + 8 <= fileSize && ReadBytes(file, at, header, 8);
+		 ++boxes)
 	{
 		if (first && std::memcmp(header + 4, "ftyp", 4) != 0 && std::memcmp(header + 4, "wide", 4) != 0 &&
 			std::memcmp(header + 4, "mdat", 4) != 0 && std::memcmp(header + 4, "moov", 4) != 0)
@@ -302,7 +309,7 @@ bool FlacBlocksCutShort(FILE *file, uint64_t fileSize)
 	if (!ReadBytes(file, 0, bytes, 4) || std::memcmp(bytes, "fLaC", 4) != 0) return false;
 	uint64_t total = 0;
 	// (A file of thousands of blocks is no sound file.)
-	for (uint64_t at = 4, blocks = 0; blocks < 4096; ++blocks)
+	for (uint64_t at = 4, blocks = 0; blocks < walkedEntries; ++blocks)
 	{
 		if (!ReadBytes(file, at, bytes, 4)) return true;
 		const uint64_t size = BigEndian(bytes + 1, 3), body = at + 4;

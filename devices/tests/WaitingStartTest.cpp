@@ -317,7 +317,8 @@ class AbandonedStartTest : public CameraWaitTest, public ::testing::WithParamInt
 TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
 {
 	const Module &module = *GetParam().pModule;
-	// The camera's own waits are far longer than the bounds below.
+	// The camera's own waits are far longer than the bounds below (the
+	// stream's, which the media library keeps, are 10 s).
 	CiscoSetPeerWait(120000);
 	MobotixSetWaits(120000, 5000);
 	const std::string ip = KitTest::ProcessLoopbackAddress();
@@ -326,6 +327,7 @@ TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
 	const NModuleDeviceHandle hDevice = PlugOne(module);
 	ASSERT_NE(hDevice, nullptr);
 	const NDeviceModuleOperations ops = Ops();
+	KitTest::StderrCapture printed;
 	const size_t threads = Entries("/proc/self/task"), descriptors = Entries("/proc/self/fd");
 	constexpr size_t rounds = 10;
 	for (size_t round = 1; round <= rounds; ++round)
@@ -339,7 +341,9 @@ TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
 	}
 	size_t threadsNow = 0, descriptorsNow = 0;
 	bool settled = false;
-	for (int i = 0; i < 500 && !settled; ++i)
+	// 5 s: the last start's own wait for the camera would end 10 s after
+	// it began.
+	for (int i = 0; i < 250 && !settled; ++i)
 	{
 		if (i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 		threadsNow = Entries("/proc/self/task");
@@ -347,17 +351,19 @@ TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
 		descriptorsNow = Entries("/proc/self/fd") - pPeer_->Taken();
 		settled = threadsNow <= threads && descriptorsNow <= descriptors;
 	}
-	EXPECT_TRUE(settled) << "10 s after " << rounds << " stopped starts: " << threadsNow << " threads (" << threads
+	EXPECT_TRUE(settled) << "5 s after " << rounds << " stopped starts: " << threadsNow << " threads (" << threads
 						 << " before), " << descriptorsNow << " descriptors (" << descriptors << " before)";
 	host_.Destroy();
 	const auto start = std::chrono::steady_clock::now();
 	CameraJob::WaitForAll();
-	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the clean-up waited for the camera";
+	// Each caller heard -7; the starts it ended have nothing more to say.
+	EXPECT_EQ(printed.Text(), "");
 	EXPECT_EQ(changes, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, AbandonedStartTest,
-	::testing::Values(AbandonCase{"Cisco", &cisco}, AbandonCase{"Mobotix", &mobotix}),
+	::testing::Values(AbandonCase{"Cisco", &cisco}, AbandonCase{"Mobotix", &mobotix}, AbandonCase{"MediaUrl", &mediaUrl}),
 	[](const ::testing::TestParamInfo<AbandonCase> &info) { return std::string(info.param.name); });
 
 // A peer on ip:port that reads one request and answers it with a line

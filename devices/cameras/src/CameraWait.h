@@ -94,6 +94,8 @@ public:
 private:
 	static NResult Launch(std::shared_ptr<CameraJob> job) noexcept;
 	void Run() noexcept;
+	bool GaveUp() noexcept;
+	static NBool StreamWaitInterrupted(void *pJob) noexcept;
 
 	std::function<NResult()> work_;
 	std::function<void()> discard_;

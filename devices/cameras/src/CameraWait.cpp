@@ -32,6 +32,9 @@ std::atomic<int> closing{0};
 // The job this thread runs, if it is a job's.
 thread_local CameraJob *pRunning = nullptr;
 
+// Whether a CameraAnswerFromKnown lives on this thread.
+thread_local bool answerFromKnown = false;
+
 JobThreads &Jobs() noexcept
 {
 	static JobThreads *pJobs = [] {
@@ -230,4 +233,19 @@ void CameraJob::WaitForAll() noexcept
 		jobs.ended.wait(held, [&] { return jobs.running == 0; });
 	}
 	closing.fetch_sub(1);
+}
+
+CameraAnswerFromKnown::CameraAnswerFromKnown() noexcept : outer_(answerFromKnown)
+{
+	answerFromKnown = true;
+}
+
+CameraAnswerFromKnown::~CameraAnswerFromKnown()
+{
+	answerFromKnown = outer_;
+}
+
+bool CameraAnswerFromKnown::Active() noexcept
+{
+	return answerFromKnown;
 }

@@ -104,4 +104,22 @@ private:
 	bool taken_ = false;
 };
 
+// While one lives, the calls of its thread answer from what the device
+// knows and reach no camera over the network: a device that would have to
+// (a media camera whose reader is made over a URL) answers as one without
+// a reader (no formats, no current format, a set that changes nothing).
+// CameraMan's initialisation reads its cameras' formats so.
+class CameraAnswerFromKnown
+{
+public:
+	CameraAnswerFromKnown() noexcept;
+	~CameraAnswerFromKnown();
+	CameraAnswerFromKnown(const CameraAnswerFromKnown &) = delete;
+	CameraAnswerFromKnown &operator=(const CameraAnswerFromKnown &) = delete;
+	static bool Active() noexcept;
+
+private:
+	bool outer_;
+};
+
 #endif

@@ -53,8 +53,9 @@ protected:
 // discard read only what they were given (copies, shared objects): the
 // device may be gone before they run.  The work's own waits must be bounded,
 // and those it can leave (a socket's receive) end at once when its call
-// gives up (Abandoned), so that a start that a stop ended leaves no thread
-// or socket waiting on for the camera.
+// gives up (Abandoned; the media library's RTSP waits through the thread's
+// interrupt, RtspSetThreadInterrupt), so that a start that a stop ended
+// leaves no thread or socket waiting on for the camera.
 class CameraJob final : public CameraWait
 {
 public:

@@ -22,13 +22,17 @@
 #include "MobotixModule.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -365,6 +369,62 @@ TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
 INSTANTIATE_TEST_SUITE_P(Calls, AbandonedStartTest,
 	::testing::Values(AbandonCase{"Cisco", &cisco}, AbandonCase{"Mobotix", &mobotix}, AbandonCase{"MediaUrl", &mediaUrl}),
 	[](const ::testing::TestParamInfo<AbandonCase> &info) { return std::string(info.param.name); });
+
+// In a child process of its own, whose user may start no thread (root
+// becomes nobody first, as the limit does not bind root): a job whose
+// thread cannot be started says so, over the system's reason, runs
+// nothing and leaves no job.  Ends with status 0, or prints why.
+void StartJobsWithoutThreads()
+{
+	if (geteuid() == 0 && setuid(65534) != 0)
+	{
+		std::fprintf(stderr, "root cannot become nobody: %s\n", std::strerror(errno));
+		std::_Exit(20);
+	}
+	rlimit before{};
+	getrlimit(RLIMIT_NPROC, &before);
+	// The hard limit stays, so that the end can lift the soft one again
+	// (the leak check at the end starts a thread).
+	const rlimit none{0, before.rlim_max};
+	if (setrlimit(RLIMIT_NPROC, &none) != 0)
+	{
+		std::fprintf(stderr, "no process limit: %s\n", std::strerror(errno));
+		std::_Exit(21);
+	}
+	const std::string reason = std::strerror(EAGAIN);
+	bool ran = false;
+	std::shared_ptr<CameraJob> job;
+	const NResult started = CameraJob::Start(
+		[&ran] {
+			ran = true;
+			return N_OK;
+		},
+		[&ran] { ran = true; }, &job);
+	const std::string message = LastMessage();
+	const std::string inner = KitTest::ErrorMessage(NErrorInnerError(NErrorGetLast()));
+	NErrorClear();
+	const NResult detached = CameraJob::Detach([&ran] { ran = true; });
+	const std::string detachedMessage = LastMessage();
+	NErrorClear();
+	setrlimit(RLIMIT_NPROC, &before);
+	const bool saysSo = message == "A thread to wait for the camera cannot be started" &&
+		detachedMessage == message && inner.find(reason) != std::string::npos;
+	if (started != N_E_FAILED || detached != N_E_FAILED || !saysSo || job || ran)
+	{
+		std::fprintf(stderr, "start %d \"%s\" over \"%s\", detach %d \"%s\"; a job left: %d, work ran: %d\n", started,
+			message.c_str(), inner.c_str(), detached, detachedMessage.c_str(), job != nullptr, ran);
+		std::_Exit(22);
+	}
+	// Nothing is left running for the clean-up to wait for.
+	CameraJob::WaitForAll();
+	std::exit(0);
+}
+
+TEST(CameraJobTest, AThreadThatCannotBeStartedIsReportedAsSuch)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(StartJobsWithoutThreads(), ::testing::ExitedWithCode(0), "^$");
+}
 
 // A peer on ip:port that reads one request and answers it with a line
 // that no server of the camera's kind would send.

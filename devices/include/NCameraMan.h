@@ -26,11 +26,13 @@ typedef HNObject HCamera;
    current format if it has one (a camera that learns its format from its
    first frame has one only then); otherwise 1 x 1 at 1.0.  The format calls
    answer from the formats read at initialisation and never wait for a
-   camera; the first initialisation reads each camera's formats once, which
-   for a camera over a network stream (a media URL) reaches the stream and
-   waits at most as long as its module's start would (10 s) for each such
-   camera; a stream that could not be opened is not reached again before
-   the camera is started. */
+   camera; the first initialisation reads each camera's formats once from
+   what its device knows and reaches no camera: a camera over a network
+   stream (a media URL) lists no formats before it captures, so it has the
+   one record above, and neither the initialisation nor these calls wait
+   for its server.  Of these calls only CameraStartCapturing reaches the
+   camera (bounded as its module's start, 10 s); CameraGetFrame waits at
+   most as its module waits for a frame (NDevice.h). */
 typedef struct CameraVideoFormat_
 {
 	NInt32 Width;

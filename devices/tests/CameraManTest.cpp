@@ -3,14 +3,20 @@
 
 #include "DevicesTestFixture.h"
 
+#include <KitLoopback.h>
 #include <KitPython.h>
+#include <KitScratchFolder.h>
+#include <NPluginManager.h>
+#include <VgxMedia.h>
 #include <NImageFormat.h>
 #include <NImageLoadSave.h>
 #include <NParameters.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -138,6 +144,68 @@ TEST_F(CameraManTest, AnIdleCameraWithoutAListAnswersItsFormatsWithoutAskingItsD
 	CameraVideoFormat live{};
 	ASSERT_GE(CameraGetCurrentVideoFormat(hCamera, &live), 0);
 	EXPECT_EQ(live, (CameraVideoFormat{96, 64, 0.0f})) << "a capturing camera says what it gives";
+}
+
+// In a child process of its own (the module stays in the library's plug-in
+// manager): a media camera over a stream whose server takes the connection
+// and never answers.  Its initialisation reaches no camera, so it neither
+// waits for the server nor reports its silence; the camera has the one
+// record of a camera without a list.  Ends with status 0, or prints why.
+void InitialiseOverASilentStream()
+{
+	const KitTest::ScratchFolder folder;
+	const std::string ip = KitTest::ProcessLoopbackAddress();
+	KitTest::SilentPeer peer(ip, 554);
+	if (!peer.Listening())
+	{
+		std::fprintf(stderr, "%s:554 cannot be bound\n", ip.c_str());
+		std::_Exit(10);
+	}
+	std::ofstream(folder.Path("VgxMedia.ini")) << "[Camera]\nId=Door\nUrl=rtsp://" << ip << "/silent\n";
+	HNPluginManager hPluginManager = nullptr;
+	HNPlugin hPlugin = nullptr;
+	if (NDeviceManagerGetPluginManager(&hPluginManager) < 0 ||
+		NPluginManagerSetPluginSearchDirectoryW(hPluginManager, std::filesystem::path(folder.Path()).u16string().c_str()) < 0 ||
+		NPluginManagerAddModuleW(hPluginManager, VgxMediaModuleOf(), u"VgxMedia", &hPlugin) < 0)
+	{
+		std::fprintf(stderr, "the media module cannot be added: %s\n", LastErrorMessage().c_str());
+		std::_Exit(11);
+	}
+	const auto start = std::chrono::steady_clock::now();
+	const NResult initialised = CameraManInitialize();
+	const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+	HCamera hCamera = nullptr;
+	CameraVideoFormat record{};
+	NInt count = 0;
+	if (initialised < 0 || CameraManGetCameraByIdA("Door", &hCamera) < 0 || !hCamera)
+	{
+		std::fprintf(stderr, "no camera Door: %d %s\n", initialised, LastErrorMessage().c_str());
+		std::_Exit(12);
+	}
+	count = CameraGetVideoFormats(hCamera, &record);
+	const size_t reached = peer.Taken();
+	CameraManUninitialize();
+	// 5 s: the server's silence would hold it 10 s.
+	if (took > std::chrono::seconds(5) || reached != 0)
+	{
+		std::fprintf(stderr, "the initialisation took %lld ms and reached the stream %zu times\n",
+			static_cast<long long>(took.count()), reached);
+		std::_Exit(13);
+	}
+	if (count != 1 || !(record == CameraVideoFormat{1, 1, 1.0f}))
+	{
+		std::fprintf(stderr, "%d records, the first %d x %d at %g\n", count, record.Width, record.Height,
+			static_cast<double>(record.FrameRate));
+		std::_Exit(14);
+	}
+	std::exit(0);
+}
+
+TEST(CameraManStreamTest, TheInitialisationDoesNotWaitForASilentStream)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	// Nothing on the standard error stream: no report of the silence.
+	EXPECT_EXIT(InitialiseOverASilentStream(), ::testing::ExitedWithCode(0), "^$");
 }
 
 // A camera whose device went stopped capturing with it: freeing it at the

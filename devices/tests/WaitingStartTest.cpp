@@ -22,13 +22,17 @@
 #include "MobotixModule.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -317,7 +321,8 @@ class AbandonedStartTest : public CameraWaitTest, public ::testing::WithParamInt
 TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
 {
 	const Module &module = *GetParam().pModule;
-	// The camera's own waits are far longer than the bounds below.
+	// The camera's own waits are far longer than the bounds below (the
+	// stream's, which the media library keeps, are 10 s).
 	CiscoSetPeerWait(120000);
 	MobotixSetWaits(120000, 5000);
 	const std::string ip = KitTest::ProcessLoopbackAddress();
@@ -326,6 +331,7 @@ TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
 	const NModuleDeviceHandle hDevice = PlugOne(module);
 	ASSERT_NE(hDevice, nullptr);
 	const NDeviceModuleOperations ops = Ops();
+	KitTest::StderrCapture printed;
 	const size_t threads = Entries("/proc/self/task"), descriptors = Entries("/proc/self/fd");
 	constexpr size_t rounds = 10;
 	for (size_t round = 1; round <= rounds; ++round)
@@ -339,7 +345,9 @@ TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
 	}
 	size_t threadsNow = 0, descriptorsNow = 0;
 	bool settled = false;
-	for (int i = 0; i < 500 && !settled; ++i)
+	// 5 s: the last start's own wait for the camera would end 10 s after
+	// it began.
+	for (int i = 0; i < 250 && !settled; ++i)
 	{
 		if (i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 		threadsNow = Entries("/proc/self/task");
@@ -347,18 +355,76 @@ TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
 		descriptorsNow = Entries("/proc/self/fd") - pPeer_->Taken();
 		settled = threadsNow <= threads && descriptorsNow <= descriptors;
 	}
-	EXPECT_TRUE(settled) << "10 s after " << rounds << " stopped starts: " << threadsNow << " threads (" << threads
+	EXPECT_TRUE(settled) << "5 s after " << rounds << " stopped starts: " << threadsNow << " threads (" << threads
 						 << " before), " << descriptorsNow << " descriptors (" << descriptors << " before)";
 	host_.Destroy();
 	const auto start = std::chrono::steady_clock::now();
 	CameraJob::WaitForAll();
-	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the clean-up waited for the camera";
+	// Each caller heard -7; the starts it ended have nothing more to say.
+	EXPECT_EQ(printed.Text(), "");
 	EXPECT_EQ(changes, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, AbandonedStartTest,
-	::testing::Values(AbandonCase{"Cisco", &cisco}, AbandonCase{"Mobotix", &mobotix}),
+	::testing::Values(AbandonCase{"Cisco", &cisco}, AbandonCase{"Mobotix", &mobotix}, AbandonCase{"MediaUrl", &mediaUrl}),
 	[](const ::testing::TestParamInfo<AbandonCase> &info) { return std::string(info.param.name); });
+
+// In a child process of its own, whose user may start no thread (root
+// becomes nobody first, as the limit does not bind root): a job whose
+// thread cannot be started says so, over the system's reason, runs
+// nothing and leaves no job.  Ends with status 0, or prints why.
+void StartJobsWithoutThreads()
+{
+	if (geteuid() == 0 && setuid(65534) != 0)
+	{
+		std::fprintf(stderr, "root cannot become nobody: %s\n", std::strerror(errno));
+		std::_Exit(20);
+	}
+	rlimit before{};
+	getrlimit(RLIMIT_NPROC, &before);
+	// The hard limit stays, so that the end can lift the soft one again
+	// (the leak check at the end starts a thread).
+	const rlimit none{0, before.rlim_max};
+	if (setrlimit(RLIMIT_NPROC, &none) != 0)
+	{
+		std::fprintf(stderr, "no process limit: %s\n", std::strerror(errno));
+		std::_Exit(21);
+	}
+	const std::string reason = std::strerror(EAGAIN);
+	bool ran = false;
+	std::shared_ptr<CameraJob> job;
+	const NResult started = CameraJob::Start(
+		[&ran] {
+			ran = true;
+			return N_OK;
+		},
+		[&ran] { ran = true; }, &job);
+	const std::string message = LastMessage();
+	const std::string inner = KitTest::ErrorMessage(NErrorInnerError(NErrorGetLast()));
+	NErrorClear();
+	const NResult detached = CameraJob::Detach([&ran] { ran = true; });
+	const std::string detachedMessage = LastMessage();
+	NErrorClear();
+	setrlimit(RLIMIT_NPROC, &before);
+	const bool saysSo = message == "A thread to wait for the camera cannot be started" &&
+		detachedMessage == message && inner.find(reason) != std::string::npos;
+	if (started != N_E_FAILED || detached != N_E_FAILED || !saysSo || job || ran)
+	{
+		std::fprintf(stderr, "start %d \"%s\" over \"%s\", detach %d \"%s\"; a job left: %d, work ran: %d\n", started,
+			message.c_str(), inner.c_str(), detached, detachedMessage.c_str(), job != nullptr, ran);
+		std::_Exit(22);
+	}
+	// Nothing is left running for the clean-up to wait for.
+	CameraJob::WaitForAll();
+	std::exit(0);
+}
+
+TEST(CameraJobTest, AThreadThatCannotBeStartedIsReportedAsSuch)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(StartJobsWithoutThreads(), ::testing::ExitedWithCode(0), "^$");
+}
 
 // A peer on ip:port that reads one request and answers it with a line
 // that no server of the camera's kind would send.

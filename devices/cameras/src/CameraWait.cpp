@@ -2,6 +2,7 @@
 
 #include <NCheck.h>
 #include <NObject.h>
+#include <NRtsp.h>
 #include <NScoped.hpp>
 
 #include <atomic>
@@ -30,6 +31,9 @@ std::atomic<int> closing{0};
 
 // The job this thread runs, if it is a job's.
 thread_local CameraJob *pRunning = nullptr;
+
+// Whether a CameraAnswerFromKnown lives on this thread.
+thread_local bool answerFromKnown = false;
 
 JobThreads &Jobs() noexcept
 {
@@ -147,15 +151,27 @@ NResult CameraJob::Detach(std::function<void()> work) noexcept
 
 bool CameraJob::Abandoned() noexcept
 {
-	if (!pRunning) return false;
+	return pRunning && pRunning->GaveUp();
+}
+
+bool CameraJob::GaveUp() noexcept
+{
 	if (closing.load() > 0) return true;
-	std::lock_guard<std::mutex> held(pRunning->mutex_);
-	return pRunning->ended_;
+	std::lock_guard<std::mutex> held(mutex_);
+	return ended_;
+}
+
+NBool CameraJob::StreamWaitInterrupted(void *pJob) noexcept
+{
+	return static_cast<CameraJob *>(pJob)->GaveUp() ? NTrue : NFalse;
 }
 
 void CameraJob::Run() noexcept
 {
 	pRunning = this;
+	// The media library's waits for a stream's server, on this thread or
+	// one it waits for, end once the call gave up, as the work's own do.
+	RtspSetThreadInterrupt(StreamWaitInterrupted, this);
 	const NResult result = work_();
 	HNError hError = result < 0 ? NErrorRelease() : nullptr;
 	NErrorClear();
@@ -182,6 +198,7 @@ void CameraJob::Run() noexcept
 		discard_();
 		NErrorClear();
 	}
+	RtspSetThreadInterrupt(nullptr, nullptr);
 	pRunning = nullptr;
 	// The work's copies go before the thread counts as ended.
 	work_ = nullptr;
@@ -216,4 +233,19 @@ void CameraJob::WaitForAll() noexcept
 		jobs.ended.wait(held, [&] { return jobs.running == 0; });
 	}
 	closing.fetch_sub(1);
+}
+
+CameraAnswerFromKnown::CameraAnswerFromKnown() noexcept : outer_(answerFromKnown)
+{
+	answerFromKnown = true;
+}
+
+CameraAnswerFromKnown::~CameraAnswerFromKnown()
+{
+	answerFromKnown = outer_;
+}
+
+bool CameraAnswerFromKnown::Active() noexcept
+{
+	return answerFromKnown;
 }

@@ -53,8 +53,9 @@ protected:
 // discard read only what they were given (copies, shared objects): the
 // device may be gone before they run.  The work's own waits must be bounded,
 // and those it can leave (a socket's receive) end at once when its call
-// gives up (Abandoned), so that a start that a stop ended leaves no thread
-// or socket waiting on for the camera.
+// gives up (Abandoned; the media library's RTSP waits through the thread's
+// interrupt, RtspSetThreadInterrupt), so that a start that a stop ended
+// leaves no thread or socket waiting on for the camera.
 class CameraJob final : public CameraWait
 {
 public:
@@ -94,12 +95,32 @@ public:
 private:
 	static NResult Launch(std::shared_ptr<CameraJob> job) noexcept;
 	void Run() noexcept;
+	bool GaveUp() noexcept;
+	static NBool StreamWaitInterrupted(void *pJob) noexcept;
 
 	std::function<NResult()> work_;
 	std::function<void()> discard_;
 	NResult result_ = N_OK;
 	HNError hError_ = nullptr;
 	bool taken_ = false;
+};
+
+// While one lives, the calls of its thread answer from what the device
+// knows and reach no camera over the network: a device that would have to
+// (a media camera whose reader is made over a URL) answers as one without
+// a reader (no formats, no current format, a set that changes nothing).
+// CameraMan's initialisation reads its cameras' formats so.
+class CameraAnswerFromKnown
+{
+public:
+	CameraAnswerFromKnown() noexcept;
+	~CameraAnswerFromKnown();
+	CameraAnswerFromKnown(const CameraAnswerFromKnown &) = delete;
+	CameraAnswerFromKnown &operator=(const CameraAnswerFromKnown &) = delete;
+	static bool Active() noexcept;
+
+private:
+	bool outer_;
 };
 
 #endif

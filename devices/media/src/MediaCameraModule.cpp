@@ -336,11 +336,19 @@ bool ReaderOffLock(NModuleDeviceHandle hDevice, CameraDevice *&pDevice, HNMediaR
 	return true;
 }
 
+// Whether the calling thread wants no camera reached over the network and
+// the device's reader would be made over it (a configured Url).
+bool AnswersFromKnown(const MediaDevice &device) noexcept
+{
+	return CameraAnswerFromKnown::Active() && device.pEntry && device.pEntry->fileName.empty();
+}
+
 // Runs work on a device's reader with the device lock held.  A reader that could not be made is not tried again (a stream that
 // does not answer would hold every call for its wait): the call fails at
 // once as the making did, until a start.  While the device starts, its
 // reader is the start's: work is not run and the call answers as for a
-// device without a reader (success).
+// device without a reader (success), as it does when the thread answers
+// from what is known and the reader would be made over the network.
 template <typename Work>
 NResult WithReader(NModuleDeviceHandle hDevice, Work work) noexcept
 {
@@ -352,7 +360,7 @@ NResult WithReader(NModuleDeviceHandle hDevice, Work work) noexcept
 		const MediaDevice &device = *Device(pDevice);
 		result = NSetError(device.openFailure, device.openFailureMessage.empty() ? nullptr : device.openFailureMessage.c_str());
 	}
-	else if (!Device(pDevice)->hReader && !pDevice->startWait)
+	else if (!Device(pDevice)->hReader && !pDevice->startWait && !AnswersFromKnown(*Device(pDevice)))
 	{
 		std::shared_ptr<MediaReaderJob> made;
 		if (!ReaderOffLock(hDevice, pDevice, nullptr, false, &made, &result)) return result;
@@ -364,7 +372,7 @@ NResult WithReader(NModuleDeviceHandle hDevice, Work work) noexcept
 			made->hReader = nullptr;
 		}
 	}
-	if (result >= 0 && !pDevice->startWait) result = work(*Device(pDevice));
+	if (result >= 0 && !pDevice->startWait && Device(pDevice)->hReader) result = work(*Device(pDevice));
 	CameraModule::LeaveDevice(pDevice);
 	return result;
 }

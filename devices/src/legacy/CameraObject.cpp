@@ -4,6 +4,8 @@
 #include "legacy/CameraObject.h"
 #include "legacy/LegacyList.h"
 
+#include <CameraWait.h>
+
 #include <NCheck.h>
 #include <NDevices.h>
 #include <NImage.h>
@@ -366,7 +368,13 @@ NResult CameraCreate(HNDevice hDevice, HCamera *phCamera) noexcept
 	ResetCamera(camera);
 	camera->currentFormat = {1, 1, 1.0f};
 	camera->currentIndex = 0;
-	const NResult result = LoadFormats(camera);
+	// What the devices know without their cameras: a camera over a network
+	// stream that does not answer would hold the initialisation for its
+	// wait; such a camera's formats come with its capture.
+	const NResult result = [camera] {
+		const CameraAnswerFromKnown known;
+		return LoadFormats(camera);
+	}();
 	if (N_FAILED(result))
 	{
 		NErrorSuppress(result);

@@ -54,6 +54,20 @@ N_API NResult RtspKeepAlive(HRtsp hRtsp, char **pszResponse) N_NOEXCEPT;
 /* The caller frees *ppPacket with NFree. */
 N_API NResult RtspGetPacket(HRtsp hRtsp, NByte **ppPacket, NInt *pPacketSize) N_NOEXCEPT;
 
+/* The calling thread's interrupt, for a caller that may stop waiting for
+   the server while this thread waits (a media reader made over the network
+   on a thread of its own).  While one is set, every wait of the client on
+   this thread for its server (a receive or send in a create, SETUP, PLAY
+   or keep-alive, a packet a reader's set-up reads) asks pInterrupted at
+   least every 100 ms, and one it answers NTrue ends the call at once with
+   -7 "The wait for the RTSP server was given up", which is not reported to
+   the error-report callbacks: its caller is gone.  A connect is not asked
+   and keeps its own bound (10 s).  pInterrupted runs on this thread with
+   pParam and must not block.  NULL clears it; it is the thread's alone and
+   never lasts past the thread. */
+typedef NBool (*RtspInterruptProc)(void *pParam);
+N_API NResult RtspSetThreadInterrupt(RtspInterruptProc pInterrupted, void *pParam) N_NOEXCEPT;
+
 N_END_C
 
 #endif

@@ -245,7 +245,11 @@ void DirectShowReader::RunManager(bool &graphReadySignalled)
 		StoreThreadError(NErrorSetWin32W(GetLastError(), nullptr, nullptr, u"   at CreateWindowExW", NFalse));
 		return;
 	}
+	// The set-up may wait for a stream's server on behalf of the creator,
+	// who may give up meanwhile.
+	RtspSetThreadInterrupt(creatorInterrupt_.pInterrupted, creatorInterrupt_.pParam);
 	NResult result = DirectShowGraphCreate(source_, mediaTypes_, flags_, window, videoSampler_, audioSampler_, &graph_);
+	RtspSetThreadInterrupt(nullptr, nullptr);
 	if (result >= 0)
 	{
 		SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<intptr_t>(this));

@@ -8,6 +8,7 @@
 #include "DirectShowGraph.h"
 #include "MediaFramework.h"
 #include "ReadTurns.h"
+#include "rtsp/NetworkTimeouts.h"
 
 #include <NPlatformUser32.h>
 #include <NThreads.h>
@@ -61,6 +62,8 @@ private:
 	bool TakeThreadError(NResult &result);
 
 	IMediaSource *source_ = nullptr;
+	// The creator's, for the graph's set-up, which the creator waits for.
+	RtspTimeouts::Interrupt creatorInterrupt_ = RtspTimeouts::ThreadInterrupt();
 	NMediaTypes mediaTypes_;
 	NUInt32 flags_;
 	DirectShowVideoSampler *videoSampler_ = nullptr;

@@ -242,15 +242,17 @@ void DShowRTSPSourcePin::KeepAlive()
 }
 
 // A silence of the peer wait, or the deadline, ends the wait; a stop
-// interrupts it (Inactive), so it never waits for the server.
+// interrupts it (Inactive), and so does the thread's interrupt when its
+// caller gave up, so it never waits for the server.
 NResult DShowRTSPSourcePin::NextPacket(const RtspTimeouts::Deadline &deadline, NByte **ppPacket, NInt *pPacketSize)
 {
 	const RtspTimeouts::Deadline silence(RtspTimeouts::PeerMilliseconds());
 	for (;;)
 	{
 		if (deadline.Passed()) return NoPictureInTime();
-		const NResult result =
-			RtspGetPacketWithin(rtsp_, std::min(deadline.Wait(), silence.Wait()), ppPacket, pPacketSize);
+		if (RtspTimeouts::Interrupted()) return RtspTimeouts::GaveUp();
+		const NResult result = RtspGetPacketWithin(
+			rtsp_, RtspTimeouts::Slice(std::min(deadline.Wait(), silence.Wait())), ppPacket, pPacketSize);
 		if (result != N_E_TIMEOUT || stopping_ || silence.Passed()) return result;
 		NErrorClear();
 	}

@@ -12,9 +12,11 @@
 #include <NRtsp.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace RtspClientCases
@@ -181,6 +183,36 @@ TEST_F(RtspClient, HostileServersEndWithinTheBound)
 	ASSERT_NE(hInner, nullptr);
 	EXPECT_EQ(NErrorGetExternalError(hInner, &external), N_OK);
 	EXPECT_EQ(external, 10060);
+}
+
+// A caller that gives up while the server is silent: the create's wait
+// ends with it, long before the server's 10 s, and nothing is reported.
+NBool GaveUp(void *pGaveUp)
+{
+	return static_cast<std::atomic<bool> *>(pGaveUp)->load() ? NTrue : NFalse;
+}
+
+TEST_F(RtspClient, ACallerThatGivesUpEndsTheWaitForASilentServer)
+{
+	ScriptedRtspServer silent("silence");
+	std::atomic<bool> gaveUp{false};
+	KitTest::StderrCapture capture;
+	ASSERT_EQ(RtspSetThreadInterrupt(GaveUp, &gaveUp), N_OK);
+	std::thread givingUp([&gaveUp] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		gaveUp = true;
+	});
+	const auto start = std::chrono::steady_clock::now();
+	HRtsp hRtsp = nullptr;
+	const NResult created = RtspCreate(silent.Url().c_str(), &hRtsp);
+	const auto took = std::chrono::steady_clock::now() - start;
+	givingUp.join();
+	RtspSetThreadInterrupt(nullptr, nullptr);
+	EXPECT_EQ(created, N_E_INVALID_OPERATION);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "The wait for the RTSP server was given up", nullptr);
+	EXPECT_EQ(hRtsp, nullptr);
+	EXPECT_LT(took, std::chrono::seconds(5)) << "the wait went on after its caller gave up";
+	EXPECT_EQ(capture.Text(), "");
 }
 
 TEST_F(RtspClient, SilenceAfterPlayEndsTheTake)

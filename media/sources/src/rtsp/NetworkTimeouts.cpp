@@ -13,6 +13,11 @@ namespace
 std::atomic<NInt> peerMilliseconds{10000};
 std::atomic<NInt> callMilliseconds{10000};
 std::atomic<NInt> keepAliveMilliseconds{5000};
+
+// Read only by the thread that set it.
+thread_local Interrupt threadInterrupt;
+
+constexpr NInt sliceMilliseconds = 100;
 }
 
 NInt PeerMilliseconds() noexcept
@@ -64,4 +69,30 @@ bool LastErrorIsTimeout() noexcept
 	return false;
 }
 
+Interrupt ThreadInterrupt() noexcept
+{
+	return threadInterrupt;
+}
+
+bool Interrupted() noexcept
+{
+	return threadInterrupt.pInterrupted && threadInterrupt.pInterrupted(threadInterrupt.pParam);
+}
+
+NInt Slice(NInt milliseconds) noexcept
+{
+	return threadInterrupt.pInterrupted ? std::min(milliseconds, sliceMilliseconds) : milliseconds;
+}
+
+NResult GaveUp() noexcept
+{
+	return NSetError(N_E_INVALID_OPERATION, "The wait for the RTSP server was given up");
+}
+
+}
+
+NResult RtspSetThreadInterrupt(RtspInterruptProc pInterrupted, void *pParam) noexcept
+{
+	RtspTimeouts::threadInterrupt = {pInterrupted, pParam};
+	return N_OK;
 }

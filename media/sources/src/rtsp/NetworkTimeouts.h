@@ -4,6 +4,7 @@
 // How long the RTSP client and RTP receiver wait for their peer.  Tests
 // shorten the waits here instead of sleeping through them.
 
+#include <NRtsp.h>
 #include <NTypes.h>
 
 #include <chrono>
@@ -48,6 +49,25 @@ private:
 // Whether the thread's current error is a socket wait that ran out (socket
 // error 10060, on the error or its inner error).
 bool LastErrorIsTimeout() noexcept;
+
+// The calling thread's interrupt (RtspSetThreadInterrupt), which a thread
+// that waits for the server on its behalf, while it waits for that thread,
+// takes on for that wait.
+struct Interrupt
+{
+	RtspInterruptProc pInterrupted = nullptr;
+	void *pParam = nullptr;
+};
+Interrupt ThreadInterrupt() noexcept;
+
+// Whether the calling thread's caller gave up waiting for the server;
+// false on a thread without an interrupt.
+bool Interrupted() noexcept;
+// A wait of milliseconds cut to the slice between two questions to the
+// thread's interrupt (unchanged on a thread without one).
+NInt Slice(NInt milliseconds) noexcept;
+// The failure of a call whose caller gave up: -7, not reported.
+NResult GaveUp() noexcept;
 
 }
 

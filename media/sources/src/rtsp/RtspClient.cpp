@@ -16,6 +16,7 @@
 #include <NSockets.h>
 #include <NTypeDefinition.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -115,6 +116,26 @@ NResult Waited(NResult result, bool cut)
 	return CallTooLong(true);
 }
 
+// One send or receive on the connection (transfer), waiting at most the
+// peer wait and what the call has left; on a thread whose caller may give
+// up, in slices between which the thread's interrupt is asked, so that a
+// caller that gave up leaves no wait on the server behind.
+template <typename Transfer>
+NResult WaitFor(HNSocket hSocket, const Deadline &deadline, Transfer transfer)
+{
+	const Deadline silence(RtspTimeouts::PeerMilliseconds());
+	for (;;)
+	{
+		if (RtspTimeouts::Interrupted()) return RtspTimeouts::GaveUp();
+		N_CHECK(SetWaits(hSocket, RtspTimeouts::Slice(std::min(deadline.Wait(), silence.Wait()))));
+		const NResult result = transfer();
+		if (N_SUCCEEDED(result) || !RtspTimeouts::LastErrorIsTimeout()) return result;
+		if (deadline.Passed()) return CallTooLong(true);
+		if (silence.Passed()) return result;
+		NErrorClear();
+	}
+}
+
 class Client
 {
 public:
@@ -162,6 +183,7 @@ NResult Client::Open(const Url &url)
 	host = url.host;
 	serverPort = url.port;
 	requestUrl = "rtsp://" + url.host + url.path;
+	if (RtspTimeouts::Interrupted()) return RtspTimeouts::GaveUp();
 	N_CHECK(NSocketCreate(nafIPv4, nstStream, 0, 0, &hSocket));
 	bool cut = false;
 	N_CHECK(SetNextWait(hSocket, deadline, cut));
@@ -181,10 +203,10 @@ NResult Client::Send(const std::string &request, const Deadline &deadline)
 	while (sent < request.size())
 	{
 		if (deadline.Passed()) return CallTooLong();
-		bool cut = false;
-		N_CHECK(SetNextWait(hSocket, deadline, cut));
 		NInt count = 0;
-		N_CHECK(Waited(NSocketSend(hSocket, request.data() + sent, static_cast<NInt>(request.size() - sent), 0, &count), cut));
+		N_CHECK(WaitFor(hSocket, deadline, [&] {
+			return NSocketSend(hSocket, request.data() + sent, static_cast<NInt>(request.size() - sent), 0, &count);
+		}));
 		if (count <= 0) return NSetError(N_E_FAILED, "Could not perform RTSP query");
 		sent += static_cast<size_t>(count);
 	}
@@ -199,10 +221,8 @@ NResult Client::Receive(std::string &answer, const Deadline &deadline)
 	for (;;)
 	{
 		if (deadline.Passed()) return CallTooLong();
-		bool cut = false;
-		N_CHECK(SetNextWait(hSocket, deadline, cut));
 		NInt received = 0;
-		N_CHECK(Waited(NSocketReceive(hSocket, chunk, sizeof(chunk), 0, &received), cut));
+		N_CHECK(WaitFor(hSocket, deadline, [&] { return NSocketReceive(hSocket, chunk, sizeof(chunk), 0, &received); }));
 		if (received == 0) break;
 		answer.append(chunk, static_cast<size_t>(received));
 		N_CHECK(RtspAnswer::Length(answer, length));
@@ -394,7 +414,8 @@ NResult RtspCreate(const NAChar *szUrl, HRtsp *phRtsp) noexcept
 	}
 	if (N_FAILED(result))
 	{
-		NErrorReport(result);
+		// A caller that gave up has no use for the report.
+		if (!RtspTimeouts::Interrupted()) NErrorReport(result);
 		HNError hError = NErrorRelease();
 		if (hObject) NObjectFree(hObject);
 		NErrorSetAgain(hError);

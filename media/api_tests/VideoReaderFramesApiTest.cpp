@@ -9,8 +9,9 @@
 // Then the rule that names frame i's picture whatever the order it is read
 // in (NVideoReader.h), against ffprobe's times and ffmpeg's pictures: at
 // 25, 29.97, 23.976 and 59.94 pictures a second, with a gap in the times
-// and with pictures dropped, in every container, on both paths, read
-// forward, backward and at random.
+// and with pictures dropped, in every container, and with sound that runs
+// on past the pictures or starts before them, on both paths, read forward,
+// backward, at random and each frame in a fresh reader.
 
 #include <KitTest.h>
 #include <NMediaReader.h>
@@ -140,10 +141,12 @@ INSTANTIATE_TEST_SUITE_P(Clips, VideoReaderFramesTest,
 // the stream's lead for the length, one frame after the picture before for
 // the rule): those are made without B-frames.
 #define MPEG2_NO_B "-c:v mpeg2video -bf 0 "
-// 4 s of pictures with sound that runs on after them: a reader of the
-// pictures alone ends where they do.
+// 4 s of pictures with sound that runs on after them or starts before
+// them: a reader of the pictures alone counts their frame slots, from the
+// first picture to the end of the last.
 #define SOUND(seconds) "-f lavfi -i sine=duration=" seconds " -c:a aac "
-#define WITH_SOUND(name, pictures) {name ".mp4", pictures H264}
+#define LATE_PICTURES(seconds) "-vf 'setpts=PTS+" seconds "/TB' -fps_mode passthrough "
+#define WITH_SOUND(name, pictures) {name ".mp4", pictures H264}, {name ".mkv", pictures H264}, {name ".ts", pictures H264}
 // Open groups of pictures: the last key picture's group needs the one before.
 #define OPEN_GOP "-c:v libx264 -pix_fmt yuv420p -bf 3 -x264-params open-gop=1:keyint=24 "
 #define CONTAINERS(name, pictures, mpeg2) \
@@ -160,6 +163,8 @@ const ClipCase ruleClips[] = {
 	CONTAINERS("rule-dropped", DROPPED, MPEG2_NO_B),
 	WITH_SOUND("rule-sound-after-40ms", FOUR_SECONDS SOUND("4.04")),
 	WITH_SOUND("rule-sound-after-1s", FOUR_SECONDS SOUND("5")),
+	WITH_SOUND("rule-sound-before-40ms", FOUR_SECONDS SOUND("4.04") LATE_PICTURES("0.04")),
+	WITH_SOUND("rule-sound-before-500ms", FOUR_SECONDS SOUND("4.5") LATE_PICTURES("0.5")),
 	{"rule-open-gop.mp4", FOUR_SECONDS OPEN_GOP},
 	{"rule-open-gop.mkv", FOUR_SECONDS OPEN_GOP},
 	{"rule-open-gop.ts", FOUR_SECONDS OPEN_GOP},
@@ -168,6 +173,7 @@ const ClipCase ruleClips[] = {
 #undef CONTAINERS
 #undef OPEN_GOP
 #undef WITH_SOUND
+#undef LATE_PICTURES
 #undef SOUND
 #undef FOUR_SECONDS
 #undef MPEG2_NO_B

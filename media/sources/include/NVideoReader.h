@@ -19,12 +19,16 @@
    starts where the one before it ends.  The same index gives the same
    picture whether frames are read forward, backward or at random, on both
    paths (at one rate, below).  Reading frames in order reads on without
-   seeking; any other frame seeks.  The count is the number of targets
-   that lie before the media reader's length less half a duration (the
-   length over the duration, rounded to the nearest, so a length a
-   container rounded down keeps its last frame); the length is where the
-   last picture ends (NMediaReader.h), and the last picture stays to it,
-   so every index within the count gives a picture.  The rate is the media
+   seeking; any other frame seeks.  The count is the pictures' frame
+   slots: the span from where the file's video stream starts (its
+   container's first time, the same on both paths) to the media reader's
+   length, over the duration, rounded to the nearest (so a length a
+   container rounded down keeps its last frame).  Sound that starts before
+   the pictures adds no frame, nor, for a media reader of the video alone,
+   whose length is where the last picture ends (NMediaReader.h), sound that
+   runs on after them; over a media reader of both the count runs to the
+   end of the sound.  The last picture stays to the length, so every index
+   within the count gives a picture.  The rate is the media
    reader's current video format's; a format without a usable rate counts
    as 30 frames a second.  The filter graph gives a rate as the nearest
    fraction with a denominator up to 9 (29.97 as 30/1, 59.94 as 539/9), so

@@ -458,6 +458,11 @@ NResult NCombinedWindowsReader::GetLength(NLong *pValue)
 	return base_->GetLength(pValue);
 }
 
+NResult NCombinedWindowsReader::GetPicturesStart(NLong *pValue)
+{
+	return base_->GetPicturesStart(pValue);
+}
+
 NResult NCombinedWindowsReader::GetPosition(NLong *pValue)
 {
 	return base_->GetPosition(pValue);

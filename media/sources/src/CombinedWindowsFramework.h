@@ -85,6 +85,7 @@ public:
 	IMediaSource *GetSource() override;
 	NMediaTypes GetMediaTypes() override;
 	NUInt32 GetFlags() override;
+	NResult GetPicturesStart(NLong *pValue) override;
 
 private:
 	NCombinedWindowsReader() = default;

@@ -694,6 +694,18 @@ NResult DirectShowGraph::GetLength(NLong *pValue)
 	return N_OK;
 }
 
+NResult DirectShowGraph::GetPicturesStart(NLong *pValue)
+{
+	*pValue = -1;
+	if (prerollNeeded_ || !IsFile()) return N_OK;
+	if (state_ < 2) N_CHECK(SetState(2));
+	LONGLONG earliest = -1, latest = -1;
+	HRESULT hr = seeking_->GetAvailable(&earliest, &latest);
+	if (FAILED(hr)) return Fail(hr, u"   at IMediaSeeking::GetAvailable");
+	*pValue = earliest;
+	return N_OK;
+}
+
 NResult DirectShowGraph::GetPosition(NLong *pValue)
 {
 	*pValue = -1;

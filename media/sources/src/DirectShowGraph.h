@@ -26,6 +26,7 @@ public:
 	NResult GetCurrentFormat(NMediaType mediaType, HNMediaFormat *phFormat);
 	NResult SetCurrentFormat(NMediaType mediaType, HNMediaFormat hFormat);
 	NResult GetLength(NLong *pValue);
+	NResult GetPicturesStart(NLong *pValue);
 	NResult GetPosition(NLong *pValue);
 	NResult Seek(NLong position);
 	NResult IsRunning(NBool *pValue);

@@ -29,7 +29,8 @@ enum : NInt32
 	opGetFormats = 5,
 	opGetCurrentFormat = 6,
 	opSetCurrentFormat = 7,
-	opIsRunning = 8
+	opIsRunning = 8,
+	opGetPicturesStart = 9
 };
 
 }
@@ -147,6 +148,7 @@ NResult DirectShowReader::Send(NInt32 opcode, void *argument0, void *argument1, 
 		switch (opcode)
 		{
 		case opGetLength:
+		case opGetPicturesStart:
 		case opGetPosition: *static_cast<NLong *>(argument0) = request->value; break;
 		case opIsRunning: *static_cast<NBool *>(argument0) = request->flag; break;
 		case opStop:
@@ -176,6 +178,7 @@ NResult DirectShowReader::Handle(Request &request)
 	case opStart: return graph_->SetState(3);
 	case opStop: return graph_->Stop(&request.flag, request.value);
 	case opGetLength: return graph_->GetLength(&request.value);
+	case opGetPicturesStart: return graph_->GetPicturesStart(&request.value);
 	case opGetPosition: return graph_->GetPosition(&request.value);
 	case opSetPosition: return graph_->Seek(request.value);
 	case opGetFormats: return graph_->GetFormats(request.mediaType, &request.formats, &request.count);
@@ -310,6 +313,12 @@ NResult DirectShowReader::GetLength(NLong *pValue)
 {
 	N_CHECK_NULL(pValue);
 	return Send(opGetLength, pValue);
+}
+
+NResult DirectShowReader::GetPicturesStart(NLong *pValue)
+{
+	N_CHECK_NULL(pValue);
+	return Send(opGetPicturesStart, pValue);
 }
 
 // Where the reader stands: at the end of what it handed out of the leading

@@ -38,6 +38,7 @@ public:
 	IMediaSource *GetSource() override { return source_; }
 	NMediaTypes GetMediaTypes() override { return mediaTypes_; }
 	NUInt32 GetFlags() override { return flags_; }
+	NResult GetPicturesStart(NLong *pValue) override;
 
 	// The manager window's procedure, registered with the window class.
 	static LRESULT WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

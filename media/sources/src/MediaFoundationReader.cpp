@@ -148,15 +148,17 @@ NResult MediaFoundationReader::OpenSource()
 		else if (major == MFMediaType_Audio && (mediaTypes_ & nmtAudio) && audioStream_ < 0) audioStream_ = static_cast<int>(i);
 		else N_MF_CALL(descriptor_->DeselectStream(i), u"   at IMFPresenationDescriptor::DeselectStream");
 	}
-	// A reader of a file's pictures alone ends where they do.
-	if (length_ != -1 && videoStream_ >= 0 && audioStream_ < 0)
+	if (videoStream_ >= 0)
 	{
 		BOOL selected = FALSE;
 		NComPtr<IMFStreamDescriptor> stream;
-		UINT64 end = 0;
+		UINT64 start = 0, end = 0;
 		N_MF_CALL(descriptor_->GetStreamDescriptorByIndex(static_cast<DWORD>(videoStream_), &selected, stream.Put()),
 			u"   at IMFPresenationDescriptor::GetStreamDescriptorByIndex");
-		if (SUCCEEDED(stream->GetUINT64(MF_SD_STREAM_END, &end))) length_ = std::min(length_, static_cast<NLong>(end));
+		if (SUCCEEDED(stream->GetUINT64(MF_SD_STREAM_START, &start))) picturesStart_ = static_cast<NLong>(start);
+		// A reader of a file's pictures alone ends where they do.
+		if (length_ != -1 && audioStream_ < 0 && SUCCEEDED(stream->GetUINT64(MF_SD_STREAM_END, &end)))
+			length_ = std::min(length_, static_cast<NLong>(end));
 	}
 	return N_OK;
 }
@@ -580,6 +582,15 @@ NResult MediaFoundationReader::GetLength(NLong *pValue)
 	std::lock_guard<std::recursive_mutex> lock(control_);
 	N_CHECK(OpenSource());
 	*pValue = length_;
+	return N_OK;
+}
+
+NResult MediaFoundationReader::GetPicturesStart(NLong *pValue)
+{
+	N_CHECK_NULL(pValue);
+	std::lock_guard<std::recursive_mutex> lock(control_);
+	N_CHECK(OpenSource());
+	*pValue = picturesStart_;
 	return N_OK;
 }
 

@@ -35,6 +35,7 @@ public:
 	IMediaSource *GetSource() override;
 	NMediaTypes GetMediaTypes() override;
 	NUInt32 GetFlags() override;
+	NResult GetPicturesStart(NLong *pValue) override;
 
 private:
 	MediaFoundationReader(NMediaTypes mediaTypes, NUInt32 flags) : mediaTypes_(mediaTypes), flags_(flags) {}
@@ -47,6 +48,7 @@ private:
 	int videoStream_ = -1;
 	int audioStream_ = -1;
 	NLong length_ = -1;
+	NLong picturesStart_ = -1;
 	std::thread eventThread_;
 	IMFMediaSession *session_ = nullptr;
 	WmfMediaSink *videoSink_ = nullptr;

@@ -73,6 +73,16 @@ public:
 	virtual IMediaSource *GetSource() = 0;
 	virtual NMediaTypes GetMediaTypes() = 0;
 	virtual NUInt32 GetFlags() = 0;
+	// Where the file's pictures start, in the time of the length: the
+	// video stream's own first time as its container keeps it (a decode
+	// time where it keeps no other), from which its frame slots count;
+	// -1 for a reader of no pictures, or where the file does not say.
+	virtual NResult GetPicturesStart(NLong *pValue)
+	{
+		N_CHECK_NULL(pValue);
+		*pValue = -1;
+		return N_OK;
+	}
 };
 
 // Calls f with the wide form of a narrow text (NULL stays NULL): how every

@@ -424,6 +424,10 @@ struct IMediaSeeking : IUnknown
 	virtual HRESULT STDMETHODCALLTYPE GetCurrentPosition(LONGLONG *pCurrent) = 0;
 	virtual HRESULT STDMETHODCALLTYPE SetPositions(LONGLONG *pCurrent, DWORD dwCurrentFlags, LONGLONG *pStop,
 		DWORD dwStopFlags) = 0;
+	/* Earliest: where the pictures the graph delivers start, in the
+	   duration's time (-1: it delivers none, or the file does not say);
+	   latest: the duration. */
+	virtual HRESULT STDMETHODCALLTYPE GetAvailable(LONGLONG *pEarliest, LONGLONG *pLatest) = 0;
 };
 
 struct IMediaEventEx : IUnknown

@@ -705,12 +705,25 @@ public:
 		for (auto *pin : outputs_)
 		{
 			if (!pin->IsConnected()) continue;
-			const auto stream = std::find_if(info.streams.begin(), info.streams.end(),
-				[&](const NMediaBackend::StreamInfo &candidate) { return candidate.index == pin->Stream(); });
-			if (stream == info.streams.end() || !stream->video) return S_OK;
+			const NMediaBackend::StreamInfo *stream = StreamOf(*pin);
+			if (!stream || !stream->video) return S_OK;
 			picturesEnd = std::max(picturesEnd, stream->end);
 		}
 		if (info.duration >= 0 && picturesEnd >= 0) *pDuration = std::min(info.duration, picturesEnd);
+		return S_OK;
+	}
+	// The first video stream delivered (the one a reader reads).
+	HRESULT GetPicturesStart(LONGLONG *pStart) override
+	{
+		if (!demuxer_) return E_UNEXPECTED;
+		*pStart = -1;
+		for (auto *pin : outputs_)
+		{
+			const NMediaBackend::StreamInfo *stream = pin->IsConnected() ? StreamOf(*pin) : nullptr;
+			if (!stream || !stream->video) continue;
+			*pStart = stream->start;
+			break;
+		}
 		return S_OK;
 	}
 	// Where the file was last set to go on from; where a reader stands
@@ -736,6 +749,13 @@ public:
 	}
 
 private:
+	const NMediaBackend::StreamInfo *StreamOf(const SplitterOutputPin &pin) const
+	{
+		const NMediaBackend::FileInfo &info = demuxer_->Info();
+		const auto stream = std::find_if(info.streams.begin(), info.streams.end(),
+			[&](const NMediaBackend::StreamInfo &candidate) { return candidate.index == pin.Stream(); });
+		return stream == info.streams.end() ? nullptr : &*stream;
+	}
 	void StopThread()
 	{
 		{

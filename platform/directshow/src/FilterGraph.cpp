@@ -213,6 +213,14 @@ public:
 		NComPtr<ISeekableFilter> seeker = Seeker();
 		return seeker ? seeker->GetDuration(pDuration) : E_NOTIMPL;
 	}
+	HRESULT STDMETHODCALLTYPE GetAvailable(LONGLONG *pEarliest, LONGLONG *pLatest) override
+	{
+		if (!pEarliest || !pLatest) return E_POINTER;
+		NComPtr<ISeekableFilter> seeker = Seeker();
+		if (!seeker) return E_NOTIMPL;
+		const HRESULT hr = seeker->GetPicturesStart(pEarliest);
+		return SUCCEEDED(hr) ? seeker->GetDuration(pLatest) : hr;
+	}
 	HRESULT STDMETHODCALLTYPE GetCurrentPosition(LONGLONG *pCurrent) override
 	{
 		if (!pCurrent) return E_POINTER;

@@ -81,6 +81,8 @@ struct ISeekableFilter : IUnknown
 	virtual HRESULT GetDuration(LONGLONG *pDuration) = 0;
 	virtual HRESULT GetPosition(LONGLONG *pCurrent) = 0;
 	virtual HRESULT SetPosition(LONGLONG current) = 0;
+	// Where the pictures it delivers start (-1: none, or not known).
+	virtual HRESULT GetPicturesStart(LONGLONG *pStart) = 0;
 };
 
 #endif

@@ -63,6 +63,11 @@ struct StreamInfo
 	// (as FileInfo's duration, never past it): a file's pictures may end
 	// long before its sound does.  The file's duration where not known.
 	int64_t end = -1;
+	// Where the stream's own first picture or sound starts, in the same
+	// time as end: its container's first time (a decode time where the
+	// container keeps no other, AVI); a file's sound may start long before
+	// its pictures do.  -1 where not known.
+	int64_t start = -1;
 };
 
 struct FileInfo

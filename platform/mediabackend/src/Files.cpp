@@ -714,6 +714,8 @@ FileInfo DescribeFile(const std::string &fileName, const AVFormatContext &contex
 		StreamInfo stream;
 		if (!DescribeStream(context.streams[i], stream)) continue;
 		stream.end = i < ends.size() ? ends[i] : info.duration;
+		const AVStream &avStream = *context.streams[i];
+		if (avStream.start_time != AV_NOPTS_VALUE) stream.start = FileTime(context, avStream, avStream.start_time);
 		info.streams.push_back(stream);
 	}
 	return info;

@@ -95,6 +95,10 @@ N_MF_GUID(MF_PD_DURATION, 0x6c990d33, 0xbb8e, 0x477a, 0x85, 0x98, 0x0d, 0x5d, 0x
 // sound, UINT64 in 100-ns units from the presentation's start, at most
 // MF_PD_DURATION); a file's pictures may end long before its sound.
 N_MF_GUID(MF_SD_STREAM_END, 0x4E4D4F01u, 0x4C56u, 0x4D46u, 0x81, 0, 0, 0, 0, 0, 0, 0)
+// This platform's own key: where a file's stream starts (its first picture
+// or sound, in MF_SD_STREAM_END's units); a file's sound may start long
+// before its pictures.
+N_MF_GUID(MF_SD_STREAM_START, 0x4E4D4F02u, 0x4C56u, 0x4D46u, 0x81, 0, 0, 0, 0, 0, 0, 0)
 N_MF_GUID(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE, 0xc60ac5fe, 0x252a, 0x478f, 0xa0, 0xef, 0xbc, 0x8f, 0xa5, 0xf7, 0xca, 0xd3)
 N_MF_GUID(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_VIDCAP_GUID, 0x8ac3587a, 0x4ae7, 0x42d8, 0x99, 0xe0, 0x0a, 0x60, 0x13, 0xee, 0xf9, 0x0f)
 N_MF_GUID(MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_AUDCAP_GUID, 0x14dd9a1c, 0x7cff, 0x41be, 0xb1, 0xb9, 0xba, 0x1a, 0xc6, 0xec, 0xb5, 0x71)

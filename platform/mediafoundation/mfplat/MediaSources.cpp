@@ -206,9 +206,9 @@ private:
 	std::atomic<bool> shutDown_{false};
 };
 
-// end: where a file's stream ends, -1 for none known.
+// start, end: where a file's stream starts and ends, -1 for none known.
 HRESULT AddStream(PresentationDescriptor &descriptor, DWORD id, const GUID &majorType,
-	std::vector<NComPtr<IMFMediaType>> types, bool selected, int64_t end = -1)
+	std::vector<NComPtr<IMFMediaType>> types, bool selected, int64_t start = -1, int64_t end = -1)
 {
 	NComPtr<IMFMediaTypeHandler> handler(new (std::nothrow) MediaTypeHandler(majorType, std::move(types)));
 	if (!handler) return E_OUTOFMEMORY;
@@ -216,6 +216,8 @@ HRESULT AddStream(PresentationDescriptor &descriptor, DWORD id, const GUID &majo
 	if (!stream) return E_OUTOFMEMORY;
 	if (end >= 0)
 		if (HRESULT hr = stream->SetUINT64(MF_SD_STREAM_END, static_cast<UINT64>(end)); FAILED(hr)) return hr;
+	if (start >= 0)
+		if (HRESULT hr = stream->SetUINT64(MF_SD_STREAM_START, static_cast<UINT64>(start)); FAILED(hr)) return hr;
 	descriptor.Add(stream, selected);
 	return S_OK;
 }
@@ -244,7 +246,7 @@ HRESULT CreateFileMediaSource(const std::string &fileName, IMFMediaSource **ppSo
 		if (FAILED(hr)) return hr;
 		bool &selected = stream.video ? videoSelected : audioSelected;
 		hr = AddStream(*descriptor.Get(), static_cast<DWORD>(stream.index), stream.video ? MFMediaType_Video : MFMediaType_Audio,
-			{type}, !selected, info.duration >= 0 ? stream.end : -1);
+			{type}, !selected, stream.start, info.duration >= 0 ? stream.end : -1);
 		if (FAILED(hr)) return hr;
 		selected = true;
 	}

@@ -16,4 +16,8 @@ NResult NMediaFrameworkGet(IMediaFramework **ppFramework) noexcept;
 NResult NMediaSourceWrap(IMediaSource *pSource, bool ownsSource, HNMediaSource *phSource) noexcept;
 IMediaSource *NMediaSourceOf(HNMediaSource hSource) noexcept;
 
+// Where a file reader's pictures start, in its length's time
+// (IMediaReader::GetPicturesStart); -1 where not known.
+NResult NMediaReaderGetPicturesStart(HNMediaReader hReader, NLong *pValue) noexcept;
+
 #endif

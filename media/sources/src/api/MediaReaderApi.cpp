@@ -320,6 +320,13 @@ NResult NMediaReaderGetLength(HNMediaReader hReader, NLong *pValue) noexcept
 	return ReaderOf(hReader).GetLength(pValue);
 }
 
+NResult NMediaReaderGetPicturesStart(HNMediaReader hReader, NLong *pValue) noexcept
+{
+	N_CHECK_TYPE(hReader, NMediaReaderTypeOf);
+	N_CHECK_NULL(pValue);
+	return ReaderOf(hReader).GetPicturesStart(pValue);
+}
+
 NResult NMediaReaderGetPosition(HNMediaReader hReader, NLong *pValue) noexcept
 {
 	NErrorClear();

@@ -114,7 +114,7 @@ bool ReadsOn(const VideoFrameCursor &cursor, NLong target, NLong windowEnd) noex
 // out now would mean reading it again.
 bool ShownAgainNext(const VideoFrameCursor &cursor, NInt frameIndex, NLong windowEnd) noexcept
 {
-	if (frameIndex >= VideoFrameCountOf(cursor.length, cursor.frameDuration) - 1) return false;
+	if (frameIndex >= cursor.frameCount - 1) return false;
 	return !cursor.next.hImage || cursor.next.start > windowEnd + cursor.frameDuration;
 }
 
@@ -151,11 +151,13 @@ NInt32 VideoFrameCountOf(NLong length, NInt32 frameDuration) noexcept
 }
 
 NResult VideoFrameCursorStart(VideoFrameCursor &cursor, HNMediaReader hMediaReader, NLong length,
-	NInt32 frameDuration) noexcept
+	NLong picturesStart, NInt32 frameDuration) noexcept
 {
 	VideoFrameCursorClear(cursor);
 	cursor.length = length;
 	cursor.frameDuration = frameDuration;
+	cursor.frameCount = VideoFrameCountOf(picturesStart > 0 && picturesStart < length ? length - picturesStart : length,
+		frameDuration);
 	VideoFramePicture first{};
 	N_CHECK(ReadPicture(cursor, hMediaReader, -1, first));
 	cursor.firstTime = first.start > 0 ? first.start : 0;

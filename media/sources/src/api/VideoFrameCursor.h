@@ -32,6 +32,7 @@ struct VideoFrameCursor
 	NLong firstTime; // frame 0's target
 	NLong length; // the media reader's
 	NInt32 frameDuration; // 100-ns units, never 0
+	NInt32 frameCount; // the file's frame slots
 	// shown, and next once read, are the last pictures the media reader
 	// handed out, in its order.
 	NBool placed;
@@ -49,9 +50,16 @@ NInt32 VideoFrameCountOf(NLong length, NInt32 frameDuration) noexcept;
 
 // Reads the first picture of a started media reader of that length and
 // frame duration: frame 0 stands at its time (0 when it has none), and
-// the cursor there.
+// the cursor there.  The frames are the pictures' frame slots, counted
+// from picturesStart (where the video stream starts in the length's time,
+// the media reader's GetPicturesStart; from 0 where it is not known) to
+// the length, whatever sound comes before the first picture.  The slots
+// are counted in the length's time and frame 0 stands in the pictures':
+// where the container keeps decode times only (AVI), the first picture is
+// shown as many frames after the stream's start as the decoder holds back,
+// and so is the last one after the length.
 NResult VideoFrameCursorStart(VideoFrameCursor &cursor, HNMediaReader hMediaReader, NLong length,
-	NInt32 frameDuration) noexcept;
+	NLong picturesStart, NInt32 frameDuration) noexcept;
 
 // Frame frameIndex (checked by the caller against the count) as a new image
 // in *phFrame; NULL only where the media reader gives no picture.  Reads on

@@ -8,6 +8,7 @@
 #include <NTypeDefinition.h>
 #include <NVideoReader.h>
 
+#include "api/MediaHandles.h"
 #include "api/VideoFrameCursor.h"
 #include "api/VideoFrameTiming.h"
 
@@ -146,10 +147,13 @@ NResult NVideoReaderCreateFromMediaReader(HNMediaReader hMediaReader, HNVideoRea
 	NVideoReaderInstance &reader = InstanceOf(object.Get());
 	N_CHECK(NMediaReaderStart(hMediaReader));
 	N_CHECK(ReadVideoFormat(reader, hMediaReader));
-	reader.frameCount = VideoFrameCountOf(length, reader.frameDuration);
 	reader.length = length;
-	// The first picture's time is where frame 0 stands.
-	N_CHECK(VideoFrameCursorStart(reader.cursor, hMediaReader, reader.length, reader.frameDuration));
+	NLong picturesStart = -1;
+	N_CHECK(NMediaReaderGetPicturesStart(hMediaReader, &picturesStart));
+	// The first picture's time is where frame 0 stands; the frames are the
+	// pictures' slots, from where they start.
+	N_CHECK(VideoFrameCursorStart(reader.cursor, hMediaReader, reader.length, picturesStart, reader.frameDuration));
+	reader.frameCount = reader.cursor.frameCount;
 	// Owning comes last: a create that fails leaves the media reader to the
 	// caller, who frees it.
 	N_CHECK(NObjectOwn(object.Get(), hMediaReader));

@@ -97,8 +97,13 @@ const Clip &MadeClip(const ClipCase &clipCase)
 	const Bytes start = ToolOutputOf(clipCase,
 		"ffprobe -v error -show_entries format=start_time -of csv=p=0 '" + clip.path + "'", "start");
 	const double origin = std::strtod(std::string(start.begin(), start.end()).c_str(), nullptr);
-	const Bytes probe = ToolOutputOf(clipCase, "ffprobe -v error -select_streams v:0 -show_entries "
-		"frame=key_frame,best_effort_timestamp_time -of csv=p=0 '" + clip.path + "'", "frames");
+	// An MPEG-TS closed by more bytes without a sync byte than its demuxer
+	// looks through answers "try again", where ffprobe stops short of the
+	// pictures still held back (ffmpeg reads on): it looks through them all.
+	const std::string name = clipCase.name;
+	const char *const resync = name.ends_with(".ts") ? "-resync_size 1073741824 " : "";
+	const Bytes probe = ToolOutputOf(clipCase, std::string("ffprobe -v error ") + resync + "-select_streams v:0 "
+		"-show_entries frame=key_frame,best_effort_timestamp_time -of csv=p=0 '" + clip.path + "'", "frames");
 	std::istringstream lines(std::string(probe.begin(), probe.end()));
 	for (std::string line; std::getline(lines, line);)
 	{

@@ -163,6 +163,12 @@ const ClipCase ruleClips[] = {
 	{"rule-open-gop.mp4", FOUR_SECONDS OPEN_GOP},
 	{"rule-open-gop.mkv", FOUR_SECONDS OPEN_GOP},
 	{"rule-open-gop.ts", FOUR_SECONDS OPEN_GOP},
+	// Times before 0, which a Matroska cluster cannot hold but its blocks
+	// can: the reader's times count from the first picture all the same.
+	{"rule-negative-times.mkv", FOUR_SECONDS H264 "-output_ts_offset -0.5 -avoid_negative_ts disabled"},
+	// A recorder's pre-allocated zeros after 50 pictures.
+	{"rule-zero-tail.ts",
+		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 " H264 "-f mpegts - | { cat; head -c 1048576 /dev/zero; } >"},
 };
 
 #undef CONTAINERS
@@ -197,6 +203,17 @@ RuleFrames ByRule(const ClipPictures::Clip &clip, NLong duration)
 	for (NLong time : clip.times) starts.push_back(time != -1 || starts.empty() ? time : starts.back() + duration);
 	RuleFrames rule;
 	if (starts.empty()) return rule;
+	// Pictures before the container's zero, which ffprobe leaves untimed:
+	// one duration apart up to the first timed one, and the first of them
+	// is the reader's 0.
+	const auto timed = std::find_if(clip.times.begin(), clip.times.end(), [](NLong time) { return time != -1; });
+	if (timed != clip.times.begin() && timed != clip.times.end())
+	{
+		const auto untimed = timed - clip.times.begin();
+		for (std::ptrdiff_t i = 0; i < untimed; ++i) starts[size_t(i)] = *timed - (untimed - i) * duration;
+	}
+	if (const NLong origin = starts.front(); origin < 0)
+		for (NLong &start : starts) start -= origin;
 	const NLong first = starts.front() > 0 ? starts.front() : 0;
 	const NLong half = duration / 2;
 	const NLong end = starts.back() + duration;
@@ -344,7 +361,8 @@ TEST_P(VideoReaderFrameRuleTest, FrameIIsTheRulesPictureInEveryOrder)
 
 // Optimised, the clips above and those of the first table.  Under the
 // sanitizers, whose seeks cost several times more, each kind of clip in
-// Matroska and MP4 and 29.97 in every container: the same code paths.
+// Matroska and MP4, 29.97 in every container and the zero tail (MPEG-TS
+// only): the same code paths.
 std::vector<ClipCase> RuleCases()
 {
 	std::vector<ClipCase> cases;
@@ -354,7 +372,8 @@ std::vector<ClipCase> RuleCases()
 		{
 			const std::string name = clipCase.name;
 			const std::string extension = name.substr(name.rfind('.'));
-			if (extension == ".mkv" || extension == ".mp4" || name.starts_with("rule-2997."))
+			if (extension == ".mkv" || extension == ".mp4" || name.starts_with("rule-2997.") ||
+				name.starts_with("rule-zero-tail."))
 				cases.push_back(clipCase);
 		}
 		return cases;

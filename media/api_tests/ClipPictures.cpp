@@ -114,6 +114,20 @@ const Clip &MadeClip(const ClipCase &clipCase)
 		const bool known = line.compare(comma + 1, 3, "N/A") != 0;
 		clip.times.push_back(known ? std::llround((std::strtod(line.c_str() + comma + 1, nullptr) - origin) * 1e7) : -1);
 	}
+	// Pictures a Matroska file times before its clusters' zero, which
+	// ffprobe leaves untimed and its start leaves out: every clip is made
+	// at 25/1 without gaps, so they lie one duration apart before the first
+	// timed one, and the first of them is where the file starts.
+	const auto timed = std::find_if(clip.times.begin(), clip.times.end(), [](NLong time) { return time != -1; });
+	if (timed != clip.times.begin() && timed != clip.times.end())
+	{
+		const auto untimed = static_cast<NLong>(timed - clip.times.begin());
+		const NLong first = *timed - untimed * pictureDuration;
+		for (NLong i = 0; i < untimed; ++i) clip.times[size_t(i)] = first + i * pictureDuration;
+		if (first < 0)
+			for (NLong &time : clip.times)
+				if (time != -1) time -= first;
+	}
 	// libswscale's default conversion, which the kit makes too; every
 	// picture once, none made up for a gap in the times.
 	clip.pictures = ToolOutputOf(clipCase, "ffmpeg -v error -nostdin -i '" + clip.path +

@@ -203,17 +203,6 @@ RuleFrames ByRule(const ClipPictures::Clip &clip, NLong duration)
 	for (NLong time : clip.times) starts.push_back(time != -1 || starts.empty() ? time : starts.back() + duration);
 	RuleFrames rule;
 	if (starts.empty()) return rule;
-	// Pictures before the container's zero, which ffprobe leaves untimed:
-	// one duration apart up to the first timed one, and the first of them
-	// is the reader's 0.
-	const auto timed = std::find_if(clip.times.begin(), clip.times.end(), [](NLong time) { return time != -1; });
-	if (timed != clip.times.begin() && timed != clip.times.end())
-	{
-		const auto untimed = timed - clip.times.begin();
-		for (std::ptrdiff_t i = 0; i < untimed; ++i) starts[size_t(i)] = *timed - (untimed - i) * duration;
-	}
-	if (const NLong origin = starts.front(); origin < 0)
-		for (NLong &start : starts) start -= origin;
 	const NLong first = starts.front() > 0 ? starts.front() : 0;
 	const NLong half = duration / 2;
 	const NLong end = starts.back() + duration;

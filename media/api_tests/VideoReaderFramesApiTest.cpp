@@ -166,6 +166,9 @@ const ClipCase ruleClips[] = {
 	// Times before 0, which a Matroska cluster cannot hold but its blocks
 	// can: the reader's times count from the first picture all the same.
 	{"rule-negative-times.mkv", FOUR_SECONDS H264 "-output_ts_offset -0.5 -avoid_negative_ts disabled"},
+	// With sound that starts with the pictures (no encoder's priming).
+	{"rule-negative-times-sound.mkv",
+		FOUR_SECONDS "-f lavfi -i sine=duration=4 -c:a pcm_s16le " H264 "-output_ts_offset -0.5 -avoid_negative_ts disabled"},
 	// A recorder's pre-allocated zeros after 50 pictures.
 	{"rule-zero-tail.ts",
 		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 " H264 "-f mpegts - | { cat; head -c 1048576 /dev/zero; } >"},

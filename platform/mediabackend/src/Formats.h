@@ -123,7 +123,7 @@ struct EarlyBlock
 	int64_t pos;
 	int stream;
 	int64_t time;
-	int64_t cluster; // where a key picture's cluster begins; -1 for others
+	int64_t cluster; // where a key block's cluster begins; -1 for others
 };
 std::vector<EarlyBlock> MatroskaEarlyBlocks(const AVFormatContext &context);
 // A packet libavformat left without a time that is an early block's gets

@@ -97,8 +97,13 @@ const Clip &MadeClip(const ClipCase &clipCase)
 	const Bytes start = ToolOutputOf(clipCase,
 		"ffprobe -v error -show_entries format=start_time -of csv=p=0 '" + clip.path + "'", "start");
 	const double origin = std::strtod(std::string(start.begin(), start.end()).c_str(), nullptr);
-	const Bytes probe = ToolOutputOf(clipCase, "ffprobe -v error -select_streams v:0 -show_entries "
-		"frame=key_frame,best_effort_timestamp_time -of csv=p=0 '" + clip.path + "'", "frames");
+	// An MPEG-TS closed by more bytes without a sync byte than its demuxer
+	// looks through answers "try again", where ffprobe stops short of the
+	// pictures still held back (ffmpeg reads on): it looks through them all.
+	const std::string name = clipCase.name;
+	const char *const resync = name.ends_with(".ts") ? "-resync_size 1073741824 " : "";
+	const Bytes probe = ToolOutputOf(clipCase, std::string("ffprobe -v error ") + resync + "-select_streams v:0 "
+		"-show_entries frame=key_frame,best_effort_timestamp_time -of csv=p=0 '" + clip.path + "'", "frames");
 	std::istringstream lines(std::string(probe.begin(), probe.end()));
 	for (std::string line; std::getline(lines, line);)
 	{
@@ -108,6 +113,20 @@ const Clip &MadeClip(const ClipCase &clipCase)
 		// A picture drained from a decoder that reorders may have no time.
 		const bool known = line.compare(comma + 1, 3, "N/A") != 0;
 		clip.times.push_back(known ? std::llround((std::strtod(line.c_str() + comma + 1, nullptr) - origin) * 1e7) : -1);
+	}
+	// Pictures a Matroska file times before its clusters' zero, which
+	// ffprobe leaves untimed and its start leaves out: every clip is made
+	// at 25/1 without gaps, so they lie one duration apart before the first
+	// timed one, and the first of them is where the file starts.
+	const auto timed = std::find_if(clip.times.begin(), clip.times.end(), [](NLong time) { return time != -1; });
+	if (timed != clip.times.begin() && timed != clip.times.end())
+	{
+		const auto untimed = static_cast<NLong>(timed - clip.times.begin());
+		const NLong first = *timed - untimed * pictureDuration;
+		for (NLong i = 0; i < untimed; ++i) clip.times[size_t(i)] = first + i * pictureDuration;
+		if (first < 0)
+			for (NLong &time : clip.times)
+				if (time != -1) time -= first;
 	}
 	// libswscale's default conversion, which the kit makes too; every
 	// picture once, none made up for a gap in the times.

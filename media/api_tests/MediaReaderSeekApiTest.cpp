@@ -50,7 +50,8 @@ constexpr const char *h264Seconds = "-f lavfi -i testsrc=size=160x120:rate=25:du
 // before it are decoded, not shown); AVI with B-frames, which stores decode
 // times only (and PCM sound), and such AVIs whose muxer left one time slot
 // empty; a Matroska file whose sound starts before its pictures; one
-// written to a pipe, without a length or an index.
+// written to a pipe, without a length or an index; one whose pictures
+// start before its zero, all in one group of pictures.
 const ClipCase clipCases[] = {
 	{"seek.mp4", h264Seconds},
 	{"seek.mkv", h264Seconds},
@@ -78,6 +79,9 @@ const ClipCase clipCases[] = {
 		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=6 -f lavfi -i sine=frequency=440:duration=6 "
 		"-c:v libx264 -pix_fmt yuv420p -g 25 -c:a libopus"},
 	{"seek-live.mkv", h264Seconds, "", "-c copy -f matroska - >"},
+	{"seek-negative-times.mkv",
+		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -c:v libx264 -pix_fmt yuv420p -bf 2 "
+		"-output_ts_offset -0.5 -avoid_negative_ts disabled"},
 };
 
 const ClipCase &CaseNamed(const std::string &name)

@@ -1,7 +1,7 @@
 // A paused reader of a file closed by bytes that hold no packet: a
 // recorder's zero tail of 4 GiB (sparse) after an MP3 without a header and
-// after FLV, Matroska and AVI written to a pipe, an MPEG-TS and an MPEG-PS,
-// or some tens of MB of random bytes after an FLV written to a pipe.  Each
+// after FLV (4 s and 8 s), Matroska and AVI written to a pipe, an MPEG-TS
+// and an MPEG-PS, or some tens of MB of random bytes after an FLV written to a pipe.  Each
 // row reads the file's real content (to its end, or 25 pictures of 100),
 // leaves the reader running unread for two seconds as a paused player does,
 // then stops it (and frees it), frees it running, cleans the media module up
@@ -63,6 +63,11 @@ const TailCase tailCases[] = {
 	{{"tail-noheader.mp3", "-f lavfi -i sine=frequency=440:duration=1.5 -c:a libmp3lame -write_xing 0"}, nmtAudio},
 	// One key picture: a seek reads on from it through the file.
 	{{"tail-live.flv", H264 "-sc_threshold 0 -g 250", "", "-c copy -f flv - >"}, nmtVideo},
+	// 8 s: the opening's look at the streams ends within the pictures, and
+	// the stop's rewind reads on from the last key packet indexed.
+	{{"tail-live-8s.flv", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=8 -c:v libx264 -pix_fmt yuv420p", "",
+		 "-c copy -f flv - >"},
+		nmtVideo},
 	{{"tail-live.mkv", H264, "", "-c copy -f matroska - >"}, nmtVideo},
 	{{"tail-live.avi", FOUR_SECONDS "-c:v mpeg4 -bf 0", "", "-c copy -f avi - >"}, nmtVideo},
 	{{"tail.ts", H264 "-f mpegts"}, nmtVideo},

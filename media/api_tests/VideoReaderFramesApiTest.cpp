@@ -168,6 +168,15 @@ const ClipCase ruleClips[] = {
 	{"rule-open-gop.mp4", FOUR_SECONDS OPEN_GOP},
 	{"rule-open-gop.mkv", FOUR_SECONDS OPEN_GOP},
 	{"rule-open-gop.ts", FOUR_SECONDS OPEN_GOP},
+	// Times before 0, which a Matroska cluster cannot hold but its blocks
+	// can: the reader's times count from the first picture all the same.
+	{"rule-negative-times.mkv", FOUR_SECONDS H264 "-output_ts_offset -0.5 -avoid_negative_ts disabled"},
+	// With sound that starts with the pictures (no encoder's priming).
+	{"rule-negative-times-sound.mkv",
+		FOUR_SECONDS "-f lavfi -i sine=duration=4 -c:a pcm_s16le " H264 "-output_ts_offset -0.5 -avoid_negative_ts disabled"},
+	// A recorder's pre-allocated zeros after 50 pictures.
+	{"rule-zero-tail.ts",
+		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 " H264 "-f mpegts - | { cat; head -c 1048576 /dev/zero; } >"},
 };
 
 #undef CONTAINERS
@@ -350,7 +359,8 @@ TEST_P(VideoReaderFrameRuleTest, FrameIIsTheRulesPictureInEveryOrder)
 
 // Optimised, the clips above and those of the first table.  Under the
 // sanitizers, whose seeks cost several times more, each kind of clip in
-// Matroska and MP4 and 29.97 in every container: the same code paths.
+// Matroska and MP4, 29.97 in every container and the zero tail (MPEG-TS
+// only): the same code paths.
 std::vector<ClipCase> RuleCases()
 {
 	std::vector<ClipCase> cases;
@@ -360,7 +370,8 @@ std::vector<ClipCase> RuleCases()
 		{
 			const std::string name = clipCase.name;
 			const std::string extension = name.substr(name.rfind('.'));
-			if (extension == ".mkv" || extension == ".mp4" || name.starts_with("rule-2997."))
+			if (extension == ".mkv" || extension == ".mp4" || name.starts_with("rule-2997.") ||
+				name.starts_with("rule-zero-tail."))
 				cases.push_back(clipCase);
 		}
 		return cases;

@@ -85,7 +85,10 @@
 
    Length.  GetLength of a file is where its last picture or sound ends,
    in the reader's own time (which starts at the file's first picture or
-   sound, however late the container starts it), the same on both paths:
+   sound, however late the container starts it, or however early: a
+   Matroska's blocks timed before its zero, which its clusters cannot
+   hold, are read, timed and found by seeks as any others), the same on
+   both paths:
    the length its container states (less the start where the container
    counts from its own zero: Matroska, MP4, FLV), or, where it states none
    or one a writer could not complete (Matroska, AVI or FLV written to a

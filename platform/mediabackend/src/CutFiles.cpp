@@ -50,18 +50,11 @@ bool IndexPastEnd(const AVFormatContext *context, int64_t fileSize)
 	return false;
 }
 
-// A Matroska element's head: its ID, and its size unless it is unknown (all
-// ones: a live recording's).
-struct Element
-{
-	uint32_t id = 0;
-	uint64_t size = 0;
-	bool sized = false;
-	uint64_t body = 0; // where its content begins
-};
+}
 
-// An EBML number of at most maxLength bytes at at; false for bytes that
-// are none.
+namespace Matroska
+{
+
 bool ReadNumber(FILE *file, uint64_t &at, int maxLength, bool keepMarker, uint64_t &value, bool &allOnes)
 {
 	const int first = std::fgetc(file);
@@ -96,7 +89,13 @@ bool ReadElement(FILE *file, uint64_t at, Element &element)
 	return true;
 }
 
-// The elements a Matroska segment holds at its top level.
+bool ReadSegment(FILE *file, Element &segment)
+{
+	Element header;
+	return ReadElement(file, 0, header) && header.id == 0x1A45DFA3 && header.sized &&
+		ReadElement(file, header.body + header.size, segment) && segment.id == 0x18538067;
+}
+
 bool TopLevel(uint32_t id)
 {
 	switch (id)
@@ -116,6 +115,15 @@ bool TopLevel(uint32_t id)
 	}
 }
 
+}
+
+namespace
+{
+
+using Matroska::Element;
+using Matroska::ReadElement;
+using Matroska::TopLevel;
+
 // Whether a Matroska (or WebM) segment, or one of the elements of a segment
 // of unknown size before the first of unknown size, runs past the end of
 // the file.
@@ -124,9 +132,8 @@ bool MatroskaPastEnd(const std::string &fileName, uint64_t fileSize)
 	FILE *file = std::fopen(fileName.c_str(), "rb");
 	if (!file) return false;
 	bool pastEnd = false;
-	Element header, segment;
-	if (ReadElement(file, 0, header) && header.id == 0x1A45DFA3 && header.sized &&
-		ReadElement(file, header.body + header.size, segment) && segment.id == 0x18538067)
+	Element segment;
+	if (Matroska::ReadSegment(file, segment))
 	{
 		if (segment.sized)
 		{

@@ -235,6 +235,7 @@ int OpenFileOnce(const std::string &fileName, uint64_t shown, AVFormatContext **
 			if (const AVCodecID bigEndian = BigEndianPcm(parameters->codec_id); bigEndian != AV_CODEC_ID_NONE)
 				parameters->codec_id = bigEndian;
 		}
+	StartAtEarlyBlocks(**context);
 	return 0;
 }
 
@@ -366,7 +367,7 @@ int64_t FilePackets::PacketlessBytesOf(const AVFormatContext &context)
 	return std::min(limit, largestPacketlessBytes);
 }
 
-FilePackets::FilePackets(AVFormatContext *context) : context_(context)
+FilePackets::FilePackets(AVFormatContext *context) : context_(context), early_(MatroskaEarlyBlocks(*context))
 {
 	bound_.limit = PacketlessBytesOf(*context_);
 	context_->opaque = &bound_;
@@ -391,6 +392,7 @@ int FilePackets::ReadFrame(AVPacket *packet)
 	// demuxer hands out what it still holds and then fails.
 	if (!bound_.ranOut) bound_.runStart = context_->pb ? context_->pb->bytes_read : 0;
 	const int result = ReadPacket(context_, packet);
+	if (result >= 0) TimeEarlyBlock(early_, *context_, *packet);
 	return result < 0 && bound_.ranOut ? AVERROR_EOF : result;
 }
 

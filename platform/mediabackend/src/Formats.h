@@ -5,6 +5,7 @@
 #include "NMediaBackendDecoding.h"
 
 #include <atomic>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -88,6 +89,50 @@ bool RiffBigEndian(const std::string &fileName);
 // Whether a RIFF file's sound or picture data declares more bytes than the
 // file holds.
 bool RiffDataPastEnd(const std::string &fileName);
+namespace Matroska
+{
+// A Matroska element's head: its ID, and its size unless it is unknown (all
+// ones: a live recording's).
+struct Element
+{
+	uint32_t id = 0;
+	uint64_t size = 0;
+	bool sized = false;
+	uint64_t body = 0; // where its content begins
+};
+// An EBML number of at most maxLength bytes at the file's place, which at
+// names and which moves on past it; false for bytes that are none.
+bool ReadNumber(FILE *file, uint64_t &at, int maxLength, bool keepMarker, uint64_t &value, bool &allOnes);
+// The head of the element at at; false where the bytes there are none.
+bool ReadElement(FILE *file, uint64_t at, Element &element);
+// The head of a Matroska (or WebM) file's segment, after its EBML header.
+bool ReadSegment(FILE *file, Element &segment);
+// Whether id is of an element a Matroska segment holds at its top level.
+bool TopLevel(uint32_t id);
+}
+// Blocks a Matroska file times before its zero: a cluster's time cannot be
+// negative but a block's offset from it can, and libavformat leaves such a
+// block untimed.  Each by where its data lies (AVPacket::pos), its stream
+// (-1 where the file's tracks are not its streams one for one) and its time
+// in the stream's units, in the file's order; the walk reads the
+// heads of the elements of the clusters that can hold one (those timed
+// within the largest offset of 0), up to a bound, so it costs about the same
+// whatever the file.  Empty for any other file.
+struct EarlyBlock
+{
+	int64_t pos;
+	int stream;
+	int64_t time;
+	int64_t cluster; // where a key block's cluster begins; -1 for others
+};
+std::vector<EarlyBlock> MatroskaEarlyBlocks(const AVFormatContext &context);
+// A packet libavformat left without a time that is an early block's gets
+// its time (less the codec delay libavformat takes off the others').
+void TimeEarlyBlock(const std::vector<EarlyBlock> &blocks, const AVFormatContext &context, AVPacket &packet);
+// The file's start and its streams' where its early blocks come first, and
+// the index entries of their key pictures, as libavformat would have them
+// were those blocks timed.
+void StartAtEarlyBlocks(AVFormatContext &context);
 class FilePackets;
 // Whether a file libavformat read to its end, through packets, holds less
 // than it says it does: a file cut short.
@@ -222,6 +267,7 @@ private:
 	int SeekFrame(int64_t target);
 
 	AVFormatContext *context_;
+	std::vector<EarlyBlock> early_;
 	std::deque<AVPacket *> ahead_;
 	size_t aheadBytes_ = 0;
 	std::vector<int64_t> ends_; // by stream

@@ -36,15 +36,13 @@ typedef struct NLibraryInfoW_
 N_BEGIN_C
 
 /* Counted start-up and clean-up of the core, called from one thread (program
-   start and exit).  Start it from main (or from the program's own static
-   constructors): the first start arms the core's process-end mark
-   (NProcessEnd.hpp), which a plug-in library's unload code reads to tell the
-   program's end from an unload.  A start made before main from a library's
-   constructor (a library linked or preloaded at start-up) arms it too late
-   in the end's order: a plug-in library loaded at start-up then takes the
-   end for an unload, and the program may crash or hang at its end while its
-   threads are inside that library's module.  Such a program takes the
-   module linked into its device library instead.  NCoreUninit with flag 0
+   start and exit).  It may be started from main, from the program's own
+   static constructors or from a library's constructor before main (a
+   library linked or preloaded at start-up): the first start arms the core's
+   process-end mark (NProcessEnd.hpp), which a plug-in library's unload code
+   reads to tell the program's end from an unload, and the kit's later use
+   on other threads arms it again, so the program may end anywhere whoever
+   started the core.  NCoreUninit with flag 0
    takes the core down fully when the count reaches zero; with a nonzero
    flag it only runs the modules' uninit procedures and keeps the core's
    state. */

@@ -13,9 +13,9 @@
    come and go, with the modules linked in or loaded from a plug-in library:
    it ends normally.  Nothing the library or a module keeps for the process
    is destroyed or waited for then; their threads end with the process.
-   That holds for a plug-in library loaded at start-up (linked or preloaded)
-   only when the core was started from main on (NCore.h): a core started
-   from a library's constructor before main does not cover it.
+   That holds whoever started the core, from main or from a library's
+   constructor before main (NCore.h), with the plug-in library loaded by
+   name, linked or preloaded.
    NCoreUninit, or a plug-in library's unload, is the clean-up a program asks
    for, once nothing runs. */
 

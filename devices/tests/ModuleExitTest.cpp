@@ -6,7 +6,9 @@
 // as a return from main does, or a report callback).  The Prosillica module
 // in each of its forms (linked into NDevices, its plug-in library loaded by
 // name, linked at start-up, preloaded, or loaded before main by another
-// library's constructor) also ends from every place a
+// library's constructor; linked at start-up or preloaded with the core
+// started before main by a preloaded library's constructor) also ends from
+// every place a
 // program ends while two threads read frames and one rescans.  Each run is
 // a child program (ExitChild.h) whose status must be 0: no crash, no abort,
 // no hang (the child's own watchdog ends a hang with status 1).  The moment
@@ -58,8 +60,25 @@ enum class Form
 	cisco,
 	prosillicaLinked, // the plug-in library a NEEDED entry of the program (the exit host)
 	prosillicaPreloaded, // the plug-in library preloaded (LD_PRELOAD), then taken by name
-	prosillicaFromAConstructor // the plug-in library loaded by a preloaded library's constructor, then taken by name
+	prosillicaFromAConstructor, // the plug-in library loaded by a preloaded library's constructor, then taken by name
+	prosillicaLinkedCoreEarly, // as prosillicaLinked, the core started by a preloaded library's constructor
+	prosillicaPreloadedCoreEarly // as prosillicaPreloaded, the core started by a preloaded library's constructor
 };
+
+bool LinksThePlugin(Form form)
+{
+	return form == Form::prosillicaLinked || form == Form::prosillicaLinkedCoreEarly;
+}
+
+bool PreloadsThePlugin(Form form)
+{
+	return form == Form::prosillicaPreloaded || form == Form::prosillicaPreloadedCoreEarly;
+}
+
+bool StartsTheCoreEarly(Form form)
+{
+	return form == Form::prosillicaLinkedCoreEarly || form == Form::prosillicaPreloadedCoreEarly;
+}
 
 using ExitCase = std::tuple<Form, Activity, Ending>;
 
@@ -195,9 +214,10 @@ protected:
 	{
 		// Loaded at start-up: the library was there before main, and the load
 		// by name only finds it.
-		if ((form == Form::prosillicaPreloaded || form == Form::prosillicaFromAConstructor) &&
+		if ((PreloadsThePlugin(form) || form == Form::prosillicaFromAConstructor) &&
 			!dlopen(PROSILLICA_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD))
 			std::_Exit(17);
+		if (StartsTheCoreEarly(form) && !dlopen(PROSILLICA_CORE_STARTER, RTLD_NOW | RTLD_NOLOAD)) std::_Exit(17);
 		ProsillicaSetFrameWait(20);
 		ExitChild::Run(ChildModule(form), activity, ending, delay, Folder(), PROSILLICA_PLUGIN_FILE);
 		std::exit(0);
@@ -218,18 +238,21 @@ TEST_P(ModuleExitTest, TheProgramEndsNormally)
 		// From 20 ms to 200 ms after the threads started.
 		const auto delay = std::chrono::milliseconds(20 + 180 * run / (runs - 1));
 		SCOPED_TRACE("the end " + std::to_string(delay.count()) + " ms after the start");
-		if (form == Form::prosillicaLinked)
+		std::vector<std::string> preloads;
+		if (PreloadsThePlugin(form)) preloads.push_back(PROSILLICA_PLUGIN_FILE);
+		if (form == Form::prosillicaFromAConstructor) preloads.push_back(PROSILLICA_CONSTRUCTOR_LOADER);
+		if (StartsTheCoreEarly(form)) preloads.push_back(PROSILLICA_CORE_STARTER);
+		std::unique_ptr<ChildEnvironment> preloaded;
+		if (!preloads.empty())
+		{
+			std::string value = SanitizerRuntime();
+			for (const std::string &preload : preloads) value += (value.empty() ? "" : " ") + preload;
+			preloaded = std::make_unique<ChildEnvironment>("LD_PRELOAD", value);
+		}
+		if (LinksThePlugin(form))
 		{
 			EXPECT_EQ(RunExitHost(activity, ending, delay), 0);
 			continue;
-		}
-		std::unique_ptr<ChildEnvironment> preloaded;
-		if (form == Form::prosillicaPreloaded || form == Form::prosillicaFromAConstructor)
-		{
-			const std::string runtime = SanitizerRuntime();
-			preloaded = std::make_unique<ChildEnvironment>("LD_PRELOAD",
-				(runtime.empty() ? "" : runtime + " ") +
-					(form == Form::prosillicaPreloaded ? PROSILLICA_PLUGIN_FILE : PROSILLICA_CONSTRUCTOR_LOADER));
 		}
 		EXPECT_EXIT(EndFrom(form, activity, ending, delay), ::testing::ExitedWithCode(0), "");
 	}
@@ -238,7 +261,8 @@ TEST_P(ModuleExitTest, TheProgramEndsNormally)
 std::string CaseName(const ::testing::TestParamInfo<ExitCase> &info)
 {
 	static const char *const forms[] = {"Media", "Prosillica", "ProsillicaPlugin", "Mobotix", "Cisco",
-		"ProsillicaPluginLinkedAtStartUp", "ProsillicaPluginPreloaded", "ProsillicaPluginLoadedByAConstructor"};
+		"ProsillicaPluginLinkedAtStartUp", "ProsillicaPluginPreloaded", "ProsillicaPluginLoadedByAConstructor",
+		"ProsillicaPluginLinkedAtStartUpCoreStartedBeforeMain", "ProsillicaPluginPreloadedCoreStartedBeforeMain"};
 	static const char *const activities[] = {"FrameReaders", "Rescan", "ReportCallback", "CamerasComeAndGo",
 		"Everything", "FrameReadersAndRescan"};
 	static const char *const endings[] = {"FromMain", "FromACallback", "ByAReturnFromMain", "FromAnotherThread",
@@ -268,7 +292,7 @@ std::vector<ExitCase> VendorCases()
 		for (Ending ending : {Ending::exitFromMain, Ending::reportCallback})
 			cases.emplace_back(form, Activity::camerasComeAndGo, ending);
 	for (Form form : {Form::prosillica, Form::prosillicaPlugin, Form::prosillicaLinked, Form::prosillicaPreloaded,
-			 Form::prosillicaFromAConstructor})
+			 Form::prosillicaFromAConstructor, Form::prosillicaLinkedCoreEarly, Form::prosillicaPreloadedCoreEarly})
 		for (Ending ending : {Ending::exitFromMain, Ending::returnFromMain, Ending::otherThread, Ending::reportCallback,
 				 Ending::listener})
 			cases.emplace_back(form, Activity::readersAndRescan, ending);

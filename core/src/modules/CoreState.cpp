@@ -92,8 +92,8 @@ void ReleaseCoreState() noexcept
 // state (and so has to take it down again on failure).
 NResult StartCore(bool *pCreatedState) noexcept
 {
-	// Programs start the core from main on, when the mark's handler comes
-	// to run before the libraries' destructor functions (NProcessEnd.hpp).
+	// The mark is armed here, and again by threads using the kit later
+	// (NProcessEnd.hpp).
 	NProcessEndWatch();
 	*pCreatedState = !NModuleRegistryExists();
 	if (*pCreatedState)
@@ -177,6 +177,7 @@ HNModule NCoreModuleOf(void) noexcept
 
 NResult NCoreThreadInit(void) noexcept
 {
+	NProcessEndWatch();
 	const NInt32 count = ThreadEntryCount();
 	bool stored = false;
 	NResult result;

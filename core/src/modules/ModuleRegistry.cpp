@@ -3,6 +3,7 @@
 #include <NCore.h>
 #include <NList.h>
 #include <NMemory.h>
+#include <NProcessEnd.hpp>
 #include <NScoped.hpp>
 
 #include <pthread.h>
@@ -182,6 +183,9 @@ NResult NModuleRegister(NModuleCreateProc pCreate, HNModule *phModule) noexcept
 
 HNModule NModuleOf(NModuleCreateProc pCreate, HNModule *phModule) noexcept
 {
+	// Every use of a library's types passes here, on every thread that uses
+	// the kit: the process-end mark follows threads made from main on.
+	NProcessEndWatch();
 	if (!phModule)
 		return nullptr;
 	HNModule hModule = __atomic_load_n(phModule, __ATOMIC_ACQUIRE);

@@ -28,14 +28,10 @@
    unregisters it only when the program unloads the library (dlclose),
    never at the process's end, where it neither waits for the plug-in lock
    a rescan may hold nor frees what running threads use.  It tells the end
-   by the core's process-end mark, which the core's start arms (NCoreInit,
-   which programs call from main; NProcessEnd.hpp gives the order), not the
-   library's load: a library loaded at start-up is loaded before main,
-   too early for that, and is unloaded only at the end.  A core started
-   before main, from a library's constructor, arms the mark too early as
-   well (NCore.h): with this library linked at start-up or preloaded, such a
-   program may crash or hang at its end while its threads use the module;
-   it takes the module linked into NDevices instead. */
+   by the core's process-end mark, which the core arms, whoever started it
+   and when (from main or from a library's constructor before main; NCore.h,
+   NProcessEnd.hpp), so that it is set before this library's destructor
+   function runs at the end. */
 
 #include <NTypes.h>
 

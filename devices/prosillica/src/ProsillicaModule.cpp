@@ -784,11 +784,6 @@ static bool CoreStarted() noexcept
 // the core has done nothing wrong: the export registers the module on
 // first use once the core is up, so that load registers nothing and says
 // nothing (a line there could only give the code's bare default text).
-//
-// It does not arm the core's process-end mark (NProcessEnd.hpp): a library
-// loaded at start-up runs this before main, too early for that mark to be
-// set before its own destructor function runs at the end.  The core's
-// start arms it.
 __attribute__((constructor)) static void ProsillicaAttach()
 {
 	NKeptError kept;
@@ -801,10 +796,10 @@ __attribute__((constructor)) static void ProsillicaAttach()
 // program's threads may still be inside the module (a rescan holding the
 // plug-in lock that the unregistration would wait for, an entry, the link
 // and helper threads): nothing is freed or waited for then, and they end
-// with the process.  The end is told by the core's mark, which the core's
-// start armed; a library whose module was never registered (the core never
-// started) has nothing to unregister, and one loaded at start-up is
-// unloaded at the end only.
+// with the process.  The end is told by the core's mark (NProcessEnd.hpp);
+// a library whose module was never registered (the core never started) has
+// nothing to unregister, and one loaded at start-up is unloaded at the end
+// only.
 __attribute__((destructor)) static void ProsillicaDetach()
 {
 	if (NProcessEnding()) return;

@@ -44,6 +44,9 @@ bool Running(pid_t pid)
 		stat.assign(text, std::fread(text, 1, sizeof text - 1, file));
 		std::fclose(file);
 	}
+	// No status to read: the zombie was reaped since the check above (under
+	// CTest the runner of this program reaps every orphan it is handed).
+	if (stat.empty()) return kill(pid, 0) == 0 || errno != ESRCH;
 	const size_t close = stat.rfind(')');
 	return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
 }

@@ -1,5 +1,6 @@
 #include "NetworkTimeouts.h"
 
+#include <NCheck.h>
 #include <NErrors.h>
 
 #include <algorithm>

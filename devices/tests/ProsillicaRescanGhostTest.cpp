@@ -62,6 +62,16 @@ void Changing(HNPlugin, void *pParam)
 	static_cast<Rescan *>(pParam)->Changing();
 }
 
+struct Subscription
+{
+	Subscription(HNPlugin hPluginIn, Rescan *pRescanIn) noexcept : hPlugin(hPluginIn), pRescan(pRescanIn) {}
+	HNPlugin hPlugin;
+	Rescan *pRescan;
+	Subscription(const Subscription &) = delete;
+	Subscription &operator=(const Subscription &) = delete;
+	~Subscription() { NPluginRemoveStateChangingCallback(hPlugin, Changing, pRescan); }
+};
+
 class ProsillicaRescanGhostTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<Action>
 {
 };
@@ -77,6 +87,9 @@ TEST_P(ProsillicaRescanGhostTest, FollowingManagerListsWhatTheVendorHas)
 	rescan.hOther = Manager(ndtCamera, true, false);
 	ASSERT_GE(NPluginAddStateChangingCallback(hPlugin_, Changing, &rescan), 0) << LastErrorMessage();
 	{
+		// Off on every way out, a failed check's too: the fixture's teardown
+		// unplugs the module again, after rescan is gone.
+		const Subscription subscription{hPlugin_, &rescan};
 		CameraChurn churn(9000);
 		for (int r = 0; r < rounds && !HasFatalFailure(); ++r)
 		{
@@ -97,7 +110,6 @@ TEST_P(ProsillicaRescanGhostTest, FollowingManagerListsWhatTheVendorHas)
 			churn.Resume();
 		}
 	}
-	NPluginRemoveStateChangingCallback(hPlugin_, Changing, &rescan);
 	EXPECT_TRUE(rescan.silent.empty()) << rescan.silent.front();
 }
 

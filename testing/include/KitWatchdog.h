@@ -25,7 +25,8 @@
 // process), names the phase a crashed or killed program was in, and ends
 // every process a test started once the program has ended.  The phase after
 // the last test names the tests that failed ("the program's end after its
-// tests, of which 1 failed: Suite.Name"), or says that all passed: a status
+// tests, of which 1 failed: Suite.Name"; the first five, then how many
+// more), or says that all passed: a status
 // of 1 there is GoogleTest's report of those failures, not a fault of the
 // teardown.
 

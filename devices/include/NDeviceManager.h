@@ -57,7 +57,12 @@ N_API HNType NDeviceManagerTypeOf(void) N_NOEXCEPT;
 
 /* deviceTypes: a set of NDeviceType bits or ndtAll.  plugAll plugs every
    wanted module (else only a re-evaluation); autoUpdate makes the list
-   follow the modules' reports (else it changes only on Refresh). */
+   follow the modules' reports (else it changes only on Refresh).  Reports
+   come from the modules' own threads, so an auto-updating list follows the
+   cameras a moment later: once they stop coming and going it lists exactly
+   those its modules have, without a further refresh (a camera that went
+   while a plug announced it is listed unavailable at once and leaves the
+   list once the plug is over). */
 N_API NResult NDeviceManagerCreate(NDeviceType deviceTypes, NBool plugAll, NBool autoUpdate,
 	HNDeviceManager *phDeviceManager) N_NOEXCEPT;
 N_API NResult NDeviceManagerGetDeviceCount(HNDeviceManager hDeviceManager, NInt *pValue) N_NOEXCEPT;

@@ -160,6 +160,20 @@ protected:
 		return hImage;
 	}
 
+	// The manager's device count once it is expected, or its count after
+	// 10 s: the removal of a camera that went while a plug announced it
+	// comes from a refresh after the plug, on a thread of its own.
+	static NInt CountOnceSettled(HNDeviceManager hManager, NInt expected)
+	{
+		NInt count = -1;
+		for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);;
+			 std::this_thread::sleep_for(std::chrono::milliseconds(1)))
+		{
+			EXPECT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
+			if (count == expected || std::chrono::steady_clock::now() > end) return count;
+		}
+	}
+
 	// The plug-in plugged again after an unplug: a plug that meets the
 	// unplug's aftermath may fail, and a later one works.
 	void PlugAgain()

@@ -1,6 +1,8 @@
 // A camera that goes while the Prosillica module's plug is announcing it:
 // once the plug is over no manager lists it as available, whether the plug
-// came from a program's thread or from the making of a manager.
+// came from a program's thread or from the making of a manager, and soon
+// after no manager lists it at all, though no vendor event or rescan
+// follows.
 
 #include "ProsillicaFixture.h"
 
@@ -68,7 +70,14 @@ TEST_P(ProsillicaPlugLossTest, ACameraGoneDuringThePlugIsListedByNoManager)
 	{
 		EXPECT_EQ(AvailableIn(hNew), 0) << "the manager whose making plugged the module";
 	}
-	EXPECT_EQ(AvailableIn(Manager(ndtCamera, true, true)), 0) << "a manager made after the plug";
+	const HNDeviceManager hAfter = Manager(ndtCamera, true, true);
+	EXPECT_EQ(AvailableIn(hAfter), 0) << "a manager made after the plug";
+	EXPECT_EQ(CountOnceSettled(hWatcher, 0), 0) << "the manager that heard of it";
+	if (hNew)
+	{
+		EXPECT_EQ(CountOnceSettled(hNew, 0), 0) << "the manager whose making plugged the module";
+	}
+	EXPECT_EQ(CountOnceSettled(hAfter, 0), 0) << "a manager made after the plug";
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugs, ProsillicaPlugLossTest,

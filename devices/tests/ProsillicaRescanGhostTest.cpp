@@ -6,6 +6,9 @@
 // they name are gone and the plug made new ones.  An auto-updating manager
 // still lists exactly the cameras the vendor library has once the cameras
 // stop coming and going: no addition is counted twice and no removal lost.
+// A removal that the plug found while it announced the camera comes from a
+// refresh after the plug, on a thread of its own, so the manager is given a
+// bounded while to settle (CountOnceSettled).
 
 #include "ProsillicaFixture.h"
 
@@ -101,9 +104,7 @@ TEST_P(ProsillicaRescanGhostTest, FollowingManagerListsWhatTheVendorHas)
 			// added it has removed.
 			churn.Pause();
 			PlugAgain();
-			NInt count = 0;
-			ASSERT_GE(NDeviceManagerGetDeviceCount(hFollowing, &count), 0);
-			ASSERT_EQ(count, 1) << "the vendor library has one camera";
+			ASSERT_EQ(CountOnceSettled(hFollowing, 1), 1) << "the vendor library has one camera";
 			NBool available = NFalse;
 			ASSERT_GE(NDeviceIsAvailable(DeviceAt(hFollowing, 0), &available), 0);
 			EXPECT_TRUE(available);

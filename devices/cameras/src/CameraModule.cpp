@@ -303,7 +303,7 @@ void CameraModule::ReportGone(std::vector<CameraDevice *> going, const NDeviceMa
 void CameraModule::Announce(std::vector<CameraDevice *> added, const NDeviceManagerCallbacks *pCallbacks,
 	HNPlugin hPlugin, unsigned plug, bool atPlug) noexcept
 {
-	bool anyGoing = false;
+	bool anyGoing = false, lossLeft = false;
 	for (CameraDevice *&pDevice : added)
 	{
 		CameraDevice *const device = pDevice;
@@ -317,11 +317,12 @@ void CameraModule::Announce(std::vector<CameraDevice *> added, const NDeviceMana
 		// Found gone by another refresh meanwhile: this thread reports that,
 		// except inside a plug, which may run within the library's making
 		// of a manager, where a loss would be refused as a report of
-		// another kind: the next refresh reports it again, with the
-		// removal.  The loss is told now all the same, so that the library
-		// marks the device unavailable at once.
+		// another kind: a refresh after the plug reports it again, with the
+		// removal (RefreshAfterPlug).  The loss is told now all the same, so
+		// that the library marks the device unavailable at once.
 		const bool lossDue = pDevice && pDevice->going && atPlug;
 		if (lossDue) pDevice->lossDue = true;
+		lossLeft = lossLeft || lossDue;
 		if (pDevice && (!pDevice->going || atPlug))
 		{
 			pDevice->inReport = false;
@@ -333,6 +334,29 @@ void CameraModule::Announce(std::vector<CameraDevice *> added, const NDeviceMana
 		if (lossDue && pCallbacks && StillPlugged(plug)) pCallbacks->ReportDeviceLost(device, hPlugin, nullptr);
 	}
 	if (anyGoing) ReportGone(std::move(added), pCallbacks, hPlugin, plug);
+	if (lossLeft) RefreshAfterPlug(plug);
+}
+
+void CameraModule::RefreshAfterPlug(unsigned plug) noexcept
+{
+	// The vendor's event that found the camera gone has returned, and the
+	// cameras may stop coming and going now: no refresh may follow on its
+	// own.  The job's reports wait for the plug-in lock, so they run once the
+	// plug is over; nothing waits for the job but the module's clean-up, and
+	// an unplug meanwhile (or a later plug) leaves it nothing to report.
+	const NResult result = CameraJob::Detach([this, plug] {
+		NKeptError kept;
+		NMonitorEnter(&lock_);
+		if (!IsPlugged() || plugs_ != plug)
+		{
+			NMonitorExit(&lock_);
+			return;
+		}
+		const NResult refreshed = Refresh(true);
+		if (refreshed < 0) NErrorSuppress(refreshed);
+	});
+	// Without its thread the removal waits for the module's next refresh.
+	if (result < 0) NErrorSuppress(result);
 }
 
 void CameraModule::EndReports(CameraDevice *pDevice) noexcept

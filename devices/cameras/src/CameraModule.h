@@ -199,6 +199,11 @@ private:
 	// that another refresh found gone meanwhile as ReportGone does.
 	void Announce(std::vector<CameraDevice *> added, const NDeviceManagerCallbacks *pCallbacks, HNPlugin hPlugin,
 		unsigned plug, bool atPlug) noexcept;
+	// Refreshes, on a job thread, the list of a plug that left a device's
+	// removal to the next refresh (a loss found while it announced the
+	// device): the removal is reported once the plug is over, even when no
+	// vendor event or rescan follows.
+	void RefreshAfterPlug(unsigned plug) noexcept;
 	// A refresh's reports of a device that an unplug took meanwhile are
 	// over: the device's memory goes now, unless the unplug still retires it
 	// (then the unplug frees it).

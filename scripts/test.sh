@@ -91,6 +91,7 @@ threaded_suites=(
   Files/GraphSeekRaceTest
   DirectShowRtspSource
   Codecs/DirectShowRtspTest
+  Servers/RtspSilentServer
   DirectShowSampler
   DirectShowSoundTest
   Files/DirectShowSoundFileTest

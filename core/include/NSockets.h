@@ -66,6 +66,15 @@ N_API NResult NSocketCreate(NAddressFamily addressFamily, NSocketType type, NInt
 
 N_API NResult NSocketConnectA(HNSocket hSocket, const NAChar *szHost, NInt port) N_NOEXCEPT;
 N_API NResult NSocketConnectW(HNSocket hSocket, const NWChar *szHost, NInt port) N_NOEXCEPT;
+/* NSocketConnectA for a caller that may stop waiting for the peer: while
+   the connection is awaited (at most the send time-out, as with
+   NSocketConnectA), pGiveUp(pParam) is asked on the calling thread at least
+   every 100 ms, and once it answers NTrue the attempt is dissolved, the
+   socket stays unconnected and the call fails with socket error 10004.
+   pGiveUp must not block; NULL waits as NSocketConnectA does. */
+typedef NBool (*NSocketGiveUpProc)(void *pParam);
+N_API NResult NSocketConnectOrGiveUpA(HNSocket hSocket, const NAChar *szHost, NInt port, NSocketGiveUpProc pGiveUp,
+	void *pParam) N_NOEXCEPT;
 /* A NULL host binds to every local address. */
 N_API NResult NSocketBindA(HNSocket hSocket, const NAChar *szHost, NInt port) N_NOEXCEPT;
 N_API NResult NSocketBindW(HNSocket hSocket, const NWChar *szHost, NInt port) N_NOEXCEPT;

@@ -277,6 +277,66 @@ TEST_P(SocketLoopback, AddressInUseIsASocketError)
 
 INSTANTIATE_TEST_SUITE_P(Families, SocketLoopback, ::testing::ValuesIn(loopbacks), LoopbackName);
 
+// A listener whose accept queue one connection, never taken, fills: the
+// kernel drops the next SYN, so the next connect waits until a repeated
+// SYN finds room.
+struct FullQueue
+{
+	Socket server = Create(nafIPv4, nstStream, tcp);
+	NInt port = -1;
+	Socket first = Create(nafIPv4, nstStream, tcp);
+
+	FullQueue()
+	{
+		if (NSocketBindA(server.get(), "127.0.0.1", 0) != N_OK || NSocketListen(server.get(), 0) != N_OK) return;
+		const NInt bound = BoundPort(server.get());
+		if (NSocketConnectA(first.get(), "127.0.0.1", bound) == N_OK) port = bound;
+	}
+};
+
+// A caller that may give up waits for a connect whose SYN is dropped (the
+// accept queue full) as long as it wants, and no longer: once it gives up
+// the call ends within a slice of the wait, the attempt is dissolved, and
+// the socket connects again once the peer has room.  One that never gives
+// up keeps the send time-out's bound.
+NBool GiveUpAfter(void *pAsks)
+{
+	return --*static_cast<int *>(pAsks) <= 0 ? NTrue : NFalse;
+}
+
+TEST(Socket, AConnectEndsWhenItsCallerGivesUp)
+{
+	FullQueue full;
+	const NInt port = full.port;
+	ASSERT_GE(port, 0);
+	Socket second = Create(nafIPv4, nstStream, tcp);
+	const NInt waitMs = 60000;
+	ASSERT_EQ(N_OK, NSocketSetOption(second.get(), N_SOCKET_LEVEL_SOCKET, nsoSendTimeout, &waitMs, sizeof waitMs));
+	int asks = 3;
+	const auto start = std::chrono::steady_clock::now();
+	EXPECT_TRUE(IsSocketError(NSocketConnectOrGiveUpA(second.get(), "127.0.0.1", port, GiveUpAfter, &asks), 10004,
+		M::AtConnect));
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the connect outlasted its caller";
+	EXPECT_EQ(asks, 0) << "asked again after it gave up";
+	NBool connected = NTrue;
+	EXPECT_EQ(N_OK, NSocketIsConnected(second.get(), &connected));
+	EXPECT_FALSE(connected);
+
+	const NInt shortMs = 300;
+	ASSERT_EQ(N_OK, NSocketSetOption(second.get(), N_SOCKET_LEVEL_SOCKET, nsoSendTimeout, &shortMs, sizeof shortMs));
+	int never = 1 << 30;
+	EXPECT_TRUE(IsSocketError(NSocketConnectOrGiveUpA(second.get(), "127.0.0.1", port, GiveUpAfter, &never), 10060,
+		M::AtConnect));
+
+	HNSocket hAccepted = nullptr;
+	ASSERT_EQ(N_OK, NSocketAccept(full.server.get(), &hAccepted));
+	Socket accepted(hAccepted);
+	ASSERT_EQ(N_OK, NSocketSetOption(second.get(), N_SOCKET_LEVEL_SOCKET, nsoSendTimeout, &waitMs, sizeof waitMs));
+	EXPECT_EQ(N_OK, NSocketConnectOrGiveUpA(second.get(), "127.0.0.1", port, GiveUpAfter, &never));
+	EXPECT_EQ(N_OK, NSocketIsConnected(second.get(), &connected));
+	EXPECT_TRUE(connected);
+}
+
 // A signal that interrupts connect does not end the attempt: the kernel goes
 // on connecting, and so must the call, instead of failing and leaving the
 // socket neither connected nor free to connect again.
@@ -288,14 +348,9 @@ TEST(Socket, InterruptedConnectFollowsTheConnectionToItsEnd)
 	action.sa_flags = 0; // no SA_RESTART: the signal makes connect return EINTR
 	ASSERT_EQ(0, sigaction(SIGUSR1, &action, &previous));
 
-	// With the accept queue full the kernel drops the next SYN, so the next
-	// connect blocks until a repeated SYN finds room.
-	Socket server = Create(nafIPv4, nstStream, tcp);
-	ASSERT_EQ(N_OK, NSocketBindA(server.get(), "127.0.0.1", 0));
-	ASSERT_EQ(N_OK, NSocketListen(server.get(), 0));
-	const NInt port = BoundPort(server.get());
-	Socket first = Create(nafIPv4, nstStream, tcp);
-	ASSERT_EQ(N_OK, NSocketConnectA(first.get(), "127.0.0.1", port));
+	FullQueue full;
+	const NInt port = full.port;
+	ASSERT_GE(port, 0);
 	Socket second = Create(nafIPv4, nstStream, tcp);
 	std::atomic<bool> started{false};
 	NResult result = 1;
@@ -308,7 +363,7 @@ TEST(Socket, InterruptedConnectFollowsTheConnectionToItsEnd)
 	pthread_kill(connecting.native_handle(), SIGUSR1);
 	std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	HNSocket hAccepted = nullptr;
-	ASSERT_EQ(N_OK, NSocketAccept(server.get(), &hAccepted));
+	ASSERT_EQ(N_OK, NSocketAccept(full.server.get(), &hAccepted));
 	Socket accepted(hAccepted);
 	connecting.join();
 	sigaction(SIGUSR1, &previous, nullptr);

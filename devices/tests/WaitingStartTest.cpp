@@ -29,9 +29,13 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -303,10 +307,25 @@ INSTANTIATE_TEST_SUITE_P(Calls, WaitingStartTest,
 // caller's wait ends at once, and so does the start's own wait for the
 // camera, so that its thread and socket end soon after, not when the
 // camera's wait runs out, and nothing is left for the clean-up to wait for.
+// The media camera's stream may fall silent at any of its steps: at the
+// connect (a camera that drops it), after the description (its SETUP then
+// waits) or after the SETUP (its PLAY then waits).  A description that
+// gives the picture size has the SETUP and PLAY sent when the reader
+// starts, one without it when the reader is made (to read the size).
+enum class Peer
+{
+	silent,
+	silentAtSetup,
+	silentAtPlay,
+	dropsConnects
+};
+
 struct AbandonCase
 {
 	const char *name;
 	const Module *pModule;
+	Peer peer;
+	bool sized = true;
 };
 
 void PrintTo(const AbandonCase &row, std::ostream *pOut)
@@ -314,20 +333,112 @@ void PrintTo(const AbandonCase &row, std::ostream *pOut)
 	*pOut << row.name;
 }
 
+// An RTSP camera with one JPEG stream (of 640x480 pictures when sized)
+// that answers every request up to the one whose method is silentAt.
+std::string RtspAnswer(const std::string &request, const std::string &silentAt, bool sized)
+{
+	if (request.rfind(silentAt + " ", 0) == 0) return "";
+	const size_t at = request.find("CSeq: ");
+	if (at == std::string::npos) return "";
+	std::string answer = "RTSP/1.0 200 OK\r\nCSeq: " + request.substr(at + 6, request.find("\r\n", at) - at - 6) + "\r\n";
+	if (request.rfind("DESCRIBE ", 0) == 0)
+	{
+		const std::string sdp = std::string("v=0\r\ns=Door\r\nm=video 0 RTP/AVP 26\r\n")
+			+ (sized ? "a=x-dimensions:640,480\r\n" : "") + "a=control:trackID=0\r\n";
+		return answer + "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+	}
+	if (request.rfind("SETUP ", 0) == 0) return answer + "Session: 12345678\r\nTransport: RTP/AVP;unicast\r\n\r\n";
+	return answer + "\r\n";
+}
+
+// A camera whose every connect is dropped: a listener whose queue one
+// connection, never taken, fills, so that the next SYN finds no room.
+class DroppingCamera
+{
+public:
+	DroppingCamera(const std::string &ip, int port) : listener_(KitTest::LoopbackListener(ip, port))
+	{
+		filler_ = socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in address{};
+		address.sin_family = AF_INET;
+		address.sin_port = htons(static_cast<uint16_t>(port));
+		inet_pton(AF_INET, ip.c_str(), &address.sin_addr);
+		dropping_ = listener_ >= 0 && filler_ >= 0 && listen(listener_, 0) == 0
+			&& connect(filler_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+		expected_ = Hex(address.sin_addr.s_addr, 8) + ":" + Hex(static_cast<unsigned>(port), 4);
+	}
+	~DroppingCamera()
+	{
+		if (filler_ >= 0) close(filler_);
+		if (listener_ >= 0) close(listener_);
+	}
+	bool Dropping() const { return dropping_; }
+	// Until a new connect to the camera waits for its answer (a socket in
+	// SYN-SENT towards it that no earlier call saw: the one before may
+	// still be on its way out); the per-test guard bounds the wait.
+	void WaitForConnect()
+	{
+		while (!NewConnect()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+
+private:
+	static std::string Hex(unsigned value, int digits)
+	{
+		char text[16];
+		std::snprintf(text, sizeof text, "%0*X", digits, value);
+		return text;
+	}
+	// /proc/net/tcp writes an IPv4 address as the bytes in memory, read
+	// as a little-endian number.
+	bool NewConnect()
+	{
+		std::ifstream table("/proc/net/tcp");
+		std::string line;
+		std::getline(table, line);
+		while (std::getline(table, line))
+		{
+			std::istringstream fields(line);
+			std::string slot, local, remote, state, queues, timer, retransmits, user, timeout, inode;
+			fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> user >> timeout >> inode;
+			if (state == "02" && remote == expected_ && seen_.insert(inode).second) return true;
+		}
+		return false;
+	}
+
+	int listener_ = -1, filler_ = -1;
+	bool dropping_ = false;
+	std::string expected_;
+	std::set<std::string> seen_;
+};
+
 class AbandonedStartTest : public CameraWaitTest, public ::testing::WithParamInterface<AbandonCase>
 {
 };
 
 TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
 {
-	const Module &module = *GetParam().pModule;
+	const AbandonCase &row = GetParam();
+	const Module &module = *row.pModule;
 	// The camera's own waits are far longer than the bounds below (the
 	// stream's, which the media library keeps, are 10 s).
 	CiscoSetPeerWait(120000);
 	MobotixSetWaits(120000, 5000);
 	const std::string ip = KitTest::ProcessLoopbackAddress();
-	pPeer_ = std::make_unique<KitTest::SilentPeer>(ip, module.port);
-	ASSERT_TRUE(pPeer_->Listening()) << ip << ":" << module.port;
+	std::unique_ptr<DroppingCamera> pDropping;
+	if (row.peer == Peer::dropsConnects)
+	{
+		pDropping = std::make_unique<DroppingCamera>(ip, module.port);
+		ASSERT_TRUE(pDropping->Dropping()) << ip << ":" << module.port;
+	}
+	else
+	{
+		const std::string silentAt = row.peer == Peer::silentAtSetup ? "SETUP" : "PLAY";
+		pPeer_ = row.peer == Peer::silent ?
+			std::make_unique<KitTest::SilentPeer>(ip, module.port) :
+			std::make_unique<KitTest::SilentPeer>(ip, module.port,
+				[silentAt, sized = row.sized](const std::string &request) { return RtspAnswer(request, silentAt, sized); });
+		ASSERT_TRUE(pPeer_->Listening()) << ip << ":" << module.port;
+	}
 	const NModuleDeviceHandle hDevice = PlugOne(module);
 	ASSERT_NE(hDevice, nullptr);
 	const NDeviceModuleOperations ops = Ops();
@@ -338,7 +449,11 @@ TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
 	{
 		NResult started = N_OK;
 		std::thread starting([&] { started = ops.StartCameraCapturing(hDevice, CountChange, Object()); });
-		pPeer_->WaitForConnections(round);
+		// The start waits for the camera where the camera falls silent.
+		if (pDropping)
+			pDropping->WaitForConnect();
+		else
+			pPeer_->WaitForConnections(round);
 		EXPECT_GE(ops.StopCameraCapturing(hDevice, Object()), 0) << LastMessage();
 		starting.join();
 		EXPECT_EQ(started, N_E_INVALID_OPERATION);
@@ -352,7 +467,7 @@ TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
 		if (i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 		threadsNow = Entries("/proc/self/task");
 		// The peer's own ends of the connections are this process's too.
-		descriptorsNow = Entries("/proc/self/fd") - pPeer_->Taken();
+		descriptorsNow = Entries("/proc/self/fd") - (pPeer_ ? pPeer_->Taken() : 0);
 		settled = threadsNow <= threads && descriptorsNow <= descriptors;
 	}
 	EXPECT_TRUE(settled) << "5 s after " << rounds << " stopped starts: " << threadsNow << " threads (" << threads
@@ -367,7 +482,13 @@ TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, AbandonedStartTest,
-	::testing::Values(AbandonCase{"Cisco", &cisco}, AbandonCase{"Mobotix", &mobotix}, AbandonCase{"MediaUrl", &mediaUrl}),
+	::testing::Values(AbandonCase{"Cisco", &cisco, Peer::silent}, AbandonCase{"Mobotix", &mobotix, Peer::silent},
+		AbandonCase{"MediaUrl", &mediaUrl, Peer::silent},
+		AbandonCase{"MediaUrlSilentAfterDescribe", &mediaUrl, Peer::silentAtSetup},
+		AbandonCase{"MediaUrlSilentAfterSetup", &mediaUrl, Peer::silentAtPlay},
+		AbandonCase{"MediaUrlUnsizedSilentAfterDescribe", &mediaUrl, Peer::silentAtSetup, false},
+		AbandonCase{"MediaUrlUnsizedSilentAfterSetup", &mediaUrl, Peer::silentAtPlay, false},
+		AbandonCase{"MediaUrlConnectUnanswered", &mediaUrl, Peer::dropsConnects}),
 	[](const ::testing::TestParamInfo<AbandonCase> &info) { return std::string(info.param.name); });
 
 // In a child process of its own, whose user may start no thread (root

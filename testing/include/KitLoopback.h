@@ -6,7 +6,9 @@
 // shards and single-test entries run the same tables at once, each in a
 // process of its own.
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,7 +38,15 @@ int LoopbackListener(const std::string &ip, int port);
 class SilentPeer
 {
 public:
+	// What a peer says to a request (the text up to its blank line) before
+	// it falls silent; an empty answer: silent from that request on.
+	using Script = std::function<std::string(const std::string &request)>;
+
 	SilentPeer(const std::string &ip, int port);
+	// A peer that answers each connection's requests, in turn, by script
+	// until it says nothing; the connection counts as taken from then on.
+	// A connection that its client closes first is closed.
+	SilentPeer(const std::string &ip, int port, Script script);
 	SilentPeer(const SilentPeer &) = delete;
 	SilentPeer &operator=(const SilentPeer &) = delete;
 	~SilentPeer();
@@ -54,7 +64,12 @@ public:
 
 private:
 	void Take();
+	// Answers by the script until it falls silent; false when the client
+	// went first.
+	bool Serve(int fd);
 
+	Script script_;
+	std::atomic<bool> closing_{false};
 	int listener_ = -1;
 	bool listening_ = false;
 	std::thread thread_;

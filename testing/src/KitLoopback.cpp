@@ -1,8 +1,10 @@
 #include "KitLoopback.h"
 
 #include <arpa/inet.h>
+#include <utility>
 #include <unistd.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace KitTest
@@ -31,6 +33,13 @@ SilentPeer::SilentPeer(const std::string &ip, int port)
 	if (listening_) thread_ = std::thread([this] { Take(); });
 }
 
+SilentPeer::SilentPeer(const std::string &ip, int port, Script script) : script_(std::move(script))
+{
+	listener_ = LoopbackListener(ip, port);
+	listening_ = listener_ >= 0;
+	if (listening_) thread_ = std::thread([this] { Take(); });
+}
+
 SilentPeer::~SilentPeer()
 {
 	Close();
@@ -51,6 +60,7 @@ size_t SilentPeer::Taken()
 void SilentPeer::Close()
 {
 	if (listener_ < 0) return;
+	closing_ = true;
 	// Wakes the accept, so the taking thread ends.
 	shutdown(listener_, SHUT_RDWR);
 	if (thread_.joinable()) thread_.join();
@@ -60,12 +70,48 @@ void SilentPeer::Close()
 	taken_.clear();
 }
 
+bool SilentPeer::Serve(int fd)
+{
+	// A request larger than this is no test's: the peer falls silent.
+	constexpr size_t largest = 65536;
+	std::string received;
+	for (;;)
+	{
+		const size_t end = received.find("\r\n\r\n");
+		if (end == std::string::npos)
+		{
+			if (received.size() > largest) return true;
+			// The wait for the client's next bytes ends with Close.
+			pollfd entry{fd, POLLIN, 0};
+			if (poll(&entry, 1, 100) == 0)
+			{
+				if (closing_) return false;
+				continue;
+			}
+			char chunk[2048];
+			const ssize_t count = recv(fd, chunk, sizeof chunk, 0);
+			if (count <= 0) return false;
+			received.append(chunk, static_cast<size_t>(count));
+			continue;
+		}
+		const std::string answer = script_(received.substr(0, end + 4));
+		received.erase(0, end + 4);
+		if (answer.empty()) return true;
+		if (send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.size())) return false;
+	}
+}
+
 void SilentPeer::Take()
 {
 	for (;;)
 	{
 		const int fd = accept(listener_, nullptr, nullptr);
 		if (fd < 0) return;
+		if (script_ && !Serve(fd))
+		{
+			close(fd);
+			continue;
+		}
 		std::lock_guard<std::mutex> held(mutex_);
 		taken_.push_back(fd);
 		came_.notify_all();

@@ -1,6 +1,7 @@
 #include <NErrors.h>
 #include <NSockets.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <netinet/in.h>
@@ -13,6 +14,8 @@
 #include "net/NSocketObject.h"
 #include "net/NSocketOptions.h"
 #include "net/NSocketResolve.h"
+
+#include <chrono>
 
 static_assert(int{SOCK_STREAM} == int{nstStream} && int{SOCK_DGRAM} == int{nstDatagram} && int{SOCK_RAW} == int{nstRaw}
 	&& int{SOCK_RDM} == int{nstReliablyDeliveredMessages}, "socket types reach the platform unchanged");
@@ -95,34 +98,76 @@ void AbandonConnect(int descriptor)
 	connect(descriptor, &unspecified, sizeof(unspecified));
 }
 
-// An interrupted connect goes on in the kernel: wait for its end as an
-// uninterrupted one would (up to the socket's send time-out, which limits
-// connect too) and take its outcome.  0 or the errno of the failure.
-int FinishInterruptedConnect(int descriptor)
+// The socket's send time-out, which limits connect too: milliseconds, or -1
+// for none.
+int ConnectLimit(int descriptor)
 {
 	timeval limit{};
 	socklen_t limitSize = sizeof(limit);
-	int timeoutMs = -1;
-	if (getsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, &limitSize) == 0 && (limit.tv_sec || limit.tv_usec))
+	if (getsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, &limitSize) != 0 || (!limit.tv_sec && !limit.tv_usec))
+		return -1;
+	const long long ms = static_cast<long long>(limit.tv_sec) * 1000 + (limit.tv_usec + 999) / 1000;
+	return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+// A connect under way goes on in the kernel: wait for its end as a blocking
+// connect would (up to the socket's send time-out, counted from started)
+// and take its outcome.  A caller that may give up (pGiveUp) is asked
+// between slices of the wait, so that it never waits on a silent peer
+// longer than a slice after it gave up (gaveUp then says so).  0 or the
+// errno of the failure; EINPROGRESS when the time ran out.
+int FinishConnect(int descriptor, std::chrono::steady_clock::time_point started, NSocketGiveUpProc pGiveUp,
+	void *pParam, bool &gaveUp)
+{
+	constexpr int sliceMs = 100;
+	const int limitMs = ConnectLimit(descriptor);
+	for (;;)
 	{
-		const long long ms = static_cast<long long>(limit.tv_sec) * 1000 + (limit.tv_usec + 999) / 1000;
-		timeoutMs = ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+		if (pGiveUp && pGiveUp(pParam))
+		{
+			gaveUp = true;
+			return EINTR;
+		}
+		int waitMs = limitMs;
+		if (limitMs >= 0)
+		{
+			const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+				std::chrono::steady_clock::now() - started).count();
+			waitMs = spent >= limitMs ? 0 : static_cast<int>(limitMs - spent);
+		}
+		const bool sliced = pGiveUp && (waitMs < 0 || waitMs > sliceMs);
+		pollfd entry{descriptor, POLLOUT, 0};
+		const int ready = RetryInterrupted([&] { return poll(&entry, 1, sliced ? sliceMs : waitMs); });
+		if (ready < 0)
+			return errno;
+		if (ready == 0)
+		{
+			if (sliced) continue;
+			return EINPROGRESS;
+		}
+		int err = 0;
+		socklen_t errSize = sizeof(err);
+		if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &err, &errSize) != 0)
+			return errno;
+		return err;
 	}
-	pollfd entry{descriptor, POLLOUT, 0};
-	const int ready = RetryInterrupted([&] { return poll(&entry, 1, timeoutMs); });
-	if (ready < 0)
+}
+
+// Starts a connect without waiting for it; 0, EINPROGRESS while it goes on,
+// or the errno of the failure.
+int ConnectWithoutWaiting(int descriptor, const sockaddr *pAddress, socklen_t addressSize)
+{
+	const int flags = fcntl(descriptor, F_GETFL);
+	if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0)
 		return errno;
-	if (ready == 0)
-		return EINPROGRESS;
-	int err = 0;
-	socklen_t errSize = sizeof(err);
-	if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &err, &errSize) != 0)
-		return errno;
+	const int err = connect(descriptor, pAddress, addressSize) == 0 ? 0 : errno;
+	fcntl(descriptor, F_SETFL, flags);
 	return err;
 }
 
 template <typename TChar>
-NResult Connect(HNSocket hSocket, const TChar *szHost, NInt port)
+NResult Connect(HNSocket hSocket, const TChar *szHost, NInt port, NSocketGiveUpProc pGiveUp = nullptr,
+	void *pParam = nullptr)
 {
 	NErrorClear();
 	N_CHECK_TYPE(hSocket, NSocketTypeOf);
@@ -135,16 +180,22 @@ NResult Connect(HNSocket hSocket, const TChar *szHost, NInt port)
 		return NSetError(N_E_INVALID_OPERATION, "Socket is listening");
 	addrinfo *pList;
 	N_CHECK(NSocketResolve(pSocket, szHost, port, &pList));
-	int result = connect(pSocket->descriptor, pList->ai_addr, pList->ai_addrlen);
-	int err = result == 0 ? 0 : errno;
+	const auto started = std::chrono::steady_clock::now();
+	int err;
+	if (pGiveUp)
+		err = ConnectWithoutWaiting(pSocket->descriptor, pList->ai_addr, pList->ai_addrlen);
+	else
+		err = connect(pSocket->descriptor, pList->ai_addr, pList->ai_addrlen) == 0 ? 0 : errno;
 	freeaddrinfo(pList);
-	if (err == EINTR)
-		err = FinishInterruptedConnect(pSocket->descriptor);
+	bool gaveUp = false;
+	if (err == EINTR || (pGiveUp && err == EINPROGRESS))
+		err = FinishConnect(pSocket->descriptor, started, pGiveUp, pParam, gaveUp);
 	if (err != 0)
 	{
-		// A time-out leaves the attempt running in the background; dissolve
-		// it so that the socket really stays unconnected.
-		if (err == EINPROGRESS)
+		// A time-out or a caller that gave up leaves the attempt running in
+		// the background; dissolve it so that the socket really stays
+		// unconnected.
+		if (err == EINPROGRESS || gaveUp)
 			AbandonConnect(pSocket->descriptor);
 		return NSocketSetErrno(err, "   at connect");
 	}
@@ -253,6 +304,12 @@ NResult NSocketConnectA(HNSocket hSocket, const NAChar *szHost, NInt port) noexc
 NResult NSocketConnectW(HNSocket hSocket, const NWChar *szHost, NInt port) noexcept
 {
 	return Connect(hSocket, szHost, port);
+}
+
+NResult NSocketConnectOrGiveUpA(HNSocket hSocket, const NAChar *szHost, NInt port, NSocketGiveUpProc pGiveUp,
+	void *pParam) noexcept
+{
+	return Connect(hSocket, szHost, port, pGiveUp, pParam);
 }
 
 NResult NSocketBindA(HNSocket hSocket, const NAChar *szHost, NInt port) noexcept

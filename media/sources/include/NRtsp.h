@@ -57,14 +57,18 @@ N_API NResult RtspGetPacket(HRtsp hRtsp, NByte **ppPacket, NInt *pPacketSize) N_
 /* The calling thread's interrupt, for a caller that may stop waiting for
    the server while this thread waits (a media reader made over the network
    on a thread of its own).  While one is set, every wait of the client on
-   this thread for its server (a receive or send in a create, SETUP, PLAY
-   or keep-alive, a packet a reader's set-up reads) asks pInterrupted at
-   least every 100 ms, and one it answers NTrue ends the call at once with
-   -7 "The wait for the RTSP server was given up", which is not reported to
-   the error-report callbacks: its caller is gone.  A connect is not asked
-   and keeps its own bound (10 s).  pInterrupted runs on this thread with
-   pParam and must not block.  NULL clears it; it is the thread's alone and
-   never lasts past the thread. */
+   this thread for its server (a create's connect, a receive or send in a
+   create, SETUP, PLAY or keep-alive, a packet a reader's set-up reads) asks
+   pInterrupted at least every 100 ms, and one it answers NTrue ends the
+   call at once with -7 "The wait for the RTSP server was given up", which
+   is not reported to the error-report callbacks: its caller is gone.  A
+   wait it never ends keeps its own bound (10 s).  A media reader made or
+   called on this thread takes it on for the calls its own thread makes on
+   this thread's behalf (the stream's opening, SETUP and PLAY), so
+   pInterrupted runs with pParam on this thread or on a thread this thread
+   waits for, and never after this thread stopped waiting; it must not
+   block.  NULL clears it; it is the thread's alone and never lasts past
+   the thread. */
 typedef NBool (*RtspInterruptProc)(void *pParam);
 N_API NResult RtspSetThreadInterrupt(RtspInterruptProc pInterrupted, void *pParam) N_NOEXCEPT;
 

@@ -50,6 +50,26 @@ struct DirectShowReader::Request
 	HNMediaFormat format = nullptr;
 	HNMediaFormat *formats = nullptr;
 	NInt count = 0;
+	// The sender's interrupt, asked for the request's waits on a stream's
+	// server while the sender waits for the answer: never after it stopped
+	// waiting, as what the interrupt reads may then be gone.  A sender that
+	// left gave up.
+	std::mutex senderLock;
+	RtspTimeouts::Interrupt senderInterrupt = RtspTimeouts::ThreadInterrupt();
+	bool senderGone = false;
+
+	static NBool SenderGaveUp(void *pRequest) noexcept
+	{
+		Request &request = *static_cast<Request *>(pRequest);
+		std::lock_guard<std::mutex> held(request.senderLock);
+		return request.senderGone ? NTrue : request.senderInterrupt.pInterrupted(request.senderInterrupt.pParam);
+	}
+
+	void SenderLeaves()
+	{
+		std::lock_guard<std::mutex> held(senderLock);
+		senderGone = true;
+	}
 
 	void Release()
 	{
@@ -131,6 +151,7 @@ NResult DirectShowReader::Send(NInt32 opcode, void *argument0, void *argument1, 
 			SMTO_NORMAL, requestTimeout, &answer))
 	{
 		DWORD error = GetLastError();
+		request->SenderLeaves();
 		// Only a request that timed out may still be answered.
 		if (error != ERROR_TIMEOUT) request->Release();
 		request->Release();
@@ -197,8 +218,13 @@ LRESULT DirectShowReader::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
 	case requestMessage:
 	{
 		auto *request = reinterpret_cast<Request *>(lParam);
+		// The request may wait for a stream's server (a start's SETUP and
+		// PLAY) on behalf of a sender that may give up meanwhile.
+		const bool asks = request->senderInterrupt.pInterrupted != nullptr;
+		if (asks) RtspSetThreadInterrupt(Request::SenderGaveUp, request);
 		NResult result = reader && reader->graph_ ? reader->Handle(*request) :
 													NSetError(N_E_INVALID_OPERATION, "The reader has no graph");
+		if (asks) RtspSetThreadInterrupt(nullptr, nullptr);
 		request->result = result;
 		if (result < 0) request->error = NErrorRelease();
 		request->Release();

@@ -13,11 +13,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <ostream>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace RtspClientCases
 {
@@ -185,16 +192,78 @@ TEST_F(RtspClient, HostileServersEndWithinTheBound)
 	EXPECT_EQ(external, 10060);
 }
 
-// A caller that gives up while the server is silent: the create's wait
-// ends with it, long before the server's 10 s, and nothing is reported.
+// A server that takes the connection and says nothing, or one whose
+// connects are dropped: a listener whose queue one connection, never
+// taken, fills, so that the next SYN finds no room.
+enum class Silence
+{
+	afterConnect,
+	atConnect
+};
+
+class SilentServer
+{
+public:
+	explicit SilentServer(Silence silence)
+	{
+		if (silence == Silence::afterConnect)
+		{
+			pScripted_ = std::make_unique<ScriptedRtspServer>("silence");
+			url_ = pScripted_->Url();
+			return;
+		}
+		listener_ = socket(AF_INET, SOCK_STREAM, 0);
+		filler_ = socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in address{};
+		address.sin_family = AF_INET;
+		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t size = sizeof address;
+		if (bind(listener_, reinterpret_cast<sockaddr *>(&address), size) != 0 || listen(listener_, 0) != 0
+			|| getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size) != 0
+			|| connect(filler_, reinterpret_cast<sockaddr *>(&address), size) != 0)
+			return;
+		url_ = "rtsp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/live";
+	}
+	~SilentServer()
+	{
+		if (filler_ >= 0) close(filler_);
+		if (listener_ >= 0) close(listener_);
+	}
+	// Empty when the server could not be made.
+	const std::string &Url() const { return url_; }
+
+private:
+	std::unique_ptr<ScriptedRtspServer> pScripted_;
+	int listener_ = -1, filler_ = -1;
+	std::string url_;
+};
+
+struct SilenceCase
+{
+	const char *name;
+	Silence silence;
+};
+
+void PrintTo(const SilenceCase &row, std::ostream *pOut)
+{
+	*pOut << row.name;
+}
+
+class RtspSilentServer : public RtspClient, public ::testing::WithParamInterface<SilenceCase>
+{
+};
+
 NBool GaveUp(void *pGaveUp)
 {
 	return static_cast<std::atomic<bool> *>(pGaveUp)->load() ? NTrue : NFalse;
 }
 
-TEST_F(RtspClient, ACallerThatGivesUpEndsTheWaitForASilentServer)
+// A caller that gives up while the server is silent: the create's wait
+// ends with it, long before the server's 10 s, and nothing is reported.
+TEST_P(RtspSilentServer, ACallerThatGivesUpEndsTheWait)
 {
-	ScriptedRtspServer silent("silence");
+	SilentServer silent(GetParam().silence);
+	ASSERT_FALSE(silent.Url().empty());
 	std::atomic<bool> gaveUp{false};
 	KitTest::StderrCapture capture;
 	ASSERT_EQ(RtspSetThreadInterrupt(GaveUp, &gaveUp), N_OK);
@@ -214,6 +283,34 @@ TEST_F(RtspClient, ACallerThatGivesUpEndsTheWaitForASilentServer)
 	EXPECT_LT(took, std::chrono::seconds(5)) << "the wait went on after its caller gave up";
 	EXPECT_EQ(capture.Text(), "");
 }
+
+// A caller that may give up but does not keeps the peer wait: the create
+// fails when it runs out, as a socket wait that ran out.
+TEST_P(RtspSilentServer, ACallerThatStaysWaitsThePeerWait)
+{
+	SilentServer silent(GetParam().silence);
+	ASSERT_FALSE(silent.Url().empty());
+	std::atomic<bool> gaveUp{false};
+	KitTest::StderrCapture capture;
+	RtspTimeouts::SetPeerMillisecondsForTest(500);
+	ASSERT_EQ(RtspSetThreadInterrupt(GaveUp, &gaveUp), N_OK);
+	HRtsp hRtsp = nullptr;
+	const NResult created = RtspCreate(silent.Url().c_str(), &hRtsp);
+	RtspSetThreadInterrupt(nullptr, nullptr);
+	EXPECT_LT(created, 0);
+	EXPECT_NE(created, N_E_INVALID_OPERATION);
+	EXPECT_EQ(hRtsp, nullptr);
+	HNError hInner = nullptr;
+	ASSERT_EQ(NErrorGetInnerError(NErrorGetLast(), &hInner), N_OK);
+	ASSERT_NE(hInner, nullptr);
+	NInt external = 0;
+	EXPECT_EQ(NErrorGetExternalError(hInner, &external), N_OK);
+	EXPECT_EQ(external, 10060);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RtspSilentServer,
+	::testing::Values(SilenceCase{"AfterConnect", Silence::afterConnect}, SilenceCase{"AtConnect", Silence::atConnect}),
+	[](const ::testing::TestParamInfo<SilenceCase> &info) { return std::string(info.param.name); });
 
 TEST_F(RtspClient, SilenceAfterPlayEndsTheTake)
 {

@@ -136,6 +136,11 @@ NResult WaitFor(HNSocket hSocket, const Deadline &deadline, Transfer transfer)
 	}
 }
 
+NBool AskInterrupt(void *) noexcept
+{
+	return RtspTimeouts::Interrupted() ? NTrue : NFalse;
+}
+
 class Client
 {
 public:
@@ -187,7 +192,12 @@ NResult Client::Open(const Url &url)
 	N_CHECK(NSocketCreate(nafIPv4, nstStream, 0, 0, &hSocket));
 	bool cut = false;
 	N_CHECK(SetNextWait(hSocket, deadline, cut));
-	N_CHECK(Waited(NSocketConnectA(hSocket, host.c_str(), serverPort), cut));
+	// A caller that gave up stops the connect too, not only the exchange.
+	const NResult connected = RtspTimeouts::ThreadInterrupt().pInterrupted ?
+		NSocketConnectOrGiveUpA(hSocket, host.c_str(), serverPort, AskInterrupt, nullptr) :
+		NSocketConnectA(hSocket, host.c_str(), serverPort);
+	if (N_FAILED(connected) && RtspTimeouts::Interrupted()) return RtspTimeouts::GaveUp();
+	N_CHECK(Waited(connected, cut));
 	std::string answer;
 	N_CHECK(Ask(Start("OPTIONS", requestUrl) + "\r\n", answer, deadline));
 	N_CHECK(Ask(Start("DESCRIBE", requestUrl) + "Accept: application/sdp\r\n\r\n", answer, deadline));

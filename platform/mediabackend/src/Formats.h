@@ -188,6 +188,13 @@ int OpenFile(const std::string &fileName, AVFormatContext **context);
 // file's where a stream's end is not known).
 int64_t FileLength(const std::string &fileName, const AVFormatContext &context,
 	std::vector<int64_t> *streamEnds = nullptr);
+// The length an open file's container states, less the file's start where
+// it counts from the container's zero (as FileLength believes it); -1 where
+// it states none.
+int64_t StatedLength(const AVFormatContext &context);
+// Where the packets of an open file's end end (FileLength's bounded read of
+// its tail, in the same time); -1 where that finds none or cannot say.
+int64_t TailPacketsEnd(const std::string &fileName, const AVFormatContext &context);
 bool DescribeStream(const AVStream *stream, StreamInfo &info);
 // The file's length and streams, each stream's end among them (FileLength).
 FileInfo DescribeFile(const std::string &fileName, const AVFormatContext &context);

@@ -149,7 +149,9 @@ bool PacketWhole(const AVStream &stream, const AVPacket &packet);
 // or reach it without the index (which a recording writes last), a FLAC
 // file whose metadata blocks run past its end or end with it though
 // STREAMINFO counts samples, an MP3 whose Xing, Info or VBRI frame counts
-// frames and that ends before the first of them is whole.
+// frames and that ends before the first of them is whole, a Matroska file
+// that ends before its first cluster though its segment runs past the end
+// or (a recording under way) its Info states a duration.
 bool HeadCutShort(const std::string &fileName);
 // The next packet of an open file: av_read_frame's answer, asked again
 // while it answers "try again" (EAGAIN) having read on.  An MPEG-TS demuxer

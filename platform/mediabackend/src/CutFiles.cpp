@@ -177,9 +177,9 @@ bool StatesDuration(FILE *file, const Element &info)
 // end.  A writer that cannot go back leaves the segment's size unknown,
 // and one that has not gone back yet (a recording under way, or stopped
 // before it could) too; a writer that completes each element before it
-// writes it (the muxer of a recording with -flush_packets) then leaves a
-// file that ends where an element ends, whose Info may state the duration
-// it was told to record.
+// writes it (ffmpeg's muxer writes a cluster once it is whole) then leaves
+// a file that ends where an element ends, whose Info may state the
+// duration it was told to record.
 struct SegmentEnd
 {
 	// The segment, or one of the elements of a segment of unknown size
@@ -242,6 +242,7 @@ bool MatroskaDurationUnreached(const AVFormatContext &context, const std::string
 	if (!end.elementsWhole || !end.statesDuration) return false;
 	const int64_t stated = StatedLength(context);
 	if (stated <= 0) return false;
+	if (!end.clusters) return true;
 	int64_t unit = 0;
 	for (unsigned i = 0; i < context.nb_streams; ++i)
 		unit = std::max(unit, DurationOf(1, context.streams[i]->time_base));
@@ -592,8 +593,9 @@ bool HeadCutShort(const std::string &fileName)
 	struct stat status;
 	const uint64_t fileSize = fstat(fileno(file), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
 	const SegmentEnd segmentEnd = MatroskaSegmentEnd(file, fileSize);
-	// A Matroska file that ends before its first cluster, though it states
-	// how long it lasts: a recording copied before its first pictures.
+	// A Matroska file whose segment or an element of it runs past its end,
+	// or that ends before its first cluster though it states how long it
+	// lasts: a recording copied before its first pictures.
 	const bool cut = BoxesCutShort(file, fileSize) || FlacBlocksCutShort(file, fileSize) ||
 		Mp3HeadCutShort(file, fileSize) || segmentEnd.pastEnd ||
 		(segmentEnd.elementsWhole && !segmentEnd.clusters && segmentEnd.statesDuration);

@@ -79,6 +79,46 @@ inline constexpr Path paths[] = {{"session", 1u}, {"graph", 2u}};
 
 Held OpenVideo(const std::string &file, NUInt32 sourceFlags);
 
+// What a read of a file cut short fails with (-92).
+inline constexpr char cutShort[] =
+	"The file is cut short: it ends before all that it says it holds, and its streams cannot be read past its end.";
+
+// A python3 program that keeps of a Matroska file (its first argument, or
+// "-": standard input to standard output) its head and the whole clusters
+// among its first (second argument; all where none is given), as a copy of
+// a recording taken while it is written holds them: the writer writes a
+// cluster once it is whole.  It has no single quote, so that it may stand
+// within a shell's single quotes.
+inline constexpr char keepWholeClusters[] = R"(import sys
+name = sys.argv[1]
+keep = int(sys.argv[2]) if len(sys.argv) > 2 else -1
+d = (sys.stdin.buffer if name == "-" else open(name, "rb")).read()
+def number(at, marker):
+    n = 1
+    while not d[at] & (0x80 >> (n - 1)): n += 1
+    v = d[at] if marker else d[at] & ((0x80 >> (n - 1)) - 1)
+    for k in range(1, n): v = v << 8 | d[at + k]
+    return v, n
+def element(at):
+    i, a = number(at, True)
+    s, b = number(at + a, False)
+    return i, at + a + b + s
+at = element(0)[1]
+a = number(at, True)[1]
+at += a + number(at + a, False)[1]
+end, clusters = at, 0
+while at < len(d):
+    try: i, after = element(at)
+    except IndexError: break
+    if after > len(d): break
+    if i == 0x1F43B675:
+        if clusters == keep: break
+        clusters += 1
+    end = at = after
+if name == "-": sys.stdout.buffer.write(d[:end])
+else: open(name, "wb").write(d[:end])
+)";
+
 }
 
 #endif

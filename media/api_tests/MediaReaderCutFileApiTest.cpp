@@ -92,8 +92,7 @@ TEST(MediaReaderCutFileApi, EveryPictureBeforeTheCutIsHandedOut)
 	}
 }
 
-const char cutShort[] =
-	"The file is cut short: it ends before all that it says it holds, and its streams cannot be read past its end.";
+using ClipPictures::cutShort;
 
 // How many pictures ffprobe decodes of a file's video.
 int ProbedPictures(const std::string &file)
@@ -152,6 +151,9 @@ struct Container
 	// A python3 program that rewrites the file (its one argument) as a live
 	// recorder writes it, or nothing.
 	const char *rewrite = "";
+	// Whether a copy cut short holds only whole clusters (Matroska), as a
+	// copy of a recording taken while it is written does.
+	bool copiedWhileWritten = false;
 };
 
 const char sources[] = "-f lavfi -i testsrc=size=160x120:rate=25:duration=8 -f lavfi -i sine=sample_rate=8000:duration=8 ";
@@ -199,7 +201,10 @@ const Container cutContainers[] = {
 	{"WebM", "webm", "-c:v libvpx -deadline realtime -cpu-used 8 -g 25 -c:a libopus", true},
 	{"MkvWrittenLive", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac", false, unsizedMatroska},
 	{"Flv", "flv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -ar 44100", true},
-	{"FlvWrittenLive", "flv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -ar 44100", false, unsizedFlv}};
+	{"FlvWrittenLive", "flv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -ar 44100", false, unsizedFlv},
+	// A recording whose writer states the duration it was told to record
+	// before its first cluster and sizes the segment only at its end.
+	{"MkvRecordingUnderWay", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -t 8 -f matroska - >", true, "", true}};
 
 // A whole file of the container, made once.
 std::string WholeFile(const Container &container, VideoTest::ScratchFolder &folder)
@@ -255,6 +260,12 @@ TEST_P(CutFileApiTest, EndsAsWhatTheFileSaysItHolds)
 	const std::string file = c.percent == 100 ? whole
 		: CutCopy(whole, c.percent, std::string("cut-") + std::to_string(c.percent) + "-" + c.container->name + "." +
 				  c.container->extension);
+	if (c.percent < 100 && c.container->copiedWhileWritten)
+	{
+		const std::string program = Folder().Path("keep-whole-clusters.py");
+		std::ofstream(program) << ClipPictures::keepWholeClusters;
+		ASSERT_EQ(std::system(("python3 '" + program + "' '" + file + "'").c_str()), 0);
+	}
 	const int probed = ProbedPictures(file);
 	ASSERT_GT(probed, 0);
 	if (c.percent == 100)
@@ -425,9 +436,11 @@ INSTANTIATE_TEST_SUITE_P(Files, CountedSoundApiTest, ::testing::ValuesIn(Counted
 // how much it holds (MPEG-TS: its tables and the start of its first
 // picture) the end of a whole file with no picture, as ffmpeg reads it; an
 // MP4 whose index was to come at its end, after the cut (also one whose
-// data runs "to the end of the file"), a FLAC cut in its metadata and an
-// MP3 cut in the frame after its Info frame are refused as cut short, not
-// as a type nobody reads.
+// data runs "to the end of the file"), a FLAC cut in its metadata, an MP3
+// cut in the frame after its Info frame and a Matroska cut before its
+// first cluster (its segment sized past the cut, or a recording under way
+// that states its duration) are refused as cut short, not as a type nobody
+// reads.
 struct EarlyCutCase
 {
 	const char *name;
@@ -498,11 +511,16 @@ open(sys.argv[1], 'wb').write(d)
 
 std::vector<EarlyCutCase> EarlyCutCases()
 {
+	// The Matroska head alone: no cluster kept.
+	static const std::string headOnly = "import sys\nsys.argv[2:] = [\"0\"]\n" + std::string(ClipPictures::keepWholeClusters);
 	const EarlyCutCase files[] = {{"H264TsAt564", "ts", h264, 564, false}, {"H264TsAt1000", "ts", h264, 1000, false},
 		{"Mp4IndexAtEnd", "mp4", h264, 0, true}, {"Mp4DataToTheEnd", "mp4", h264, 0, true, mdatToTheEnd},
 		// 8,192 bytes of padding follow STREAMINFO; the Info frame ends at 462.
 		{"FlacAt443", "flac", "-vn -ar 44100 -c:a flac", 443, true},
-		{"Mp3InfoAt489", "mp3", "-vn -ar 44100 -c:a libmp3lame -b:a 128k", 489, true}};
+		{"Mp3InfoAt489", "mp3", "-vn -ar 44100 -c:a libmp3lame -b:a 128k", 489, true},
+		{"MkvHeadOnly", "mkv", h264, 0, true, headOnly.c_str()},
+		{"MkvRecordingHeadOnly", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -t 8 -f matroska - >", 0, true,
+			headOnly.c_str()}};
 	std::vector<EarlyCutCase> cases;
 	for (const EarlyCutCase &file : files)
 		for (NUInt32 sourceFlags : {1u, 2u})

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -391,6 +392,89 @@ std::string CaseName(const ::testing::TestParamInfo<Case> &info)
 
 INSTANTIATE_TEST_SUITE_P(Clips, VideoReaderFrameRuleTest,
 	::testing::Combine(::testing::ValuesIn(ClipPictures::paths), ::testing::ValuesIn(RuleCases())), CaseName);
+
+// A copy of a recording taken while it is written: its head states the
+// 10 s it was told to record, its one whole cluster the first pictures.
+// The count is the head's; a frame within the pictures is ffmpeg's
+// picture, a frame past them fails, saying the file is cut short, read in a
+// fresh reader or after the frames before it, on both paths; so does the
+// media reader set past them.
+const ClipCase &RecordingUnderWay()
+{
+	static const std::string make = "-f lavfi -i testsrc2=size=160x120:rate=25 -t 10 -c:v libx264 -pix_fmt yuv420p "
+									"-f matroska - | python3 -c '" + std::string(ClipPictures::keepWholeClusters) + "' - 1 >";
+	static const ClipCase clipCase{"recording-under-way.mkv", make.c_str()};
+	return clipCase;
+}
+
+class VideoReaderRecordingTest : public ::testing::TestWithParam<Path>
+{
+};
+
+TEST_P(VideoReaderRecordingTest, FramesPastItsPicturesFailAsCutShort)
+{
+	const Path &path = GetParam();
+	const Clip &clip = ClipPictures::MadeClip(RecordingUnderWay());
+	const auto pictures = NInt(clip.times.size());
+	ASSERT_GT(pictures, 2) << clip.path;
+	ASSERT_LT(pictures, 100) << clip.path;
+	const VideoTest::ToolOutput stated =
+		VideoTest::RunTool("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + clip.path + "'");
+	ASSERT_EQ(stated.status, 0);
+	const auto statedFrames = NInt(std::lround(std::strtod(stated.Text().c_str(), nullptr) * 25));
+	EXPECT_EQ(statedFrames, 250);
+	const auto open = [&]
+	{
+		Held mediaReader = ClipPictures::OpenVideo(clip.path, path.sourceFlags);
+		HNVideoReader hReader = nullptr;
+		EXPECT_EQ(NVideoReaderCreateFromMediaReader(mediaReader, &hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
+		if (hReader) mediaReader.release();
+		return Held(hReader);
+	};
+	// Each frame: its picture, or the failure.
+	const auto check = [&](HNVideoReader hReader, NInt index, const char *how)
+	{
+		HNImage hFrame = nullptr;
+		const NResult result = NVideoReaderReadFrame(hReader, index, &hFrame);
+		Held frame(hFrame);
+		if (index < pictures)
+		{
+			EXPECT_EQ(result, 0) << how << " frame " << index << ": " << KitTest::ErrorMessage(NErrorGetLast());
+			EXPECT_TRUE(frame && ClipPictures::HoldsPicture(clip, size_t(index), hFrame)) << how << " frame " << index;
+			return;
+		}
+		EXPECT_EQ(result, N_E_COM) << how << " frame " << index;
+		EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), ClipPictures::cutShort) << how << " frame " << index;
+		EXPECT_FALSE(frame) << how << " frame " << index;
+	};
+	{
+		Held reader = open();
+		ASSERT_TRUE(reader);
+		NInt count = 0;
+		ASSERT_EQ(NVideoReaderGetFrameCount(reader, &count), 0);
+		EXPECT_EQ(count, statedFrames);
+		for (NInt index : {pictures - 2, pictures - 1, pictures, pictures - 1, pictures + 1, 0})
+			check(reader, index, "in turn");
+	}
+	for (NInt index : {0, pictures / 2, pictures - 1, pictures, NInt(30), NInt(100), statedFrames - 1})
+	{
+		Held reader = open();
+		ASSERT_TRUE(reader);
+		check(reader, index, "alone");
+	}
+	Held mediaReader = ClipPictures::OpenVideo(clip.path, path.sourceFlags);
+	ASSERT_EQ(NMediaReaderSetPosition(mediaReader, NLong(pictures + 25) * ClipPictures::pictureDuration), 0)
+		<< KitTest::ErrorMessage(NErrorGetLast());
+	ASSERT_EQ(NMediaReaderStart(mediaReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	HNImage hImage = nullptr;
+	EXPECT_EQ(NMediaReaderReadImage(mediaReader, nullptr, nullptr, &hImage), N_E_COM);
+	EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), ClipPictures::cutShort);
+	Held image(hImage);
+	EXPECT_FALSE(image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, VideoReaderRecordingTest, ::testing::ValuesIn(ClipPictures::paths),
+	[](const auto &info) { return std::string(info.param.name); });
 
 }
 

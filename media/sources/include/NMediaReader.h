@@ -55,7 +55,11 @@
    it holds more than it does: an index, a RIFF size of any RIFF form
    (RIFX, RF64's and BW64's ds64 sizes, Wave64), an AIFF or AIFF-C FORM or
    'SSND' size, an AU header's data size, a CAF 'data' size, the file size
-   an FLV's onMetaData gives, a Matroska size past its end, or a count of
+   an FLV's onMetaData gives, a Matroska size past its end, the duration
+   the head of a Matroska recording under way states (its segment not yet
+   sized, its clusters whole: a copy taken while it is written, or a
+   recording that stopped) that its blocks end before (the packets of its
+   end read again as for the length, within the same bound), or a count of
    samples that the stream falls short of: a FLAC file's STREAMINFO total
    or an MP3's Xing, Info or VBRI frame count, less one frame for an MP3,
    as writers differ on whether the count takes in the frame that holds
@@ -76,7 +80,9 @@
    whose data runs "to the end of the file" with no index before it; a
    FLAC cut in its metadata, or ending with it though STREAMINFO counts
    samples; an MP3 whose Xing, Info or VBRI frame counts frames, cut
-   before the first whole one) is refused with -92 and the same "The file
+   before the first whole one; a Matroska that ends before its first
+   cluster though its segment runs past the end or its head states a
+   duration) is refused with -92 and the same "The file
    is cut short: ..." on both paths when the reader is made.  Bytes after a RIFF file's RIFF chunk are passed over, unread
    (an AVI's further RIFF parts are read), and so are bytes between
    packets that hold none (zeros closing or within an MPEG-TS) up to the

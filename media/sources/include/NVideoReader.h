@@ -28,7 +28,12 @@
    whose length is where the last picture ends (NMediaReader.h), sound that
    runs on after them; over a media reader of both the count runs to the
    end of the sound.  The last picture stays to the length, so every index
-   within the count gives a picture.  The rate is the media
+   within the count gives a picture, unless the file is cut short
+   (NMediaReader.h: its length is what it states, its pictures end
+   before): a frame past the end of its last picture fails as the media
+   reader's read there does, with -92 "The file is cut short: ...", in
+   whatever order frames are read, while the frames within its pictures
+   read as in a whole file.  The rate is the media
    reader's current video format's; a format without a usable rate counts
    as 30 frames a second.  The filter graph gives a rate as the nearest
    fraction with a denominator up to 9 (29.97 as 30/1, 59.94 as 539/9), so

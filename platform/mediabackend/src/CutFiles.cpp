@@ -2,7 +2,8 @@
 // file still being written, a file truncated while it is read) as it ends a
 // whole one.  Where the file says how much it holds (an index listing its
 // samples, the sizes of a RIFF file's data or of a Matroska segment and its
-// elements, the sample data's size in AIFF, AU and CAF, the file size an
+// elements, the duration a Matroska file whose segment its writer had not
+// yet sized states, the sample data's size in AIFF, AU and CAF, the file size an
 // FLV's onMetaData gives, the samples a FLAC file's STREAMINFO counts, the
 // frames an MP3's Xing, Info or VBRI header counts) the two are told apart
 // at its end; a file that says nothing of its length (MPEG-TS, Matroska or
@@ -124,41 +125,6 @@ using Matroska::Element;
 using Matroska::ReadElement;
 using Matroska::TopLevel;
 
-// Whether a Matroska (or WebM) segment, or one of the elements of a segment
-// of unknown size before the first of unknown size, runs past the end of
-// the file.
-bool MatroskaPastEnd(const std::string &fileName, uint64_t fileSize)
-{
-	FILE *file = std::fopen(fileName.c_str(), "rb");
-	if (!file) return false;
-	bool pastEnd = false;
-	Element segment;
-	if (Matroska::ReadSegment(file, segment))
-	{
-		if (segment.sized)
-		{
-			pastEnd = segment.body + segment.size > fileSize;
-		}
-		else
-		{
-			Element element;
-			uint64_t at = segment.body;
-			for (int elements = 0; elements < walkedEntries && at < fileSize && ReadElement(file, at, element) &&
-				 TopLevel(element.id) && element.sized;
-				 ++elements, at = element.body + element.size)
-			{
-				if (element.body + element.size > fileSize)
-				{
-					pastEnd = true;
-					break;
-				}
-			}
-		}
-	}
-	std::fclose(file);
-	return pastEnd;
-}
-
 // The sizes of the sound forms besides RIFF's, all big-endian: AIFF and
 // AIFF-C (a FORM chunk of chunks, the samples in 'SSND'), AU (a header
 // that gives the samples' offset and size) and CAF (64-bit chunk sizes
@@ -175,6 +141,113 @@ uint64_t BigEndian(const unsigned char *bytes, int count)
 bool ReadBytes(FILE *file, uint64_t at, unsigned char *bytes, size_t count)
 {
 	return fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0 && std::fread(bytes, 1, count, file) == count;
+}
+
+// Whether a Matroska Info element states a duration above 0.
+bool StatesDuration(FILE *file, const Element &info)
+{
+	Element element;
+	uint64_t at = info.body;
+	for (int elements = 0; elements < walkedEntries && at < info.body + info.size && ReadElement(file, at, element) &&
+		 element.sized;
+		 ++elements, at = element.body + element.size)
+	{
+		if (element.id != 0x4489) continue; // Duration: a 4- or 8-byte float
+		unsigned char bytes[8];
+		if ((element.size != 4 && element.size != 8) || !ReadBytes(file, element.body, bytes, element.size)) return false;
+		double duration = 0;
+		if (element.size == 4)
+		{
+			const auto bits = static_cast<uint32_t>(BigEndian(bytes, 4));
+			float single = 0;
+			std::memcpy(&single, &bits, sizeof single);
+			duration = single;
+		}
+		else
+		{
+			const uint64_t bits = BigEndian(bytes, 8);
+			std::memcpy(&duration, &bits, sizeof duration);
+		}
+		return duration > 0;
+	}
+	return false;
+}
+
+// What the top level of a Matroska (or WebM) segment says of the file's
+// end.  A writer that cannot go back leaves the segment's size unknown,
+// and one that has not gone back yet (a recording under way, or stopped
+// before it could) too; a writer that completes each element before it
+// writes it (ffmpeg's muxer writes a cluster once it is whole) then leaves
+// a file that ends where an element ends, whose Info may state the
+// duration it was told to record.
+struct SegmentEnd
+{
+	// The segment, or one of the elements of a segment of unknown size
+	// before the first of unknown size, runs past the end of the file.
+	bool pastEnd = false;
+	// A segment of unknown size whose elements all have theirs and end at
+	// the end of the file: what it holds is whole, however much it states.
+	bool elementsWhole = false;
+	bool clusters = false; // among those elements
+	bool statesDuration = false; // its Info does
+};
+
+SegmentEnd MatroskaSegmentEnd(FILE *file, uint64_t fileSize)
+{
+	SegmentEnd end;
+	Element segment;
+	if (!Matroska::ReadSegment(file, segment)) return end;
+	if (segment.sized)
+	{
+		end.pastEnd = segment.body + segment.size > fileSize;
+		return end;
+	}
+	Element element;
+	uint64_t at = segment.body;
+	int elements = 0;
+	for (; elements < walkedEntries && at < fileSize && ReadElement(file, at, element) && TopLevel(element.id) &&
+		 element.sized;
+		 ++elements, at = element.body + element.size)
+	{
+		if (element.body + element.size > fileSize)
+		{
+			end.pastEnd = true;
+			return end;
+		}
+		end.clusters = end.clusters || element.id == 0x1F43B675;
+		// (Read before the walk moves the file on.)
+		if (element.id == 0x1549A966 && StatesDuration(file, element)) end.statesDuration = true;
+	}
+	end.elementsWhole = at == fileSize && elements < walkedEntries;
+	return end;
+}
+
+SegmentEnd MatroskaSegmentEnd(const std::string &fileName, uint64_t fileSize)
+{
+	FILE *file = std::fopen(fileName.c_str(), "rb");
+	if (!file) return {};
+	const SegmentEnd end = MatroskaSegmentEnd(file, fileSize);
+	std::fclose(file);
+	return end;
+}
+
+// Whether a Matroska file whose elements are whole but whose segment was
+// never sized ends before the duration its Info states: it holds less than
+// its writer meant to write, as a copy of a recording under way does.
+// Where the packets end is read as the length is where the container
+// states none; the two agree to the container's time unit (rounded on
+// both sides) in a whole file.
+bool MatroskaDurationUnreached(const AVFormatContext &context, const std::string &fileName, const SegmentEnd &end)
+{
+	if (!end.elementsWhole || !end.statesDuration) return false;
+	const int64_t stated = StatedLength(context);
+	if (stated <= 0) return false;
+	if (!end.clusters) return true;
+	int64_t unit = 0;
+	for (unsigned i = 0; i < context.nb_streams; ++i)
+		unit = std::max(unit, DurationOf(1, context.streams[i]->time_base));
+	const int64_t packetsEnd = TailPacketsEnd(fileName, context);
+	return packetsEnd >= 0 && packetsEnd + 2 * unit < stated;
 }
 
 // Whether the chunks from at on (tags of 4 bytes, sizes of sizeBytes)
@@ -519,7 +592,13 @@ bool HeadCutShort(const std::string &fileName)
 	if (!file) return false;
 	struct stat status;
 	const uint64_t fileSize = fstat(fileno(file), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
-	const bool cut = BoxesCutShort(file, fileSize) || FlacBlocksCutShort(file, fileSize) || Mp3HeadCutShort(file, fileSize);
+	const SegmentEnd segmentEnd = MatroskaSegmentEnd(file, fileSize);
+	// A Matroska file whose segment or an element of it runs past its end,
+	// or that ends before its first cluster though it states how long it
+	// lasts: a recording copied before its first pictures.
+	const bool cut = BoxesCutShort(file, fileSize) || FlacBlocksCutShort(file, fileSize) ||
+		Mp3HeadCutShort(file, fileSize) || segmentEnd.pastEnd ||
+		(segmentEnd.elementsWhole && !segmentEnd.clusters && segmentEnd.statesDuration);
 	std::fclose(file);
 	return cut;
 }
@@ -531,8 +610,9 @@ bool CutShort(const AVFormatContext *context, const FilePackets &packets)
 	if (fileName.empty() || stat(fileName.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
 	const int64_t fileSize = static_cast<int64_t>(status.st_size);
 	if (const double stated = FlvStatedSize(fileName); stated >= 0) return stated > static_cast<double>(fileSize);
-	return IndexPastEnd(context, fileSize) || RiffDataPastEnd(fileName) ||
-		MatroskaPastEnd(fileName, static_cast<uint64_t>(fileSize)) ||
+	const SegmentEnd segmentEnd = MatroskaSegmentEnd(fileName, static_cast<uint64_t>(fileSize));
+	return IndexPastEnd(context, fileSize) || RiffDataPastEnd(fileName) || segmentEnd.pastEnd ||
+		MatroskaDurationUnreached(*context, fileName, segmentEnd) ||
 		SoundDataPastEnd(fileName, static_cast<uint64_t>(fileSize)) || SamplesShort(*context, packets, fileName);
 }
 

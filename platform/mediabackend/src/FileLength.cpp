@@ -397,6 +397,18 @@ std::vector<int64_t> StatedEnds(const AVFormatContext &context)
 
 }
 
+int64_t StatedLength(const AVFormatContext &context)
+{
+	const int64_t stated = context.duration == AV_NOPTS_VALUE ? -1 : DurationOf(context.duration, AV_TIME_BASE_Q);
+	return stated > 0 ? FromStart(context, stated) : -1;
+}
+
+int64_t TailPacketsEnd(const std::string &fileName, const AVFormatContext &context)
+{
+	std::vector<int64_t> ends;
+	return TailEnd(fileName, context, ends);
+}
+
 int64_t FileLength(const std::string &fileName, const AVFormatContext &context, std::vector<int64_t> *streamEnds)
 {
 	const int64_t stated = context.duration == AV_NOPTS_VALUE ? -1 : DurationOf(context.duration, AV_TIME_BASE_Q);

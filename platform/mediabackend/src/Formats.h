@@ -149,7 +149,9 @@ bool PacketWhole(const AVStream &stream, const AVPacket &packet);
 // or reach it without the index (which a recording writes last), a FLAC
 // file whose metadata blocks run past its end or end with it though
 // STREAMINFO counts samples, an MP3 whose Xing, Info or VBRI frame counts
-// frames and that ends before the first of them is whole.
+// frames and that ends before the first of them is whole, a Matroska file
+// that ends before its first cluster though its segment runs past the end
+// or (a recording under way) its Info states a duration.
 bool HeadCutShort(const std::string &fileName);
 // The next packet of an open file: av_read_frame's answer, asked again
 // while it answers "try again" (EAGAIN) having read on.  An MPEG-TS demuxer
@@ -188,6 +190,13 @@ int OpenFile(const std::string &fileName, AVFormatContext **context);
 // file's where a stream's end is not known).
 int64_t FileLength(const std::string &fileName, const AVFormatContext &context,
 	std::vector<int64_t> *streamEnds = nullptr);
+// The length an open file's container states, less the file's start where
+// it counts from the container's zero (as FileLength believes it); -1 where
+// it states none.
+int64_t StatedLength(const AVFormatContext &context);
+// Where the packets of an open file's end end (FileLength's bounded read of
+// its tail, in the same time); -1 where that finds none or cannot say.
+int64_t TailPacketsEnd(const std::string &fileName, const AVFormatContext &context);
 bool DescribeStream(const AVStream *stream, StreamInfo &info);
 // The file's length and streams, each stream's end among them (FileLength).
 FileInfo DescribeFile(const std::string &fileName, const AVFormatContext &context);

@@ -81,14 +81,24 @@ NResult Place(VideoFrameCursor &cursor, HNMediaReader hMediaReader, NLong target
 	return N_OK;
 }
 
-// Reads on while the next picture starts at or before windowEnd.
+// Reads on while the next picture starts at or before windowEnd.  Where
+// the read after the picture shown fails (a file cut short after it, a
+// picture of another size), the pictures end there: the one shown is still
+// the frame's while it lasts past the window, and a frame past it reads
+// again and fails so.
 NResult ReadOn(VideoFrameCursor &cursor, HNMediaReader hMediaReader, NLong windowEnd) noexcept
 {
 	for (;;)
 	{
 		if (!cursor.nextRead)
 		{
-			N_CHECK(ReadPicture(cursor, hMediaReader, cursor.shown.end, cursor.next));
+			const NResult read = ReadPicture(cursor, hMediaReader, cursor.shown.end, cursor.next);
+			if (read < 0)
+			{
+				if (cursor.shown.end == -1 || windowEnd >= cursor.shown.end) return read;
+				NErrorClear();
+				return N_OK;
+			}
 			cursor.nextRead = NTrue;
 		}
 		if (!cursor.next.hImage || cursor.next.start > windowEnd) return N_OK;

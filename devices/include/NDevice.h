@@ -71,12 +71,10 @@ N_API NResult NDeviceGetPlugin(HNDevice hDevice, HNPlugin *phValue) N_NOEXCEPT;
    be made is not tried again by those calls: they fail at once with the
    same code and message until a start, which reaches the stream again.  A
    start or call that a stop or the device's going ended leaves no thread
-   waiting for its camera's answer (the Cisco login and logout, the MOBOTIX
-   stream, an RTSP stream's connect, OPTIONS, DESCRIBE, SETUP and PLAY: a
-   media camera's over a URL, a Cisco camera's), and reports nothing more:
-   it gives up within 0.2 s, except the connect of a Cisco login or a
-   MOBOTIX stream to an address that does not answer at all, which keeps
-   its own bound (10 s).  A stop waits for no camera: the Cisco logout is sent on
+   waiting for its camera's answer (the connect of each, the Cisco login
+   and logout, the MOBOTIX stream, an RTSP stream's OPTIONS, DESCRIBE, SETUP
+   and PLAY: a media camera's over a URL, a Cisco camera's), and reports
+   nothing more: it gives up within 0.2 s.  A stop waits for no camera: the Cisco logout is sent on
    a thread of its own, whose wait for the answer ends at once when the
    library is uninitialised.  A frame taken while the
    camera captures may wait for the next one as long as its module waits

@@ -488,7 +488,9 @@ INSTANTIATE_TEST_SUITE_P(Calls, AbandonedStartTest,
 		AbandonCase{"MediaUrlSilentAfterSetup", &mediaUrl, Peer::silentAtPlay},
 		AbandonCase{"MediaUrlUnsizedSilentAfterDescribe", &mediaUrl, Peer::silentAtSetup, false},
 		AbandonCase{"MediaUrlUnsizedSilentAfterSetup", &mediaUrl, Peer::silentAtPlay, false},
-		AbandonCase{"MediaUrlConnectUnanswered", &mediaUrl, Peer::dropsConnects}),
+		AbandonCase{"MediaUrlConnectUnanswered", &mediaUrl, Peer::dropsConnects},
+		AbandonCase{"CiscoConnectUnanswered", &cisco, Peer::dropsConnects},
+		AbandonCase{"MobotixConnectUnanswered", &mobotix, Peer::dropsConnects}),
 	[](const ::testing::TestParamInfo<AbandonCase> &info) { return std::string(info.param.name); });
 
 // In a child process of its own, whose user may start no thread (root

@@ -37,6 +37,11 @@ NResult GaveUp() noexcept
 	return NSetError(N_E_INVALID_OPERATION, "The call gave up waiting for the camera");
 }
 
+NBool CallGaveUp(void *) noexcept
+{
+	return CameraJob::Abandoned() ? NTrue : NFalse;
+}
+
 class Deadline
 {
 public:
@@ -150,7 +155,9 @@ NResult CiscoHttpGet(const char *szIp, const std::string &objectPath, CiscoSecre
 	N_CHECK(NSocketCreate(nafIPv4, nstStream, 6, 0, socket.Out()));
 	HNSocket hSocket = socket.Get();
 	N_CHECK(CameraSetWait(hSocket, nsoSendTimeout, deadline.Left()));
-	if (NResult result = NSocketConnectA(hSocket, szIp, 80); result < 0) return CameraSocketFailure(result);
+	// A call that gave up ends the connect too, not only the exchange.
+	if (NResult result = NSocketConnectOrGiveUpA(hSocket, szIp, 80, CallGaveUp, nullptr); result < 0)
+		return CameraJob::Abandoned() ? GaveUp() : CameraSocketFailure(result);
 	CiscoSecret request;
 	try
 	{

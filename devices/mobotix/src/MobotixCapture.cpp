@@ -196,6 +196,11 @@ NResult TakeRefusal(MobotixDevice &device) noexcept
 	}
 }
 
+NBool StopAsked(void *pDevice) noexcept
+{
+	return static_cast<MobotixDevice *>(pDevice)->stop.load() ? NTrue : NFalse;
+}
+
 NResult Receive(MobotixDevice &device) noexcept
 {
 	const MobotixEntry &entry = *device.pEntry;
@@ -203,7 +208,13 @@ NResult Receive(MobotixDevice &device) noexcept
 	N_CHECK(NSocketCreate(nafIPv4, nstStream, 6, 0, socket.Out()));
 	HNSocket hSocket = socket.Get();
 	N_CHECK(CameraSetWait(hSocket, nsoSendTimeout, firstFrameWait.load()));
-	if (NResult result = NSocketConnectA(hSocket, entry.ip.c_str(), 80); result < 0) return CameraSocketFailure(result);
+	// A stop ends the connect too, as it ends the receive loop below.
+	if (NResult result = NSocketConnectOrGiveUpA(hSocket, entry.ip.c_str(), 80, StopAsked, &device); result < 0)
+	{
+		if (!device.stop.load()) return CameraSocketFailure(result);
+		NErrorClear();
+		return N_OK;
+	}
 	std::string request;
 	try
 	{

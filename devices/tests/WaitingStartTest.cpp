@@ -356,23 +356,13 @@ std::string RtspAnswer(const std::string &request, const std::string &silentAt, 
 class DroppingCamera
 {
 public:
-	DroppingCamera(const std::string &ip, int port) : listener_(KitTest::LoopbackListener(ip, port))
+	DroppingCamera(const std::string &ip, int port) : listener_(ip, port)
 	{
-		filler_ = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in address{};
-		address.sin_family = AF_INET;
-		address.sin_port = htons(static_cast<uint16_t>(port));
-		inet_pton(AF_INET, ip.c_str(), &address.sin_addr);
-		dropping_ = listener_ >= 0 && filler_ >= 0 && listen(listener_, 0) == 0
-			&& connect(filler_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-		expected_ = Hex(address.sin_addr.s_addr, 8) + ":" + Hex(static_cast<unsigned>(port), 4);
+		in_addr address{};
+		inet_pton(AF_INET, ip.c_str(), &address);
+		expected_ = Hex(address.s_addr, 8) + ":" + Hex(static_cast<unsigned>(port), 4);
 	}
-	~DroppingCamera()
-	{
-		if (filler_ >= 0) close(filler_);
-		if (listener_ >= 0) close(listener_);
-	}
-	bool Dropping() const { return dropping_; }
+	bool Dropping() const { return listener_.Dropping(); }
 	// Until a new connect to the camera waits for its answer (a socket in
 	// SYN-SENT towards it that no earlier call saw: the one before may
 	// still be on its way out); the per-test guard bounds the wait.
@@ -405,8 +395,7 @@ private:
 		return false;
 	}
 
-	int listener_ = -1, filler_ = -1;
-	bool dropping_ = false;
+	KitTest::DroppingListener listener_;
 	std::string expected_;
 	std::set<std::string> seen_;
 };

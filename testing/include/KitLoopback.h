@@ -32,6 +32,25 @@ inline std::string ProcessLoopbackAddress()
 // could not be bound; the caller closes it.
 int LoopbackListener(const std::string &ip, int port);
 
+// A listener on ip:port (0: a free port) whose accept queue one
+// connection, never taken, fills, so that the kernel drops every further
+// SYN: a peer whose connects go unanswered until the caller's own bound.
+class DroppingListener
+{
+public:
+	DroppingListener(const std::string &ip, int port);
+	DroppingListener(const DroppingListener &) = delete;
+	DroppingListener &operator=(const DroppingListener &) = delete;
+	~DroppingListener();
+
+	// False when it could not be set up (the test says so and stops).
+	bool Dropping() const { return port_ >= 0; }
+	int Port() const { return port_; }
+
+private:
+	int listener_ = -1, filler_ = -1, port_ = -1;
+};
+
 // A peer on ip:port that takes every connection and says nothing: a camera
 // that accepts and never answers.  Closing it closes them all; so does its
 // end.

@@ -26,12 +26,24 @@ int LoopbackListener(const std::string &ip, int port)
 	return -1;
 }
 
-SilentPeer::SilentPeer(const std::string &ip, int port)
+DroppingListener::DroppingListener(const std::string &ip, int port)
+	: listener_(LoopbackListener(ip, port)), filler_(socket(AF_INET, SOCK_STREAM, 0))
 {
-	listener_ = LoopbackListener(ip, port);
-	listening_ = listener_ >= 0;
-	if (listening_) thread_ = std::thread([this] { Take(); });
+	sockaddr_in address{};
+	socklen_t size = sizeof address;
+	if (listener_ >= 0 && filler_ >= 0 && listen(listener_, 0) == 0 &&
+		getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size) == 0 &&
+		connect(filler_, reinterpret_cast<sockaddr *>(&address), size) == 0)
+		port_ = ntohs(address.sin_port);
 }
+
+DroppingListener::~DroppingListener()
+{
+	if (filler_ >= 0) close(filler_);
+	if (listener_ >= 0) close(listener_);
+}
+
+SilentPeer::SilentPeer(const std::string &ip, int port) : SilentPeer(ip, port, Script{}) {}
 
 SilentPeer::SilentPeer(const std::string &ip, int port, Script script) : script_(std::move(script))
 {

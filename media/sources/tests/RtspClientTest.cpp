@@ -4,6 +4,7 @@
 #include "ScriptedRtspServer.h"
 #include "rtsp/NetworkTimeouts.h"
 
+#include <KitLoopback.h>
 #include <KitOwned.h>
 #include <KitTest.h>
 #include <NErrors.h>
@@ -212,29 +213,15 @@ public:
 			url_ = pScripted_->Url();
 			return;
 		}
-		listener_ = socket(AF_INET, SOCK_STREAM, 0);
-		filler_ = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in address{};
-		address.sin_family = AF_INET;
-		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		socklen_t size = sizeof address;
-		if (bind(listener_, reinterpret_cast<sockaddr *>(&address), size) != 0 || listen(listener_, 0) != 0
-			|| getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size) != 0
-			|| connect(filler_, reinterpret_cast<sockaddr *>(&address), size) != 0)
-			return;
-		url_ = "rtsp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/live";
-	}
-	~SilentServer()
-	{
-		if (filler_ >= 0) close(filler_);
-		if (listener_ >= 0) close(listener_);
+		pDropping_ = std::make_unique<KitTest::DroppingListener>("127.0.0.1", 0);
+		if (pDropping_->Dropping()) url_ = "rtsp://127.0.0.1:" + std::to_string(pDropping_->Port()) + "/live";
 	}
 	// Empty when the server could not be made.
 	const std::string &Url() const { return url_; }
 
 private:
 	std::unique_ptr<ScriptedRtspServer> pScripted_;
-	int listener_ = -1, filler_ = -1;
+	std::unique_ptr<KitTest::DroppingListener> pDropping_;
 	std::string url_;
 };
 

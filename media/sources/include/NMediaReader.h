@@ -144,7 +144,9 @@
    Start) is, sample for sample, what its first read gave.  With reader flags 0, GetPosition gives the end
    of the last picture handed out (the next picture's time; of the last
    sound buffer for a reader without pictures), or where SetPosition put
-   the reader before a picture came.  A picture handed out without a time
+   the reader before a picture came: from the moment the read returned,
+   whatever the reader's threads are still doing and however busy the
+   machine.  A picture handed out without a time
    (the last ones of an AVI with B-frames, of an MPEG file cut short)
    leaves the position at the end of the last one that had one.  Stop on
    the way, then Start:

@@ -610,14 +610,25 @@ NResult MediaFoundationReader::GetPosition(NLong *pValue)
 	NLong length = -1;
 	N_CHECK(GetLength(&length));
 	if (length == -1) return N_OK;
+	// The last sample's end may pass the end of the file by the part of it
+	// that is not played (a sound frame's padding) or by rounding: the
+	// position stands at the end then, where a seek can take it again.
+	// A reader that hands samples out as fast as they are read stands where
+	// the last one it handed out ends, known here the moment the read
+	// returned: the session's clock hears of that read only later, by way of
+	// the sink's events, and on a busy machine still tells the time before.
+	// Only a run that went on from where the session stood (at the file's
+	// end, where nothing more comes) leaves the place to the clock.
+	if (!flags_ && nextPosition_ != -1)
+	{
+		*pValue = std::min(nextPosition_, length);
+		return N_OK;
+	}
 	NComPtr<IMFClock> clock;
 	if (FAILED(session_->GetClock(clock.Put()))) return N_OK;
 	NComPtr<IMFPresentationClock> presentationClock;
 	N_MF_CALL(clock.As(presentationClock), u"   at IMFClock::QueryInterface");
 	MFTIME time = 0;
-	// The last sample's end may pass the end of the file by the part of it
-	// that is not played (a sound frame's padding) or by rounding: the
-	// position stands at the end then, where a seek can take it again.
 	if (SUCCEEDED(presentationClock->GetTime(&time))) *pValue = std::min<NLong>(time - start, length);
 	return N_OK;
 }

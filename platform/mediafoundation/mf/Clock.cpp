@@ -35,16 +35,6 @@ HRESULT PresentationClock::GetState(DWORD, MFCLOCK_STATE *peClockState)
 HRESULT PresentationClock::GetTime(MFTIME *phnsClockTime)
 {
 	if (!phnsClockTime) return E_POINTER;
-	bool rateless;
-	{
-		std::lock_guard<std::mutex> lock(mutex_);
-		rateless = rateless_ && state_ == MFCLOCK_STATE_RUNNING;
-	}
-	if (rateless)
-	{
-		std::lock_guard<std::mutex> lock(catchUpMutex_);
-		if (catchUp_) catchUp_();
-	}
 	std::lock_guard<std::mutex> lock(mutex_);
 	*phnsClockTime = TimeLocked();
 	return S_OK;
@@ -128,12 +118,6 @@ void PresentationClock::SetRateless(bool rateless)
 	time_ = TimeLocked();
 	started_ = std::chrono::steady_clock::now();
 	rateless_ = rateless;
-}
-
-void PresentationClock::SetCatchUp(std::function<void()> catchUp)
-{
-	std::lock_guard<std::mutex> lock(catchUpMutex_);
-	catchUp_ = std::move(catchUp);
 }
 
 void PresentationClock::SetRatelessTime(LONGLONG time)

@@ -4,14 +4,15 @@
 #include "MfObjects.h"
 
 #include <chrono>
-#include <functional>
 
 namespace NMf
 {
 
 // The media session's presentation clock.  In real time it runs from its
 // start offset; rateless it stands where the session puts it: at the end of
-// the last sample the reader took.
+// the last sample the reader took, once the session heard of that take
+// (the sink's request for the next sample comes by the work queue, so the
+// clock may still tell the time before it for a while).
 class PresentationClock : public NComObject<IMFPresentationClock>
 {
 public:
@@ -24,9 +25,6 @@ public:
 	HRESULT Pause() override;
 
 	void SetRateless(bool rateless);
-	// Called before a rateless clock tells its time, so that the samples the
-	// reader took before have moved it.
-	void SetCatchUp(std::function<void()> catchUp);
 	void SetRatelessTime(LONGLONG time);
 	// Lets go of the state sinks.
 	void Clear();
@@ -38,8 +36,6 @@ private:
 	bool rateless_ = false;
 	LONGLONG time_ = 0; // the time at the start, or where it stands when not running
 	std::chrono::steady_clock::time_point started_;
-	std::mutex catchUpMutex_;
-	std::function<void()> catchUp_;
 
 	LONGLONG TimeLocked() const;
 	template <typename Call>

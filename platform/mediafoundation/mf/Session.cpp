@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <deque>
 #include <dlfcn.h>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -38,7 +37,6 @@ enum class CommandKind
 	Stop,
 	Close,
 	StreamEvent,
-	Barrier,
 	Quit
 };
 
@@ -52,14 +50,13 @@ struct Command
 	size_t branch = 0;
 	MediaEventType eventType = 0;
 	HRESULT status = S_OK;
-	std::shared_ptr<std::promise<void>> reached;
 };
 
 // Whether a command is the caller's (start, stop, ...) rather than a stream
-// sink's event or a catch-up mark.
+// sink's event.
 bool IsControl(CommandKind kind)
 {
-	return kind != CommandKind::StreamEvent && kind != CommandKind::Barrier;
+	return kind != CommandKind::StreamEvent;
 }
 
 // What the session thread and the stream sinks' event callbacks share.
@@ -123,41 +120,6 @@ private:
 	size_t branch_;
 };
 
-// Tells when the standard work queue has run everything put before it.
-class QueueMark : public NComObject<IMFAsyncCallback>
-{
-public:
-	HRESULT GetParameters(DWORD *, DWORD *) override { return E_NOTIMPL; }
-	HRESULT Invoke(IMFAsyncResult *) override
-	{
-		reached.set_value();
-		return S_OK;
-	}
-	std::promise<void> reached;
-};
-
-// Waits until the stream sink events queued so far reached the session
-// thread and were handled.  Sink events travel by the standard work queue:
-// the first mark lets a callback that was running re-arm (which sends an
-// event that was waiting), the second lets that event arrive.
-void CatchUp(const std::shared_ptr<Mailbox> &mailbox)
-{
-	for (int round = 0; round < 2; ++round)
-	{
-		NComPtr<QueueMark> mark(new (std::nothrow) QueueMark);
-		NComPtr<IMFAsyncResult> result;
-		if (!mark || FAILED(MFCreateAsyncResult(nullptr, mark.Get(), nullptr, result.Put()))) return;
-		std::future<void> reached = mark->reached.get_future();
-		if (FAILED(MFInvokeCallback(result.Get()))) return;
-		reached.wait();
-	}
-	Command barrier(CommandKind::Barrier);
-	barrier.reached = std::make_shared<std::promise<void>>();
-	std::future<void> reached = barrier.reached->get_future();
-	// A dropped barrier breaks its promise, which ends the wait too.
-	if (mailbox->Post(std::move(barrier))) reached.wait();
-}
-
 // One source stream and the stream sink it feeds.
 struct Branch
 {
@@ -215,10 +177,6 @@ public:
 
 	HRESULT Init()
 	{
-		std::weak_ptr<Mailbox> mailbox = mailbox_;
-		clock_->SetCatchUp([mailbox] {
-			if (auto alive = mailbox.lock()) CatchUp(alive);
-		});
 		HRESULT hr = MFCreateEventQueue(events_.Put());
 		if (FAILED(hr)) return hr;
 		try
@@ -381,7 +339,6 @@ private:
 				Send(MESessionClosed, S_OK);
 				break;
 			case CommandKind::StreamEvent: OnStreamEvent(command); break;
-			case CommandKind::Barrier: command.reached->set_value(); break;
 			case CommandKind::Quit: Finish(); return;
 			}
 			// Requests that waited for the caller's command are answered
@@ -409,7 +366,6 @@ private:
 		branches_.clear();
 		callbacks_.clear();
 		clock_->Clear();
-		clock_->SetCatchUp(nullptr);
 		std::lock_guard<std::mutex> lock(decoderMutex_);
 		decoder_.reset();
 	}

@@ -132,6 +132,7 @@ threaded_suites=(
   Frees/MediaCameraFreeTest
   Rescans/ProsillicaRescanGhostTest
   Tails/MediaReaderTailStopApiTest
+  Readers/PositionApiTest
 )
 threaded="^($(IFS='|'; echo "${threaded_suites[*]}"))\\.|Concurrent|Lock|Interrupted"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
@@ -155,6 +156,7 @@ optimised="${KIT_OPTIMISED_BUILD_DIR:-$root/build/optimised}"
 exact_suites=(
   Videos/PictureColourApiTest
   Clips/SeekTableTest
+  Readers/PositionApiTest
   Paths/PictureLifetimeApiTest
   MxpegDecodeTest
   Widths/GraphPictureWidthTest

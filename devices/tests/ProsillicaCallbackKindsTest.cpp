@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -295,3 +296,75 @@ INSTANTIATE_TEST_SUITE_P(Callbacks, ProsillicaCallbackKindsTest,
 }
 
 } // namespace ProsillicaCallbackKindsCases
+
+namespace ProsillicaCallbackKindsCases
+{
+
+namespace
+{
+
+// The program frees its last manager while the module's plug-in
+// state-changing callback makes managers and frees them each time it is
+// raised: the last manager's unplug raises it, and the manager it frees
+// last is the last one again, inside that unplug.  The free returns, the
+// callback ran once (not once per nested unplug until the stack ran out),
+// and a manager made afterwards lists the camera and captures.  The
+// callback makes one manager at a time, or two before it frees them.
+struct Remaking
+{
+	static constexpr int most = 32;
+	int made = 1;
+	std::atomic<bool> armed{false};
+	std::atomic<int> raised{0};
+};
+
+void MakeAndFreeWhileRaised(HNPlugin, void *pParam)
+{
+	Remaking &remaking = *static_cast<Remaking *>(pParam);
+	if (!remaking.armed || ++remaking.raised > Remaking::most) return;
+	std::vector<HNDeviceManager> managers;
+	for (int i = 0; i < remaking.made; ++i)
+	{
+		HNDeviceManager hManager = nullptr;
+		if (NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hManager) >= 0) managers.push_back(hManager);
+	}
+	for (HNDeviceManager hManager : managers) NObjectFree(hManager);
+}
+
+class ProsillicaLastManagerTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ProsillicaLastManagerTest, TheLastManagersFreeReturnsWhileTheStateChangingCallbackMakesAndFreesManagers)
+{
+	KitTest::Watchdog watchdog("the last manager freed while a plug-in callback makes managers", std::chrono::seconds(60));
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)CameraDescription(7200, "Mono8")), ePvErrSuccess);
+	HNDeviceManager hLast = nullptr;
+	ASSERT_GE(NDeviceManagerCreate(ndtCamera, NTrue, NTrue, &hLast), 0) << LastErrorMessage();
+	Remaking remaking;
+	remaking.made = GetParam();
+	ASSERT_GE(NPluginAddStateChangingCallback(hPlugin_, MakeAndFreeWhileRaised, &remaking), 0) << LastErrorMessage();
+	remaking.armed = true;
+	NObjectFree(hLast);
+	remaking.armed = false;
+	EXPECT_GE(NPluginRemoveStateChangingCallback(hPlugin_, MakeAndFreeWhileRaised, &remaking), 0);
+	EXPECT_EQ(remaking.raised, 1) << "the last manager's unplug started again from the callback it raised";
+	NPluginState state = 0;
+	EXPECT_GE(NPluginGetState(hPlugin_, &state), 0);
+	EXPECT_NE(state, npsPlugged) << "the last manager's free unplugs the module";
+	const HNDeviceManager hManager = Manager(ndtCamera, true, false);
+	NInt count = 0;
+	ASSERT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
+	ASSERT_EQ(count, 1);
+	EXPECT_GE(NCaptureDeviceStartCapturing(DeviceAt(hManager, 0)), 0) << LastErrorMessage();
+	EXPECT_GE(NCaptureDeviceStopCapturing(DeviceAt(hManager, 0)), 0) << LastErrorMessage();
+}
+
+INSTANTIATE_TEST_SUITE_P(Callbacks, ProsillicaLastManagerTest, ::testing::Values(1, 2),
+	[](const ::testing::TestParamInfo<int> &info) {
+		return info.param == 1 ? std::string("OneManagerAtATime") : std::string("TwoManagersAtATime");
+	});
+
+}
+
+}

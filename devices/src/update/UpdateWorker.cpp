@@ -157,17 +157,25 @@ NResult DevicesStartUpdates() noexcept
 
 // The worker stops without being waited for here: the caller may hold the
 // plug-in lock for a listener, and the worker may be waiting for that lock.
+// The unplug raises the plug-ins' callbacks on this thread, plug-in lock
+// held; one that makes and frees a manager frees the last one again, inside
+// this call.  That stop leaves the unplug to the one under way, which goes
+// on with the plug-ins after the one whose callback runs: unplugging again
+// would raise that plug-in's callback again, and so on until the stack runs
+// out.  Only this thread sets the mark, plug-in lock held, so a stop that
+// finds it set runs inside another's unplug.
 void DevicesStopUpdates() noexcept
 {
+	const bool unplugs = !DevicesStopping();
 	SetDevicesStopping(true);
-	if (theDevices.hPluginManager)
+	if (unplugs && theDevices.hPluginManager)
 	{
 		const NResult result = NPluginManagerUnplugAll(theDevices.hPluginManager);
 		if (N_FAILED(result)) NErrorSuppress(result);
 	}
 	while (DevicesRecordCount() > 0) DevicesRemoveRecordAt(DevicesRecordCount() - 1);
 	RetireWorker();
-	SetDevicesStopping(false);
+	if (unplugs) SetDevicesStopping(false);
 }
 
 void DevicesJoinStoppedWorkers() noexcept

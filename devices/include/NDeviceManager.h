@@ -22,7 +22,13 @@
    or unplug modules, add or remove listeners (itself included: the others
    of the list still hear the change).  A listener must not wait for another
    thread that calls the library: that thread may be waiting for the
-   plug-in lock the listener's thread holds.
+   plug-in lock the listener's thread holds.  A vendor library's call that
+   returns once the module's own thread has handled it (a camera removed
+   through it) is no such wait: a camera that thread finds gone while a plug
+   announces its cameras is reported lost and removed once the plug is
+   over.  The last manager's free unplugs every module once: a plug-in
+   callback that this unplug raises may make and free managers, and freeing
+   the last one again there leaves the unplug to the free under way.
 
    The getters (count, device at an index, device by identifier) may be
    called on any thread while the list changes on others: each reads the
@@ -62,7 +68,8 @@ N_API HNType NDeviceManagerTypeOf(void) N_NOEXCEPT;
    cameras a moment later: once they stop coming and going it lists exactly
    those its modules have, without a further refresh (a camera that went
    while a plug announced it is listed unavailable at once and leaves the
-   list once the plug is over). */
+   list once the plug is over, as does one announced before it that went
+   meanwhile). */
 N_API NResult NDeviceManagerCreate(NDeviceType deviceTypes, NBool plugAll, NBool autoUpdate,
 	HNDeviceManager *phDeviceManager) N_NOEXCEPT;
 N_API NResult NDeviceManagerGetDeviceCount(HNDeviceManager hDeviceManager, NInt *pValue) N_NOEXCEPT;

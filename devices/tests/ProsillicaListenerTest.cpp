@@ -13,6 +13,7 @@
 
 #include "ProsillicaFixture.h"
 
+#include <KitScratchFolder.h>
 #include <KitWatchdog.h>
 
 #include <algorithm>
@@ -20,8 +21,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -745,3 +749,141 @@ TEST_F(ProsillicaAddressReuseTest, ALateCallbackMissesANewObjectAtAFreedOnesAddr
 }
 
 } // namespace ProsillicaListenerCases
+
+namespace ProsillicaListenerCases
+{
+
+namespace
+{
+
+// A plug announces the cameras it found one after the other, on the thread
+// that plugs, plug-in lock held.  A self-updating manager's device-added
+// listener there removes a camera through the vendor library, whose call
+// returns once the link event's refresh has: the camera being announced,
+// or one the plug has not announced yet (the vendor's PvApi.ini lists two
+// cameras after the one the test added).  The plug comes from the program's
+// own plug or from the making of a manager.  It returns, and the manager
+// then lists what the vendor lists.
+enum class Removed
+{
+	announced,
+	announcedBefore,
+	notYetAnnounced
+};
+
+enum class Plugger
+{
+	pluginPlug,
+	managerCreate
+};
+
+using IniCase = std::tuple<Removed, Plugger>;
+
+void PrintTo(Removed removed, std::ostream *pOut)
+{
+	static const char *const names[] = {"the camera announced", "a camera announced before", "a camera not yet announced"};
+	*pOut << names[static_cast<int>(removed)];
+}
+
+void PrintTo(Plugger plugger, std::ostream *pOut)
+{
+	*pOut << (plugger == Plugger::pluginPlug ? "the program's plug" : "a manager's making");
+}
+
+struct IniRemoval
+{
+	tPvUint32 uniqueId = 0;
+	int at = 1; // the addition heard that the listener acts on
+	std::atomic<bool> armed{false};
+	std::atomic<int> heard{0};
+	tPvErr removed = ePvErrSuccess;
+};
+
+void RemoveOnAdded(HNDeviceManager, HNDevice, void *pParam)
+{
+	IniRemoval &removal = *static_cast<IniRemoval *>(pParam);
+	if (++removal.heard == removal.at && removal.armed.exchange(false)) removal.removed = PvTestRemoveCamera(removal.uniqueId);
+}
+
+class ProsillicaPlugListenerTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<IniCase>
+{
+protected:
+	void TearDown() override
+	{
+		ProsillicaCaptureFixture::TearDown();
+		PvTestSetIniFolder(nullptr);
+	}
+
+	KitTest::ScratchFolder scratch_;
+};
+
+TEST_P(ProsillicaPlugListenerTest, ThePlugReturnsAndTheManagerListsWhatTheVendorLists)
+{
+	const auto [removed, plugger] = GetParam();
+	KitTest::Watchdog watchdog("a plug whose listener removes a camera", std::chrono::seconds(60));
+	std::ofstream ini(std::filesystem::path(scratch_.Path()) / "PvApi.ini");
+	for (const char *serial : {"Ini1", "Ini2"})
+		ini << "[Camera]\nUniqueId=" << (serial[3] == '1' ? 7101 : 7102) << "\nName=Bench\nModel=GC650\nSerial=" << serial
+			<< "\nWidth=8\nHeight=5\nFormats=Mono8\n";
+	ini.close();
+	tPvTestCamera added = CameraDescription(7100, "Mono8");
+	added.Serial = "Added";
+	ASSERT_EQ(PvTestAddCamera(&added), ePvErrSuccess);
+	const HNDeviceManager hManager = Manager(ndtCamera, true, true);
+	ASSERT_GE(NPluginUnplug(hPlugin_), 0) << LastErrorMessage();
+	PvTestSetIniFolder(scratch_.Path().c_str());
+	IniRemoval removal;
+	// The added camera is announced first, the vendor's own after it.
+	removal.uniqueId = removed == Removed::notYetAnnounced ? 7102 : 7100;
+	removal.at = removed == Removed::announcedBefore ? 2 : 1;
+	ASSERT_GE(NDeviceManagerAddDeviceAddedCallback(hManager, RemoveOnAdded, &removal), 0);
+	removal.armed = true;
+	HNDeviceManager hMade = nullptr;
+	if (plugger == Plugger::pluginPlug)
+	{
+		EXPECT_GE(NPluginPlug(hPlugin_), 0) << LastErrorMessage();
+	}
+	else
+	{
+		EXPECT_GE(NDeviceManagerCreate(ndtCamera, NTrue, NFalse, &hMade), 0) << LastErrorMessage();
+	}
+	EXPECT_FALSE(removal.armed) << "the listener heard an addition";
+	EXPECT_EQ(removal.removed, ePvErrSuccess);
+	NPluginState state = 0;
+	EXPECT_GE(NPluginGetState(hPlugin_, &state), 0);
+	EXPECT_EQ(state, npsPlugged) << FakeDevices::PluginErrorMessage(hPlugin_);
+	// The vendor's list, read through its own calls, is the oracle.
+	tPvCameraInfoEx infos[8] = {};
+	const unsigned long listed = PvCameraListEx(infos, 8, nullptr, sizeof infos[0]);
+	std::vector<std::string> expected;
+	for (unsigned long i = 0; i < listed; ++i)
+		expected.push_back(std::string("Prosillica GC650 ") + infos[i].SerialNumber);
+	EXPECT_EQ(expected.size(), 2u);
+	std::sort(expected.begin(), expected.end());
+	std::vector<std::string> ids;
+	for (int i = 0; i < 100 && ids != expected; ++i)
+	{
+		if (i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		ids = FakeDevices::DeviceIds(hManager);
+		std::sort(ids.begin(), ids.end());
+	}
+	EXPECT_EQ(ids, expected);
+	NObjectFree(hMade);
+}
+
+std::string IniCaseName(const ::testing::TestParamInfo<IniCase> &info)
+{
+	const auto [removed, plugger] = info.param;
+	static const char *const removeds[] = {"TheCameraAnnounced", "ACameraAnnouncedBefore", "ACameraNotYetAnnounced"};
+	return std::string(removeds[static_cast<int>(removed)]) +
+		(plugger == Plugger::pluginPlug ? "InTheProgramsPlug" : "InAManagersMaking");
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugs, ProsillicaPlugListenerTest,
+	::testing::Combine(::testing::Values(Removed::announced, Removed::announcedBefore, Removed::notYetAnnounced),
+		::testing::Values(Plugger::pluginPlug, Plugger::managerCreate)),
+	IniCaseName);
+
+}
+
+}

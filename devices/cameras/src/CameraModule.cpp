@@ -190,6 +190,7 @@ NResult CameraModule::Refresh(bool deferLosses, bool atPlug) noexcept
 	HNPlugin hPlugin = hPlugin_;
 	const unsigned plug = plugs_;
 	std::vector<CameraDevice *> added, lost, going;
+	bool lossesLeft = false;
 	NResult result = N_OK;
 	try
 	{
@@ -229,9 +230,20 @@ NResult CameraModule::Refresh(bool deferLosses, bool atPlug) noexcept
 			pDevice->lossDue = false;
 			if (gone && (!pDevice->announced || deferLosses))
 			{
-				// Reported later, by the thread announcing it or by this one.
+				// Reported later, by the thread announcing it or by this one;
+				// while a plug announces, by a refresh after it (a vendor
+				// thread's report would wait for the plug-in lock that the
+				// plug holds, and the plug's thread may be waiting for this
+				// one: a listener there calling the vendor library, whose call
+				// returns once this event's refresh does).
 				pDevice->going = true;
-				if (pDevice->announced) going.push_back(pDevice);
+				if (pDevice->announced && plugAnnouncing_ > 0)
+				{
+					pDevice->lossDue = true;
+					lossesLeft = true;
+				}
+				else if (pDevice->announced)
+					going.push_back(pDevice);
 			}
 			else if (gone)
 			{
@@ -251,7 +263,9 @@ NResult CameraModule::Refresh(bool deferLosses, bool atPlug) noexcept
 	if (atPlug && result < 0) return result;
 	for (CameraDevice *pDevice : added) pDevice->inReport = true;
 	for (CameraDevice *pDevice : going) pDevice->inReport = true;
+	if (atPlug) ++plugAnnouncing_;
 	NMonitorExit(&lock_);
+	if (lossesLeft) RefreshAfterPlug(plug);
 	for (CameraDevice *pDevice : lost) Retire(pDevice);
 	// A listener that a destruction or a report reached on this thread may
 	// have unplugged the module meanwhile: its unplug reported every device
@@ -332,6 +346,12 @@ void CameraModule::Announce(std::vector<CameraDevice *> added, const NDeviceMana
 		NMonitorExit(&lock_);
 		if (!owned) EndReports(device);
 		if (lossDue && pCallbacks && StillPlugged(plug)) pCallbacks->ReportDeviceLost(device, hPlugin, nullptr);
+	}
+	if (atPlug)
+	{
+		NMonitorEnter(&lock_);
+		--plugAnnouncing_;
+		NMonitorExit(&lock_);
 	}
 	if (anyGoing) ReportGone(std::move(added), pCallbacks, hPlugin, plug);
 	if (lossLeft) RefreshAfterPlug(plug);

@@ -201,8 +201,9 @@ private:
 		unsigned plug, bool atPlug) noexcept;
 	// Refreshes, on a job thread, the list of a plug that left a device's
 	// removal to the next refresh (a loss found while it announced the
-	// device): the removal is reported once the plug is over, even when no
-	// vendor event or rescan follows.
+	// device, or by a vendor thread while it announced): the removal is
+	// reported once the plug is over, even when no vendor event or rescan
+	// follows.
 	void RefreshAfterPlug(unsigned plug) noexcept;
 	// A refresh's reports of a device that an unplug took meanwhile are
 	// over: the device's memory goes now, unless the unplug still retires it
@@ -219,6 +220,7 @@ private:
 	bool plugged_ = false;
 	bool unplugging_ = false;
 	unsigned plugs_ = 0; // plugs so far: a refresh reports only for its own
+	int plugAnnouncing_ = 0; // plugs reporting their additions (module lock)
 	NUInt32 interfaceVersion_ = 0;
 	const NDeviceManagerCallbacks *pCallbacks_ = nullptr;
 	HNPlugin hPlugin_ = nullptr;

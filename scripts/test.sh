@@ -133,6 +133,9 @@ threaded_suites=(
   Rescans/ProsillicaRescanGhostTest
   Tails/MediaReaderTailStopApiTest
   Readers/PositionApiTest
+  Plugs/ProsillicaPlugListenerTest
+  Callbacks/ProsillicaLastManagerTest
+  Endings/CameraEndingsTest
 )
 threaded="^($(IFS='|'; echo "${threaded_suites[*]}"))\\.|Concurrent|Lock|Interrupted"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
@@ -191,12 +194,13 @@ exact_suites=(
   Traffic/ProsillicaHandleTest
   MobotixTest
   Rescans/ProsillicaRescanGhostTest
+  Endings/CameraEndingsTest
 )
 exact="^($(IFS='|'; echo "${exact_suites[*]}"))\\."
 cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
       -DKIT_BUILD_TESTS=ON -DKIT_TEST_SHARDS=0 >/dev/null
 cmake --build "$optimised" "${jobs[@]}" --target media_api_tests media_sources_tests mxpeg_tests \
-  biometrics_face_voice_tests biometrics_fingerprint_tests devices_tests prosillica_plugin_tests
+  biometrics_face_voice_tests biometrics_fingerprint_tests devices_tests devices_lifecycle_tests prosillica_plugin_tests
 (
   cd "$optimised"
   ctest --output-on-failure --no-tests=error -j "$test_jobs" -R "$exact"

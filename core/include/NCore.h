@@ -45,7 +45,12 @@ N_BEGIN_C
    started the core.  NCoreUninit with flag 0
    takes the core down fully when the count reaches zero; with a nonzero
    flag it only runs the modules' uninit procedures and keeps the core's
-   state. */
+   state.  Modules end last registered first, and a module registers the
+   modules whose objects it keeps before itself (NModules.h), so each ends
+   before what it uses, whichever library the program used first: the
+   camera modules stop their cameras and wait for every camera job (a start
+   given up, a stop's logout) before the media library frees its readers,
+   also with device managers or CameraMan still alive. */
 N_API NResult NCoreInit(void) N_NOEXCEPT;
 N_API NResult NCoreUninit(NBool flag) N_NOEXCEPT;
 

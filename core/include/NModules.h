@@ -88,7 +88,11 @@ N_API NResult NModuleDefine(HNModule hModule, const NModuleDescription *pDescrip
    procedure returns it; on failure *phModule is NULL and nothing is kept. */
 N_API NResult NModuleCreateDescribed(const NModuleDescription *pDescription, HNModule *phModule) N_NOEXCEPT;
 
-/* Registers the module that pCreate builds, once per handle variable. */
+/* Registers the module that pCreate builds, once per handle variable.  The
+   core's end runs the uninit procedures last registered first; a module
+   whose objects hold another library's objects (a camera module's media
+   readers and images) registers that library's module from its init
+   procedure, which puts it first on the list and so ends it after. */
 N_API NResult NModuleRegister(NModuleCreateProc pCreate, HNModule *phModule) N_NOEXCEPT;
 /* Removes, uninitialises and frees a registered module; failures go to the
    error-report callbacks. */

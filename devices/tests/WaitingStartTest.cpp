@@ -20,6 +20,7 @@
 
 #include "CiscoHttp.h"
 #include "MobotixModule.h"
+#include "SilentRtspCamera.h"
 
 #include <atomic>
 #include <cerrno>
@@ -333,24 +334,6 @@ void PrintTo(const AbandonCase &row, std::ostream *pOut)
 	*pOut << row.name;
 }
 
-// An RTSP camera with one JPEG stream (of 640x480 pictures when sized)
-// that answers every request up to the one whose method is silentAt.
-std::string RtspAnswer(const std::string &request, const std::string &silentAt, bool sized)
-{
-	if (request.rfind(silentAt + " ", 0) == 0) return "";
-	const size_t at = request.find("CSeq: ");
-	if (at == std::string::npos) return "";
-	std::string answer = "RTSP/1.0 200 OK\r\nCSeq: " + request.substr(at + 6, request.find("\r\n", at) - at - 6) + "\r\n";
-	if (request.rfind("DESCRIBE ", 0) == 0)
-	{
-		const std::string sdp = std::string("v=0\r\ns=Door\r\nm=video 0 RTP/AVP 26\r\n")
-			+ (sized ? "a=x-dimensions:640,480\r\n" : "") + "a=control:trackID=0\r\n";
-		return answer + "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
-	}
-	if (request.rfind("SETUP ", 0) == 0) return answer + "Session: 12345678\r\nTransport: RTP/AVP;unicast\r\n\r\n";
-	return answer + "\r\n";
-}
-
 // A camera whose every connect is dropped: a listener whose queue one
 // connection, never taken, fills, so that the next SYN finds no room.
 class DroppingCamera
@@ -425,7 +408,7 @@ TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
 		pPeer_ = row.peer == Peer::silent ?
 			std::make_unique<KitTest::SilentPeer>(ip, module.port) :
 			std::make_unique<KitTest::SilentPeer>(ip, module.port,
-				[silentAt, sized = row.sized](const std::string &request) { return RtspAnswer(request, silentAt, sized); });
+				[silentAt, sized = row.sized](const std::string &request) { return SilentRtspCamera::Answer(request, silentAt, sized); });
 		ASSERT_TRUE(pPeer_->Listening()) << ip << ":" << module.port;
 	}
 	const NModuleDeviceHandle hDevice = PlugOne(module);

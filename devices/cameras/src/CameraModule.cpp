@@ -1,6 +1,7 @@
 #include "CameraModule.h"
 
 #include <NCheck.h>
+#include <NMedia.h>
 #include <NModules.h>
 #include <NScoped.hpp>
 
@@ -10,6 +11,12 @@
 
 NResult CameraModule::Init() noexcept
 {
+	// The media module goes on the list before this one, so that the core's
+	// end, last registered first, ends this module first: its clean-up stops
+	// the devices and waits for every camera job while the media readers
+	// they hold and the images they hand out still exist, whichever library
+	// the program used first.
+	if (!NMediaModuleOf()) return NSetError(N_E_FAILED, "The media module cannot be registered");
 	NMonitorInit(&lock_);
 	lockCreated_ = true;
 	return N_OK;

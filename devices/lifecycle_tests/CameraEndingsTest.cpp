@@ -31,7 +31,9 @@
 #include <VgxProsillica.h>
 #include <gtest/gtest.h>
 
-#include "SilentRtspCamera.h"
+#include "CameraClips.h"
+#include "ProsillicaCameras.h"
+#include "WaitedCameras.h"
 
 #include <unistd.h>
 
@@ -154,7 +156,7 @@ bool Stopped(Before before)
 // says nothing, or an RTSP camera silent from one request on.
 struct WaitedPeer
 {
-	std::unique_ptr<KitTest::DroppingListener> dropping;
+	std::unique_ptr<WaitedCameras::DroppingCamera> dropping;
 	std::unique_ptr<KitTest::SilentPeer> silent;
 };
 
@@ -163,12 +165,12 @@ WaitedPeer StartWaitedPeer(Camera camera, Before before, const std::string &ip)
 	const int port = camera == Camera::mediaUrl ? 554 : 80;
 	WaitedPeer peer;
 	if (before == Before::stoppedAtConnect)
-		peer.dropping = std::make_unique<KitTest::DroppingListener>(ip, port);
+		peer.dropping = std::make_unique<WaitedCameras::DroppingCamera>(ip, port);
 	else if (before == Before::stoppedAtSetup || before == Before::stoppedAtPlay)
 	{
 		const std::string silentAt = before == Before::stoppedAtSetup ? "SETUP" : "PLAY";
 		peer.silent = std::make_unique<KitTest::SilentPeer>(ip, port,
-			[silentAt](const std::string &request) { return SilentRtspCamera::Answer(request, silentAt, true); });
+			[silentAt](const std::string &request) { return WaitedCameras::RtspAnswer(request, silentAt, true); });
 	}
 	else
 		peer.silent = std::make_unique<KitTest::SilentPeer>(ip, port);
@@ -210,14 +212,7 @@ WaitedPeer StartWaitedPeer(Camera camera, Before before, const std::string &ip)
 		}
 		else
 		{
-			tPvTestCamera camera{};
-			camera.UniqueId = 7000;
-			camera.Name = "Bench";
-			camera.Model = "GC650";
-			camera.Serial = "1";
-			camera.Width = 8;
-			camera.Height = 5;
-			camera.Formats = "Mono8";
+			tPvTestCamera camera = ProsillicaTesting::CameraDescription(7000, "Mono8");
 			camera.Rate = 30;
 			if (PvTestAddCamera(&camera) != ePvErrSuccess) std::_Exit(11);
 		}
@@ -248,6 +243,7 @@ WaitedPeer StartWaitedPeer(Camera camera, Before before, const std::string &ip)
 			NResult started = N_OK;
 			std::thread starting([&] { started = NCaptureDeviceStartCapturing(hCamera); });
 			if (waited.silent) waited.silent->WaitForConnection();
+			if (waited.dropping) waited.dropping->WaitForConnect();
 			std::this_thread::sleep_for(stopAfter);
 			if (NCaptureDeviceStopCapturing(hCamera) < 0) std::_Exit(18);
 			starting.join();
@@ -290,12 +286,7 @@ protected:
 		if (InChild()) return;
 		const std::filesystem::path folder = Folder();
 		std::filesystem::create_directories(folder);
-		const std::string commands[] = {
-			"ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -frames:v 10 -c:v rawvideo -pix_fmt bgr24 " +
-				(folder / "clip.avi").string(),
-			"ffmpeg -v error -y -f lavfi -i testsrc=size=96x64:rate=10 -frames:v 24 -pix_fmt yuvj420p -f mpjpeg " +
-				(folder / "clip.mpjpeg").string()};
-		for (const std::string &command : commands) ASSERT_EQ(std::system(command.c_str()), 0) << command;
+		for (const std::string &command : CameraClips::Commands(folder)) ASSERT_EQ(std::system(command.c_str()), 0) << command;
 		// The Cisco camera's RTSP stream serves the URL camera too.
 		const std::string ip = KitTest::ProcessLoopbackAddress();
 		cisco_ = new KitTest::Server(std::string(DEVICES_TEST_DIR) + "/cisco_camera.py", {ip, "normal", "/dev/null"});

@@ -15,6 +15,7 @@
 // of the end moves from run to run, so a table entry meets its threads at
 // several points.
 
+#include "CameraClips.h"
 #include "DevicesTestFixture.h"
 #include "ExitChild.h"
 #include "ProsillicaFixture.h"
@@ -182,12 +183,7 @@ protected:
 		const std::filesystem::path folder = Folder();
 		std::filesystem::create_directories(folder);
 		// The media module's file camera and the MOBOTIX camera's stream.
-		const std::string commands[] = {
-			"ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -frames:v 10 -c:v rawvideo -pix_fmt bgr24 " +
-				(folder / "clip.avi").string(),
-			"ffmpeg -v error -y -f lavfi -i testsrc=size=96x64:rate=10 -frames:v 24 -pix_fmt yuvj420p -f mpjpeg " +
-				(folder / "clip.mpjpeg").string()};
-		for (const std::string &command : commands) ASSERT_EQ(std::system(command.c_str()), 0) << command;
+		for (const std::string &command : CameraClips::Commands(folder)) ASSERT_EQ(std::system(command.c_str()), 0) << command;
 		std::ofstream(folder / "VgxMedia.ini") << "[Camera]\nFilename=" << (folder / "clip.avi").string() << "\nId=Clip\n";
 		const std::string mobotixIp = MobotixIp();
 		std::ofstream(folder / "VgxMobotix.ini") << "[Camera]\nIp=" << mobotixIp << "\n";

@@ -20,7 +20,7 @@
 
 #include "CiscoHttp.h"
 #include "MobotixModule.h"
-#include "SilentRtspCamera.h"
+#include "WaitedCameras.h"
 
 #include <atomic>
 #include <cerrno>
@@ -334,55 +334,6 @@ void PrintTo(const AbandonCase &row, std::ostream *pOut)
 	*pOut << row.name;
 }
 
-// A camera whose every connect is dropped: a listener whose queue one
-// connection, never taken, fills, so that the next SYN finds no room.
-class DroppingCamera
-{
-public:
-	DroppingCamera(const std::string &ip, int port) : listener_(ip, port)
-	{
-		in_addr address{};
-		inet_pton(AF_INET, ip.c_str(), &address);
-		expected_ = Hex(address.s_addr, 8) + ":" + Hex(static_cast<unsigned>(port), 4);
-	}
-	bool Dropping() const { return listener_.Dropping(); }
-	// Until a new connect to the camera waits for its answer (a socket in
-	// SYN-SENT towards it that no earlier call saw: the one before may
-	// still be on its way out); the per-test guard bounds the wait.
-	void WaitForConnect()
-	{
-		while (!NewConnect()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-
-private:
-	static std::string Hex(unsigned value, int digits)
-	{
-		char text[16];
-		std::snprintf(text, sizeof text, "%0*X", digits, value);
-		return text;
-	}
-	// /proc/net/tcp writes an IPv4 address as the bytes in memory, read
-	// as a little-endian number.
-	bool NewConnect()
-	{
-		std::ifstream table("/proc/net/tcp");
-		std::string line;
-		std::getline(table, line);
-		while (std::getline(table, line))
-		{
-			std::istringstream fields(line);
-			std::string slot, local, remote, state, queues, timer, retransmits, user, timeout, inode;
-			fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> user >> timeout >> inode;
-			if (state == "02" && remote == expected_ && seen_.insert(inode).second) return true;
-		}
-		return false;
-	}
-
-	KitTest::DroppingListener listener_;
-	std::string expected_;
-	std::set<std::string> seen_;
-};
-
 class AbandonedStartTest : public CameraWaitTest, public ::testing::WithParamInterface<AbandonCase>
 {
 };
@@ -396,10 +347,10 @@ TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
 	CiscoSetPeerWait(120000);
 	MobotixSetWaits(120000, 5000);
 	const std::string ip = KitTest::ProcessLoopbackAddress();
-	std::unique_ptr<DroppingCamera> pDropping;
+	std::unique_ptr<WaitedCameras::DroppingCamera> pDropping;
 	if (row.peer == Peer::dropsConnects)
 	{
-		pDropping = std::make_unique<DroppingCamera>(ip, module.port);
+		pDropping = std::make_unique<WaitedCameras::DroppingCamera>(ip, module.port);
 		ASSERT_TRUE(pDropping->Dropping()) << ip << ":" << module.port;
 	}
 	else
@@ -408,7 +359,7 @@ TEST_P(AbandonedStartTest, ItsThreadAndSocketEndSoonAfterTheStop)
 		pPeer_ = row.peer == Peer::silent ?
 			std::make_unique<KitTest::SilentPeer>(ip, module.port) :
 			std::make_unique<KitTest::SilentPeer>(ip, module.port,
-				[silentAt, sized = row.sized](const std::string &request) { return SilentRtspCamera::Answer(request, silentAt, sized); });
+				[silentAt, sized = row.sized](const std::string &request) { return WaitedCameras::RtspAnswer(request, silentAt, sized); });
 		ASSERT_TRUE(pPeer_->Listening()) << ip << ":" << module.port;
 	}
 	const NModuleDeviceHandle hDevice = PlugOne(module);

@@ -7,8 +7,10 @@
 // or is configured.  Camera jobs (a stopped start's stream set-up, a stop's
 // logout) hold media readers that the media library's clean-up frees; the
 // core's clean-up must end every camera module, and wait for its jobs,
-// before that.  Each row runs in a child program of its own, so that the
-// libraries are first used in the row's order; its status must be 0 (no
+// before that, whichever library the program used first (the device
+// library, the camera module, the media library).  Each row runs in a child
+// program of its own, so that the libraries are first used in the row's
+// order; its status must be 0 (no
 // crash, no sanitizer report, no hang: the child's watchdog ends one with
 // status 1).
 
@@ -94,12 +96,22 @@ enum class Before
 	cameraManKept    // CameraMan left initialised, its camera capturing
 };
 
+// The library the program uses first: the device library (its plug-in
+// manager), the camera module, or the media library (its image type).
+enum class First
+{
+	devices,
+	cameraModule,
+	media
+};
+
 struct EndingCase
 {
 	const char *name;
 	Camera camera;
 	Before before;
 	bool uninit; // NCoreUninit(0) before the end
+	First first = First::devices;
 };
 
 void PrintTo(const EndingCase &row, std::ostream *pOut)
@@ -216,6 +228,8 @@ WaitedPeer StartWaitedPeer(Camera camera, Before before, const std::string &ip)
 			camera.Rate = 30;
 			if (PvTestAddCamera(&camera) != ePvErrSuccess) std::_Exit(11);
 		}
+		if (row.first == First::cameraModule && !module.moduleOf()) std::_Exit(26);
+		if (row.first == First::media && !NImageTypeOf()) std::_Exit(27);
 		HNPluginManager hPluginManager = nullptr;
 		HNPlugin hPlugin = nullptr;
 		if (NDeviceManagerGetPluginManager(&hPluginManager) < 0) std::_Exit(12);
@@ -345,6 +359,11 @@ std::vector<EndingCase> Rows()
 		{"FileCameraCapturingWithCameraMan", Camera::mediaFile, Before::cameraManKept, true},
 		{"UrlCameraCapturingWithCameraMan", Camera::mediaUrl, Before::cameraManKept, true},
 		{"CiscoCapturingWithCameraMan", Camera::cisco, Before::cameraManKept, true},
+		{"CiscoAfterACaptureItsModuleUsedFirst", Camera::cisco, Before::capture, true, First::cameraModule},
+		{"CiscoCapturingWithAManagerItsModuleUsedFirst", Camera::cisco, Before::managerKept, true, First::cameraModule},
+		{"UrlCameraStoppedAtSetupItsModuleUsedFirst", Camera::mediaUrl, Before::stoppedAtSetup, true, First::cameraModule},
+		{"CiscoCapturingWithAManagerImagesUsedFirst", Camera::cisco, Before::managerKept, true, First::media},
+		{"UrlCameraStoppedAtPlayImagesUsedFirst", Camera::mediaUrl, Before::stoppedAtPlay, true, First::media},
 	};
 	std::vector<EndingCase> all;
 	for (const EndingCase &row : rows)

@@ -145,7 +145,10 @@ TEST(CommandEndFixture, DISABLED_SystemCommand)
 	if (KitTest::FixtureFailure().empty()) return;
 	const std::string started = "/tmp/kit-command-end-" + std::to_string(getpid());
 	std::thread([started] {
-		[[maybe_unused]] const int status = std::system(("touch '" + started + "' && sleep 3600").c_str());
+		// The shell makes the file itself: a command making it would be
+		// ending just as the fixture lists what runs, and a process that
+		// ends by itself is no leftover for the runner to name.
+		[[maybe_unused]] const int status = std::system((": > '" + started + "' && sleep 3600").c_str());
 	}).detach();
 	while (access(started.c_str(), F_OK) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	unlink(started.c_str());

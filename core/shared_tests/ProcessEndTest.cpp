@@ -24,11 +24,21 @@ enum class Start
 	beforeMain
 };
 
+void PrintTo(Start start, std::ostream *os)
+{
+	*os << (start == Start::inMain ? "inMain" : "beforeMain");
+}
+
 struct Ending
 {
 	const char *szArgument;
 	const char *szSaid; // what the probe must say
 };
+
+void PrintTo(const Ending &ending, std::ostream *os)
+{
+	*os << ending.szArgument;
+}
 
 const Ending endings[] = {{"return", "end\n"}, {"exit", "end\n"}, {"exit-on-a-thread", "end\n"},
 	{"main-leaves", "end\n"}, {"unload", "unload\n"}};

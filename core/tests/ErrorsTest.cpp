@@ -555,6 +555,12 @@ enum class Hold
 	heldReports
 };
 
+void PrintTo(Hold hold, std::ostream *os)
+{
+	const char *const names[] = {"monitor", "monitorTwice", "twoMonitors", "heldReports"};
+	*os << names[static_cast<int>(hold)];
+}
+
 class HeldReportsTest : public ErrorsTest, public ::testing::WithParamInterface<Hold>
 {
 protected:
@@ -641,6 +647,11 @@ struct DroppedSuccess
 	std::optional<Hold> hold;
 };
 
+void PrintTo(const DroppedSuccess &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 class DroppedSuccessTest : public ErrorsTest, public ::testing::WithParamInterface<DroppedSuccess>
 {
 protected:
@@ -693,6 +704,11 @@ struct KeptOnThread
 	int codes;
 	int monitors;
 };
+
+void PrintTo(const KeptOnThread &c, std::ostream *os)
+{
+	*os << c.name;
+}
 
 class HeldReportsThreadEndTest : public ErrorsTest, public ::testing::WithParamInterface<KeptOnThread>
 {

@@ -98,6 +98,11 @@ struct RegistrationCase
 	const char *message; // nullptr: registers
 };
 
+void PrintTo(const RegistrationCase &c, std::ostream *os)
+{
+	*os << c.what;
+}
+
 class ModuleValidationTest : public ModuleTest, public ::testing::WithParamInterface<RegistrationCase>
 {
 };

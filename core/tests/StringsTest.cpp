@@ -500,6 +500,19 @@ struct BadNarrowText
 	std::u16string wide;
 };
 
+void PrintTo(const BadNarrowText &c, std::ostream *os)
+{
+	// The bytes as C writes them, each one that is not plain ASCII escaped.
+	for (const char *p = c.narrow; *p; ++p)
+	{
+		const unsigned char byte = static_cast<unsigned char>(*p);
+		if (byte >= 0x20 && byte < 0x7F)
+			*os << *p;
+		else
+			*os << "\\x" << "0123456789ABCDEF"[byte >> 4] << "0123456789ABCDEF"[byte & 15];
+	}
+}
+
 class NarrowTextWithBadBytes : public ::testing::TestWithParam<BadNarrowText>
 {
 };

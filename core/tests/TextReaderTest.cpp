@@ -32,6 +32,11 @@ struct ReaderKind
 	Object (*make)(const std::string &utf8);
 };
 
+void PrintTo(const ReaderKind &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 const ReaderKind readerKinds[] = {
 	{"StringReader", [](const std::string &utf8) { return KitTest::StringReaderOver(utf8); }},
 	{"StreamReader", [](const std::string &utf8) { return KitTest::StreamReaderOver(utf8); }},

@@ -468,6 +468,11 @@ struct FormatCase
 	std::vector<CameraVideoFormat> idle, capturing;
 };
 
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 const FormatCase formatCases[] = {
 	{"NoFormatEntries", false, {}, -1, false, {{1, 1, 1.0f}}, {{1, 1, 1.0f}}},
 	{"NoFormats", true, {}, -1, false, {{1, 1, 1.0f}}, {{1, 1, 1.0f}}},

@@ -473,6 +473,11 @@ struct OwnManagerFreed
 	std::vector<std::string> heard; // by the second listeners
 };
 
+void PrintTo(const OwnManagerFreed &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 class OwnManagerFreedTest : public DevicesTest, public ::testing::WithParamInterface<OwnManagerFreed>
 {
 };
@@ -545,6 +550,12 @@ enum class Going
 	removedForOneManager,
 	unplugged
 };
+
+void PrintTo(Going value, std::ostream *os)
+{
+	const char *const names[] = {"removedForAll", "removedForOneManager", "unplugged"};
+	*os << names[static_cast<int>(value)];
+}
 
 class GoneDeviceTest : public DevicesTest, public ::testing::WithParamInterface<Going>
 {

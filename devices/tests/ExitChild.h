@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 
 namespace ExitChild
 {
@@ -33,6 +34,12 @@ enum class Activity
 	readersAndRescan // two frame readers and a rescan
 };
 
+inline void PrintTo(Activity value, std::ostream *os)
+{
+	const char *const names[] = {"frameReaders", "rescan", "reportCallback", "camerasComeAndGo", "everything", "readersAndRescan"};
+	*os << names[static_cast<int>(value)];
+}
+
 enum class Ending
 {
 	exitFromMain, // the main thread calls exit
@@ -41,6 +48,12 @@ enum class Ending
 	otherThread, // a thread of the program's calls exit
 	listener // a manager's device listener or a camera's capturing-changed listener calls exit
 };
+
+inline void PrintTo(Ending value, std::ostream *os)
+{
+	const char *const names[] = {"exitFromMain", "reportCallback", "returnFromMain", "otherThread", "listener"};
+	*os << names[static_cast<int>(value)];
+}
 
 // The folder of the configured modules' files and the cameras' streams.
 constexpr const char *folderVariable = "VGX_EXIT_TEST_FOLDER";

@@ -68,6 +68,11 @@ struct Holder
 	NResult (*freeAll)(GoneDevicesBoundTest &test);
 };
 
+void PrintTo(const Holder &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 class GoneDevicesBoundTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<Holder>
 {
 public:
@@ -196,6 +201,12 @@ enum class NestedGoing
 	unplugsTheModule,
 	reportsTheOthersRemoved
 };
+
+void PrintTo(NestedGoing value, std::ostream *os)
+{
+	const char *const names[] = {"unplugsTheModule", "reportsTheOthersRemoved"};
+	*os << names[static_cast<int>(value)];
+}
 
 struct NestedGoings
 {

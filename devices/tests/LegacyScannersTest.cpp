@@ -690,6 +690,12 @@ enum class ManEvent
 	removed
 };
 
+void PrintTo(ManEvent value, std::ostream *os)
+{
+	const char *const names[] = {"added", "removed"};
+	*os << names[static_cast<int>(value)];
+}
+
 struct Uninitializing
 {
 	NResult result = 1;
@@ -762,6 +768,12 @@ enum class RemovedForm
 	wide
 };
 
+void PrintTo(RemovedForm value, std::ostream *os)
+{
+	const char *const names[] = {"handle", "narrow", "wide"};
+	*os << names[static_cast<int>(value)];
+}
+
 // Rebuilds FPScannerMan from a scanner-removed callback.
 struct Rebuilding
 {
@@ -830,6 +842,11 @@ struct OwnThreadCall
 	NResult (*call)(HNObject hObject);
 	const char *message;
 };
+
+void PrintTo(const OwnThreadCall &c, std::ostream *os)
+{
+	*os << c.name;
+}
 
 const OwnThreadCall ownThreadCalls[] = {
 	{"IrisCameraManUninitialize", true, [](HNObject) { return IrisCameraManUninitialize(); },
@@ -934,6 +951,11 @@ struct CollectedCall
 	NResult (*call)(HNDeviceManager hManager);
 	NResult expected;
 };
+
+void PrintTo(const CollectedCall &c, std::ostream *os)
+{
+	*os << c.name;
+}
 
 NResult MakeAManager(HNDeviceManager)
 {
@@ -1050,6 +1072,11 @@ struct CapturingRace
 	const char *name;
 	Contender contender;
 };
+
+void PrintTo(const CapturingRace &c, std::ostream *os)
+{
+	*os << c.name;
+}
 
 class CapturingRaceTest : public LegacyScannersTest, public ::testing::WithParamInterface<CapturingRace>
 {
@@ -1258,6 +1285,11 @@ struct GoFirstCase
 	unsigned waits; // entered by the call
 };
 
+void PrintTo(const GoFirstCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 const GoFirstCase goFirstCases[] = {
 	{"HoldingThePluginLock", GoFirstCaller::pluginLockHolder, 0},
 	{"HoldingAnotherMonitor", GoFirstCaller::anotherMonitorHolder, 0},
@@ -1410,6 +1442,11 @@ struct GoingCase
 	CaptureKind kind;
 	GoingOrder order;
 };
+
+void PrintTo(const GoingCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
 
 const GoingCase goingCases[] = {
 	{"ScannerStoppedWhileItsDeviceGoes", CaptureKind::scanner, GoingOrder::goesFirst},
@@ -1676,6 +1713,11 @@ struct DoubleBeginCase
 	Begin first, second;
 };
 
+void PrintTo(const DoubleBeginCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 const DoubleBeginCase doubleBeginCases[] = {
 	{"IrisCameraTwoCaptures", true, Begin::capture, Begin::capture},
 	{"IrisCameraTwoStarts", true, Begin::start, Begin::start},
@@ -1782,6 +1824,11 @@ struct ModuleListCase
 	const char *failure; // nullptr: success
 	const char *plugged; // the modules plugged after it, in order
 };
+
+void PrintTo(const ModuleListCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
 
 const ModuleListCase moduleListCases[] = {
 	{"TwoKnownNames", u"A;B", false, nullptr, "AB"},

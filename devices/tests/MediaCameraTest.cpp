@@ -299,6 +299,11 @@ struct FreedCamera
 	bool captured;
 };
 
+void PrintTo(const FreedCamera &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 class MediaCameraFreeTest : public MediaCameraTest, public ::testing::WithParamInterface<FreedCamera>
 {
 };

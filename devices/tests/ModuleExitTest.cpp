@@ -66,6 +66,12 @@ enum class Form
 	prosillicaPreloadedCoreEarly // as prosillicaPreloaded, the core started by a preloaded library's constructor
 };
 
+void PrintTo(Form value, std::ostream *os)
+{
+	const char *const names[] = {"media", "prosillica", "prosillicaPlugin", "mobotix", "cisco", "prosillicaLinked", "prosillicaPreloaded", "prosillicaFromAConstructor", "prosillicaLinkedCoreEarly", "prosillicaPreloadedCoreEarly"};
+	*os << names[static_cast<int>(value)];
+}
+
 bool LinksThePlugin(Form form)
 {
 	return form == Form::prosillicaLinked || form == Form::prosillicaLinkedCoreEarly;

@@ -47,6 +47,12 @@ enum class Kind
 	errorReport
 };
 
+void PrintTo(Kind value, std::ostream *os)
+{
+	const char *const names[] = {"pluginStateChanging", "pluginStateChanged", "disabledPluginsChanging", "disabledPluginsChanged", "errorReport"};
+	*os << names[static_cast<int>(value)];
+}
+
 enum class Action
 {
 	makeAndFreeManager,
@@ -55,12 +61,24 @@ enum class Action
 	plug
 };
 
+void PrintTo(Action value, std::ostream *os)
+{
+	const char *const names[] = {"makeAndFreeManager", "refreshManager", "unplug", "plug"};
+	*os << names[static_cast<int>(value)];
+}
+
 enum class Meanwhile
 {
 	nothing,
 	makesAndFreesManagers,
 	camerasComeAndGo
 };
+
+void PrintTo(Meanwhile value, std::ostream *os)
+{
+	const char *const names[] = {"nothing", "makesAndFreesManagers", "camerasComeAndGo"};
+	*os << names[static_cast<int>(value)];
+}
 
 struct Round : ProsillicaTesting::CallFailures
 {

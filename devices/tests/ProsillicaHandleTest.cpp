@@ -34,6 +34,11 @@ struct Traffic
 	bool rescans;
 };
 
+void PrintTo(const Traffic &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 const Traffic traffics[] = {
 	{"OneChurn", 1, false},
 	{"ThreeChurns", 3, false},

@@ -63,6 +63,12 @@ enum class Kind
 	devicesRefreshed
 };
 
+void PrintTo(Kind value, std::ostream *os)
+{
+	const char *const names[] = {"capturingOnStart", "capturingOnStop", "capturingOnCameraRemoved", "devicesChanging", "devicesChanged", "deviceAdded", "deviceRemoved", "devicesRefreshed"};
+	*os << names[static_cast<int>(value)];
+}
+
 enum class Action
 {
 	refreshManager,
@@ -73,6 +79,12 @@ enum class Action
 	removeItself
 };
 
+void PrintTo(Action value, std::ostream *os)
+{
+	const char *const names[] = {"refreshManager", "makeAndFreeManager", "freeOwnManager", "unplugAndPlug", "freeLastManager", "removeItself"};
+	*os << names[static_cast<int>(value)];
+}
+
 enum class Meanwhile
 {
 	nothing,
@@ -81,6 +93,12 @@ enum class Meanwhile
 	unplugs,
 	plugs
 };
+
+void PrintTo(Meanwhile value, std::ostream *os)
+{
+	const char *const names[] = {"nothing", "freesOwnManager", "makesAndFreesManagers", "unplugs", "plugs"};
+	*os << names[static_cast<int>(value)];
+}
 
 bool IsCapturing(Kind kind)
 {
@@ -405,6 +423,12 @@ enum class Where
 	pluginStateCallback
 };
 
+void PrintTo(Where value, std::ostream *os)
+{
+	const char *const names[] = {"main", "linkListener", "reportCallback", "pluginStateCallback"};
+	*os << names[static_cast<int>(value)];
+}
+
 enum class Alive
 {
 	manager,
@@ -412,6 +436,12 @@ enum class Alive
 	pluginUnpluggedFromListener,
 	stoppedUpdateWorker
 };
+
+void PrintTo(Alive value, std::ostream *os)
+{
+	const char *const names[] = {"manager", "capturingCamera", "pluginUnpluggedFromListener", "stoppedUpdateWorker"};
+	*os << names[static_cast<int>(value)];
+}
 
 using ExitCase = std::tuple<Where, Alive>;
 

@@ -25,6 +25,12 @@ enum class PlugFrom
 	managerCreation
 };
 
+void PrintTo(PlugFrom value, std::ostream *os)
+{
+	const char *const names[] = {"programThread", "managerCreation"};
+	*os << names[static_cast<int>(value)];
+}
+
 class ProsillicaPlugLossTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<PlugFrom>
 {
 };

@@ -48,6 +48,12 @@ enum class Release
 	plugIn
 };
 
+void PrintTo(Release value, std::ostream *os)
+{
+	const char *const names[] = {"cameraMan", "lastManager", "managerBesideAnother", "plugIn"};
+	*os << names[static_cast<int>(value)];
+}
+
 // Starts the camera's removal from the plug-in's state-changing listener,
 // which the unplug raises with the plug-in lock held, and lets the link
 // event reach the library before the unplug goes on.

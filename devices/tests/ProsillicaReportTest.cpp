@@ -55,6 +55,12 @@ enum class Action
 	plug
 };
 
+void PrintTo(Action value, std::ostream *os)
+{
+	const char *const names[] = {"none", "makeAndFreeManager", "refreshManager", "plug"};
+	*os << names[static_cast<int>(value)];
+}
+
 // What a report callback does on every report it hears, but for those its
 // own calls make on its thread.
 struct CallingBack : ProsillicaTesting::CallFailures
@@ -211,6 +217,11 @@ struct ProbeFailure
 	const char *fail;
 	bool reported;
 };
+
+void PrintTo(const ProbeFailure &c, std::ostream *os)
+{
+	*os << c.name;
+}
 
 class ProsillicaVanishedCameraTest : public ProsillicaCaptureFixture, public ::testing::WithParamInterface<ProbeFailure>
 {

@@ -40,6 +40,12 @@ enum class Action
 	refreshManager
 };
 
+void PrintTo(Action value, std::ostream *os)
+{
+	const char *const names[] = {"plug", "refreshManager"};
+	*os << names[static_cast<int>(value)];
+}
+
 struct Rescan : ProsillicaTesting::CallFailures
 {
 	Action action = Action::plug;

@@ -167,4 +167,14 @@ Held OpenVideo(const std::string &file, NUInt32 sourceFlags)
 	return Held(hReader);
 }
 
+void PrintTo(const ClipCase &clipCase, std::ostream *os)
+{
+	*os << clipCase.name;
+}
+
+void PrintTo(const Path &path, std::ostream *os)
+{
+	*os << path.name;
+}
+
 }

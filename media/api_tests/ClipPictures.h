@@ -11,6 +11,7 @@
 #include "VideoWriterTestSupport.h"
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct ClipCase
 	const char *cutInput = nullptr;
 	const char *cut = nullptr;
 };
+
+// A table row's clip by its name, as GoogleTest prints the row.
+void PrintTo(const ClipCase &clipCase, std::ostream *os);
 
 // Runs ffmpeg on arguments and scratch paths; whether it succeeded.  When
 // it fails, so does the test, with ffmpeg's command and its last messages.
@@ -76,6 +80,7 @@ struct Path
 	NUInt32 sourceFlags;
 };
 inline constexpr Path paths[] = {{"session", 1u}, {"graph", 2u}};
+void PrintTo(const Path &path, std::ostream *os);
 
 Held OpenVideo(const std::string &file, NUInt32 sourceFlags);
 

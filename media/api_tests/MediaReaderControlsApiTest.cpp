@@ -78,6 +78,16 @@ const char *NameOf(Control control)
 	return "";
 }
 
+void PrintTo(State state, std::ostream *os)
+{
+	*os << NameOf(state);
+}
+
+void PrintTo(Control control, std::ostream *os)
+{
+	*os << NameOf(control);
+}
+
 constexpr size_t readFirst = 3;
 // The seek goes just before this picture, within a group of pictures.
 constexpr size_t seekTo = 17;

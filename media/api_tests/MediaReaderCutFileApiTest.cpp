@@ -240,6 +240,16 @@ struct CutCase
 	NUInt32 sourceFlags; // 1 the media session, 2 the filter graph
 };
 
+const char *PathName(NUInt32 sourceFlags)
+{
+	return sourceFlags == 1u ? "session" : "graph";
+}
+
+void PrintTo(const CutCase &c, std::ostream *os)
+{
+	*os << c.container->name << " " << c.percent << " % on the " << PathName(c.sourceFlags);
+}
+
 VideoTest::ScratchFolder &Folder()
 {
 	static VideoTest::ScratchFolder folder;
@@ -361,6 +371,11 @@ struct SoundCutCase
 	int permille; // of the file kept; 1000 whole
 	NUInt32 sourceFlags; // 1 the media session, 2 the filter graph
 };
+
+void PrintTo(const SoundCutCase &c, std::ostream *os)
+{
+	*os << c.container->name << " " << c.permille / 10.0 << " % on the " << PathName(c.sourceFlags);
+}
 
 class CountedSoundApiTest : public ::testing::TestWithParam<SoundCutCase>
 {

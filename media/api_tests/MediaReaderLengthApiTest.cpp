@@ -185,6 +185,19 @@ struct FileCase
 	Gaps gaps = {}; // of zeros within the file
 };
 
+// The clip, and the zeros after it and within it.
+void PrintZeros(const ClipCase &clip, uintmax_t zeroTail, const Gaps &gaps, std::ostream *os)
+{
+	*os << clip.name;
+	if (zeroTail) *os << " with a zero tail of " << zeroTail << " bytes";
+	if (gaps.size) *os << " with " << (gaps.every ? gaps.count : 1) << " gaps of " << gaps.size << " bytes";
+}
+
+void PrintTo(const FileCase &fileCase, std::ostream *os)
+{
+	PrintZeros(fileCase.clip, fileCase.zeroTail, fileCase.gaps, os);
+}
+
 // Lengths against ffprobe's packets.  Files that start their pictures late
 // (an offset given to the muxer, FLV's B-frames shown after their decode
 // time) and files without a stated length, some closed by zeros within the
@@ -284,6 +297,12 @@ struct LargeCase
 	bool paused = false;
 	uint64_t openingRead = openingBound; // what making the reader reads at most
 };
+
+void PrintTo(const LargeCase &largeCase, std::ostream *os)
+{
+	PrintTo(largeCase.file, os);
+	if (largeCase.paused) *os << ", paused";
+}
 
 const LargeCase largeCases[] = {
 	{{{"large-noheader.mp3", SOUND "-c:a libmp3lame -write_xing 0"}, nmtAudio, largeTail}, false},
@@ -425,6 +444,11 @@ struct WholeCase
 	bool endsAtGap = false; // the gap ends the file's packets
 };
 
+void PrintTo(const WholeCase &wholeCase, std::ostream *os)
+{
+	PrintZeros(wholeCase.clip, wholeCase.zeroTail, wholeCase.gaps, os);
+}
+
 const WholeCase wholeCases[] = {
 	{{"zeros-bframes.ts", TWO_SECONDS FOUR_SECONDS_SOUND "-c:v libx264 -pix_fmt yuv420p -bf 2 -c:a aac -shortest"},
 		1u << 20, {}, true},
@@ -514,6 +538,11 @@ struct EndCase
 	FileCase file;
 	bool timedEnd; // the last picture or sound has a time
 };
+
+void PrintTo(const EndCase &endCase, std::ostream *os)
+{
+	PrintTo(endCase.file, os);
+}
 
 const EndCase endCases[] = {
 	{{{"end-aac.mp4", SOUND "-c:a aac"}, nmtAudio}, true},

@@ -30,6 +30,11 @@ enum class State
 	Ended
 };
 
+void PrintTo(State state, std::ostream *os)
+{
+	*os << (state == State::Fresh ? "Fresh" : state == State::Running ? "Running" : "Ended");
+}
+
 using Case = std::tuple<Path, State>;
 
 class PauseApiTest : public ::testing::TestWithParam<Case>
@@ -77,9 +82,7 @@ INSTANTIATE_TEST_SUITE_P(States, PauseApiTest,
 		::testing::Values(State::Fresh, State::Running, State::Ended)),
 	[](const auto &info)
 	{
-		const State state = std::get<1>(info.param);
-		return std::string(std::get<0>(info.param).name) +
-			(state == State::Fresh ? "Fresh" : state == State::Running ? "Running" : "Ended");
+		return std::string(std::get<0>(info.param).name) + ::testing::PrintToString(std::get<1>(info.param));
 	});
 
 }

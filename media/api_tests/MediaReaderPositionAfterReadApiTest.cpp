@@ -47,6 +47,11 @@ struct Row
 	Course course;
 };
 
+void PrintTo(const Row &row, std::ostream *os)
+{
+	*os << row.name;
+}
+
 const Row rows[] = {
 	{"pictures_read_whole", nmtVideo, Course::ReadWhole},
 	{"pictures_from_a_seek_before_the_start", nmtVideo, Course::SeekBeforeTheStart},

@@ -37,6 +37,11 @@ struct FailedFile
 	NMediaType types;
 };
 
+void PrintTo(const FailedFile &file, std::ostream *os)
+{
+	*os << file.name;
+}
+
 const FailedFile failedFiles[] = {
 	{"MjpegAviCutAt60",
 		{"restart-mjpeg.avi", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v mjpeg -pix_fmt yuvj420p"},

@@ -85,6 +85,16 @@ enum class Ending
 
 const char *const endingNames[] = {"Stop", "Free", "CleanUp", "ReadOn"};
 
+void PrintTo(Ending ending, std::ostream *os)
+{
+	*os << endingNames[static_cast<int>(ending)];
+}
+
+void PrintTo(const TailCase &tailCase, std::ostream *os)
+{
+	*os << (tailCase.randomBytes ? "random " : "") << tailCase.clip.name;
+}
+
 VideoTest::ScratchFolder &Folder()
 {
 	static VideoTest::ScratchFolder folder;

@@ -70,6 +70,11 @@ const char *NameOf(Control control)
 	return "";
 }
 
+void PrintTo(Control control, std::ostream *os)
+{
+	*os << NameOf(control);
+}
+
 // Where the seeks go, by picture: the last lands on landing, ahead of
 // anything the reader reached before (Pace::readAhead), and none so near
 // the end that the reader could reach it before the next (a seek of a
@@ -95,6 +100,11 @@ struct Pace
 	size_t readAhead;
 	size_t readAfter;
 };
+
+void PrintTo(const Pace &pace, std::ostream *os)
+{
+	*os << pace.workMilliseconds << " ms a picture, " << pace.readAhead << " ahead, " << pace.readAfter << " after";
+}
 const Pace paces[] = {{0, 40, SIZE_MAX}, {10, 12, 6}, {30, 10, 3}};
 
 using Case = std::tuple<Path, ClipCase, Pace, Control>;
@@ -340,6 +350,12 @@ struct EndCase
 	NMediaType mediaType;
 	size_t seekTo = 0;
 };
+
+void PrintTo(const EndCase &endCase, std::ostream *os)
+{
+	*os << endCase.clip.name;
+	if (endCase.seekTo) *os << " from picture " << endCase.seekTo;
+}
 const EndCase endCases[] = {
 	{{"end-3.mkv", "-f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 3 -c:v libx264 -pix_fmt yuv420p"}, nmtVideo},
 	{{"end-50.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 50 -c:v libx264 -pix_fmt yuv420p"}, nmtVideo},

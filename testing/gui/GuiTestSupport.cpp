@@ -340,6 +340,11 @@ void WriteTruncatedDatabase(const std::string &path)
 
 const DamagedDatabase DamagedDatabases[2] = {{"random bytes", WriteRandomBytes}, {"truncated", WriteTruncatedDatabase}};
 
+void PrintTo(const DamagedDatabase &damage, std::ostream *pOut)
+{
+	*pOut << damage.name;
+}
+
 void PrintTo(const LabelScene &scene, std::ostream *pOut)
 {
 	*pOut << scene.models << " labels from (" << scene.centre.x << ", " << scene.centre.y << ") on "

@@ -335,6 +335,7 @@ struct DamagedDatabase
 	// Writes the damaged file at path.
 	void (*make)(const std::string &path);
 };
+void PrintTo(const DamagedDatabase &damage, std::ostream *pOut);
 // 5000 random bytes; a real database with models, cut to 20,000 bytes.
 extern const DamagedDatabase DamagedDatabases[2];
 

@@ -21,7 +21,9 @@
 //   "end"    none: the fixture runs to its end and the program ends as
 //            usual (for fixtures that check what happens at the end).
 // Before failing, the fixture prints every process it started, so that the
-// table can check each is gone, and then starts one more: a peer that ends
+// table can check each is gone (a fixture may print "fixture process <pid>"
+// itself for one it knows it started, and the table takes it once), and
+// then starts one more: a peer that ends
 // in the same instant as the program with a status of its own (it has ended
 // and not been waited for when the program ends), so that every row also
 // checks that the entry's status is the program's and not that peer's.

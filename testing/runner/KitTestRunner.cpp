@@ -14,6 +14,8 @@
 //   reaps: a peer that ends in the same instant as the program (at the end
 //   of a pipe or socket it reads, or by a parent-death signal) never stands
 //   in for the program;
+// - counts a process as running while any of its threads runs: one whose
+//   main thread has ended (pthread_exit) shows as a zombie and runs on;
 // - once the command has ended, however it ended, gives what the command
 //   started a short while (leftGrace) to end by itself, then names each
 //   process still running, asks it to end (SIGTERM, so that an X server or a

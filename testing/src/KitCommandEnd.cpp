@@ -33,24 +33,6 @@ namespace
 // ends with, so that the runner's message can be told from the program's.
 constexpr int endingPeerStatus = 3;
 
-bool Running(pid_t pid)
-{
-	if (kill(pid, 0) != 0) return errno != ESRCH;
-	// A zombie has ended; only its parent's wait is missing.
-	std::string stat;
-	if (FILE *file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r"))
-	{
-		char text[512] = {};
-		stat.assign(text, std::fread(text, 1, sizeof text - 1, file));
-		std::fclose(file);
-	}
-	// No status to read: the zombie was reaped since the check above (under
-	// CTest the runner of this program reaps every orphan it is handed).
-	if (stat.empty()) return kill(pid, 0) == 0 || errno != ESRCH;
-	const size_t close = stat.rfind(')');
-	return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
-}
-
 }
 
 std::string FixtureFailure()
@@ -79,7 +61,7 @@ void ActOutFixtureFailure()
 	for (const pid_t pid : descendants)
 		listing += "fixture process " + std::to_string(pid) + " " + ProcessCommand(pid) + "\n";
 	for (const ProcessEntry &entry : ListProcesses())
-		if (entry.pid != self && entry.state != 'Z' && entry.group == group &&
+		if (entry.pid != self && !entry.ended && entry.group == group &&
 			std::find(descendants.begin(), descendants.end(), entry.pid) == descendants.end())
 			listing += "fixture neighbour " + std::to_string(entry.pid) + " " + ProcessCommand(entry.pid) + "\n";
 	if (const char *szHome = std::getenv("HOME")) listing += std::string("fixture home ") + szHome + "\n";
@@ -206,8 +188,10 @@ CommandEnd RunFixtureEntry(const std::string &filter, const std::string &failure
 		}
 	};
 	const auto pidOf = [](const std::string &text) { return static_cast<pid_t>(std::strtol(text.c_str(), nullptr, 10)); };
+	// A fixture may name a process of its own that the listing names too.
 	lines("fixture process ", [&](const std::string &text) {
-		if (pidOf(text) <= 0) return;
+		const auto &named = end.programProcesses;
+		if (pidOf(text) <= 0 || std::find(named.begin(), named.end(), pidOf(text)) != named.end()) return;
 		end.programProcesses.push_back(pidOf(text));
 		end.fixtureProcesses.push_back(pidOf(text));
 	});
@@ -222,7 +206,7 @@ CommandEnd RunFixtureEntry(const std::string &filter, const std::string &failure
 	lines("fixture file ", [&](const std::string &text) { end.peerFiles.push_back(text); });
 	lines("fixture home ", [&](const std::string &text) { end.home = text; });
 	for (const pid_t pid : end.fixtureProcesses)
-		if (Running(pid)) end.leftRunning.push_back(pid);
+		if (ProcessRuns(pid)) end.leftRunning.push_back(pid);
 	// Nothing of a failed row outlives it either.
 	if (!closed)
 		for (const pid_t pid : end.leftRunning) kill(pid, SIGKILL);

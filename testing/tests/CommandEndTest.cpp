@@ -4,10 +4,12 @@
 // minute with the program's own status, names the test or phase, names and
 // ends what the test left running (asked first, then killed), and fails a
 // program that passed but left a process running: one row per kind of
-// process a test starts and way of failing.  The fixtures
+// process a test starts (one whose main thread has ended while another
+// thread runs on among them) and way of failing.  The fixtures
 // are run only by this table, each in a program of its own.
 
 #include <KitCommandEnd.h>
+#include <KitProcesses.h>
 #include <KitPython.h>
 #include <KitServer.h>
 #include <gtest/gtest.h>
@@ -22,6 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +88,56 @@ TEST(CommandEndFixture, DISABLED_ForkedPeer)
 	KitTest::ActOutFixtureFailure();
 }
 
+// A forked peer whose main thread has ended (pthread_exit) while another of
+// its threads runs on, as a library's worker thread keeps a helper going:
+// /proc shows its main thread's state, a zombie's, and its command line is
+// gone with that thread.  The fixture names it itself, and the peer lets go
+// of the entry's output, so that a runner that takes it for a zombie passes
+// the entry at once rather than waiting for the output to close.
+char g_leaderEndedFile[4096];
+
+void *RunOn(void *)
+{
+	for (;;) pause();
+}
+
+TEST(CommandEndFixture, DISABLED_PeerWhoseMainThreadEnded)
+{
+	if (KitTest::FixtureFailure().empty()) return;
+	const std::string file = KitTest::FixturePeerFile();
+	ASSERT_LT(file.size(), sizeof g_leaderEndedFile);
+	file.copy(g_leaderEndedFile, file.size());
+	const pid_t pid = fork();
+	if (pid == 0)
+	{
+		const int null = open("/dev/null", O_WRONLY);
+		dup2(null, STDOUT_FILENO);
+		dup2(null, STDERR_FILENO);
+		struct sigaction asked = {};
+		asked.sa_handler = [](int) {
+			unlink(g_leaderEndedFile);
+			_exit(0);
+		};
+		sigaction(SIGTERM, &asked, nullptr);
+		pthread_t thread;
+		if (pthread_create(&thread, nullptr, RunOn, nullptr) != 0) _exit(127);
+		// The main thread alone ends, as by pthread_exit, whose unwinding
+		// the test's frames would stop (GoogleTest catches everything).
+		syscall(SYS_exit, 0);
+	}
+	ASSERT_GT(pid, 0);
+	char state = 0;
+	for (int i = 0; i < 1000 && state != 'Z'; ++i)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		for (const KitTest::ProcessEntry &entry : KitTest::ListProcesses())
+			if (entry.pid == pid) state = entry.state;
+	}
+	ASSERT_EQ(state, 'Z') << "the peer's main thread did not end";
+	std::printf("fixture process %d\n", static_cast<int>(pid));
+	KitTest::ActOutFixtureFailure();
+}
+
 // A command that std::system runs while the test fails on another thread,
 // as ffmpeg making a clip.
 TEST(CommandEndFixture, DISABLED_SystemCommand)
@@ -90,7 +145,10 @@ TEST(CommandEndFixture, DISABLED_SystemCommand)
 	if (KitTest::FixtureFailure().empty()) return;
 	const std::string started = "/tmp/kit-command-end-" + std::to_string(getpid());
 	std::thread([started] {
-		[[maybe_unused]] const int status = std::system(("touch '" + started + "' && sleep 3600").c_str());
+		// The shell makes the file itself: a command making it would be
+		// ending just as the fixture lists what runs, and a process that
+		// ends by itself is no leftover for the runner to name.
+		[[maybe_unused]] const int status = std::system((": > '" + started + "' && sleep 3600").c_str());
 	}).detach();
 	while (access(started.c_str(), F_OK) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	unlink(started.c_str());
@@ -133,6 +191,8 @@ const KitTest::CommandEndFixture peerFixtures[] = {
 	{"SystemCommand", "CommandEndFixture.DISABLED_SystemCommand", "test CommandEndFixture.DISABLED_SystemCommand"},
 	{"PeerOfTheSuiteSetUp", "CommandEndSetUpFixture.*", "the program's start-up before its first test"},
 	{"PythonPeerBesideAnXServer", "CommandEndFixture.DISABLED_PythonPeer", "test CommandEndFixture.DISABLED_PythonPeer", gui},
+	{"PeerWhoseMainThreadEnded", "CommandEndFixture.DISABLED_PeerWhoseMainThreadEnded",
+		"test CommandEndFixture.DISABLED_PeerWhoseMainThreadEnded"},
 };
 
 std::vector<KitTest::CommandEndCase> CommandEndCases()

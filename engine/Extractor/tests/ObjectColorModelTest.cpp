@@ -194,6 +194,11 @@ struct BarCase
 	int movingFrames;
 };
 
+void PrintTo(const BarCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 class BackgroundLearningTest : public ::testing::TestWithParam<BarCase>
 {
 };

@@ -129,6 +129,11 @@ struct GapCase
 	NInt32 otsu, middle;
 };
 
+void PrintTo(const GapCase &c, std::ostream *os)
+{
+	*os << ::testing::PrintToString(c.values) << ", Otsu " << c.otsu << ", middle " << c.middle;
+}
+
 class GapMiddleTest : public ::testing::TestWithParam<GapCase>
 {
 };

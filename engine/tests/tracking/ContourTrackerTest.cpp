@@ -27,6 +27,11 @@ struct Motion
 	cv::Point2f shiftPerFrame;
 };
 
+void PrintTo(const Motion &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 class ContourTrackerSequence : public ::testing::TestWithParam<Motion>
 {
 protected:

@@ -78,6 +78,11 @@ struct MagickCase
 	bool openCvReads = true;
 };
 
+void PrintTo(const MagickCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 class BmpFromMagick : public ::testing::TestWithParam<MagickCase>
 {
 };
@@ -137,6 +142,11 @@ struct SaveCase
 	uint16_t bitsPerPixel;
 	uint32_t headerSize;
 };
+
+void PrintTo(const SaveCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
 
 class BmpToOthers : public ::testing::TestWithParam<SaveCase>
 {

@@ -53,6 +53,11 @@ struct CodecCase
 	const char *encoder;
 };
 
+void PrintTo(const CodecCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 class DirectShowCodecTest : public MediaSourceTest::DirectShowFixture, public ::testing::WithParamInterface<CodecCase>
 {
 };

@@ -64,6 +64,11 @@ struct FileCase
 	NLong start = 0;
 };
 
+void PrintTo(const FileCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 // Made once per name with `sox <arguments>`; empty when sox failed.
 std::string SoxClip(const std::string &name, std::string arguments)
 {

@@ -108,6 +108,11 @@ struct InterlaceCase
 	NVideoInterlaceMode expected;
 };
 
+void PrintTo(const InterlaceCase &c, std::ostream *os)
+{
+	*os << "native " << c.native << ", " << static_cast<int>(c.expected);
+}
+
 class InterlaceModes : public MediaFoundationMediaTypeTest, public ::testing::WithParamInterface<InterlaceCase>
 {
 };
@@ -168,6 +173,11 @@ struct AudioCase
 	NUInt32 subtype;
 	bool alignmentSet;
 };
+
+void PrintTo(const AudioCase &c, std::ostream *os)
+{
+	*os << "subtype " << c.subtype << (c.alignmentSet ? ", alignment set" : ", no alignment");
+}
 
 class AudioTypes : public MediaFoundationMediaTypeTest, public ::testing::WithParamInterface<AudioCase>
 {

@@ -326,6 +326,11 @@ struct ClipCase
 	const char *codec;
 };
 
+void PrintTo(const ClipCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 class ReaderClipTest : public MediaFoundationReaderTest, public ::testing::WithParamInterface<ClipCase>
 {
 };

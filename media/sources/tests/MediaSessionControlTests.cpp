@@ -121,6 +121,11 @@ struct RaceCase
 	bool stops; // Stop and Start
 };
 
+void PrintTo(const RaceCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 class MediaSessionControlRaceTest : public MediaSourceTest::MediaFoundationFixture,
 									public ::testing::WithParamInterface<RaceCase>
 {

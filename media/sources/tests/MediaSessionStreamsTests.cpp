@@ -95,6 +95,11 @@ struct StarvedCase
 	size_t pictures;
 };
 
+void PrintTo(const StarvedCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 class MediaSessionStarvedStreamTest : public MediaSessionStreamsTest, public ::testing::WithParamInterface<StarvedCase>
 {
 };

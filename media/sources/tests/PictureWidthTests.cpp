@@ -71,6 +71,11 @@ struct WidthCase
 	int width;
 };
 
+void PrintTo(const WidthCase &c, std::ostream *os)
+{
+	*os << c.format->name << " " << c.width << "x" << c.format->height;
+}
+
 std::vector<WidthCase> Cases()
 {
 	std::vector<WidthCase> cases;

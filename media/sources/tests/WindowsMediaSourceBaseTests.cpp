@@ -46,6 +46,12 @@ struct Parts
 	const NWChar *id, *name, *file, *url;
 };
 
+// Which parts are given.
+void PrintTo(const Parts &parts, std::ostream *os)
+{
+	*os << (parts.id ? "id " : "") << (parts.name ? "name " : "") << (parts.file ? "file " : "") << (parts.url ? "url" : "");
+}
+
 class SourceConstruction : public ::testing::TestWithParam<Parts>
 {
 };

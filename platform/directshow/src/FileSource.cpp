@@ -767,7 +767,12 @@ private:
 		if (!thread_.joinable()) return;
 		// The push may be inside a read that looks through a long stretch
 		// of bytes holding no packet; a stop is always followed by a seek
-		// (a rewind or the new position) before the file reads on.
+		// (a rewind or the new position) before the file reads on.  The
+		// packets' own bound ends such a read after 8 MiB (up to 288 MiB
+		// for a file of large pictures), which a local file gives within a few
+		// seconds, so no test file makes the stop wait for it; where bytes
+		// come slowly (a network or user-space file system, a slow disk)
+		// that bound takes minutes, and only this ends the read at once.
 		demuxer_->Interrupt(true);
 		thread_.join();
 		demuxer_->Interrupt(false);

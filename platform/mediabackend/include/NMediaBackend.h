@@ -136,7 +136,9 @@ public:
 	// first the top row), in the stream's size (VideoSize).  0, ENODATA at
 	// the end of the stream, ENOBUFS while another stream's queue is at its
 	// bound (nothing was lost, and the call succeeds once that stream was
-	// read), EINTR once Interrupt ended it, or why the stream cannot be read on: ERANGE for a picture of
+	// read), EINTR once Interrupt ended it (and only then: a read that
+	// libavformat ends as interrupted otherwise is EIO), or why the stream
+	// cannot be read on: ERANGE for a picture of
 	// another size (neither stretched nor cut), EIO when the file cannot be
 	// read on (which holds for every stream), EPIPE at the end of the stream
 	// when the file ended before what it says it holds (cut short; the

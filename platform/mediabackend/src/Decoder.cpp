@@ -303,7 +303,12 @@ private:
 				cutShort_ = CutShort(context_, packets_);
 				return ENODATA;
 			}
-			if (result == AVERROR_EXIT) return EINTR;
+			// Only a read that Interrupt ended ends without an answer: the
+			// session takes EINTR for its own close and hands nothing out,
+			// so any other read libavformat ended as interrupted (a context
+			// left at an interrupted read) fails as a read error, or the
+			// read waiting for it would wait for good.
+			if (result == AVERROR_EXIT && packets_.Interrupted()) return EINTR;
 			if (result < 0) return result == AVERROR(ENOMEM) ? ENOMEM : EIO;
 			// An empty packet would tell the decoder that the stream ended.
 			auto it = streams_.find(read->stream_index);

@@ -239,6 +239,9 @@ public:
 	// ahead must still stop at once.  Off again, the file reads on once a
 	// seek has moved it: the read that was ended is lost.
 	void Interrupt(bool on);
+	// Whether Interrupt is on: a read that libavformat ended as interrupted
+	// while it is off was ended by no one who asked, and is a read error.
+	bool Interrupted() const { return bound_.interrupted.load(); }
 
 	// More than any one packet libavformat gathers from many reads holds
 	// (a picture of an MPEG stream, which its parser joins from the

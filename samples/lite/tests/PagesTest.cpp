@@ -604,6 +604,11 @@ struct BackgroundCase
 	bool moving;
 };
 
+void PrintTo(const BackgroundCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 class BackgroundPaceTest : public PagesTest, public ::testing::WithParamInterface<BackgroundCase>
 {
 };

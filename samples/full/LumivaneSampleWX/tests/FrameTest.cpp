@@ -2775,6 +2775,11 @@ struct ModelDamage
 	const char *blob; // SQL for the row's template
 };
 
+void PrintTo(const ModelDamage &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 class UnreadableModelTest : public CaptureTest, public ::testing::WithParamInterface<ModelDamage>
 {
 };

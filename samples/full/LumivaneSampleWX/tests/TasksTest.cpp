@@ -219,6 +219,11 @@ struct PngLayout
 	NPixelFormat (*readAs)();
 };
 
+void PrintTo(const PngLayout &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
 class PngLayoutTest : public TasksTest, public ::testing::WithParamInterface<PngLayout>
 {
 };

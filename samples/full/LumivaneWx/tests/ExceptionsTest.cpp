@@ -27,6 +27,11 @@ struct CodeCase
 	NInt recordExternalError;
 };
 
+void PrintTo(const CodeCase &c, std::ostream *os)
+{
+	*os << c.code << " " << c.className;
+}
+
 const CodeCase codeCases[] = {
 	{-1, "wxNException", "wxObject", "", "", 0},
 	{-2, "wxNCoreException", "wxNException", "", "", 0},

@@ -12,7 +12,13 @@
    before, so that a reader falling behind (a slow decode, a loaded
    machine, a caller taking a sample later than the next one's end)
    catches up with the clock.  A reader whose samples are ready in time
-   loses none on either path.
+   loses none on either path.  A stream read over a URL (an RTSP camera) is
+   paced by its sender, whose clock is not the reader's: each picture is
+   handed over as it arrives, timed by its own RTP time stamp from the
+   first picture on, however much slower or faster the sender runs than its
+   stamps; with nonzero flags a picture that waited longer than its own
+   duration since it arrived (the reader fell behind) is dropped, unless
+   none was handed over in the second before.
    Times are 100-nanosecond counts, -1 when unknown.  Readers left open are
    freed when the media module is cleaned up.
 

@@ -403,9 +403,10 @@ NResult DirectShowGraph::Build()
 	hr = builder_->SetFiltergraph(graph_.Get());
 	if (FAILED(hr)) return Fail(hr, u"   at ICaptureGraphBuilder2::SetFiltergraph");
 	NComPtr<IDirectShowLiveSource> live;
-	prerollNeeded_ =
-		SUCCEEDED(sourceFilter_->QueryInterface(IDirectShowLiveSource::iid, reinterpret_cast<void **>(live.Put()))) &&
-		!live->IsFormatKnown();
+	liveSource_ =
+		SUCCEEDED(sourceFilter_->QueryInterface(IDirectShowLiveSource::iid, reinterpret_cast<void **>(live.Put())));
+	if (liveSource_) live->SetPaced(readerFlags_ != 0 ? TRUE : FALSE);
+	prerollNeeded_ = liveSource_ && !live->IsFormatKnown();
 	if (IsFileOrUrl())
 	{
 		for (NMediaType mediaType : {nmtVideo, nmtAudio})
@@ -503,7 +504,10 @@ NResult DirectShowGraph::ConnectStream(NMediaType mediaType)
 	DirectShowSamplerBase *sampler =
 		mediaType == nmtVideo ? static_cast<DirectShowSamplerBase *>(videoSampler_) : audioSampler_;
 	NComPtr<IBaseFilter> renderer;
-	N_CHECK(DirectShowRendererCreate(sampler, readerFlags_ != 0, renderer.Put()));
+	// A live source's pictures come on its sender's clock: shown as they
+	// come, never held or dropped for the graph's (the source drops those
+	// that waited).
+	N_CHECK(DirectShowRendererCreate(sampler, readerFlags_ != 0 && !liveSource_, renderer.Put()));
 	HRESULT hr = graph_->AddFilter(renderer.Get(), mediaType == nmtVideo ? u"NVideoSampler" : u"NAudioSampler");
 	if (FAILED(hr)) return Fail(hr, u"   at IFilterGraph2::AddFilter");
 	bool device = !IsFileOrUrl();

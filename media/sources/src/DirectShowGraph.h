@@ -74,6 +74,8 @@ private:
 	NComPtr<IMediaEventEx> events_;
 	std::vector<CMediaType> videoTypes_, audioTypes_;
 	bool prerollNeeded_ = false;
+	// The source is a live stream (IDirectShowLiveSource).
+	bool liveSource_ = false;
 	// The streams ended while the graph ran, and the reader did not stop
 	// since: it has not seen the end yet.
 	bool completed_ = false;

@@ -484,14 +484,14 @@ NResult RtspGetPacket(HRtsp hRtsp, NByte **ppPacket, NInt *pPacketSize) noexcept
 	return RtspGetPacketWithin(hRtsp, RtspTimeouts::PeerMilliseconds(), ppPacket, pPacketSize);
 }
 
-NResult RtspGetPacketWithin(HRtsp hRtsp, NInt milliseconds, NByte **ppPacket, NInt *pPacketSize) noexcept
+NResult RtspGetPacketWithin(HRtsp hRtsp, NInt milliseconds, NByte **ppPacket, NInt *pPacketSize, NInt64 *pArrived) noexcept
 {
 	N_CHECK_TYPE(hRtsp, RtspTypeOf);
 	Client &client = ClientOf(hRtsp);
 	if (!client.setup)
 		return NSetError(N_E_INVALID_OPERATION, "Rtsp connection should be setuped before calling this operation");
 	if (!client.hRtp) return NSetError(N_E_INVALID_OPERATION, "Play command is not yet issued");
-	return RtpGetPacketWithin(client.hRtp, milliseconds, ppPacket, pPacketSize);
+	return RtpGetPacketWithin(client.hRtp, milliseconds, ppPacket, pPacketSize, pArrived);
 }
 
 NResult RtspInterruptWaits(HRtsp hRtsp, NBool interrupt) noexcept

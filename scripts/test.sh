@@ -92,6 +92,9 @@ threaded_suites=(
   DirectShowRtspSource
   Codecs/DirectShowRtspTest
   Servers/RtspSilentServer
+  Cameras/RtspCameraClockTest
+  Readers/RtspLateTakerTest
+  Cameras/RtspCameraReportsTest
   DirectShowSampler
   DirectShowSoundTest
   Files/DirectShowSoundFileTest

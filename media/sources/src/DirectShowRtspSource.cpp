@@ -102,6 +102,9 @@ private:
 	// Depacketises packets into frame_ until a picture is whole: its size,
 	// RTP time stamp and when its last packet arrived.
 	NResult NextPicture(const RtspTimeouts::Deadline &deadline, NInt *pSize, NUInt32 *pTimeStamp, NInt64 *pArrived);
+	// Reports a failure of the stream's thread, unless a stop or the caller
+	// giving up ended the wait that failed: nothing failed then.
+	void ReportUnlessStopped(NResult result, bool stopped);
 	// Whether a picture that arrived then and lasts duration waited too long
 	// to be shown (see above); one that is shown counts from now.
 	bool Overdue(NInt64 arrived, NLong duration);
@@ -307,10 +310,20 @@ HRESULT DShowRTSPSourcePin::OnThreadCreate()
 	NResult result = StartStreaming();
 	if (result < 0)
 	{
-		DirectShowReport(result);
+		// The flag still tells of the last stop here: only a caller that
+		// gave up counts.
+		ReportUnlessStopped(result, false);
 		return E_FAIL;
 	}
 	return S_OK;
+}
+
+void DShowRTSPSourcePin::ReportUnlessStopped(NResult result, bool stopped)
+{
+	if (stopped || RtspTimeouts::Interrupted())
+		NErrorClear();
+	else
+		DirectShowReport(result);
 }
 
 NResult DShowRTSPSourcePin::NextPicture(const RtspTimeouts::Deadline &deadline, NInt *pSize, NUInt32 *pTimeStamp,
@@ -408,7 +421,7 @@ HRESULT DShowRTSPSourcePin::FillBuffer(IMediaSample *pSample)
 		NResult result = NextPicture(deadline, &size, &timeStamp, &arrived);
 		if (result < 0)
 		{
-			DirectShowReport(result);
+			ReportUnlessStopped(result, stopping_);
 			return E_FAIL;
 		}
 		const NInt64 frameTimeStamp = timeStamp;

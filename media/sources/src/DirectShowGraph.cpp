@@ -274,7 +274,9 @@ NResult DirectShowGraph::SetState(NInt target)
 {
 	NResult result = N_OK;
 	completed_ = false;
-	if (target == 1 && state_ > 1)
+	// A live source whose stream is gone is made again, with the graph: its
+	// new session's failure is the start's.
+	if ((target == 1 && state_ > 1) || (target == 3 && state_ > 0 && state_ < 3 && LiveStreamGone()))
 	{
 		TearDown();
 	}
@@ -318,6 +320,14 @@ NResult DirectShowGraph::SetState(NInt target)
 	}
 	if (result < 0 || target == 0) TearDown();
 	return result;
+}
+
+bool DirectShowGraph::LiveStreamGone()
+{
+	NComPtr<IDirectShowLiveSource> live;
+	return liveSource_ && sourceFilter_ &&
+		SUCCEEDED(sourceFilter_->QueryInterface(IDirectShowLiveSource::iid, reinterpret_cast<void **>(live.Put()))) &&
+		live->IsStreamGone();
 }
 
 NResult DirectShowGraph::StopRunning(bool rewind)

@@ -61,6 +61,9 @@ private:
 	// rewound, else from where it stands.
 	NResult StopRunning(bool rewind);
 	bool StreamFailed();
+	// Whether the source is live and its stream gone (see
+	// IDirectShowLiveSource::IsStreamGone).
+	bool LiveStreamGone();
 	NResult AtLeastBuilt(NMediaType mediaType);
 
 	NInt state_ = 0;

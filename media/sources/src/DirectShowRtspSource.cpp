@@ -13,6 +13,11 @@
 // wait: a picture that arrived longer ago than its own duration (the next
 // one is due, or here) goes as a preroll sample, decoded for those after it
 // and not shown, unless none was shown in the second before.
+//
+// A stream is gone when its thread fails (not stopped) or its server
+// closed the session's connection, which a wait for packets notices within
+// a fraction of a second: the graph then makes the source again at the
+// next start, so that a start opens a new session or fails with a reason.
 
 #include "DirectShowFramework.h"
 #include "DirectShowErrors.h"
@@ -30,6 +35,7 @@
 #include <NStrings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -64,6 +70,15 @@ NResult NoPictureInTime()
 	return NSetError(N_E_TIMEOUT, "No picture came from the RTSP stream in time");
 }
 
+// How often a wait for packets that do not come asks whether the server
+// closed the session's connection.
+constexpr NInt connectionCheckMilliseconds = 200;
+
+NResult StreamClosed()
+{
+	return NSetError(N_E_FAILED, "The camera closed its RTSP stream", nullptr, NTrue);
+}
+
 class DirectShowRTSPSourceFilter;
 
 class DShowRTSPSourcePin final : public CSourceStream
@@ -87,6 +102,7 @@ public:
 	BOOL IsFormatKnown();
 	NResult Preroll();
 	void SetPaced(bool paced) { paced_ = paced; }
+	bool IsStreamGone();
 
 private:
 	// SETUP and PLAY once; each start resets the timing.
@@ -102,8 +118,9 @@ private:
 	// Depacketises packets into frame_ until a picture is whole: its size,
 	// RTP time stamp and when its last packet arrived.
 	NResult NextPicture(const RtspTimeouts::Deadline &deadline, NInt *pSize, NUInt32 *pTimeStamp, NInt64 *pArrived);
-	// Reports a failure of the stream's thread, unless a stop or the caller
-	// giving up ended the wait that failed: nothing failed then.
+	// Reports a failure of the stream's thread, which leaves the stream
+	// gone, unless a stop or the caller giving up ended the wait that
+	// failed: nothing failed then.
 	void ReportUnlessStopped(NResult result, bool stopped);
 	// Whether a picture that arrived then and lasts duration waited too long
 	// to be shown (see above); one that is shown counts from now.
@@ -111,6 +128,8 @@ private:
 
 	HRtsp rtsp_ = nullptr;
 	bool streaming_ = false;
+	// Set by the stream's thread, read by the graph's at a start.
+	std::atomic<bool> gone_{false};
 	HRtpDepay depay_ = nullptr;
 	NUInt32 clockRate_ = 0;
 	NInt64 previousTimeStamp_ = -1;
@@ -174,6 +193,7 @@ public:
 	{
 		if (pin_) pin_->SetPaced(paced != FALSE);
 	}
+	BOOL STDMETHODCALLTYPE IsStreamGone() override { return pin_ && pin_->IsStreamGone() ? TRUE : FALSE; }
 
 private:
 	DShowRTSPSourcePin *pin_ = nullptr;
@@ -270,11 +290,25 @@ NResult DShowRTSPSourcePin::NextPacket(const RtspTimeouts::Deadline &deadline, N
 	{
 		if (deadline.Passed()) return NoPictureInTime();
 		if (RtspTimeouts::Interrupted()) return RtspTimeouts::GaveUp();
-		const NResult result = RtspGetPacketWithin(
-			rtsp_, RtspTimeouts::Slice(std::min(deadline.Wait(), silence.Wait())), ppPacket, pPacketSize, pArrived);
+		const NResult result = RtspGetPacketWithin(rtsp_,
+			RtspTimeouts::Slice(std::min({deadline.Wait(), silence.Wait(), connectionCheckMilliseconds})), ppPacket,
+			pPacketSize, pArrived);
 		if (result != N_E_TIMEOUT || stopping_ || silence.Passed()) return result;
 		NErrorClear();
+		// A server that closed the connection sends no more: the stream ends
+		// now, not when its silence does.  One that goes on sending plays on.
+		if (RtspCheckConnection(rtsp_) < 0) return StreamClosed();
 	}
+}
+
+bool DShowRTSPSourcePin::IsStreamGone()
+{
+	if (gone_) return true;
+	if (!streaming_ || !rtsp_) return false;
+	NKeptError kept;
+	if (RtspCheckConnection(rtsp_) >= 0) return false;
+	NErrorClear();
+	return true;
 }
 
 NResult DShowRTSPSourcePin::StartStreaming()
@@ -321,9 +355,12 @@ HRESULT DShowRTSPSourcePin::OnThreadCreate()
 void DShowRTSPSourcePin::ReportUnlessStopped(NResult result, bool stopped)
 {
 	if (stopped || RtspTimeouts::Interrupted())
+	{
 		NErrorClear();
-	else
-		DirectShowReport(result);
+		return;
+	}
+	gone_ = true;
+	DirectShowReport(result);
 }
 
 NResult DShowRTSPSourcePin::NextPicture(const RtspTimeouts::Deadline &deadline, NInt *pSize, NUInt32 *pTimeStamp,

@@ -11,6 +11,10 @@
 // on RtspTimeouts::NowMilliseconds's clock.
 NResult RtspGetPacketWithin(HRtsp hRtsp, NInt milliseconds, NByte **ppPacket, NInt *pPacketSize,
 	NInt64 *pArrived = nullptr) noexcept;
+// Reads and drops what the server sent on the session's connection (the
+// answers to keep-alives sent without waiting), waiting for nothing; fails
+// when the server closed the connection.
+NResult RtspCheckConnection(HRtsp hRtsp) noexcept;
 // RtpInterruptWaits on the stream that plays (nothing before it plays).
 NResult RtspInterruptWaits(HRtsp hRtsp, NBool interrupt) noexcept;
 

@@ -1,7 +1,10 @@
 // What the error-report callbacks hear while RTSP cameras capture: a start,
-// takes and an ordinary stop fail nowhere, so nothing is reported.
+// takes and an ordinary stop fail nowhere, so nothing is reported; nor does
+// a start that a stop ended while it waited for the camera (at the connect,
+// the DESCRIBE, the SETUP or the PLAY), and nothing is printed.
 
 #include "ConfiguredCameraFixture.h"
+#include "SilentCameras.h"
 
 #include <CameraWait.h>
 #include <KitLoopback.h>
@@ -18,7 +21,13 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace RtspCameraReportsCases
 {
@@ -70,10 +79,10 @@ NResult CountChange(NModuleDeviceHandle, void *)
 	return N_OK;
 }
 
-class RtspCameraReportsTest : public CameraModuleTest, public ::testing::WithParamInterface<CameraKind>
+class ReportsFixture : public CameraModuleTest
 {
 protected:
-	RtspCameraReportsTest() : CameraModuleTest(ConfiguredCameras::host) {}
+	ReportsFixture() : CameraModuleTest(ConfiguredCameras::host) {}
 
 	void SetUp() override
 	{
@@ -88,6 +97,21 @@ protected:
 		CameraModuleTest::TearDown();
 	}
 
+	// Plugs the module with its .ini holding ini.
+	NModuleDeviceHandle Plug(const CameraKind &kind, const std::string &ini)
+	{
+		std::ofstream(std::filesystem::path(scratch_.Path()) / kind.iniName) << ini;
+		EXPECT_GE(host_.Plug(kind.moduleOf(), kind.fileName, std::filesystem::path(scratch_.Path()).u16string()), 0);
+		EXPECT_EQ(added.size(), 1u);
+		return added.empty() ? nullptr : added[0];
+	}
+
+	KitTest::ScratchFolder scratch_;
+};
+
+class RtspCameraReportsTest : public ReportsFixture, public ::testing::WithParamInterface<CameraKind>
+{
+protected:
 	// Starts the kind's scripted camera and plugs the module over it.
 	NModuleDeviceHandle PlugOver(const CameraKind &kind)
 	{
@@ -106,13 +130,9 @@ protected:
 			ini = "[Camera]\nDisplayName=Door\nUrl=rtsp://" + ip + ":" + camera_->ReadyLine() + "/camera\n";
 		}
 		EXPECT_TRUE(camera_->Started());
-		std::ofstream(std::filesystem::path(scratch_.Path()) / kind.iniName) << ini;
-		EXPECT_GE(host_.Plug(kind.moduleOf(), kind.fileName, std::filesystem::path(scratch_.Path()).u16string()), 0);
-		EXPECT_EQ(added.size(), 1u);
-		return added.empty() ? nullptr : added[0];
+		return Plug(kind, ini);
 	}
 
-	KitTest::ScratchFolder scratch_;
 	std::unique_ptr<KitTest::Server> camera_;
 };
 
@@ -142,6 +162,152 @@ TEST_P(RtspCameraReportsTest, StartTakesAndStopReportNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, RtspCameraReportsTest, ::testing::ValuesIn(kinds),
+	[](const auto &info) { return std::string(info.param.name); });
+
+// Where the camera falls silent: its RTSP port drops every connect, or its
+// RTSP server answers up to the request of that method.
+struct StoppedStart
+{
+	const char *name;
+	const CameraKind *pKind;
+	const char *silentAt; // nullptr: the connect is never answered
+};
+
+void PrintTo(const StoppedStart &row, std::ostream *os)
+{
+	*os << row.name;
+}
+
+// A Cisco camera's web server that accepts the login (and the logout).
+std::string CiscoLogin(const std::string &)
+{
+	const std::string body = "<Result>Success</Result>\r\nsessionID: ab12\r\n";
+	return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+class RtspStoppedStartTest : public ReportsFixture, public ::testing::WithParamInterface<StoppedStart>
+{
+};
+
+TEST_P(RtspStoppedStartTest, AStartStoppedWhileItWaitsReportsAndPrintsNothing)
+{
+	const StoppedStart &row = GetParam();
+	const CameraKind &kind = *row.pKind;
+	const std::string ip = KitTest::ProcessLoopbackAddress();
+	std::unique_ptr<KitTest::SilentPeer> web, rtsp;
+	std::unique_ptr<SilentCameras::DroppingCamera> dropping;
+	if (kind.cisco)
+	{
+		web = std::make_unique<KitTest::SilentPeer>(ip, 80, CiscoLogin);
+		ASSERT_TRUE(web->Listening()) << ip << ":80";
+	}
+	if (!row.silentAt)
+	{
+		dropping = std::make_unique<SilentCameras::DroppingCamera>(ip, 554);
+		ASSERT_TRUE(dropping->Dropping()) << ip << ":554";
+	}
+	else
+	{
+		rtsp = std::make_unique<KitTest::SilentPeer>(ip, 554, [silentAt = std::string(row.silentAt)](
+			const std::string &request) { return SilentCameras::RtspAnswer(request, silentAt, true); });
+		ASSERT_TRUE(rtsp->Listening()) << ip << ":554";
+	}
+	const NModuleDeviceHandle hDevice = Plug(kind, kind.cisco ? "[Camera]\nIp=" + ip + "\nUsername=u\nPassword=p\n" :
+		"[Camera]\nDisplayName=Door\nUrl=rtsp://" + ip + ":554/silent\n");
+	ASSERT_NE(hDevice, nullptr);
+	const NDeviceModuleOperations &ops = Ops();
+	HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
+	KitTest::StderrCapture printed;
+	for (size_t round = 1; round <= 3; ++round)
+	{
+		SCOPED_TRACE(round);
+		NResult started = N_OK;
+		std::thread starting([&] { started = ops.StartCameraCapturing(hDevice, CountChange, hObject); });
+		if (dropping)
+			dropping->WaitForConnect();
+		else
+			rtsp->WaitForConnections(round);
+		EXPECT_GE(ops.StopCameraCapturing(hDevice, hObject), 0);
+		starting.join();
+		EXPECT_EQ(started, N_E_INVALID_OPERATION) << "the caller hears that the stop ended the start";
+	}
+	host_.Destroy();
+	if (rtsp) rtsp->Close();
+	CameraJob::WaitForAll();
+	EXPECT_EQ(Reports(), std::vector<NResult>{}) << "nothing failed";
+	EXPECT_EQ(printed.Text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, RtspStoppedStartTest,
+	::testing::Values(StoppedStart{"MediaUrlAtConnect", &kinds[1], nullptr},
+		StoppedStart{"MediaUrlAtDescribe", &kinds[1], "DESCRIBE"}, StoppedStart{"MediaUrlAtSetup", &kinds[1], "SETUP"},
+		StoppedStart{"MediaUrlAtPlay", &kinds[1], "PLAY"}, StoppedStart{"CiscoAtConnect", &kinds[0], nullptr},
+		StoppedStart{"CiscoAtDescribe", &kinds[0], "DESCRIBE"}, StoppedStart{"CiscoAtSetup", &kinds[0], "SETUP"},
+		StoppedStart{"CiscoAtPlay", &kinds[0], "PLAY"}),
+	[](const auto &info) { return std::string(info.param.name); });
+
+// A media camera's start whose stream cannot be reached: the caller hears
+// the failure's code with a message that names the camera by its Url and
+// says what to check; the kit prints nothing and reports nothing more.
+struct Unreached
+{
+	const char *name;
+	bool listening; // a peer that takes the connection and never answers
+	NResult code;
+	const char *what;
+};
+
+void PrintTo(const Unreached &row, std::ostream *os)
+{
+	*os << row.name;
+}
+
+class RtspStartFailureTest : public ReportsFixture, public ::testing::WithParamInterface<Unreached>
+{
+};
+
+// A port of ip that nothing listens on: one that was free a moment ago.
+int ClosedPort(const std::string &ip)
+{
+	const int listener = KitTest::LoopbackListener(ip, 0);
+	sockaddr_in bound{};
+	socklen_t size = sizeof bound;
+	getsockname(listener, reinterpret_cast<sockaddr *>(&bound), &size);
+	close(listener);
+	return ntohs(bound.sin_port);
+}
+
+TEST_P(RtspStartFailureTest, TheFailureNamesTheCameraAndWhatToCheck)
+{
+	const Unreached &row = GetParam();
+	const std::string ip = KitTest::ProcessLoopbackAddress();
+	std::unique_ptr<KitTest::SilentPeer> silent;
+	int port = 554;
+	if (row.listening)
+	{
+		silent = std::make_unique<KitTest::SilentPeer>(ip, port);
+		ASSERT_TRUE(silent->Listening()) << ip << ":" << port;
+	}
+	else
+		port = ClosedPort(ip);
+	const std::string url = "rtsp://" + ip + ":" + std::to_string(port) + "/camera";
+	const NModuleDeviceHandle hDevice = Plug(kinds[1], "[Camera]\nDisplayName=Door\nUrl=" + url + "\n");
+	ASSERT_NE(hDevice, nullptr);
+	HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
+	KitTest::StderrCapture printed;
+	EXPECT_EQ(Ops().StartCameraCapturing(hDevice, CountChange, hObject), row.code);
+	EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), "The camera Door at " + url + " " + row.what +
+			": check that the camera is on and that the address and port of its Url in VgxMedia.ini are right");
+	host_.Destroy();
+	if (silent) silent->Close();
+	CameraJob::WaitForAll();
+	EXPECT_EQ(printed.Text(), "") << "the caller reports the failure";
+	EXPECT_EQ(Reports(), std::vector<NResult>{}) << "the caller reports the failure";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, RtspStartFailureTest,
+	::testing::Values(Unreached{"Silent", true, N_E_TIMEOUT, "did not answer in time"},
+		Unreached{"Refused", false, N_E_SOCKET, "could not be reached"}),
 	[](const auto &info) { return std::string(info.param.name); });
 
 }

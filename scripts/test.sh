@@ -95,6 +95,9 @@ threaded_suites=(
   Cameras/RtspCameraClockTest
   Readers/RtspLateTakerTest
   Cameras/RtspCameraReportsTest
+  Cameras/RtspStoppedStartTest
+  Cameras/RtspStartFailureTest
+  Cameras/RtspCameraDropTest
   DirectShowSampler
   DirectShowSoundTest
   Files/DirectShowSoundFileTest

@@ -92,6 +92,12 @@ threaded_suites=(
   DirectShowRtspSource
   Codecs/DirectShowRtspTest
   Servers/RtspSilentServer
+  Cameras/RtspCameraClockTest
+  Readers/RtspLateTakerTest
+  Cameras/RtspCameraReportsTest
+  Cameras/RtspStoppedStartTest
+  Cameras/RtspStartFailureTest
+  Cameras/RtspCameraDropTest
   DirectShowSampler
   DirectShowSoundTest
   Files/DirectShowSoundFileTest

@@ -19,6 +19,7 @@
 #include <VgxMobotix.h>
 
 #include "CiscoHttp.h"
+#include "SilentCameras.h"
 #include "MobotixModule.h"
 #include "WaitedCameras.h"
 
@@ -45,6 +46,8 @@ namespace WaitingStartCases
 {
 
 using ConfiguredCameras::added;
+using SilentCameras::DroppingCamera;
+using SilentCameras::RtspAnswer;
 
 namespace
 {

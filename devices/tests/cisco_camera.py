@@ -1,10 +1,13 @@
 # A scripted Cisco camera on one loopback address: HTTP on port 80 answers
 # login and logout as the mode says, RTSP on port 554 plays one RTP/JPEG
 # stream to whoever sets it up ("brief": ten pictures, "short": three, then
-# packets that end the stream; "silentlogout": the logout is never answered).  Every request is appended, raw, to the log file, each followed
-# by a zero byte.  Prints "ready" once both ports listen.
+# packets that end the stream; "silentlogout": the logout is never
+# answered; "drop": a stream's connection is closed after 75
+# pictures, printing "dropped", and port 554 refuses connections for 4 s,
+# then serves again, printing "serving").  Every request is appended, raw,
+# to the log file, each followed by a zero byte.  Prints "ready" once both
+# ports listen.
 import os
-import socket
 import struct
 import sys
 import threading
@@ -15,24 +18,16 @@ from PIL import Image, ImageDraw
 sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 from rtp_jpeg import jpeg_scan  # noqa: E402
+import rtsp_peer  # noqa: E402
 
 address, mode, log = sys.argv[1], sys.argv[2], sys.argv[3]
 lock = threading.Lock()
+drop = rtsp_peer.Drop(75, 4.0) if mode == "drop" else None
 
 
 def record(data):
     with lock, open(log, "ab") as f:
         f.write(data + b"\0")
-
-
-def read_request(conn):
-    data = b""
-    while b"\r\n\r\n" not in data:
-        chunk = conn.recv(4096)
-        if not chunk:
-            return None
-        data += chunk
-    return data
 
 
 def login_body():
@@ -44,7 +39,7 @@ def login_body():
 
 
 def serve_http(conn):
-    request = read_request(conn)
+    request = rtsp_peer.read_request(conn)
     if request is None:
         return
     record(request)
@@ -74,13 +69,16 @@ def serve_http(conn):
     time.sleep(0.5)
 
 
-def stream_jpeg(udp, peer, playing):
+def stream_jpeg(udp, peer, playing, conn):
     """RTP/JPEG (RFC 2435, type 1, Q 50) of a 320x240 picture with a moving
     bar, 25 frames a second, while the session plays."""
     sequence = 0
     pictures = {"brief": 10, "short": 3}.get(mode)
     for n in range(100000):
         if not playing.is_set():
+            return
+        if drop and drop.due(n, conn):
+            playing.clear()
             return
         if n == pictures:
             # More packets of a type the session did not set up than a
@@ -109,67 +107,16 @@ def stream_jpeg(udp, peer, playing):
 
 
 def serve_rtsp(conn):
-    peer_address = conn.getpeername()[0]
-    udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    udp.bind((address, 0))
-    server_port = udp.getsockname()[1]
-    playing = threading.Event()
-    client_port = 0
-    try:
-        while True:
-            request = read_request(conn)
-            if request is None:
-                return
-            record(request)
-            cseq = b"0"
-            for line in request.split(b"\r\n"):
-                if line.startswith(b"CSeq: "):
-                    cseq = line[6:]
-                if line.startswith(b"Transport: ") and b"client_port=" in line:
-                    client_port = int(line.split(b"client_port=")[1].split(b"-")[0])
-            head = b"RTSP/1.0 200 OK\r\nCSeq: " + cseq + b"\r\n"
-            if request.startswith(b"DESCRIBE"):
-                body = b"v=0\r\ns=Camera\r\nm=video 0 RTP/AVP 26\r\na=control:trackID=0\r\n"
-                conn.sendall(head + b"Content-Type: application/sdp\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
-            elif request.startswith(b"SETUP"):
-                conn.sendall(head + b"Transport: RTP/AVP;unicast;client_port=%d-%d;server_port=%d-%d\r\n"
-                             b"Session: 5E55;timeout=60\r\n\r\n" % (client_port, client_port + 1, server_port, server_port + 1))
-            elif request.startswith(b"PLAY"):
-                conn.sendall(head + b"Session: 5E55\r\n\r\n")
-                if not playing.is_set() and mode != "mute":
-                    playing.set()
-                    threading.Thread(target=stream_jpeg, args=(udp, (peer_address, client_port), playing),
-                                     daemon=True).start()
-            else:
-                conn.sendall(head + b"\r\n")
-    finally:
-        playing.clear()
+    rtsp_peer.serve(conn, address, None if mode == "mute" else stream_jpeg, record)
 
 
-def listen(port, serve):
-    listener = socket.socket()
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind((address, port))
-    listener.listen(8)
-
-    # Each thread serves and closes the connection it was started for: the
-    # loop's variable may name the next one by the time the thread runs or
-    # its client hangs up.
-    def handle(conn):
-        try:
-            serve(conn)
-        finally:
-            conn.close()
-
-    def loop():
-        while True:
-            conn, _ = listener.accept()
-            threading.Thread(target=handle, args=(conn,), daemon=True).start()
-    threading.Thread(target=loop, daemon=True).start()
+def listen(port, serve, drop=None):
+    listener = rtsp_peer.listen(address, port)
+    threading.Thread(target=rtsp_peer.accept_forever, args=(listener, serve, drop), daemon=True).start()
 
 
 listen(80, serve_http)
-listen(554, serve_rtsp)
+listen(554, serve_rtsp, drop)
 print("ready", flush=True)
 while True:
     time.sleep(3600)

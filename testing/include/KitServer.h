@@ -22,6 +22,9 @@ public:
 	// The line the peer printed when ready ("" when it ended before).
 	const std::string &ReadyLine() const { return ready_; }
 	bool Started() const { return pid_ > 0 && !ready_.empty(); }
+	// The next line the peer prints after that one, once it is printed
+	// ("" when the peer ended first); the per-test guard bounds the wait.
+	std::string NextLine();
 	// Ends the peer now.
 	void Stop();
 

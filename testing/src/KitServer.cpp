@@ -34,6 +34,14 @@ Server::Server(const std::string &script, const std::vector<std::string> &argume
 	while (pid_ > 0 && read(out_, &c, 1) == 1 && c != '\n') ready_ += c;
 }
 
+std::string Server::NextLine()
+{
+	std::string line;
+	char c;
+	while (out_ >= 0 && read(out_, &c, 1) == 1 && c != '\n') line += c;
+	return line;
+}
+
 void Server::Stop()
 {
 	if (pid_ > 0)

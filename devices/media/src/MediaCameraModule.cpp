@@ -66,6 +66,17 @@ const char *const textKeys[] = {"Id", "DisplayName", "Filename", "Url", nullptr}
 const char *const booleanKeys[] = {"UseDirectShow", "UseWindowsMediaFoundation", "PreferDirectShow",
 	"AllowDuplicateDevices", nullptr};
 
+// A URL as it may be shown: without the user name and password that may
+// come before its host.
+std::u16string WithoutCredentials(const std::u16string &url)
+{
+	const size_t scheme = url.find(u"://");
+	const size_t authority = scheme == std::u16string::npos ? 0 : scheme + 3;
+	const size_t at = url.find(u'@', authority), path = url.find(u'/', authority);
+	if (at == std::u16string::npos || (path != std::u16string::npos && at > path)) return url;
+	return url.substr(0, authority) + url.substr(at + 1);
+}
+
 NUInt32 SourceFlags(const CameraConfigSection &section) noexcept
 {
 	return (section.Boolean("UseDirectShow", true) ? 0 : 0x1u) |
@@ -95,6 +106,7 @@ NResult MediaCameras::AddSection(const CameraConfigSection &section) noexcept
 		if (const std::u16string *pName = section.Text("DisplayName")) entry->displayName = *pName;
 		entry->mediaType = camera ? nmtVideo : nmtAudio;
 		if (key[0] != 'U') entry->fileName = szName;
+		else entry->url = WithoutCredentials(szName);
 		entries_.push_back(std::move(entry));
 	}
 	catch (...)
@@ -268,6 +280,33 @@ void KeepOpenFailure(MediaDevice &device, NResult result) noexcept
 	}
 }
 
+// A stream at a Url that could not be reached names its camera (by its Url,
+// never its credentials) and what to check; so does one that answered with
+// what is not a stream's answer (made: the reader was being made).  The
+// code stays.
+NResult NamedStreamFailure(const MediaEntry &entry, NResult result, bool made) noexcept
+{
+	const char16_t *szWhat = nullptr;
+	if (result == N_E_TIMEOUT)
+		szWhat = u"did not answer in time: check that the camera is on and that the address and port of its Url in "
+				 u"VgxMedia.ini are right";
+	else if (result == N_E_SOCKET || result == N_E_WIN32 || result == N_E_SYS)
+		szWhat = u"could not be reached: check that the camera is on and that the address and port of its Url in "
+				 u"VgxMedia.ini are right";
+	else if (result == N_E_FAILED && made)
+		return CameraNamedFailure(result, u"The", entry.displayName.value_or(entry.id.value_or(u"")), {},
+			u"gave no stream at its Url: check that Url in VgxMedia.ini names a stream that the camera serves");
+	if (!szWhat) return result;
+	std::string url;
+	bool narrowed;
+	{
+		NKeptError kept;
+		narrowed = CameraConfigSection::Narrow(entry.url, &url) >= 0;
+	}
+	if (!narrowed) return result;
+	return CameraNamedFailure(result, u"The", entry.displayName.value_or(entry.id.value_or(u"")), url, szWhat);
+}
+
 // Runs the reader's making (and, for a start, its start) on a job thread
 // and waits for it without the device lock, so that the device's other
 // calls answer meanwhile and a stop or the device's end ends the wait at
@@ -327,10 +366,7 @@ bool ReaderOffLock(NModuleDeviceHandle hDevice, CameraDevice *&pDevice, HNMediaR
 	}
 	*pResult = job->Take();
 	const MediaEntry *pEntry = Device(pDevice)->pEntry;
-	// A stream that answered with what is not a stream's answer.
-	if (*pResult == N_E_FAILED && !made->hReader && pEntry && pEntry->fileName.empty())
-		*pResult = CameraNamedFailure(*pResult, u"The", pEntry->displayName.value_or(pEntry->id.value_or(u"")), {},
-			u"gave no stream at its Url: check that Url in VgxMedia.ini names a stream that the camera serves");
+	if (pEntry && pEntry->fileName.empty()) *pResult = NamedStreamFailure(*pEntry, *pResult, !made->hReader);
 	if (*pResult < 0 && !made->hReader) KeepOpenFailure(*Device(pDevice), *pResult);
 	*pMade = std::move(made);
 	return true;

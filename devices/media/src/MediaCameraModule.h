@@ -17,6 +17,7 @@ struct MediaEntry
 	NMediaType mediaType = nmtVideo;
 	HNMediaSource hSource = nullptr;
 	std::u16string fileName; // empty for a source from "Url"
+	std::u16string url;      // a "Url" without its user name and password
 
 	MediaEntry() = default;
 	MediaEntry(const MediaEntry &) = delete;

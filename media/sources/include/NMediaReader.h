@@ -12,7 +12,21 @@
    before, so that a reader falling behind (a slow decode, a loaded
    machine, a caller taking a sample later than the next one's end)
    catches up with the clock.  A reader whose samples are ready in time
-   loses none on either path.
+   loses none on either path.  A stream read over a URL (an RTSP camera) is
+   paced by its sender, whose clock is not the reader's: each picture is
+   handed over as it arrives, timed by its own RTP time stamp from the
+   first picture on, however much slower or faster the sender runs than its
+   stamps; with nonzero flags a picture that waited longer than its own
+   duration since it arrived (the reader fell behind) is dropped, unless
+   none was handed over in the second before.  A stream over a URL whose
+   server closes the session's connection ends when the connection closes
+   (within a fraction of a second, unless its packets still come): the
+   reader's thread reports -1 "The camera closed its RTSP stream" to the
+   error-report callbacks and the reads end as for a stream that failed.
+   A Start after such a stream, or after one that failed or fell silent,
+   opens a new session (connect, DESCRIBE, SETUP, PLAY) and fails with
+   that session's reason when it cannot be opened; it never succeeds on
+   the session that is gone.  A failure a call returns is not printed.
    Times are 100-nanosecond counts, -1 when unknown.  Readers left open are
    freed when the media module is cleaned up.
 

@@ -43,6 +43,8 @@ typedef struct MediaSession_
 N_BEGIN_C
 
 N_API HNType RtspTypeOf(void) N_NOEXCEPT;
+/* A failure is returned with its record and never printed: the caller
+   reports it. */
 N_API NResult RtspCreate(const NAChar *szUrl, HRtsp *phRtsp) N_NOEXCEPT;
 N_API NResult RtspGetMediaSession(HRtsp hRtsp, MediaSession **ppMediaSession) N_NOEXCEPT;
 N_API NResult RtspGetMediaIndex(HRtsp hRtsp, NInt *pValue) N_NOEXCEPT;

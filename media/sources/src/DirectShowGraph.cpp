@@ -274,7 +274,9 @@ NResult DirectShowGraph::SetState(NInt target)
 {
 	NResult result = N_OK;
 	completed_ = false;
-	if (target == 1 && state_ > 1)
+	// A live source whose stream is gone is made again, with the graph: its
+	// new session's failure is the start's.
+	if ((target == 1 && state_ > 1) || (target == 3 && state_ > 0 && state_ < 3 && LiveStreamGone()))
 	{
 		TearDown();
 	}
@@ -318,6 +320,14 @@ NResult DirectShowGraph::SetState(NInt target)
 	}
 	if (result < 0 || target == 0) TearDown();
 	return result;
+}
+
+bool DirectShowGraph::LiveStreamGone()
+{
+	NComPtr<IDirectShowLiveSource> live;
+	return liveSource_ && sourceFilter_ &&
+		SUCCEEDED(sourceFilter_->QueryInterface(IDirectShowLiveSource::iid, reinterpret_cast<void **>(live.Put()))) &&
+		live->IsStreamGone();
 }
 
 NResult DirectShowGraph::StopRunning(bool rewind)
@@ -403,9 +413,10 @@ NResult DirectShowGraph::Build()
 	hr = builder_->SetFiltergraph(graph_.Get());
 	if (FAILED(hr)) return Fail(hr, u"   at ICaptureGraphBuilder2::SetFiltergraph");
 	NComPtr<IDirectShowLiveSource> live;
-	prerollNeeded_ =
-		SUCCEEDED(sourceFilter_->QueryInterface(IDirectShowLiveSource::iid, reinterpret_cast<void **>(live.Put()))) &&
-		!live->IsFormatKnown();
+	liveSource_ =
+		SUCCEEDED(sourceFilter_->QueryInterface(IDirectShowLiveSource::iid, reinterpret_cast<void **>(live.Put())));
+	if (liveSource_) live->SetPaced(readerFlags_ != 0 ? TRUE : FALSE);
+	prerollNeeded_ = liveSource_ && !live->IsFormatKnown();
 	if (IsFileOrUrl())
 	{
 		for (NMediaType mediaType : {nmtVideo, nmtAudio})
@@ -503,7 +514,10 @@ NResult DirectShowGraph::ConnectStream(NMediaType mediaType)
 	DirectShowSamplerBase *sampler =
 		mediaType == nmtVideo ? static_cast<DirectShowSamplerBase *>(videoSampler_) : audioSampler_;
 	NComPtr<IBaseFilter> renderer;
-	N_CHECK(DirectShowRendererCreate(sampler, readerFlags_ != 0, renderer.Put()));
+	// A live source's pictures come on its sender's clock: shown as they
+	// come, never held or dropped for the graph's (the source drops those
+	// that waited).
+	N_CHECK(DirectShowRendererCreate(sampler, readerFlags_ != 0 && !liveSource_, renderer.Put()));
 	HRESULT hr = graph_->AddFilter(renderer.Get(), mediaType == nmtVideo ? u"NVideoSampler" : u"NAudioSampler");
 	if (FAILED(hr)) return Fail(hr, u"   at IFilterGraph2::AddFilter");
 	bool device = !IsFileOrUrl();

@@ -61,6 +61,9 @@ private:
 	// rewound, else from where it stands.
 	NResult StopRunning(bool rewind);
 	bool StreamFailed();
+	// Whether the source is live and its stream gone (see
+	// IDirectShowLiveSource::IsStreamGone).
+	bool LiveStreamGone();
 	NResult AtLeastBuilt(NMediaType mediaType);
 
 	NInt state_ = 0;
@@ -74,6 +77,8 @@ private:
 	NComPtr<IMediaEventEx> events_;
 	std::vector<CMediaType> videoTypes_, audioTypes_;
 	bool prerollNeeded_ = false;
+	// The source is a live stream (IDirectShowLiveSource).
+	bool liveSource_ = false;
 	// The streams ended while the graph ran, and the reader did not stop
 	// since: it has not seen the end yet.
 	bool completed_ = false;

@@ -4,6 +4,20 @@
 // clock.  A broken packet costs the frame it belongs to; a sample, like a preroll, gives up
 // when no frame comes within one call's bound; keep-alives never wait for
 // their answers.
+//
+// The camera's clock is not the graph's: a sender a little slower or faster
+// than its stamps would fall ever further behind the graph's clock, or run
+// ahead of it.  So the pictures are not scheduled on that clock (the graph
+// gives a live source a renderer that shows each as it comes), and a reader
+// that paces its samples in real time falls behind only when its pictures
+// wait: a picture that arrived longer ago than its own duration (the next
+// one is due, or here) goes as a preroll sample, decoded for those after it
+// and not shown, unless none was shown in the second before.
+//
+// A stream is gone when its thread fails (not stopped) or its server
+// closed the session's connection, which a wait for packets notices within
+// a fraction of a second: the graph then makes the source again at the
+// next start, so that a start opens a new session or fails with a reason.
 
 #include "DirectShowFramework.h"
 #include "DirectShowErrors.h"
@@ -21,6 +35,7 @@
 #include <NStrings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -37,13 +52,7 @@ constexpr long minimumBufferSize = 262140;
 // stream's first unit carries (from a description of at most 1 MiB).
 constexpr NInt largestFrame = static_cast<NInt>(RtpDepayers::maxFrameSize + (1u << 20) + 2);
 
-// Milliseconds of a monotonic clock: the server drops a session whose
-// keep-alives stop, and processor time barely moves while we wait.
-NInt64 NowMilliseconds()
-{
-	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-		.count();
-}
+using RtspTimeouts::NowMilliseconds;
 
 // The largest picture a payload format can carry: RTP/JPEG headers count
 // 8-pixel blocks in a byte; H.264's highest levels decode frames of at most
@@ -59,6 +68,15 @@ bool Carried(const char *szCodec, NInt width, NInt height)
 NResult NoPictureInTime()
 {
 	return NSetError(N_E_TIMEOUT, "No picture came from the RTSP stream in time");
+}
+
+// How often a wait for packets that do not come asks whether the server
+// closed the session's connection.
+constexpr NInt connectionCheckMilliseconds = 200;
+
+NResult StreamClosed()
+{
+	return NSetError(N_E_FAILED, "The camera closed its RTSP stream", nullptr, NTrue);
 }
 
 class DirectShowRTSPSourceFilter;
@@ -83,6 +101,8 @@ public:
 
 	BOOL IsFormatKnown();
 	NResult Preroll();
+	void SetPaced(bool paced) { paced_ = paced; }
+	bool IsStreamGone();
 
 private:
 	// SETUP and PLAY once; each start resets the timing.
@@ -92,15 +112,24 @@ private:
 	// can carry it, else 320 x 240; whether it was one of the first two.
 	bool PictureSize(NInt &width, NInt &height);
 	void KeepAlive();
-	NResult NextPacket(const RtspTimeouts::Deadline &deadline, NByte **ppPacket, NInt *pPacketSize);
+	NResult NextPacket(const RtspTimeouts::Deadline &deadline, NByte **ppPacket, NInt *pPacketSize, NInt64 *pArrived);
 	// The first size bytes of frame_ into the sample, grown to fit.
 	HRESULT PutFrame(IMediaSample *pSample, NInt size);
-	// Depacketises packets into frame_ until a picture is whole: its size
-	// and RTP time stamp.
-	NResult NextPicture(const RtspTimeouts::Deadline &deadline, NInt *pSize, NUInt32 *pTimeStamp);
+	// Depacketises packets into frame_ until a picture is whole: its size,
+	// RTP time stamp and when its last packet arrived.
+	NResult NextPicture(const RtspTimeouts::Deadline &deadline, NInt *pSize, NUInt32 *pTimeStamp, NInt64 *pArrived);
+	// Reports a failure of the stream's thread, which leaves the stream
+	// gone, unless a stop or the caller giving up ended the wait that
+	// failed: nothing failed then.
+	void ReportUnlessStopped(NResult result, bool stopped);
+	// Whether a picture that arrived then and lasts duration waited too long
+	// to be shown (see above); one that is shown counts from now.
+	bool Overdue(NInt64 arrived, NLong duration);
 
 	HRtsp rtsp_ = nullptr;
 	bool streaming_ = false;
+	// Set by the stream's thread, read by the graph's at a start.
+	std::atomic<bool> gone_{false};
 	HRtpDepay depay_ = nullptr;
 	NUInt32 clockRate_ = 0;
 	NInt64 previousTimeStamp_ = -1;
@@ -108,6 +137,9 @@ private:
 	NLong defaultDuration_ = defaultFrameDuration;
 	NInt64 lastKeepAlive_ = 0;
 	NInt mediaIndex_ = -1;
+	bool paced_ = false;
+	// When a picture was last shown (-1: none since the start).
+	NInt64 lastShown_ = -1;
 	// Frames are depacketised here first, so that none is lost to a sample
 	// sized before it came; made at the first sample.
 	std::unique_ptr<NByte[]> frame_;
@@ -122,6 +154,7 @@ private:
 	bool gathersUnits_ = false;
 	NInt gathered_ = 0, carried_ = 0;
 	NUInt32 gatheredTimeStamp_ = 0, carriedTimeStamp_ = 0;
+	NInt64 carriedArrived_ = 0;
 	bool carriedWhole_ = false;
 	// The time stamp of a picture that lost a unit: its other units are
 	// passed over.
@@ -156,6 +189,11 @@ public:
 	}
 	BOOL STDMETHODCALLTYPE IsFormatKnown() override { return pin_->IsFormatKnown(); }
 	NResult STDMETHODCALLTYPE Preroll() override { return pin_->Preroll(); }
+	void STDMETHODCALLTYPE SetPaced(BOOL paced) override
+	{
+		if (pin_) pin_->SetPaced(paced != FALSE);
+	}
+	BOOL STDMETHODCALLTYPE IsStreamGone() override { return pin_ && pin_->IsStreamGone() ? TRUE : FALSE; }
 
 private:
 	DShowRTSPSourcePin *pin_ = nullptr;
@@ -244,18 +282,33 @@ void DShowRTSPSourcePin::KeepAlive()
 // A silence of the peer wait, or the deadline, ends the wait; a stop
 // interrupts it (Inactive), and so does the thread's interrupt when its
 // caller gave up, so it never waits for the server.
-NResult DShowRTSPSourcePin::NextPacket(const RtspTimeouts::Deadline &deadline, NByte **ppPacket, NInt *pPacketSize)
+NResult DShowRTSPSourcePin::NextPacket(const RtspTimeouts::Deadline &deadline, NByte **ppPacket, NInt *pPacketSize,
+	NInt64 *pArrived)
 {
 	const RtspTimeouts::Deadline silence(RtspTimeouts::PeerMilliseconds());
 	for (;;)
 	{
 		if (deadline.Passed()) return NoPictureInTime();
 		if (RtspTimeouts::Interrupted()) return RtspTimeouts::GaveUp();
-		const NResult result = RtspGetPacketWithin(
-			rtsp_, RtspTimeouts::Slice(std::min(deadline.Wait(), silence.Wait())), ppPacket, pPacketSize);
+		const NResult result = RtspGetPacketWithin(rtsp_,
+			RtspTimeouts::Slice(std::min({deadline.Wait(), silence.Wait(), connectionCheckMilliseconds})), ppPacket,
+			pPacketSize, pArrived);
 		if (result != N_E_TIMEOUT || stopping_ || silence.Passed()) return result;
 		NErrorClear();
+		// A server that closed the connection sends no more: the stream ends
+		// now, not when its silence does.  One that goes on sending plays on.
+		if (RtspCheckConnection(rtsp_) < 0) return StreamClosed();
 	}
+}
+
+bool DShowRTSPSourcePin::IsStreamGone()
+{
+	if (gone_) return true;
+	if (!streaming_ || !rtsp_) return false;
+	NKeptError kept;
+	if (RtspCheckConnection(rtsp_) >= 0) return false;
+	NErrorClear();
+	return true;
 }
 
 NResult DShowRTSPSourcePin::StartStreaming()
@@ -270,6 +323,7 @@ NResult DShowRTSPSourcePin::StartStreaming()
 	lastKeepAlive_ = NowMilliseconds();
 	runningTime_ = 0;
 	previousTimeStamp_ = -1;
+	lastShown_ = -1;
 	gathered_ = carried_ = 0;
 	carriedWhole_ = false;
 	brokenTimeStamp_ = -1;
@@ -290,13 +344,27 @@ HRESULT DShowRTSPSourcePin::OnThreadCreate()
 	NResult result = StartStreaming();
 	if (result < 0)
 	{
-		DirectShowReport(result);
+		// The flag still tells of the last stop here: only a caller that
+		// gave up counts.
+		ReportUnlessStopped(result, false);
 		return E_FAIL;
 	}
 	return S_OK;
 }
 
-NResult DShowRTSPSourcePin::NextPicture(const RtspTimeouts::Deadline &deadline, NInt *pSize, NUInt32 *pTimeStamp)
+void DShowRTSPSourcePin::ReportUnlessStopped(NResult result, bool stopped)
+{
+	if (stopped || RtspTimeouts::Interrupted())
+	{
+		NErrorClear();
+		return;
+	}
+	gone_ = true;
+	DirectShowReport(result);
+}
+
+NResult DShowRTSPSourcePin::NextPicture(const RtspTimeouts::Deadline &deadline, NInt *pSize, NUInt32 *pTimeStamp,
+	NInt64 *pArrived)
 {
 	// What came after the last picture starts this one.
 	if (carried_ > 0)
@@ -304,6 +372,7 @@ NResult DShowRTSPSourcePin::NextPicture(const RtspTimeouts::Deadline &deadline, 
 		std::memmove(frame_.get(), frame_.get() + gathered_, static_cast<size_t>(carried_));
 		gathered_ = carried_;
 		gatheredTimeStamp_ = carriedTimeStamp_;
+		*pArrived = carriedArrived_;
 		carried_ = 0;
 		if (carriedWhole_)
 		{
@@ -322,7 +391,8 @@ NResult DShowRTSPSourcePin::NextPicture(const RtspTimeouts::Deadline &deadline, 
 		KeepAlive();
 		NByte *packet = nullptr;
 		NInt packetSize = 0;
-		N_CHECK(NextPacket(deadline, &packet, &packetSize));
+		NInt64 arrived = 0;
+		N_CHECK(NextPacket(deadline, &packet, &packetSize, &arrived));
 		NUInt32 timeStamp;
 		std::memcpy(&timeStamp, packet + 4, sizeof timeStamp);
 		const bool marker = (packet[1] & 0x80) != 0;
@@ -337,6 +407,7 @@ NResult DShowRTSPSourcePin::NextPicture(const RtspTimeouts::Deadline &deadline, 
 			if (result < 0 || used == 0) continue;
 			*pSize = used;
 			*pTimeStamp = timeStamp;
+			*pArrived = arrived;
 			return N_OK;
 		}
 		if (result < 0)
@@ -355,6 +426,7 @@ NResult DShowRTSPSourcePin::NextPicture(const RtspTimeouts::Deadline &deadline, 
 			// unit starts the next one.
 			carried_ = used;
 			carriedTimeStamp_ = timeStamp;
+			carriedArrived_ = arrived;
 			carriedWhole_ = marker;
 			*pSize = gathered_;
 			*pTimeStamp = gatheredTimeStamp_;
@@ -362,6 +434,7 @@ NResult DShowRTSPSourcePin::NextPicture(const RtspTimeouts::Deadline &deadline, 
 		}
 		if (used > 0) gatheredTimeStamp_ = timeStamp;
 		gathered_ += used;
+		*pArrived = arrived;
 		if (marker && gathered_ > 0)
 		{
 			*pSize = gathered_;
@@ -377,39 +450,58 @@ HRESULT DShowRTSPSourcePin::FillBuffer(IMediaSample *pSample)
 	if (!frame_) frame_.reset(new (std::nothrow) NByte[largestFrame]);
 	if (!frame_) return E_OUTOFMEMORY;
 	const RtspTimeouts::Deadline deadline;
-	NInt size = 0;
-	NUInt32 timeStamp = 0;
-	NResult result = NextPicture(deadline, &size, &timeStamp);
-	if (result < 0)
+	for (;;)
 	{
-		DirectShowReport(result);
-		return E_FAIL;
-	}
-	HRESULT hr = PutFrame(pSample, size);
-	if (FAILED(hr)) return hr;
-	const NInt64 frameTimeStamp = timeStamp;
-	if (clockRate_ != 0)
-	{
-		NLong duration = defaultDuration_;
-		if (previousTimeStamp_ < 0)
+		NInt size = 0;
+		NUInt32 timeStamp = 0;
+		NInt64 arrived = 0;
+		NResult result = NextPicture(deadline, &size, &timeStamp, &arrived);
+		if (result < 0)
 		{
-			previousTimeStamp_ = frameTimeStamp;
+			ReportUnlessStopped(result, stopping_);
+			return E_FAIL;
 		}
-		else
+		const NInt64 frameTimeStamp = timeStamp;
+		bool overdue = false;
+		if (clockRate_ != 0)
 		{
-			NInt32 delta = static_cast<NInt32>(static_cast<NUInt32>(frameTimeStamp) - static_cast<NUInt32>(previousTimeStamp_));
-			if (delta > 0 && static_cast<NInt64>(delta) <= 10 * static_cast<NInt64>(clockRate_))
+			NLong duration = defaultDuration_;
+			if (previousTimeStamp_ < 0)
 			{
-				duration = static_cast<NLong>(delta) * 10000000 / clockRate_;
 				previousTimeStamp_ = frameTimeStamp;
 			}
+			else
+			{
+				NInt32 delta = static_cast<NInt32>(static_cast<NUInt32>(frameTimeStamp) - static_cast<NUInt32>(previousTimeStamp_));
+				if (delta > 0 && static_cast<NInt64>(delta) <= 10 * static_cast<NInt64>(clockRate_))
+				{
+					duration = static_cast<NLong>(delta) * 10000000 / clockRate_;
+					previousTimeStamp_ = frameTimeStamp;
+				}
+			}
+			REFERENCE_TIME start = runningTime_, stop = runningTime_ + duration;
+			pSample->SetTime(&start, &stop);
+			runningTime_ += duration + 1;
+			overdue = Overdue(arrived, duration);
 		}
-		REFERENCE_TIME start = runningTime_, stop = runningTime_ + duration;
-		pSample->SetTime(&start, &stop);
-		runningTime_ += duration + 1;
+		// A picture that stands alone is passed over; one that those after
+		// it are decoded from is decoded and not shown.
+		if (overdue && !gathersUnits_) continue;
+		HRESULT hr = PutFrame(pSample, size);
+		if (FAILED(hr)) return hr;
+		pSample->SetPreroll(overdue ? TRUE : FALSE);
+		pSample->SetSyncPoint(TRUE);
+		return S_OK;
 	}
-	pSample->SetSyncPoint(TRUE);
-	return S_OK;
+}
+
+bool DShowRTSPSourcePin::Overdue(NInt64 arrived, NLong duration)
+{
+	constexpr NInt64 oneSecond = 1000;
+	const NInt64 now = NowMilliseconds();
+	if (paced_ && lastShown_ >= 0 && now - lastShown_ < oneSecond && now - arrived > duration / 10000) return true;
+	lastShown_ = now;
+	return false;
 }
 
 HRESULT DShowRTSPSourcePin::PutFrame(IMediaSample *pSample, NInt size)
@@ -504,7 +596,7 @@ NResult DShowRTSPSourcePin::Preroll()
 		KeepAlive();
 		NByte *packet = nullptr;
 		NInt packetSize = 0;
-		N_CHECK(NextPacket(deadline, &packet, &packetSize));
+		N_CHECK(NextPacket(deadline, &packet, &packetSize, nullptr));
 		NInt used = 0;
 		result = RtpDepayProcessPacket(depay_, packet, packetSize, nullptr, 0, &used);
 		NFree(packet);

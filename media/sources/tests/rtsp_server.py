@@ -12,6 +12,7 @@ import time
 sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testing"))
 from rtp_jpeg import jpeg_scan  # noqa: E402
+import rtsp_peer  # noqa: E402
 
 mode = sys.argv[1]
 listener = socket.socket()
@@ -112,20 +113,12 @@ def trickle(answer):
 
 
 def read_request():
-    data = b""
-    while b"\r\n\r\n" not in data:
-        chunk = conn.recv(4096)
-        if not chunk:
-            return None
-        data += chunk
-    return data.decode()
+    request = rtsp_peer.read_request(conn)
+    return None if request is None else request.decode()
 
 
 def cseq(request):
-    for line in request.split("\r\n"):
-        if line.startswith("CSeq: "):
-            return line[6:]
-    return "0"
+    return rtsp_peer.cseq(request.encode()).decode()
 
 
 def rtp_packet(marker_byte):

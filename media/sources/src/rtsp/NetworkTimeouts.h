@@ -28,6 +28,15 @@ void SetCallMillisecondsForTest(NInt milliseconds) noexcept;
 NInt KeepAliveMilliseconds() noexcept;
 void SetKeepAliveMillisecondsForTest(NInt milliseconds) noexcept;
 
+// Milliseconds of a monotonic clock: when packets arrived, when the last
+// keep-alive went (the server drops a session whose keep-alives stop, and
+// processor time barely moves while we wait).
+inline NInt64 NowMilliseconds() noexcept
+{
+	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+		.count();
+}
+
 // The end of a call that started when it was made.
 class Deadline
 {

@@ -1,5 +1,5 @@
 // The Rtp receiver: a UDP socket, a receive thread and a bounded queue of
-// packets in host byte order.
+// packets in host byte order, each with the moment it arrived.
 
 #include "NetworkTimeouts.h"
 #include "RtpReceiverInternal.h"
@@ -38,7 +38,7 @@ public:
 	~Receiver() { Stop(); }
 	// Receives on hSocket, bound already; the receiver owns it from now on.
 	NResult Start(HNSocket hSocket, const char *host, NInt serverPort, NByte payloadType);
-	NResult Take(NInt milliseconds, NByte **ppPacket, NInt *pPacketSize);
+	NResult Take(NInt milliseconds, NByte **ppPacket, NInt *pPacketSize, NInt64 *pArrived);
 	void Interrupt(bool on) noexcept;
 	void Stop() noexcept;
 
@@ -51,7 +51,12 @@ private:
 	std::thread thread_;
 	std::mutex lock_;
 	std::condition_variable ready_;
-	std::deque<std::vector<NByte>> queue_;
+	struct Arrived
+	{
+		std::vector<NByte> packet;
+		NInt64 milliseconds;
+	};
+	std::deque<Arrived> queue_;
 	bool stop_ = false, ended_ = false;
 	bool interrupted_ = false;
 	NResult storedCode_ = N_OK;
@@ -138,10 +143,10 @@ NResult Receiver::ReceiveOne(std::vector<NByte> &buffer) noexcept
 	for (int at = 4; at < 12 + 4 * (p[0] & 0x0F); at += 4) swap32(at);
 	try
 	{
-		std::vector<NByte> packet(p, p + received);
+		Arrived arrived{std::vector<NByte>(p, p + received), RtspTimeouts::NowMilliseconds()};
 		std::lock_guard<std::mutex> guard(lock_);
 		if (queue_.size() >= maxQueuedPackets) queue_.pop_front();
-		queue_.push_back(std::move(packet));
+		queue_.push_back(std::move(arrived));
 	}
 	catch (const std::bad_alloc &)
 	{
@@ -193,7 +198,7 @@ void Receiver::Run() noexcept
 	ready_.notify_all();
 }
 
-NResult Receiver::Take(NInt milliseconds, NByte **ppPacket, NInt *pPacketSize)
+NResult Receiver::Take(NInt milliseconds, NByte **ppPacket, NInt *pPacketSize, NInt64 *pArrived)
 {
 	std::unique_lock<std::mutex> guard(lock_);
 	const auto wait = std::chrono::milliseconds(std::clamp<NInt>(milliseconds, 0, RtspTimeouts::PeerMilliseconds()));
@@ -201,12 +206,13 @@ NResult Receiver::Take(NInt milliseconds, NByte **ppPacket, NInt *pPacketSize)
 		ready_.wait_for(guard, wait, [this] { return stop_ || ended_ || interrupted_ || !queue_.empty(); });
 	if (!stop_ && !interrupted_ && !queue_.empty())
 	{
-		std::vector<NByte> &packet = queue_.front();
+		std::vector<NByte> &packet = queue_.front().packet;
 		void *pBlock = nullptr;
 		N_CHECK(NAlloc(packet.size(), &pBlock));
 		memcpy(pBlock, packet.data(), packet.size());
 		*ppPacket = static_cast<NByte *>(pBlock);
 		*pPacketSize = static_cast<NInt>(packet.size());
+		if (pArrived) *pArrived = queue_.front().milliseconds;
 		queue_.pop_front();
 		return N_OK;
 	}
@@ -335,14 +341,14 @@ NResult RtpGetPacket(HRtp hRtp, NByte **ppPacket, NInt *pPacketSize) noexcept
 	return RtpGetPacketWithin(hRtp, RtspTimeouts::PeerMilliseconds(), ppPacket, pPacketSize);
 }
 
-NResult RtpGetPacketWithin(HRtp hRtp, NInt milliseconds, NByte **ppPacket, NInt *pPacketSize) noexcept
+NResult RtpGetPacketWithin(HRtp hRtp, NInt milliseconds, NByte **ppPacket, NInt *pPacketSize, NInt64 *pArrived) noexcept
 {
 	N_CHECK_TYPE(hRtp, RtpTypeOf);
 	N_CHECK_NULL(ppPacket);
 	if (!pPacketSize) return NSetErrorArgNull("pPacketType");
 	*ppPacket = nullptr;
 	*pPacketSize = 0;
-	return reinterpret_cast<RtpInstance *>(hRtp)->pReceiver->Take(milliseconds, ppPacket, pPacketSize);
+	return reinterpret_cast<RtpInstance *>(hRtp)->pReceiver->Take(milliseconds, ppPacket, pPacketSize, pArrived);
 }
 
 NResult RtpInterruptWaits(HRtp hRtp, NBool interrupt) noexcept

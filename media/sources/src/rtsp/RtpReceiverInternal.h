@@ -12,8 +12,10 @@ NResult RtpCreateFrom(const NAChar *szHost, NInt port, NInt serverPort, NByte pa
 NResult RtpCreateOn(HNSocket hSocket, const NAChar *szHost, NInt serverPort, NByte payloadType, HRtp *phRtp) noexcept;
 
 // RtpGetPacket waiting at most milliseconds (and never beyond the peer
-// wait) for the packet.
-NResult RtpGetPacketWithin(HRtp hRtp, NInt milliseconds, NByte **ppPacket, NInt *pPacketSize) noexcept;
+// wait) for the packet; *pArrived (when not NULL) receives when it arrived,
+// on RtspTimeouts::NowMilliseconds's clock.
+NResult RtpGetPacketWithin(HRtp hRtp, NInt milliseconds, NByte **ppPacket, NInt *pPacketSize,
+	NInt64 *pArrived = nullptr) noexcept;
 // While interrupted, a wait for a packet (one under way too) ends at once
 // as a wait that timed out: a thread that stops its reader never waits out
 // the wait of the reading thread.

@@ -156,6 +156,8 @@ public:
 	NResult Play(std::string &answer);
 	NResult KeepAlive(std::string &answer);
 	NResult SendKeepAlive();
+	// Reads what answers to keep-alives came, without waiting for more.
+	NResult DropAnswers();
 
 	HNSocket hSocket = nullptr;
 	std::string host, requestUrl, sessionId, contentBase;
@@ -170,8 +172,6 @@ private:
 	NResult Send(const std::string &request, const Deadline &deadline);
 	NResult Receive(std::string &answer, const Deadline &deadline);
 	NResult Ask(const std::string &request, std::string &answer, const Deadline &deadline);
-	// Reads what answers to keep-alives came, without waiting for more.
-	NResult DropAnswers();
 	std::string Start(const char *method, const std::string &url);
 
 	int unansweredKeepAlives_ = 0;
@@ -424,8 +424,7 @@ NResult RtspCreate(const NAChar *szUrl, HRtsp *phRtsp) noexcept
 	}
 	if (N_FAILED(result))
 	{
-		// A caller that gave up has no use for the report.
-		if (!RtspTimeouts::Interrupted()) NErrorReport(result);
+		// The failure is the caller's to report.
 		HNError hError = NErrorRelease();
 		if (hObject) NObjectFree(hObject);
 		NErrorSetAgain(hError);
@@ -484,14 +483,22 @@ NResult RtspGetPacket(HRtsp hRtsp, NByte **ppPacket, NInt *pPacketSize) noexcept
 	return RtspGetPacketWithin(hRtsp, RtspTimeouts::PeerMilliseconds(), ppPacket, pPacketSize);
 }
 
-NResult RtspGetPacketWithin(HRtsp hRtsp, NInt milliseconds, NByte **ppPacket, NInt *pPacketSize) noexcept
+NResult RtspGetPacketWithin(HRtsp hRtsp, NInt milliseconds, NByte **ppPacket, NInt *pPacketSize, NInt64 *pArrived) noexcept
 {
 	N_CHECK_TYPE(hRtsp, RtspTypeOf);
 	Client &client = ClientOf(hRtsp);
 	if (!client.setup)
 		return NSetError(N_E_INVALID_OPERATION, "Rtsp connection should be setuped before calling this operation");
 	if (!client.hRtp) return NSetError(N_E_INVALID_OPERATION, "Play command is not yet issued");
-	return RtpGetPacketWithin(client.hRtp, milliseconds, ppPacket, pPacketSize);
+	return RtpGetPacketWithin(client.hRtp, milliseconds, ppPacket, pPacketSize, pArrived);
+}
+
+NResult RtspCheckConnection(HRtsp hRtsp) noexcept
+{
+	N_CHECK_TYPE(hRtsp, RtspTypeOf);
+	Client &client = ClientOf(hRtsp);
+	if (!client.hSocket) return NSetError(N_E_INVALID_OPERATION, "The RTSP session has no connection");
+	return client.DropAnswers();
 }
 
 NResult RtspInterruptWaits(HRtsp hRtsp, NBool interrupt) noexcept

@@ -94,12 +94,14 @@ wxString FrameCapturerThread::CaptureFrames()
 	{
 		FrameCallback pCallback = nullptr;
 		void *pContext = nullptr;
+		NUInt64 listener = 0;
 		std::unique_ptr<Images::wxNImage> frame;
 		{
 			const std::lock_guard<std::mutex> locked(mutex_);
 			consumed = false;
 			pCallback = frameCallback;
 			pContext = callbackContext;
+			listener = listening;
 			frame.reset(camera_->GetFrame());
 		}
 		if (!frame)
@@ -114,9 +116,9 @@ wxString FrameCapturerThread::CaptureFrames()
 		pCallback(frame.release(), pContext);
 		std::unique_lock<std::mutex> locked(mutex_);
 		// A listener that left, or gave way to another, will consume
-		// nothing more.
-		while (!consumed && !stop_ && frameCallback == pCallback && callbackContext == pContext)
-			condition.wait_for(locked, 500ms);
+		// nothing more: also a page that left and came back while its
+		// callback ran, whose new visit dropped that frame unshown.
+		while (!consumed && !stop_ && listening == listener) condition.wait_for(locked, 500ms);
 	}
 	return wxString();
 }
@@ -157,7 +159,7 @@ void CameraHolder::EndThread() noexcept
 	}
 }
 
-void CameraHolder::StartCapture(wxCamera *pCamera)
+bool CameraHolder::StartCapture(wxCamera *pCamera, const StartRunner &runStart)
 {
 	if (!pCamera) RaiseArgumentNull(wxS("pCamera"));
 	if (captureThread_)
@@ -168,12 +170,50 @@ void CameraHolder::StartCapture(wxCamera *pCamera)
 	}
 	captureThread_ = std::make_unique<FrameCapturerThread>(pCamera, mutex_, ++lastCapture_);
 	if (!captureThread_->Create()) throw new wxNException(wxS("Could not create capture thread."));
-	CheckResult(CameraStartCapturing(pCamera->GetHandle()));
+	const auto handle = pCamera->GetHandle();
+	const auto start = [handle] { CheckResult(CameraStartCapturing(handle)); };
+	starting_ = pCamera;
+	startStopped_ = false;
+	try
+	{
+		if (runStart)
+			runStart(start);
+		else
+			start();
+	}
+	catch (wxNException *pException)
+	{
+		starting_ = nullptr;
+		if (!startStopped_) throw;
+		// What the camera said is how the stop ended its start.
+		delete pException;
+	}
+	catch (...)
+	{
+		starting_ = nullptr;
+		throw;
+	}
+	starting_ = nullptr;
+	if (startStopped_)
+	{
+		// A start that ended just before the stop reached it is stopped
+		// now; the thread never took a frame.
+		GiveUpCamera(pCamera);
+		return false;
+	}
 	{
 		const std::lock_guard<std::mutex> locked(mutex_);
 		CopyListenersToThread();
 	}
 	captureThread_->Run();
+	return true;
+}
+
+void CameraHolder::StopStarting() noexcept
+{
+	if (!starting_ || startStopped_) return;
+	startStopped_ = true;
+	if (const NResult result = CameraStopCapturing(starting_->GetHandle()); result < 0) NErrorSuppress(result);
 }
 
 void CameraHolder::StopCapture()
@@ -184,18 +224,23 @@ void CameraHolder::StopCapture()
 
 void CameraHolder::GiveUpCamera() noexcept
 {
+	GiveUpCamera(camera);
+	camera = nullptr;
+}
+
+void CameraHolder::GiveUpCamera(wxCamera *pCamera) noexcept
+{
 	EndThread();
-	if (camera)
+	if (pCamera)
 		try
 		{
-			if (const NResult result = CameraStopCapturing(camera->GetHandle()); result < 0) NErrorSuppress(result);
+			if (const NResult result = CameraStopCapturing(pCamera->GetHandle()); result < 0) NErrorSuppress(result);
 		}
 		catch (wxNException *pException)
 		{
 			// The camera object itself is gone: nothing is left to stop.
 			delete pException;
 		}
-	camera = nullptr;
 }
 
 void CameraHolder::LetRanOutCameraGo() noexcept
@@ -212,6 +257,7 @@ void CameraHolder::CopyListenersToThread() noexcept
 	captureThread_->callbackContext = callbackContext_;
 	captureThread_->endCallback = endCallback_;
 	captureThread_->endContext = endContext_;
+	captureThread_->listening = listening_;
 }
 
 void CameraHolder::Listen(FrameCallback pCallback, void *pContext)
@@ -219,6 +265,7 @@ void CameraHolder::Listen(FrameCallback pCallback, void *pContext)
 	const std::lock_guard<std::mutex> locked(mutex_);
 	frameCallback_ = pCallback;
 	callbackContext_ = pContext;
+	++listening_;
 	frameHandled_ = false;
 	CopyListenersToThread();
 	if (captureThread_) captureThread_->condition.notify_all();

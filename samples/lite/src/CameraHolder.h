@@ -11,6 +11,7 @@
 #include <wx/string.h>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -62,6 +63,10 @@ public:
 	void *callbackContext = nullptr;
 	CaptureEndCallback endCallback = nullptr;
 	void *endContext = nullptr;
+	// Counts the holder's Listen calls: a page that stops listening and
+	// listens again is a new listener, which owes nothing for a frame the
+	// thread gave it before.
+	NUInt64 listening = 0;
 	bool consumed = false;
 	std::condition_variable condition;
 
@@ -93,11 +98,26 @@ public:
 	CameraHolder(const CameraHolder &) = delete;
 	CameraHolder &operator=(const CameraHolder &) = delete;
 
+	// Runs a camera's start, given as start, and returns once it has
+	// returned, throwing what it threw: how a caller waits for a start that
+	// may take seconds (a network camera that does not answer), on a thread
+	// of the caller's while the window thread goes on.
+	using StartRunner = std::function<void(const std::function<void()> &start)>;
+
 	// Starts capturing on pCamera with a new capture thread, after ending a
 	// thread that still runs (and stopping capturing on its camera).  The
 	// thread is made before capturing starts, so that a camera never
-	// captures without a reader.  Throws the wrapper exception of a failure.
-	void StartCapture(DeviceManager::wxCamera *pCamera);
+	// captures without a reader.  The camera's start runs through runStart
+	// when given, else on the calling thread.  Throws the wrapper exception
+	// of a failure.  False when StopStarting ended the start: then nothing
+	// captures and no failure is thrown.
+	bool StartCapture(DeviceManager::wxCamera *pCamera, const StartRunner &runStart = {});
+	// From the thread that called StartCapture while its start runs through
+	// runStart (from a window event): ends that start at once, by stopping
+	// the camera.  Nothing at other times.
+	void StopStarting() noexcept;
+	// StartCapture waits for its camera's start.
+	bool IsStarting() const noexcept { return starting_ != nullptr; }
 	// Ends the capture thread, if any, then stops capturing on the current
 	// camera, if any.  The current camera stays.
 	void StopCapture();
@@ -114,7 +134,9 @@ public:
 
 	// Makes (pCallback, pContext) the listener of the holder and of a running
 	// thread (NULL: nobody).  A thread waiting for its last frame to be
-	// consumed goes on: the listener it gave the frame to has gone.
+	// consumed goes on: the listener it gave the frame to has gone, also
+	// where the same page listens again (a new visit), which never shows a
+	// frame its last visit dropped.
 	void Listen(FrameCallback pCallback, void *pContext);
 	// The listening page's handler of what its callback posted, on the GUI
 	// thread: the frame has reached the page.
@@ -147,6 +169,9 @@ public:
 private:
 	// Ends and frees the capture thread, if any.
 	void EndThread() noexcept;
+	// Ends the capture thread and stops capturing on pCamera, if any, as
+	// far as it still can.
+	void GiveUpCamera(DeviceManager::wxCamera *pCamera) noexcept;
 	// The holder's listeners into a thread, if any (mutex held): both
 	// always name the same ones.
 	void CopyListenersToThread() noexcept;
@@ -155,12 +180,17 @@ private:
 	void *callbackContext_ = nullptr;
 	CaptureEndCallback endCallback_ = nullptr;
 	void *endContext_ = nullptr;
+	NUInt64 listening_ = 0;
 	NUInt64 lastCapture_ = 0;
 	// Set by FrameHandled, taken by FrameConsumed; a new listener starts
 	// with nothing handled.
 	std::atomic<bool> frameHandled_{false};
 	std::unique_ptr<FrameCapturerThread> captureThread_;
 	std::mutex mutex_;
+	// The camera whose start StartCapture waits for, and whether
+	// StopStarting ended it; the thread's that calls both.
+	DeviceManager::wxCamera *starting_ = nullptr;
+	bool startStopped_ = false;
 };
 
 }

@@ -18,9 +18,18 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
+#include <NCore.h>
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace Tessivar::Samples
 {
@@ -146,20 +155,76 @@ ResolutionChoices ResolutionChoicesOf(wxCamera &camera)
 namespace
 {
 
+// Disables a page and its frame's menus while it lives.
+class PageDisabled
+{
+public:
+	explicit PageDisabled(wxWindow &page) : page_(page), menus_(MenusOf(page))
+	{
+		page_.Disable();
+		if (menus_)
+			for (size_t i = 0; i < menus_->GetMenuCount(); ++i) menus_->EnableTop(i, false);
+	}
+	~PageDisabled()
+	{
+		if (menus_)
+			for (size_t i = 0; i < menus_->GetMenuCount(); ++i) menus_->EnableTop(i, true);
+		page_.Enable();
+	}
+	PageDisabled(const PageDisabled &) = delete;
+	PageDisabled &operator=(const PageDisabled &) = delete;
+
+private:
+	static wxMenuBar *MenusOf(wxWindow &page)
+	{
+		auto *pFrame = dynamic_cast<wxFrame *>(wxGetTopLevelParent(&page));
+		return pFrame ? pFrame->GetMenuBar() : nullptr;
+	}
+
+	wxWindow &page_;
+	wxMenuBar *menus_;
+};
+
+// Runs a camera's start on a thread of its own while the window thread
+// goes on with its events (painting, a close request), until it returned;
+// throws what it threw.
+void RunWhileWindowsGoOn(const std::function<void()> &start)
+{
+	std::atomic<bool> done{false};
+	std::exception_ptr failure;
+	wxGUIEventLoop loop;
+	std::thread starter([&] {
+		NCoreThreadInit();
+		try
+		{
+			start();
+		}
+		catch (...)
+		{
+			failure = std::current_exception();
+		}
+		NCoreThreadUninit();
+		done = true;
+		wxWakeUpIdle();
+	});
+	// The loop ends only as the innermost one: a box opened meanwhile (the
+	// About box) is closed first.
+	wxTimer check;
+	check.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
+		if (done && wxEventLoopBase::GetActive() == &loop) loop.Exit();
+	});
+	check.Start(20);
+	loop.Run();
+	check.Stop();
+	starter.join();
+	if (failure) std::rethrow_exception(failure);
+}
+
 bool IsGreyLine(const std::vector<wxString> &subtypes, int line)
 {
 	return line >= 0 && static_cast<size_t>(line) < subtypes.size() && IsGreySubtype(subtypes[static_cast<size_t>(line)]);
 }
 
-}
-
-wxString CameraStartFailureText(const wxString &cameraId, const wxString &reason)
-{
-	return wxString::Format(wxS("The camera %s could not be started: %s\n\nCheck that the camera is switched on and "
-								"reachable from this computer, that its address, user name and password are right, "
-								"and that no other program uses it; then click Next again, or choose another "
-								"camera."),
-		cameraId, reason);
 }
 
 wxString GreyPicturesText(wxCamera *pCamera)
@@ -442,7 +507,16 @@ void CameraSelectPageImpl::Next()
 	const wxString cameraId = pCamera->GetId();
 	try
 	{
-		if (!StartChosen(pCamera)) return;
+		switch (StartChosen(pCamera))
+		{
+		case StartOutcome::Started: break;
+		case StartOutcome::Refused: return;
+		case StartOutcome::Stopped:
+			// The window was asked to close while the camera started: the
+			// start is over, and the close is asked now.
+			theWizard->Close();
+			return;
+		}
 	}
 	catch (wxNException *pException)
 	{
@@ -450,7 +524,8 @@ void CameraSelectPageImpl::Next()
 		// A camera that cannot start is not kept: stopping it before the
 		// next choice (it may be gone by then) would fail that choice too.
 		if (theCameraHolder->camera == pCamera) theCameraHolder->GiveUpCamera();
-		const wxString text = CameraStartFailureText(cameraId, adopted->GetMessage());
+		const wxString text = DeviceManager::CameraStartFailureText(
+			cameraId, adopted->GetMessage(), wxS("click Next again, or choose another camera"));
 		const PageHold telling(*theWizard);
 		wxMessageBox(text, wxS("Message"), wxOK | wxICON_ERROR, this);
 		return;
@@ -468,7 +543,7 @@ void CameraSelectPageImpl::Next()
 	theWizard->SetStep(2);
 }
 
-bool CameraSelectPageImpl::StartChosen(wxCamera *pCamera)
+CameraSelectPageImpl::StartOutcome CameraSelectPageImpl::StartChosen(wxCamera *pCamera)
 {
 	// The line, not only its size and rate: formats that differ in their
 	// pixel layout alone are one record to the camera.
@@ -482,19 +557,22 @@ bool CameraSelectPageImpl::StartChosen(wxCamera *pCamera)
 		const wxString text = GreyPicturesText(pCamera);
 		const PageHold telling(*theWizard);
 		wxMessageBox(text, wxS("Message"), wxOK | wxICON_INFORMATION, this);
-		return false;
+		return StartOutcome::Refused;
 	}
 	// A network camera's start waits for its answer (the kit gives up after
-	// some seconds): the user sees that it is being started.
-	const wxWindowDisabler disabled;
+	// some seconds): the user sees that it is being started, in a window
+	// that goes on painting and answering meanwhile.  Only this step and
+	// the menus wait.
+	const PageDisabled disabled(*this);
 	const wxBusyInfo busy(wxString::Format(wxS("Starting camera %s ..."), pCamera->GetId()));
 	if (chosen) pCamera->SetCurrentVideoFormatAt(resolution);
 	const wxTextCtrl *boxes[] = {userNameBox_, passwordBox_, channelIdBox_, channelNameBox_};
 	for (size_t i = 0; i < std::size(boxes); ++i) SetTextParameter(*pCamera, ipParameters[i], boxes[i]->GetValue());
 	theCameraHolder->StopCapture();
 	theCameraHolder->camera = pCamera;
-	theCameraHolder->StartCapture(pCamera);
-	return true;
+	if (theCameraHolder->StartCapture(pCamera, RunWhileWindowsGoOn)) return StartOutcome::Started;
+	theCameraHolder->camera = nullptr;
+	return StartOutcome::Stopped;
 }
 
 void CameraSelectPageImpl::OnCancel(wxCommandEvent &)

@@ -53,9 +53,6 @@ bool IsGreySubtype(const wxString &name);
 // no object can be learned: the lines of the camera step that give its
 // pictures in colour, when it has any.  Not while it captures.
 wxString GreyPicturesText(DeviceManager::wxCamera *pCamera);
-// What Next says of a camera whose start failed: the camera, the kit's
-// reason and what to check.
-wxString CameraStartFailureText(const wxString &cameraId, const wxString &reason);
 
 // The camera's formats and its current one; a failure throws.
 std::vector<CameraVideoFormat> VideoFormatsOf(DeviceManager::wxCamera &camera);
@@ -124,13 +121,25 @@ private:
 	void UpdateNextButton();
 	// Starts capture on the chosen camera and sizes the engine to it; a
 	// camera that fails its formats or its start is given up and named in
-	// a box with the kit's reason and what to check (CameraStartFailureText);
+	// a box with the kit's reason and what to check
+	// (DeviceManager::CameraStartFailureText);
 	// other failures are thrown.
 	void Next();
+	enum class StartOutcome
+	{
+		Started,
+		// Its line is grey (said in a box): nothing started.
+		Refused,
+		// The window was asked to close meanwhile, which ended the start:
+		// nothing captures, and the holder has no camera.
+		Stopped
+	};
 	// Applies the chosen format and IP settings and starts capture on
-	// pCamera under a busy word; false when its line is grey (said in a
-	// box), nothing started.  Throws the first failure.
-	bool StartChosen(DeviceManager::wxCamera *pCamera);
+	// pCamera under a busy word, the step and the menus disabled; the start
+	// runs on a thread of its own while the window goes on painting and
+	// answering (a close request ends it: MainFrameImpl::OnClose).  Throws
+	// the first failure.
+	StartOutcome StartChosen(DeviceManager::wxCamera *pCamera);
 	// Lists the cameras anew for camera, which ran out, keeping its choices
 	// on the page; the new object of that camera, NULL when it is gone.
 	DeviceManager::wxCamera *ListAnew(DeviceManager::wxCamera &camera);

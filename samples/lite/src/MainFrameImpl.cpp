@@ -189,6 +189,14 @@ void MainFrameImpl::Close()
 
 void MainFrameImpl::OnClose(wxCloseEvent &event)
 {
+	// The camera step waits for a camera's start: the start ends at once,
+	// and the step then asks to close again, which asks the user.
+	if (theCameraHolder && theCameraHolder->IsStarting())
+	{
+		theCameraHolder->StopStarting();
+		if (event.CanVeto()) event.Veto();
+		return;
+	}
 	int answer;
 	{
 		// The wizard stays beneath the question whatever the camera does;

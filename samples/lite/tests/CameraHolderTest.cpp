@@ -19,6 +19,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -206,6 +208,112 @@ TEST_F(CameraHolderTest, StopAndListenerSwitchReleaseAThreadWaitingForAnUnconsum
 	EXPECT_FALSE(holder.IsCapturing());
 	EXPECT_FALSE(IsCapturing(holder.camera));
 }
+
+// Stands for a learning page whose callback, on a frame taken before the
+// page left, learns nothing and posts nothing: the frame is dropped unshown.
+// The first call blocks until the test releases it, so that the test can
+// change the listeners while the thread is inside it.
+class DroppingPage
+{
+public:
+	static void Callback(wxNImage *pFrame, void *pContext)
+	{
+		const std::unique_ptr<wxNImage> dropped(pFrame);
+		auto *self = static_cast<DroppingPage *>(pContext);
+		std::unique_lock<std::mutex> locked(self->mutex_);
+		++self->calls_;
+		self->changed_.notify_all();
+		if (self->calls_ == 1) self->changed_.wait(locked, [self] { return self->released_; });
+	}
+
+	// Waits for the callback's first call, which then holds the thread.
+	void WaitForFirstCall()
+	{
+		std::unique_lock<std::mutex> locked(mutex_);
+		changed_.wait(locked, [this] { return calls_ > 0; });
+	}
+
+	void Release()
+	{
+		const std::lock_guard<std::mutex> locked(mutex_);
+		released_ = true;
+		changed_.notify_all();
+	}
+
+	// Whether the callback was called more than once within a bound that
+	// only a thread stuck for good exceeds.
+	bool CalledAgain()
+	{
+		std::unique_lock<std::mutex> locked(mutex_);
+		return changed_.wait_for(locked, std::chrono::seconds(20), [this] { return calls_ > 1; });
+	}
+
+private:
+	std::mutex mutex_;
+	std::condition_variable changed_;
+	int calls_ = 0;
+	bool released_ = false;
+};
+
+// Who listens once the page's callback, holding a frame it will drop, has
+// returned: the page again (a new visit of the same step), another page,
+// which the thread waited on before too.
+struct ListenerChange
+{
+	const char *name;
+	void (*change)(CameraHolder &holder, DroppingPage &page, Listener &other);
+	// Whether the page, not the other listener, gets the next frame.
+	bool pageAgain;
+};
+
+void PrintTo(const ListenerChange &change, std::ostream *pOut)
+{
+	*pOut << change.name;
+}
+
+class ListenerChangeTest : public CameraHolderTest, public ::testing::WithParamInterface<ListenerChange>
+{
+};
+
+// A listener that stops listening while the thread waits for it to
+// consume a frame it dropped owes nothing more, also when the same page
+// listens again at once: the next frame goes to whoever listens then.
+TEST_P(ListenerChangeTest, ADroppedFrameKeepsNoListenerFromTheNext)
+{
+	const ListenerChange &c = GetParam();
+	ASSERT_EQ(PvTestAddCamera(&(const tPvTestCamera &)Camera(1, 8, 5, 200)), ePvErrSuccess);
+	CameraHolder holder;
+	holder.camera = CameraAt(0);
+	DroppingPage page;
+	Listener other;
+	holder.Listen(DroppingPage::Callback, &page);
+	holder.StartCapture(holder.camera);
+	page.WaitForFirstCall();
+	c.change(holder, page, other);
+	page.Release();
+	if (c.pageAgain)
+	{
+		EXPECT_TRUE(page.CalledAgain());
+	}
+	else
+	{
+		other.Next();
+		other.Consume(holder);
+	}
+	holder.Listen(nullptr, nullptr);
+	holder.StopCapture();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ListenerChangeTest,
+	::testing::Values(ListenerChange{"SamePageListensAgain",
+						  [](CameraHolder &holder, DroppingPage &page, Listener &) {
+							  holder.Listen(nullptr, nullptr);
+							  holder.Listen(DroppingPage::Callback, &page);
+						  },
+						  true},
+		ListenerChange{"AnotherPageListens",
+			[](CameraHolder &holder, DroppingPage &, Listener &other) { other.Listen(holder); }, false}),
+	[](const ::testing::TestParamInfo<ListenerChange> &info) { return std::string(info.param.name); });
 
 TEST_F(CameraHolderTest, StartingOnAnotherCameraEndsTheOldThreadFirst)
 {

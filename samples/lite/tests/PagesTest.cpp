@@ -1091,6 +1091,90 @@ TEST_F(PagesTest, NextOnACameraThatCannotStartStaysOnTheCameraStepAndShowsWhy)
 	Click(wxS("Refresh"));
 }
 
+// Asks the wizard to close as a window manager's close button does: a
+// request through the X server, which the toolkit drops for a window that
+// is disabled or does not answer.
+void RequestCloseThroughX()
+{
+	const std::string window = Capture("xdotool search --all --onlyvisible --pid " + std::to_string(getpid()) +
+		" --name '^" + std::string(wxString(ProductName).utf8_str()) + "$' | head -n 1");
+	ASSERT_FALSE(window.empty());
+	EXPECT_EQ(system(("python3 " X11_CLOSE_WINDOW_SCRIPT " " + window).c_str()), 0);
+}
+
+// The top-level window whose text begins with start, if one is shown.
+wxWindow *ShownWindowSaying(const wxString &start)
+{
+	for (wxWindow *pWindow : wxTopLevelWindows)
+		if (pWindow->IsShown())
+			for (wxStaticText *pText : ControlsOf<wxStaticText>(pWindow))
+				if (pText->GetLabelText().StartsWith(start)) return pWindow;
+	return nullptr;
+}
+
+// While a network camera that never answers is being started, the window
+// goes on: the word that the camera is being started is painted, and a
+// close request is answered at once: the start ends, and the exit question
+// comes.  Answered No, the wizard stays on the camera step with nothing
+// started, its controls usable again.
+TEST_F(PagesTest, NextOnASilentCameraShowsTheStartAndAnswersACloseRequest)
+{
+	ASSERT_NO_FATAL_FAILURE(StartOnScene());
+	const std::string ip = KitTest::ProcessLoopbackAddress();
+	KitTest::SilentPeer peer(ip, 80);
+	ASSERT_TRUE(peer.Listening()) << ip << ":80";
+	{
+		const PluggedCameras cisco(VgxCiscoModuleOf, "VgxCisco.ini", home.Path(),
+			"[Camera]\nIp=" + ip + "\nUsername=u\nPassword=p\nId=Silent\n");
+		Click(wxS("Refresh"));
+		wxString id;
+		for (const wxString &listed : ListedCameras())
+			if (listed.EndsWith(wxS("Silent"))) id = listed;
+		ASSERT_FALSE(id.empty());
+		ASSERT_NO_FATAL_FAILURE(SelectCamera(id));
+		// Looks, while Next waits, for the word being painted, then asks
+		// to close.
+		bool painted = false, asked = false;
+		wxWindow *pNotice = nullptr;
+		const auto notePaint = [&painted](wxPaintEvent &event) {
+			painted = true;
+			event.Skip();
+		};
+		wxTimer look;
+		look.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
+			if (asked) return;
+			if (!pNotice)
+			{
+				pNotice = ShownWindowSaying(wxS("Starting camera ") + id + wxS(" ..."));
+				if (!pNotice) return;
+				pNotice->Bind(wxEVT_PAINT, notePaint);
+				for (wxWindow *pChild : ControlsOf<wxWindow>(pNotice)) pChild->Bind(wxEVT_PAINT, notePaint);
+				pNotice->Refresh();
+				return;
+			}
+			if (!painted) return;
+			asked = true;
+			RequestCloseThroughX();
+		});
+		look.Start(20);
+		wxTEST_DIALOG(Click(wxS("&Next")),
+			ExpectMessage(wxS("Are you sure you want to exit ?"), wxS("Confirm exit"), wxYES_NO, wxID_NO));
+		look.Stop();
+		EXPECT_TRUE(painted);
+		EXPECT_TRUE(asked);
+		EXPECT_EQ(CurrentStep(), 1);
+		EXPECT_FALSE(theCameraHolder->IsCapturing());
+		EXPECT_FALSE(theCameraHolder->IsStarting());
+		EXPECT_EQ(theCameraHolder->camera, nullptr);
+		EXPECT_TRUE(dynamic_cast<wxWindow *>(Frame()->GetPage(1))->IsEnabled());
+		EXPECT_EQ(ShownWindowSaying(wxS("Starting camera ")), nullptr);
+		// What the stopped start gave up on ends once its peer is gone;
+		// the module's replugging at the end of this scope waits for it.
+		peer.Close();
+	}
+	Click(wxS("Refresh"));
+}
+
 // The lines under the camera list.
 wxString ReportsShown()
 {

@@ -40,6 +40,7 @@ wxEvent *CaptureEvent::Clone() const
 	auto *pCopy = new CaptureEvent(GetId());
 	pCopy->SetInt(GetInt());
 	pCopy->SetString(GetString().Clone());
+	pCopy->SetExtraLong(GetExtraLong());
 	return pCopy;
 }
 
@@ -105,6 +106,15 @@ void FrameCapturerThread::PostFinished(bool cameraEnded, const wxString &notStar
 	Post(pEvent);
 }
 
+void FrameCapturerThread::PostFailed(const wxNException &failure, bool starting)
+{
+	auto *pEvent = new CaptureEvent(CaptureEvent::ID_FAILED);
+	pEvent->SetInt(failure.GetCode());
+	pEvent->SetString(failure.GetMessage().Clone());
+	pEvent->SetExtraLong(starting ? 1 : 0);
+	Post(pEvent);
+}
+
 void FrameCapturerThread::Capture()
 {
 	if (!BeginStart())
@@ -118,9 +128,13 @@ void FrameCapturerThread::Capture()
 	}
 	catch (wxNException *pException)
 	{
+		const std::unique_ptr<wxNException> adopted(pException);
 		EndStart();
-		if (stop_ == Capturing) throw;
-		delete pException;
+		if (stop_ == Capturing)
+		{
+			PostFailed(*adopted, true);
+			return;
+		}
 		// The stop ended a start that still waited for the camera.
 		PostFinished(false, wxS("The camera had not answered its start when the capture was finished: check that "
 								"it is on, reachable from this computer and not used by another program."));
@@ -165,12 +179,7 @@ wxThread::ExitCode FrameCapturerThread::Entry()
 		if (stop_ != Capturing)
 			PostFinished(false);
 		else
-		{
-			auto *pEvent = new CaptureEvent(CaptureEvent::ID_FAILED);
-			pEvent->SetInt(adopted->GetCode());
-			pEvent->SetString(adopted->GetMessage().Clone());
-			Post(pEvent);
-		}
+			PostFailed(*adopted, false);
 	}
 	NCoreThreadUninit();
 	return nullptr;
@@ -189,6 +198,7 @@ FrameCapturer::~FrameCapturer()
 		thread_->Wait();
 		thread_.reset();
 	}
+	DiscardEmptyRecording();
 	writer_.reset();
 	writerOptions_.reset();
 	DropCameraManager();
@@ -274,15 +284,15 @@ bool FrameCapturer::Start()
 				DropCameraManager();
 				return false;
 			}
-			fileName_ = fileName;
 			// The file plays at 30 frames a second whatever the camera's rate;
 			// the camera keeps the format it listed, which is the only kind
 			// it accepts.
 			writerOptions_ = std::make_unique<Video::wxNVideoWriterOptions>(frame_);
 			try
 			{
-				writer_ = std::make_unique<Video::wxNVideoWriter>(fileName_, format.Width, format.Height, 30.0,
+				writer_ = std::make_unique<Video::wxNVideoWriter>(fileName, format.Width, format.Height, 30.0,
 					writerOptions_.get());
+				fileName_ = fileName;
 			}
 			catch (wxNException *pException)
 			{
@@ -295,6 +305,7 @@ bool FrameCapturer::Start()
 			}
 		}
 		pCamera->SetCurrentVideoFormatAt(formatIndex);
+		cameraId_ = pCamera->GetId();
 		camera_ = pCamera;
 		auto pThread = std::make_unique<FrameCapturerThread>(camera_, frame_->GetEventHandler());
 		if (pThread->Create() != wxTHREAD_NO_ERROR) return false;

@@ -25,7 +25,8 @@ class RecognizeTask;
 class VideoLoader;
 
 // An event of the capture thread: 7000 capturing failed (the code as the
-// integer, the message as the text), 7001 a frame was taken (the image),
+// integer, the message as the text; the extra long 1 when the camera's start
+// failed, 0 when a frame did), 7001 a frame was taken (the image),
 // 7002 capturing finished (the integer 1 when the camera stopped by itself,
 // as a camera over a video file does at the file's end; 0 when asked to;
 // the text, when the camera had not started by then, says so).
@@ -47,6 +48,8 @@ public:
 
 	// A 7002 of a camera that stopped by itself.
 	bool CameraEnded() const noexcept { return GetId() == ID_FINISHED && GetInt() != 0; }
+	// A 7000 of a camera that could not start.
+	bool StartFailed() const noexcept { return GetId() == ID_FAILED && GetExtraLong() != 0; }
 	Images::wxNImage *GetImage() const noexcept { return image_.get(); }
 	Images::wxNImage *TakeImage() noexcept { return image_.release(); }
 
@@ -88,6 +91,8 @@ private:
 	void EndStart();
 	// The 7002 of a capture that ended, unless it was aborted.
 	void PostFinished(bool cameraEnded, const wxString &notStarted = wxString());
+	// The 7000 of a failure the capture was not asked to end with.
+	void PostFailed(const wxNException &failure, bool starting);
 	void Post(wxEvent *pEvent);
 
 	DeviceManager::wxCamera *camera_;
@@ -129,13 +134,18 @@ public:
 	// Completes the recorded file.
 	void CloseWriter();
 	// Completes and deletes a recording the camera gave no picture for (an
-	// AVI file of a header alone); false when it holds any.
+	// AVI file of a header alone); false when it holds any.  A capturer
+	// freed before that (the program closes, or the mode is left) deletes
+	// such a file too: however the capture ends, it leaves no empty
+	// recording.  A file the writer could not be made for is never touched.
 	bool DiscardEmptyRecording();
 
 	FrameCapturerThread *GetThread() const noexcept { return thread_.get(); }
 	bool HasWriter() const noexcept { return writer_ != nullptr; }
 	bool IsRecording() const noexcept { return !recognizeTask_; }
 	const wxString &GetFileName() const noexcept { return fileName_; }
+	// The id of the chosen camera, once Start has chosen it.
+	const wxString &GetCameraId() const noexcept { return cameraId_; }
 
 	// The save dialog of the recording.
 	static bool ChooseVideoFile(wxWindow *pParent, wxString *pFileName);
@@ -149,7 +159,9 @@ private:
 	std::unique_ptr<RecognizeTask> recognizeTask_;
 	std::unique_ptr<Video::wxNVideoWriter> writer_;
 	std::unique_ptr<Video::wxNVideoWriterOptions> writerOptions_;
+	// Set once the writer made the file.
 	wxString fileName_;
+	wxString cameraId_;
 	// Pictures the camera gave, on the GUI thread.
 	int picturesTaken_ = 0;
 	bool cameraManagerUp_ = false;

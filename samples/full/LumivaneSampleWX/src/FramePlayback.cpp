@@ -9,6 +9,8 @@
 #include "SampleGlobals.h"
 #include "Task.h"
 
+#include <wxNCameras.h>
+
 #include <wx/combobox.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -123,7 +125,7 @@ void LVSampleFrm::ShowFrame(int index)
 					count);
 			}
 			else if (wxFileName::FileExists(name))
-				text = wxS("Failed to load frame. The file is there, but this frame of it cannot be read.");
+				text = source_->UnreadableText(index);
 			else
 				text = wxS("Failed to load frame. Most likely the file was not found or format is invalid.");
 			text << wxS("\n\n") << name;
@@ -310,10 +312,12 @@ void LVSampleFrm::OnCaptureEvent(CaptureEvent &event)
 	switch (event.GetId())
 	{
 	case CaptureEvent::ID_FAILED:
-		capturer_.reset();
-		LeaveMode(false);
-		wxMessageBox(wxString::Format(wxS("Capturing from camera failed: %s"), event.GetString()), wxS("Message"),
-			wxOK | wxCENTRE, this);
+		// A camera that cannot start is named with what to check, as the
+		// Lite program names it.
+		EndCapture(event, event.StartFailed()
+							  ? DeviceManager::CameraStartFailureText(capturer_->GetCameraId(), event.GetString(),
+									wxS("try again, or choose another camera"))
+							  : wxString::Format(wxS("Capturing from camera failed: %s"), event.GetString()));
 		break;
 	case CaptureEvent::ID_FRAME:
 	{
@@ -326,47 +330,62 @@ void LVSampleFrm::OnCaptureEvent(CaptureEvent &event)
 		if (!capturer_->IsRecording()) ShowFoundCount(pShapes);
 		break;
 	}
-	case CaptureEvent::ID_FINISHED:
+	case CaptureEvent::ID_FINISHED: EndCapture(event, wxString()); break;
+	default: break;
+	}
+}
+
+void LVSampleFrm::EndCapture(const CaptureEvent &event, const wxString &failure)
+{
+	const bool recording = capturer_->IsRecording();
+	const wxString fileName = capturer_->GetFileName();
+	if (capturer_->DiscardEmptyRecording())
 	{
-		const bool recording = capturer_->IsRecording();
-		const wxString fileName = capturer_->GetFileName();
-		if (capturer_->DiscardEmptyRecording())
+		// No picture came: there is nothing to learn from, and an AVI
+		// file of a header alone is no recording to keep.
+		LeaveMode(false);
+		wxString text;
+		if (!failure.empty())
+			text = wxString::Format(wxS("%s\n\nNothing was recorded: the empty file %s was deleted."), failure, fileName);
+		else
 		{
-			// No picture came: there is nothing to learn from, and an AVI
-			// file of a header alone is no recording to keep.
 			wxString why = event.GetString();
 			if (why.empty())
 				why = event.CameraEnded() ? wxString(wxS("The camera stopped capturing."))
 										  : wxString(wxS("It started, but gave none before the capture was finished."));
-			LeaveMode(false);
-			wxMessageBox(wxString::Format(wxS("Nothing was recorded: the camera gave no picture. %s\n\nThe empty "
-											  "file %s was deleted."),
-							 why, fileName),
-				wxS("Message"), wxOK | wxCENTRE, this);
-			break;
+			text = wxString::Format(
+				wxS("Nothing was recorded: the camera gave no picture. %s\n\nThe empty file %s was deleted."), why,
+				fileName);
 		}
-		capturer_->CloseWriter();
-		std::unique_ptr<VideoLoader> pLoader = capturer_->MakeVideoLoader();
-		// A recording without frames is nothing to work on.
-		if (pLoader && pLoader->GetCount() == 0) pLoader.reset();
-		LeaveMode(false);
-		source_ = std::move(pLoader);
-		ReadLongWithProgress();
-		if (source_) EnterMode(mode_);
-		// The end of a video used as a camera is no failure: the user is
-		// told over what was recorded.
-		if (event.CameraEnded())
-			wxMessageBox(wxS("The camera stopped capturing."), wxS("Message"), wxOK | wxICON_INFORMATION | wxCENTRE,
-				this);
-		if (!source_ && recording)
-		{
-			// No frame reached the file, or it cannot be read back.
-			wxMessageBox(wxString::Format(wxS("Failed to load recorded video: %s"), fileName), wxS("Message"),
-				wxOK | wxCENTRE, this);
-		}
-		break;
+		wxMessageBox(text, wxS("Message"), wxOK | wxCENTRE, this);
+		return;
 	}
-	default: break;
+	if (!recording && !failure.empty())
+	{
+		capturer_.reset();
+		LeaveMode(false);
+		wxMessageBox(failure, wxS("Message"), wxOK | wxCENTRE, this);
+		return;
+	}
+	capturer_->CloseWriter();
+	std::unique_ptr<VideoLoader> pLoader = capturer_->MakeVideoLoader();
+	// A recording without frames is nothing to work on.
+	if (pLoader && pLoader->GetCount() == 0) pLoader.reset();
+	LeaveMode(false);
+	source_ = std::move(pLoader);
+	ReadLongWithProgress();
+	if (source_) EnterMode(mode_);
+	// The end of a video used as a camera is no failure: the user is told
+	// over what was recorded, and so of a failure that ended a recording.
+	if (!failure.empty())
+		wxMessageBox(failure, wxS("Message"), wxOK | wxCENTRE, this);
+	else if (event.CameraEnded())
+		wxMessageBox(wxS("The camera stopped capturing."), wxS("Message"), wxOK | wxICON_INFORMATION | wxCENTRE, this);
+	if (!source_ && recording)
+	{
+		// No frame reached the file, or it cannot be read back.
+		wxMessageBox(wxString::Format(wxS("Failed to load recorded video: %s"), fileName), wxS("Message"),
+			wxOK | wxCENTRE, this);
 	}
 }
 

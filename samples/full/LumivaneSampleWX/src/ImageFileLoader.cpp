@@ -70,6 +70,18 @@ wxString ImageLoader::GetName(int)
 	return wxString();
 }
 
+wxString ImageLoader::UnreadableText(int)
+{
+	return wxS("Failed to load frame. The file is there, but this frame of it cannot be read.");
+}
+
+wxString ImageListLoader::UnreadableText(int index)
+{
+	if (!IsFourColourJpeg(FileAt(index))) return ImageLoader::UnreadableText(index);
+	return wxS("Failed to load picture. It is a JPEG picture in CMYK colours, which this program cannot read: "
+			   "convert it to RGB colours (an image editor can) and load it again.");
+}
+
 bool ImageListLoader::Load()
 {
 	return !files_.empty();

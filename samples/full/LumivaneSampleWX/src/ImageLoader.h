@@ -41,6 +41,9 @@ public:
 	// A new image, the caller's.
 	virtual Images::wxNImage *GetImage(int index) = 0;
 	virtual wxString GetName(int index);
+	// What the user is told first of a frame that exists but failed to
+	// load; the name and the kit's reason follow it.
+	virtual wxString UnreadableText(int index);
 };
 
 // A new source of a kind of the frame's source choice: 0 image files,
@@ -56,6 +59,10 @@ wxString ImageFileWildcard();
 // The image in the file, in the format that its name or content shows; a
 // new image, the caller's.
 Images::wxNImage *LoadImageFile(const wxString &fileName);
+// Whether the file is a JPEG picture of four colour components (CMYK, or
+// YCCK as Adobe stores CMYK), which the kit's JPEG reader refuses: its
+// header is read up to the frame header, never further.
+bool IsFourColourJpeg(const wxString &fileName);
 // The full names of the files of the directory tree whose names any of the
 // patterns (separated by ";") matches without case, sorted, each once;
 // false when the directory cannot be read or no file matches.
@@ -70,6 +77,8 @@ public:
 	Images::wxNImage *GetImage(int index) override;
 	// The file's full name.
 	wxString GetName(int index) override;
+	// A still picture, named so, and for a CMYK JPEG what to do.
+	wxString UnreadableText(int index) override;
 
 protected:
 	const wxString &FileAt(int index) const;

@@ -194,6 +194,10 @@ private:
 	void OnClearDatabase(wxCommandEvent &event);
 	void OnFinishCapture(wxCommandEvent &event);
 	void OnCaptureEvent(CaptureEvent &event);
+	// The end of a capture, finished (failure empty) or failed (what the
+	// user is told of it): an empty recording is deleted and said so, one
+	// with pictures is opened; live recognition that failed goes idle.
+	void EndCapture(const CaptureEvent &event, const wxString &failure);
 	void OnTimer(wxTimerEvent &event);
 	void OnModelChecked(wxCommandEvent &event);
 	void OnFrameNumber(wxCommandEvent &event);

@@ -998,6 +998,73 @@ TEST_F(FrameTest, AFrameThatFailsToLoadIsReportedAndEndsPlayback)
 	EXPECT_EQ(frame_->GetFrameIndex(), 1);
 }
 
+// A still picture of the kinds the kit's JPEG reader does or does not take,
+// written by ImageMagick from box.png, stepped onto as the second of two:
+// one in CMYK colours (the kit has no such pixel format) is named as such
+// with what to do, and not called a frame; the others are shown, or fail
+// with the general text.  ImageMagick's own reading of the file's colour
+// space is the oracle of which kind the file is.
+struct StillPicture
+{
+	const char *name;
+	// How convert writes the file (its output prefix), or NULL for bytes
+	// that begin as a JPEG does and hold none.
+	const char *options;
+	// What identify says of its colour space; empty where it reads none.
+	const char *colourSpace;
+	// The start of the failure box, empty when the picture is shown.
+	const wxChar *failure;
+};
+
+void PrintTo(const StillPicture &picture, std::ostream *pOut)
+{
+	*pOut << picture.name;
+}
+
+const wxChar CmykPicture[] = wxS("Failed to load picture. It is a JPEG picture in CMYK colours, which this program "
+								 "cannot read: convert it to RGB colours (an image editor can) and load it again.");
+
+class StillPictureTest : public FrameTest, public ::testing::WithParamInterface<StillPicture>
+{
+};
+
+TEST_P(StillPictureTest, IsShownOrNamedWithWhatToDo)
+{
+	const StillPicture &c = GetParam();
+	const std::string path = home_.Path() + "/picture.jpg";
+	if (c.options)
+	{
+		ASSERT_EQ(std::system(("convert " + Samples + "box.png " + c.options + "'" + path + "'").c_str()), 0);
+		EXPECT_EQ(Capture("identify -format '%[colorspace]' '" + path + "'"), c.colourSpace);
+	}
+	else
+	{
+		std::ofstream file(path, std::ios::binary);
+		file << "\xFF\xD8\xFF\xE0";
+		for (int i = 0; i < 5000; ++i) file.put(static_cast<char>((i * 7919 + 13) % 251));
+	}
+	Open(LVSampleFrm::ID_LEARN, {Samples + "box.png", path});
+	if (c.failure)
+	{
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT),
+			ExpectLoadFailure(frame_, wxString(c.failure) + wxS("\n\n") + wxString(path) + wxS(": ")));
+		EXPECT_EQ(Status(0), wxS("Error while loading frame."));
+	}
+	else
+	{
+		wxTEST_DIALOG(Command(LVSampleFrm::ID_NEXT), ExpectNoDialog().Optional());
+		EXPECT_EQ(frame_->GetView()->GetImageWidth(), 324);
+	}
+	EXPECT_EQ(frame_->GetFrameIndex(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StillPictureTest,
+	::testing::Values(StillPicture{"CmykJpeg", "-colorspace CMYK JPEG:", "CMYK", CmykPicture},
+		StillPicture{"GreyJpeg", "JPEG:", "Gray", nullptr},
+		StillPicture{"RgbJpeg", "-type TrueColor JPEG:", "sRGB", nullptr},
+		StillPicture{"NoPictureInside", nullptr, "", UnreadableFrame.wx_str()}),
+	[](const ::testing::TestParamInfo<StillPicture> &info) { return std::string(info.param.name); });
+
 TEST_F(FrameTest, AnUnreadableFileAmongOthersIsSteppedPlayedAndJumpedPast)
 {
 	// Bytes of no image format, between two pictures.
@@ -2549,18 +2616,39 @@ TEST_F(CaptureTest, ClosingWhileCapturingEndsWithoutTheFinishEvent)
 }
 
 // A network camera that takes the connection and never answers keeps the
-// start of live recognition or of a recording waiting for it; Space ends
-// that start at once, as a finish, and the frame is idle again.  Live
-// recognition says no failure (the start would give up on its own after
-// about 10 s, and say so); a recording says that the camera gave no
-// picture and why, and leaves no file of a header alone behind.
-class SilentCameraCaptureTest : public CaptureTest, public testing::WithParamInterface<bool>
+// start of live recognition or of a recording waiting for it, however the
+// start ends: Space ends it at once, as a finish, and live recognition says
+// no failure; left to wait, the start gives up on its own after about 10 s,
+// and the box names the camera with the kit's reason and what to check;
+// the mode left meanwhile (as closing the program does) ends it without a
+// word.  A recording says that nothing was recorded and leaves no file of
+// a header alone behind, whichever way it ended.  The frame is idle again.
+enum class SilentStartEnd
+{
+	Space,
+	Waiting,
+	LeavingTheMode
+};
+
+struct SilentStart
+{
+	const char *name;
+	bool recording;
+	SilentStartEnd end;
+};
+
+void PrintTo(const SilentStart &start, std::ostream *pOut)
+{
+	*pOut << start.name;
+}
+
+class SilentCameraCaptureTest : public CaptureTest, public testing::WithParamInterface<SilentStart>
 {
 };
 
-TEST_P(SilentCameraCaptureTest, SpaceEndsAStartThatWaitsForASilentCamera)
+TEST_P(SilentCameraCaptureTest, EndsWithoutAnEmptyRecordingAndNamesTheCameraWhenItGivesUp)
 {
-	const bool recording = GetParam();
+	const SilentStart &c = GetParam();
 	{
 		const std::string ip = KitTest::ProcessLoopbackAddress();
 		KitTest::SilentPeer peer(ip, 80);
@@ -2570,7 +2658,7 @@ TEST_P(SilentCameraCaptureTest, SpaceEndsAStartThatWaitsForASilentCamera)
 		SelectSource(3);
 		ExpectCameraDialog silent;
 		silent.Showing(wxS("Silent"));
-		if (recording)
+		if (c.recording)
 		{
 			wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), silent, ExpectCompressor(0));
 		}
@@ -2579,26 +2667,60 @@ TEST_P(SilentCameraCaptureTest, SpaceEndsAStartThatWaitsForASilentCamera)
 			wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), silent);
 		}
 		ASSERT_NE(frame_->GetCapturer(), nullptr);
+		const wxString cameraId = frame_->GetCapturer()->GetCameraId();
+		EXPECT_TRUE(cameraId.EndsWith(wxS("Silent"))) << cameraId;
 		// The start reached the camera, which will not answer.
 		peer.WaitForConnection();
-
-		wxCommandEvent space(wxEVT_BUTTON, LVSampleFrm::ID_FINISH_CAPTURE);
-		frame_->ProcessWindowEvent(space);
-		const auto finished = [&] { Pump([&] { return finished_ == 1 && !frame_->GetCapturer(); }); };
-		if (recording)
+		const auto ended = [&] { return !frame_->GetCapturer(); };
+		wxString shown;
+		switch (c.end)
 		{
-			wxString shown;
-			wxTEST_DIALOG(finished(), ExpectAnyMessage(&shown));
-			EXPECT_TRUE(shown.StartsWith(wxS("Nothing was recorded: the camera gave no picture. The camera had not "
-											 "answered its start when the capture was finished"))) << shown;
+		case SilentStartEnd::Space:
+		{
+			wxCommandEvent space(wxEVT_BUTTON, LVSampleFrm::ID_FINISH_CAPTURE);
+			frame_->ProcessWindowEvent(space);
+			if (c.recording)
+			{
+				wxTEST_DIALOG(Pump(ended), ExpectAnyMessage(&shown));
+				EXPECT_TRUE(shown.StartsWith(wxS("Nothing was recorded: the camera gave no picture. The camera had "
+												 "not answered its start when the capture was finished"))) << shown;
+			}
+			else
+			{
+				wxTEST_DIALOG(Pump(ended), ExpectNoDialog().Optional());
+			}
+			EXPECT_EQ(finished_, 1);
+			break;
+		}
+		case SilentStartEnd::Waiting:
+		{
+			// The kit's own bound on the start, well within the wait's.
+			wxTEST_DIALOG(EXPECT_TRUE(PumpUntil(ended)), ExpectAnyMessage(&shown));
+			const wxString start = wxS("The camera ") + cameraId + wxS(" could not be started: ");
+			EXPECT_TRUE(shown.StartsWith(start)) << shown;
+			EXPECT_NE(shown.find(wxS("did not answer in time")), wxString::npos) << shown;
+			EXPECT_NE(shown.find(wxS("Check that the camera is switched on and reachable from this computer")),
+				wxString::npos) << shown;
+			if (c.recording)
+			{
+				EXPECT_TRUE(shown.EndsWith(wxS("\n\nNothing was recorded: the empty file ") + wxString(video_) +
+					wxS(" was deleted."))) << shown;
+			}
+			EXPECT_EQ(finished_, 0);
+			break;
+		}
+		case SilentStartEnd::LeavingTheMode:
+			ASSERT_TRUE(frame_->LeaveMode(true));
+			Settle();
+			EXPECT_EQ(finished_, 0);
+			break;
+		}
+		if (c.recording && c.end != SilentStartEnd::LeavingTheMode)
+		{
 			EXPECT_NE(shown.find(wxString(video_)), wxString::npos) << shown;
-			EXPECT_FALSE(std::filesystem::exists(video_));
-			EXPECT_EQ(frame_->GetSource(), nullptr);
 		}
-		else
-		{
-			wxTEST_DIALOG(finished(), ExpectNoDialog().Optional());
-		}
+		EXPECT_FALSE(std::filesystem::exists(video_));
+		EXPECT_EQ(frame_->GetSource(), nullptr);
 		EXPECT_EQ(framesTaken_, 0);
 		EXPECT_EQ(Enabled(), IdleCommands);
 		EXPECT_FALSE(frame_->GetDockManager().GetPane(wxS("finish_capture")).IsShown());
@@ -2612,8 +2734,13 @@ TEST_P(SilentCameraCaptureTest, SpaceEndsAStartThatWaitsForASilentCamera)
 	DeviceManager::wxCameraMan::Uninitialize();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SilentCameraCaptureTest, testing::Values(false, true),
-	[](const testing::TestParamInfo<bool> &info) { return std::string(info.param ? "Recording" : "LiveRecognition"); });
+INSTANTIATE_TEST_SUITE_P(Ends, SilentCameraCaptureTest,
+	testing::Values(SilentStart{"RecordingSpace", true, SilentStartEnd::Space},
+		SilentStart{"LiveRecognitionSpace", false, SilentStartEnd::Space},
+		SilentStart{"RecordingWaiting", true, SilentStartEnd::Waiting},
+		SilentStart{"LiveRecognitionWaiting", false, SilentStartEnd::Waiting},
+		SilentStart{"RecordingLeavingTheMode", true, SilentStartEnd::LeavingTheMode}),
+	[](const testing::TestParamInfo<SilentStart> &info) { return std::string(info.param.name); });
 
 TEST_F(CaptureTest, CancellingTheCameraDialogLeavesTheFrameIdle)
 {
@@ -3067,6 +3194,33 @@ TEST_F(CaptureTest, ACameraFailureEndsLiveRecognitionWithItsMessage)
 		EXPECT_EQ(Enabled(), IdleCommands);
 		EXPECT_EQ(finished_, 0);
 	}
+}
+
+// A camera that fails after pictures came ends a recording as a finish
+// does: the box says why, and what was recorded is kept and opened, every
+// picture of it (ffprobe's count of the file).
+TEST_F(CaptureTest, ACameraFailureEndsARecordingAsAFinishWithWhatWasRecorded)
+{
+	AddCamera("Rgb24", nullptr, 64, 48, 0);
+	SelectSource(3);
+	wxTEST_DIALOG(Command(LVSampleFrm::ID_LEARN), ExpectCameraDialog(), ExpectCompressor(0));
+	ASSERT_NE(frame_->GetCapturer(), nullptr);
+	Pump([&] {
+		if (framesTaken_ < 3) PvTestCompleteFrames(uniqueId_, 1, ePvErrSuccess);
+		return framesTaken_ >= 3;
+	});
+	wxString shown;
+	wxTEST_DIALOG(Pump([&] {
+		PvTestCompleteFrames(uniqueId_, 1, ePvErrDataLost);
+		return !frame_->GetCapturer();
+	}),
+		ExpectAnyMessage(&shown));
+	EXPECT_TRUE(shown.StartsWith(wxS("Capturing from camera failed: "))) << shown;
+	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
+	ASSERT_NE(frame_->GetSource(), nullptr);
+	EXPECT_EQ(frame_->GetSource()->GetCount(), framesTaken_);
+	EXPECT_EQ(Probe("nb_read_frames"), std::to_string(framesTaken_));
+	EXPECT_EQ(finished_, 0);
 }
 
 // Run only as the child of the next test: the device manager's plug-in

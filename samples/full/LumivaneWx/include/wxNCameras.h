@@ -90,6 +90,13 @@ struct wxCameraChoice
 	wxString text;
 };
 
+// What a program tells the user of a camera whose start failed, as both
+// programs say it: the camera's id, the kit's reason, what to check on the
+// camera and its settings, and then what the user can do next (then, the end
+// of the sentence without its full stop, such as "click Next again, or
+// choose another camera").
+N_CLASS_EXPORT wxString CameraStartFailureText(const wxString &cameraId, const wxString &reason, const wxString &then);
+
 // The wrappers of the manager's cameras, in its order, made on first use.
 class N_CLASS_EXPORT wxCameraCollection
 {

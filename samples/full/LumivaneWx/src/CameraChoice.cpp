@@ -109,6 +109,14 @@ wxCameraChoice wxCameraMan::GetChoice()
 	return choice;
 }
 
+wxString CameraStartFailureText(const wxString &cameraId, const wxString &reason, const wxString &then)
+{
+	return wxString::Format(wxS("The camera %s could not be started: %s\n\nCheck that the camera is switched on and "
+								"reachable from this computer, that its address, user name and password are right, "
+								"and that no other program uses it; then %s."),
+		cameraId, reason, then);
+}
+
 wxString wxCameraMan::GetListingText()
 {
 	return GetChoice().text;

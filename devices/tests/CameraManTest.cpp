@@ -152,6 +152,21 @@ TEST_F(CameraManTest, AnIdleCameraWithoutAListAnswersItsFormatsWithoutAskingItsD
 	EXPECT_EQ(live, (CameraVideoFormat{96, 64, 0.0f})) << "a capturing camera says what it gives";
 }
 
+// In a child process: adds the module to the library's plug-in manager,
+// its configuration in folder, or ends the process with status 11.
+void AddModuleOrExit(HNModule (*moduleOf)(), const char16_t *szName, const std::string &folder)
+{
+	HNPluginManager hPluginManager = nullptr;
+	HNPlugin hPlugin = nullptr;
+	if (NDeviceManagerGetPluginManager(&hPluginManager) < 0 ||
+		NPluginManagerSetPluginSearchDirectoryW(hPluginManager, std::filesystem::path(folder).u16string().c_str()) < 0 ||
+		NPluginManagerAddModuleW(hPluginManager, moduleOf(), szName, &hPlugin) < 0)
+	{
+		std::fprintf(stderr, "the module %s cannot be added: %s\n", Narrow(szName).c_str(), LastErrorMessage().c_str());
+		std::_Exit(11);
+	}
+}
+
 // In a child process of its own (the module stays in the library's plug-in
 // manager): a media camera over a stream whose server takes the connection
 // and never answers.  Its initialisation reaches no camera, so it neither
@@ -168,15 +183,7 @@ void InitialiseOverASilentStream()
 		std::_Exit(10);
 	}
 	std::ofstream(folder.Path("VgxMedia.ini")) << "[Camera]\nId=Door\nUrl=rtsp://" << ip << "/silent\n";
-	HNPluginManager hPluginManager = nullptr;
-	HNPlugin hPlugin = nullptr;
-	if (NDeviceManagerGetPluginManager(&hPluginManager) < 0 ||
-		NPluginManagerSetPluginSearchDirectoryW(hPluginManager, std::filesystem::path(folder.Path()).u16string().c_str()) < 0 ||
-		NPluginManagerAddModuleW(hPluginManager, VgxMediaModuleOf(), u"VgxMedia", &hPlugin) < 0)
-	{
-		std::fprintf(stderr, "the media module cannot be added: %s\n", LastErrorMessage().c_str());
-		std::_Exit(11);
-	}
+	AddModuleOrExit(VgxMediaModuleOf, u"VgxMedia", folder.Path());
 	const auto start = std::chrono::steady_clock::now();
 	const NResult initialised = CameraManInitialize();
 	const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -233,15 +240,7 @@ void AskTheFormatWhileATakeWaits(bool current, const std::string &clip, int widt
 		std::_Exit(10);
 	}
 	std::ofstream(folder.Path("VgxMobotix.ini")) << "[Camera]\nIp=" << ip << "\n";
-	HNPluginManager hPluginManager = nullptr;
-	HNPlugin hPlugin = nullptr;
-	if (NDeviceManagerGetPluginManager(&hPluginManager) < 0 ||
-		NPluginManagerSetPluginSearchDirectoryW(hPluginManager, std::filesystem::path(folder.Path()).u16string().c_str()) < 0 ||
-		NPluginManagerAddModuleW(hPluginManager, VgxMobotixModuleOf(), u"VgxMobotix", &hPlugin) < 0)
-	{
-		std::fprintf(stderr, "the MOBOTIX module cannot be added: %s\n", LastErrorMessage().c_str());
-		std::_Exit(11);
-	}
+	AddModuleOrExit(VgxMobotixModuleOf, u"VgxMobotix", folder.Path());
 	MobotixSetWaits(20000, 10000);
 	HCamera hCamera = nullptr;
 	if (CameraManInitialize() < 0 || CameraManGetCameraByIdA(ip.c_str(), &hCamera) < 0 || !hCamera ||

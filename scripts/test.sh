@@ -142,6 +142,8 @@ threaded_suites=(
   Plugs/ProsillicaPlugListenerTest
   Callbacks/ProsillicaLastManagerTest
   Endings/CameraEndingsTest
+  Silences/StopInterruptTest
+  Calls/CameraManFormatWhileTakingTest
 )
 threaded="^($(IFS='|'; echo "${threaded_suites[*]}"))\\.|Concurrent|Lock|Interrupted"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \

@@ -93,6 +93,11 @@ N_API NResult NSocketSendToW(HNSocket hSocket, const void *pBuffer, NInt bufferS
 /* pReserved: pass NULL; the sender's address is not reported. */
 N_API NResult NSocketReceiveFrom(HNSocket hSocket, void *pBuffer, NInt bufferSize, NInt flags,
 	void *pReserved, NInt *pSizeReceived) N_NOEXCEPT;
+/* Shuts both directions of a connected or listening socket.  It may be
+   called on another thread while one waits in NSocketReceive on the same
+   socket: that receive ends at once with 0 bytes (or with "Socket is not
+   connected" if it began after the shutdown), which is how a thread is
+   told to stop waiting for its peer without waiting out a time-out. */
 N_API NResult NSocketShutdown(HNSocket hSocket) N_NOEXCEPT;
 
 N_API NResult NSocketSetOption(HNSocket hSocket, NInt level, NInt optionName, const void *pValue,

@@ -22,11 +22,14 @@ typedef HNObject HCamera;
    size and rate) are two equal records, in the device's list order, which
    the record cannot tell apart (see CameraSetCurrentVideoFormat; the camera's
    device chooses among its own formats).  A camera whose
-   device lists no formats has one record: while it captures, the device's
-   current format if it has one (a camera that learns its format from its
-   first frame has one only then); otherwise 1 x 1 at 1.0.  The format calls
-   answer from the formats read at initialisation and never wait for a
-   camera; the first initialisation reads each camera's formats once from
+   device lists no formats has one record: from a CameraStartCapturing that
+   succeeded until CameraStopCapturing, the device's current format as that
+   start left it, if it had one (a camera that learns its format from its
+   first frame has one only then), also after the capture ended by itself;
+   otherwise 1 x 1 at 1.0.  The format calls
+   answer from the formats read at initialisation and the one the start
+   learned, and never wait for a camera, nor for another thread's frame
+   take that waits for one; the first initialisation reads each camera's formats once from
    what its device knows and reaches no camera: a camera over a network
    stream (a media URL) lists no formats before it captures, so it has the
    one record above, and neither the initialisation nor these calls wait

@@ -74,12 +74,14 @@ N_API NResult NDeviceGetPlugin(HNDevice hDevice, HNPlugin *phValue) N_NOEXCEPT;
    waiting for its camera's answer (the connect of each, the Cisco login
    and logout, the MOBOTIX stream, an RTSP stream's OPTIONS, DESCRIBE, SETUP
    and PLAY: a media camera's over a URL, a Cisco camera's), and reports
-   nothing more: it gives up within 0.2 s.  An ordinary stop of a capturing
-   RTSP camera (a media camera over a URL, a Cisco camera) reports nothing
-   to the error-report callbacks either: the wait for a picture that it
-   ends did not fail.  A stop waits for no camera: the Cisco logout is sent on
-   a thread of its own, whose wait for the answer ends at once when the
-   library is uninitialised.  A frame taken while the
+   nothing more: it gives up within 0.2 s (a MOBOTIX stop, which waits for
+   its stream's threads, ends the stream's wait for the camera at once by
+   shutting its socket, and its connect within 0.1 s).  An ordinary stop of
+   a capturing RTSP camera (a media camera over a URL, a Cisco camera)
+   reports nothing to the error-report callbacks either: the wait for a
+   picture that it ends did not fail.  A stop waits for no camera: the Cisco
+   logout is sent on a thread of its own, whose wait for the answer ends at
+   once when the library is uninitialised.  A frame taken while the
    camera captures may wait for the next one as long as its module waits
    for frames (MOBOTIX and Prosillica 5 s, then -30), and the device's other
    calls wait for that take. */

@@ -8,16 +8,22 @@
 #include <KitScratchFolder.h>
 #include <NPluginManager.h>
 #include <VgxMedia.h>
+#include <VgxMobotix.h>
+#include <KitServer.h>
+#include "MobotixModule.h"
 #include <NImageFormat.h>
 #include <NImageLoadSave.h>
 #include <NParameters.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // In the record type's own (global) namespace, where the assertions look.
@@ -146,6 +152,21 @@ TEST_F(CameraManTest, AnIdleCameraWithoutAListAnswersItsFormatsWithoutAskingItsD
 	EXPECT_EQ(live, (CameraVideoFormat{96, 64, 0.0f})) << "a capturing camera says what it gives";
 }
 
+// In a child process: adds the module to the library's plug-in manager,
+// its configuration in folder, or ends the process with status 11.
+void AddModuleOrExit(HNModule (*moduleOf)(), const char16_t *szName, const std::string &folder)
+{
+	HNPluginManager hPluginManager = nullptr;
+	HNPlugin hPlugin = nullptr;
+	if (NDeviceManagerGetPluginManager(&hPluginManager) < 0 ||
+		NPluginManagerSetPluginSearchDirectoryW(hPluginManager, std::filesystem::path(folder).u16string().c_str()) < 0 ||
+		NPluginManagerAddModuleW(hPluginManager, moduleOf(), szName, &hPlugin) < 0)
+	{
+		std::fprintf(stderr, "the module %s cannot be added: %s\n", Narrow(szName).c_str(), LastErrorMessage().c_str());
+		std::_Exit(11);
+	}
+}
+
 // In a child process of its own (the module stays in the library's plug-in
 // manager): a media camera over a stream whose server takes the connection
 // and never answers.  Its initialisation reaches no camera, so it neither
@@ -162,15 +183,7 @@ void InitialiseOverASilentStream()
 		std::_Exit(10);
 	}
 	std::ofstream(folder.Path("VgxMedia.ini")) << "[Camera]\nId=Door\nUrl=rtsp://" << ip << "/silent\n";
-	HNPluginManager hPluginManager = nullptr;
-	HNPlugin hPlugin = nullptr;
-	if (NDeviceManagerGetPluginManager(&hPluginManager) < 0 ||
-		NPluginManagerSetPluginSearchDirectoryW(hPluginManager, std::filesystem::path(folder.Path()).u16string().c_str()) < 0 ||
-		NPluginManagerAddModuleW(hPluginManager, VgxMediaModuleOf(), u"VgxMedia", &hPlugin) < 0)
-	{
-		std::fprintf(stderr, "the media module cannot be added: %s\n", LastErrorMessage().c_str());
-		std::_Exit(11);
-	}
+	AddModuleOrExit(VgxMediaModuleOf, u"VgxMedia", folder.Path());
 	const auto start = std::chrono::steady_clock::now();
 	const NResult initialised = CameraManInitialize();
 	const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -207,6 +220,116 @@ TEST(CameraManStreamTest, TheInitialisationDoesNotWaitForASilentStream)
 	// Nothing on the standard error stream: no report of the silence.
 	EXPECT_EXIT(InitialiseOverASilentStream(), ::testing::ExitedWithCode(0), "^$");
 }
+
+// In a child process of its own (the module stays in the library's plug-in
+// manager): CameraMan over a MOBOTIX camera, which lists no formats and
+// learns its format from its first frame, that sends the clip's pictures
+// and falls silent.  Once they are taken, another thread's take waits for
+// the next picture (10 s), holding the camera's device; the format call
+// answers meanwhile with the pictures' size.  Ends with status 0, or
+// prints why.
+void AskTheFormatWhileATakeWaits(bool current, const std::string &clip, int width, int height)
+{
+	const KitTest::ScratchFolder folder;
+	const std::string ip = KitTest::ProcessLoopbackAddress();
+	KitTest::Server camera(std::string(DEVICES_TEST_DIR) + "/mobotix_camera.py",
+		{ip, "hold", folder.Path("requests.log"), clip});
+	if (!camera.Started())
+	{
+		std::fprintf(stderr, "the camera could not listen on %s:80\n", ip.c_str());
+		std::_Exit(10);
+	}
+	std::ofstream(folder.Path("VgxMobotix.ini")) << "[Camera]\nIp=" << ip << "\n";
+	AddModuleOrExit(VgxMobotixModuleOf, u"VgxMobotix", folder.Path());
+	MobotixSetWaits(20000, 10000);
+	HCamera hCamera = nullptr;
+	if (CameraManInitialize() < 0 || CameraManGetCameraByIdA(ip.c_str(), &hCamera) < 0 || !hCamera ||
+		CameraStartCapturing(hCamera) < 0)
+	{
+		std::fprintf(stderr, "no capturing camera %s: %s\n", ip.c_str(), LastErrorMessage().c_str());
+		std::_Exit(12);
+	}
+	for (int picture = 0; picture < 2; ++picture)
+	{
+		HNImage hImage = nullptr;
+		const NResult taken = CameraGetFrame(hCamera, &hImage);
+		NObjectFree(hImage);
+		if (taken < 0 || !hImage)
+		{
+			std::fprintf(stderr, "picture %d: %d %s\n", picture, taken, LastErrorMessage().c_str());
+			std::_Exit(13);
+		}
+	}
+	std::atomic<bool> takeEnded{false};
+	std::thread taking([&] {
+		HNImage hImage = nullptr;
+		CameraGetFrame(hCamera, &hImage);
+		NObjectFree(hImage);
+		takeEnded = true;
+	});
+	// Long enough for the take to be waiting for the camera.
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	CameraVideoFormat record{};
+	const NResult answer = current ? CameraGetCurrentVideoFormat(hCamera, &record) : CameraGetVideoFormats(hCamera, &record);
+	const bool answeredFirst = !takeEnded.load();
+	// The stream ends: the take ends.
+	camera.Stop();
+	taking.join();
+	CameraStopCapturing(hCamera);
+	CameraManUninitialize();
+	if (!answeredFirst)
+	{
+		std::fprintf(stderr, "the format call waited for the other thread's take\n");
+		std::_Exit(14);
+	}
+	if (answer != (current ? N_OK : 1) || !(record == CameraVideoFormat{width, height, 0.0f}))
+	{
+		std::fprintf(stderr, "answer %d, %d x %d at %g\n", answer, record.Width, record.Height,
+			static_cast<double>(record.FrameRate));
+		std::_Exit(15);
+	}
+	std::exit(0);
+}
+
+struct FormatCallCase
+{
+	const char *name;
+	bool current; // CameraGetCurrentVideoFormat, else CameraGetVideoFormats
+};
+
+void PrintTo(const FormatCallCase &row, std::ostream *pOut)
+{
+	*pOut << row.name;
+}
+
+class CameraManFormatWhileTakingTest : public ::testing::TestWithParam<FormatCallCase>
+{
+};
+
+TEST_P(CameraManFormatWhileTakingTest, TheFormatCallAnswersTheLearnedFormatWithoutWaitingForTheTake)
+{
+	const KitTest::ScratchFolder folder;
+	const std::string clip = folder.Path("clip.mpjpeg");
+	const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=96x64:rate=10 -frames:v 2 -pix_fmt yuvj420p "
+		"-f mpjpeg " + clip;
+	ASSERT_EQ(std::system(make.c_str()), 0) << make;
+	// ffprobe's size of the clip's pictures.
+	int width = 0, height = 0;
+	{
+		FILE *pipe = popen(("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 " + clip)
+							   .c_str(), "r");
+		ASSERT_NE(pipe, nullptr);
+		const int read = std::fscanf(pipe, "%d,%d", &width, &height);
+		pclose(pipe);
+		ASSERT_EQ(read, 2) << "ffprobe gave no size";
+	}
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(AskTheFormatWhileATakeWaits(GetParam().current, clip, width, height), ::testing::ExitedWithCode(0), "^$");
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, CameraManFormatWhileTakingTest,
+	::testing::Values(FormatCallCase{"CurrentFormat", true}, FormatCallCase{"Formats", false}),
+	[](const ::testing::TestParamInfo<FormatCallCase> &info) { return std::string(info.param.name); });
 
 // A camera whose device went stopped capturing with it: freeing it at the
 // last uninitialisation reports nothing (the program already heard that

@@ -7,6 +7,7 @@
 #include "CameraModuleHost.h"
 
 #include <KitCommandEnd.h>
+#include <KitLoopback.h>
 #include <VgxCisco.h>
 #include <VgxMedia.h>
 #include <VgxMobotix.h>
@@ -34,9 +35,9 @@ struct ModuleCase
 	HNModule (*moduleOf)();
 	const char16_t *fileName;
 	const char *iniName;
-	const char *ini;
-	const char *id; // of the camera the ini makes
-	bool clip;      // the ini names clip.avi in its folder, which ffmpeg makes
+	const char *ini; // %s: the folder (clip) or the camera's address
+	const char *id;  // of the camera the ini makes; NULL: its address, this process's own
+	bool clip;       // the ini names clip.avi in its folder, which ffmpeg makes
 };
 
 void PrintTo(const ModuleCase &c, std::ostream *os)
@@ -45,9 +46,9 @@ void PrintTo(const ModuleCase &c, std::ostream *os)
 }
 
 const ModuleCase moduleCases[] = {
-	{"Mobotix", VgxMobotixModuleOf, u"VgxMobotix", "VgxMobotix.ini", "[Camera]\nIp=127.0.0.144\n", "127.0.0.144", false},
-	{"Cisco", VgxCiscoModuleOf, u"VgxCisco", "VgxCisco.ini", "[Camera]\nIp=127.0.0.145\nUsername=u\nPassword=p\n",
-		"127.0.0.145", false},
+	{"Mobotix", VgxMobotixModuleOf, u"VgxMobotix", "VgxMobotix.ini", "[Camera]\nIp=%s\n", nullptr, false},
+	{"Cisco", VgxCiscoModuleOf, u"VgxCisco", "VgxCisco.ini", "[Camera]\nIp=%s\nUsername=u\nPassword=p\n", nullptr,
+		false},
 	{"Media", VgxMediaModuleOf, u"VgxMedia", "VgxMedia.ini", "[Camera]\nFilename=%s/clip.avi\nId=Clip\n", "Clip", true},
 };
 
@@ -55,6 +56,7 @@ const ModuleCase moduleCases[] = {
 std::vector<NModuleDeviceHandle> *g_pAdded = new std::vector<NModuleDeviceHandle>;
 NDeviceModuleOperations *g_pOps = new NDeviceModuleOperations{};
 std::filesystem::path *g_pFolder = new std::filesystem::path;
+std::string *g_pId = new std::string;
 
 const NDeviceManagerCallbacks exitHost = {nullptr,
 	[](NModuleDeviceHandle hDevice, HNPlugin, HNDeviceManager) { g_pAdded->push_back(hDevice); },
@@ -67,6 +69,12 @@ void ModuleAnswersAtTheEnd()
 	g_pOps->RefreshDevices();
 	char id[64] = {};
 	if (g_pAdded->empty() || g_pOps->GetDeviceIdA((*g_pAdded)[0], id, sizeof id) < 0) std::_Exit(3);
+	if (*g_pId != id)
+	{
+		std::printf("the module named its camera %s, not %s\n", id, g_pId->c_str());
+		std::fflush(stdout);
+		std::_Exit(4);
+	}
 	std::printf("the module answered at the program's end: %s\n", id);
 	std::fflush(stdout);
 	std::filesystem::remove_all(*g_pFolder);
@@ -87,9 +95,10 @@ TEST_P(CameraModuleExitFixture, DISABLED_AnswersToTheEnd)
 		std::filesystem::temp_directory_path() / ("camera-module-exit-" + std::to_string(getpid()));
 	std::filesystem::create_directories(folder);
 	std::string ini = c.ini;
+	*g_pId = c.id ? c.id : KitTest::ProcessLoopbackAddress();
+	ini.replace(ini.find("%s"), 2, c.clip ? folder.string() : *g_pId);
 	if (c.clip)
 	{
-		ini.replace(ini.find("%s"), 2, folder.string());
 		const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -frames:v 10 -c:v rawvideo "
 			"-pix_fmt bgr24 " + (folder / "clip.avi").string();
 		ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -123,7 +132,8 @@ TEST_P(CameraModuleExit, APluggedModuleAnswersWhileTheProgramEnds)
 		std::string("Modules/CameraModuleExitFixture.DISABLED_AnswersToTheEnd/") + c.name, "end", limit);
 	ASSERT_TRUE(end.ended) << end.output;
 	EXPECT_EQ(end.exitStatus, 0) << end.output;
-	EXPECT_NE(end.output.find(std::string("the module answered at the program's end: ") + c.id), std::string::npos)
+	EXPECT_NE(end.output.find(std::string("the module answered at the program's end: ") + (c.id ? c.id : "")),
+		std::string::npos)
 		<< end.output;
 }
 

@@ -16,6 +16,7 @@
 #include <CameraWait.h>
 #include <configured/CameraNetwork.h>
 
+#include <KitLoopback.h>
 #include <KitScratchFolder.h>
 #include <KitOwned.h>
 #include <KitServer.h>
@@ -102,6 +103,20 @@ protected:
 
 	static std::string Logout() { return "GET /System.xml?version=1.0&action=logout&sessionID=ab12 HTTP/1.1\r\n\r\n"; }
 
+	// This process's own loopback address of that index (KitLoopback.h).
+	static std::string Ip(unsigned index = 0) { return KitTest::ProcessLoopbackAddress(index); }
+
+	// The scripted camera on ip, ports 80 and 554; NULL, with the test
+	// failed, when it could not listen there (the test stops before it
+	// waits on it).
+	std::unique_ptr<KitTest::Server> Camera(const std::string &ip, const char *mode)
+	{
+		auto camera = std::make_unique<KitTest::Server>(CameraScript(), std::vector<std::string>{ip, mode, Log()});
+		if (camera->Started()) return camera;
+		ADD_FAILURE() << "the camera could not listen on " << ip << ":80 and :554";
+		return nullptr;
+	}
+
 	// The one device of a module plugged over a camera at ip.
 	NModuleDeviceHandle PlugOne(const std::string &ip, const std::string &password = "p")
 	{
@@ -114,15 +129,14 @@ protected:
 
 TEST_F(CiscoTest, SectionsMakeCamerasWithTheirDefaults)
 {
-	ASSERT_GE(Plug("[Camera]\nIp=127.0.0.51\nUsername=u\nPassword=p\n"
-				   "[Camera]\nIp=127.0.0.52\nUsername=u\n"
-				   "[Lens]\nIp=127.0.0.53\nUsername=u\nPassword=p\n"
-				   "[microphone]\nip=127.0.0.54\nUSERNAME=u\nPassword=p\nPassword=q\nId=Mic\nDisplayName=Desk\n"),
+	ASSERT_GE(Plug("[Camera]\nIp=" + Ip(0) + "\nUsername=u\nPassword=p\n[Camera]\nIp=" + Ip(1) + "\nUsername=u\n"
+				   "[Lens]\nIp=" + Ip(2) + "\nUsername=u\nPassword=p\n[microphone]\nip=" + Ip(3) +
+				   "\nUSERNAME=u\nPassword=p\nPassword=q\nId=Mic\nDisplayName=Desk\n"),
 		0);
 	ASSERT_EQ(added.size(), 2u);
 	const NDeviceModuleOperations &ops = Ops();
-	EXPECT_EQ(Text(ops.GetDeviceIdA, added[0]), "127.0.0.51");
-	EXPECT_EQ(Text(ops.GetDeviceDisplayNameA, added[0]), "127.0.0.51");
+	EXPECT_EQ(Text(ops.GetDeviceIdA, added[0]), Ip(0));
+	EXPECT_EQ(Text(ops.GetDeviceDisplayNameA, added[0]), Ip(0));
 	EXPECT_EQ(Text(ops.GetDeviceIdA, added[1]), "Mic");
 	EXPECT_EQ(Text(ops.GetDeviceDisplayNameA, added[1]), "Desk");
 	NWChar wide[16] = {};
@@ -178,9 +192,9 @@ TEST_F(CiscoTest, AMissingConfigurationFailsThePlugUnreported)
 
 TEST_F(CiscoTest, LoginStreamAndLogoutCarryTheSessionAndEncodedValues)
 {
-	KitTest::Server camera(CameraScript(), {"127.0.0.55", "ok", Log()});
-	ASSERT_TRUE(camera.Started()) << "the camera could not listen on 127.0.0.55:80 and :554";
-	NModuleDeviceHandle hDevice = PlugOne("127.0.0.55", "p&q r");
+	const auto camera = Camera(Ip(), "ok");
+	ASSERT_TRUE(camera);
+	NModuleDeviceHandle hDevice = PlugOne(Ip(), "p&q r");
 	const NDeviceModuleOperations &ops = Ops();
 	HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
 	ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, hObject), 0) << ErrorChainText(NErrorGetLast());
@@ -219,7 +233,8 @@ TEST_F(CiscoTest, LoginStreamAndLogoutCarryTheSessionAndEncodedValues)
 	ASSERT_GE(requests.size(), 3u);
 	EXPECT_EQ(requests[0], "GET /System.xml?version=1.0&action=login&userName=u&password=p%26q%20r HTTP/1.1\r\n\r\n");
 	EXPECT_EQ(requests[1].substr(0, requests[1].find("\r\n")),
-		"OPTIONS rtsp://127.0.0.55/StreamingSetting?version=1.0&action=getRTSPStream&sessionID=ab12&ChannelID=1&ChannelName=Channel1 RTSP/1.0");
+		"OPTIONS rtsp://" + Ip() +
+			"/StreamingSetting?version=1.0&action=getRTSPStream&sessionID=ab12&ChannelID=1&ChannelName=Channel1 RTSP/1.0");
 	EXPECT_EQ(requests.back(), "GET /System.xml?version=1.0&action=logout&sessionID=ab12 HTTP/1.1\r\n\r\n");
 }
 
@@ -227,9 +242,9 @@ TEST_F(CiscoTest, LoginStreamAndLogoutCarryTheSessionAndEncodedValues)
 // after the reader's wait for the first picture and logs out again.
 TEST_F(CiscoTest, MuteStreamFailsTheStartAndLogsOut)
 {
-	KitTest::Server camera(CameraScript(), {"127.0.0.64", "mute", Log()});
-	ASSERT_TRUE(camera.Started());
-	NModuleDeviceHandle hDevice = PlugOne("127.0.0.64");
+	const auto camera = Camera(Ip(), "mute");
+	ASSERT_TRUE(camera);
+	NModuleDeviceHandle hDevice = PlugOne(Ip());
 	const NDeviceModuleOperations &ops = Ops();
 	HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
 	EXPECT_LT(ops.StartCameraCapturing(hDevice, CountChange, hObject), 0);
@@ -246,9 +261,9 @@ TEST_F(CiscoTest, MuteStreamFailsTheStartAndLogsOut)
 // ends it (its logout on a thread of its own) before it logs in again.
 TEST_F(CiscoTest, AStartAfterTheStreamEndedLogsOutTheFirstSession)
 {
-	KitTest::Server camera(CameraScript(), {"127.0.0.65", "brief", Log()});
-	ASSERT_TRUE(camera.Started());
-	NModuleDeviceHandle hDevice = PlugOne("127.0.0.65");
+	const auto camera = Camera(Ip(), "brief");
+	ASSERT_TRUE(camera);
+	NModuleDeviceHandle hDevice = PlugOne(Ip());
 	const NDeviceModuleOperations &ops = Ops();
 	HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
 	for (int round = 0; round < 2; ++round)
@@ -282,11 +297,11 @@ TEST_F(CiscoTest, AStartAfterTheStreamEndedLogsOutTheFirstSession)
 // sent all the same.
 TEST_F(CiscoTest, AStopWaitsForNoLogoutAnswer)
 {
-	KitTest::Server camera(CameraScript(), {"127.0.0.67", "silentlogout", Log()});
-	ASSERT_TRUE(camera.Started()) << "the camera could not listen on 127.0.0.67:80 and :554";
+	const auto camera = Camera(Ip(0), "silentlogout");
+	ASSERT_TRUE(camera);
 	// The logout's wait is far longer than the bounds below.
 	CiscoSetPeerWait(120000);
-	ASSERT_GE(Plug(Ini("127.0.0.67") + Ini("127.0.0.68")), 0);
+	ASSERT_GE(Plug(Ini(Ip(0)) + Ini(Ip(1))), 0);
 	ASSERT_EQ(added.size(), 2u);
 	const NDeviceModuleOperations ops = Ops();
 	HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
@@ -326,9 +341,9 @@ TEST_F(CiscoTest, AStopWaitsForNoLogoutAnswer)
 // then is a new capture, not a second one.
 TEST_F(CiscoTest, AnEndedStreamIsNotCapturingBeforeATakeFindsTheEnd)
 {
-	KitTest::Server camera(CameraScript(), {"127.0.0.66", "short", Log()});
-	ASSERT_TRUE(camera.Started());
-	NModuleDeviceHandle hDevice = PlugOne("127.0.0.66");
+	const auto camera = Camera(Ip(), "short");
+	ASSERT_TRUE(camera);
+	NModuleDeviceHandle hDevice = PlugOne(Ip());
 	const NDeviceModuleOperations &ops = Ops();
 	HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
 	ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, hObject), 0) << ErrorChainText(NErrorGetLast());
@@ -359,10 +374,10 @@ TEST_F(CiscoTest, AnEndedStreamIsNotCapturingBeforeATakeFindsTheEnd)
 
 TEST_F(CiscoTest, ACapitalLengthHeaderIsReadUpToTheStatedBody)
 {
-	KitTest::Server camera(CameraScript(), {"127.0.0.56", "upper", Log()});
-	ASSERT_TRUE(camera.Started());
+	const auto camera = Camera(Ip(), "upper");
+	ASSERT_TRUE(camera);
 	CiscoSecret reply;
-	const NResult length = CiscoHttpGet("127.0.0.56", "/System.xml?version=1.0&action=login", &reply);
+	const NResult length = CiscoHttpGet(Ip().c_str(), "/System.xml?version=1.0&action=login", &reply);
 	ASSERT_GE(length, 0) << LastErrorMessage();
 	EXPECT_EQ(static_cast<size_t>(length), reply.text.size());
 	EXPECT_EQ(reply.text.substr(reply.text.find("\r\n\r\n") + 4), "<Result>Success</Result>\r\nsessionID:   ab12\r\n");
@@ -378,32 +393,33 @@ TEST_F(CiscoTest, FailuresNameNoCredential)
 {
 	const struct
 	{
-		const char *mode;
-		const char *ip;
+		const char *mode; // none: nobody listens
 		NResult code;
 		const char *message;
 	} cases[] = {
-		{"fail", "127.0.0.57", N_E_FAILED, "Login failed"},
-		{"badid", "127.0.0.58", N_E_FAILED, "Failed to parse session id"},
-		{"nolength", "127.0.0.59", N_E_FAILED, "Content-length not found"},
-		{"long", "127.0.0.60", N_E_FAILED, "Response too long"},
-		{"silent", "127.0.0.61", N_E_TIMEOUT, nullptr},
-		{nullptr, "127.0.0.62", N_E_SOCKET, nullptr},
+		{"fail", N_E_FAILED, "Login failed"},
+		{"badid", N_E_FAILED, "Failed to parse session id"},
+		{"nolength", N_E_FAILED, "Content-length not found"},
+		{"long", N_E_FAILED, "Response too long"},
+		{"silent", N_E_TIMEOUT, nullptr},
+		{nullptr, N_E_SOCKET, nullptr},
 	};
+	static_assert(std::size(cases) <= KitTest::processLoopbackAddresses);
 	std::string ini;
-	for (const auto &row : cases) ini += Ini(row.ip, "S3cr&t");
+	for (size_t i = 0; i < std::size(cases); ++i) ini += Ini(Ip(static_cast<unsigned>(i)), "S3cr&t");
 	ASSERT_GE(Plug(ini), 0);
 	ASSERT_EQ(added.size(), std::size(cases));
 	const NDeviceModuleOperations &ops = Ops();
 	for (size_t i = 0; i < std::size(cases); ++i)
 	{
 		const auto &row = cases[i];
-		SCOPED_TRACE(row.ip);
+		const std::string ip = Ip(static_cast<unsigned>(i));
+		SCOPED_TRACE(row.mode ? row.mode : "nobody listens");
 		std::unique_ptr<KitTest::Server> camera;
 		if (row.mode)
 		{
-			camera = std::make_unique<KitTest::Server>(CameraScript(), std::vector<std::string>{row.ip, row.mode, Log()});
-			ASSERT_TRUE(camera->Started());
+			camera = Camera(ip, row.mode);
+			ASSERT_TRUE(camera);
 		}
 		// Only the silent camera needs its wait to run out; the others
 		// answer, however loaded the machine.
@@ -416,7 +432,7 @@ TEST_F(CiscoTest, FailuresNameNoCredential)
 		if (row.message)
 		{
 			// The reply's fault, under what names the camera and what to check.
-			EXPECT_EQ(LastErrorMessage(), "The Cisco camera " + std::string(row.ip) +
+			EXPECT_EQ(LastErrorMessage(), "The Cisco camera " + ip +
 					" did not accept the login: check that Ip in VgxCisco.ini names a Cisco camera and that "
 					"Username and Password are its own");
 			EXPECT_EQ(KitTest::ErrorMessage(NErrorInnerError(NErrorGetLast())), row.message);

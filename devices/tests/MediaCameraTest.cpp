@@ -12,6 +12,7 @@
 #include <NSoundBuffer.h>
 #include <VgxMedia.h>
 
+#include <KitLoopback.h>
 #include <KitOwned.h>
 
 #include <algorithm>
@@ -192,10 +193,11 @@ TEST_F(MediaCameraTest, ConfiguredSoundIsAMicrophone)
 }
 
 // Of "Url" and "Filename" the one given first counts: a camera over an
-// unreachable URL plugs but cannot start; over the clip it starts.
+// unreachable URL (an address of this process's own where nothing listens)
+// plugs but cannot start; over the clip it starts.
 TEST_F(MediaCameraTest, TheFirstOfUrlAndFilenameCounts)
 {
-	const std::string clip = Clip(), url = "rtsp://127.0.0.1:9/none";
+	const std::string clip = Clip(), url = "rtsp://" + KitTest::ProcessLoopbackAddress(1) + ":9/none";
 	const struct
 	{
 		std::string section;

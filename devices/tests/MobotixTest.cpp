@@ -13,6 +13,7 @@
 
 #include "MobotixModule.h"
 
+#include <KitLoopback.h>
 #include <KitOwned.h>
 #include <KitServer.h>
 #include <KitTest.h>
@@ -112,14 +113,17 @@ protected:
 		return inflated;
 	}
 
-	std::unique_ptr<KitTest::Server> Camera(const char *ip, const char *mode, const std::string &clip,
+	// The scripted camera on ip, port 80; NULL, with the test failed, when
+	// it could not listen there (the test stops before it waits on it).
+	std::unique_ptr<KitTest::Server> Camera(const std::string &ip, const char *mode, const std::string &clip,
 		const std::string &extra = "")
 	{
 		std::vector<std::string> arguments{ip, mode, Log(), clip};
 		if (!extra.empty()) arguments.push_back(extra);
 		auto camera = std::make_unique<KitTest::Server>(ConfiguredCameras::Script("mobotix_camera.py"), arguments);
-		EXPECT_TRUE(camera->Started()) << "the camera could not listen on " << ip << ":80";
-		return camera;
+		if (camera->Started()) return camera;
+		ADD_FAILURE() << "the camera could not listen on " << ip << ":80";
+		return nullptr;
 	}
 
 	HNDevice Object() { return reinterpret_cast<HNDevice>(&changes); }
@@ -138,13 +142,15 @@ protected:
 TEST_F(MobotixTest, SectionsSetTheRequestAndTheEntries)
 {
 	const std::string clip = Clip(2, "mpjpeg");
-	auto camera = Camera("127.0.0.71", "close", clip);
-	ASSERT_GE(Plug("[Camera]\nIp=127.0.0.71\n[Lens]\nIp=127.0.0.72\n[Camera]\nChannel=left\n"
-				   "[camera]\nIP=127.0.0.71\nChannel=left side\nUseMxPEG=False\nUseMxPEG=maybe\nId=Door\nDisplayName=Front door\n"),
+	const std::string ip = KitTest::ProcessLoopbackAddress(0), lens = KitTest::ProcessLoopbackAddress(1);
+	auto camera = Camera(ip, "close", clip);
+	ASSERT_TRUE(camera);
+	ASSERT_GE(Plug("[Camera]\nIp=" + ip + "\n[Lens]\nIp=" + lens + "\n[Camera]\nChannel=left\n"
+				   "[camera]\nIP=" + ip + "\nChannel=left side\nUseMxPEG=False\nUseMxPEG=maybe\nId=Door\nDisplayName=Front door\n"),
 		0);
 	ASSERT_EQ(added.size(), 2u);
 	const NDeviceModuleOperations &ops = Ops();
-	EXPECT_EQ(Text(ops.GetDeviceIdA, added[0]), "127.0.0.71");
+	EXPECT_EQ(Text(ops.GetDeviceIdA, added[0]), ip);
 	EXPECT_EQ(Text(ops.GetDeviceDisplayNameA, added[1]), "Front door");
 	EXPECT_EQ(Text(ops.GetDeviceIdA, added[1]), "Door");
 	EXPECT_EQ(Text(ops.GetDeviceMakeA, nullptr), "Mobotix");
@@ -185,10 +191,16 @@ TEST_F(MobotixTest, AReaderBehindGetsTheNewest16ThenTheEnd)
 {
 	const char *const formats[] = {"mpjpeg", "mjpeg", "MxPEG deltas"};
 	const std::string clips[] = {Clip(24, "mpjpeg"), Clip(24, "mjpeg"), DeltaClip(6)};
-	auto multipart = Camera("127.0.0.73", "close", clips[0]);
-	auto bare = Camera("127.0.0.77", "close", clips[1]);
-	auto deltas = Camera("127.0.0.78", "close", clips[2]);
-	ASSERT_GE(Plug("[Camera]\nIp=127.0.0.73\n[Camera]\nIp=127.0.0.77\n[Camera]\nIp=127.0.0.78\n"), 0);
+	std::string ini;
+	std::unique_ptr<KitTest::Server> cameras[3];
+	for (unsigned c = 0; c < 3; ++c)
+	{
+		const std::string ip = KitTest::ProcessLoopbackAddress(c);
+		cameras[c] = Camera(ip, "close", clips[c]);
+		ASSERT_TRUE(cameras[c]);
+		ini += "[Camera]\nIp=" + ip + "\n";
+	}
+	ASSERT_GE(Plug(ini), 0);
 	ASSERT_EQ(added.size(), 3u);
 	const NDeviceModuleOperations &ops = Ops();
 	for (size_t c = 0; c < 3; ++c)
@@ -228,14 +240,20 @@ TEST_F(MobotixTest, AReaderBehindGetsTheNewest16ThenTheEnd)
 TEST_F(MobotixTest, StartsThatCannotGetAPictureLeaveTheDeviceIdle)
 {
 	const std::string clip = Clip(2, "mpjpeg");
-	auto empty = Camera("127.0.0.74", "empty", clip);
-	auto held = Camera("127.0.0.75", "hold", clip);
-	ASSERT_GE(Plug("[Camera]\nIp=127.0.0.74\n[Camera]\nIp=127.0.0.76\n[Camera]\nIp=127.0.0.75\n"), 0);
+	// The second address is this process's own, where nobody listens.
+	const std::string emptyIp = KitTest::ProcessLoopbackAddress(0), heldIp = KitTest::ProcessLoopbackAddress(2);
+	auto empty = Camera(emptyIp, "empty", clip);
+	ASSERT_TRUE(empty);
+	auto held = Camera(heldIp, "hold", clip);
+	ASSERT_TRUE(held);
+	ASSERT_GE(Plug("[Camera]\nIp=" + emptyIp + "\n[Camera]\nIp=" + KitTest::ProcessLoopbackAddress(1) +
+				   "\n[Camera]\nIp=" + heldIp + "\n"),
+		0);
 	ASSERT_EQ(added.size(), 3u);
 	const NDeviceModuleOperations &ops = Ops();
 	// A stream without a picture.
 	EXPECT_EQ(ops.StartCameraCapturing(added[0], CountChange, Object()), N_E_INVALID_OPERATION);
-	EXPECT_EQ(LastErrorMessage(), "The MOBOTIX camera 127.0.0.74 ended its stream before its first whole "
+	EXPECT_EQ(LastErrorMessage(), "The MOBOTIX camera " + emptyIp + " ended its stream before its first whole "
 								  "picture: check that Ip in VgxMobotix.ini names a MOBOTIX camera and that it streams");
 	EXPECT_EQ(KitTest::ErrorMessage(NErrorInnerError(NErrorGetLast())), "NDeque is empty");
 	// Nobody listens.
@@ -272,8 +290,10 @@ TEST_F(MobotixTest, StartsThatCannotGetAPictureLeaveTheDeviceIdle)
 TEST_F(MobotixTest, ACallWaitingForABusyDeviceHoldsUpNoOtherDevice)
 {
 	const std::string clip = Clip(2, "mpjpeg");
-	auto held = Camera("127.0.0.81", "hold", clip);
-	ASSERT_GE(Plug("[Camera]\nIp=127.0.0.81\n[Camera]\nIp=127.0.0.82\n"), 0);
+	const std::string ip = KitTest::ProcessLoopbackAddress(0);
+	auto held = Camera(ip, "hold", clip);
+	ASSERT_TRUE(held);
+	ASSERT_GE(Plug("[Camera]\nIp=" + ip + "\n[Camera]\nIp=" + KitTest::ProcessLoopbackAddress(1) + "\n"), 0);
 	ASSERT_EQ(added.size(), 2u);
 	const NDeviceModuleOperations ops = Ops();
 	// The take's wait is far longer than the bound below.
@@ -322,8 +342,10 @@ TEST_F(MobotixTest, ACallWaitingForABusyDeviceHoldsUpNoOtherDevice)
 TEST_F(MobotixTest, PicturesClaimingMoreThanTheirBytesAreRefused)
 {
 	const std::string clip = Clip(2, "mjpeg");
-	auto camera = Camera("127.0.0.79", "flood", clip, InflatedPicture());
-	ASSERT_GE(Plug("[Camera]\nIp=127.0.0.79\n"), 0);
+	const std::string ip = KitTest::ProcessLoopbackAddress();
+	auto camera = Camera(ip, "flood", clip, InflatedPicture());
+	ASSERT_TRUE(camera);
+	ASSERT_GE(Plug("[Camera]\nIp=" + ip + "\n"), 0);
 	ASSERT_EQ(added.size(), 1u);
 	const NDeviceModuleOperations &ops = Ops();
 	const size_t before = KitTest::ResidentBytes();

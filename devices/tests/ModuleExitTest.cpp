@@ -109,8 +109,12 @@ std::string MobotixIp()
 {
 	return KitTest::ProcessLoopbackAddress();
 }
-// A Cisco camera nobody answers on.
-constexpr const char *ciscoIp = "127.0.0.92";
+// A Cisco camera nobody answers on: this process's second address, where
+// nothing listens.
+std::string CiscoIp()
+{
+	return KitTest::ProcessLoopbackAddress(1);
+}
 
 ExitChild::Module ChildModule(Form form)
 {
@@ -193,7 +197,7 @@ protected:
 		std::ofstream(folder / "VgxMedia.ini") << "[Camera]\nFilename=" << (folder / "clip.avi").string() << "\nId=Clip\n";
 		const std::string mobotixIp = MobotixIp();
 		std::ofstream(folder / "VgxMobotix.ini") << "[Camera]\nIp=" << mobotixIp << "\n";
-		std::ofstream(folder / "VgxCisco.ini") << "[Camera]\nIp=" << ciscoIp << "\nUsername=u\nPassword=p\n";
+		std::ofstream(folder / "VgxCisco.ini") << "[Camera]\nIp=" << CiscoIp() << "\nUsername=u\nPassword=p\n";
 		mobotixCamera_ = new KitTest::Server(std::string(DEVICES_TEST_DIR) + "/mobotix_camera.py",
 			{mobotixIp, "close", (folder / "requests.log").string(), (folder / "clip.mpjpeg").string()});
 		ASSERT_TRUE(mobotixCamera_->Started());

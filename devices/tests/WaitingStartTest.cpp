@@ -11,6 +11,7 @@
 
 #include <CameraWait.h>
 #include <KitLoopback.h>
+#include <KitServer.h>
 #include <KitScratchFolder.h>
 #include <NMediaFormat.h>
 #include <NObject.h>
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -418,6 +420,75 @@ INSTANTIATE_TEST_SUITE_P(Calls, AbandonedStartTest,
 		AbandonCase{"CiscoConnectUnanswered", &cisco, Peer::dropsConnects},
 		AbandonCase{"MobotixConnectUnanswered", &mobotix, Peer::dropsConnects}),
 	[](const ::testing::TestParamInfo<AbandonCase> &info) { return std::string(info.param.name); });
+
+// A MOBOTIX start that waits for a camera that took the connection and
+// then fell silent (before any answer, or after the answer's header): the
+// receive thread waits on its socket for the whole silence, and the stop,
+// which joins that thread, ends that wait at once by shutting the socket.
+// The camera's silence would last 30 s; the stop returns within 10 s.
+struct InterruptCase
+{
+	const char *name;
+	bool header; // the camera answers the request's header first
+};
+
+void PrintTo(const InterruptCase &row, std::ostream *pOut)
+{
+	*pOut << row.name;
+}
+
+class StopInterruptTest : public CameraWaitTest, public ::testing::WithParamInterface<InterruptCase>
+{
+};
+
+TEST_P(StopInterruptTest, TheStopEndsTheReceiveWaitWithoutWaitingOutTheSilence)
+{
+	MobotixSetWaits(30000, 5000);
+	const std::string ip = KitTest::ProcessLoopbackAddress();
+	// The scripted camera "holds" after the header when its clip is empty;
+	// it logs the request before it answers.
+	const std::string log = scratch_.Path() + "/requests.log", clip = scratch_.Path() + "/empty.mpjpeg";
+	std::unique_ptr<KitTest::Server> answering;
+	if (GetParam().header)
+	{
+		std::ofstream{clip};
+		answering = std::make_unique<KitTest::Server>(ConfiguredCameras::Script("mobotix_camera.py"),
+			std::vector<std::string>{ip, "hold", log, clip});
+		ASSERT_TRUE(answering->Started()) << "the camera could not listen on " << ip << ":" << mobotix.port;
+	}
+	else
+	{
+		pPeer_ = std::make_unique<KitTest::SilentPeer>(ip, mobotix.port);
+		ASSERT_TRUE(pPeer_->Listening()) << ip << ":" << mobotix.port;
+	}
+	const NModuleDeviceHandle hDevice = PlugOne(mobotix);
+	ASSERT_NE(hDevice, nullptr);
+	const NDeviceModuleOperations ops = Ops();
+	NResult started = N_OK;
+	std::thread starting([&] { started = ops.StartCameraCapturing(hDevice, CountChange, Object()); });
+	std::error_code ignored;
+	if (pPeer_)
+		pPeer_->WaitForConnection();
+	else
+		while (std::filesystem::file_size(log, ignored) == 0 || ignored)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	// The receive thread is at its wait once the camera has the request.
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	std::promise<NResult> stopped;
+	std::future<NResult> stop = stopped.get_future();
+	std::thread stopping([&] { stopped.set_value(ops.StopCameraCapturing(hDevice, Object())); });
+	const bool returned = stop.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+	stopping.join();
+	starting.join();
+	EXPECT_TRUE(returned) << "the stop waited for the camera's silence to run out";
+	EXPECT_GE(stop.get(), 0) << LastMessage();
+	EXPECT_EQ(started, N_E_INVALID_OPERATION);
+	EXPECT_EQ(changes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Silences, StopInterruptTest,
+	::testing::Values(InterruptCase{"BeforeTheAnswer", false}, InterruptCase{"AfterTheHeader", true}),
+	[](const ::testing::TestParamInfo<InterruptCase> &info) { return std::string(info.param.name); });
 
 // In a child process of its own, whose user may start no thread (root
 // becomes nobody first, as the limit does not bind root): a job whose

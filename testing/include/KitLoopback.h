@@ -19,13 +19,23 @@
 namespace KitTest
 {
 
-// The test process's own loopback address, one of 127.100.0.1 to
-// 127.249.255.128, from its process id.
-inline std::string ProcessLoopbackAddress()
+// The test process's own loopback addresses: index 0 to 7 name eight
+// addresses that no other process's index names (for process ids below
+// 2,064,000), none in 127.0.0.0/16, where other programs listen.  A test
+// that needs several cameras at once, each on its fixed port, gives each
+// an index of its own; so is an address where nobody listens, for a camera
+// that is not there.
+constexpr unsigned processLoopbackAddresses = 8;
+
+inline std::string ProcessLoopbackAddress(unsigned index = 0)
 {
-	const unsigned pid = static_cast<unsigned>(getpid());
-	return "127." + std::to_string(100 + (pid >> 15) % 150) + "." + std::to_string((pid >> 7) & 255) + "." +
-		std::to_string(1 + (pid & 127));
+	unsigned long slot = static_cast<unsigned long>(getpid()) * processLoopbackAddresses + index % processLoopbackAddresses;
+	const unsigned long fourth = 1 + slot % 254;
+	slot /= 254;
+	const unsigned long third = slot % 256;
+	slot /= 256;
+	const unsigned long second = 1 + slot % 254;
+	return "127." + std::to_string(second) + "." + std::to_string(third) + "." + std::to_string(fourth);
 }
 
 // A socket listening on ip:port (address reuse on), or -1 when ip:port

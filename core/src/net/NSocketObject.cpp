@@ -71,9 +71,9 @@ NResult NSocketCreateInstance(NAddressFamily addressFamily, NSocketType type, NI
 
 NResult NSocketShutdownInstance(NSocketInstance *pSocket) noexcept
 {
-	bool active = pSocket->connected || pSocket->listening;
-	pSocket->connected = NFalse;
-	pSocket->listening = NFalse;
+	// One of two shutdowns at once (a stop's, the owner's own) shuts it.
+	const bool connected = pSocket->connected.exchange(NFalse), listening = pSocket->listening.exchange(NFalse);
+	const bool active = connected || listening;
 	if (active && shutdown(pSocket->descriptor, SHUT_RDWR) != 0)
 		return NSocketSetErrno(errno, "   at shutdown");
 	return N_OK;

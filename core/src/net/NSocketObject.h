@@ -4,6 +4,8 @@
 #include <NObject.h>
 #include <NSockets.h>
 
+#include <atomic>
+
 struct NSocketInstance
 {
 	NObject object;
@@ -12,8 +14,9 @@ struct NSocketInstance
 	NInt32 addressFamily;
 	NInt32 type;
 	NInt32 protocol;
-	NBool connected;
-	NBool listening;
+	// Atomic: a shutdown may come from another thread while one receives.
+	std::atomic<NBool> connected;
+	std::atomic<NBool> listening;
 };
 
 inline NSocketInstance *NSocketOf(HNSocket hSocket) noexcept

@@ -3,10 +3,12 @@
 //
 // The stop flag is set only by a stop; a stream that ends runs through the
 // pipeline to the sentinel.  Every wait is bounded: the receive thread's
-// socket gives up after a silence of firstFrameWait (polling the stop flag
-// every 200 ms), the parser waits 100 ms at a time for bytes, the start waits firstFrameWait
-// for the first frame and GetCameraFrame nextFrameWait for the next (-30).
-// Joins therefore end within those polls.
+// socket gives up after a silence of firstFrameWait, its connect asks the
+// stop flag every 100 ms, the parser waits 100 ms at a time for bytes (the
+// end of the stream wakes it), the start waits firstFrameWait for the first
+// frame and GetCameraFrame nextFrameWait for the next (-30).  A stop shuts
+// the receive thread's socket, which ends its wait at once rather than at
+// the end of a poll, so its join ends within the connect's poll at most.
 
 #include "MobotixModule.h"
 
@@ -28,7 +30,6 @@ namespace
 
 std::atomic<NInt> firstFrameWait{10000};
 std::atomic<NInt> nextFrameWait{5000};
-constexpr NInt pollMilliseconds = 200;
 
 MobotixDevice *Device(CameraDevice *pDevice) noexcept
 {
@@ -201,20 +202,49 @@ NBool StopAsked(void *pDevice) noexcept
 	return static_cast<MobotixDevice *>(pDevice)->stop.load() ? NTrue : NFalse;
 }
 
+// Whether a stop came; its failures are then no failure (the stop's
+// shutdown of the socket makes its calls fail), and leave no error.
+bool Stopped(const MobotixDevice &device) noexcept
+{
+	if (!device.stop.load()) return false;
+	NErrorClear();
+	return true;
+}
+
+// The socket is the stop's to shut from when it is published until the
+// end of the receive, which takes it back before it is freed.
+class PublishedSocket
+{
+public:
+	PublishedSocket(MobotixDevice &device, HNSocket hSocket) noexcept : device_(device)
+	{
+		NMonitorLock held(&device_.queueLock);
+		device_.hReceiveSocket = hSocket;
+	}
+	~PublishedSocket()
+	{
+		NMonitorLock held(&device_.queueLock);
+		device_.hReceiveSocket = nullptr;
+	}
+	PublishedSocket(const PublishedSocket &) = delete;
+	PublishedSocket &operator=(const PublishedSocket &) = delete;
+
+private:
+	MobotixDevice &device_;
+};
+
 NResult Receive(MobotixDevice &device) noexcept
 {
 	const MobotixEntry &entry = *device.pEntry;
 	NHalfMadeObject socket;
 	N_CHECK(NSocketCreate(nafIPv4, nstStream, 6, 0, socket.Out()));
 	HNSocket hSocket = socket.Get();
-	N_CHECK(CameraSetWait(hSocket, nsoSendTimeout, firstFrameWait.load()));
+	const PublishedSocket published(device, hSocket);
+	const NInt silenceWait = firstFrameWait.load();
+	N_CHECK(CameraSetWait(hSocket, nsoSendTimeout, silenceWait));
 	// A stop ends the connect too, as it ends the receive loop below.
 	if (NResult result = NSocketConnectOrGiveUpA(hSocket, entry.ip.c_str(), 80, StopAsked, &device); result < 0)
-	{
-		if (!device.stop.load()) return CameraSocketFailure(result);
-		NErrorClear();
-		return N_OK;
-	}
+		return Stopped(device) ? N_OK : CameraSocketFailure(result);
 	std::string request;
 	try
 	{
@@ -231,27 +261,25 @@ NResult Receive(MobotixDevice &device) noexcept
 		const NInt offered = static_cast<NInt>(request.size() - sent);
 		NInt count = 0;
 		if (NResult result = NSocketSend(hSocket, request.data() + sent, offered, 0, &count); result < 0)
-			return CameraSocketFailure(result);
+			return Stopped(device) ? N_OK : CameraSocketFailure(result);
 		if (count > offered) return NSetError(N_E_FAILED, "The socket sent more than it was given");
 		sent += static_cast<size_t>(count);
 	}
-	N_CHECK(CameraSetWait(hSocket, nsoReceiveTimeout, pollMilliseconds));
+	// One wait for the whole silence: a stop does not wait for it to end.
+	N_CHECK(CameraSetWait(hSocket, nsoReceiveTimeout, silenceWait));
 	std::vector<uint8_t> buffer(10240);
-	NInt silence = 0;
 	auto *pSource = As<Mxm::IStreamSourceMemory>(device.source);
 	while (!device.stop.load())
 	{
 		NInt count = 0;
 		if (NResult result = NSocketReceive(hSocket, buffer.data(), static_cast<NInt>(buffer.size()), 0, &count); result < 0)
 		{
+			if (Stopped(device)) break;
 			if (!CameraLastErrorIsTimeout()) return result;
 			NErrorClear();
-			if ((silence += pollMilliseconds) >= firstFrameWait.load())
-				return NSetError(N_E_TIMEOUT, "The camera did not answer in time");
-			continue;
+			return NSetError(N_E_TIMEOUT, "The camera did not answer in time");
 		}
 		if (count <= 0) break;
-		silence = 0;
 		try
 		{
 			pSource->ReceiveStreamBytes(buffer.data(), static_cast<size_t>(count));
@@ -429,6 +457,12 @@ bool MobotixStopDevice(MobotixDevice *pDevice) noexcept
 	const bool wasCapturing = device.capturing;
 	device.capturing = false;
 	device.stop.store(true);
+	{
+		NKeptError kept;
+		NMonitorLock held(&device.queueLock);
+		if (device.hReceiveSocket)
+			if (NResult result = NSocketShutdown(device.hReceiveSocket); result < 0) NErrorSuppress(result);
+	}
 	for (HNThread *phThread : {&device.hReceiveThread, &device.hDecodeThread})
 		if (*phThread)
 		{

@@ -13,6 +13,7 @@
 #include <NErrors.h>
 #include <NMediaFormat.h>
 #include <NMxpeg.h>
+#include <NSockets.h>
 #include <NThreads.h>
 
 #include <atomic>
@@ -47,6 +48,9 @@ struct MobotixDevice : CameraDevice
 	// read it, and it changes only while none runs.
 	std::shared_ptr<CameraWait> firstFrame;
 	HNVideoFormat hCurrentFormat = nullptr;
+	// The receive thread's socket while it may wait on it (under the queue
+	// lock): a stop shuts it, which ends that wait at once.
+	HNSocket hReceiveSocket = nullptr;
 	HNThread hReceiveThread = nullptr;
 	NResult receiveCode = N_OK;
 	HNError hReceiveError = nullptr;

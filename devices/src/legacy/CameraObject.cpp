@@ -47,13 +47,20 @@ void WipeText(NWChar *szText) noexcept
 	NFree(szText);
 }
 
+void ForgetLearnedFormat(CameraInstance *camera) noexcept
+{
+	NMonitorLock held(&camera->learnedLock);
+	camera->hasLearned = NFalse;
+}
+
 // Stops the camera's capture; a failure goes to the report callbacks, but
 // for a device that went: it stopped capturing with its going, and its
 // stop's -7 tells nothing that the going did not.
-void StopQuietly(const CameraInstance *camera) noexcept
+void StopQuietly(CameraInstance *camera) noexcept
 {
 	NKeptError keptError;
 	const NResult result = NCaptureDeviceStopCapturing(camera->hDevice);
+	ForgetLearnedFormat(camera);
 	if (N_FAILED(result) && DeviceAvailable(camera->hDevice)) NErrorSuppress(result);
 }
 
@@ -78,6 +85,13 @@ void CameraDispose(HNObject hObject) noexcept
 	camera->szId = nullptr;
 	WipeText(camera->szPassword);
 	camera->szPassword = nullptr;
+	NMonitorDispose(&camera->learnedLock);
+}
+
+NResult CameraInit(HNObject hObject) noexcept
+{
+	NMonitorInit(&CameraOf(hObject)->learnedLock);
+	return N_OK;
 }
 
 NInt CameraToStringA(HNObject hObject, const NAChar *, NAChar *szValue, NInt valueSize) noexcept
@@ -252,6 +266,7 @@ const NTypeParameters cameraTypeParameters = {&cameraParameterRoot, ResetCameraP
 
 void SetCameraSlots(NType &type) noexcept
 {
+	type.pInit = CameraInit;
 	type.pDispose = CameraDispose;
 	type.pToStringA = CameraToStringA;
 	type.pToStringW = CameraToStringW;
@@ -317,27 +332,37 @@ bool SameFormat(const CameraVideoFormat &a, const CameraVideoFormat &b) noexcept
 	return a.FrameRate == b.FrameRate && a.Width == b.Width && a.Height == b.Height;
 }
 
-// Without a format list the record is the device's current format while it
-// captures: a camera that learns its format from its first frame (MxPEG, an
-// RTSP stream) gives no list before it captures, and a fixed 1 x 1 at 1.0
-// would stand for frames of another size.  Asked each time, so nothing in
-// the camera changes while it captures; otherwise, and failing that, the
-// kept record.  A camera that does not capture is not asked: its device
-// may have to reach the camera over the network to answer, and these calls
-// answer from what the kit knows.
-CameraVideoFormat RecordWithoutList(const CameraInstance *camera) noexcept
+// Without a format list the record is the one the capture learned: a
+// camera that learns its format from its first frame (MxPEG, an RTSP
+// stream) gives no list before it captures, and a fixed 1 x 1 at 1.0 would
+// stand for frames of another size.  Learned once, by the start, which may
+// wait for its camera anyway: asked later, the device would answer only
+// once another thread's frame take stopped waiting for the camera.  What
+// the device knows then is all it tells (a device that does not capture
+// after all is not sent over the network to learn more).
+void LearnFormat(CameraInstance *camera) noexcept
 {
 	NKeptError keptError;
-	CameraVideoFormat record = camera->currentFormat;
-	NHalfMadeObject current;
-	if (IsCapturing(camera) && N_SUCCEEDED(NCaptureDeviceGetCurrentFormat(camera->hDevice, current.Out())) &&
-		current.Get())
+	CameraVideoFormat record{};
+	bool learned;
 	{
-		CameraVideoFormat live{};
-		if (N_SUCCEEDED(RecordOf(current.Get(), &live))) record = live;
+		const CameraAnswerFromKnown known;
+		NHalfMadeObject current;
+		learned = N_SUCCEEDED(NCaptureDeviceGetCurrentFormat(camera->hDevice, current.Out())) && current.Get() &&
+			N_SUCCEEDED(RecordOf(current.Get(), &record));
 	}
 	NErrorClear();
-	return record;
+	NMonitorLock held(&camera->learnedLock);
+	camera->hasLearned = learned ? NTrue : NFalse;
+	camera->learnedFormat = record;
+}
+
+// The learned record while there is one, otherwise the kept record; the
+// device is not asked.
+CameraVideoFormat RecordWithoutList(const CameraInstance *camera) noexcept
+{
+	NMonitorLock held(&camera->learnedLock);
+	return camera->hasLearned ? camera->learnedFormat : camera->currentFormat;
 }
 
 NResult RefuseFormatChange() noexcept
@@ -441,14 +466,20 @@ NResult CameraSetCurrentVideoFormat(HCamera hCamera, const CameraVideoFormat *pV
 NResult CameraStartCapturing(HCamera hCamera) noexcept
 {
 	N_CHECK(CheckCamera(hCamera));
-	N_CHECK(NCaptureDeviceStartCapturing(CameraOf(hCamera)->hDevice));
+	CameraInstance *camera = CameraOf(hCamera);
+	N_CHECK(NCaptureDeviceStartCapturing(camera->hDevice));
+	if (camera->formatCount < 1) LearnFormat(camera);
 	return N_OK;
 }
 
 NResult CameraStopCapturing(HCamera hCamera) noexcept
 {
 	N_CHECK(CheckCamera(hCamera));
-	N_CHECK(NCaptureDeviceStopCapturing(CameraOf(hCamera)->hDevice));
+	CameraInstance *camera = CameraOf(hCamera);
+	const NResult result = NCaptureDeviceStopCapturing(camera->hDevice);
+	// The capture is over even when the stop failed (a device that went).
+	ForgetLearnedFormat(camera);
+	N_CHECK(result);
 	return N_OK;
 }
 

@@ -5,6 +5,7 @@
 
 #include <NCameraMan.h>
 #include <NDeviceModule.h>
+#include <NMonitor.h>
 #include <NObject.h>
 
 struct CameraInstance
@@ -26,6 +27,14 @@ struct CameraInstance
 	NWChar *szChannelName;
 	NWChar *szVideoFileName;
 	NBool dropFrames;
+	// Of a camera without a format list: the format its device had when the
+	// last start that succeeded returned, kept until a stop (hasLearned).
+	// The format calls answer from it without asking the device, which may
+	// be held by another thread's frame take for as long as that waits for
+	// its camera.
+	mutable NMonitor learnedLock;
+	NBool hasLearned;
+	CameraVideoFormat learnedFormat;
 };
 
 inline CameraInstance *CameraOf(HCamera hCamera) noexcept

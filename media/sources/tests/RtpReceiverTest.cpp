@@ -42,6 +42,24 @@ protected:
 					  receiverPort, &sent),
 			N_OK);
 	}
+	// The receiver on a port it holds from the probe on: another process
+	// (a second run of the suite, another program) may hold any given port.
+	NResult Create(NInt serverPort)
+	{
+		for (NInt candidate = firstPort; candidate < firstPort + 2000; candidate += 2)
+		{
+			HNSocket hSocket = nullptr;
+			N_CHECK(NSocketCreate(nafIPv4, nstDatagram, 0, 0, &hSocket));
+			if (NSocketBindA(hSocket, nullptr, candidate) >= 0)
+			{
+				receiverPort = candidate;
+				return RtpCreateOn(hSocket, "127.0.0.1", serverPort, 26, &hRtp);
+			}
+			NObjectFree(hSocket);
+		}
+		ADD_FAILURE() << "no free port from " << firstPort;
+		return N_E_FAILED;
+	}
 	NResult Take(Bytes &packet)
 	{
 		NByte *p = nullptr;
@@ -53,14 +71,15 @@ protected:
 	}
 	HNSocket hSender = nullptr;
 	HRtp hRtp = nullptr;
-	// Each test has its own ports, so that tests running side by side in
-	// other processes never share one.
-	NInt receiverPort = 6552 + 8 * ::testing::UnitTest::GetInstance()->current_test_info()->line() % 800;
+	// Where each test begins to look for a free port, so that tests running
+	// side by side seldom look at the same ones.
+	const NInt firstPort = 20000 + 8 * ::testing::UnitTest::GetInstance()->current_test_info()->line() % 8000;
+	NInt receiverPort = 0;
 };
 
 TEST_F(RtpReceiver, ShortAndForeignDatagramsAreDropped)
 {
-	ASSERT_EQ(RtpCreate("127.0.0.1", receiverPort, 26, &hRtp), N_OK);
+	ASSERT_EQ(Create(0), N_OK);
 	const Bytes twelve = Packet(26, false, {});
 	Send(twelve);                                  // header only
 	Send(Packet(96, false, {1}));                  // other payload type
@@ -84,8 +103,9 @@ TEST_F(RtpReceiver, ShortAndForeignDatagramsAreDropped)
 
 TEST_F(RtpReceiver, ConnectedSocketTakesOnlyTheServer)
 {
-	ASSERT_EQ(NSocketBindA(hSender, "127.0.0.1", receiverPort + 2), N_OK);
-	ASSERT_EQ(RtpCreateFrom("127.0.0.1", receiverPort, receiverPort + 4, 26, &hRtp), N_OK);
+	// The server's port is one the sender does not send from.
+	ASSERT_EQ(NSocketBindA(hSender, "127.0.0.1", 0), N_OK);
+	ASSERT_EQ(Create(1), N_OK);
 	RtspTimeouts::SetPeerMillisecondsForTest(300);
 	Send(Packet(26, false, {1}));
 	Bytes packet;
@@ -95,7 +115,7 @@ TEST_F(RtpReceiver, ConnectedSocketTakesOnlyTheServer)
 
 TEST_F(RtpReceiver, ConsecutiveErrorsEndTheThread)
 {
-	ASSERT_EQ(RtpCreate("127.0.0.1", receiverPort, 26, &hRtp), N_OK);
+	ASSERT_EQ(Create(0), N_OK);
 	const Bytes wrong = Packet(96, false, {1});
 	for (int i = 0; i < 2049; ++i) Send(wrong);
 	Bytes packet;
@@ -106,7 +126,7 @@ TEST_F(RtpReceiver, ConsecutiveErrorsEndTheThread)
 
 TEST_F(RtpReceiver, ArgumentChecks)
 {
-	ASSERT_EQ(RtpCreate("127.0.0.1", receiverPort, 26, &hRtp), N_OK);
+	ASSERT_EQ(Create(0), N_OK);
 	NByte *p = nullptr;
 	EXPECT_EQ(RtpGetPacket(hRtp, &p, nullptr), N_E_ARGUMENT_NULL);
 	EXPECT_TRUE(KitTest::LastErrorIs(N_E_ARGUMENT_NULL, "pPacketType is NULL", "pPacketType"));

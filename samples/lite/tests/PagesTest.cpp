@@ -1055,7 +1055,9 @@ TEST_F(PagesTest, NextOnACameraThatCannotStartStaysOnTheCameraStepAndShowsWhy)
 		const std::string ip = KitTest::ProcessLoopbackAddress();
 		KitTest::SilentPeer peer(ip, 80);
 		ASSERT_TRUE(peer.Listening()) << ip << ":80";
-		const MediaCameras media(home.Path(), "[Camera]\nUrl=rtsp://127.0.0.1:9/none\nId=Unreachable\n");
+		// Nothing listens on this process's second address.
+		const MediaCameras media(
+			home.Path(), "[Camera]\nUrl=rtsp://" + KitTest::ProcessLoopbackAddress(1) + ":9/none\nId=Unreachable\n");
 		const PluggedCameras cisco(VgxCiscoModuleOf, "VgxCisco.ini", home.Path(),
 			"[Camera]\nIp=" + ip + "\nUsername=u\nPassword=p\nId=Silent\n");
 		Click(wxS("Refresh"));

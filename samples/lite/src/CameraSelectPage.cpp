@@ -207,8 +207,8 @@ void RunWhileWindowsGoOn(const std::function<void()> &start)
 		done = true;
 		wxWakeUpIdle();
 	});
-	// The loop ends only as the innermost one: a box opened meanwhile (the
-	// About box) is closed first.
+	// The loop ends only as the innermost one: a box opened meanwhile is
+	// closed first.
 	wxTimer check;
 	check.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
 		if (done && wxEventLoopBase::GetActive() == &loop) loop.Exit();

@@ -18,6 +18,7 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -207,8 +208,8 @@ void RunWhileWindowsGoOn(const std::function<void()> &start)
 		done = true;
 		wxWakeUpIdle();
 	});
-	// The loop ends only as the innermost one: a box opened meanwhile (the
-	// About box) is closed first.
+	// The loop ends only as the innermost one: a box opened meanwhile is
+	// closed first.
 	wxTimer check;
 	check.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
 		if (done && wxEventLoopBase::GetActive() == &loop) loop.Exit();

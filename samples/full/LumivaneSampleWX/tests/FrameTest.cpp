@@ -2168,6 +2168,19 @@ protected:
 
 	void SelectSource(int kind) { frame_->GetSourceChoice()->SetSelection(kind); }
 
+	// Fails each frame the camera completes until the capture has ended;
+	// the box that said so, answered.
+	wxString FailUntilTheCaptureEnds()
+	{
+		wxString shown;
+		wxTEST_DIALOG(Pump([&] {
+			PvTestCompleteFrames(uniqueId_, 1, ePvErrDataLost);
+			return !frame_->GetCapturer();
+		}),
+			ExpectAnyMessage(&shown));
+		return shown;
+	}
+
 	std::string Probe(const std::string &entries)
 	{
 		return Capture("ffprobe -v error -select_streams v -count_frames -show_entries stream=" + entries +
@@ -3181,12 +3194,7 @@ TEST_F(CaptureTest, ACameraFailureEndsLiveRecognitionWithItsMessage)
 	{
 		wxTEST_DIALOG(Command(LVSampleFrm::ID_LIVE_RECOGNITION), ExpectCameraDialog());
 		ASSERT_NE(frame_->GetCapturer(), nullptr) << attempt;
-		wxString shown;
-		wxTEST_DIALOG(Pump([&] {
-			PvTestCompleteFrames(uniqueId_, 1, ePvErrDataLost);
-			return !frame_->GetCapturer();
-		}),
-			ExpectAnyMessage(&shown));
+		const wxString shown = FailUntilTheCaptureEnds();
 		EXPECT_TRUE(shown.StartsWith(wxS("Capturing from camera failed: "))) << shown;
 		if (attempt == 0) first = shown;
 		EXPECT_EQ(shown, first);
@@ -3209,12 +3217,7 @@ TEST_F(CaptureTest, ACameraFailureEndsARecordingAsAFinishWithWhatWasRecorded)
 		if (framesTaken_ < 3) PvTestCompleteFrames(uniqueId_, 1, ePvErrSuccess);
 		return framesTaken_ >= 3;
 	});
-	wxString shown;
-	wxTEST_DIALOG(Pump([&] {
-		PvTestCompleteFrames(uniqueId_, 1, ePvErrDataLost);
-		return !frame_->GetCapturer();
-	}),
-		ExpectAnyMessage(&shown));
+	const wxString shown = FailUntilTheCaptureEnds();
 	EXPECT_TRUE(shown.StartsWith(wxS("Capturing from camera failed: "))) << shown;
 	EXPECT_EQ(Title(), wxS("Lumivane 3.0 Technology Algorithm Demo - Learn"));
 	ASSERT_NE(frame_->GetSource(), nullptr);

@@ -301,7 +301,12 @@ int64_t TailEnd(const std::string &fileName, const AVFormatContext &first, std::
 	ends.assign(first.nb_streams, -1);
 	const Descriptor file(fileName);
 	if (file.Get() < 0) return -1;
-	const off_t size = lseek(file.Get(), 0, SEEK_END);
+	off_t size = lseek(file.Get(), 0, SEEK_END);
+	// Where the file was opened as its first bytes only (a RIFF file that
+	// bytes holding no chunk follow), its end is theirs: the length is of
+	// what the reader reads.
+	if (const int64_t shown = first.pb ? avio_size(first.pb) : -1; shown >= 0 && shown < size)
+		size = static_cast<off_t>(shown);
 	const int64_t dataEnd = size > 0 ? DataEnd(file, size) : -1;
 	if (dataEnd <= 0) return -1;
 	if (dataEnd > tailBytes && !TimedAnywhere(first)) return -1;

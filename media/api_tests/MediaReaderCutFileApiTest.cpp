@@ -5,11 +5,12 @@
 // file says it holds more than it does (an index, a RIFF or Matroska size
 // past its end, an FLV's stated size) the stream then fails, saying the
 // file is cut short, also when the file is cut while it is read; where
-// nothing says so (MPEG-TS, Matroska or FLV written live) it ends as a
-// whole file does.  So do sound files whose header counts their samples
-// (FLAC, MP3 with a Xing or Info header).  A whole RIFF file
-// (AVI, WAVE) with bytes after its RIFF chunk or with the sizes of a writer
-// that could not go back is read whole, as ffmpeg reads it.
+// nothing says so (MPEG-TS, Matroska or FLV written live, a Matroska
+// recording copied between two clusters) it ends as a whole file does.
+// So do sound files whose header counts their samples (FLAC, MP3 with a
+// Xing or Info header).  A whole RIFF file (AVI, WAVE) with bytes after its
+// RIFF chunk or with the sizes of a writer that could not go back is read
+// whole, as ffmpeg reads it.
 
 #include <KitTest.h>
 #include <KitOwned.h>
@@ -203,8 +204,12 @@ const Container cutContainers[] = {
 	{"Flv", "flv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -ar 44100", true},
 	{"FlvWrittenLive", "flv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -ar 44100", false, unsizedFlv},
 	// A recording whose writer states the duration it was told to record
-	// before its first cluster and sizes the segment only at its end.
-	{"MkvRecordingUnderWay", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -t 8 -f matroska - >", true, "", true}};
+	// before its first cluster and sizes the segment only at its end: a
+	// copy of it taken between two clusters shows no cut (a whole file
+	// written to a pipe whose source ended first is the same), and is read
+	// as whole.
+	{"MkvRecordingUnderWay", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -t 8 -f matroska - >", false, "",
+		true}};
 
 // A whole file of the container, made once.
 std::string WholeFile(const Container &container, VideoTest::ScratchFolder &folder)
@@ -239,6 +244,11 @@ struct CutCase
 	int percent; // of the file kept; 100 whole
 	NUInt32 sourceFlags; // 1 the media session, 2 the filter graph
 };
+
+void PrintTo(const CutCase &c, std::ostream *os)
+{
+	*os << c.container->name << " " << c.percent << "% through the " << (c.sourceFlags == 1u ? "session" : "graph");
+}
 
 VideoTest::ScratchFolder &Folder()
 {

@@ -263,6 +263,11 @@ constexpr uint64_t openingBound = uint64_t(256) << 20;
 constexpr uint64_t streamInfoBound = uint64_t(32) << 20;
 constexpr Gaps earlyGaps = {uintmax_t(6) << 20, 2, 10};
 constexpr uint64_t cutOpeningsRead = 2 * streamInfoBound + (uint64_t(8) << 20);
+// A Matroska whose writer reserved space for its index before its
+// clusters (-reserve_index_space): the Void left of it is passed over by its
+// size, where reading its zeros for the end's packets read up to the
+// bound (48 MiB) on each opening.
+constexpr uint64_t reservedIndexRead = uint64_t(16) << 20;
 // Opening a small file takes a fraction of a second, under the sanitizers
 // too; what passes over zeros a step at a time takes minutes.
 constexpr auto openingTime = std::chrono::seconds(20);
@@ -309,6 +314,9 @@ const LargeCase largeCases[] = {
 		false, false},
 	{{{"zeros-early.ts", H264_BFRAMES "-g 25"}, nmtVideo, 0, earlyGaps}, true, true, false,
 		cutOpeningsRead},
+	{{{"reserved-index.mkv",
+		 FOUR_SECONDS FOUR_SECONDS_SOUND "-c:v libx264 -pix_fmt yuv420p -bf 2 -c:a pcm_s16le -reserve_index_space 64000000"}},
+		true, true, false, reservedIndexRead},
 };
 
 using LargeRow = std::tuple<Path, LargeCase>;

@@ -41,6 +41,7 @@ namespace
 
 using ClipPictures::ClipCase;
 using ClipPictures::Path;
+using ClipPictures::ProbedLength;
 using VideoTest::Held;
 
 #define FOUR_SECONDS "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 "
@@ -119,28 +120,6 @@ std::string WithZeros(const std::string &file, uintmax_t tail, const Gaps &gaps 
 	}
 	EXPECT_FALSE(error) << copy << ": " << error.message();
 	return copy;
-}
-
-// Where ffprobe's packets of the file's first stream of the type end, less
-// the first one's time, in 100-ns units; -1 when it gives none.
-NLong ProbedLength(const std::string &file, NMediaType mediaType)
-{
-	const VideoTest::ToolOutput probe = VideoTest::RunTool(std::string("ffprobe -v quiet -select_streams ") +
-		(mediaType == nmtVideo ? "v:0" : "a:0") + " -show_entries packet=pts_time,duration_time -of csv=p=0 '" +
-		file + "'");
-	EXPECT_EQ(probe.status, 0) << file;
-	std::istringstream lines(probe.Text());
-	double first = std::numeric_limits<double>::infinity(), end = -1;
-	for (std::string line; std::getline(lines, line);)
-	{
-		const size_t comma = line.find(',');
-		if (comma == std::string::npos || line.compare(0, 3, "N/A") == 0) continue;
-		const double time = std::strtod(line.c_str(), nullptr);
-		const double duration = std::strtod(line.c_str() + comma + 1, nullptr);
-		first = std::min(first, time);
-		end = std::max(end, time + duration);
-	}
-	return end < 0 ? -1 : std::llround((end - first) * 1e7);
 }
 
 // What this process has read through read() and its kin so far.

@@ -525,6 +525,21 @@ d[at:at + 4] = bytes(4)
 open(sys.argv[1], 'wb').write(d)
 )";
 
+// Each of the files' rows, on the media session (source flags 1) and on
+// the filter graph (2).
+template <typename Case, size_t count>
+std::vector<Case> OnBothPaths(const Case (&files)[count])
+{
+	std::vector<Case> cases;
+	for (const Case &file : files)
+		for (NUInt32 sourceFlags : {1u, 2u})
+		{
+			cases.push_back(file);
+			cases.back().sourceFlags = sourceFlags;
+		}
+	return cases;
+}
+
 std::vector<EarlyCutCase> EarlyCutCases()
 {
 	// The Matroska head alone: no cluster kept.
@@ -537,14 +552,7 @@ std::vector<EarlyCutCase> EarlyCutCases()
 		{"MkvHeadOnly", "mkv", h264, 0, true, headOnly.c_str()},
 		{"MkvRecordingHeadOnly", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -t 8 -f matroska - >", 0, true,
 			headOnly.c_str()}};
-	std::vector<EarlyCutCase> cases;
-	for (const EarlyCutCase &file : files)
-		for (NUInt32 sourceFlags : {1u, 2u})
-		{
-			cases.push_back(file);
-			cases.back().sourceFlags = sourceFlags;
-		}
-	return cases;
+	return OnBothPaths(files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, EarlyCutApiTest, ::testing::ValuesIn(EarlyCutCases()),
@@ -946,14 +954,7 @@ std::vector<RecordingCase> RecordingCases()
 		{"FinishedClosedBy8MiB", Recording::Finished, 100, fewZeros},
 		{"FinishedClosedBy4GiB", Recording::Finished, 100, manyZeros},
 		{"WaveClosedBy8MiB", Recording::Wave, 0, fewZeros}, {"WaveClosedBy4GiB", Recording::Wave, 0, manyZeros}};
-	std::vector<RecordingCase> cases;
-	for (const RecordingCase &f : files)
-		for (NUInt32 sourceFlags : {1u, 2u})
-		{
-			cases.push_back(f);
-			cases.back().sourceFlags = sourceFlags;
-		}
-	return cases;
+	return OnBothPaths(files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RecordingApiTest, ::testing::ValuesIn(RecordingCases()),

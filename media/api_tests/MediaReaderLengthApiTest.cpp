@@ -293,8 +293,8 @@ const LargeCase largeCases[] = {
 		false, false},
 	{{{"zeros-early.ts", H264_BFRAMES "-g 25"}, nmtVideo, 0, earlyGaps}, true, true, false,
 		cutOpeningsRead},
-	{{{"reserved-index.mkv",
-		 FOUR_SECONDS FOUR_SECONDS_SOUND "-c:v libx264 -pix_fmt yuv420p -bf 2 -c:a pcm_s16le -reserve_index_space 64000000"}},
+	{{{"reserved-index.mkv", FOUR_SECONDS FOUR_SECONDS_SOUND "-c:v libx264 -pix_fmt yuv420p -bf 2 -c:a pcm_s16le "
+								 "-reserve_index_space 64000000"}},
 		true, true, false, reservedIndexRead},
 };
 

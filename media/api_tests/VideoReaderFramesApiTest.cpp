@@ -454,8 +454,8 @@ const PipeCase pipeCases[] = {
 	{"PipeCutInsideCluster", {"pipe-cut-inside-cluster.mkv", TEN_SECONDS("25") TO_PIPE "| python3 -c " CUT_INSIDE ">"},
 		0, true},
 	{"FileCopiedBetweenClusters", {"file-copied-between-clusters.mkv", fileCopiedBetweenClusters.c_str()}, 0, true},
-	{"FileCutInsideCluster", {"file-cut-inside-cluster.mkv", ON_FD3(TEN_SECONDS("25")) "python3 -c " CUT_INSIDE "<&3 >"},
-		0, true},
+	{"FileCutInsideCluster",
+		{"file-cut-inside-cluster.mkv", ON_FD3(TEN_SECONDS("25")) "python3 -c " CUT_INSIDE "<&3 >"}, 0, true},
 };
 
 #undef CUT_INSIDE
@@ -538,9 +538,11 @@ TEST_P(MatroskaPipeApiTest, CountsAndEndsAsTheFileHoldsIt)
 		Held alone = open();
 		ASSERT_TRUE(alone);
 		HNImage hFrame = nullptr;
-		ASSERT_EQ(NVideoReaderReadFrame(alone, index, &hFrame), 0) << index << ": " << KitTest::ErrorMessage(NErrorGetLast());
+		ASSERT_EQ(NVideoReaderReadFrame(alone, index, &hFrame), 0)
+			<< index << ": " << KitTest::ErrorMessage(NErrorGetLast());
 		Held frame(hFrame);
-		EXPECT_TRUE(frame && ClipPictures::HoldsPicture(clip, rule.pictures[size_t(index)], hFrame)) << "frame " << index;
+		EXPECT_TRUE(frame && ClipPictures::HoldsPicture(clip, rule.pictures[size_t(index)], hFrame))
+			<< "frame " << index;
 	}
 	HNImage hFrame = nullptr;
 	EXPECT_EQ(NVideoReaderReadFrame(reader, count, &hFrame), N_E_ARGUMENT_OUT_OF_RANGE);

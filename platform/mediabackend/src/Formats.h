@@ -191,8 +191,10 @@ int OpenFile(const std::string &fileName, AVFormatContext **context);
 // Matroska whose segment is unsized (the duration its writer was told to
 // record) is no length: the packets of the file's end (of what the file was
 // opened up to), read again without decoding, say where they end, and
-// FLV's or that Matroska's stated one stands where they cannot be read.  That read is bounded whatever the file: zeros closing the file
-// are passed over up to 64 MiB, and the packets of at most the last 16 MiB
+// FLV's or that Matroska's stated one stands where they cannot be read.
+// That read is bounded whatever the file: zeros closing the file are
+// passed over up to 64 MiB (a Matroska's Void by its size, unread), and the
+// packets of at most the last 16 MiB
 // before them are read (of the whole file where it holds no more, else only
 // of containers that time their packets wherever they are entered: MPEG-PS,
 // MPEG-TS, Matroska, FLV); beyond that the length is unknown.  A packet's

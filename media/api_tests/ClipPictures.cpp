@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -83,6 +84,26 @@ int ProbedSamples(const std::string &file)
 	int samples = 0;
 	for (int frame = 0; lines >> frame;) samples += frame;
 	return samples;
+}
+
+NLong ProbedLength(const std::string &file, NMediaType mediaType)
+{
+	const VideoTest::ToolOutput probe = VideoTest::RunTool(std::string("ffprobe -v quiet -select_streams ") +
+		(mediaType == nmtVideo ? "v:0" : "a:0") + " -show_entries packet=pts_time,duration_time -of csv=p=0 '" +
+		file + "'");
+	EXPECT_EQ(probe.status, 0) << file;
+	std::istringstream lines(probe.Text());
+	double first = std::numeric_limits<double>::infinity(), end = -1;
+	for (std::string line; std::getline(lines, line);)
+	{
+		const size_t comma = line.find(',');
+		if (comma == std::string::npos || line.compare(0, 3, "N/A") == 0) continue;
+		const double time = std::strtod(line.c_str(), nullptr);
+		const double duration = std::strtod(line.c_str() + comma + 1, nullptr);
+		first = std::min(first, time);
+		end = std::max(end, time + duration);
+	}
+	return end < 0 ? -1 : std::llround((end - first) * 1e7);
 }
 
 const Clip &MadeClip(const ClipCase &clipCase)

@@ -64,6 +64,10 @@ const Clip &MadeClip(const ClipCase &clipCase);
 // How many samples ffprobe decodes of a file's sound.
 int ProbedSamples(const std::string &file);
 
+// Where ffprobe's packets of the file's first stream of the type end, less
+// the first one's time, in 100-ns units; -1 when it gives none.
+NLong ProbedLength(const std::string &file, NMediaType mediaType);
+
 // The index of the picture at or just after time.
 size_t PictureAtOrAfter(const Clip &clip, NLong time);
 

@@ -5,20 +5,25 @@
 // file says it holds more than it does (an index, a RIFF or Matroska size
 // past its end, an FLV's stated size) the stream then fails, saying the
 // file is cut short, also when the file is cut while it is read; where
-// nothing says so (MPEG-TS, Matroska or FLV written live) it ends as a
-// whole file does.  So do sound files whose header counts their samples
-// (FLAC, MP3 with a Xing or Info header).  A whole RIFF file
-// (AVI, WAVE) with bytes after its RIFF chunk or with the sizes of a writer
-// that could not go back is read whole, as ffmpeg reads it.
+// nothing says so (MPEG-TS, Matroska or FLV written live, a Matroska
+// recording copied between two clusters) it ends as a whole file does.
+// So do sound files whose header counts their samples (FLAC, MP3 with a
+// Xing or Info header).  A whole RIFF file (AVI, WAVE) with bytes after its
+// RIFF chunk or with the sizes of a writer that could not go back is read
+// whole, as ffmpeg reads it.
 
 #include <KitTest.h>
 #include <KitOwned.h>
 #include <NMediaReader.h>
 #include <NSoundBuffer.h>
+#include <NVideoReader.h>
+#include <NVideoWriter.h>
 
 #include "ClipPictures.h"
 #include "VideoWriterTestSupport.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +33,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace MediaReaderCutFileApiCases
 {
@@ -203,8 +210,12 @@ const Container cutContainers[] = {
 	{"Flv", "flv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -ar 44100", true},
 	{"FlvWrittenLive", "flv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -ar 44100", false, unsizedFlv},
 	// A recording whose writer states the duration it was told to record
-	// before its first cluster and sizes the segment only at its end.
-	{"MkvRecordingUnderWay", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -t 8 -f matroska - >", true, "", true}};
+	// before its first cluster and sizes the segment only at its end: a
+	// copy of it taken between two clusters shows no cut (a whole file
+	// written to a pipe whose source ended first is the same), and is read
+	// as whole.
+	{"MkvRecordingUnderWay", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -t 8 -f matroska - >", false, "",
+		true}};
 
 // A whole file of the container, made once.
 std::string WholeFile(const Container &container, VideoTest::ScratchFolder &folder)
@@ -524,6 +535,21 @@ d[at:at + 4] = bytes(4)
 open(sys.argv[1], 'wb').write(d)
 )";
 
+// Each of the files' rows, on the media session (source flags 1) and on
+// the filter graph (2).
+template <typename Case, size_t count>
+std::vector<Case> OnBothPaths(const Case (&files)[count])
+{
+	std::vector<Case> cases;
+	for (const Case &file : files)
+		for (NUInt32 sourceFlags : {1u, 2u})
+		{
+			cases.push_back(file);
+			cases.back().sourceFlags = sourceFlags;
+		}
+	return cases;
+}
+
 std::vector<EarlyCutCase> EarlyCutCases()
 {
 	// The Matroska head alone: no cluster kept.
@@ -536,14 +562,7 @@ std::vector<EarlyCutCase> EarlyCutCases()
 		{"MkvHeadOnly", "mkv", h264, 0, true, headOnly.c_str()},
 		{"MkvRecordingHeadOnly", "mkv", "-c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -t 8 -f matroska - >", 0, true,
 			headOnly.c_str()}};
-	std::vector<EarlyCutCase> cases;
-	for (const EarlyCutCase &file : files)
-		for (NUInt32 sourceFlags : {1u, 2u})
-		{
-			cases.push_back(file);
-			cases.back().sourceFlags = sourceFlags;
-		}
-	return cases;
+	return OnBothPaths(files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, EarlyCutApiTest, ::testing::ValuesIn(EarlyCutCases()),
@@ -708,6 +727,247 @@ std::vector<RiffCase> RiffCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RiffFileApiTest, ::testing::ValuesIn(RiffCases()),
+	[](const auto &info) {
+		return std::string(info.param.name) + (info.param.sourceFlags == 1u ? "Session" : "Graph");
+	});
+
+// Recordings of the kit's own AVI writer (uncompressed, 320x240 at 25
+// pictures a second) that it never finished: a program that ends without
+// freeing its writer, or is killed, leaves the RIFF and 'movi' sizes it
+// wrote first, the pictures' chunks after them (the last one cut where the
+// writer's buffer was lost) and no index.  Beside them finished ones whose
+// RIFF and 'movi' sizes are stale (as after 30 of 100 pictures) or whose
+// RIFF size stops before the index, and files closed by a recorder's
+// zeros, which are passed over unread however many.  On both paths: every
+// picture ffprobe decodes, each the one written, then the end with
+// success; the length where ffprobe's packets end (unknown for an
+// unfinished recording of more than 16 MiB, which has no index to state
+// one), and the video reader's count of the same pictures, its last
+// frame the last picture, or, without a length, its refusal.
+constexpr NUInt32 recordedWidth = 320, recordedHeight = 240;
+
+// A recording child: this test program started again with
+// KIT_TEST_RECORD_AVI set to "file frames end" (end: "exit" or "kill")
+// records before anything else runs, then ends as a program that crashed
+// or was killed would, its writer never freed.
+const bool recordingChild = []
+{
+	const char *request = std::getenv("KIT_TEST_RECORD_AVI");
+	if (!request) return false;
+	std::istringstream words(request);
+	std::string file, end;
+	int frames = 0;
+	words >> file >> frames >> end;
+	HNVideoWriter hWriter = nullptr;
+	if (NCoreInit() != N_OK ||
+		NVideoWriterCreateA(file.c_str(), recordedWidth, recordedHeight, 25.0, nullptr, &hWriter) != N_OK)
+		_exit(2);
+	for (int i = 0; i < frames; ++i)
+	{
+		Held frame(VideoTest::GradientImage(recordedWidth, recordedHeight, i));
+		if (NVideoWriterAddFrame(hWriter, frame.get()) != N_OK) _exit(3);
+	}
+	if (end == "kill") raise(SIGKILL);
+	_exit(0);
+}();
+
+enum class Recording
+{
+	Exited, // ended without freeing its writer after the frames
+	Killed, // killed after the frames
+	Finished, // its writer freed
+	StaleSizes, // finished; the RIFF and 'movi' sizes as after 30 pictures
+	RiffBeforeIndex, // finished; the RIFF size stops before the index
+	ZerosAfterRiff, // exited; 4 KiB of zeros between the RIFF chunk and the pictures
+	Wave // 4 s of sound written by ffmpeg
+};
+
+struct RecordingCase
+{
+	const char *name;
+	Recording recording;
+	int frames; // written
+	uintmax_t zeros = 0; // after the file
+	NUInt32 sourceFlags = 1u; // 1 the media session, 2 the filter graph
+};
+
+void PrintTo(const RecordingCase &c, std::ostream *os)
+{
+	*os << c.name << (c.sourceFlags == 1u ? " through the session" : " through the graph");
+}
+
+// The file of a recording, made once in the folder (a sparse copy where
+// zeros follow), and the same without the zeros, which ffprobe reads
+// through.
+struct RecordedFile
+{
+	std::string path, withoutZeros;
+};
+
+RecordedFile Recorded(const RecordingCase &c)
+{
+	const bool wave = c.recording == Recording::Wave;
+	const std::string file = Folder().Path(std::string("recorded-") + c.name + (wave ? ".wav" : ".avi"));
+	const bool finished = c.recording != Recording::Exited && c.recording != Recording::Killed &&
+		c.recording != Recording::ZerosAfterRiff;
+	const std::string made = Folder().Path("recorded-" + std::to_string(c.frames) + "-" +
+		(wave ? "sound.wav"
+			: finished ? "finished.avi"
+			: c.recording == Recording::Killed ? "killed.avi"
+											   : "exited.avi"));
+	const bool changed = c.recording == Recording::StaleSizes || c.recording == Recording::RiffBeforeIndex ||
+		c.recording == Recording::ZerosAfterRiff;
+	const RecordedFile recorded{file, changed ? file : made};
+	if (std::filesystem::exists(file)) return recorded;
+	if (!std::filesystem::exists(made))
+	{
+		if (wave)
+		{
+			const std::string make =
+				"ffmpeg -v error -nostdin -y -f lavfi -i sine=frequency=440:duration=4 -c:a pcm_s16le '" + made + "'";
+			EXPECT_EQ(std::system(make.c_str()), 0) << make;
+		}
+		else if (finished)
+		{
+			HNVideoWriter hWriter = nullptr;
+			EXPECT_EQ(NVideoWriterCreateA(made.c_str(), recordedWidth, recordedHeight, 25.0, nullptr, &hWriter), N_OK);
+			Held writer(hWriter);
+			for (int i = 0; i < c.frames; ++i)
+			{
+				Held frame(VideoTest::GradientImage(recordedWidth, recordedHeight, i));
+				EXPECT_EQ(NVideoWriterAddFrame(hWriter, frame.get()), N_OK);
+			}
+		}
+		else
+		{
+			const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+			const VideoTest::ToolOutput child = VideoTest::RunTool("KIT_TEST_RECORD_AVI='" + made + " " +
+				std::to_string(c.frames) + (c.recording == Recording::Killed ? " kill" : " exit") + "' '" + self + "'");
+			// The shell that ran it tells of the signal that killed it.
+			EXPECT_EQ(child.status, c.recording == Recording::Killed ? 128 + SIGKILL : 0) << child.Text();
+		}
+	}
+	std::ifstream in(made, std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	const size_t movi = bytes.find("movi") - 8, index = bytes.find("idx1");
+	if (c.recording == Recording::StaleSizes)
+	{
+		size_t at = movi + 12;
+		for (int i = 0; i < 30; ++i) at += 8 + recordedWidth * recordedHeight * 3;
+		PutLittle32(bytes, movi + 4, static_cast<uint32_t>(at - movi - 8));
+		PutLittle32(bytes, 4, static_cast<uint32_t>(at - 8));
+	}
+	if (c.recording == Recording::RiffBeforeIndex) PutLittle32(bytes, 4, static_cast<uint32_t>(index - 8));
+	if (c.recording == Recording::ZerosAfterRiff) bytes.insert(movi + 12, 4096, '\0');
+	std::ofstream(file, std::ios::binary) << bytes;
+	std::error_code error;
+	if (c.zeros) std::filesystem::resize_file(file, bytes.size() + c.zeros, error);
+	EXPECT_FALSE(error) << file << ": " << error.message();
+	return recorded;
+}
+
+class RecordingApiTest : public ::testing::TestWithParam<RecordingCase>
+{
+};
+
+TEST_P(RecordingApiTest, ReadsWhatFfprobeReads)
+{
+	const RecordingCase &c = GetParam();
+	ASSERT_FALSE(recordingChild);
+	const RecordedFile recorded = Recorded(c);
+	const std::string &file = recorded.path;
+	const bool sound = c.recording == Recording::Wave;
+	const NMediaType type = sound ? nmtAudio : nmtVideo;
+	const int probed = sound ? ProbedSamples(recorded.withoutZeros) : ProbedPictures(recorded.withoutZeros);
+	const NLong probedLength = ClipPictures::ProbedLength(recorded.withoutZeros, type);
+	// An unfinished recording states no length (it has no index): it is
+	// read from the packets of a file of at most 16 MiB.
+	const bool unfinished = c.recording == Recording::Exited || c.recording == Recording::Killed ||
+		c.recording == Recording::ZerosAfterRiff;
+	NLong length = !unfinished || std::filesystem::file_size(file) <= (uintmax_t(16) << 20) ? probedLength : -1;
+	// Zeros after the RIFF chunk are passed over, unread, and so is what
+	// follows them, where ffprobe looks through them for chunks: nothing is
+	// read, and the length is of what is read.
+	const int expected = c.recording == Recording::ZerosAfterRiff ? 0 : probed;
+	if (!expected) length = -1;
+	HNMediaReader hReader = nullptr;
+	const auto opening = std::chrono::steady_clock::now();
+	ASSERT_EQ(NMediaReaderCreateFromFileA(file.c_str(), type, 0, c.sourceFlags, &hReader), 0)
+		<< KitTest::ErrorMessage(NErrorGetLast());
+	const auto opened = std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
+	Held reader(hReader);
+	NLong readerLength = -2;
+	ASSERT_EQ(NMediaReaderGetLength(hReader, &readerLength), 0);
+	EXPECT_NEAR(readerLength, length, 10);
+	ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	int read = 0;
+	NResult end = N_OK;
+	std::ostringstream wrong;
+	for (;;)
+	{
+		HNObject hSample = nullptr;
+		end = sound ? NMediaReaderReadSound(hReader, nullptr, nullptr, &hSample)
+					: NMediaReaderReadImage(hReader, nullptr, nullptr, &hSample);
+		if (end != N_OK || !hSample) break;
+		Held sample(hSample);
+		NInt count = 1;
+		if (sound)
+		{
+			EXPECT_EQ(NSoundBufferGetLength(hSample, &count), 0);
+		}
+		else if (read < c.frames)
+		{
+			Held written(VideoTest::GradientImage(recordedWidth, recordedHeight, read));
+			if (VideoTest::PackedRgb(hSample) != VideoTest::PackedRgb(written.get())) wrong << " " << read;
+		}
+		read += count;
+	}
+	EXPECT_EQ(read, expected);
+	EXPECT_EQ(end, N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+	EXPECT_EQ(wrong.str(), "") << "pictures other than those written";
+	RecordProperty("read", std::to_string(read) + " of ffprobe's " + std::to_string(probed) + ", length " +
+		std::to_string(readerLength) + ", opened in " + std::to_string(opened) + " s");
+	if (sound) return;
+	reader.reset();
+	hReader = nullptr;
+	ASSERT_EQ(NMediaReaderCreateFromFileA(file.c_str(), nmtVideo, 0, c.sourceFlags, &hReader), 0);
+	HNVideoReader hVideoReader = nullptr;
+	const NResult made = NVideoReaderCreateFromMediaReader(hReader, &hVideoReader);
+	if (made < 0) NObjectFree(hReader);
+	if (length < 0)
+	{
+		EXPECT_EQ(made, N_E_FAILED);
+		return;
+	}
+	ASSERT_EQ(made, 0) << KitTest::ErrorMessage(NErrorGetLast());
+	Held videoReader(hVideoReader);
+	NInt count = 0;
+	ASSERT_EQ(NVideoReaderGetFrameCount(hVideoReader, &count), 0);
+	EXPECT_EQ(count, probed);
+	HNImage hFrame = nullptr;
+	ASSERT_EQ(NVideoReaderReadFrame(hVideoReader, count - 1, &hFrame), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	Held frame(hFrame);
+	Held last(VideoTest::GradientImage(recordedWidth, recordedHeight, count - 1));
+	EXPECT_TRUE(frame && VideoTest::PackedRgb(hFrame) == VideoTest::PackedRgb(last.get()));
+}
+
+std::vector<RecordingCase> RecordingCases()
+{
+	constexpr uintmax_t fewZeros = uintmax_t(8) << 20, manyZeros = uintmax_t(4) << 30;
+	const RecordingCase files[] = {{"Exited1", Recording::Exited, 1}, {"Exited2", Recording::Exited, 2},
+		{"Exited3", Recording::Exited, 3}, {"Exited10", Recording::Exited, 10}, {"Exited30", Recording::Exited, 30},
+		{"Exited59", Recording::Exited, 59}, {"Exited60", Recording::Exited, 60}, {"Exited61", Recording::Exited, 61},
+		{"Exited72", Recording::Exited, 72}, {"Exited100", Recording::Exited, 100},
+		{"Killed60", Recording::Killed, 60}, {"Killed100", Recording::Killed, 100},
+		{"StaleSizes", Recording::StaleSizes, 100}, {"RiffBeforeIndex", Recording::RiffBeforeIndex, 100},
+		{"ZerosAfterRiff", Recording::ZerosAfterRiff, 60},
+		{"FinishedClosedBy8MiB", Recording::Finished, 100, fewZeros},
+		{"FinishedClosedBy4GiB", Recording::Finished, 100, manyZeros},
+		{"WaveClosedBy8MiB", Recording::Wave, 0, fewZeros}, {"WaveClosedBy4GiB", Recording::Wave, 0, manyZeros}};
+	return OnBothPaths(files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RecordingApiTest, ::testing::ValuesIn(RecordingCases()),
 	[](const auto &info) {
 		return std::string(info.param.name) + (info.param.sourceFlags == 1u ? "Session" : "Graph");
 	});

@@ -41,6 +41,7 @@ namespace
 
 using ClipPictures::ClipCase;
 using ClipPictures::Path;
+using ClipPictures::ProbedLength;
 using VideoTest::Held;
 
 #define FOUR_SECONDS "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 "
@@ -119,28 +120,6 @@ std::string WithZeros(const std::string &file, uintmax_t tail, const Gaps &gaps 
 	}
 	EXPECT_FALSE(error) << copy << ": " << error.message();
 	return copy;
-}
-
-// Where ffprobe's packets of the file's first stream of the type end, less
-// the first one's time, in 100-ns units; -1 when it gives none.
-NLong ProbedLength(const std::string &file, NMediaType mediaType)
-{
-	const VideoTest::ToolOutput probe = VideoTest::RunTool(std::string("ffprobe -v quiet -select_streams ") +
-		(mediaType == nmtVideo ? "v:0" : "a:0") + " -show_entries packet=pts_time,duration_time -of csv=p=0 '" +
-		file + "'");
-	EXPECT_EQ(probe.status, 0) << file;
-	std::istringstream lines(probe.Text());
-	double first = std::numeric_limits<double>::infinity(), end = -1;
-	for (std::string line; std::getline(lines, line);)
-	{
-		const size_t comma = line.find(',');
-		if (comma == std::string::npos || line.compare(0, 3, "N/A") == 0) continue;
-		const double time = std::strtod(line.c_str(), nullptr);
-		const double duration = std::strtod(line.c_str() + comma + 1, nullptr);
-		first = std::min(first, time);
-		end = std::max(end, time + duration);
-	}
-	return end < 0 ? -1 : std::llround((end - first) * 1e7);
 }
 
 // What this process has read through read() and its kin so far.
@@ -276,6 +255,11 @@ constexpr uint64_t openingBound = uint64_t(256) << 20;
 constexpr uint64_t streamInfoBound = uint64_t(32) << 20;
 constexpr Gaps earlyGaps = {uintmax_t(6) << 20, 2, 10};
 constexpr uint64_t cutOpeningsRead = 2 * streamInfoBound + (uint64_t(8) << 20);
+// A Matroska whose writer reserved space for its index before its
+// clusters (-reserve_index_space): the Void left of it is passed over by its
+// size, where reading its zeros for the end's packets read up to the
+// bound (48 MiB) on each opening.
+constexpr uint64_t reservedIndexRead = uint64_t(16) << 20;
 // Opening a small file takes a fraction of a second, under the sanitizers
 // too; what passes over zeros a step at a time takes minutes.
 constexpr auto openingTime = std::chrono::seconds(20);
@@ -328,6 +312,9 @@ const LargeCase largeCases[] = {
 		false, false},
 	{{{"zeros-early.ts", H264_BFRAMES "-g 25"}, nmtVideo, 0, earlyGaps}, true, true, false,
 		cutOpeningsRead},
+	{{{"reserved-index.mkv", FOUR_SECONDS FOUR_SECONDS_SOUND "-c:v libx264 -pix_fmt yuv420p -bf 2 -c:a pcm_s16le "
+								 "-reserve_index_space 64000000"}},
+		true, true, false, reservedIndexRead},
 };
 
 using LargeRow = std::tuple<Path, LargeCase>;

@@ -393,88 +393,175 @@ std::string CaseName(const ::testing::TestParamInfo<Case> &info)
 INSTANTIATE_TEST_SUITE_P(Clips, VideoReaderFrameRuleTest,
 	::testing::Combine(::testing::ValuesIn(ClipPictures::paths), ::testing::ValuesIn(RuleCases())), CaseName);
 
-// A copy of a recording taken while it is written: its head states the
-// 10 s it was told to record, its one whole cluster the first pictures.
-// The count is the head's; a frame within the pictures is ffmpeg's
-// picture, a frame past them fails, saying the file is cut short, read in a
-// fresh reader or after the frames before it, on both paths; so does the
-// media reader set past them.
-const ClipCase &RecordingUnderWay()
+// Matroska written to a pipe, whose segment its writer never sized, beside
+// the same written to a file: whole at 25 and 29.97 pictures a second; a
+// copy capped past the end of its source, a variable-rate recording whose
+// picture stopped changing and a stream-copy trim, each stating a duration
+// (the -t it was told to record, or its source's) that its pictures do
+// not reach or run past; a copy of a recording taken between two of its
+// clusters, which nothing in it tells from a whole file; and copies cut
+// inside a cluster (and a file's between two), which their sizes show
+// cut.  On both paths the media reader hands out ffprobe's pictures, then
+// ends as a whole file does, or with -92 where the file shows its cut; the
+// video reader counts the frame slots of ffprobe's pictures (the rule's
+// count, from their times), its last frame is the rule's picture, and the
+// frame after it is out of range (-12).
+#define TEN_SECONDS(rate) \
+	"-f lavfi -i testsrc2=size=160x120:rate=" rate " -f lavfi -i sine=sample_rate=48000 -t 10 " \
+	"-c:v libx264 -pix_fmt yuv420p -c:a aac "
+#define SOURCE(seconds) \
+	"-f lavfi -i testsrc2=size=160x120:rate=25:duration=" seconds " -f lavfi -i sine=sample_rate=48000:duration=" \
+	seconds " -c:v libx264 -pix_fmt yuv420p -c:a aac"
+#define TO_PIPE "-f matroska - "
+// What make makes written to a file (a temporary one, which only the open
+// file descriptor 3 keeps), then the command that follows.
+#define ON_FD3(make) \
+	"-version > /dev/null && f=$(mktemp) && ffmpeg -v error -nostdin -y " make " -f matroska \"$f\" && " \
+	"exec 3< \"$f\" && rm \"$f\" && "
+// A python3 program (standard input to standard output, no single quote)
+// that keeps the first 60 per cent of the bytes.
+#define CUT_INSIDE \
+	"'import sys; d = sys.stdin.buffer.read(); sys.stdout.buffer.write(d[:len(d) * 6 // 10])' "
+
+struct PipeCase
 {
-	static const std::string make = "-f lavfi -i testsrc2=size=160x120:rate=25 -t 10 -c:v libx264 -pix_fmt yuv420p "
-									"-f matroska - | python3 -c '" + std::string(ClipPictures::keepWholeClusters) + "' - 1 >";
-	static const ClipCase clipCase{"recording-under-way.mkv", make.c_str()};
-	return clipCase;
+	const char *name;
+	ClipCase clip;
+	int pictures; // ffprobe's, where the file is whole; 0 for cut copies
+	bool showsCut = false; // an element's size runs past the file's end
+};
+
+const std::string keepTwoClusters = "'" + std::string(ClipPictures::keepWholeClusters) + "' - 2 ";
+const std::string pipeCopiedBetweenClusters = TEN_SECONDS("25") TO_PIPE "| python3 -c " + keepTwoClusters + ">";
+const std::string fileCopiedBetweenClusters = ON_FD3(TEN_SECONDS("25")) "python3 -c " + keepTwoClusters + "<&3 >";
+
+const PipeCase pipeCases[] = {
+	{"PipeWhole25", {"pipe-whole-25.mkv", TEN_SECONDS("25") TO_PIPE ">"}, 250},
+	{"PipeWhole2997", {"pipe-whole-2997.mkv", TEN_SECONDS("30000/1001") TO_PIPE ">"}, 300},
+	{"FileWhole25", {"file-whole-25.mkv", TEN_SECONDS("25")}, 250},
+	{"PipeCapped", {"pipe-capped.mkv", SOURCE("4"), "", "-t 10 -c copy " TO_PIPE ">"}, 100},
+	{"PipeVariableRate",
+		{"pipe-variable-rate.mkv", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=8,tpad=stop_mode=clone:"
+								   "stop_duration=2 -vf mpdecimate -fps_mode vfr -t 10 -c:v libx264 -pix_fmt yuv420p "
+			TO_PIPE ">"},
+		200},
+	// Its source a file, whose duration the copy states.
+	{"PipeTrimmed",
+		{"pipe-trimmed.mkv", ON_FD3(SOURCE("10.02")) "ffmpeg -v error -nostdin -y -i /dev/fd/3 -c copy -frames:v 100 "
+			TO_PIPE ">"},
+		100},
+	{"PipeCopiedBetweenClusters", {"pipe-copied-between-clusters.mkv", pipeCopiedBetweenClusters.c_str()}, 0},
+	{"PipeCutInsideCluster", {"pipe-cut-inside-cluster.mkv", TEN_SECONDS("25") TO_PIPE "| python3 -c " CUT_INSIDE ">"},
+		0, true},
+	{"FileCopiedBetweenClusters", {"file-copied-between-clusters.mkv", fileCopiedBetweenClusters.c_str()}, 0, true},
+	{"FileCutInsideCluster",
+		{"file-cut-inside-cluster.mkv", ON_FD3(TEN_SECONDS("25")) "python3 -c " CUT_INSIDE "<&3 >"}, 0, true},
+};
+
+#undef CUT_INSIDE
+#undef ON_FD3
+#undef TO_PIPE
+#undef SOURCE
+#undef TEN_SECONDS
+
+struct PipeRow
+{
+	const PipeCase *file;
+	Path path;
+};
+
+void PrintTo(const PipeRow &row, std::ostream *os)
+{
+	*os << row.file->name << " through the " << row.path.name;
 }
 
-class VideoReaderRecordingTest : public ::testing::TestWithParam<Path>
+class MatroskaPipeApiTest : public ::testing::TestWithParam<PipeRow>
 {
 };
 
-TEST_P(VideoReaderRecordingTest, FramesPastItsPicturesFailAsCutShort)
+TEST_P(MatroskaPipeApiTest, CountsAndEndsAsTheFileHoldsIt)
 {
-	const Path &path = GetParam();
-	const Clip &clip = ClipPictures::MadeClip(RecordingUnderWay());
-	const auto pictures = NInt(clip.times.size());
-	ASSERT_GT(pictures, 2) << clip.path;
-	ASSERT_LT(pictures, 100) << clip.path;
-	const VideoTest::ToolOutput stated =
-		VideoTest::RunTool("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + clip.path + "'");
-	ASSERT_EQ(stated.status, 0);
-	const auto statedFrames = NInt(std::lround(std::strtod(stated.Text().c_str(), nullptr) * 25));
-	EXPECT_EQ(statedFrames, 250);
+	const PipeCase &c = *GetParam().file;
+	const NUInt32 sourceFlags = GetParam().path.sourceFlags;
+	const Clip &clip = ClipPictures::MadeClip(c.clip);
+	ASSERT_FALSE(clip.times.empty()) << c.clip.name;
+	const auto probed = NInt(clip.times.size());
+	if (c.pictures)
+	{
+		EXPECT_EQ(probed, c.pictures);
+	}
+	{
+		Held mediaReader = ClipPictures::OpenVideo(clip.path, sourceFlags);
+		ASSERT_TRUE(mediaReader);
+		ASSERT_EQ(NMediaReaderStart(mediaReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
+		NInt pictures = 0;
+		NResult end = N_OK;
+		for (;;)
+		{
+			HNImage hImage = nullptr;
+			end = NMediaReaderReadImage(mediaReader, nullptr, nullptr, &hImage);
+			if (end != N_OK || !hImage) break;
+			Held image(hImage);
+			++pictures;
+		}
+		EXPECT_EQ(pictures, probed);
+		if (c.showsCut)
+		{
+			EXPECT_EQ(end, N_E_COM);
+			EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), ClipPictures::cutShort);
+		}
+		else
+		{
+			EXPECT_EQ(end, N_OK) << KitTest::ErrorMessage(NErrorGetLast());
+		}
+	}
+	// A fresh video reader for each frame, as the first it reads.
 	const auto open = [&]
 	{
-		Held mediaReader = ClipPictures::OpenVideo(clip.path, path.sourceFlags);
+		Held mediaReader = ClipPictures::OpenVideo(clip.path, sourceFlags);
 		HNVideoReader hReader = nullptr;
 		EXPECT_EQ(NVideoReaderCreateFromMediaReader(mediaReader, &hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
 		if (hReader) mediaReader.release();
 		return Held(hReader);
 	};
-	// Each frame: its picture, or the failure.
-	const auto check = [&](HNVideoReader hReader, NInt index, const char *how)
+	Held reader = open();
+	ASSERT_TRUE(reader);
+	NInt count = 0;
+	NDouble rate = 0;
+	ASSERT_EQ(NVideoReaderGetFrameCount(reader, &count), 0);
+	ASSERT_EQ(NVideoReaderGetFrameRate(reader, &rate), 0);
+	const RuleFrames rule = ByRule(clip, FrameDurationOf(rate));
+	EXPECT_EQ(count, rule.count) << "ffprobe's pictures: " << probed;
+	for (NInt index : {count - 1, count - 2, NInt(0)})
 	{
+		if (index < 0 || index >= rule.count) continue;
+		Held alone = open();
+		ASSERT_TRUE(alone);
 		HNImage hFrame = nullptr;
-		const NResult result = NVideoReaderReadFrame(hReader, index, &hFrame);
+		ASSERT_EQ(NVideoReaderReadFrame(alone, index, &hFrame), 0)
+			<< index << ": " << KitTest::ErrorMessage(NErrorGetLast());
 		Held frame(hFrame);
-		if (index < pictures)
-		{
-			EXPECT_EQ(result, 0) << how << " frame " << index << ": " << KitTest::ErrorMessage(NErrorGetLast());
-			EXPECT_TRUE(frame && ClipPictures::HoldsPicture(clip, size_t(index), hFrame)) << how << " frame " << index;
-			return;
-		}
-		EXPECT_EQ(result, N_E_COM) << how << " frame " << index;
-		EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), ClipPictures::cutShort) << how << " frame " << index;
-		EXPECT_FALSE(frame) << how << " frame " << index;
-	};
-	{
-		Held reader = open();
-		ASSERT_TRUE(reader);
-		NInt count = 0;
-		ASSERT_EQ(NVideoReaderGetFrameCount(reader, &count), 0);
-		EXPECT_EQ(count, statedFrames);
-		for (NInt index : {pictures - 2, pictures - 1, pictures, pictures - 1, pictures + 1, 0})
-			check(reader, index, "in turn");
+		EXPECT_TRUE(frame && ClipPictures::HoldsPicture(clip, rule.pictures[size_t(index)], hFrame))
+			<< "frame " << index;
 	}
-	for (NInt index : {0, pictures / 2, pictures - 1, pictures, NInt(30), NInt(100), statedFrames - 1})
-	{
-		Held reader = open();
-		ASSERT_TRUE(reader);
-		check(reader, index, "alone");
-	}
-	Held mediaReader = ClipPictures::OpenVideo(clip.path, path.sourceFlags);
-	ASSERT_EQ(NMediaReaderSetPosition(mediaReader, NLong(pictures + 25) * ClipPictures::pictureDuration), 0)
-		<< KitTest::ErrorMessage(NErrorGetLast());
-	ASSERT_EQ(NMediaReaderStart(mediaReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
-	HNImage hImage = nullptr;
-	EXPECT_EQ(NMediaReaderReadImage(mediaReader, nullptr, nullptr, &hImage), N_E_COM);
-	EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), ClipPictures::cutShort);
-	Held image(hImage);
-	EXPECT_FALSE(image);
+	HNImage hFrame = nullptr;
+	EXPECT_EQ(NVideoReaderReadFrame(reader, count, &hFrame), N_E_ARGUMENT_OUT_OF_RANGE);
+	Held past(hFrame);
+	EXPECT_FALSE(past);
+	RecordProperty("pictures", std::to_string(probed) + " (ffprobe), count " + std::to_string(count) + ", rule " +
+		std::to_string(rule.count));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, VideoReaderRecordingTest, ::testing::ValuesIn(ClipPictures::paths),
-	[](const auto &info) { return std::string(info.param.name); });
+std::vector<PipeRow> PipeRows()
+{
+	std::vector<PipeRow> rows;
+	for (const PipeCase &file : pipeCases)
+		for (const Path &path : ClipPictures::paths) rows.push_back({&file, path});
+	return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MatroskaPipeApiTest, ::testing::ValuesIn(PipeRows()),
+	[](const auto &info) { return std::string(info.param.file->name) + "_" + info.param.path.name; });
 
 }
 

@@ -69,11 +69,7 @@
    it holds more than it does: an index, a RIFF size of any RIFF form
    (RIFX, RF64's and BW64's ds64 sizes, Wave64), an AIFF or AIFF-C FORM or
    'SSND' size, an AU header's data size, a CAF 'data' size, the file size
-   an FLV's onMetaData gives, a Matroska size past its end, the duration
-   the head of a Matroska recording under way states (its segment not yet
-   sized, its clusters whole: a copy taken while it is written, or a
-   recording that stopped) that its blocks end before (the packets of its
-   end read again as for the length, within the same bound), or a count of
+   an FLV's onMetaData gives, a Matroska size past its end, or a count of
    samples that the stream falls short of: a FLAC file's STREAMINFO total
    or an MP3's Xing, Info or VBRI frame count, less one frame for an MP3,
    as writers differ on whether the count takes in the frame that holds
@@ -97,11 +93,23 @@
    before the first whole one; a Matroska that ends before its first
    cluster though its segment runs past the end or its head states a
    duration) is refused with -92 and the same "The file
-   is cut short: ..." on both paths when the reader is made.  Bytes after a RIFF file's RIFF chunk are passed over, unread
-   (an AVI's further RIFF parts are read), and so are bytes between
-   packets that hold none (zeros closing or within an MPEG-TS) up to the
-   bound below: what the file and its decoders still hold before them is
-   handed out.
+   is cut short: ..." on both paths when the reader is made.  A Matroska
+   whose segment its writer never sized (written to a pipe, or a recording
+   under way) shows a cut only by a cluster or other element whose size
+   runs past the file's end: one that ends between two clusters cannot be
+   told from a whole file that holds less than the duration its head
+   states (a source that ended first, a picture that stopped changing, a
+   trim), and is read as a whole file: its pictures, a length that is
+   theirs (below) and the end with success, never -92 on a guess that it
+   was cut.
+   Chunks after a RIFF file's RIFF chunk are read as the file's (the
+   pictures of a recording that ended before its writer sized its RIFF
+   chunk, an index after a RIFF size that stops before it, an AVI's further
+   RIFF parts); from the first bytes after it that hold no chunk (zeros a
+   recorder pre-allocated, binary bytes a tool appended) the file is passed
+   over, unread, whatever their size.  So are bytes between packets that
+   hold none (zeros closing or within an MPEG-TS) up to the bound below:
+   what the file and its decoders still hold before them is handed out.
 
    Length.  GetLength of a file is where its last picture or sound ends,
    in the reader's own time (which starts at the file's first picture or
@@ -112,15 +120,20 @@
    the length its container states (less the start where the container
    counts from its own zero: Matroska, MP4, FLV), or, where it states none
    or one a writer could not complete (Matroska, AVI or FLV written to a
-   pipe, an AVI whose recording stopped before its index, any FLV) or where
+   pipe, an AVI whose recording stopped before its index, any FLV; a
+   Matroska whose segment is unsized states the duration its writer was
+   told to record) or where
    the length is only guessed from packet times (MPEG-PS, MPEG-TS), where
    the file's packets end, a last picture without a time ending one frame
-   after the one before.  A reader of a file's pictures alone (mediaTypes
+   after the one before.  A length counts only packets the reader reads, none
+   among bytes it passes over (after a RIFF chunk, above).  A reader of a file's pictures alone (mediaTypes
    video) has the pictures' length: where its last picture ends, though the
    file's sound runs on after it.  Those packets are looked for in a bounded part of
    the file, so that a file of any size, whatever its bytes, opens in about
    the time and memory of a small one: zeros closing the file (a recorder's
-   pre-allocated file) are passed over up to 64 MiB, and the packets of at
+   pre-allocated file) are passed over up to 64 MiB, a Matroska's Void
+   elements (space its writer reserved for its index) by their size,
+   unread, and the packets of at
    most the last 16 MiB before them are read, without decoding (of the
    whole file where it holds no more; of a larger one only in MPEG-PS,
    MPEG-TS, Matroska and FLV, whose packets carry their times wherever the

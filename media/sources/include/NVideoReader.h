@@ -33,7 +33,10 @@
    before): a frame past the end of its last picture fails as the media
    reader's read there does, with -92 "The file is cut short: ...", in
    whatever order frames are read, while the frames within its pictures
-   read as in a whole file.  The rate is the media
+   read as in a whole file.  A Matroska whose segment is unsized (written
+   to a pipe, a copy of a recording taken between two of its clusters) is
+   counted by its pictures, whatever duration its head states: no frame
+   lies past them, and its last frame is its last picture.  The rate is the media
    reader's current video format's; a format without a usable rate counts
    as 30 frames a second.  The filter graph gives a rate as the nearest
    fraction with a denominator up to 9 (29.97 as 30/1, 59.94 as 539/9), so

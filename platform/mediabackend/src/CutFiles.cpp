@@ -2,8 +2,7 @@
 // file still being written, a file truncated while it is read) as it ends a
 // whole one.  Where the file says how much it holds (an index listing its
 // samples, the sizes of a RIFF file's data or of a Matroska segment and its
-// elements, the duration a Matroska file whose segment its writer had not
-// yet sized states, the sample data's size in AIFF, AU and CAF, the file size an
+// elements, the sample data's size in AIFF, AU and CAF, the file size an
 // FLV's onMetaData gives, the samples a FLAC file's STREAMINFO counts, the
 // frames an MP3's Xing, Info or VBRI header counts) the two are told apart
 // at its end; a file that says nothing of its length (MPEG-TS, Matroska or
@@ -116,6 +115,48 @@ bool TopLevel(uint32_t id)
 	}
 }
 
+bool SegmentUnsized(const std::string &fileName)
+{
+	FILE *file = std::fopen(fileName.c_str(), "rb");
+	if (!file) return false;
+	Element segment;
+	const bool unsized = ReadSegment(file, segment) && !segment.sized;
+	std::fclose(file);
+	return unsized;
+}
+
+uint64_t EntryPastVoid(const std::string &fileName, uint64_t at)
+{
+	constexpr uint32_t voidId = 0xEC, clusterId = 0x1F43B675;
+	FILE *file = std::fopen(fileName.c_str(), "rb");
+	if (!file) return at;
+	// The walk reads an element's head at a time, not a block.
+	char buffer[64];
+	std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
+	uint64_t entry = at;
+	Element segment, element;
+	bool inVoid = false;
+	if (ReadSegment(file, segment))
+	{
+		uint64_t next = segment.body;
+		for (int elements = 0; elements < walkedEntries && ReadElement(file, next, element) && TopLevel(element.id) &&
+			 element.sized;
+			 ++elements, next = element.body + element.size)
+		{
+			if (inVoid && element.id == clusterId)
+			{
+				entry = next + 4;
+				break;
+			}
+			const bool holdsAt = element.body + element.size > at;
+			if (holdsAt && !inVoid && element.id != voidId) break;
+			inVoid = inVoid || holdsAt;
+		}
+	}
+	std::fclose(file);
+	return entry;
+}
+
 }
 
 namespace
@@ -190,6 +231,15 @@ struct SegmentEnd
 	bool elementsWhole = false;
 	bool clusters = false; // among those elements
 	bool statesDuration = false; // its Info does
+
+	// Such a segment that holds no cluster though its Info states a
+	// duration: a copy of a recording taken before its first cluster.  One
+	// that holds clusters shows no cut: a copy taken between two clusters
+	// cannot be told from a whole file written to a pipe (whose stated
+	// duration is what its writer was told to record, ffmpeg's -t, which a
+	// source that ends first, a picture that stops changing or a trim
+	// never reaches), and is read as a whole file.
+	bool HeadOnly() const { return elementsWhole && !clusters && statesDuration; }
 };
 
 SegmentEnd MatroskaSegmentEnd(FILE *file, uint64_t fileSize)
@@ -229,25 +279,6 @@ SegmentEnd MatroskaSegmentEnd(const std::string &fileName, uint64_t fileSize)
 	const SegmentEnd end = MatroskaSegmentEnd(file, fileSize);
 	std::fclose(file);
 	return end;
-}
-
-// Whether a Matroska file whose elements are whole but whose segment was
-// never sized ends before the duration its Info states: it holds less than
-// its writer meant to write, as a copy of a recording under way does.
-// Where the packets end is read as the length is where the container
-// states none; the two agree to the container's time unit (rounded on
-// both sides) in a whole file.
-bool MatroskaDurationUnreached(const AVFormatContext &context, const std::string &fileName, const SegmentEnd &end)
-{
-	if (!end.elementsWhole || !end.statesDuration) return false;
-	const int64_t stated = StatedLength(context);
-	if (stated <= 0) return false;
-	if (!end.clusters) return true;
-	int64_t unit = 0;
-	for (unsigned i = 0; i < context.nb_streams; ++i)
-		unit = std::max(unit, DurationOf(1, context.streams[i]->time_base));
-	const int64_t packetsEnd = TailPacketsEnd(fileName, context);
-	return packetsEnd >= 0 && packetsEnd + 2 * unit < stated;
 }
 
 // Whether the chunks from at on (tags of 4 bytes, sizes of sizeBytes)
@@ -597,8 +628,7 @@ bool HeadCutShort(const std::string &fileName)
 	// or that ends before its first cluster though it states how long it
 	// lasts: a recording copied before its first pictures.
 	const bool cut = BoxesCutShort(file, fileSize) || FlacBlocksCutShort(file, fileSize) ||
-		Mp3HeadCutShort(file, fileSize) || segmentEnd.pastEnd ||
-		(segmentEnd.elementsWhole && !segmentEnd.clusters && segmentEnd.statesDuration);
+		Mp3HeadCutShort(file, fileSize) || segmentEnd.pastEnd || segmentEnd.HeadOnly();
 	std::fclose(file);
 	return cut;
 }
@@ -612,7 +642,7 @@ bool CutShort(const AVFormatContext *context, const FilePackets &packets)
 	if (const double stated = FlvStatedSize(fileName); stated >= 0) return stated > static_cast<double>(fileSize);
 	const SegmentEnd segmentEnd = MatroskaSegmentEnd(fileName, static_cast<uint64_t>(fileSize));
 	return IndexPastEnd(context, fileSize) || RiffDataPastEnd(fileName) || segmentEnd.pastEnd ||
-		MatroskaDurationUnreached(*context, fileName, segmentEnd) ||
+		segmentEnd.HeadOnly() ||
 		SoundDataPastEnd(fileName, static_cast<uint64_t>(fileSize)) || SamplesShort(*context, packets, fileName);
 }
 

@@ -301,7 +301,12 @@ int64_t TailEnd(const std::string &fileName, const AVFormatContext &first, std::
 	ends.assign(first.nb_streams, -1);
 	const Descriptor file(fileName);
 	if (file.Get() < 0) return -1;
-	const off_t size = lseek(file.Get(), 0, SEEK_END);
+	off_t size = lseek(file.Get(), 0, SEEK_END);
+	// Where the file was opened as its first bytes only (a RIFF file that
+	// bytes holding no chunk follow), its end is theirs: the length is of
+	// what the reader reads.
+	if (const int64_t shown = first.pb ? avio_size(first.pb) : -1; shown >= 0 && shown < size)
+		size = static_cast<off_t>(shown);
 	const int64_t dataEnd = size > 0 ? DataEnd(file, size) : -1;
 	if (dataEnd <= 0) return -1;
 	if (dataEnd > tailBytes && !TimedAnywhere(first)) return -1;
@@ -315,6 +320,8 @@ int64_t TailEnd(const std::string &fileName, const AVFormatContext &first, std::
 	for (int64_t window = tailFirstBytes;; window *= 2)
 	{
 		int64_t from = TimedAnywhere(first) ? std::max<int64_t>(0, dataEnd - window) : 0;
+		if (from > 0 && Named(first, "matroska,webm"))
+			from = static_cast<int64_t>(Matroska::EntryPastVoid(fileName, static_cast<uint64_t>(from)));
 		if (from > 0 && Named(first, "flv"))
 		{
 			from = FlvTagStart(file, dataEnd, from);
@@ -397,30 +404,25 @@ std::vector<int64_t> StatedEnds(const AVFormatContext &context)
 
 }
 
-int64_t StatedLength(const AVFormatContext &context)
-{
-	const int64_t stated = context.duration == AV_NOPTS_VALUE ? -1 : DurationOf(context.duration, AV_TIME_BASE_Q);
-	return stated > 0 ? FromStart(context, stated) : -1;
-}
-
-int64_t TailPacketsEnd(const std::string &fileName, const AVFormatContext &context)
-{
-	std::vector<int64_t> ends;
-	return TailEnd(fileName, context, ends);
-}
-
 int64_t FileLength(const std::string &fileName, const AVFormatContext &context, std::vector<int64_t> *streamEnds)
 {
 	const int64_t stated = context.duration == AV_NOPTS_VALUE ? -1 : DurationOf(context.duration, AV_TIME_BASE_Q);
 	const bool guessed = context.duration_estimation_method == AVFMT_DURATION_FROM_PTS;
 	// FLV states the end of its last tag's decode time where it was written
-	// to a pipe, and what its writer chose otherwise.
+	// to a pipe, and what its writer chose otherwise; a Matroska whose
+	// segment its writer never sized (written to a pipe, a recording under
+	// way) the duration it was told to record (ffmpeg's -t), which a source
+	// that ends first, a picture that stops changing (a variable rate) or
+	// a trim never reaches, and which its pictures' own durations may run
+	// past.  Their packets say where they end; what they state stands where
+	// the packets cannot be read for it.
 	const bool flv = Named(context, "flv");
+	const bool unsizedMatroska = Named(context, "matroska,webm") && Matroska::SegmentUnsized(fileName);
 	std::vector<int64_t> tailEnds;
 	int64_t length;
 	bool tailRead = false;
-	if (stated > 0 && !guessed && !flv && context.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
-		!AviIndexMissing(context))
+	if (stated > 0 && !guessed && !flv && !unsizedMatroska &&
+		context.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE && !AviIndexMissing(context))
 	{
 		length = FromStart(context, stated);
 	}
@@ -429,7 +431,7 @@ int64_t FileLength(const std::string &fileName, const AVFormatContext &context, 
 		const int64_t end = TailEnd(fileName, context, tailEnds);
 		tailRead = true;
 		if (guessed) length = std::max(stated, end);
-		else if (flv && end < 0 && stated > 0) length = FromStart(context, stated);
+		else if ((flv || unsizedMatroska) && end < 0 && stated > 0) length = FromStart(context, stated);
 		else length = end;
 	}
 	if (!streamEnds) return length;

@@ -79,9 +79,9 @@ int64_t DurationOf(int64_t value, AVRational base);
 constexpr int64_t openingBytes = int64_t(32) << 20;
 // False for a RIFF file (WAVE, AVI) with a tag or header chunk larger than
 // the whole file; true for every other file.  shown is where libavformat is
-// to see the file end: at the end of a RIFF chunk that holds all its chunks
-// and that other bytes follow (other than a further RIFF part of an AVI),
-// else 0, the whole file.  Looks at a bounded part of any file.
+// to see the file end: where the first bytes after the RIFF chunk (and the
+// chunks that follow it) that hold no chunk begin, else 0, the whole file.
+// Looks at a bounded part of any file.
 bool RiffChunksFit(const std::string &fileName, uint64_t &shown);
 // Whether a file is RIFX, the big-endian RIFF form: its samples too are
 // big-endian, though libavformat names them by the WAVE codecs.
@@ -109,6 +109,20 @@ bool ReadElement(FILE *file, uint64_t at, Element &element);
 bool ReadSegment(FILE *file, Element &segment);
 // Whether id is of an element a Matroska segment holds at its top level.
 bool TopLevel(uint32_t id);
+// Whether a Matroska (or WebM) file's segment has an unknown size: its
+// writer could not go back to size it (a pipe) or had not yet (a recording
+// under way), nor so to state the duration it wrote.
+bool SegmentUnsized(const std::string &fileName);
+// Where libavformat, having read the file's head, is to read on from to
+// read the file from byte at on: at, or where at lies within a top-level
+// Void (space a writer reserved, its index's or another element's), just
+// after the ID of the first cluster after it.  Its demuxer looks for the
+// next element through the Void's zeros a byte at a time, back from the
+// last element it knows (before the Void), so that entering within it
+// reads the whole Void; the demuxer that read the head stands after a
+// cluster's ID, and reads a cluster's size next.  at where no cluster
+// follows the Void within a bounded walk of the top level.
+uint64_t EntryPastVoid(const std::string &fileName, uint64_t at);
 }
 // Blocks a Matroska file times before its zero: a cluster's time cannot be
 // negative but a block's offset from it can, and libavformat leaves such a
@@ -161,10 +175,10 @@ bool HeadCutShort(const std::string &fileName);
 int ReadPacket(AVFormatContext *context, AVPacket *packet);
 // The name of the file OpenFile opened a context on; empty for any other.
 std::string FileNameOf(const AVFormatContext &context);
-// Opens a file with the "file" protocol only (a RIFF file that other bytes
-// follow up to the end of its RIFF chunk, RiffChunksFit's shown, as if that
-// were the file's end) and reads its stream info; EPIPE for a file cut short
-// that cannot be read without what it lost.
+// Opens a file with the "file" protocol only (a RIFF file that bytes
+// holding no chunk follow up to where they begin, RiffChunksFit's shown, as
+// if that were the file's end) and reads its stream info; EPIPE for a file
+// cut short that cannot be read without what it lost.
 int OpenFile(const std::string &fileName, AVFormatContext **context);
 // The length of an open file (100-ns units from its first picture or
 // sound; -1 unknown): the end of its last picture or sound.  A length the
@@ -173,10 +187,14 @@ int OpenFile(const std::string &fileName, AVFormatContext **context);
 // packet times (MPEG-PS, MPEG-TS) misses the last pictures where they have
 // no time, and one it guessed from the bit rate, or none, an AVI's header
 // without the index written with it (Matroska, AVI or FLV written to a
-// pipe, a recording stopped before its index) and any FLV's is no length:
-// the packets of the file's end, read again without decoding, say where
-// they end.  That read is bounded whatever the file: zeros closing the file
-// are passed over up to 64 MiB, and the packets of at most the last 16 MiB
+// pipe, a recording stopped before its index), any FLV's and that of a
+// Matroska whose segment is unsized (the duration its writer was told to
+// record) is no length: the packets of the file's end (of what the file was
+// opened up to), read again without decoding, say where they end, and
+// FLV's or that Matroska's stated one stands where they cannot be read.
+// That read is bounded whatever the file: zeros closing the file are
+// passed over up to 64 MiB (a Matroska's Void by its size, unread), and the
+// packets of at most the last 16 MiB
 // before them are read (of the whole file where it holds no more, else only
 // of containers that time their packets wherever they are entered: MPEG-PS,
 // MPEG-TS, Matroska, FLV); beyond that the length is unknown.  A packet's
@@ -190,13 +208,6 @@ int OpenFile(const std::string &fileName, AVFormatContext **context);
 // file's where a stream's end is not known).
 int64_t FileLength(const std::string &fileName, const AVFormatContext &context,
 	std::vector<int64_t> *streamEnds = nullptr);
-// The length an open file's container states, less the file's start where
-// it counts from the container's zero (as FileLength believes it); -1 where
-// it states none.
-int64_t StatedLength(const AVFormatContext &context);
-// Where the packets of an open file's end end (FileLength's bounded read of
-// its tail, in the same time); -1 where that finds none or cannot say.
-int64_t TailPacketsEnd(const std::string &fileName, const AVFormatContext &context);
 bool DescribeStream(const AVStream *stream, StreamInfo &info);
 // The file's length and streams, each stream's end among them (FileLength).
 FileInfo DescribeFile(const std::string &fileName, const AVFormatContext &context);

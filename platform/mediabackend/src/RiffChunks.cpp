@@ -105,18 +105,29 @@ bool ReadWhole(const unsigned char *tag)
 	return IsTag(tag, "LIST") || IsTag(tag, "list") || IsTag(tag, "bext");
 }
 
+// Whether 4 bytes can be a chunk's tag: a RIFF tag is 4 printable ASCII
+// characters ('00dc', 'idx1', 'JUNK', 'RIFF'); zeros and other binary
+// bytes are none.
+bool NamesChunk(const unsigned char *tag)
+{
+	return std::all_of(tag, tag + 4, [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 // The chunks from at up to end, and those of the lists among them.  The
 // sound and picture data ('data', the 'movi' list, further 'RIFF' parts)
 // is read a packet at a time, so it may declare any size: when it runs past
 // the end of the file (a recording cut off, a stream), nothing after it is
 // looked at, and dataPastEnd tells whether it declared a size (a writer
 // that could not go back leaves all ones, or 0, which libavformat reads to
-// the end of the file).  A RIFF chunk whose chunks all end within it and
-// that some other bytes follow (a recorder's pre-allocated zeros, a trailer
-// a download tool or a script appended) ends what libavformat is given of
-// the file (shown): nothing after it is looked at, by the walk or by
-// libavformat.  Where bytes after it are given (the chunks ran past it, a
-// further 'RIFF' part of an AVI follows), they need not be chunks: where
+// the end of the file).  Chunks after the RIFF chunk are the file's too: a
+// recording that ended before its writer sized the RIFF chunk (the sizes
+// its headers were written with, the pictures after them), or an index
+// after a RIFF size that stops before it; they are walked and given to
+// libavformat.  From the first bytes after the RIFF chunk that hold no
+// chunk (a recorder's pre-allocated zeros, binary bytes a tool appended)
+// libavformat is given nothing more (shown): neither the walk nor
+// libavformat looks at them, however many there are.  Bytes after the
+// RIFF chunk that do name a chunk need not be one (a line of text): where
 // they declare more than the file, libavformat stops looking for chunks,
 // and so does the walk, unless they name a chunk it would read whole.
 struct Walk
@@ -133,21 +144,15 @@ struct Walk
 bool Walk::ChunksFit(uint64_t at, uint64_t end, int depth)
 {
 	unsigned char header[12];
-	bool withinRiff = depth == 0; // the top chunks so far end within the RIFF chunk
 	while (at + 8 <= end)
 	{
-		if (withinRiff && at >= riffEnd)
-		{
-			withinRiff = false;
-			if (riffEnd < fileSize && reader.Read(riffEnd, header, 4) && !IsTag(header, "RIFF"))
-			{
-				shown = riffEnd;
-				return true;
-			}
-		}
 		if (!reader.Read(at, header, 8)) break;
+		if (depth == 0 && at >= riffEnd && !NamesChunk(header))
+		{
+			shown = at;
+			return true;
+		}
 		const uint64_t size = form.ChunkSize(header), body = at + 8;
-		if (withinRiff && (body > riffEnd || size > riffEnd - body)) withinRiff = false;
 		const bool list = IsTag(header, "LIST") && (size >= 4 || size == 0) && reader.Read(body, header + 8, 4);
 		const bool payload = IsTag(header, "data") || IsTag(header, "RIFF") || (list && IsTag(header + 8, "movi"));
 		if (payload && size == 0) return true;

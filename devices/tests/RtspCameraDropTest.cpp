@@ -5,24 +5,12 @@
 // start while the camera refuses fails with a reason, and one after it
 // serves again captures: a start never succeeds on a session that is gone.
 
-#include "ConfiguredCameraFixture.h"
+#include "RtspCameraFixture.h"
 
-#include <CameraWait.h>
-#include <KitLoopback.h>
+#include <KitFfmpeg.h>
 #include <KitOwned.h>
-#include <KitServer.h>
-#include <KitTest.h>
-#include <NErrors.h>
-#include <VgxCisco.h>
-#include <VgxMedia.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <mutex>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,72 +21,13 @@ namespace RtspCameraDropCases
 namespace
 {
 
-using ConfiguredCameras::added;
+using ConfiguredCameras::CountChange;
+using ConfiguredCameras::Object;
+using RtspCameras::CameraKind;
+using RtspCameras::Reports;
 using Clock = std::chrono::steady_clock;
 
-// A camera kind: its module and the scripted camera it is plugged over.
-struct CameraKind
-{
-	const char *name;
-	HNModule (*moduleOf)();
-	const char16_t *fileName;
-	const char *iniName;
-	bool cisco;
-};
-
-void PrintTo(const CameraKind &kind, std::ostream *os)
-{
-	*os << kind.name;
-}
-
-const CameraKind kinds[] = {
-	{"Cisco", VgxCiscoModuleOf, u"VgxCisco", "VgxCisco.ini", true},
-	{"MediaUrl", VgxMediaModuleOf, u"VgxMedia", "VgxMedia.ini", false},
-};
-
-// What the error-report callbacks heard: each code with its message.
-std::mutex reportsLock;
-std::vector<std::string> reports;
-
-void Heard(NResult code, void *)
-{
-	const std::string heard = std::to_string(code) + " " + KitTest::ErrorMessage(NErrorGetLast());
-	std::lock_guard<std::mutex> guard(reportsLock);
-	reports.push_back(heard);
-}
-
-std::vector<std::string> Reports()
-{
-	std::lock_guard<std::mutex> guard(reportsLock);
-	return reports;
-}
-
-int changes = 0;
-NResult CountChange(NModuleDeviceHandle, void *)
-{
-	++changes;
-	return N_OK;
-}
-
-HNDevice Object()
-{
-	return reinterpret_cast<HNDevice>(&changes);
-}
-
-// The pictures ffmpeg decodes from url until its stream ends.
-int FfmpegPictures(const std::string &url)
-{
-	const std::string command =
-		"timeout 30 ffmpeg -nostdin -v error -rtsp_transport udp -i '" + url + "' -f framecrc - 2>/dev/null";
-	FILE *pipe = popen(command.c_str(), "r");
-	if (!pipe) return -1;
-	int pictures = 0;
-	char line[512];
-	while (fgets(line, sizeof line, pipe))
-		if (line[0] != '#') ++pictures;
-	pclose(pipe);
-	return pictures;
-}
+const CameraKind kinds[] = {RtspCameras::cisco, RtspCameras::mediaUrl};
 
 // How a capture went: its pictures and how it ended.
 struct Capture
@@ -109,52 +38,9 @@ struct Capture
 	Clock::time_point endedAt;
 };
 
-class RtspCameraDropTest : public CameraModuleTest, public ::testing::WithParamInterface<CameraKind>
+class RtspCameraDropTest : public RtspCameras::RtspCameraFixture, public ::testing::WithParamInterface<CameraKind>
 {
 protected:
-	RtspCameraDropTest() : CameraModuleTest(ConfiguredCameras::host) {}
-
-	void SetUp() override
-	{
-		CameraModuleTest::SetUp();
-		added.clear();
-		reports.clear();
-		ASSERT_GE(NErrorAddReportCallback(Heard, nullptr), 0);
-	}
-	void TearDown() override
-	{
-		host_.Destroy();
-		CameraJob::WaitForAll();
-		NErrorRemoveReportCallback(Heard, nullptr);
-		CameraModuleTest::TearDown();
-	}
-
-	// Starts the kind's dropping camera and plugs the module over it.
-	NModuleDeviceHandle PlugOver(const CameraKind &kind)
-	{
-		const std::string ip = KitTest::ProcessLoopbackAddress();
-		std::string ini;
-		if (kind.cisco)
-		{
-			camera_ = std::make_unique<KitTest::Server>(ConfiguredCameras::Script("cisco_camera.py"),
-				std::vector<std::string>{ip, "drop", "/dev/null"});
-			ini = "[Camera]\nIp=" + ip + "\nUsername=u\nPassword=p\n";
-			url_ = "rtsp://" + ip + ":554/camera";
-		}
-		else
-		{
-			camera_ = std::make_unique<KitTest::Server>(std::string(KIT_TESTING_DIR) + "/rtsp_camera.py",
-				std::vector<std::string>{ip, "40", "40", "75", "4"});
-			url_ = "rtsp://" + ip + ":" + camera_->ReadyLine() + "/camera";
-			ini = "[Camera]\nDisplayName=Door\nUrl=" + url_ + "\n";
-		}
-		EXPECT_TRUE(camera_->Started());
-		std::ofstream(std::filesystem::path(scratch_.Path()) / kind.iniName) << ini;
-		EXPECT_GE(host_.Plug(kind.moduleOf(), kind.fileName, std::filesystem::path(scratch_.Path()).u16string()), 0);
-		EXPECT_EQ(added.size(), 1u);
-		return added.empty() ? nullptr : added[0];
-	}
-
 	// Takes pictures until the capture ends, or until `most` came.
 	Capture TakeUntilEnd(NModuleDeviceHandle hDevice, int most)
 	{
@@ -179,19 +65,15 @@ protected:
 		capture.endedAt = Clock::now();
 		return capture;
 	}
-
-	KitTest::ScratchFolder scratch_;
-	std::unique_ptr<KitTest::Server> camera_;
-	std::string url_;
 };
 
 TEST_P(RtspCameraDropTest, TheCaptureEndsWhenTheStreamIsDroppedAndAStartCapturesOrSaysWhyNot)
 {
 	const CameraKind &kind = GetParam();
-	const NModuleDeviceHandle hDevice = PlugOver(kind);
+	const NModuleDeviceHandle hDevice = PlugOver(kind, "drop", {"40", "40", "75", "4"});
 	ASSERT_NE(hDevice, nullptr);
 	// The oracle: ffmpeg's pictures before the same server drops it.
-	const int expected = FfmpegPictures(url_);
+	const int expected = KitTest::FfmpegRtspPictures(url_);
 	ASSERT_EQ(camera_->NextLine(), "dropped");
 	ASSERT_EQ(camera_->NextLine(), "serving");
 	ASSERT_GT(expected, 0);

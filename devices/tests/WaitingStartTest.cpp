@@ -45,6 +45,9 @@ namespace WaitingStartCases
 {
 
 using ConfiguredCameras::added;
+using ConfiguredCameras::changes;
+using ConfiguredCameras::CountChange;
+using ConfiguredCameras::Object;
 using SilentCameras::DroppingCamera;
 using SilentCameras::RtspAnswer;
 
@@ -98,18 +101,6 @@ struct WaitingCase
 void PrintTo(const WaitingCase &row, std::ostream *pOut)
 {
 	*pOut << row.name;
-}
-
-int changes = 0;
-NResult CountChange(NModuleDeviceHandle, void *)
-{
-	++changes;
-	return N_OK;
-}
-
-HNDevice Object()
-{
-	return reinterpret_cast<HNDevice>(&changes);
 }
 
 std::string LastMessage()

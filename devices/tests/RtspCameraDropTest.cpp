@@ -88,9 +88,10 @@ TEST_P(RtspCameraDropTest, TheCaptureEndsWhenTheStreamIsDroppedAndAStartCaptures
 	ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, Object()), 0) << KitTest::ErrorMessage(NErrorGetLast());
 	const Capture dropped = TakeUntilEnd(hDevice, 10000);
 	// The kit's reader reads two pictures to learn the stream's size before
-	// it hands any out.
+	// it hands any out; a camera's reader is paced, and drops the pictures
+	// it would hand out late, as it may where the sanitizers slow decoding.
 	EXPECT_LE(dropped.pictures, expected);
-	EXPECT_GE(dropped.pictures, expected - 3);
+	EXPECT_GE(dropped.pictures, expected - KitTest::RoundsForBuild(expected / 2, 3));
 	// Bounds a hang: the packet wait, which a closed connection must not
 	// need to run out, is 10 s.
 	EXPECT_NE(closed, Clock::time_point{}) << "the capture ended before the camera closed its stream";

@@ -6,7 +6,7 @@
 #   rtsp_camera.py ADDRESS PERIOD STAMP [DROP REFUSE]
 #
 # With DROP, a session's connection is closed after DROP pictures
-# (printing "dropped"), and the camera refuses connections for REFUSE
+# (printing "dropped" and the monotonic clock's nanoseconds), and the camera refuses connections for REFUSE
 # seconds (its port closed) before it serves again as before (printing
 # "serving").  Prints its port once it listens; runs until it is ended.
 import os

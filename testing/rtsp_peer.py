@@ -33,8 +33,8 @@ class Drop:
     """A session that reaches `after` pictures has its connection closed and
     its stream ended; the camera then refuses connections (its port closed)
     for `refuse` seconds, and serves as before once it listens again.
-    Prints "dropped" when it closes the connection and "serving" once it
-    listens again.  No `after`: nothing is dropped."""
+    Prints "dropped" and the monotonic clock's nanoseconds when it closes
+    the connection, and "serving" once it listens again.  No `after`: nothing is dropped."""
 
     def __init__(self, after=0, refuse=0.0):
         self.after, self.refuse = after, refuse
@@ -47,7 +47,7 @@ class Drop:
         with self._lock:
             if not self.after or pictures != self.after or self.dropped.is_set():
                 return False
-            print("dropped", flush=True)
+            print("dropped", time.monotonic_ns(), flush=True)
             try:
                 conn.shutdown(socket.SHUT_RDWR)
             except OSError:

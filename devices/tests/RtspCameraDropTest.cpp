@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace RtspCameraDropCases
@@ -28,6 +27,14 @@ using RtspCameras::Reports;
 using Clock = std::chrono::steady_clock;
 
 const CameraKind kinds[] = {RtspCameras::cisco, RtspCameras::mediaUrl};
+
+// When the camera says it closed a stream ("dropped" and the monotonic
+// clock's nanoseconds, steady_clock's here); none for another line.
+Clock::time_point DroppedAt(const std::string &line)
+{
+	if (line.rfind("dropped ", 0) != 0) return {};
+	return Clock::time_point(std::chrono::nanoseconds(std::stoll(line.substr(8))));
+}
 
 // How a capture went: its pictures and how it ended.
 struct Capture
@@ -74,17 +81,11 @@ TEST_P(RtspCameraDropTest, TheCaptureEndsWhenTheStreamIsDroppedAndAStartCaptures
 	ASSERT_NE(hDevice, nullptr);
 	// The oracle: ffmpeg's pictures before the same server drops it.
 	const int expected = KitTest::FfmpegRtspPictures(url_);
-	ASSERT_EQ(camera_->NextLine(), "dropped");
+	ASSERT_NE(DroppedAt(camera_->NextLine()), Clock::time_point{});
 	ASSERT_EQ(camera_->NextLine(), "serving");
 	ASSERT_GT(expected, 0);
 	const NDeviceModuleOperations &ops = Ops();
 
-	// When the camera closes the stream, and when it serves again.
-	Clock::time_point closed{}, serving{};
-	std::thread watching([&] {
-		if (camera_->NextLine() == "dropped") closed = Clock::now();
-		if (camera_->NextLine() == "serving") serving = Clock::now();
-	});
 	ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, Object()), 0) << KitTest::ErrorMessage(NErrorGetLast());
 	const Capture dropped = TakeUntilEnd(hDevice, 10000);
 	// The kit's reader reads two pictures to learn the stream's size before
@@ -94,7 +95,8 @@ TEST_P(RtspCameraDropTest, TheCaptureEndsWhenTheStreamIsDroppedAndAStartCaptures
 	EXPECT_GE(dropped.pictures, expected - KitTest::RoundsForBuild(expected / 2, 3));
 	// Bounds a hang: the packet wait, which a closed connection must not
 	// need to run out, is 10 s.
-	EXPECT_NE(closed, Clock::time_point{}) << "the capture ended before the camera closed its stream";
+	const Clock::time_point closed = DroppedAt(camera_->NextLine());
+	ASSERT_NE(closed, Clock::time_point{});
 	EXPECT_LT(dropped.endedAt - closed, std::chrono::seconds(5)) << "the capture outlived its connection";
 	EXPECT_EQ(Reports(), std::vector<std::string>{"-1 The camera closed its RTSP stream"});
 	EXPECT_GE(ops.StopCameraCapturing(hDevice, Object()), 0);
@@ -119,8 +121,7 @@ TEST_P(RtspCameraDropTest, TheCaptureEndsWhenTheStreamIsDroppedAndAStartCaptures
 					"that the address and port of its Url in VgxMedia.ini are right") << started;
 		EXPECT_GE(ops.StopCameraCapturing(hDevice, Object()), 0);
 	}
-	watching.join();
-	ASSERT_NE(serving, Clock::time_point{});
+	ASSERT_EQ(camera_->NextLine(), "serving");
 	// Served again: a start captures.
 	ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, Object()), 0) << KitTest::ErrorMessage(NErrorGetLast());
 	const Capture served = TakeUntilEnd(hDevice, 10);

@@ -3,7 +3,8 @@
 # stream to whoever sets it up ("brief": ten pictures, "short": three, then
 # packets that end the stream; "silentlogout": the logout is never
 # answered; "drop": a stream's connection is closed after 75
-# pictures, printing "dropped", and port 554 refuses connections for 4 s,
+# pictures, printing "dropped" and the
+# monotonic clock's nanoseconds, and port 554 refuses connections for 4 s,
 # then serves again, printing "serving").  Every request is appended, raw,
 # to the log file, each followed by a zero byte.  Prints "ready" once both
 # ports listen.

@@ -4,6 +4,7 @@
 // the pictures ffmpeg reads from the same server before it ends there; a
 // start while the camera refuses fails with a reason, and one after it
 // serves again captures: a start never succeeds on a session that is gone.
+// A camera that sends on without the connection plays on.
 
 #include "RtspCameraFixture.h"
 
@@ -127,6 +128,24 @@ TEST_P(RtspCameraDropTest, TheCaptureEndsWhenTheStreamIsDroppedAndAStartCaptures
 	const Capture served = TakeUntilEnd(hDevice, 10);
 	EXPECT_EQ(served.pictures, 10) << served.end << " " << served.endMessage;
 	EXPECT_GE(ops.StopCameraCapturing(hDevice, Object()), 0);
+}
+
+// A camera of 2.5 pictures a second (its packets paused longer than the
+// wait that asks after the connection) that closes the session's
+// connection after 3 pictures but sends on without it: the capture goes
+// on, and nothing is reported.
+TEST_P(RtspCameraDropTest, AStreamThatSendsOnWithoutItsConnectionPlaysOn)
+{
+	const NModuleDeviceHandle hDevice = PlugOver(GetParam(), "dropsendson", {"400", "400", "3", "0", "sendson"});
+	ASSERT_NE(hDevice, nullptr);
+	const NDeviceModuleOperations &ops = Ops();
+	ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, Object()), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	// 4 s of pictures after the close.
+	const Capture capture = TakeUntilEnd(hDevice, 12);
+	EXPECT_EQ(capture.pictures, 12) << capture.end << " " << capture.endMessage;
+	EXPECT_NE(DroppedAt(camera_->NextLine()), Clock::time_point{}) << "the camera closed the connection";
+	EXPECT_GE(ops.StopCameraCapturing(hDevice, Object()), 0);
+	EXPECT_EQ(Reports(), std::vector<std::string>{}) << "nothing failed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, RtspCameraDropTest, ::testing::ValuesIn(kinds),

@@ -165,6 +165,7 @@ cmake --build "$tsan" "${jobs[@]}" --target core_tests core_classes_tests core_l
 optimised="${KIT_OPTIMISED_BUILD_DIR:-$root/build/optimised}"
 # One suite per line.
 exact_suites=(
+  Cameras/RtspCameraDropTest
   Videos/PictureColourApiTest
   Clips/SeekTableTest
   Readers/PositionApiTest

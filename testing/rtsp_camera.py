@@ -3,12 +3,13 @@
 # RTP time stamps step STAMP milliseconds (a 90 kHz clock), to every client
 # that plays, each session on a thread of its own.
 #
-#   rtsp_camera.py ADDRESS PERIOD STAMP [DROP REFUSE]
+#   rtsp_camera.py ADDRESS PERIOD STAMP [DROP REFUSE [sendson]]
 #
 # With DROP, a session's connection is closed after DROP pictures
-# (printing "dropped"), and the camera refuses connections for REFUSE
+# (printing "dropped" and the monotonic clock's nanoseconds), and the camera refuses connections for REFUSE
 # seconds (its port closed) before it serves again as before (printing
-# "serving").  Prints its port once it listens; runs until it is ended.
+# "serving"); with "sendson" the dropped session's stream goes on without
+# its connection.  Prints its port once it listens; runs until it is ended.
 import os
 import struct
 import sys
@@ -22,7 +23,8 @@ from rtp_jpeg import jpeg_scan  # noqa: E402
 import rtsp_peer  # noqa: E402
 
 address, period, stamp = sys.argv[1], float(sys.argv[2]) / 1000, int(round(float(sys.argv[3]) * 90))
-drop = rtsp_peer.Drop(int(sys.argv[4]) if len(sys.argv) > 4 else 0, float(sys.argv[5]) if len(sys.argv) > 5 else 0)
+drop = rtsp_peer.Drop(int(sys.argv[4]) if len(sys.argv) > 4 else 0, float(sys.argv[5]) if len(sys.argv) > 5 else 0,
+                      len(sys.argv) > 6 and sys.argv[6] == "sendson")
 
 
 def scan(n):
@@ -40,7 +42,7 @@ def stream(udp, peer, playing, conn):
     start = time.monotonic()
     n = 0
     while playing.is_set():
-        if drop.due(n, conn):
+        if drop.due(n, conn) and not drop.sends_on:
             playing.clear()
             return
         data = SCANS[n % len(SCANS)]
@@ -63,4 +65,4 @@ def stream(udp, peer, playing, conn):
 
 listener = rtsp_peer.listen(address, 0)
 print(listener.getsockname()[1], flush=True)
-rtsp_peer.accept_forever(listener, lambda conn: rtsp_peer.serve(conn, address, stream), drop)
+rtsp_peer.accept_forever(listener, lambda conn: rtsp_peer.serve(conn, address, stream, sends_on=drop.sends_on), drop)

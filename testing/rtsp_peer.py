@@ -33,11 +33,13 @@ class Drop:
     """A session that reaches `after` pictures has its connection closed and
     its stream ended; the camera then refuses connections (its port closed)
     for `refuse` seconds, and serves as before once it listens again.
-    Prints "dropped" when it closes the connection and "serving" once it
-    listens again.  No `after`: nothing is dropped."""
+    Prints "dropped" and the monotonic clock's nanoseconds when it closes
+    the connection, and "serving" once it listens again.  No `after`:
+    nothing is dropped.  With sends_on the session's stream goes on without
+    its connection."""
 
-    def __init__(self, after=0, refuse=0.0):
-        self.after, self.refuse = after, refuse
+    def __init__(self, after=0, refuse=0.0, sends_on=False):
+        self.after, self.refuse, self.sends_on = after, refuse, sends_on
         self.dropped = threading.Event()
         self._lock = threading.Lock()
 
@@ -47,7 +49,7 @@ class Drop:
         with self._lock:
             if not self.after or pictures != self.after or self.dropped.is_set():
                 return False
-            print("dropped", flush=True)
+            print("dropped", time.monotonic_ns(), flush=True)
             try:
                 conn.shutdown(socket.SHUT_RDWR)
             except OSError:
@@ -56,13 +58,13 @@ class Drop:
             return True
 
 
-def serve(conn, address, stream, record=None):
+def serve(conn, address, stream, record=None, sends_on=False):
     """Answers one connection's requests until its client goes: DESCRIBE
     with JPEG_SDP, SETUP with the port of a UDP socket of its own on
     address, the first PLAY by stream(udp, peer, playing, conn) on a thread
     of its own (stream None: nothing is sent), anything else with 200 OK.
     record, when given, hears every request first.  playing is cleared when
-    the connection ends."""
+    the connection ends, unless the stream sends on without it."""
     udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     udp.bind((address, 0))
     server_port = udp.getsockname()[1]
@@ -97,8 +99,9 @@ def serve(conn, address, stream, record=None):
     except OSError:
         pass
     finally:
-        playing.clear()
-        udp.close()
+        if not (sends_on and playing.is_set()):
+            playing.clear()
+            udp.close()
 
 
 def listen(address, port):

@@ -41,6 +41,20 @@ inline std::string Pixels(HNImage hImage)
 	return pixels;
 }
 
+// The capturing-changed callback the tests start cameras with, counting
+// its calls, and the device object they capture for.
+inline int changes = 0;
+inline NResult CountChange(NModuleDeviceHandle, void *)
+{
+	++changes;
+	return N_OK;
+}
+
+inline HNDevice Object()
+{
+	return reinterpret_cast<HNDevice>(&changes);
+}
+
 inline std::string Script(const char *name)
 {
 	return std::string(DEVICES_TEST_DIR) + "/" + name;

@@ -4,27 +4,15 @@
 // the pictures ffmpeg reads from the same server before it ends there; a
 // start while the camera refuses fails with a reason, and one after it
 // serves again captures: a start never succeeds on a session that is gone.
+// A camera that sends on without the connection plays on.
 
-#include "ConfiguredCameraFixture.h"
+#include "RtspCameraFixture.h"
 
-#include <CameraWait.h>
-#include <KitLoopback.h>
+#include <KitFfmpeg.h>
 #include <KitOwned.h>
-#include <KitServer.h>
-#include <KitTest.h>
-#include <NErrors.h>
-#include <VgxCisco.h>
-#include <VgxMedia.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <mutex>
-#include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace RtspCameraDropCases
@@ -33,71 +21,20 @@ namespace RtspCameraDropCases
 namespace
 {
 
-using ConfiguredCameras::added;
+using ConfiguredCameras::CountChange;
+using ConfiguredCameras::Object;
+using RtspCameras::CameraKind;
+using RtspCameras::Reports;
 using Clock = std::chrono::steady_clock;
 
-// A camera kind: its module and the scripted camera it is plugged over.
-struct CameraKind
+const CameraKind kinds[] = {RtspCameras::cisco, RtspCameras::mediaUrl};
+
+// When the camera says it closed a stream ("dropped" and the monotonic
+// clock's nanoseconds, steady_clock's here); none for another line.
+Clock::time_point DroppedAt(const std::string &line)
 {
-	const char *name;
-	HNModule (*moduleOf)();
-	const char16_t *fileName;
-	const char *iniName;
-	bool cisco;
-};
-
-void PrintTo(const CameraKind &kind, std::ostream *os)
-{
-	*os << kind.name;
-}
-
-const CameraKind kinds[] = {
-	{"Cisco", VgxCiscoModuleOf, u"VgxCisco", "VgxCisco.ini", true},
-	{"MediaUrl", VgxMediaModuleOf, u"VgxMedia", "VgxMedia.ini", false},
-};
-
-// What the error-report callbacks heard: each code with its message.
-std::mutex reportsLock;
-std::vector<std::string> reports;
-
-void Heard(NResult code, void *)
-{
-	const std::string heard = std::to_string(code) + " " + KitTest::ErrorMessage(NErrorGetLast());
-	std::lock_guard<std::mutex> guard(reportsLock);
-	reports.push_back(heard);
-}
-
-std::vector<std::string> Reports()
-{
-	std::lock_guard<std::mutex> guard(reportsLock);
-	return reports;
-}
-
-int changes = 0;
-NResult CountChange(NModuleDeviceHandle, void *)
-{
-	++changes;
-	return N_OK;
-}
-
-HNDevice Object()
-{
-	return reinterpret_cast<HNDevice>(&changes);
-}
-
-// The pictures ffmpeg decodes from url until its stream ends.
-int FfmpegPictures(const std::string &url)
-{
-	const std::string command =
-		"timeout 30 ffmpeg -nostdin -v error -rtsp_transport udp -i '" + url + "' -f framecrc - 2>/dev/null";
-	FILE *pipe = popen(command.c_str(), "r");
-	if (!pipe) return -1;
-	int pictures = 0;
-	char line[512];
-	while (fgets(line, sizeof line, pipe))
-		if (line[0] != '#') ++pictures;
-	pclose(pipe);
-	return pictures;
+	if (line.rfind("dropped ", 0) != 0) return {};
+	return Clock::time_point(std::chrono::nanoseconds(std::stoll(line.substr(8))));
 }
 
 // How a capture went: its pictures and how it ended.
@@ -109,52 +46,9 @@ struct Capture
 	Clock::time_point endedAt;
 };
 
-class RtspCameraDropTest : public CameraModuleTest, public ::testing::WithParamInterface<CameraKind>
+class RtspCameraDropTest : public RtspCameras::RtspCameraFixture, public ::testing::WithParamInterface<CameraKind>
 {
 protected:
-	RtspCameraDropTest() : CameraModuleTest(ConfiguredCameras::host) {}
-
-	void SetUp() override
-	{
-		CameraModuleTest::SetUp();
-		added.clear();
-		reports.clear();
-		ASSERT_GE(NErrorAddReportCallback(Heard, nullptr), 0);
-	}
-	void TearDown() override
-	{
-		host_.Destroy();
-		CameraJob::WaitForAll();
-		NErrorRemoveReportCallback(Heard, nullptr);
-		CameraModuleTest::TearDown();
-	}
-
-	// Starts the kind's dropping camera and plugs the module over it.
-	NModuleDeviceHandle PlugOver(const CameraKind &kind)
-	{
-		const std::string ip = KitTest::ProcessLoopbackAddress();
-		std::string ini;
-		if (kind.cisco)
-		{
-			camera_ = std::make_unique<KitTest::Server>(ConfiguredCameras::Script("cisco_camera.py"),
-				std::vector<std::string>{ip, "drop", "/dev/null"});
-			ini = "[Camera]\nIp=" + ip + "\nUsername=u\nPassword=p\n";
-			url_ = "rtsp://" + ip + ":554/camera";
-		}
-		else
-		{
-			camera_ = std::make_unique<KitTest::Server>(std::string(KIT_TESTING_DIR) + "/rtsp_camera.py",
-				std::vector<std::string>{ip, "40", "40", "75", "4"});
-			url_ = "rtsp://" + ip + ":" + camera_->ReadyLine() + "/camera";
-			ini = "[Camera]\nDisplayName=Door\nUrl=" + url_ + "\n";
-		}
-		EXPECT_TRUE(camera_->Started());
-		std::ofstream(std::filesystem::path(scratch_.Path()) / kind.iniName) << ini;
-		EXPECT_GE(host_.Plug(kind.moduleOf(), kind.fileName, std::filesystem::path(scratch_.Path()).u16string()), 0);
-		EXPECT_EQ(added.size(), 1u);
-		return added.empty() ? nullptr : added[0];
-	}
-
 	// Takes pictures until the capture ends, or until `most` came.
 	Capture TakeUntilEnd(NModuleDeviceHandle hDevice, int most)
 	{
@@ -179,39 +73,31 @@ protected:
 		capture.endedAt = Clock::now();
 		return capture;
 	}
-
-	KitTest::ScratchFolder scratch_;
-	std::unique_ptr<KitTest::Server> camera_;
-	std::string url_;
 };
 
 TEST_P(RtspCameraDropTest, TheCaptureEndsWhenTheStreamIsDroppedAndAStartCapturesOrSaysWhyNot)
 {
 	const CameraKind &kind = GetParam();
-	const NModuleDeviceHandle hDevice = PlugOver(kind);
+	const NModuleDeviceHandle hDevice = PlugOver(kind, "drop", {"40", "40", "75", "4"});
 	ASSERT_NE(hDevice, nullptr);
 	// The oracle: ffmpeg's pictures before the same server drops it.
-	const int expected = FfmpegPictures(url_);
-	ASSERT_EQ(camera_->NextLine(), "dropped");
+	const int expected = KitTest::FfmpegRtspPictures(url_);
+	ASSERT_NE(DroppedAt(camera_->NextLine()), Clock::time_point{});
 	ASSERT_EQ(camera_->NextLine(), "serving");
 	ASSERT_GT(expected, 0);
 	const NDeviceModuleOperations &ops = Ops();
 
-	// When the camera closes the stream, and when it serves again.
-	Clock::time_point closed{}, serving{};
-	std::thread watching([&] {
-		if (camera_->NextLine() == "dropped") closed = Clock::now();
-		if (camera_->NextLine() == "serving") serving = Clock::now();
-	});
 	ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, Object()), 0) << KitTest::ErrorMessage(NErrorGetLast());
 	const Capture dropped = TakeUntilEnd(hDevice, 10000);
 	// The kit's reader reads two pictures to learn the stream's size before
-	// it hands any out.
+	// it hands any out; a camera's reader is paced, and drops the pictures
+	// it would hand out late, as it may where the sanitizers slow decoding.
 	EXPECT_LE(dropped.pictures, expected);
-	EXPECT_GE(dropped.pictures, expected - 3);
+	EXPECT_GE(dropped.pictures, expected - KitTest::RoundsForBuild(expected / 2, 3));
 	// Bounds a hang: the packet wait, which a closed connection must not
 	// need to run out, is 10 s.
-	EXPECT_NE(closed, Clock::time_point{}) << "the capture ended before the camera closed its stream";
+	const Clock::time_point closed = DroppedAt(camera_->NextLine());
+	ASSERT_NE(closed, Clock::time_point{});
 	EXPECT_LT(dropped.endedAt - closed, std::chrono::seconds(5)) << "the capture outlived its connection";
 	EXPECT_EQ(Reports(), std::vector<std::string>{"-1 The camera closed its RTSP stream"});
 	EXPECT_GE(ops.StopCameraCapturing(hDevice, Object()), 0);
@@ -236,13 +122,30 @@ TEST_P(RtspCameraDropTest, TheCaptureEndsWhenTheStreamIsDroppedAndAStartCaptures
 					"that the address and port of its Url in VgxMedia.ini are right") << started;
 		EXPECT_GE(ops.StopCameraCapturing(hDevice, Object()), 0);
 	}
-	watching.join();
-	ASSERT_NE(serving, Clock::time_point{});
+	ASSERT_EQ(camera_->NextLine(), "serving");
 	// Served again: a start captures.
 	ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, Object()), 0) << KitTest::ErrorMessage(NErrorGetLast());
 	const Capture served = TakeUntilEnd(hDevice, 10);
 	EXPECT_EQ(served.pictures, 10) << served.end << " " << served.endMessage;
 	EXPECT_GE(ops.StopCameraCapturing(hDevice, Object()), 0);
+}
+
+// A camera of 2.5 pictures a second (its packets paused longer than the
+// wait that asks after the connection) that closes the session's
+// connection after 3 pictures but sends on without it: the capture goes
+// on, and nothing is reported.
+TEST_P(RtspCameraDropTest, AStreamThatSendsOnWithoutItsConnectionPlaysOn)
+{
+	const NModuleDeviceHandle hDevice = PlugOver(GetParam(), "dropsendson", {"400", "400", "3", "0", "sendson"});
+	ASSERT_NE(hDevice, nullptr);
+	const NDeviceModuleOperations &ops = Ops();
+	ASSERT_GE(ops.StartCameraCapturing(hDevice, CountChange, Object()), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	// 4 s of pictures after the close.
+	const Capture capture = TakeUntilEnd(hDevice, 12);
+	EXPECT_EQ(capture.pictures, 12) << capture.end << " " << capture.endMessage;
+	EXPECT_NE(DroppedAt(camera_->NextLine()), Clock::time_point{}) << "the camera closed the connection";
+	EXPECT_GE(ops.StopCameraCapturing(hDevice, Object()), 0);
+	EXPECT_EQ(Reports(), std::vector<std::string>{}) << "nothing failed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, RtspCameraDropTest, ::testing::ValuesIn(kinds),

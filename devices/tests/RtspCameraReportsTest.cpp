@@ -3,22 +3,14 @@
 // a start that a stop ended while it waited for the camera (at the connect,
 // the DESCRIBE, the SETUP or the PLAY), and nothing is printed.
 
-#include "ConfiguredCameraFixture.h"
+#include "RtspCameraFixture.h"
 #include "SilentCameras.h"
 
-#include <CameraWait.h>
 #include <KitLoopback.h>
 #include <KitOwned.h>
 #include <KitServer.h>
-#include <KitTest.h>
-#include <NErrors.h>
-#include <VgxCisco.h>
-#include <VgxMedia.h>
 
-#include <filesystem>
 #include <memory>
-#include <fstream>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -35,113 +27,22 @@ namespace RtspCameraReportsCases
 namespace
 {
 
-using ConfiguredCameras::added;
+using ConfiguredCameras::CountChange;
+using RtspCameras::CameraKind;
+using RtspCameras::Reports;
 
-// A camera kind: its module and the scripted camera it is plugged over.
-struct CameraKind
+const CameraKind kinds[] = {RtspCameras::cisco, RtspCameras::mediaUrl};
+
+class RtspCameraReportsTest : public RtspCameras::RtspCameraFixture, public ::testing::WithParamInterface<CameraKind>
 {
-	const char *name;
-	HNModule (*moduleOf)();
-	const char16_t *fileName;
-	const char *iniName;
-	bool cisco;
-};
-
-void PrintTo(const CameraKind &kind, std::ostream *os)
-{
-	*os << kind.name;
-}
-
-const CameraKind kinds[] = {
-	{"Cisco", VgxCiscoModuleOf, u"VgxCisco", "VgxCisco.ini", true},
-	{"MediaUrl", VgxMediaModuleOf, u"VgxMedia", "VgxMedia.ini", false},
-};
-
-std::mutex reportsLock;
-std::vector<NResult> reports;
-
-void Heard(NResult code, void *)
-{
-	std::lock_guard<std::mutex> guard(reportsLock);
-	reports.push_back(code);
-}
-
-std::vector<NResult> Reports()
-{
-	std::lock_guard<std::mutex> guard(reportsLock);
-	return reports;
-}
-
-int changes = 0;
-NResult CountChange(NModuleDeviceHandle, void *)
-{
-	++changes;
-	return N_OK;
-}
-
-class ReportsFixture : public CameraModuleTest
-{
-protected:
-	ReportsFixture() : CameraModuleTest(ConfiguredCameras::host) {}
-
-	void SetUp() override
-	{
-		CameraModuleTest::SetUp();
-		added.clear();
-		reports.clear();
-		ASSERT_GE(NErrorAddReportCallback(Heard, nullptr), 0);
-	}
-	void TearDown() override
-	{
-		NErrorRemoveReportCallback(Heard, nullptr);
-		CameraModuleTest::TearDown();
-	}
-
-	// Plugs the module with its .ini holding ini.
-	NModuleDeviceHandle Plug(const CameraKind &kind, const std::string &ini)
-	{
-		std::ofstream(std::filesystem::path(scratch_.Path()) / kind.iniName) << ini;
-		EXPECT_GE(host_.Plug(kind.moduleOf(), kind.fileName, std::filesystem::path(scratch_.Path()).u16string()), 0);
-		EXPECT_EQ(added.size(), 1u);
-		return added.empty() ? nullptr : added[0];
-	}
-
-	KitTest::ScratchFolder scratch_;
-};
-
-class RtspCameraReportsTest : public ReportsFixture, public ::testing::WithParamInterface<CameraKind>
-{
-protected:
-	// Starts the kind's scripted camera and plugs the module over it.
-	NModuleDeviceHandle PlugOver(const CameraKind &kind)
-	{
-		const std::string ip = KitTest::ProcessLoopbackAddress();
-		std::string ini;
-		if (kind.cisco)
-		{
-			camera_ = std::make_unique<KitTest::Server>(ConfiguredCameras::Script("cisco_camera.py"),
-				std::vector<std::string>{ip, "ok", "/dev/null"});
-			ini = "[Camera]\nIp=" + ip + "\nUsername=u\nPassword=p\n";
-		}
-		else
-		{
-			camera_ = std::make_unique<KitTest::Server>(std::string(KIT_TESTING_DIR) + "/rtsp_camera.py",
-				std::vector<std::string>{ip, "40", "40"});
-			ini = "[Camera]\nDisplayName=Door\nUrl=rtsp://" + ip + ":" + camera_->ReadyLine() + "/camera\n";
-		}
-		EXPECT_TRUE(camera_->Started());
-		return Plug(kind, ini);
-	}
-
-	std::unique_ptr<KitTest::Server> camera_;
 };
 
 TEST_P(RtspCameraReportsTest, StartTakesAndStopReportNothing)
 {
-	const NModuleDeviceHandle hDevice = PlugOver(GetParam());
+	const NModuleDeviceHandle hDevice = PlugOver(GetParam(), "ok", {"40", "40"});
 	ASSERT_NE(hDevice, nullptr);
 	const NDeviceModuleOperations &ops = Ops();
-	HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
+	const HNDevice hObject = ConfiguredCameras::Object();
 	for (int round = 0; round < 3; ++round)
 	{
 		SCOPED_TRACE(round);
@@ -158,7 +59,7 @@ TEST_P(RtspCameraReportsTest, StartTakesAndStopReportNothing)
 	host_.Destroy();
 	// A logout goes on a thread of its own: it is heard before the camera goes.
 	CameraJob::WaitForAll();
-	EXPECT_EQ(Reports(), std::vector<NResult>{}) << "nothing failed";
+	EXPECT_EQ(Reports(), std::vector<std::string>{}) << "nothing failed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, RtspCameraReportsTest, ::testing::ValuesIn(kinds),
@@ -185,7 +86,7 @@ std::string CiscoLogin(const std::string &)
 	return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-class RtspStoppedStartTest : public ReportsFixture, public ::testing::WithParamInterface<StoppedStart>
+class RtspStoppedStartTest : public RtspCameras::RtspCameraFixture, public ::testing::WithParamInterface<StoppedStart>
 {
 };
 
@@ -216,7 +117,7 @@ TEST_P(RtspStoppedStartTest, AStartStoppedWhileItWaitsReportsAndPrintsNothing)
 		"[Camera]\nDisplayName=Door\nUrl=rtsp://" + ip + ":554/silent\n");
 	ASSERT_NE(hDevice, nullptr);
 	const NDeviceModuleOperations &ops = Ops();
-	HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
+	const HNDevice hObject = ConfiguredCameras::Object();
 	KitTest::StderrCapture printed;
 	for (size_t round = 1; round <= 3; ++round)
 	{
@@ -234,16 +135,16 @@ TEST_P(RtspStoppedStartTest, AStartStoppedWhileItWaitsReportsAndPrintsNothing)
 	host_.Destroy();
 	if (rtsp) rtsp->Close();
 	CameraJob::WaitForAll();
-	EXPECT_EQ(Reports(), std::vector<NResult>{}) << "nothing failed";
+	EXPECT_EQ(Reports(), std::vector<std::string>{}) << "nothing failed";
 	EXPECT_EQ(printed.Text(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, RtspStoppedStartTest,
-	::testing::Values(StoppedStart{"MediaUrlAtConnect", &kinds[1], nullptr},
-		StoppedStart{"MediaUrlAtDescribe", &kinds[1], "DESCRIBE"}, StoppedStart{"MediaUrlAtSetup", &kinds[1], "SETUP"},
-		StoppedStart{"MediaUrlAtPlay", &kinds[1], "PLAY"}, StoppedStart{"CiscoAtConnect", &kinds[0], nullptr},
-		StoppedStart{"CiscoAtDescribe", &kinds[0], "DESCRIBE"}, StoppedStart{"CiscoAtSetup", &kinds[0], "SETUP"},
-		StoppedStart{"CiscoAtPlay", &kinds[0], "PLAY"}),
+	::testing::Values(StoppedStart{"MediaUrlAtConnect", &RtspCameras::mediaUrl, nullptr},
+		StoppedStart{"MediaUrlAtDescribe", &RtspCameras::mediaUrl, "DESCRIBE"}, StoppedStart{"MediaUrlAtSetup", &RtspCameras::mediaUrl, "SETUP"},
+		StoppedStart{"MediaUrlAtPlay", &RtspCameras::mediaUrl, "PLAY"}, StoppedStart{"CiscoAtConnect", &RtspCameras::cisco, nullptr},
+		StoppedStart{"CiscoAtDescribe", &RtspCameras::cisco, "DESCRIBE"}, StoppedStart{"CiscoAtSetup", &RtspCameras::cisco, "SETUP"},
+		StoppedStart{"CiscoAtPlay", &RtspCameras::cisco, "PLAY"}),
 	[](const auto &info) { return std::string(info.param.name); });
 
 // A media camera's start whose stream cannot be reached: the caller hears
@@ -262,7 +163,7 @@ void PrintTo(const Unreached &row, std::ostream *os)
 	*os << row.name;
 }
 
-class RtspStartFailureTest : public ReportsFixture, public ::testing::WithParamInterface<Unreached>
+class RtspStartFailureTest : public RtspCameras::RtspCameraFixture, public ::testing::WithParamInterface<Unreached>
 {
 };
 
@@ -291,9 +192,9 @@ TEST_P(RtspStartFailureTest, TheFailureNamesTheCameraAndWhatToCheck)
 	else
 		port = ClosedPort(ip);
 	const std::string url = "rtsp://" + ip + ":" + std::to_string(port) + "/camera";
-	const NModuleDeviceHandle hDevice = Plug(kinds[1], "[Camera]\nDisplayName=Door\nUrl=" + url + "\n");
+	const NModuleDeviceHandle hDevice = Plug(RtspCameras::mediaUrl, "[Camera]\nDisplayName=Door\nUrl=" + url + "\n");
 	ASSERT_NE(hDevice, nullptr);
-	HNDevice hObject = reinterpret_cast<HNDevice>(&changes);
+	const HNDevice hObject = ConfiguredCameras::Object();
 	KitTest::StderrCapture printed;
 	EXPECT_EQ(Ops().StartCameraCapturing(hDevice, CountChange, hObject), row.code);
 	EXPECT_EQ(KitTest::ErrorMessage(NErrorGetLast()), "The camera Door at " + url + " " + row.what +
@@ -302,7 +203,7 @@ TEST_P(RtspStartFailureTest, TheFailureNamesTheCameraAndWhatToCheck)
 	if (silent) silent->Close();
 	CameraJob::WaitForAll();
 	EXPECT_EQ(printed.Text(), "") << "the caller reports the failure";
-	EXPECT_EQ(Reports(), std::vector<NResult>{}) << "the caller reports the failure";
+	EXPECT_EQ(Reports(), std::vector<std::string>{}) << "the caller reports the failure";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, RtspStartFailureTest,

@@ -48,6 +48,9 @@ namespace WaitingStartCases
 {
 
 using ConfiguredCameras::added;
+using ConfiguredCameras::changes;
+using ConfiguredCameras::CountChange;
+using ConfiguredCameras::Object;
 using SilentCameras::DroppingCamera;
 using SilentCameras::RtspAnswer;
 
@@ -101,18 +104,6 @@ struct WaitingCase
 void PrintTo(const WaitingCase &row, std::ostream *pOut)
 {
 	*pOut << row.name;
-}
-
-int changes = 0;
-NResult CountChange(NModuleDeviceHandle, void *)
-{
-	++changes;
-	return N_OK;
-}
-
-HNDevice Object()
-{
-	return reinterpret_cast<HNDevice>(&changes);
 }
 
 std::string LastMessage()

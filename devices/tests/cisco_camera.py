@@ -3,8 +3,11 @@
 # stream to whoever sets it up ("brief": ten pictures, "short": three, then
 # packets that end the stream; "silentlogout": the logout is never
 # answered; "drop": a stream's connection is closed after 75
-# pictures, printing "dropped", and port 554 refuses connections for 4 s,
-# then serves again, printing "serving").  Every request is appended, raw,
+# pictures, printing "dropped" and the
+# monotonic clock's nanoseconds, and port 554 refuses connections for 4 s,
+# then serves again, printing "serving"; "dropsendson": 2.5 pictures a second,
+# the connection closed after 3 and the port refusing for no time, but the
+# stream goes on without its connection).  Every request is appended, raw,
 # to the log file, each followed by a zero byte.  Prints "ready" once both
 # ports listen.
 import os
@@ -22,7 +25,7 @@ import rtsp_peer  # noqa: E402
 
 address, mode, log = sys.argv[1], sys.argv[2], sys.argv[3]
 lock = threading.Lock()
-drop = rtsp_peer.Drop(75, 4.0) if mode == "drop" else None
+drop = rtsp_peer.Drop(75, 4.0) if mode == "drop" else rtsp_peer.Drop(3, 0, True) if mode == "dropsendson" else None
 
 
 def record(data):
@@ -77,7 +80,7 @@ def stream_jpeg(udp, peer, playing, conn):
     for n in range(100000):
         if not playing.is_set():
             return
-        if drop and drop.due(n, conn):
+        if drop and drop.due(n, conn) and not drop.sends_on:
             playing.clear()
             return
         if n == pictures:
@@ -103,11 +106,11 @@ def stream_jpeg(udp, peer, playing, conn):
             except OSError:
                 return
             sequence += 1
-        time.sleep(0.04)
+        time.sleep(0.4 if mode == "dropsendson" else 0.04)
 
 
 def serve_rtsp(conn):
-    rtsp_peer.serve(conn, address, None if mode == "mute" else stream_jpeg, record)
+    rtsp_peer.serve(conn, address, None if mode == "mute" else stream_jpeg, record, drop is not None and drop.sends_on)
 
 
 def listen(port, serve, drop=None):

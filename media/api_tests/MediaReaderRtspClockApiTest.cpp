@@ -3,6 +3,7 @@
 // handed out with its own time, as ffmpeg counts them on the same server.
 // A reader that takes its pictures late catches up with the camera.
 
+#include <KitFfmpeg.h>
 #include <KitLoopback.h>
 #include <KitServer.h>
 #include <KitTest.h>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <future>
 #include <ostream>
 #include <string>
@@ -70,16 +70,7 @@ struct Camera
 // The pictures ffmpeg decodes from the first 4 s of the stream's own time.
 int FfmpegPictures(const std::string &url)
 {
-	const std::string command =
-		"timeout 30 ffmpeg -nostdin -v error -rtsp_transport udp -i '" + url + "' -t 4 -f framecrc - 2>/dev/null";
-	FILE *pipe = popen(command.c_str(), "r");
-	if (!pipe) return -1;
-	int pictures = 0;
-	char line[512];
-	while (fgets(line, sizeof line, pipe))
-		if (line[0] != '#') ++pictures;
-	pclose(pipe);
-	return pictures;
+	return KitTest::FfmpegRtspPictures(url, "-t 4");
 }
 
 // The times of the pictures a real-time reader hands out from the first

@@ -20,7 +20,7 @@
    duration since it arrived (the reader fell behind) is dropped, unless
    none was handed over in the second before.  A stream over a URL whose
    server closes the session's connection ends when the connection closes
-   (within a fraction of a second, unless its packets still come): the
+   (within a second, unless its packets still come): the
    reader's thread reports -1 "The camera closed its RTSP stream" to the
    error-report callbacks and the reads end as for a stream that failed.
    A Start after such a stream, or after one that failed or fell silent,

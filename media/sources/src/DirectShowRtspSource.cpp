@@ -15,8 +15,8 @@
 // and not shown, unless none was shown in the second before.
 //
 // A stream is gone when its thread fails (not stopped) or its server
-// closed the session's connection, which a wait for packets notices within
-// a fraction of a second: the graph then makes the source again at the
+// closed the session's connection and sends no more, which a wait for
+// packets notices within a second: the graph then makes the source again at the
 // next start, so that a start opens a new session or fails with a reason.
 
 #include "DirectShowFramework.h"
@@ -71,12 +71,14 @@ NResult NoPictureInTime()
 }
 
 // How often a wait for packets that do not come asks whether the server
-// closed the session's connection.
+// closed the session's connection, and how long the stream waits from
+// then for a packet that says its server sends on without it.
 constexpr NInt connectionCheckMilliseconds = 200;
+constexpr NInt64 closedStreamMilliseconds = 1000;
 
 NResult StreamClosed()
 {
-	return NSetError(N_E_FAILED, "The camera closed its RTSP stream", nullptr, NTrue);
+	return NSetError(N_E_FAILED, "The camera closed its RTSP stream");
 }
 
 class DirectShowRTSPSourceFilter;
@@ -140,6 +142,11 @@ private:
 	bool paced_ = false;
 	// When a picture was last shown (-1: none since the start).
 	NInt64 lastShown_ = -1;
+	// When the wait for packets found the session's connection closed (-1:
+	// not yet), and whether packets came after that: a server that sends
+	// on without the connection plays on.
+	NInt64 closedAt_ = -1;
+	bool sendsWithoutConnection_ = false;
 	// Frames are depacketised here first, so that none is lost to a sample
 	// sized before it came; made at the first sample.
 	std::unique_ptr<NByte[]> frame_;
@@ -293,11 +300,19 @@ NResult DShowRTSPSourcePin::NextPacket(const RtspTimeouts::Deadline &deadline, N
 		const NResult result = RtspGetPacketWithin(rtsp_,
 			RtspTimeouts::Slice(std::min({deadline.Wait(), silence.Wait(), connectionCheckMilliseconds})), ppPacket,
 			pPacketSize, pArrived);
+		if (result >= 0 && closedAt_ >= 0) sendsWithoutConnection_ = true;
 		if (result != N_E_TIMEOUT || stopping_ || silence.Passed()) return result;
 		NErrorClear();
 		// A server that closed the connection sends no more: the stream ends
-		// now, not when its silence does.  One that goes on sending plays on.
-		if (RtspCheckConnection(rtsp_) < 0) return StreamClosed();
+		// within a second, not when its silence does.  One that goes on
+		// sending plays on.
+		if (sendsWithoutConnection_) continue;
+		if (closedAt_ < 0 && RtspCheckConnection(rtsp_) < 0)
+		{
+			NErrorClear();
+			closedAt_ = NowMilliseconds();
+		}
+		if (closedAt_ >= 0 && NowMilliseconds() - closedAt_ >= closedStreamMilliseconds) return StreamClosed();
 	}
 }
 
@@ -324,6 +339,8 @@ NResult DShowRTSPSourcePin::StartStreaming()
 	runningTime_ = 0;
 	previousTimeStamp_ = -1;
 	lastShown_ = -1;
+	closedAt_ = -1;
+	sendsWithoutConnection_ = false;
 	gathered_ = carried_ = 0;
 	carriedWhole_ = false;
 	brokenTimeStamp_ = -1;

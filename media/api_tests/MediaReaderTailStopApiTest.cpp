@@ -253,3 +253,6 @@ INSTANTIATE_TEST_SUITE_P(Tails, MediaReaderTailStopApiTest,
 }
 
 }
+
+#undef H264
+#undef FOUR_SECONDS

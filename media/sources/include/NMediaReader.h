@@ -125,7 +125,11 @@
    the time and memory a small file costs, and the file's packets end
    there: the reader ends as at the end of a whole file, or fails as for a
    file cut short where the file says it holds more.  A file whose packets
-   go on after such a stretch is read up to it.  Stop, freeing the reader
+   go on after such a stretch is read up to it.  An MPEG-TS's own packets
+   are never such bytes, though they hold no picture or sound: a
+   constant-rate stream fills a gap in its pictures with null packets, its
+   clock's packets and its tables, for as long as the gap lasts, and the
+   pictures after the gap come, on both paths and in a video reader.  Stop, freeing the reader
    and cleaning the media module up end within a bound whatever the file,
    and a Stop never fails for a file that is only long: the filter graph,
    which reads ahead of the reader, ends a read that is looking through
@@ -140,8 +144,14 @@
    sound goes on from t.  A position read back is never past the length,
    though the last sample handed out may end a little later (a sound
    frame's padding, rounding): the position then is the length.  So a
-   position read back is one SetPosition takes.  Sound read again from 0 (SetPosition(0), then
-   Start) is, sample for sample, what its first read gave.  With reader flags 0, GetPosition gives the end
+   position read back is one SetPosition takes.  SetPosition(0) goes back
+   to the file's start: sound read again from 0 (SetPosition(0) on a
+   stopped reader or a new one, then Start) is, sample for sample, what its
+   first read gave, on both paths and whichever streams the reader reads,
+   also where the file starts its sound before its pictures (sound a
+   recorder started first; Opus timed before 0).  After a seek elsewhere
+   each sound buffer is labelled with its own samples' time, to the unit
+   the container times its packets in (a millisecond in Matroska).  With reader flags 0, GetPosition gives the end
    of the last picture handed out (the next picture's time; of the last
    sound buffer for a reader without pictures), or where SetPosition put
    the reader before a picture came: from the moment the read returned,

@@ -112,8 +112,10 @@
    MPEG-TS, Matroska and FLV, whose packets carry their times wherever the
    file is entered).  Where that finds no end (a longer zero tail, a large
    MP3, AAC or raw H.264 stream without a stated length, a large AVI
-   without its index) the length is unknown (-1) and the file is read from
-   its start to its end only, without seeks.  Making a reader of a file
+   without its index) the length is unknown (-1), and the file still has
+   a place on both paths: SetPosition takes any time from 0 on (past the
+   file's end the reader ends) and lands as in any file, and GetPosition
+   answers as in any file, where the last sample handed out ends.  Making a reader of a file
    reads, besides that, at most 32 MiB for what its streams are, each time
    it opens the file (the filter graph opens it twice, the media session
    once or twice).  A file with a length has a position and seeks as any
@@ -168,7 +170,9 @@
    seek, and Start on a running reader fails with -7 on the media session
    and does nothing on the filter graph.
    Devices and streams have no position (-1); SetPosition does nothing
-   there on the filter graph and fails with -7 on the media session. */
+   there on the filter graph and fails with -7 on the media session
+   ("Seeking is not support for this stream: a device or a network stream
+   has no position to seek to"). */
 
 #include <NImage.h>
 #include <NMediaSource.h>

@@ -211,7 +211,12 @@ N_API NResult NMediaReaderPause(HNMediaReader hReader) N_NOEXCEPT;
    same samples gives, on both paths, whatever byte order and sign its form
    stores them in (RIFX, AIFF, AIFF-C, AU and CAF: big-endian; 8-bit AIFF,
    AU and CAF: signed).  The time stamp and duration may be NULL.  These two keep
-   the thread's error record as it was unless they fail. */
+   the thread's error record as it was unless they fail.  A picture is
+   handed out as it is coded, on both paths: a turn or mirror the container
+   asks of a player (an MP4 track's matrix, a phone's portrait recording
+   stored a quarter turn off) is not applied, and the format's width and
+   height are the coded picture's; a caller that shows it upright turns it
+   itself. */
 N_API NResult NMediaReaderReadSound(HNMediaReader hReader, NLong *pTimeStamp, NLong *pDuration,
 	HNSoundBuffer *phSoundBuffer) N_NOEXCEPT;
 N_API NResult NMediaReaderReadImage(HNMediaReader hReader, NLong *pTimeStamp, NLong *pDuration,

@@ -4,7 +4,9 @@
 // count and first time exactly; after a seek elsewhere each run is
 // labelled with its own samples' time.  The files start their sound before
 // their pictures, or time it before 0 (Opus's codec delay), where a search
-// by the pictures' times once passed over sound that the first read gave.
+// by the pictures' times once passed over sound that the first read gave;
+// or keep blocks before their zero (Matroska with an offset kept), whose
+// sound after a seek to 0 once came untimed.
 
 #include <KitTest.h>
 #include <NMediaReader.h>
@@ -48,6 +50,12 @@ const ClipCase clips[] = {
 	{"sound-first.mkv", soundFirst},
 	{"sound-first.ts", soundFirst},
 	{"sound-first.mp4", soundFirst},
+	{"negative-times-aac.mkv",
+		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -f lavfi -i \"aevalsrc=0.4*sin(2*PI*(220+110*t)*t):s=44100:d=4\" "
+		"-c:v libx264 -pix_fmt yuv420p -bf 2 -c:a aac -output_ts_offset -0.5 -avoid_negative_ts disabled"},
+	{"negative-times-pcm.mkv",
+		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -f lavfi -i \"aevalsrc=0.4*sin(2*PI*(220+110*t)*t):s=44100:d=4\" "
+		"-c:v libx264 -pix_fmt yuv420p -bf 2 -c:a pcm_s16le -output_ts_offset -0.5 -avoid_negative_ts disabled"},
 	{"vp9-opus.webm",
 		"-f lavfi -i testsrc2=size=160x120:rate=25:duration=4 -f lavfi -i \"aevalsrc=0.4*sin(2*PI*(220+110*t)*t):s=48000:d=4\" "
 		"-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -g 25 -c:a libopus"},

@@ -151,7 +151,9 @@
    stopped reader or a new one, then Start) is, sample for sample, what its
    first read gave, on both paths and whichever streams the reader reads,
    also where the file starts its sound before its pictures (sound a
-   recorder started first; Opus timed before 0).  After a seek elsewhere
+   recorder started first; Opus timed before 0) and where a Matroska's
+   blocks are timed before its zero: each buffer timed and with its
+   duration, as in the first read.  After a seek elsewhere
    each sound buffer is labelled with its own samples' time, to the unit
    the container times its packets in (a millisecond in Matroska).  With reader flags 0, GetPosition gives the end
    of the last picture handed out (the next picture's time; of the last

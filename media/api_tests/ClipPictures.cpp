@@ -2,6 +2,7 @@
 #include "ClipCache.h"
 
 #include <KitTest.h>
+#include <NVideoReader.h>
 
 #include <algorithm>
 #include <cmath>
@@ -188,6 +189,19 @@ Held OpenVideo(const std::string &file, NUInt32 sourceFlags)
 	HNMediaReader hReader = nullptr;
 	EXPECT_EQ(NMediaReaderCreateFromFileA(file.c_str(), nmtVideo, 0, sourceFlags, &hReader), 0)
 		<< KitTest::ErrorMessage(NErrorGetLast());
+	return Held(hReader);
+}
+
+Held OpenVideoReader(const std::string &file, NUInt32 sourceFlags)
+{
+	Held mediaReader = OpenVideo(file, sourceFlags);
+	if (!mediaReader) return Held();
+	HNVideoReader hReader = nullptr;
+	const NResult made = NVideoReaderCreateFromMediaReader(mediaReader.get(), &hReader);
+	EXPECT_EQ(made, 0) << KitTest::ErrorMessage(NErrorGetLast());
+	// The video reader owns its media reader once made; a failed create
+	// leaves it to the caller.
+	if (made >= 0) (void)mediaReader.release();
 	return Held(hReader);
 }
 

@@ -94,6 +94,9 @@ struct Path
 inline constexpr Path paths[] = {{"session", 1u}, {"graph", 2u}};
 
 Held OpenVideo(const std::string &file, NUInt32 sourceFlags);
+// A video reader over a media reader of the file's video (which it owns);
+// empty, the test failed, where either cannot be made.
+Held OpenVideoReader(const std::string &file, NUInt32 sourceFlags);
 
 // What a read of a file cut short fails with (-92).
 inline constexpr char cutShort[] =

@@ -92,25 +92,21 @@ TEST_P(MediaReaderTsGapApiTest, EveryPictureOnBothReaders)
 		}
 		EXPECT_EQ(read, clip.times.size()) << "ffprobe's count";
 	}
-	HNMediaReader hMediaReader = nullptr;
-	ASSERT_EQ(NMediaReaderCreateFromFileA(clip.path.c_str(), nmtVideo, 0, path.sourceFlags, &hMediaReader), 0)
-		<< KitTest::ErrorMessage(NErrorGetLast());
-	HNVideoReader hVideoReader = nullptr;
-	const NResult made = NVideoReaderCreateFromMediaReader(hMediaReader, &hVideoReader);
-	if (made < 0) NObjectFree(hMediaReader);
-	ASSERT_EQ(made, 0) << KitTest::ErrorMessage(NErrorGetLast());
-	Held videoReader(hVideoReader);
+	Held videoReader = ClipPictures::OpenVideoReader(clip.path, path.sourceFlags);
+	ASSERT_TRUE(videoReader);
+	const HNVideoReader hVideoReader = videoReader.get();
 	NDouble rate = 0;
 	NInt count = 0;
 	ASSERT_EQ(NVideoReaderGetFrameRate(hVideoReader, &rate), 0);
 	ASSERT_EQ(NVideoReaderGetFrameCount(hVideoReader, &count), 0);
 	const ClipPictures::RuleFrames rule = ClipPictures::ByRule(clip, ClipPictures::FrameDurationOf(rate));
 	ASSERT_EQ(count, rule.count) << "ffprobe's pictures: " << clip.times.size();
+	// Forward (under the sanitizers, whose seeks cost several times more,
+	// from a second before the gap on), then backward from the end, a seek
+	// for each: past the gap, into it and before it.
 	std::vector<NInt> frames;
-	for (NInt i = 0; i < count; ++i) frames.push_back(i);
-	// Backward from the end, a seek for each: past the gap, into it and
-	// before it.
-	for (NInt i = count; i-- > std::max(count - 30, 0);) frames.push_back(i);
+	for (NInt i = KitTest::RoundsForBuild(25, 0); i < count; ++i) frames.push_back(i);
+	for (NInt i = count; i-- > std::max(count - KitTest::RoundsForBuild(8, 30), 0);) frames.push_back(i);
 	for (NInt i : {count / 2, 25, 0}) frames.push_back(i);
 	size_t differing = 0;
 	std::ostringstream wrong;

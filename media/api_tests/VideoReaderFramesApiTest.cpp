@@ -278,14 +278,9 @@ TEST_P(VideoReaderFrameRuleTest, FrameIIsTheRulesPictureInEveryOrder)
 		// A fresh reader, its count and the rule's frames at its rate.
 		const auto open = [&]
 		{
-			HNMediaReader hMediaReader = nullptr;
-			ASSERT_EQ(NMediaReaderCreateFromFileA(clip.path.c_str(), nmtVideo, 0, path.sourceFlags, &hMediaReader), 0)
-				<< KitTest::ErrorMessage(NErrorGetLast());
-			HNVideoReader hReader = nullptr;
-			const NResult made = NVideoReaderCreateFromMediaReader(hMediaReader, &hReader);
-			if (made < 0) NObjectFree(hMediaReader);
-			ASSERT_EQ(made, 0) << KitTest::ErrorMessage(NErrorGetLast());
-			reader = Held(hReader);
+			reader = ClipPictures::OpenVideoReader(clip.path, path.sourceFlags);
+			ASSERT_TRUE(reader);
+			const HNVideoReader hReader = reader.get();
 			NDouble rate = 0;
 			ASSERT_EQ(NVideoReaderGetFrameRate(hReader, &rate), 0);
 			ASSERT_EQ(NVideoReaderGetFrameCount(hReader, &count), 0);

@@ -191,9 +191,10 @@ class MediaReaderSeekSoundApiTest : public ::testing::TestWithParam<Row>
 
 // Read whole, after Stop, SetPosition(0) and Start, and on a new reader set
 // to 0 before its start: each time ffmpeg's samples from ffprobe's first
-// time.  After a seek to 1.5 s each run starts at its own samples: the first
-// at the time asked, with ffmpeg's samples from there once the decoder has
-// the history it lacked.
+// time.  After a seek to 0.25 s (before the pictures of the files that
+// start their sound first) and to 1.5 s each run starts at its own samples:
+// the first at the time asked, with ffmpeg's samples from there once the
+// decoder has the history it lacked.
 TEST_P(MediaReaderSeekSoundApiTest, SoundFromTheStartIsTheFirstRead)
 {
 	const auto &[clipCase, path, types] = GetParam();
@@ -231,33 +232,41 @@ TEST_P(MediaReaderSeekSoundApiTest, SoundFromTheStartIsTheFirstRead)
 	ASSERT_EQ(NMediaReaderStart(fresh.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
 	expectOracle(ReadToEnd(fresh.get(), pictures), "a new reader set to 0");
 
-	constexpr NLong asked = 15000000;
-	Held sought = open();
-	ASSERT_TRUE(sought);
-	ASSERT_EQ(NMediaReaderSetPosition(sought.get(), asked), 0) << KitTest::ErrorMessage(NErrorGetLast());
-	ASSERT_EQ(NMediaReaderStart(sought.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
-	const Sound after = ReadToEnd(sought.get(), pictures);
-	SCOPED_TRACE("after a seek to 1.5 s");
-	const NLong sample = 10000000 / oracle.rate;
-	EXPECT_LE(std::abs(after.first - asked), sample);
-	// Where ffmpeg's samples match those handed out, past 100 ms (more than
-	// AAC's two frames and Opus's 80 ms of pre-roll), within 20 ms of their
-	// label; the label is right to the container's unit.
-	const auto skip = static_cast<size_t>(oracle.rate / 10), span = static_cast<size_t>(oracle.rate / 2);
-	const auto labelled = static_cast<std::ptrdiff_t>(std::llround(double(after.first - oracle.first) * oracle.rate / 1e7));
-	std::ptrdiff_t found = labelled;
-	float best = LargestDifference(oracle.samples, found, after.samples, skip, span);
-	for (std::ptrdiff_t offset = labelled - oracle.rate / 50; offset <= labelled + oracle.rate / 50; ++offset)
-		if (const float difference = LargestDifference(oracle.samples, offset, after.samples, skip, span); difference < best)
-		{
-			best = difference;
-			found = offset;
-		}
-	EXPECT_LE(best, afterSeek);
-	EXPECT_LE(std::abs(found - labelled), (oracle.unit + sample - 1) / sample + 1) << "labelled at sample " << labelled
-																				  << ", ffmpeg's " << found;
-	EXPECT_EQ(after.samples.size() + static_cast<size_t>(found), oracle.samples.size());
-	EXPECT_LE(LargestDifference(oracle.samples, found, after.samples, skip), afterSeek);
+	// Before the pictures start (where the file starts its sound first),
+	// and within them.
+	for (const NLong asked : {NLong{2500000}, NLong{15000000}})
+	{
+		Held sought = open();
+		ASSERT_TRUE(sought);
+		ASSERT_EQ(NMediaReaderSetPosition(sought.get(), asked), 0) << KitTest::ErrorMessage(NErrorGetLast());
+		ASSERT_EQ(NMediaReaderStart(sought.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
+		const Sound after = ReadToEnd(sought.get(), pictures);
+		SCOPED_TRACE("after a seek to " + std::to_string(asked));
+		const NLong sample = 10000000 / oracle.rate;
+		EXPECT_LE(std::abs(after.first - asked), sample);
+		// Where ffmpeg's samples match those handed out, past 100 ms (more
+		// than AAC's two frames and Opus's 80 ms of pre-roll), within 20 ms of
+		// their label; the label is right to the container's unit.  The
+		// tone's pitch changes less than 1% in 20 ms, so no other place
+		// matches.
+		const auto skip = static_cast<size_t>(oracle.rate / 10), span = static_cast<size_t>(oracle.rate / 2);
+		const auto labelled =
+			static_cast<std::ptrdiff_t>(std::llround(double(after.first - oracle.first) * oracle.rate / 1e7));
+		std::ptrdiff_t found = labelled;
+		float best = LargestDifference(oracle.samples, found, after.samples, skip, span);
+		for (std::ptrdiff_t offset = labelled - oracle.rate / 50; offset <= labelled + oracle.rate / 50; ++offset)
+			if (const float difference = LargestDifference(oracle.samples, offset, after.samples, skip, span);
+				difference < best)
+			{
+				best = difference;
+				found = offset;
+			}
+		EXPECT_LE(best, afterSeek);
+		EXPECT_LE(std::abs(found - labelled), (oracle.unit + sample - 1) / sample + 1)
+			<< "labelled at sample " << labelled << ", ffmpeg's " << found;
+		EXPECT_EQ(after.samples.size() + static_cast<size_t>(found), oracle.samples.size());
+		EXPECT_LE(LargestDifference(oracle.samples, found, after.samples, skip), afterSeek);
+	}
 }
 
 void PrintTo(const Row &row, std::ostream *os)

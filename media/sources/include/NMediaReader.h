@@ -153,7 +153,9 @@
    also where the file starts its sound before its pictures (sound a
    recorder started first; Opus timed before 0) and where a Matroska's
    blocks are timed before its zero: each buffer timed and with its
-   duration, as in the first read.  After a seek elsewhere
+   duration, as in the first read.  A SetPosition to a time before the
+   pictures start (in a file whose sound starts first) hands out the sound
+   from that time on.  After a seek elsewhere
    each sound buffer is labelled with its own samples' time, to the unit
    the container times its packets in (a millisecond in Matroska).  With reader flags 0, GetPosition gives the end
    of the last picture handed out (the next picture's time; of the last

@@ -577,7 +577,7 @@ bool FilePackets::Seek(int64_t time)
 	// only after it.
 	int64_t target = time == 0 ? start - AV_TIME_BASE : wanted;
 	int64_t openKey = -1;
-	if (time == 0 && Rewind())
+	if (Rewind(time))
 	{
 		if (LandedBy(time, openKey)) return true;
 		Forget();
@@ -613,17 +613,18 @@ bool FilePackets::Seek(int64_t time)
 // where they start earlier (sound that starts before the pictures): a
 // Matroska demuxer passes over every block timed before the key it lands
 // on, an MPEG-TS or MPEG-PS search by the pictures' times lands at their
-// first packet.  A seek to 0 is one to the file's start, to hand out what
-// the first read gave: containers that no index backs are entered at
-// their first byte, others by a search by the stream that starts first.
-// False where no stream starts before the one searched by, or where that
-// seek fails.
-bool FilePackets::Rewind()
+// first packet.  A seek to a time at or before that stream's start (0,
+// the file's start, above all) is one to the file's start, to hand out what
+// the first read gave from there: containers that no index backs are
+// entered at their first byte, others by a search by the stream that
+// starts first.  False where no stream starts before the one searched by,
+// where the time comes after its start, or where that seek fails.
+bool FilePackets::Rewind(int64_t time)
 {
 	const int searched = av_find_default_stream_index(context_);
 	if (searched < 0 || static_cast<unsigned>(searched) >= context_->nb_streams) return false;
 	const AVStream *first = context_->streams[searched];
-	if (first->start_time == AV_NOPTS_VALUE) return false;
+	if (first->start_time == AV_NOPTS_VALUE || time > FileTime(*context_, *first, first->start_time)) return false;
 	for (unsigned i = 0; i < context_->nb_streams; ++i)
 	{
 		const AVStream *stream = context_->streams[i];

@@ -233,7 +233,8 @@ public:
 	// time (100-ns units from the file's start) decodes, from the file's
 	// start where no search by time gets there; false when the file cannot
 	// seek.  Time 0 is the file's start: what follows is what the first
-	// read gave, sound that starts before the pictures included.
+	// read gave, sound that starts before the pictures included; so is any
+	// time before the pictures start, whose sound reads on from the start.
 	bool Seek(int64_t time);
 	// From another thread: ends a read in progress, and every read after
 	// it, at the file's next read of bytes.  A demuxer that looks for its
@@ -274,7 +275,7 @@ public:
 
 private:
 	bool LandedBy(int64_t time, int64_t &openKey);
-	bool Rewind();
+	bool Rewind(int64_t time);
 	void Forget();
 	int ReadNext(AVPacket *packet);
 	// av_read_frame, a run of its own; AVERROR_EOF once the bound ended it.

@@ -606,7 +606,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, MediaReaderEndSeekApiTest,
 // paths alike.  Read to the end, every picture (ffprobe's) or sample
 // (ffmpeg's) comes and the position is where the last one handed out
 // ends; a seek to a time lands on the picture at or after it (ffmpeg's),
-// or on the sample there; a seek to 0 while running reads from the start.
+// or on the sample there; a seek to 0 while running reads from the start,
+// and one past the end ends the reader.
 const FileCase unknownCases[] = {
 	{{"unknown-length.ts", H264_BFRAMES "-g 25"}, nmtVideo, 80u << 20},
 	{{"unknown-length.mp3", FOUR_SECONDS_SOUND "-c:a libmp3lame -write_xing 0"}, nmtAudio, 80u << 20},
@@ -696,6 +697,9 @@ TEST_P(MediaReaderUnknownLengthApiTest, SeeksAndStandsAsAnyFile)
 	{
 		EXPECT_TRUE(ClipPictures::HoldsPicture(*clip, 0, first.get()));
 	}
+	// Past the end of the file: the reader ends.
+	ASSERT_EQ(NMediaReaderSetPosition(sought.get(), 1000000000), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	EXPECT_FALSE(NextSample(sought.get(), fileCase.mediaType, time, end));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MediaReaderUnknownLengthApiTest,

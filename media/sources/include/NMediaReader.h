@@ -114,8 +114,11 @@
    MP3, AAC or raw H.264 stream without a stated length, a large AVI
    without its index) the length is unknown (-1), and the file still has
    a place on both paths: SetPosition takes any time from 0 on (past the
-   file's end the reader ends) and lands as in any file, and GetPosition
-   answers as in any file, where the last sample handed out ends.  Making a reader of a file
+   file's end the reader ends) and lands as in any file (a raw stream,
+   H.264's, whose packets carry no times, is not found by time: on the
+   media session Start after a SetPosition fails), and GetPosition answers as in any file, where
+   the last sample handed out ends; Stop then Start reads on from where it
+   stood, on the media session without a seek.  Making a reader of a file
    reads, besides that, at most 32 MiB for what its streams are, each time
    it opens the file (the filter graph opens it twice, the media session
    once or twice).  A file with a length has a position and seeks as any

@@ -780,7 +780,7 @@ NResult MediaFoundationReader::ReadSample(bool video, HNObject *phSample, NLong 
 			// A file whose stream failed cannot go on from where it stands:
 			// the next start reads it from its beginning, as the filter
 			// graph's does.
-			if (!running_ && placed_ && pendingPosition_ == -1) pendingPosition_ = 0;
+			if (!running_ && length_ != -1 && pendingPosition_ == -1) pendingPosition_ = 0;
 			return MediaFoundationSetError(cut, u"   at IMFMediaSession::GetEvent");
 		}
 	}
@@ -831,11 +831,14 @@ NResult MediaFoundationReader::StopRun(bool keepPlace)
 	++run_;
 	// The stop throws away what the session decoded ahead: a file read on
 	// goes on from the picture after the last one handed out.
-	const bool resumes = keepPlace && running_ && !cut_ && placed_ && nextPosition_ >= 0 &&
-		(length_ == -1 || nextPosition_ < length_);
+	// A file whose end was not found reads on from where it stands: it is
+	// not sought (a raw H.264 stream, whose packets carry no times, could
+	// not be).
+	const bool resumes = keepPlace && running_ && !cut_ && length_ != -1 && nextPosition_ >= 0 &&
+		nextPosition_ < length_;
 	// After a stream failed a file goes back to its beginning, or where a
 	// seek set it meanwhile.
-	const NLong restart = cut_ && placed_ ? (pendingPosition_ != -1 ? pendingPosition_ : 0) : -1;
+	const NLong restart = cut_ && length_ != -1 ? (pendingPosition_ != -1 ? pendingPosition_ : 0) : -1;
 	if ((running_ || cut_) && session_) N_CHECK(StopSession());
 	cut_ = false;
 	running_ = false;

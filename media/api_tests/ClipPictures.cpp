@@ -2,6 +2,7 @@
 #include "ClipCache.h"
 
 #include <KitTest.h>
+#include <NVideoReader.h>
 
 #include <algorithm>
 #include <cmath>
@@ -172,6 +173,30 @@ size_t PictureAt(const Clip &clip, NLong time)
 	return static_cast<size_t>(found - clip.times.begin());
 }
 
+RuleFrames ByRule(const Clip &clip, NLong duration)
+{
+	std::vector<NLong> starts;
+	for (NLong time : clip.times) starts.push_back(time != -1 || starts.empty() ? time : starts.back() + duration);
+	RuleFrames rule;
+	if (starts.empty()) return rule;
+	const NLong first = starts.front() > 0 ? starts.front() : 0;
+	const NLong half = duration / 2;
+	const NLong end = starts.back() + duration;
+	size_t shown = 0;
+	for (NLong target = first; target + half < end; target += duration)
+	{
+		while (shown + 1 < starts.size() && starts[shown + 1] <= target + half) ++shown;
+		rule.pictures.push_back(shown);
+	}
+	rule.count = NInt(rule.pictures.size());
+	return rule;
+}
+
+NLong FrameDurationOf(NDouble rate)
+{
+	return NLong(std::floor(1e7 / rate + 1e-6));
+}
+
 bool HoldsPicture(const Clip &clip, size_t index, HNImage hImage)
 {
 	const size_t size = static_cast<size_t>(width) * height * 3;
@@ -196,6 +221,19 @@ void PrintTo(const ClipCase &clipCase, std::ostream *os)
 void PrintTo(const Path &path, std::ostream *os)
 {
 	*os << path.name;
+}
+
+Held OpenVideoReader(const std::string &file, NUInt32 sourceFlags)
+{
+	Held mediaReader = OpenVideo(file, sourceFlags);
+	if (!mediaReader) return Held();
+	HNVideoReader hReader = nullptr;
+	const NResult made = NVideoReaderCreateFromMediaReader(mediaReader.get(), &hReader);
+	EXPECT_EQ(made, 0) << KitTest::ErrorMessage(NErrorGetLast());
+	// The video reader owns its media reader once made; a failed create
+	// leaves it to the caller.
+	if (made >= 0) (void)mediaReader.release();
+	return Held(hReader);
 }
 
 }

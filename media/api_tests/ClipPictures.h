@@ -74,6 +74,22 @@ size_t PictureAtOrAfter(const Clip &clip, NLong time);
 // The index of the picture of that time; the picture count when none has it.
 size_t PictureAt(const Clip &clip, NLong time);
 
+// Frame i's picture by the video reader's rule, from ffprobe's times:
+// frame i stands at the first picture's time plus i frame durations and is
+// the last picture that starts by then plus half a duration; a picture
+// without a time starts one duration after the one before.  The indices:
+// the targets before the end of the last picture less half a duration.
+struct RuleFrames
+{
+	std::vector<size_t> pictures; // frame i's picture, in frames
+	NInt count = 0; // the indices that name a picture
+};
+RuleFrames ByRule(const Clip &clip, NLong duration);
+
+// The frame duration the video reader numbers frames by, from the rate it
+// reports (a 100-ns count, the rate's exact one truncated).
+NLong FrameDurationOf(NDouble rate);
+
 // Whether the image holds picture index of the clip, pixel for pixel.
 bool HoldsPicture(const Clip &clip, size_t index, HNImage hImage);
 
@@ -87,6 +103,9 @@ inline constexpr Path paths[] = {{"session", 1u}, {"graph", 2u}};
 void PrintTo(const Path &path, std::ostream *os);
 
 Held OpenVideo(const std::string &file, NUInt32 sourceFlags);
+// A video reader over a media reader of the file's video (which it owns);
+// empty, the test failed, where either cannot be made.
+Held OpenVideoReader(const std::string &file, NUInt32 sourceFlags);
 
 // What a read of a file cut short fails with (-92).
 inline constexpr char cutShort[] =

@@ -386,8 +386,17 @@ TEST(VideoReader, FramesByIndex)
 	EXPECT_EQ(NVideoReaderReadFrame(hReader, -1, &hFrame), -12);
 	EXPECT_LAST_ERROR(-12, "frameIndex is less than zero", "frameIndex");
 	EXPECT_EQ(hFrame, nullptr);
-	EXPECT_EQ(NVideoReaderReadFrame(hReader, 250, &hFrame), -12);
-	EXPECT_LAST_ERROR(-12, "frameIndex is greater than frame count", "frameIndex");
+	// The index equal to the count, and one past it: each says which of how
+	// many.
+	for (NInt index : {250, 251})
+	{
+		EXPECT_EQ(NVideoReaderReadFrame(hReader, index, &hFrame), -12);
+		EXPECT_LAST_ERROR(-12,
+			("frameIndex is greater than frame count: index " + std::to_string(index) +
+				" of 250 frames, which are numbered 0 to 249").c_str(),
+			"frameIndex");
+		EXPECT_EQ(hFrame, nullptr);
+	}
 	EXPECT_EQ(NVideoReaderReadFrame(hReader, 0, nullptr), -11);
 	EXPECT_LAST_ERROR(-11, "phFrame is NULL", "phFrame");
 

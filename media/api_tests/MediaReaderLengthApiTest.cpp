@@ -26,11 +26,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace MediaReaderLengthApiCases
@@ -614,6 +616,112 @@ INSTANTIATE_TEST_SUITE_P(Forms, MediaReaderEndSeekApiTest,
 	{
 		return TestName(std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).file.clip.name);
 	});
+
+// Files whose end lies past what is looked through for it, zeros closing
+// them past 64 MiB: no length, but a place to stand and seek to on both
+// paths alike.  Read to the end, every picture (ffprobe's) or sample
+// (ffmpeg's) comes and the position is where the last one handed out
+// ends; a seek to a time lands on the picture at or after it (ffmpeg's),
+// or on the sample there; a seek to 0 while running reads from the start,
+// and one past the end ends the reader.
+const FileCase unknownCases[] = {
+	{{"unknown-length.ts", H264_BFRAMES "-g 25"}, nmtVideo, 80u << 20},
+	{{"unknown-length.mp3", FOUR_SECONDS_SOUND "-c:a libmp3lame -write_xing 0"}, nmtAudio, 80u << 20},
+};
+
+using UnknownRow = std::tuple<Path, FileCase>;
+
+void PrintTo(const UnknownRow &row, std::ostream *os)
+{
+	*os << std::get<1>(row).clip.name << " with " << (std::get<1>(row).zeroTail >> 20) << " MiB of zeros through the "
+		<< std::get<0>(row).name;
+}
+
+class MediaReaderUnknownLengthApiTest : public ::testing::TestWithParam<UnknownRow>
+{
+};
+
+// The next sample's time and end; the picture read into *pHeld.
+bool NextSample(HNMediaReader hReader, NMediaType mediaType, NLong &time, NLong &end, Held *pHeld = nullptr)
+{
+	HNObject hSample = nullptr;
+	NLong duration = -1;
+	const NResult result = mediaType == nmtVideo ?
+		NMediaReaderReadImage(hReader, &time, &duration, reinterpret_cast<HNImage *>(&hSample)) :
+		NMediaReaderReadSound(hReader, &time, &duration, reinterpret_cast<HNSoundBuffer *>(&hSample));
+	EXPECT_EQ(result, 0) << KitTest::ErrorMessage(NErrorGetLast());
+	Held sample(hSample);
+	if (!sample) return false;
+	end = time + duration;
+	if (pHeld) *pHeld = std::move(sample);
+	return true;
+}
+
+TEST_P(MediaReaderUnknownLengthApiTest, SeeksAndStandsAsAnyFile)
+{
+	const auto &[path, fileCase] = GetParam();
+	const bool video = fileCase.mediaType == nmtVideo;
+	const ClipPictures::Clip *clip = video ? &ClipPictures::MadeClip(fileCase.clip) : nullptr;
+	const std::string made = video ? clip->path : ClipPictures::MadeFile(fileCase.clip);
+	ASSERT_FALSE(made.empty());
+	const std::string file = WithZeros(made, fileCase.zeroTail);
+	Held reader = Open(file, fileCase.mediaType, path.sourceFlags);
+	ASSERT_TRUE(reader);
+	ASSERT_EQ(LengthOf(reader.get()), -1);
+	ASSERT_EQ(NMediaReaderStart(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	size_t count = 0;
+	NLong time = -1, end = -1, lastEnd = -1;
+	for (Held sample; NextSample(reader.get(), fileCase.mediaType, time, end, &sample); lastEnd = end)
+	{
+		if (video)
+		{
+			EXPECT_TRUE(ClipPictures::HoldsPicture(*clip, count, sample.get())) << count;
+			++count;
+		}
+		else
+		{
+			NInt length = 0;
+			EXPECT_EQ(NSoundBufferGetLength(sample.get(), &length), 0);
+			count += size_t(length);
+		}
+	}
+	EXPECT_EQ(count, video ? clip->times.size() : size_t(ClipPictures::ProbedSamples(made)));
+	EXPECT_EQ(PositionOf(reader.get()), lastEnd);
+
+	constexpr NLong asked = 20200000;
+	Held sought = Open(file, fileCase.mediaType, path.sourceFlags);
+	ASSERT_TRUE(sought);
+	ASSERT_EQ(NMediaReaderSetPosition(sought.get(), asked), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	ASSERT_EQ(NMediaReaderStart(sought.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	Held first;
+	ASSERT_TRUE(NextSample(sought.get(), fileCase.mediaType, time, end, &first));
+	if (video)
+	{
+		const size_t index = ClipPictures::PictureAtOrAfter(*clip, asked);
+		EXPECT_EQ(time, clip->times[index]);
+		EXPECT_TRUE(ClipPictures::HoldsPicture(*clip, index, first.get())) << index;
+	}
+	else
+	{
+		EXPECT_NEAR(time, asked, 10000000 / 44100);
+	}
+	EXPECT_EQ(PositionOf(sought.get()), end);
+	ASSERT_EQ(NMediaReaderSetPosition(sought.get(), 0), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	ASSERT_TRUE(NextSample(sought.get(), fileCase.mediaType, time, end, &first));
+	EXPECT_EQ(time, video ? clip->times[0] : 0);
+	if (video)
+	{
+		EXPECT_TRUE(ClipPictures::HoldsPicture(*clip, 0, first.get()));
+	}
+	// Past the end of the file: the reader ends.
+	ASSERT_EQ(NMediaReaderSetPosition(sought.get(), 1000000000), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	EXPECT_FALSE(NextSample(sought.get(), fileCase.mediaType, time, end));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MediaReaderUnknownLengthApiTest,
+	::testing::Combine(::testing::ValuesIn(ClipPictures::paths), ::testing::ValuesIn(unknownCases)),
+	[](const auto &info)
+	{ return TestName(std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).clip.name); });
 
 #undef FOUR_SECONDS_SOUND
 #undef TWO_SECONDS

@@ -196,43 +196,6 @@ const ClipCase ruleClips[] = {
 #undef GAP
 #undef PICTURES
 
-// Frame i's picture by the rule, from ffprobe's times: frame i stands at
-// the first picture's time plus i frame durations and is the last picture
-// that starts by then plus half a duration; a picture without a time starts
-// one duration after the one before.  The indices: the targets before the
-// end of the last picture less half a duration.
-struct RuleFrames
-{
-	std::vector<size_t> pictures; // frame i's picture, in frames
-	NInt count = 0; // the indices that name a picture
-};
-
-RuleFrames ByRule(const ClipPictures::Clip &clip, NLong duration)
-{
-	std::vector<NLong> starts;
-	for (NLong time : clip.times) starts.push_back(time != -1 || starts.empty() ? time : starts.back() + duration);
-	RuleFrames rule;
-	if (starts.empty()) return rule;
-	const NLong first = starts.front() > 0 ? starts.front() : 0;
-	const NLong half = duration / 2;
-	const NLong end = starts.back() + duration;
-	size_t shown = 0;
-	for (NLong target = first; target + half < end; target += duration)
-	{
-		while (shown + 1 < starts.size() && starts[shown + 1] <= target + half) ++shown;
-		rule.pictures.push_back(shown);
-	}
-	rule.count = NInt(rule.pictures.size());
-	return rule;
-}
-
-// The frame duration the reader numbers frames by, from the rate it
-// reports (a 100-ns count, the rate's exact one truncated).
-NLong FrameDurationOf(NDouble rate)
-{
-	return NLong(std::floor(1e7 / rate + 1e-6));
-}
-
 struct Order
 {
 	const char *name;
@@ -311,22 +274,17 @@ TEST_P(VideoReaderFrameRuleTest, FrameIIsTheRulesPictureInEveryOrder)
 	{
 		Held reader;
 		NInt count = 0;
-		RuleFrames rule;
+		ClipPictures::RuleFrames rule;
 		// A fresh reader, its count and the rule's frames at its rate.
 		const auto open = [&]
 		{
-			HNMediaReader hMediaReader = nullptr;
-			ASSERT_EQ(NMediaReaderCreateFromFileA(clip.path.c_str(), nmtVideo, 0, path.sourceFlags, &hMediaReader), 0)
-				<< KitTest::ErrorMessage(NErrorGetLast());
-			HNVideoReader hReader = nullptr;
-			const NResult made = NVideoReaderCreateFromMediaReader(hMediaReader, &hReader);
-			if (made < 0) NObjectFree(hMediaReader);
-			ASSERT_EQ(made, 0) << KitTest::ErrorMessage(NErrorGetLast());
-			reader = Held(hReader);
+			reader = ClipPictures::OpenVideoReader(clip.path, path.sourceFlags);
+			ASSERT_TRUE(reader);
+			const HNVideoReader hReader = reader.get();
 			NDouble rate = 0;
 			ASSERT_EQ(NVideoReaderGetFrameRate(hReader, &rate), 0);
 			ASSERT_EQ(NVideoReaderGetFrameCount(hReader, &count), 0);
-			rule = ByRule(clip, FrameDurationOf(rate));
+			rule = ClipPictures::ByRule(clip, ClipPictures::FrameDurationOf(rate));
 		};
 		open();
 		if (HasFatalFailure()) return;

@@ -139,8 +139,13 @@
    MPEG-TS, Matroska and FLV, whose packets carry their times wherever the
    file is entered).  Where that finds no end (a longer zero tail, a large
    MP3, AAC or raw H.264 stream without a stated length, a large AVI
-   without its index) the length is unknown (-1) and the file is read from
-   its start to its end only, without seeks.  Making a reader of a file
+   without its index) the length is unknown (-1), and the file still has
+   a place on both paths: SetPosition takes any time from 0 on (past the
+   file's end the reader ends) and lands as in any file (a raw stream,
+   H.264's, whose packets carry no times, is not found by time: on the
+   media session Start after a SetPosition fails), and GetPosition answers as in any file, where
+   the last sample handed out ends; Stop then Start reads on from where it
+   stood, on the media session without a seek.  Making a reader of a file
    reads, besides that, at most 32 MiB for what its streams are, each time
    it opens the file (the filter graph opens it twice, the media session
    once or twice).  A file with a length has a position and seeks as any
@@ -152,7 +157,11 @@
    the time and memory a small file costs, and the file's packets end
    there: the reader ends as at the end of a whole file, or fails as for a
    file cut short where the file says it holds more.  A file whose packets
-   go on after such a stretch is read up to it.  Stop, freeing the reader
+   go on after such a stretch is read up to it.  An MPEG-TS's own packets
+   are never such bytes, though they hold no picture or sound: a
+   constant-rate stream fills a gap in its pictures with null packets, its
+   clock's packets and its tables, for as long as the gap lasts, and the
+   pictures after the gap come, on both paths and in a video reader.  Stop, freeing the reader
    and cleaning the media module up end within a bound whatever the file,
    and a Stop never fails for a file that is only long: the filter graph,
    which reads ahead of the reader, ends a read that is looking through
@@ -167,8 +176,18 @@
    sound goes on from t.  A position read back is never past the length,
    though the last sample handed out may end a little later (a sound
    frame's padding, rounding): the position then is the length.  So a
-   position read back is one SetPosition takes.  Sound read again from 0 (SetPosition(0), then
-   Start) is, sample for sample, what its first read gave.  With reader flags 0, GetPosition gives the end
+   position read back is one SetPosition takes.  SetPosition(0) goes back
+   to the file's start: sound read again from 0 (SetPosition(0) on a
+   stopped reader or a new one, then Start) is, sample for sample, what its
+   first read gave, on both paths and whichever streams the reader reads,
+   also where the file starts its sound before its pictures (sound a
+   recorder started first; Opus timed before 0) and where a Matroska's
+   blocks are timed before its zero: each buffer timed and with its
+   duration, as in the first read.  A SetPosition to a time before the
+   pictures start (in a file whose sound starts first) hands out the sound
+   from that time on.  After a seek elsewhere
+   each sound buffer is labelled with its own samples' time, to the unit
+   the container times its packets in (a millisecond in Matroska).  With reader flags 0, GetPosition gives the end
    of the last picture handed out (the next picture's time; of the last
    sound buffer for a reader without pictures), or where SetPosition put
    the reader before a picture came: from the moment the read returned,
@@ -185,7 +204,9 @@
    seek, and Start on a running reader fails with -7 on the media session
    and does nothing on the filter graph.
    Devices and streams have no position (-1); SetPosition does nothing
-   there on the filter graph and fails with -7 on the media session. */
+   there on the filter graph and fails with -7 on the media session
+   ("Seeking is not support for this stream: a device or a network stream
+   has no position to seek to"). */
 
 #include <NImage.h>
 #include <NMediaSource.h>
@@ -224,7 +245,12 @@ N_API NResult NMediaReaderPause(HNMediaReader hReader) N_NOEXCEPT;
    same samples gives, on both paths, whatever byte order and sign its form
    stores them in (RIFX, AIFF, AIFF-C, AU and CAF: big-endian; 8-bit AIFF,
    AU and CAF: signed).  The time stamp and duration may be NULL.  These two keep
-   the thread's error record as it was unless they fail. */
+   the thread's error record as it was unless they fail.  A picture is
+   handed out as it is coded, on both paths: a turn or mirror the container
+   asks of a player (an MP4 track's matrix, a phone's portrait recording
+   stored a quarter turn off) is not applied, and the format's width and
+   height are the coded picture's; a caller that shows it upright turns it
+   itself. */
 N_API NResult NMediaReaderReadSound(HNMediaReader hReader, NLong *pTimeStamp, NLong *pDuration,
 	HNSoundBuffer *phSoundBuffer) N_NOEXCEPT;
 N_API NResult NMediaReaderReadImage(HNMediaReader hReader, NLong *pTimeStamp, NLong *pDuration,

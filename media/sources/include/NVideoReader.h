@@ -42,6 +42,10 @@
    fraction with a denominator up to 9 (29.97 as 30/1, 59.94 as 539/9), so
    a file at such a rate is numbered by that rate there: beyond some 500
    frames its indices name other pictures than on the media session.  A
+   frame is the picture as coded, the width and height the coded
+   picture's: a turn the container asks of a player (a phone's portrait
+   recording, an MP4 track matrix of a quarter turn) is not applied
+   (NMediaReader.h).  A
    video reader remembers where it stands and holds up to two pictures
    (the one shown and the next): one thread at a time reads its frames. */
 
@@ -72,7 +76,10 @@ N_API NResult NVideoReaderGetHeight(HNVideoReader hReader, NInt *pValue) N_NOEXC
 N_API NResult NVideoReaderGetFrameRate(HNVideoReader hReader, NDouble *pValue) N_NOEXCEPT;
 /* Frame frameIndex (0 .. count - 1) as a new image, which the caller
    frees; on failure *phFrame is NULL.  NULL with success only where the
-   media reader gives no picture at all. */
+   media reader gives no picture at all.  An index below 0 fails with -12
+   "frameIndex is less than zero"; one not below the count (the count
+   itself too) with -12 "frameIndex is greater than frame count: index i of
+   n frames, which are numbered 0 to n - 1". */
 N_API NResult NVideoReaderReadFrame(HNVideoReader hReader, NInt frameIndex, HNImage *phFrame) N_NOEXCEPT;
 
 N_END_C

@@ -130,6 +130,7 @@ NResult MediaFoundationReader::OpenSource()
 	N_MF_CALL(nativeSource_->CreatePresentationDescriptor(&descriptor_), u"   at IMFMediaSource::CreatePresentationDescriptor");
 	UINT64 duration = 0;
 	length_ = SUCCEEDED(descriptor_->GetUINT64(MF_PD_DURATION, &duration)) ? static_cast<NLong>(duration) : -1;
+	placed_ = length_ != -1 || IsFileSource();
 	DWORD count = 0;
 	N_MF_CALL(descriptor_->GetStreamDescriptorCount(&count), u"   at IMFPresenationDescriptor::GetStreamDescriptorCount");
 	videoStream_ = audioStream_ = -1;
@@ -609,7 +610,7 @@ NResult MediaFoundationReader::GetPosition(NLong *pValue)
 	if (!session_ || start == -1) return N_OK;
 	NLong length = -1;
 	N_CHECK(GetLength(&length));
-	if (length == -1) return N_OK;
+	if (!placed_) return N_OK;
 	// The last sample's end may pass the end of the file by the part of it
 	// that is not played (a sound frame's padding) or by rounding: the
 	// position stands at the end then, where a seek can take it again.
@@ -621,7 +622,7 @@ NResult MediaFoundationReader::GetPosition(NLong *pValue)
 	// end, where nothing more comes) leaves the place to the clock.
 	if (!flags_ && nextPosition_ != -1)
 	{
-		*pValue = std::min(nextPosition_, length);
+		*pValue = length == -1 ? nextPosition_ : std::min(nextPosition_, length);
 		return N_OK;
 	}
 	NComPtr<IMFClock> clock;
@@ -629,7 +630,7 @@ NResult MediaFoundationReader::GetPosition(NLong *pValue)
 	NComPtr<IMFPresentationClock> presentationClock;
 	N_MF_CALL(clock.As(presentationClock), u"   at IMFClock::QueryInterface");
 	MFTIME time = 0;
-	if (SUCCEEDED(presentationClock->GetTime(&time))) *pValue = std::min<NLong>(time - start, length);
+	if (SUCCEEDED(presentationClock->GetTime(&time))) *pValue = length == -1 ? time - start : std::min<NLong>(time - start, length);
 	return N_OK;
 }
 
@@ -638,15 +639,20 @@ NResult MediaFoundationReader::SetPosition(NLong value)
 	bool seeks;
 	{
 		std::lock_guard<std::recursive_mutex> lock(control_);
-		seeks = running_ && length_ != -1;
+		seeks = running_ && placed_;
 	}
 	if (seeks) readTurns_.WaitForWaitingReads();
 	std::lock_guard<std::recursive_mutex> lock(control_);
 	NLong length = -1;
 	N_CHECK(GetLength(&length));
-	if (length == -1) return NSetError(N_E_INVALID_OPERATION, "Seeking is not support for this stream");
-	// The end itself is a place to stand: the position read back there.
-	if (value < 0 || value > length) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "value is out of range", "value");
+	if (!placed_)
+		return NSetError(N_E_INVALID_OPERATION,
+			"Seeking is not support for this stream: a device or a network stream has no position to seek to");
+	// The end itself is a place to stand: the position read back there.  A
+	// file whose end was not found seeks anywhere from 0, as the filter
+	// graph seeks it; past its end the reader ends.
+	if (value < 0 || (length != -1 && value > length))
+		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "value is out of range", "value");
 	if (!running_)
 	{
 		pendingPosition_ = value;
@@ -825,6 +831,9 @@ NResult MediaFoundationReader::StopRun(bool keepPlace)
 	++run_;
 	// The stop throws away what the session decoded ahead: a file read on
 	// goes on from the picture after the last one handed out.
+	// A file whose end was not found reads on from where it stands: it is
+	// not sought (a raw H.264 stream, whose packets carry no times, could
+	// not be).
 	const bool resumes = keepPlace && running_ && !cut_ && length_ != -1 && nextPosition_ >= 0 &&
 		nextPosition_ < length_;
 	// After a stream failed a file goes back to its beginning, or where a

@@ -48,6 +48,10 @@ private:
 	int videoStream_ = -1;
 	int audioStream_ = -1;
 	NLong length_ = -1;
+	// A file has a place to stand and to seek to, whether or not its length
+	// is known (an end that lies past what was looked through for it); a
+	// device or a network stream has none.
+	bool placed_ = false;
 	NLong picturesStart_ = -1;
 	std::thread eventThread_;
 	IMFMediaSession *session_ = nullptr;

@@ -716,7 +716,8 @@ TEST_F(MediaFoundationReaderTest, ACameraIsReadLiveUntilItEnds)
 	ASSERT_EQ(reader->GetLength(&length), N_OK);
 	EXPECT_EQ(length, -1);
 	EXPECT_EQ(reader->SetPosition(0), N_E_INVALID_OPERATION);
-	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION, "Seeking is not support for this stream", nullptr);
+	EXPECT_LAST_ERROR(N_E_INVALID_OPERATION,
+		"Seeking is not support for this stream: a device or a network stream has no position to seek to", nullptr);
 	ASSERT_EQ(reader->Start(), N_OK);
 	int frames = 0;
 	NLong last = -1;

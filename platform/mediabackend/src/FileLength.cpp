@@ -254,11 +254,6 @@ int64_t PacketsEnd(const AVFormatContext &first, AVFormatContext *second, std::v
 	return end;
 }
 
-bool Named(const AVFormatContext &context, const char *name)
-{
-	return context.iformat && std::strcmp(context.iformat->name, name) == 0;
-}
-
 // Containers whose packets carry the time they are shown wherever the file
 // is entered, so that the end of one can be read without what comes before.
 bool TimedAnywhere(const AVFormatContext &context)

@@ -255,6 +255,11 @@ int ReadPacket(AVFormatContext *context, AVPacket *packet)
 	}
 }
 
+bool Named(const AVFormatContext &context, const char *name)
+{
+	return context.iformat && std::strcmp(context.iformat->name, name) == 0;
+}
+
 std::string FileNameOf(const AVFormatContext &context)
 {
 	for (const char *prefix : {partUrl, fileUrl})
@@ -335,13 +340,43 @@ int OpenFile(const std::string &fileName, AVFormatContext **context)
 	return 0;
 }
 
+namespace
+{
+
+// Whether the bytes an MPEG transport's reading last took in are
+// transport packets: a sync byte at each packet's start, packets of 188
+// bytes, or of 192 or 204 (a time code before each, error correction after
+// it), in a run of several.  A constant-rate stream fills a gap in its
+// pictures with them (null packets, the clock's packets and the tables),
+// which hold no picture or sound and are still the file's own packets.
+bool HoldsTransportPackets(const AVIOContext &io)
+{
+	constexpr int run = 8;
+	if (!io.buffer || io.buf_end <= io.buffer) return false;
+	const uint8_t *end = io.buf_end;
+	for (const ptrdiff_t size : {188, 192, 204})
+	{
+		if (end - io.buffer < run * size) continue;
+		const uint8_t *window = end - run * size;
+		for (ptrdiff_t offset = 0; offset < size; ++offset)
+		{
+			int synced = 0;
+			while (synced < run && window[offset + synced * size] == 0x47) ++synced;
+			if (synced == run) return true;
+		}
+	}
+	return false;
+}
+
+}
+
 bool FilePackets::Bound::Ends(const AVFormatContext &context)
 {
 	if (interrupted.load() || ranOut) return true;
 	if (!context.pb) return false;
 	int64_t keys = 0;
 	for (unsigned i = 0; i < context.nb_streams; ++i) keys += avformat_index_get_entries_count(context.streams[i]);
-	if (keys != indexed)
+	if (keys != indexed || (transport && HoldsTransportPackets(*context.pb)))
 	{
 		indexed = keys;
 		runStart = context.pb->bytes_read;
@@ -370,6 +405,7 @@ int64_t FilePackets::PacketlessBytesOf(const AVFormatContext &context)
 FilePackets::FilePackets(AVFormatContext *context) : context_(context), early_(MatroskaEarlyBlocks(*context))
 {
 	bound_.limit = PacketlessBytesOf(*context_);
+	bound_.transport = Named(*context_, "mpegts");
 	context_->opaque = &bound_;
 }
 
@@ -541,6 +577,12 @@ bool FilePackets::Seek(int64_t time)
 	// only after it.
 	int64_t target = time == 0 ? start - AV_TIME_BASE : wanted;
 	int64_t openKey = -1;
+	if (Rewind(time))
+	{
+		if (LandedBy(time, openKey)) return true;
+		Forget();
+		openKey = -1;
+	}
 	for (int64_t back = AV_TIME_BASE;; back *= 2)
 	{
 		// A search by the packets' times fails where it meets bytes
@@ -564,6 +606,39 @@ bool FilePackets::Seek(int64_t time)
 		}
 		target = target == start ? start - AV_TIME_BASE : target - start <= back ? start : target - back;
 	}
+}
+
+// A search by time seeks by one stream (the first video stream) and lands
+// on its first key packet, passing over what the others hold before it
+// where they start earlier (sound that starts before the pictures): a
+// Matroska demuxer passes over every block timed before the key it lands
+// on, an MPEG-TS or MPEG-PS search by the pictures' times lands at their
+// first packet.  A seek to a time at or before that stream's start (0,
+// the file's start, above all) is one to the file's start, to hand out what
+// the first read gave from there: containers that no index backs are
+// entered at their first byte, others by a search by the stream that
+// starts first.  False where no stream starts before the one searched by,
+// where the time comes after its start, or where that seek fails.
+bool FilePackets::Rewind(int64_t time)
+{
+	const int searched = av_find_default_stream_index(context_);
+	if (searched < 0 || static_cast<unsigned>(searched) >= context_->nb_streams) return false;
+	const AVStream *first = context_->streams[searched];
+	if (first->start_time == AV_NOPTS_VALUE || time > FileTime(*context_, *first, first->start_time)) return false;
+	for (unsigned i = 0; i < context_->nb_streams; ++i)
+	{
+		const AVStream *stream = context_->streams[i];
+		if (stream->discard >= AVDISCARD_ALL || stream->start_time == AV_NOPTS_VALUE) continue;
+		if (av_compare_ts(stream->start_time, stream->time_base, first->start_time, first->time_base) < 0) first = stream;
+	}
+	if (first->index == searched) return false;
+	NewRun();
+	const int result = Named(*context_, "mpegts") || Named(*context_, "mpeg")
+		? av_seek_frame(context_, -1, 0, AVSEEK_FLAG_BYTE)
+		: av_seek_frame(context_, first->index,
+			  first->start_time - av_rescale_q(AV_TIME_BASE, AV_TIME_BASE_Q, first->time_base), AVSEEK_FLAG_BACKWARD);
+	NewRun();
+	return result >= 0;
 }
 
 // Where no index says where the time lies, libavformat reads packets on to

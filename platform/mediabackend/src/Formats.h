@@ -173,6 +173,8 @@ bool HeadCutShort(const std::string &fileName);
 // a damaged stretch it resyncs after), and gives the packets it still holds
 // at the end of the file after them.
 int ReadPacket(AVFormatContext *context, AVPacket *packet);
+// Whether libavformat reads an open file with the demuxer of that name.
+bool Named(const AVFormatContext &context, const char *name);
 // The name of the file OpenFile opened a context on; empty for any other.
 std::string FileNameOf(const AVFormatContext &context);
 // Opens a file with the "file" protocol only (a RIFF file that bytes
@@ -241,7 +243,9 @@ public:
 	// Moves the file to a key frame from which the picture at or just after
 	// time (100-ns units from the file's start) decodes, from the file's
 	// start where no search by time gets there; false when the file cannot
-	// seek.
+	// seek.  Time 0 is the file's start: what follows is what the first
+	// read gave, sound that starts before the pictures included; so is any
+	// time before the pictures start, whose sound reads on from the start.
 	bool Seek(int64_t time);
 	// From another thread: ends a read in progress, and every read after
 	// it, at the file's next read of bytes.  A demuxer that looks for its
@@ -276,11 +280,16 @@ public:
 		int64_t indexed = 0;
 		int64_t limit = packetlessBytes;
 		bool ranOut = false;
+		// An MPEG transport's own packets that hold no picture or sound
+		// (a constant-rate stream's null packets through a gap in its
+		// pictures) are packets: the run starts again after them.
+		bool transport = false;
 		bool Ends(const AVFormatContext &context);
 	};
 
 private:
 	bool LandedBy(int64_t time, int64_t &openKey);
+	bool Rewind(int64_t time);
 	void Forget();
 	int ReadNext(AVPacket *packet);
 	// av_read_frame, a run of its own; AVERROR_EOF once the bound ended it.

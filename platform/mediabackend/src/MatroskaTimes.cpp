@@ -187,15 +187,31 @@ std::vector<EarlyBlock> MatroskaEarlyBlocks(const AVFormatContext &context)
 	return blocks;
 }
 
+namespace
+{
+
+// A time libavformat gave a packet without one, counting on from the
+// demuxer's "no time": a seek landed on an early block's index entry sets
+// the streams' next times there, and an untimed packet after it gets that
+// and its duration (sound), far below any time a file holds.
+bool Untimed(int64_t time)
+{
+	return static_cast<uint64_t>(time) - static_cast<uint64_t>(AV_NOPTS_VALUE) < (uint64_t(1) << 62);
+}
+
+}
+
 void TimeEarlyBlock(const std::vector<EarlyBlock> &blocks, const AVFormatContext &context, AVPacket &packet)
 {
-	if (blocks.empty() || packet.pts != AV_NOPTS_VALUE || packet.dts != AV_NOPTS_VALUE || packet.pos < 0 ||
+	if (blocks.empty() || !Untimed(packet.pts) || !Untimed(packet.dts) || packet.pos < 0 ||
 		packet.stream_index < 0 || static_cast<unsigned>(packet.stream_index) >= context.nb_streams)
 		return;
 	const auto found = std::lower_bound(blocks.begin(), blocks.end(), packet.pos,
 		[](const EarlyBlock &block, int64_t pos) { return block.pos < pos; });
 	if (found == blocks.end() || found->pos != packet.pos || found->stream != packet.stream_index) return;
 	packet.pts = found->time - CodecDelay(*context.streams[packet.stream_index]);
+	// A decode time counted from "no time" says nothing.
+	if (packet.dts != AV_NOPTS_VALUE) packet.dts = packet.pts;
 }
 
 void StartAtEarlyBlocks(AVFormatContext &context)

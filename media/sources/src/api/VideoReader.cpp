@@ -13,6 +13,7 @@
 #include "api/VideoFrameTiming.h"
 
 #include <cstdint>
+#include <string>
 
 namespace
 {
@@ -189,8 +190,15 @@ NResult NVideoReaderReadFrame(HNVideoReader hReader, NInt frameIndex, HNImage *p
 	N_CHECK_TYPE(hReader, NVideoReaderTypeOf);
 	NVideoReaderInstance &reader = InstanceOf(hReader);
 	if (frameIndex < 0) return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "frameIndex is less than zero", "frameIndex");
+	// The index equal to the count is past the last frame too: the text
+	// says which index of how many.
 	if (frameIndex >= reader.frameCount)
-		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, "frameIndex is greater than frame count", "frameIndex");
+	{
+		const std::string message = "frameIndex is greater than frame count: index " + std::to_string(frameIndex) +
+			" of " + std::to_string(reader.frameCount) + " frames, which are numbered 0 to " +
+			std::to_string(reader.frameCount - 1);
+		return NSetError(N_E_ARGUMENT_OUT_OF_RANGE, message.c_str(), "frameIndex");
+	}
 	N_CHECK_NULL(phFrame);
 	return VideoFrameCursorRead(reader.cursor, reader.hMediaReader, frameIndex, phFrame);
 }

@@ -370,6 +370,52 @@ TEST_F(VideoLoaderTest, TheNextFrameIsReadWithoutSeeking)
 	}
 }
 
+// A recorder's MPEG-TS closed by more zeros than are looked through for its
+// end: its length is unknown, its 125 frames counted from its packets'
+// times.  Every jump, a step back and a return to the first frame show
+// ffmpeg's picture, as reading on from the start does.
+class ZeroTailVideoTest : public ImageLoaderTest, public ::testing::WithParamInterface<uintmax_t>
+{
+};
+
+TEST_P(ZeroTailVideoTest, EveryFrameIsShownInAnyOrder)
+{
+	const std::string made = root_.Path() + "/recorded.ts", clip = root_.Path() + "/zeros.ts";
+	ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25 -frames:v 125 -c:v libx264 "
+						   "-pix_fmt yuv420p -g 25 '" + made + "' && ffmpeg -v error -i '" + made + "' '" +
+						   root_.Path() + "/z%03d.png' && cp '" + made + "' '" + clip + "'").c_str()), 0);
+	// Sparse: the zeros cost no disk.
+	std::filesystem::resize_file(clip, std::filesystem::file_size(clip) + GetParam());
+	VideoLoader loader{wxString(clip)};
+	ASSERT_TRUE(loader.Load()) << loader.GetLoadFailure();
+	EXPECT_EQ(loader.GetReader()->GetLength(), -1);
+	ASSERT_EQ(loader.GetCount(), 125);
+	for (int index : {0, 1, 60, 59, 30, 124, 123, 0, 100, 1})
+	{
+		std::unique_ptr<wxNImage> frame;
+		try
+		{
+			frame.reset(loader.GetImage(index));
+		}
+		catch (wxNException *pException)
+		{
+			const std::unique_ptr<wxNException> adopted(pException);
+			ADD_FAILURE() << "frame " << index << ": " << adopted->GetMessage();
+		}
+		const std::string number = std::to_string(index + 1);
+		std::unique_ptr<wxNImage> png(
+			LoadImageFile(wxString(root_.Path() + "/z" + std::string(3 - number.size(), '0') + number + ".png")));
+		ASSERT_TRUE(frame) << index;
+		ASSERT_TRUE(png);
+		const auto [largest, mean] = Difference(*frame, *png);
+		EXPECT_LE(largest, 40) << index;
+		EXPECT_LE(mean, 2.0) << index;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Tails, ZeroTailVideoTest, ::testing::Values(uintmax_t(80) << 20, uintmax_t(300) << 20),
+	[](const ::testing::TestParamInfo<uintmax_t> &info) { return std::to_string(info.param >> 20) + "MiB"; });
+
 TEST_F(VideoLoaderTest, UnreadableFilesDoNotLoad)
 {
 	VideoLoader missing{wxString(root_.Path() + "/missing.avi")};

@@ -299,8 +299,7 @@ protected:
 	{
 		if (InChild()) return;
 		const std::filesystem::path folder = Folder();
-		std::filesystem::create_directories(folder);
-		for (const std::string &command : CameraClips::Commands(folder)) ASSERT_EQ(std::system(command.c_str()), 0) << command;
+		ASSERT_EQ(CameraClips::Make(folder), "");
 		// The Cisco camera's RTSP stream serves the URL camera too.
 		const std::string ip = KitTest::ProcessLoopbackAddress();
 		cisco_ = new KitTest::Server(std::string(DEVICES_TEST_DIR) + "/cisco_camera.py", {ip, "normal", "/dev/null"});

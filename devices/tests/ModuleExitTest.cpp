@@ -191,9 +191,8 @@ protected:
 	{
 		if (InChild()) return;
 		const std::filesystem::path folder = Folder();
-		std::filesystem::create_directories(folder);
 		// The media module's file camera and the MOBOTIX camera's stream.
-		for (const std::string &command : CameraClips::Commands(folder)) ASSERT_EQ(std::system(command.c_str()), 0) << command;
+		ASSERT_EQ(CameraClips::Make(folder), "");
 		std::ofstream(folder / "VgxMedia.ini") << "[Camera]\nFilename=" << (folder / "clip.avi").string() << "\nId=Clip\n";
 		const std::string mobotixIp = MobotixIp();
 		std::ofstream(folder / "VgxMobotix.ini") << "[Camera]\nIp=" << mobotixIp << "\n";

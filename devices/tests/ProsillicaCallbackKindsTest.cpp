@@ -326,7 +326,7 @@ namespace
 // raised: the last manager's unplug raises it, and the manager it frees
 // last is the last one again, inside that unplug.  The free returns, the
 // callback ran once (not once per nested unplug until the stack ran out),
-// and a manager made afterwards lists the camera and captures.  The
+// and a manager made afterwards lists the vendor's camera and captures.  The
 // callback makes one manager at a time, or two before it frees them.
 struct Remaking
 {
@@ -370,12 +370,12 @@ TEST_P(ProsillicaLastManagerTest, TheLastManagersFreeReturnsWhileTheStateChangin
 	NPluginState state = 0;
 	EXPECT_GE(NPluginGetState(hPlugin_, &state), 0);
 	EXPECT_NE(state, npsPlugged) << "the last manager's free unplugs the module";
-	const HNDeviceManager hManager = Manager(ndtCamera, true, false);
-	NInt count = 0;
-	ASSERT_GE(NDeviceManagerGetDeviceCount(hManager, &count), 0);
-	ASSERT_EQ(count, 1);
-	EXPECT_GE(NCaptureDeviceStartCapturing(DeviceAt(hManager, 0)), 0) << LastErrorMessage();
-	EXPECT_GE(NCaptureDeviceStopCapturing(DeviceAt(hManager, 0)), 0) << LastErrorMessage();
+	// A new manager lists what the vendor has, and captures.
+	EXPECT_EQ(PvTestRemoveCamera(7200), ePvErrSuccess);
+	const HNDevice hDevice = OnlyDevice(CameraDescription(7201, "Mono8"));
+	ASSERT_NE(hDevice, nullptr);
+	EXPECT_GE(NCaptureDeviceStartCapturing(hDevice), 0) << LastErrorMessage();
+	EXPECT_GE(NCaptureDeviceStopCapturing(hDevice), 0) << LastErrorMessage();
 }
 
 INSTANTIATE_TEST_SUITE_P(Callbacks, ProsillicaLastManagerTest, ::testing::Values(1, 2),

@@ -163,18 +163,20 @@ NResult DevicesStartUpdates() noexcept
 // on with the plug-ins after the one whose callback runs: unplugging again
 // would raise that plug-in's callback again, and so on until the stack runs
 // out.  Only this thread sets the mark, plug-in lock held, so a stop that
-// finds it set runs inside another's unplug.
+// finds it set runs inside another's unplug.  The worker is retired before
+// the unplug: a manager made meanwhile starts a worker of its own, which
+// its free retires.
 void DevicesStopUpdates() noexcept
 {
 	const bool unplugs = !DevicesStopping();
 	SetDevicesStopping(true);
+	RetireWorker();
 	if (unplugs && theDevices.hPluginManager)
 	{
 		const NResult result = NPluginManagerUnplugAll(theDevices.hPluginManager);
 		if (N_FAILED(result)) NErrorSuppress(result);
 	}
 	while (DevicesRecordCount() > 0) DevicesRemoveRecordAt(DevicesRecordCount() - 1);
-	RetireWorker();
 	if (unplugs) SetDevicesStopping(false);
 }
 

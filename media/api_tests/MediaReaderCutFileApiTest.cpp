@@ -14,6 +14,7 @@
 
 #include <KitTest.h>
 #include <KitOwned.h>
+#include <NCore.h>
 #include <NMediaReader.h>
 #include <NSoundBuffer.h>
 #include <NVideoReader.h>

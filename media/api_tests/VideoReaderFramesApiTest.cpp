@@ -488,7 +488,7 @@ TEST_P(MatroskaPipeApiTest, CountsAndEndsAsTheFileHoldsIt)
 	NDouble rate = 0;
 	ASSERT_EQ(NVideoReaderGetFrameCount(reader, &count), 0);
 	ASSERT_EQ(NVideoReaderGetFrameRate(reader, &rate), 0);
-	const RuleFrames rule = ByRule(clip, FrameDurationOf(rate));
+	const ClipPictures::RuleFrames rule = ClipPictures::ByRule(clip, ClipPictures::FrameDurationOf(rate));
 	EXPECT_EQ(count, rule.count) << "ffprobe's pictures: " << probed;
 	for (NInt index : {count - 1, count - 2, NInt(0)})
 	{

@@ -6,6 +6,7 @@
 #include "rtsp/RtpReceiverInternal.h"
 
 #include <KitTest.h>
+#include <NCheck.h>
 #include <NMemory.h>
 #include <NObject.h>
 #include <NSockets.h>

@@ -4,7 +4,7 @@
 // the DESCRIBE, the SETUP or the PLAY), and nothing is printed.
 
 #include "RtspCameraFixture.h"
-#include "SilentCameras.h"
+#include "WaitedCameras.h"
 
 #include <KitLoopback.h>
 #include <KitOwned.h>
@@ -96,7 +96,7 @@ TEST_P(RtspStoppedStartTest, AStartStoppedWhileItWaitsReportsAndPrintsNothing)
 	const CameraKind &kind = *row.pKind;
 	const std::string ip = KitTest::ProcessLoopbackAddress();
 	std::unique_ptr<KitTest::SilentPeer> web, rtsp;
-	std::unique_ptr<SilentCameras::DroppingCamera> dropping;
+	std::unique_ptr<WaitedCameras::DroppingCamera> dropping;
 	if (kind.cisco)
 	{
 		web = std::make_unique<KitTest::SilentPeer>(ip, 80, CiscoLogin);
@@ -104,13 +104,13 @@ TEST_P(RtspStoppedStartTest, AStartStoppedWhileItWaitsReportsAndPrintsNothing)
 	}
 	if (!row.silentAt)
 	{
-		dropping = std::make_unique<SilentCameras::DroppingCamera>(ip, 554);
+		dropping = std::make_unique<WaitedCameras::DroppingCamera>(ip, 554);
 		ASSERT_TRUE(dropping->Dropping()) << ip << ":554";
 	}
 	else
 	{
 		rtsp = std::make_unique<KitTest::SilentPeer>(ip, 554, [silentAt = std::string(row.silentAt)](
-			const std::string &request) { return SilentCameras::RtspAnswer(request, silentAt, true); });
+			const std::string &request) { return WaitedCameras::RtspAnswer(request, silentAt, true); });
 		ASSERT_TRUE(rtsp->Listening()) << ip << ":554";
 	}
 	const NModuleDeviceHandle hDevice = Plug(kind, kind.cisco ? "[Camera]\nIp=" + ip + "\nUsername=u\nPassword=p\n" :

@@ -20,7 +20,6 @@
 #include <VgxMobotix.h>
 
 #include "CiscoHttp.h"
-#include "SilentCameras.h"
 #include "MobotixModule.h"
 #include "WaitedCameras.h"
 
@@ -51,8 +50,8 @@ using ConfiguredCameras::added;
 using ConfiguredCameras::changes;
 using ConfiguredCameras::CountChange;
 using ConfiguredCameras::Object;
-using SilentCameras::DroppingCamera;
-using SilentCameras::RtspAnswer;
+using WaitedCameras::DroppingCamera;
+using WaitedCameras::RtspAnswer;
 
 namespace
 {

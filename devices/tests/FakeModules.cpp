@@ -510,18 +510,47 @@ std::string DeviceId(HNDevice hDevice)
 	return length < 0 ? "?" : std::string(buffer, static_cast<size_t>(length));
 }
 
-std::vector<std::string> DeviceIds(HNDeviceManager hDeviceManager)
+namespace
+{
+
+// Reads the list's ids; outOfRange tells a device that went between the
+// count and its index, which only a list changing meanwhile may give.
+std::vector<std::string> ReadDeviceIds(HNDeviceManager hDeviceManager, bool &outOfRange)
 {
 	std::vector<std::string> ids;
+	outOfRange = false;
 	NInt count = 0;
 	EXPECT_GE(NDeviceManagerGetDeviceCount(hDeviceManager, &count), 0);
 	for (NInt i = 0; i < count; ++i)
 	{
 		HNDevice hDevice = nullptr;
-		EXPECT_GE(NDeviceManagerGetDevice(hDeviceManager, i, &hDevice), 0);
+		const NResult result = NDeviceManagerGetDevice(hDeviceManager, i, &hDevice);
+		if (result == N_E_ARGUMENT_OUT_OF_RANGE)
+		{
+			outOfRange = true;
+			break;
+		}
+		EXPECT_GE(result, 0);
 		ids.push_back(DeviceId(hDevice));
 	}
 	return ids;
+}
+
+}
+
+std::vector<std::string> DeviceIds(HNDeviceManager hDeviceManager)
+{
+	bool outOfRange = false;
+	std::vector<std::string> ids = ReadDeviceIds(hDeviceManager, outOfRange);
+	EXPECT_FALSE(outOfRange) << "the list changed while it was read";
+	return ids;
+}
+
+bool TryDeviceIds(HNDeviceManager hDeviceManager, std::vector<std::string> &ids)
+{
+	bool outOfRange = false;
+	ids = ReadDeviceIds(hDeviceManager, outOfRange);
+	return !outOfRange;
 }
 
 }

@@ -129,6 +129,10 @@ std::string LastErrorMessage();
 std::string PluginErrorMessage(HNPlugin hPlugin);
 std::string DeviceId(HNDevice hDevice);
 std::vector<std::string> DeviceIds(HNDeviceManager hDeviceManager);
+// The same read of a list that may change meanwhile (a removal reported by
+// another thread): false when a device went between the count and its
+// index, and the caller reads again.
+bool TryDeviceIds(HNDeviceManager hDeviceManager, std::vector<std::string> &ids);
 
 }
 

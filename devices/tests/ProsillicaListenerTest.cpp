@@ -894,7 +894,9 @@ TEST_P(ProsillicaPlugListenerTest, ThePlugReturnsAndTheManagerListsWhatTheVendor
 	for (int i = 0; i < 100 && ids != expected; ++i)
 	{
 		if (i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-		ids = FakeDevices::DeviceIds(hManager);
+		// The removal that the plug left to a refresh after it comes while
+		// the list is read.
+		if (!FakeDevices::TryDeviceIds(hManager, ids)) continue;
 		std::sort(ids.begin(), ids.end());
 	}
 	EXPECT_EQ(ids, expected);

@@ -106,7 +106,8 @@
    pictures of a recording that ended before its writer sized its RIFF
    chunk, an index after a RIFF size that stops before it, an AVI's further
    RIFF parts); from the first bytes after it that hold no chunk (zeros a
-   recorder pre-allocated, binary bytes a tool appended) the file is passed
+   recorder pre-allocated, binary bytes a tool appended), or from a list
+   after it that declares more than the file holds, the file is passed
    over, unread, whatever their size.  So are bytes between packets that
    hold none (zeros closing or within an MPEG-TS) up to the bound below:
    what the file and its decoders still hold before them is handed out.

@@ -129,7 +129,8 @@ bool NamesChunk(const unsigned char *tag)
 // libavformat looks at them, however many there are.  Bytes after the
 // RIFF chunk that do name a chunk need not be one (a line of text): where
 // they declare more than the file, libavformat stops looking for chunks,
-// and so does the walk, unless they name a chunk it would read whole.
+// and so does the walk; one it would read whole (a list, a text entry) ends
+// what it is given of the file.
 struct Walk
 {
 	ChunkReader &reader;
@@ -161,7 +162,15 @@ bool Walk::ChunksFit(uint64_t at, uint64_t end, int depth)
 			dataPastEnd = dataPastEnd || !Placeholder(size);
 			return true;
 		}
-		if (!payload && size > fileSize) return depth == 0 && at >= riffEnd && !ReadWhole(header);
+		if (!payload && size > fileSize)
+		{
+			// A list or text entry after the RIFF chunk that declares more than
+			// the file would be read whole by libavformat: the file is shown up
+			// to it, so the sound and pictures before it are read and its size
+			// costs nothing.
+			if (depth == 0 && at >= riffEnd && ReadWhole(header)) shown = at;
+			return depth == 0 && at >= riffEnd;
+		}
 		if (list && !payload && depth < 8 && !ChunksFit(body + 4, std::min(body + size, end), depth + 1)) return false;
 		at = body + size + (size & 1);
 	}

@@ -248,6 +248,83 @@ INSTANTIATE_TEST_SUITE_P(Controls, ReaderControlsApiTest,
 		return name;
 	});
 
+// Short clips read, stopped after their first picture, half of them or
+// all but the last, then started again: the media session hands out the
+// rest, every picture once with ffprobe's time and ffmpeg's pixels, the
+// filter graph every picture again from the first.  Each clip is 2 s (50
+// pictures), so the two runs read the whole of it: H.264 in MPEG-TS with a
+// key picture each second, and with one at its start only (where a resume
+// cannot land on a key picture), MPEG-2 with B-frames in MPEG-TS, and
+// H.264 in MP4 and in Matroska beside them.
+const ClipCase resumeClips[] = {
+	{"resume-g25.ts", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p -g 25"},
+	{"resume.ts", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p"},
+	{"resume-mpeg2.ts", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v mpeg2video -bf 2 -g 15"},
+	{"resume.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p -g 25"},
+	{"resume.mkv", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p -g 25"},
+};
+
+enum class StopAfter
+{
+	First,
+	Half,
+	AllButLast
+};
+
+const char *NameOf(StopAfter stopAfter)
+{
+	switch (stopAfter)
+	{
+	case StopAfter::First: return "first";
+	case StopAfter::Half: return "half";
+	case StopAfter::AllButLast: return "all_but_last";
+	}
+	return "";
+}
+
+void PrintTo(StopAfter stopAfter, std::ostream *os)
+{
+	*os << NameOf(stopAfter);
+}
+
+class ReaderResumeApiTest : public ::testing::TestWithParam<std::tuple<Path, ClipCase, StopAfter>>
+{
+};
+
+TEST_P(ReaderResumeApiTest, HandsOutEveryPictureOnce)
+{
+	const auto &[path, clipCase, stopAfter] = GetParam();
+	const Clip &clip = MadeClip(clipCase);
+	ASSERT_EQ(clip.times.size(), 50u);
+	const size_t count = clip.times.size();
+	const size_t read = stopAfter == StopAfter::First ? 1 : stopAfter == StopAfter::Half ? count / 2 : count - 1;
+	Held reader = ClipPictures::OpenVideo(clip.path, path.sourceFlags);
+	ASSERT_TRUE(reader);
+	ASSERT_EQ(NMediaReaderStart(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	for (size_t i = 0; i < read && !HasFatalFailure(); ++i) ExpectPicture(reader.get(), clip, i);
+	ASSERT_FALSE(HasFatalFailure());
+	ASSERT_EQ(NMediaReaderStop(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	Model model{true, read, -2};
+	ModelStop(path, clip, model);
+	NLong position = -1;
+	ASSERT_EQ(NMediaReaderGetPosition(reader.get(), &position), 0);
+	EXPECT_EQ(position, model.position);
+	ASSERT_EQ(NMediaReaderStart(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	for (size_t i = model.next; i < count && !HasFatalFailure(); ++i) ExpectPicture(reader.get(), clip, i);
+	ExpectPicture(reader.get(), clip, noPicture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ReaderResumeApiTest,
+	::testing::Combine(::testing::ValuesIn(ClipPictures::paths), ::testing::ValuesIn(resumeClips),
+		::testing::Values(StopAfter::First, StopAfter::Half, StopAfter::AllButLast)),
+	[](const auto &info)
+	{
+		std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_" +
+			NameOf(std::get<2>(info.param));
+		std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+		return name;
+	});
+
 }
 
 }

@@ -623,18 +623,50 @@ INSTANTIATE_TEST_SUITE_P(Forms, MediaReaderEndSeekApiTest,
 // (ffmpeg's) comes and the position is where the last one handed out
 // ends; a seek to a time lands on the picture at or after it (ffmpeg's),
 // or on the sample there; a seek to 0 while running reads from the start,
-// and one past the end ends the reader.
-const FileCase unknownCases[] = {
-	{{"unknown-length.ts", H264_BFRAMES "-g 25"}, nmtVideo, 80u << 20},
-	{{"unknown-length.mp3", FOUR_SECONDS_SOUND "-c:a libmp3lame -write_xing 0"}, nmtAudio, 80u << 20},
+// and one past the end ends the reader.  A raw H.264 stream, whose
+// pictures are timed only by counting from its start, has no times to
+// seek by: SetPosition refuses at once, before and while it runs, and the
+// reader reads on as if it had not been asked.
+struct UnknownCase
+{
+	FileCase file;
+	bool timed = true;
 };
 
-using UnknownRow = std::tuple<Path, FileCase>;
+const UnknownCase unknownCases[] = {
+	{{{"unknown-length.ts", H264_BFRAMES "-g 25"}, nmtVideo, 80u << 20}},
+	{{{"unknown-length.mp3", FOUR_SECONDS_SOUND "-c:a libmp3lame -write_xing 0"}, nmtAudio, 80u << 20}},
+	{{{"unknown-length.h264", H264_BFRAMES "-g 25"}, nmtVideo, 80u << 20}, false},
+};
+
+using UnknownRow = std::tuple<Path, UnknownCase>;
 
 void PrintTo(const UnknownRow &row, std::ostream *os)
 {
-	*os << std::get<1>(row).clip.name << " with " << (std::get<1>(row).zeroTail >> 20) << " MiB of zeros through the "
-		<< std::get<0>(row).name;
+	*os << std::get<1>(row).file.clip.name << " with " << (std::get<1>(row).file.zeroTail >> 20)
+		<< " MiB of zeros through the " << std::get<0>(row).name;
+}
+
+constexpr char untimedSeek[] =
+	"Seeking is not supported for this file: its length was not found and its pictures carry no times to seek by";
+
+// A seek refused at once leaves the reader where it stood: started (where
+// it stood still), its next picture is picture next.
+void ExpectSeekRefused(HNMediaReader hReader, const ClipPictures::Clip &clip, size_t next)
+{
+	EXPECT_EQ(NMediaReaderSetPosition(hReader, 20200000), -7);
+	EXPECT_LAST_ERROR(-7, untimedSeek, nullptr);
+	NInt state = 0;
+	ASSERT_EQ(NMediaReaderGetState(hReader, &state), 0);
+	if (state != 2)
+	{
+		ASSERT_EQ(NMediaReaderStart(hReader), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	}
+	HNImage hImage = nullptr;
+	ASSERT_EQ(NMediaReaderReadImage(hReader, nullptr, nullptr, &hImage), 0) << KitTest::ErrorMessage(NErrorGetLast());
+	Held image(hImage);
+	ASSERT_TRUE(image);
+	EXPECT_TRUE(ClipPictures::HoldsPicture(clip, next, hImage)) << next;
 }
 
 class MediaReaderUnknownLengthApiTest : public ::testing::TestWithParam<UnknownRow>
@@ -659,7 +691,8 @@ bool NextSample(HNMediaReader hReader, NMediaType mediaType, NLong &time, NLong 
 
 TEST_P(MediaReaderUnknownLengthApiTest, SeeksAndStandsAsAnyFile)
 {
-	const auto &[path, fileCase] = GetParam();
+	const auto &[path, unknownCase] = GetParam();
+	const FileCase &fileCase = unknownCase.file;
 	const bool video = fileCase.mediaType == nmtVideo;
 	const ClipPictures::Clip *clip = video ? &ClipPictures::MadeClip(fileCase.clip) : nullptr;
 	const std::string made = video ? clip->path : ClipPictures::MadeFile(fileCase.clip);
@@ -668,6 +701,12 @@ TEST_P(MediaReaderUnknownLengthApiTest, SeeksAndStandsAsAnyFile)
 	Held reader = Open(file, fileCase.mediaType, path.sourceFlags);
 	ASSERT_TRUE(reader);
 	ASSERT_EQ(LengthOf(reader.get()), -1);
+	if (!unknownCase.timed)
+	{
+		ExpectSeekRefused(reader.get(), *clip, 0);
+		ExpectSeekRefused(reader.get(), *clip, 1);
+		return;
+	}
 	ASSERT_EQ(NMediaReaderStart(reader.get()), 0) << KitTest::ErrorMessage(NErrorGetLast());
 	size_t count = 0;
 	NLong time = -1, end = -1, lastEnd = -1;
@@ -721,7 +760,7 @@ TEST_P(MediaReaderUnknownLengthApiTest, SeeksAndStandsAsAnyFile)
 INSTANTIATE_TEST_SUITE_P(Files, MediaReaderUnknownLengthApiTest,
 	::testing::Combine(::testing::ValuesIn(ClipPictures::paths), ::testing::ValuesIn(unknownCases)),
 	[](const auto &info)
-	{ return TestName(std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).clip.name); });
+	{ return TestName(std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).file.clip.name); });
 
 #undef FOUR_SECONDS_SOUND
 #undef TWO_SECONDS

@@ -142,10 +142,9 @@
    MP3, AAC or raw H.264 stream without a stated length, a large AVI
    without its index) the length is unknown (-1), and the file still has
    a place on both paths: SetPosition takes any time from 0 on (past the
-   file's end the reader ends) and lands as in any file (a raw stream,
-   H.264's, whose packets carry no times, is not found by time: on the
-   media session Start after a SetPosition fails), and GetPosition answers as in any file, where
-   the last sample handed out ends; Stop then Start reads on from where it
+   file's end the reader ends) and lands as in any file (except where its
+   pictures have no first time either: see Positions), and GetPosition
+   answers as in any file, where the last sample handed out ends; Stop then Start reads on from where it
    stood, on the media session without a seek.  Making a reader of a file
    reads, besides that, at most 32 MiB for what its streams are, each time
    it opens the file (the filter graph opens it twice, the media session
@@ -204,6 +203,12 @@
    keeps its place and a position set meanwhile, SetPosition twice is one
    seek, and Start on a running reader fails with -7 on the media session
    and does nothing on the filter graph.
+   A file whose length was not found and whose pictures have no first
+   time (a large raw H.264 stream, timed only by counting from its start)
+   has no times to seek by: SetPosition on it fails at once on both paths,
+   running or not, with -7 ("Seeking is not supported for this file: its
+   length was not found and its pictures carry no times to seek by") and
+   leaves the reader as it was.
    Devices and streams have no position (-1); SetPosition does nothing
    there on the filter graph and fails with -7 on the media session
    ("Seeking is not support for this stream: a device or a network stream

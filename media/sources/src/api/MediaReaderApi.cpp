@@ -339,7 +339,23 @@ NResult NMediaReaderSetPosition(HNMediaReader hReader, NLong value) noexcept
 {
 	NErrorClear();
 	N_CHECK_TYPE(hReader, NMediaReaderTypeOf);
-	return ReaderOf(hReader).SetPosition(value);
+	IMediaReader &reader = ReaderOf(hReader);
+	// A file's pictures that have neither a length nor a first time (a large
+	// raw H.264 stream, timed only by counting from its start) hold nothing
+	// a time could be found by: both paths refuse the seek at once, where
+	// it would otherwise fail later and unexplained (the session's next
+	// Start, the graph's seek itself, with "Unspecified error").
+	if ((reader.GetMediaTypes() & nmtVideo) && reader.GetSource()->GetFileNameW(nullptr, 0) > 0)
+	{
+		NLong length = 0, picturesStart = 0;
+		N_CHECK(reader.GetLength(&length));
+		N_CHECK(reader.GetPicturesStart(&picturesStart));
+		if (length == -1 && picturesStart == -1)
+			return NSetError(N_E_INVALID_OPERATION,
+				"Seeking is not supported for this file: its length was not found and its pictures carry no times to "
+				"seek by");
+	}
+	return reader.SetPosition(value);
 }
 
 NResult NMediaReaderGetFormats(HNMediaReader hReader, NMediaType mediaType, HNMediaFormat **parhMediaFormats,
